@@ -1,0 +1,61 @@
+# One place for compiler settings of every target of the project.
+function(quexel_target_settings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(QUEXEL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
+endfunction()
+
+# quexel_add_library(<name> [FOLDER <dir>] DEPS <targets...>)
+# Builds every .cpp of the folder into a static library; the repository root is the include root,
+# so headers are included as "model/TODOItem.h".
+function(quexel_add_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  if(ARG_SOURCES)
+    set(sources ${ARG_SOURCES})
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  endif()
+  if(NOT sources)
+    message(STATUS "${name}: no sources yet")
+    return()
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  quexel_target_settings(${name})
+endfunction()
+
+# quexel_add_test(<name> SOURCES <files...> DEPS <targets...> [GUI])
+# A GoogleTest program with the shared test main (QApplication on the offscreen platform,
+# fixed time zone and locale, a private HOME and XDG folders per test program).
+function(quexel_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE quexel_testsupport ${ARG_DEPS} GTest::gtest GTest::gmock)
+  quexel_target_settings(${name})
+  set(home ${CMAKE_BINARY_DIR}/testhome/${name})
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Berlin;LANG=C.UTF-8;LC_ALL=C.UTF-8;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;QTWEBENGINE_DISABLE_SANDBOX=1"
+               TIMEOUT 300)
+endfunction()
+
+# quexel_add_test_folder(<name> DEPS <targets...>)
+# Every .cpp of the current test folder becomes one test program.
+function(quexel_add_test_folder name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(sources)
+    quexel_add_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
+  endif()
+endfunction()
+
+# quexel_add_bench(<name> SOURCES <files...> DEPS <targets...>)
+function(quexel_add_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  quexel_target_settings(${name})
+endfunction()

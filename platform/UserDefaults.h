@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QSettings>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <memory>
+
+// The user's settings: values written by the program win over registered defaults, which are
+// never written to disk. Every change is announced with the old and the new value, so several
+// views can follow one setting.
+class UserDefaults : public QObject
+{
+    Q_OBJECT
+public:
+    // The program's defaults, stored in the user's configuration folder.
+    static UserDefaults& standardUserDefaults();
+
+    // Defaults kept in the given file (tests and tools).
+    explicit UserDefaults(const QString& fileName, QObject* parent = nullptr);
+    ~UserDefaults() override;
+
+    void registerDefaults(const QVariantMap& defaults);
+    QVariantMap registeredDefaults() const { return m_registered; }
+
+    QVariant value(const QString& key) const;
+    bool contains(const QString& key) const; // written or registered
+    bool boolValue(const QString& key) const { return value(key).toBool(); }
+    qint64 integerValue(const QString& key) const { return value(key).toLongLong(); }
+    double doubleValue(const QString& key) const { return value(key).toDouble(); }
+    QString stringValue(const QString& key) const { return value(key).toString(); }
+
+    void setValue(const QString& key, const QVariant& value);
+    void removeValue(const QString& key);
+    void synchronize();
+
+Q_SIGNALS:
+    void valueChanged(const QString& key, const QVariant& oldValue, const QVariant& newValue);
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+    QVariantMap m_registered;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <functional>
+
+namespace testsupport {
+
+// A fresh folder for one test, removed when the test ends.
+class TempFolder
+{
+public:
+    TempFolder();
+    QString path() const { return m_dir.path(); }
+    QString file(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Runs the event loop until the condition holds or the time-out passes; returns the condition.
+bool waitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+// Runs the event loop for the given time (lets queued calls and timers fire).
+void spinEventLoop(std::chrono::milliseconds duration = std::chrono::milliseconds(0));
+
+} // namespace testsupport
