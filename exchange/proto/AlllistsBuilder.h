@@ -1,0 +1,17 @@
+#pragma once
+
+#include "exchange/proto/Alllists.h"
+#include "exchange/proto/TransferMessageBuilder.h"
+
+class Todolist;
+class TodolistTodoitems;
+
+// Assembles a transfer envelope: projects and inbox items in the order they are added.
+class AlllistsBuilder : public TransferMessageBuilder<AlllistsBuilder, Alllists>
+{
+public:
+    using TransferMessageBuilder::TransferMessageBuilder;
+
+    AlllistsBuilder& addTodolist(const Todolist& project);
+    AlllistsBuilder& addInbox(const TodolistTodoitems& item);
+};

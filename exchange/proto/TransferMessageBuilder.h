@@ -1,0 +1,104 @@
+#pragma once
+
+#include "exchange/proto/InvalidUtf8Strings.h"
+#include "exchange/proto/MalformedInputScanner.h"
+#include "exchange/proto/TransferMessageError.h"
+#include "exchange/proto/UnknownFieldOrder.h"
+
+#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
+
+#include <QByteArrayView>
+
+#include <limits>
+#include <memory>
+
+// What every builder of a transfer message offers. A builder owns one message under
+// construction; `build` hands it over and leaves the builder with a new empty message.
+//
+// Fields are set through the generated class: `builder->set_duedate(...)`,
+// `builder->clear_duedate()`, `builder->add_tags(...)`. Setting a field marks it present even when
+// the value is the default.
+template <class Derived, class Message>
+class TransferMessageBuilder
+{
+public:
+    using Wire = typename Message::Wire;
+
+    TransferMessageBuilder() : m_message(std::make_unique<Wire>()) {}
+    // Starts as a copy of the given message, unknown fields included.
+    explicit TransferMessageBuilder(const Message& prototype) : m_message(std::make_unique<Wire>(*prototype)) {}
+    TransferMessageBuilder(const TransferMessageBuilder& other) : m_message(std::make_unique<Wire>(*other.m_message)) {}
+    TransferMessageBuilder& operator=(const TransferMessageBuilder& other)
+    {
+        m_message = std::make_unique<Wire>(*other.m_message);
+        return *this;
+    }
+    TransferMessageBuilder(TransferMessageBuilder&&) noexcept = default;
+    TransferMessageBuilder& operator=(TransferMessageBuilder&&) noexcept = default;
+
+    Wire& operator*() { return *m_message; }
+    Wire* operator->() { return m_message.get(); }
+    const Wire& operator*() const { return *m_message; }
+    const Wire* operator->() const { return m_message.get(); }
+
+    static Message defaultInstance() { return Message::defaultInstance(); }
+
+    // Present singular fields of the other message overwrite, lists are appended, an embedded
+    // message is merged field by field, unknown fields are appended.
+    Derived& mergeFrom(const Message& other)
+    {
+        m_message->MergeFrom(*other);
+        return self();
+    }
+
+    // Merges an encoding read from bytes. A later singular field replaces an earlier one, lists
+    // append, a second reminder merges into the first. Throws "InvalidProtocolBuffer" with the
+    // reason of the first fault; on failure the builder is left as it was.
+    Derived& mergeFromData(QByteArrayView bytes)
+    {
+        if (auto fault = MalformedInputScanner::fault(bytes, Wire::descriptor()))
+            throw TransferMessageError::invalidProtocolBuffer(*fault);
+        if (bytes.size() > std::numeric_limits<int>::max())
+            throw TransferMessageError::invalidProtocolBuffer(QString());
+        auto merged = std::make_unique<Wire>(*m_message);
+        google::protobuf::io::ArrayInputStream input(bytes.data(), int(bytes.size()));
+        if (!merged->MergePartialFromBoundedZeroCopyStream(&input, int(bytes.size())))
+            throw TransferMessageError::invalidProtocolBuffer(QString());
+        InvalidUtf8Strings::blank(*merged);
+        m_message = std::move(merged);
+        return self();
+    }
+
+    // Hands the message over after the required-field check; throws "UninitializedMessage" (and
+    // keeps the message) when a required field is missing anywhere inside.
+    Message build()
+    {
+        if (!m_message->IsInitialized())
+            throw TransferMessageError::uninitializedMessage();
+        return buildPartial();
+    }
+
+    // Hands the message over without the check.
+    Message buildPartial()
+    {
+        UnknownFieldOrder::apply(*m_message);
+        Message result(std::shared_ptr<const Wire>(std::move(m_message)));
+        m_message = std::make_unique<Wire>();
+        return result;
+    }
+
+    Derived& clear()
+    {
+        m_message = std::make_unique<Wire>();
+        return self();
+    }
+
+    Derived clone() const { return self(); }
+
+protected:
+    Derived& self() { return static_cast<Derived&>(*this); }
+    const Derived& self() const { return static_cast<const Derived&>(*this); }
+
+private:
+    std::unique_ptr<Wire> m_message;
+};
