@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/ManagedObjectAccessors.h"
+
+class TODOList;
+
+// A named tag shared by any number of projects; the tag "archived" marks archived projects.
+class ListTag : public ManagedObject
+{
+public:
+#define LISTTAG_ATTRIBUTES(X) X(String, name, name, setName)
+    enum Attribute { LISTTAG_ATTRIBUTES(QX_ATTRIBUTE_ENUM) };
+    enum Relationship { listsRelationship };
+    LISTTAG_ATTRIBUTES(QX_ATTRIBUTE_ACCESSORS)
+
+    static QString entityName() { return QStringLiteral("ListTag"); }
+    static void describe(EntityDescription& entity);
+
+    QList<TODOList*> lists() const;
+};

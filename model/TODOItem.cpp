@@ -1,0 +1,463 @@
+#include "model/TODOItem.h"
+
+#include "model/ItemFile.h"
+#include "model/ItemReminder.h"
+#include "model/ItemTag.h"
+#include "model/MyDocument.h"
+#include "model/TODOList.h"
+#include "model/TagManager.h"
+#include "model/Utils.h"
+#include "platform/ObjectContext.h"
+
+#include <QCollator>
+
+namespace {
+
+const QString kStarred = QStringLiteral("starred");
+
+template <class T> QList<T*> typed(const QSet<ManagedObject*>& objects)
+{
+    QList<T*> result;
+    result.reserve(objects.size());
+    for (ManagedObject* object : objects)
+        result.append(static_cast<T*>(object));
+    return result;
+}
+
+int orderingToInt(std::weak_ordering order)
+{
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+} // namespace
+
+void TODOItem::describe(EntityDescription& entity)
+{
+    TODOITEM_ATTRIBUTES(QX_ATTRIBUTE_REGISTER)
+    // Same order as the Relationship enum.
+    entity.addRelationship(QStringLiteral("list"), QStringLiteral("TODOList"), QStringLiteral("contains"), false);
+    entity.addRelationship(QStringLiteral("tags"), QStringLiteral("ItemTag"), QStringLiteral("items"), true);
+    entity.addRelationship(QStringLiteral("files"), QStringLiteral("ItemFile"), QStringLiteral("item"), true,
+                           DeleteRule::Cascade);
+    entity.addRelationship(QStringLiteral("reminder"), QStringLiteral("ItemReminder"), QStringLiteral("item"), false,
+                           DeleteRule::Cascade);
+    entity.addRelationship(QStringLiteral("needsAttentionBy"), QStringLiteral("CurrentUser"),
+                           QStringLiteral("attentionNeeded"), false);
+    entity.addRelationship(QStringLiteral("recentlyVisitedBy"), QStringLiteral("CurrentUser"),
+                           QStringLiteral("recentlyVisited"), false);
+}
+
+FetchRequest TODOItem::fetchRequest()
+{
+    return FetchRequest(entityName());
+}
+
+const QStringList& TODOItem::frequencies()
+{
+    static const QStringList values{QStringLiteral("Never"),     QStringLiteral("Daily"),     QStringLiteral("Weekdays"),
+                                    QStringLiteral("Weekly"),    QStringLiteral("Biweekly"),  QStringLiteral("4-weekly"),
+                                    QStringLiteral("Monthly"),   QStringLiteral("Quarterly"), QStringLiteral("Semesterly"),
+                                    QStringLiteral("Yearly")};
+    return values;
+}
+
+TODOItem* TODOItem::findWithID(const QVariant& serverID, ObjectContext* context)
+{
+    if (!serverID.isValid() || serverID.isNull() || !context || serverID.toLongLong() == 0)
+        return nullptr;
+    FetchRequest request = fetchRequest();
+    request.predicate = Predicate::key(QStringLiteral("serverID")) == serverID.toLongLong();
+    return static_cast<TODOItem*>(context->fetchFirst(request));
+}
+
+TODOItem* TODOItem::findWithIDD(const QVariant& localID, const QVariant& projectID, ObjectContext* context)
+{
+    if (!context)
+        return nullptr;
+    FetchRequest request = fetchRequest();
+    request.predicate = Predicate::key(QStringLiteral("id_")) == localID
+        && Predicate::key(QStringLiteral("list.id_")) == projectID;
+    return static_cast<TODOItem*>(context->fetchFirst(request));
+}
+
+TODOItem* TODOItem::findWithObjectID(const QUrl& uri, ObjectContext* context)
+{
+    if (!context)
+        return nullptr;
+    ManagedObject* object = context->objectWithURI(uri);
+    return object && object->entity().name() == entityName() ? static_cast<TODOItem*>(object) : nullptr;
+}
+
+const QSet<QString>& TODOItem::_nonTrackedPropertiesToUpload()
+{
+    static const QSet<QString> keys{
+        QStringLiteral("creatorUsername"),   QStringLiteral("owner"),          QStringLiteral("edited_since"),
+        QStringLiteral("requestedTime"),     QStringLiteral("serverID"),       QStringLiteral("resourceURI"),
+        QStringLiteral("edited_by"),         QStringLiteral("editedByDevice"), QStringLiteral("timestamp"),
+        QStringLiteral("highlight"),         QStringLiteral("versionID"),      QStringLiteral("starred"),
+        QStringLiteral("lastModifiedTimestamp"), QStringLiteral("delegationTimestamp"),
+        QStringLiteral("recentlyVisitedBy"), QStringLiteral("needsAttentionBy"), QStringLiteral("files"),
+        QStringLiteral("reminder"),          QStringLiteral("tags"),           QStringLiteral("following"),
+        QStringLiteral("lastRead"),          QStringLiteral("lastAttention"),  QStringLiteral("attentionNeededState")};
+    return keys;
+}
+
+const QSet<QString>& TODOItem::_trackedPropertiesToRearrange()
+{
+    static const QSet<QString> keys{
+        QStringLiteral("state"),         QStringLiteral("following"),       QStringLiteral("ownerUsername"),
+        QStringLiteral("creatorUsername"), QStringLiteral("completedByUsername"), QStringLiteral("creationDate"),
+        QStringLiteral("lastModifiedTimestamp"), QStringLiteral("dueDate"), QStringLiteral("completionDate"),
+        QStringLiteral("delegationTimestamp"), QStringLiteral("allDay"),   QStringLiteral("index"),
+        QStringLiteral("name"),          QStringLiteral("starred"),         QStringLiteral("completionPercentage"),
+        QStringLiteral("effort"),        QStringLiteral("icon"),            QStringLiteral("tags")};
+    return keys;
+}
+
+const QSet<QString>& TODOItem::_trackedPropertiesForCalendar()
+{
+    static const QSet<QString> keys{QStringLiteral("state"),  QStringLiteral("ownerUsername"),
+                                    QStringLiteral("dueDate"), QStringLiteral("startDate"),
+                                    QStringLiteral("allDay"), QStringLiteral("name"),
+                                    QStringLiteral("completionPercentage"), QStringLiteral("effort"),
+                                    QStringLiteral("icon")};
+    return keys;
+}
+
+const QSet<QString>& TODOItem::_trackedPropertiesToFilter()
+{
+    static const QSet<QString> keys{
+        QStringLiteral("state"),          QStringLiteral("following"),       QStringLiteral("ownerUsername"),
+        QStringLiteral("creatorUsername"), QStringLiteral("completedByUsername"), QStringLiteral("creationDate"),
+        QStringLiteral("lastModifiedTimestamp"), QStringLiteral("dueDate"), QStringLiteral("completionDate"),
+        QStringLiteral("delegationTimestamp"), QStringLiteral("allDay"),    QStringLiteral("name"),
+        QStringLiteral("starred"),        QStringLiteral("completionPercentage"), QStringLiteral("effort"),
+        QStringLiteral("tags"),           QStringLiteral("quadrant"),        QStringLiteral("list")};
+    return keys;
+}
+
+TODOList* TODOItem::list() const
+{
+    return static_cast<TODOList*>(objectAt(listRelationship));
+}
+
+void TODOItem::setList(TODOList* project)
+{
+    setObjectAt(listRelationship, project);
+}
+
+QList<ItemTag*> TODOItem::tags() const
+{
+    return typed<ItemTag>(objectsAt(tagsRelationship));
+}
+
+QList<ItemFile*> TODOItem::files() const
+{
+    return typed<ItemFile>(objectsAt(filesRelationship));
+}
+
+void TODOItem::removeFiles(const QList<ItemFile*>& files)
+{
+    for (ItemFile* file : files)
+        removeObjectAt(filesRelationship, file);
+}
+
+ItemReminder* TODOItem::reminder() const
+{
+    return static_cast<ItemReminder*>(objectAt(reminderRelationship));
+}
+
+void TODOItem::setReminder(ItemReminder* reminder)
+{
+    setObjectAt(reminderRelationship, reminder);
+}
+
+QVariant TODOItem::getProjectID() const
+{
+    if (TODOList* project = list())
+        return project->valueAt(TODOList::id_Attribute);
+    const QStringList uris = getProjectURIs();
+    if (uris.isEmpty())
+        return {};
+    const std::optional<qint64> id = Utils::idFromURI(uris.first());
+    return id ? QVariant(*id) : QVariant();
+}
+
+QString TODOItem::getResourceURI() const
+{
+    return isValidUniID() ? QStringLiteral("/api/v1/item/%1/").arg(serverID()) : QString();
+}
+
+QString TODOItem::getURI() const
+{
+    const QString resource = getResourceURI();
+    if (!resource.isEmpty())
+        return resource;
+    if (hasValueAt(serverIDAttribute) && serverID() != 0)
+        return QStringLiteral("/api/v1/item/%1/").arg(serverID());
+    return {};
+}
+
+QStringList TODOItem::getTagNames() const
+{
+    QStringList names;
+    for (ItemTag* tag : tags())
+        names.append(tag->name());
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(names.begin(), names.end(), collator);
+    return names;
+}
+
+QStringList TODOItem::getProjectURIs() const
+{
+    if (!m_projectURIs) {
+        const QVariant projectID = getProjectID();
+        if (!projectID.isValid())
+            return {};
+        m_projectURIs = QStringList{QStringLiteral("/api/v1/project/%1/").arg(projectID.toLongLong())};
+    }
+    return *m_projectURIs;
+}
+
+TODOList* TODOItem::projectLinkedToItem() const
+{
+    const std::optional<qint64> projectID = Utils::projectIDFromURL(QUrl(macResourceURL()));
+    if (!projectID)
+        return nullptr;
+    return TODOList::findWithID(*projectID, context());
+}
+
+void TODOItem::resetIDs()
+{
+    setValue(QStringLiteral("id_"), MyDocument::uniqueIdForItemInProject(list()));
+    setServerID(0);
+    setVersionID(std::nullopt);
+    setBoxFolderID(QString());
+    setCopiedFromID(std::nullopt);
+    setResourceURI(QString());
+    setLastRead(std::nullopt);
+    setLastAttention(std::nullopt);
+}
+
+bool TODOItem::changedKeyIn(const QSet<QString>& keys) const
+{
+    const QVariantHash changes = changedValuesForCurrentEvent();
+    for (auto it = changes.keyBegin(); it != changes.keyEnd(); ++it)
+        if (keys.contains(*it))
+            return true;
+    return false;
+}
+
+bool TODOItem::needToUpload() const
+{
+    const QVariantHash changes = changedValuesForCurrentEvent();
+    for (auto it = changes.keyBegin(); it != changes.keyEnd(); ++it)
+        if (!_nonTrackedPropertiesToUpload().contains(*it))
+            return true;
+    return edited_since() == 1;
+}
+
+bool TODOItem::needToRearrange() const
+{
+    return changedKeyIn(_trackedPropertiesToRearrange());
+}
+
+bool TODOItem::needToRefreshCalendar() const
+{
+    return changedKeyIn(_trackedPropertiesForCalendar());
+}
+
+bool TODOItem::isAffectedByFilter() const
+{
+    return changedKeyIn(_trackedPropertiesToFilter());
+}
+
+void TODOItem::copyTo(TODOItem* target, bool copyIDs, bool copyTags, bool copyFiles, bool addProject) const
+{
+    if (!target || !target->context() || !context())
+        return;
+    if (copyIDs) {
+        target->setValue(QStringLiteral("serverID"), valueAt(serverIDAttribute));
+        target->setValue(QStringLiteral("id_"), valueAt(id_Attribute));
+        target->setValue(QStringLiteral("versionID"), valueAt(versionIDAttribute));
+        target->setValue(QStringLiteral("resourceURI"), getResourceURI().isNull() ? QVariant() : QVariant(getResourceURI()));
+    }
+    for (const char* key : {"name", "descriptionRichText", "descriptionText", "quadrant", "index", "icon", "state",
+                            "timestamp", "edited_by", "completionPercentage", "frequency", "owner", "requestedTime",
+                            "allDay", "editedByDevice"})
+        target->setValue(QLatin1String(key), value(QLatin1String(key)));
+    for (const char* key : {"creationDate", "startDate", "dueDate", "untilDate", "completionDate"}) {
+        const QDateTime date = value(QLatin1String(key)).toDateTime();
+        target->setValue(QLatin1String(key), Utils::isAbsentDate(date) ? QVariant() : QVariant(date));
+    }
+    for (const char* key : {"ownerUsername", "creatorUsername", "editedByUsername", "macResourceURL", "effort", "childID",
+                            "parentID", "copiedFromID", "lastModifiedTimestamp", "completedByUsername",
+                            "delegatedByUsername", "lastCommentID", "realizedEffort", "estimatedEffort",
+                            "delegationTimestamp", "lastRead", "lastAttention", "attentionNeededState", "following"})
+        target->setValue(QLatin1String(key), value(QLatin1String(key)));
+    target->setFollowers(m_followers);
+
+    if (copyTags) {
+        QSet<QString> sourceNames;
+        for (ItemTag* tag : tags())
+            sourceNames.insert(tag->name());
+        QList<ItemTag*> stale;
+        for (ItemTag* tag : target->tags())
+            if (!sourceNames.contains(tag->name()))
+                stale.append(tag);
+        target->removeTags(stale);
+        for (ItemTag* tag : tags())
+            target->addTagsObject(TagManager::sharedInstance().getItemTagForName(tag->name(), target->context()));
+    }
+    if (copyFiles) {
+        QSet<qint64> sourceIDs;
+        for (ItemFile* file : files())
+            sourceIDs.insert(file->idd());
+        QList<ItemFile*> stale;
+        for (ItemFile* file : target->files())
+            if (!sourceIDs.contains(file->idd()))
+                stale.append(file);
+        target->removeFiles(stale);
+        for (ItemFile* file : files())
+            if (ItemFile* targetFile = ItemFile::findWithID(file->idd(), target->context(), nullptr))
+                file->copyTo(targetFile, target);
+    }
+    if (ItemReminder* sourceReminder = reminder()) {
+        ItemReminder* targetReminder = ItemReminder::findWithID(
+            sourceReminder->valueAt(ItemReminder::identifierAttribute), target->context(), target);
+        if (targetReminder) {
+            if (!targetReminder->edited_since() && sourceReminder->timestamp() >= targetReminder->timestamp()) {
+                sourceReminder->copyTo(targetReminder);
+                target->setReminder(targetReminder);
+            }
+        } else if (sourceReminder->timestamp() >= 0) {
+            target->setReminder(nullptr);
+        }
+    }
+    if (addProject) {
+        const QVariant targetProject = target->getProjectID();
+        const QVariant sourceProject = getProjectID();
+        if (sourceProject.isValid()
+            && (!targetProject.isValid() || targetProject.toLongLong() != sourceProject.toLongLong())) {
+            if (TODOList* project = TODOList::findWithID(sourceProject, target->context())) {
+                target->setList(nullptr);
+                target->setList(project);
+            }
+        }
+    }
+}
+
+void TODOItem::setDueDate(const QDateTime& date)
+{
+    setPrimitiveDueDate(date);
+    const QDateTime start = startDate();
+    if (date.isValid() && start.isValid() && start > date)
+        setStartDate(date.addSecs(-3600));
+}
+
+void TODOItem::setStartDate(const QDateTime& date)
+{
+    setPrimitiveStartDate(date);
+    const QDateTime due = dueDate();
+    if (date.isValid() && due.isValid() && due < date)
+        setDueDate(date.addSecs(3600));
+}
+
+void TODOItem::setValue(const QString& key, const QVariant& newValue)
+{
+    if (key == QLatin1String("dueDate"))
+        setDueDate(newValue.toDateTime());
+    else if (key == QLatin1String("startDate"))
+        setStartDate(newValue.toDateTime());
+    else
+        ManagedObject::setValue(key, newValue);
+}
+
+void TODOItem::applyStarRule(const QString& tagName, bool added)
+{
+    if (tagName != kStarred)
+        return;
+    if (added && !(m_starred && *m_starred))
+        m_starred = true;
+    else if (!added && m_starred && *m_starred)
+        m_starred = false;
+}
+
+void TODOItem::addTagsObject(ItemTag* tag)
+{
+    if (!tag)
+        return;
+    addObjectAt(tagsRelationship, tag);
+    applyStarRule(tag->name(), true);
+}
+
+void TODOItem::removeTagsObject(ItemTag* tag)
+{
+    if (!tag)
+        return;
+    removeObjectAt(tagsRelationship, tag);
+    applyStarRule(tag->name(), false);
+}
+
+void TODOItem::addTags(const QList<ItemTag*>& tags)
+{
+    for (ItemTag* tag : tags)
+        addTagsObject(tag);
+}
+
+void TODOItem::removeTags(const QList<ItemTag*>& tags)
+{
+    if (objectsAt(tagsRelationship).isEmpty())
+        return;
+    for (ItemTag* tag : tags)
+        removeTagsObject(tag);
+}
+
+bool TODOItem::starred() const
+{
+    if (!m_starred)
+        m_starred = TagManager::sharedInstance().item(this, kStarred);
+    return *m_starred;
+}
+
+int TODOItem::compareByDueDates(const TODOItem& other) const
+{
+    const int order = orderingToInt(Utils::compare(dueDate(), allDay(), other.dueDate(), other.allDay()));
+    if (order != 0)
+        return order;
+    return completionPercentage() < other.completionPercentage() ? -1 : (completionPercentage() > other.completionPercentage() ? 1 : 0);
+}
+
+int TODOItem::compareByStarDates(const TODOItem& other) const
+{
+    const int order = orderingToInt(Utils::compare(startDate(), allDay(), other.startDate(), other.allDay()));
+    if (order != 0)
+        return order;
+    return completionPercentage() < other.completionPercentage() ? -1 : (completionPercentage() > other.completionPercentage() ? 1 : 0);
+}
+
+int TODOItem::compareByStar(const TODOItem& other) const
+{
+    const bool mine = starred();
+    const bool theirs = other.starred();
+    if (mine == theirs)
+        return 0;
+    return mine ? -1 : 1;
+}
+
+void TODOItem::awakeFromInsert()
+{
+    m_followers.clear();
+}
+
+void TODOItem::awakeFromFetch()
+{
+    m_followers.clear();
+}
+
+void TODOItem::didTurnIntoFault()
+{
+    m_starred.reset();
+    m_followers.clear();
+}

@@ -1,0 +1,457 @@
+#include "platform/ManagedObject.h"
+
+#include "platform/ObjectContext.h"
+#include "platform/PersistentStore.h"
+#include "platform/UndoManager.h"
+
+#include <QTimeZone>
+
+#include <cstring>
+
+namespace {
+
+qint64 doubleBits(double value)
+{
+    qint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+double bitsDouble(qint64 bits)
+{
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+bool isFloating(AttributeType type)
+{
+    return type == AttributeType::Double || type == AttributeType::Date;
+}
+
+QVariant numberVariant(const AttributeDescription& attribute, qint64 bits)
+{
+    switch (attribute.type) {
+    case AttributeType::Boolean:
+        return QVariant(bits != 0);
+    case AttributeType::Integer16:
+    case AttributeType::Integer32:
+        return QVariant(int(bits));
+    case AttributeType::Integer64:
+        return QVariant(qlonglong(bits));
+    case AttributeType::Double:
+        return QVariant(bitsDouble(bits));
+    case AttributeType::Date:
+        return QVariant(QDateTime::fromMSecsSinceEpoch(qint64(bitsDouble(bits) * 1000.0), Qt::UTC));
+    default:
+        return {};
+    }
+}
+
+// The stored bits of a number attribute for a value of any numeric kind (or a date).
+std::optional<qint64> numberBits(const AttributeDescription& attribute, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    if (attribute.type == AttributeType::Date) {
+        if (value.metaType().id() == QMetaType::QDateTime) {
+            const QDateTime date = value.toDateTime();
+            if (!date.isValid())
+                return std::nullopt;
+            return doubleBits(double(date.toMSecsSinceEpoch()) / 1000.0);
+        }
+        return doubleBits(value.toDouble());
+    }
+    if (attribute.type == AttributeType::Double)
+        return doubleBits(value.toDouble());
+    if (attribute.type == AttributeType::Boolean)
+        return value.toBool() ? 1 : 0;
+    return value.toLongLong();
+}
+
+QVariant objectListVariant(const QSet<ManagedObject*>& objects)
+{
+    return QVariant::fromValue(QList<ManagedObject*>(objects.begin(), objects.end()));
+}
+
+} // namespace
+
+ManagedObject::~ManagedObject() = default;
+
+void ManagedObject::initialize(const EntityDescription& entity, ObjectContext* context)
+{
+    m_entity = &entity;
+    m_context = context;
+    if (entity.numberSlots() > 0)
+        m_numbers = std::make_unique<qint64[]>(size_t(entity.numberSlots()));
+    if (entity.textSlots() > 0)
+        m_texts = std::make_unique<QString[]>(size_t(entity.textSlots()));
+    if (entity.bytesSlots() > 0)
+        m_bytes = std::make_unique<QByteArray[]>(size_t(entity.bytesSlots()));
+    if (!entity.relationships().empty())
+        m_relationships = std::make_unique<RelationshipSlot[]>(entity.relationships().size());
+}
+
+QUrl ManagedObject::objectID() const
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("x-quexel-store"));
+    // Objects of scratch contexts get URIs that no store resolves.
+    const PersistentStore* store = m_context ? m_context->store() : nullptr;
+    url.setHost(store ? store->identifier() : QStringLiteral("scratch"));
+    url.setPath(QLatin1Char('/') + m_entity->name() + QLatin1Char('/')
+                + (m_rowID > 0 ? QStringLiteral("p%1").arg(m_rowID) : QStringLiteral("t%1").arg(m_tempID)));
+    return url;
+}
+
+QVariant ManagedObject::value(const QString& key) const
+{
+    const int attribute = m_entity->attributeIndex(key);
+    if (attribute >= 0)
+        return valueAt(attribute);
+    const int relationship = m_entity->relationshipIndex(key);
+    if (relationship >= 0) {
+        if (m_entity->relationship(relationship).toMany)
+            return objectListVariant(objectsAt(relationship));
+        ManagedObject* target = objectAt(relationship);
+        return target ? QVariant::fromValue(target) : QVariant();
+    }
+    return {};
+}
+
+void ManagedObject::setValue(const QString& key, const QVariant& newValue)
+{
+    const int attribute = m_entity->attributeIndex(key);
+    if (attribute >= 0) {
+        setValueAt(attribute, newValue);
+        return;
+    }
+    const int relationship = m_entity->relationshipIndex(key);
+    if (relationship < 0)
+        return;
+    if (!m_entity->relationship(relationship).toMany) {
+        setObjectAt(relationship, newValue.value<ManagedObject*>());
+        return;
+    }
+    const QList<ManagedObject*> wanted = newValue.value<QList<ManagedObject*>>();
+    const QSet<ManagedObject*> wantedSet(wanted.begin(), wanted.end());
+    const QSet<ManagedObject*> current = objectsAt(relationship);
+    for (ManagedObject* target : current)
+        if (!wantedSet.contains(target))
+            removeObjectAt(relationship, target);
+    for (ManagedObject* target : wanted)
+        addObjectAt(relationship, target);
+}
+
+bool ManagedObject::hasValue(const QString& key) const
+{
+    const int attribute = m_entity->attributeIndex(key);
+    if (attribute >= 0)
+        return hasValueAt(attribute);
+    const int relationship = m_entity->relationshipIndex(key);
+    if (relationship < 0)
+        return false;
+    return m_entity->relationship(relationship).toMany ? !objectsAt(relationship).isEmpty()
+                                                       : objectAt(relationship) != nullptr;
+}
+
+bool ManagedObject::hasValueAt(int attribute) const
+{
+    const AttributeDescription& description = m_entity->attribute(attribute);
+    switch (description.storage()) {
+    case ValueStorage::Number:
+        return m_numberPresent & (quint64(1) << description.slot);
+    case ValueStorage::Text:
+        return !m_texts[description.slot].isNull();
+    case ValueStorage::Bytes:
+        return !m_bytes[description.slot].isNull();
+    }
+    return false;
+}
+
+qint64 ManagedObject::integerAt(int attribute) const
+{
+    const AttributeDescription& description = m_entity->attribute(attribute);
+    if (!(m_numberPresent & (quint64(1) << description.slot)))
+        return 0;
+    const qint64 bits = m_numbers[description.slot];
+    return isFloating(description.type) ? qint64(bitsDouble(bits)) : bits;
+}
+
+double ManagedObject::doubleAt(int attribute) const
+{
+    const AttributeDescription& description = m_entity->attribute(attribute);
+    if (!(m_numberPresent & (quint64(1) << description.slot)))
+        return 0.0;
+    const qint64 bits = m_numbers[description.slot];
+    return isFloating(description.type) ? bitsDouble(bits) : double(bits);
+}
+
+QString ManagedObject::stringAt(int attribute) const
+{
+    return m_texts[m_entity->attribute(attribute).slot];
+}
+
+QDateTime ManagedObject::dateAt(int attribute) const
+{
+    if (!hasValueAt(attribute))
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(qint64(doubleAt(attribute) * 1000.0), Qt::UTC);
+}
+
+QByteArray ManagedObject::bytesAt(int attribute) const
+{
+    return m_bytes[m_entity->attribute(attribute).slot];
+}
+
+QVariant ManagedObject::valueAt(int attribute) const
+{
+    const AttributeDescription& description = m_entity->attribute(attribute);
+    switch (description.storage()) {
+    case ValueStorage::Number:
+        if (!(m_numberPresent & (quint64(1) << description.slot)))
+            return {};
+        return numberVariant(description, m_numbers[description.slot]);
+    case ValueStorage::Text:
+        return m_texts[description.slot].isNull() ? QVariant() : QVariant(m_texts[description.slot]);
+    case ValueStorage::Bytes:
+        return m_bytes[description.slot].isNull() ? QVariant() : QVariant(m_bytes[description.slot]);
+    }
+    return {};
+}
+
+void ManagedObject::setIntegerAt(int attribute, std::optional<qint64> newValue)
+{
+    const AttributeDescription& description = m_entity->attribute(attribute);
+    if (isFloating(description.type))
+        writeNumber(attribute, newValue ? std::optional<qint64>(doubleBits(double(*newValue))) : std::nullopt);
+    else
+        writeNumber(attribute, newValue);
+}
+
+void ManagedObject::setDoubleAt(int attribute, std::optional<double> newValue)
+{
+    const AttributeDescription& description = m_entity->attribute(attribute);
+    if (!newValue)
+        writeNumber(attribute, std::nullopt);
+    else if (isFloating(description.type))
+        writeNumber(attribute, doubleBits(*newValue));
+    else
+        writeNumber(attribute, qint64(*newValue));
+}
+
+void ManagedObject::setBoolAt(int attribute, std::optional<bool> newValue)
+{
+    setIntegerAt(attribute, newValue ? std::optional<qint64>(*newValue ? 1 : 0) : std::nullopt);
+}
+
+void ManagedObject::setStringAt(int attribute, const QString& newValue)
+{
+    writeText(attribute, newValue);
+}
+
+void ManagedObject::setDateAt(int attribute, const QDateTime& newValue)
+{
+    setDoubleAt(attribute, newValue.isValid() ? std::optional<double>(double(newValue.toMSecsSinceEpoch()) / 1000.0)
+                                              : std::nullopt);
+}
+
+void ManagedObject::setBytesAt(int attribute, const QByteArray& newValue)
+{
+    writeBytes(attribute, newValue);
+}
+
+void ManagedObject::setValueAt(int attribute, const QVariant& newValue)
+{
+    const AttributeDescription& description = m_entity->attribute(attribute);
+    switch (description.storage()) {
+    case ValueStorage::Number:
+        writeNumber(attribute, numberBits(description, newValue));
+        break;
+    case ValueStorage::Text:
+        writeText(attribute, newValue.isValid() && !newValue.isNull() ? newValue.toString() : QString());
+        break;
+    case ValueStorage::Bytes:
+        writeBytes(attribute, newValue.isValid() && !newValue.isNull() ? newValue.toByteArray() : QByteArray());
+        break;
+    }
+}
+
+void ManagedObject::writeNumber(int attribute, std::optional<qint64> bits)
+{
+    const AttributeDescription& description = m_entity->attribute(attribute);
+    const quint64 mask = quint64(1) << description.slot;
+    const bool present = m_numberPresent & mask;
+    if (present == bits.has_value() && (!present || m_numbers[description.slot] == *bits))
+        return;
+    const std::optional<qint64> oldBits = present ? std::optional<qint64>(m_numbers[description.slot]) : std::nullopt;
+    noteChange(description.name, present ? numberVariant(description, *oldBits) : QVariant());
+    if (bits) {
+        m_numbers[description.slot] = *bits;
+        m_numberPresent |= mask;
+    } else {
+        m_numbers[description.slot] = 0;
+        m_numberPresent &= ~mask;
+    }
+    if (m_context && m_context->undoManager())
+        m_context->undoManager()->registerUndo([this, attribute, oldBits] { writeNumber(attribute, oldBits); });
+}
+
+void ManagedObject::writeText(int attribute, const QString& text)
+{
+    const AttributeDescription& description = m_entity->attribute(attribute);
+    QString& slot = m_texts[description.slot];
+    if (slot.isNull() == text.isNull() && slot == text)
+        return;
+    const QString oldText = slot;
+    noteChange(description.name, oldText.isNull() ? QVariant() : QVariant(oldText));
+    slot = text;
+    if (m_context && m_context->undoManager())
+        m_context->undoManager()->registerUndo([this, attribute, oldText] { writeText(attribute, oldText); });
+}
+
+void ManagedObject::writeBytes(int attribute, const QByteArray& bytes)
+{
+    const AttributeDescription& description = m_entity->attribute(attribute);
+    QByteArray& slot = m_bytes[description.slot];
+    if (slot.isNull() == bytes.isNull() && slot == bytes)
+        return;
+    const QByteArray oldBytes = slot;
+    noteChange(description.name, oldBytes.isNull() ? QVariant() : QVariant(oldBytes));
+    slot = bytes;
+    if (m_context && m_context->undoManager())
+        m_context->undoManager()->registerUndo([this, attribute, oldBytes] { writeBytes(attribute, oldBytes); });
+}
+
+void ManagedObject::writeOne(int relationship, ManagedObject* target)
+{
+    RelationshipSlot& slot = m_relationships[relationship];
+    if (slot.one == target)
+        return;
+    ManagedObject* old = slot.one;
+    noteChange(m_entity->relationship(relationship).name, old ? QVariant::fromValue(old) : QVariant());
+    slot.one = target;
+    if (m_context && m_context->undoManager())
+        m_context->undoManager()->registerUndo([this, relationship, old] { writeOne(relationship, old); });
+}
+
+void ManagedObject::writeMany(int relationship, ManagedObject* target, bool add)
+{
+    RelationshipSlot& slot = m_relationships[relationship];
+    if (slot.many.contains(target) == add)
+        return;
+    noteChange(m_entity->relationship(relationship).name, objectListVariant(slot.many));
+    if (add)
+        slot.many.insert(target);
+    else
+        slot.many.remove(target);
+    if (m_context && m_context->undoManager())
+        m_context->undoManager()->registerUndo([this, relationship, target, add] { writeMany(relationship, target, !add); });
+}
+
+ManagedObject* ManagedObject::objectAt(int relationship) const
+{
+    return m_relationships[relationship].one;
+}
+
+const QSet<ManagedObject*>& ManagedObject::objectsAt(int relationship) const
+{
+    return m_relationships[relationship].many;
+}
+
+void ManagedObject::linkInverse(int relationship, ManagedObject* target)
+{
+    const RelationshipDescription& description = m_entity->relationship(relationship);
+    const RelationshipDescription& inverse = target->m_entity->relationship(description.inverseIndex);
+    if (inverse.toMany) {
+        target->writeMany(description.inverseIndex, this, true);
+        return;
+    }
+    // A to-one inverse: the target leaves whatever it pointed at before.
+    ManagedObject* previous = target->objectAt(description.inverseIndex);
+    if (previous && previous != this) {
+        if (description.toMany)
+            previous->writeMany(relationship, target, false);
+        else
+            previous->writeOne(relationship, nullptr);
+    }
+    target->writeOne(description.inverseIndex, this);
+}
+
+void ManagedObject::unlinkInverse(int relationship, ManagedObject* target)
+{
+    const RelationshipDescription& description = m_entity->relationship(relationship);
+    const RelationshipDescription& inverse = target->m_entity->relationship(description.inverseIndex);
+    if (inverse.toMany)
+        target->writeMany(description.inverseIndex, this, false);
+    else if (target->objectAt(description.inverseIndex) == this)
+        target->writeOne(description.inverseIndex, nullptr);
+}
+
+void ManagedObject::setObjectAt(int relationship, ManagedObject* target)
+{
+    ManagedObject* old = objectAt(relationship);
+    if (old == target)
+        return;
+    if (old)
+        unlinkInverse(relationship, old);
+    writeOne(relationship, target);
+    if (target)
+        linkInverse(relationship, target);
+}
+
+void ManagedObject::addObjectAt(int relationship, ManagedObject* target)
+{
+    if (!target || objectsAt(relationship).contains(target))
+        return;
+    writeMany(relationship, target, true);
+    linkInverse(relationship, target);
+}
+
+void ManagedObject::removeObjectAt(int relationship, ManagedObject* target)
+{
+    if (!target || !objectsAt(relationship).contains(target))
+        return;
+    writeMany(relationship, target, false);
+    unlinkInverse(relationship, target);
+}
+
+void ManagedObject::noteChange(const QString& key, const QVariant& oldValue)
+{
+    if (!m_pendingEventChanges)
+        m_pendingEventChanges = std::make_unique<QVariantHash>();
+    if (!m_pendingEventChanges->contains(key))
+        m_pendingEventChanges->insert(key, oldValue);
+    if (!m_inserted) {
+        if (!m_saveChanges)
+            m_saveChanges = std::make_unique<QVariantHash>();
+        if (!m_saveChanges->contains(key))
+            m_saveChanges->insert(key, oldValue);
+    }
+    if (m_context)
+        m_context->objectWasChanged(this);
+}
+
+QVariantHash ManagedObject::changedValuesForCurrentEvent() const
+{
+    if (m_deliveringEventChanges)
+        return *m_deliveringEventChanges;
+    if (m_context && m_context->m_delivering)
+        return {};
+    return m_pendingEventChanges ? *m_pendingEventChanges : QVariantHash();
+}
+
+bool ManagedObject::hasChangesForCurrentEvent() const
+{
+    return !changedValuesForCurrentEvent().isEmpty();
+}
+
+QVariantHash ManagedObject::changedValues() const
+{
+    return m_saveChanges ? *m_saveChanges : QVariantHash();
+}
+
+void ManagedObject::clearSaveChanges()
+{
+    m_saveChanges.reset();
+}

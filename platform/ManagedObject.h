@@ -1,0 +1,141 @@
+#pragma once
+
+#include "platform/EntityDescription.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QMetaType>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <QVariantHash>
+
+#include <memory>
+#include <optional>
+
+class ObjectContext;
+
+// One object of the store. Subclasses add typed accessors over the generic storage; the
+// context owns every object and keeps it alive for its own lifetime, deleted ones included,
+// so a pointer held across a deletion never dangles (it then reports isDeleted()).
+class ManagedObject
+{
+public:
+    virtual ~ManagedObject();
+    ManagedObject(const ManagedObject&) = delete;
+    ManagedObject& operator=(const ManagedObject&) = delete;
+
+    const EntityDescription& entity() const { return *m_entity; }
+    ObjectContext* context() const { return m_context; }
+
+    // A URI that names this object in its store; temporary until the object is first saved.
+    QUrl objectID() const;
+    bool hasTemporaryID() const { return m_rowID <= 0; }
+    qint64 rowID() const { return m_rowID; }
+
+    bool isInserted() const { return m_inserted; }
+    bool isUpdated() const { return m_updated; }
+    bool isDeleted() const { return m_deleted; }
+
+    // Generic access by key. Attributes read as an invalid QVariant when absent; a to-one
+    // relationship reads as a ManagedObject*, a to-many one as a QList<ManagedObject*>.
+    virtual QVariant value(const QString& key) const;
+    // Sets through the subclass's own setter where it has one (so coupled setters apply).
+    virtual void setValue(const QString& key, const QVariant& value);
+    bool hasValue(const QString& key) const;
+
+    // Attribute access by index.
+    bool hasValueAt(int attribute) const;
+    qint64 integerAt(int attribute) const;
+    double doubleAt(int attribute) const;
+    bool boolAt(int attribute) const { return integerAt(attribute) != 0; }
+    QString stringAt(int attribute) const;
+    QDateTime dateAt(int attribute) const;
+    QByteArray bytesAt(int attribute) const;
+    QVariant valueAt(int attribute) const;
+
+    void setIntegerAt(int attribute, std::optional<qint64> value);
+    void setDoubleAt(int attribute, std::optional<double> value);
+    void setBoolAt(int attribute, std::optional<bool> value);
+    void setStringAt(int attribute, const QString& value); // a null string clears
+    void setDateAt(int attribute, const QDateTime& value);  // an invalid date clears
+    void setBytesAt(int attribute, const QByteArray& value); // a null array clears
+    void setValueAt(int attribute, const QVariant& value);
+
+    // Relationships by index; the inverse side is kept in step.
+    ManagedObject* objectAt(int relationship) const;
+    void setObjectAt(int relationship, ManagedObject* target);
+    const QSet<ManagedObject*>& objectsAt(int relationship) const;
+    void addObjectAt(int relationship, ManagedObject* target);
+    void removeObjectAt(int relationship, ManagedObject* target);
+
+    // The keys changed in the change event being processed (or, outside delivery, since the last
+    // one), each with its value before the change.
+    QVariantHash changedValuesForCurrentEvent() const;
+    bool hasChangesForCurrentEvent() const;
+    // The keys changed since the last save, each with its value when last saved.
+    QVariantHash changedValues() const;
+
+    // Hooks of the object's life.
+    virtual void awakeFromInsert() {}
+    virtual void awakeFromFetch() {}
+    virtual void willSave() {}
+    virtual void didTurnIntoFault() {}
+
+protected:
+    ManagedObject() = default;
+
+private:
+    friend class ObjectContext;
+    friend class PersistentStore;
+
+    struct RelationshipSlot
+    {
+        ManagedObject* one = nullptr;
+        QSet<ManagedObject*> many;
+    };
+
+    void initialize(const EntityDescription& entity, ObjectContext* context);
+
+    // Raw writes used by loading: no change record, no undo, no inverse.
+    void loadNumber(int slot, qint64 bits) { m_numbers[slot] = bits; m_numberPresent |= (quint64(1) << slot); }
+    void loadText(int slot, QString text) { m_texts[slot] = std::move(text); }
+    void loadBytes(int slot, QByteArray bytes) { m_bytes[slot] = std::move(bytes); }
+
+    // Writes that record the change (old value, undo step, updated mark) without inverse upkeep.
+    void writeNumber(int attribute, std::optional<qint64> bits);
+    void writeText(int attribute, const QString& text);
+    void writeBytes(int attribute, const QByteArray& bytes);
+    void writeOne(int relationship, ManagedObject* target);
+    void writeMany(int relationship, ManagedObject* target, bool add);
+
+    void linkInverse(int relationship, ManagedObject* target);
+    void unlinkInverse(int relationship, ManagedObject* target);
+
+    void noteChange(const QString& key, const QVariant& oldValue);
+    void clearSaveChanges();
+
+    const EntityDescription* m_entity = nullptr;
+    ObjectContext* m_context = nullptr;
+    qint64 m_rowID = 0;     // positive once saved
+    qint64 m_tempID = 0;    // the number of its temporary URI
+    int m_listPosition = -1; // position in the context's list of live objects of its entity
+    bool m_inserted = false;
+    bool m_updated = false;
+    bool m_deleted = false;
+    bool m_registered = false;
+    bool m_insertedBeforeDelete = false; // deleted before it was ever saved
+
+    quint64 m_numberPresent = 0;
+    std::unique_ptr<qint64[]> m_numbers;
+    std::unique_ptr<QString[]> m_texts;
+    std::unique_ptr<QByteArray[]> m_bytes;
+    std::unique_ptr<RelationshipSlot[]> m_relationships;
+
+    std::unique_ptr<QVariantHash> m_pendingEventChanges;    // changes not yet announced
+    std::unique_ptr<QVariantHash> m_deliveringEventChanges; // changes being announced now
+    std::unique_ptr<QVariantHash> m_saveChanges;            // key -> value when last saved
+};
+
+Q_DECLARE_METATYPE(ManagedObject*)

@@ -1,0 +1,513 @@
+#include "platform/ObjectContext.h"
+
+#include "platform/PersistentStore.h"
+#include "platform/UndoManager.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+
+namespace {
+const std::vector<ManagedObject*> kNoObjects;
+}
+
+ObjectContext::ObjectContext(std::shared_ptr<PersistentStore> store, QObject* parent)
+    : QObject(parent), m_model(&store->model()), m_store(std::move(store))
+{
+    m_live.resize(m_model->entities().size());
+    m_byRowID.resize(m_model->entities().size());
+    if (!m_store->isReadOnly())
+        m_undoManager = new UndoManager(this);
+    QString error;
+    if (!m_store->load(*this, &error))
+        m_loadError = error;
+    for (auto& object : m_owned)
+        object->awakeFromFetch();
+}
+
+ObjectContext::ObjectContext(ObjectContext* parent)
+    : QObject(parent), m_model(parent->m_model), m_parent(parent)
+{
+    m_live.resize(m_model->entities().size());
+    m_byRowID.resize(m_model->entities().size());
+}
+
+ObjectContext::~ObjectContext()
+{
+    for (auto& object : m_owned)
+        object->didTurnIntoFault();
+}
+
+ManagedObject* ObjectContext::makeObject(const EntityDescription& entity)
+{
+    ManagedObject* object = entity.makeObject();
+    object->initialize(entity, this);
+    m_owned.emplace_back(object);
+    return object;
+}
+
+void ObjectContext::registerLive(ManagedObject* object)
+{
+    auto& list = m_live[size_t(object->entity().index())];
+    object->m_listPosition = int(list.size());
+    list.push_back(object);
+    object->m_registered = true;
+}
+
+void ObjectContext::unregisterLive(ManagedObject* object)
+{
+    if (!object->m_registered)
+        return;
+    auto& list = m_live[size_t(object->entity().index())];
+    const int position = object->m_listPosition;
+    list[size_t(position)] = list.back();
+    list[size_t(position)]->m_listPosition = position;
+    list.pop_back();
+    object->m_listPosition = -1;
+    object->m_registered = false;
+}
+
+ManagedObject* ObjectContext::adoptLoaded(const EntityDescription& entity, qint64 rowID)
+{
+    ManagedObject* object = makeObject(entity);
+    object->m_rowID = rowID;
+    registerLive(object);
+    m_byRowID[size_t(entity.index())].insert(rowID, object);
+    return object;
+}
+
+ManagedObject* ObjectContext::insertNewObject(const QString& entityName)
+{
+    const EntityDescription* entity = m_model->entity(entityName);
+    if (!entity)
+        return nullptr;
+    ManagedObject* object = makeObject(*entity);
+    object->m_tempID = m_nextTempID++;
+    m_byTempID.insert(object->m_tempID, object);
+    registerLive(object);
+    object->m_inserted = true;
+    objectWasInserted(object);
+    if (m_undoManager)
+        m_undoManager->registerUndo([this, object] { markDeleted(object); });
+    {
+        // Values set while waking up are part of the insertion, not an undoable edit.
+        if (m_undoManager)
+            m_undoManager->disableUndoRegistration();
+        object->awakeFromInsert();
+        if (m_undoManager)
+            m_undoManager->enableUndoRegistration();
+    }
+    return object;
+}
+
+void ObjectContext::objectWasInserted(ManagedObject* object)
+{
+    m_pending.deleted.remove(object);
+    m_pending.inserted.insert(object);
+    m_unsaved.deleted.remove(object);
+    m_unsaved.inserted.insert(object);
+    scheduleProcessing();
+}
+
+void ObjectContext::objectWasChanged(ManagedObject* object)
+{
+    if (!object->m_registered)
+        return; // a deleted object's relationships being cleared
+    if (!m_pending.inserted.contains(object))
+        m_pending.updated.insert(object);
+    if (!object->m_inserted) {
+        object->m_updated = true;
+        m_unsaved.updated.insert(object);
+    }
+    scheduleProcessing();
+}
+
+void ObjectContext::deleteObject(ManagedObject* object)
+{
+    if (!object || object->context() != this || object->m_deleted)
+        return;
+    const EntityDescription& entity = object->entity();
+    for (size_t r = 0; r < entity.relationships().size(); ++r) {
+        const RelationshipDescription& relationship = entity.relationships()[r];
+        if (relationship.toMany) {
+            const QSet<ManagedObject*> targets = object->objectsAt(int(r));
+            for (ManagedObject* target : targets) {
+                if (relationship.deleteRule == DeleteRule::Cascade)
+                    deleteObject(target);
+                object->removeObjectAt(int(r), target);
+            }
+        } else if (ManagedObject* target = object->objectAt(int(r))) {
+            object->setObjectAt(int(r), nullptr);
+            if (relationship.deleteRule == DeleteRule::Cascade)
+                deleteObject(target);
+        }
+    }
+    markDeleted(object);
+}
+
+void ObjectContext::markDeleted(ManagedObject* object)
+{
+    if (object->m_deleted)
+        return;
+    unregisterLive(object);
+    object->m_deleted = true;
+    if (object->m_inserted) {
+        // Never written: it simply disappears.
+        m_pending.inserted.remove(object);
+        m_unsaved.inserted.remove(object);
+        object->m_inserted = false;
+        object->m_insertedBeforeDelete = true;
+    } else {
+        m_unsaved.updated.remove(object);
+        m_unsaved.deleted.insert(object);
+    }
+    m_pending.updated.remove(object);
+    m_pending.deleted.insert(object);
+    if (m_undoManager)
+        m_undoManager->registerUndo([this, object] { undelete(object); });
+    scheduleProcessing();
+}
+
+void ObjectContext::undelete(ManagedObject* object)
+{
+    if (!object->m_deleted)
+        return;
+    object->m_deleted = false;
+    registerLive(object);
+    m_pending.deleted.remove(object);
+    if (object->m_insertedBeforeDelete || !m_unsaved.deleted.contains(object)) {
+        // Never saved, or its row is already gone: it is written anew.
+        object->m_inserted = true;
+        object->m_insertedBeforeDelete = false;
+        m_unsaved.deleted.remove(object);
+        objectWasInserted(object);
+    } else {
+        m_unsaved.deleted.remove(object);
+        m_pending.updated.insert(object);
+        if (object->m_saveChanges) {
+            object->m_updated = true;
+            m_unsaved.updated.insert(object);
+        }
+        scheduleProcessing();
+    }
+    if (m_undoManager)
+        m_undoManager->registerUndo([this, object] { markDeleted(object); });
+}
+
+void ObjectContext::scheduleProcessing()
+{
+    if (m_processingScheduled)
+        return;
+    m_processingScheduled = true;
+    QMetaObject::invokeMethod(this, &ObjectContext::processPendingChanges, Qt::QueuedConnection);
+}
+
+void ObjectContext::processPendingChanges()
+{
+    m_processingScheduled = false;
+    if (m_delivering)
+        return; // changes made by an observer are announced in the next event
+    ObjectChanges changes = std::move(m_pending);
+    m_pending = ObjectChanges();
+    for (ManagedObject* object : changes.deleted)
+        changes.updated.remove(object);
+    if (!changes.isEmpty()) {
+        QList<ManagedObject*> touched;
+        for (const QSet<ManagedObject*>* set : {&changes.inserted, &changes.updated, &changes.deleted})
+            for (ManagedObject* object : *set) {
+                object->m_deliveringEventChanges = std::move(object->m_pendingEventChanges);
+                touched.append(object);
+            }
+        m_delivering = true;
+        Q_EMIT objectsDidChange(changes);
+        m_delivering = false;
+        for (ManagedObject* object : touched)
+            object->m_deliveringEventChanges.reset();
+    }
+    if (m_undoManager)
+        m_undoManager->endGroup();
+    if (!m_pending.isEmpty())
+        scheduleProcessing();
+}
+
+bool ObjectContext::hasChanges() const
+{
+    return !m_unsaved.isEmpty() || !m_pending.isEmpty();
+}
+
+bool ObjectContext::save(QString* error)
+{
+    if (!m_store || m_store->isReadOnly()) {
+        if (error)
+            *error = QStringLiteral("This context is never written to disk");
+        return false;
+    }
+    processPendingChanges();
+    if (m_unsaved.isEmpty())
+        return true;
+    // Last touches before the write belong to the save, not to the user's undo history.
+    if (m_undoManager)
+        m_undoManager->disableUndoRegistration();
+    for (const QSet<ManagedObject*>* set : {&m_unsaved.inserted, &m_unsaved.updated}) {
+        const QSet<ManagedObject*> objects = *set;
+        for (ManagedObject* object : objects)
+            object->willSave();
+    }
+    if (m_undoManager)
+        m_undoManager->enableUndoRegistration();
+    processPendingChanges();
+
+    QString failure;
+    if (!m_store->save(m_unsaved, &failure)) {
+        if (error)
+            *error = failure;
+        return false;
+    }
+    for (ManagedObject* object : m_unsaved.inserted) {
+        if (object->m_rowID <= 0)
+            object->m_rowID = m_store->m_assignedRowIDs.value(object);
+        m_byRowID[size_t(object->entity().index())].insert(object->m_rowID, object);
+        object->m_inserted = false;
+        object->clearSaveChanges();
+    }
+    for (ManagedObject* object : m_unsaved.updated) {
+        object->m_updated = false;
+        object->clearSaveChanges();
+    }
+    for (ManagedObject* object : m_unsaved.deleted)
+        m_byRowID[size_t(object->entity().index())].remove(object->m_rowID);
+    m_store->m_assignedRowIDs.clear();
+    const ObjectChanges saved = std::move(m_unsaved);
+    m_unsaved = ObjectChanges();
+    Q_EMIT didSave(saved);
+    return true;
+}
+
+const std::vector<ManagedObject*>& ObjectContext::objectsOfEntity(const QString& entityName) const
+{
+    const EntityDescription* entity = m_model->entity(entityName);
+    return entity ? m_live[size_t(entity->index())] : kNoObjects;
+}
+
+bool ObjectContext::candidatesFor(const FetchRequest& request, const std::vector<ManagedObject*>** all,
+                                  QList<ManagedObject*>* subset, Predicate* rest) const
+{
+    // "<to-one> == <object>" is answered from the object's inverse to-many set, so that the items
+    // of one project are found without looking at every item.
+    const EntityDescription* entity = m_model->entity(request.entityName);
+    *all = entity ? &m_live[size_t(entity->index())] : &kNoObjects;
+    QString key;
+    QVariant value;
+    *rest = request.predicate;
+    Predicate remainder;
+    if (!entity || !request.predicate.leadingObjectEquality(&key, &value, &remainder))
+        return false;
+    const int relationship = entity->relationshipIndex(key);
+    if (relationship < 0 || entity->relationship(relationship).toMany)
+        return false;
+    ManagedObject* target = value.metaType().id() == QMetaType::QUrl ? objectWithURI(value.toUrl())
+                                                                      : value.value<ManagedObject*>();
+    if (!target || target->context() != this) {
+        subset->clear();
+        *rest = remainder;
+        return true;
+    }
+    const RelationshipDescription& description = entity->relationship(relationship);
+    const RelationshipDescription& inverse = target->entity().relationship(description.inverseIndex);
+    if (!inverse.toMany)
+        return false;
+    const QSet<ManagedObject*>& members = target->objectsAt(description.inverseIndex);
+    *subset = QList<ManagedObject*>(members.begin(), members.end());
+    *rest = remainder;
+    return true;
+}
+
+QList<ManagedObject*> ObjectContext::fetch(const FetchRequest& request) const
+{
+    const std::vector<ManagedObject*>* all = nullptr;
+    QList<ManagedObject*> subset;
+    Predicate test;
+    const bool narrowed = candidatesFor(request, &all, &subset, &test);
+    QList<ManagedObject*> result;
+    const bool sorted = !request.sortDescriptors.isEmpty();
+    auto consider = [&](ManagedObject* object) {
+        if (object->m_deleted || (!test.isNull() && !test.evaluate(*object)))
+            return true;
+        result.append(object);
+        return sorted || request.fetchLimit <= 0 || result.size() < request.fetchLimit;
+    };
+    if (narrowed) {
+        for (ManagedObject* object : subset)
+            if (!consider(object))
+                break;
+    } else {
+        for (ManagedObject* object : *all)
+            if (!consider(object))
+                break;
+    }
+    if (sorted) {
+        std::stable_sort(result.begin(), result.end(), [&](ManagedObject* a, ManagedObject* b) {
+            for (const SortDescriptor& sort : request.sortDescriptors) {
+                int order;
+                if (sort.comparator)
+                    order = sort.comparator(*a, *b);
+                else {
+                    const QVariant left = a->value(sort.key);
+                    const QVariant right = b->value(sort.key);
+                    // Absent values sort first, as the smallest.
+                    if (!left.isValid() || !right.isValid())
+                        order = int(left.isValid()) - int(right.isValid());
+                    else
+                        order = Predicate::compareValues(left, right, sort.options).value_or(0);
+                }
+                if (order != 0)
+                    return sort.ascending ? order < 0 : order > 0;
+            }
+            return false;
+        });
+        if (request.fetchLimit > 0 && result.size() > request.fetchLimit)
+            result.resize(request.fetchLimit);
+    }
+    return result;
+}
+
+ManagedObject* ObjectContext::fetchFirst(const FetchRequest& request) const
+{
+    FetchRequest first = request;
+    first.fetchLimit = 1;
+    const QList<ManagedObject*> result = fetch(first);
+    return result.isEmpty() ? nullptr : result.first();
+}
+
+qint64 ObjectContext::count(const FetchRequest& request) const
+{
+    const std::vector<ManagedObject*>* all = nullptr;
+    QList<ManagedObject*> subset;
+    Predicate test;
+    const bool narrowed = candidatesFor(request, &all, &subset, &test);
+    qint64 matches = 0;
+    auto consider = [&](ManagedObject* object) {
+        if (!object->m_deleted && (test.isNull() || test.evaluate(*object)))
+            ++matches;
+        return request.fetchLimit <= 0 || matches < request.fetchLimit;
+    };
+    if (narrowed) {
+        for (ManagedObject* object : subset)
+            if (!consider(object))
+                break;
+    } else {
+        for (ManagedObject* object : *all)
+            if (!consider(object))
+                break;
+    }
+    return matches;
+}
+
+bool ObjectContext::exists(const FetchRequest& request) const
+{
+    FetchRequest limited = request;
+    limited.fetchLimit = 1;
+    return count(limited) > 0;
+}
+
+int ObjectContext::batchDelete(const FetchRequest& request, QString* error)
+{
+    const EntityDescription* entity = m_model->entity(request.entityName);
+    if (!entity || !m_store || m_store->isReadOnly()) {
+        if (error)
+            *error = QStringLiteral("Nothing to delete from");
+        return -1;
+    }
+    const QList<ManagedObject*> matches = fetch(request);
+    std::vector<qint64> rowIDs;
+    for (ManagedObject* object : matches)
+        if (object->m_rowID > 0)
+            rowIDs.push_back(object->m_rowID);
+    if (!m_store->deleteRows(*entity, rowIDs, error))
+        return -1;
+    // The rows are gone: drop the objects from memory without recording any change.
+    ObjectChanges changes;
+    for (ManagedObject* object : matches) {
+        for (size_t r = 0; r < entity->relationships().size(); ++r) {
+            const RelationshipDescription& relationship = entity->relationships()[r];
+            auto detach = [&](ManagedObject* target) {
+                auto& slot = target->m_relationships[size_t(relationship.inverseIndex)];
+                if (slot.one == object)
+                    slot.one = nullptr;
+                slot.many.remove(object);
+            };
+            if (relationship.toMany) {
+                for (ManagedObject* target : object->m_relationships[r].many)
+                    detach(target);
+                object->m_relationships[r].many.clear();
+            } else if (ManagedObject* target = object->m_relationships[r].one) {
+                detach(target);
+                object->m_relationships[r].one = nullptr;
+            }
+        }
+        unregisterLive(object);
+        object->m_deleted = true;
+        m_byRowID[size_t(entity->index())].remove(object->m_rowID);
+        m_unsaved.inserted.remove(object);
+        m_unsaved.updated.remove(object);
+        m_pending.inserted.remove(object);
+        m_pending.updated.remove(object);
+        object->didTurnIntoFault();
+        changes.deleted.insert(object);
+    }
+    if (!changes.isEmpty()) {
+        m_delivering = true;
+        Q_EMIT objectsDidChange(changes);
+        m_delivering = false;
+    }
+    return int(matches.size());
+}
+
+ManagedObject* ObjectContext::objectWithURI(const QUrl& uri) const
+{
+    if (uri.scheme() != QLatin1String("x-quexel-store"))
+        return nullptr;
+    const QString storeID = m_store ? m_store->identifier() : QString();
+    if (storeID.isEmpty() || uri.host() != storeID.toLower())
+        return nullptr;
+    const QStringList parts = uri.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.size() != 2 || parts[1].size() < 2)
+        return nullptr;
+    const EntityDescription* entity = m_model->entity(parts[0]);
+    if (!entity)
+        return nullptr;
+    bool ok = false;
+    const qint64 number = parts[1].mid(1).toLongLong(&ok);
+    if (!ok)
+        return nullptr;
+    ManagedObject* object = nullptr;
+    if (parts[1].startsWith(QLatin1Char('p')))
+        object = m_byRowID[size_t(entity->index())].value(number);
+    else if (parts[1].startsWith(QLatin1Char('t')))
+        object = m_byTempID.value(number);
+    if (!object || object->m_deleted || &object->entity() != entity)
+        return nullptr;
+    return object;
+}
+
+std::unique_ptr<ObjectContext> ObjectContext::openReadOnlySnapshot(QString* error) const
+{
+    const ObjectContext* root = this;
+    while (root->m_parent)
+        root = root->m_parent;
+    if (!root->m_store) {
+        if (error)
+            *error = QStringLiteral("No store to read");
+        return nullptr;
+    }
+    std::shared_ptr<PersistentStore> store = PersistentStore::openReadOnly(root->m_store->path(), *m_model, error);
+    if (!store)
+        return nullptr;
+    auto snapshot = std::make_unique<ObjectContext>(store);
+    if (!snapshot->loadError().isEmpty()) {
+        if (error)
+            *error = snapshot->loadError();
+        return nullptr;
+    }
+    return snapshot;
+}

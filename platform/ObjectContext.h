@@ -1,0 +1,131 @@
+#pragma once
+
+#include "platform/FetchRequest.h"
+#include "platform/ManagedObject.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QUrl>
+
+#include <memory>
+#include <vector>
+
+class PersistentStore;
+class UndoManager;
+
+// The objects inserted, updated and deleted in one change event (or one save).
+struct ObjectChanges
+{
+    QSet<ManagedObject*> inserted;
+    QSet<ManagedObject*> updated;
+    QSet<ManagedObject*> deleted;
+    bool isEmpty() const { return inserted.isEmpty() && updated.isEmpty() && deleted.isEmpty(); }
+};
+
+// A set of live store objects. The main context of a store holds every object of the store in
+// memory, tracks what changed, announces the changes once per turn of the event loop (or when
+// processPendingChanges is called) and writes them in one transaction on save. A scratch child
+// context holds objects read from outside (server replies) that are never written; it fetches
+// only its own objects.
+class ObjectContext : public QObject
+{
+    Q_OBJECT
+public:
+    // The main context of an open store: loads every object of it.
+    explicit ObjectContext(std::shared_ptr<PersistentStore> store, QObject* parent = nullptr);
+    // A scratch child of `parent`.
+    explicit ObjectContext(ObjectContext* parent);
+    ~ObjectContext() override;
+
+    const ObjectModel& model() const { return *m_model; }
+    PersistentStore* store() const { return m_store.get(); }
+    ObjectContext* parentContext() const { return m_parent; }
+    bool isScratch() const { return m_parent != nullptr; }
+    QString loadError() const { return m_loadError; }
+
+    ManagedObject* insertNewObject(const QString& entityName);
+    template <class T> T* insert() { return static_cast<T*>(insertNewObject(T::entityName())); }
+    // Applies the delete rules of the object's relationships, then deletes it.
+    void deleteObject(ManagedObject* object);
+
+    QList<ManagedObject*> fetch(const FetchRequest& request) const;
+    template <class T> QList<T*> fetchObjects(const FetchRequest& request) const
+    {
+        QList<T*> result;
+        const QList<ManagedObject*> objects = fetch(request);
+        result.reserve(objects.size());
+        for (ManagedObject* object : objects)
+            result.append(static_cast<T*>(object));
+        return result;
+    }
+    ManagedObject* fetchFirst(const FetchRequest& request) const;
+    qint64 count(const FetchRequest& request) const;
+    bool exists(const FetchRequest& request) const;
+    // Every live object of an entity, in no set order.
+    const std::vector<ManagedObject*>& objectsOfEntity(const QString& entityName) const;
+
+    // Deletes the matching saved rows at once (no undo, no delete rules) and drops their objects.
+    // Returns the number deleted, or -1 on a store error.
+    int batchDelete(const FetchRequest& request, QString* error = nullptr);
+
+    // The object an object-ID URI names, or nothing for a deleted or unknown object or a URI of
+    // another store.
+    ManagedObject* objectWithURI(const QUrl& uri) const;
+
+    UndoManager* undoManager() const { return m_undoManager; }
+
+    bool hasChanges() const;
+    ObjectChanges unsavedChanges() const { return m_unsaved; }
+    // Announces the changes made since the last announcement (objectsDidChange) and closes the
+    // current undo group.
+    void processPendingChanges();
+    // Writes every unsaved change in one transaction. On failure nothing is written and the changes
+    // stay in the context for the next attempt.
+    bool save(QString* error = nullptr);
+
+    // A read-only copy of the saved store for work on another thread: call it on that thread and
+    // use the result only there.
+    std::unique_ptr<ObjectContext> openReadOnlySnapshot(QString* error = nullptr) const;
+
+Q_SIGNALS:
+    void objectsDidChange(const ObjectChanges& changes);
+    void didSave(const ObjectChanges& changes);
+
+private:
+    friend class ManagedObject;
+    friend class PersistentStore;
+
+    ManagedObject* makeObject(const EntityDescription& entity);
+    void registerLive(ManagedObject* object);
+    void unregisterLive(ManagedObject* object);
+    ManagedObject* adoptLoaded(const EntityDescription& entity, qint64 rowID);
+
+    void objectWasInserted(ManagedObject* object);
+    void objectWasChanged(ManagedObject* object);
+    void markDeleted(ManagedObject* object);
+    void undelete(ManagedObject* object);
+    void scheduleProcessing();
+    // Narrows a fetch to the members of one object's to-many set when the predicate starts with
+    // "<to-one> == <object>"; `rest` is then what is left to test.
+    bool candidatesFor(const FetchRequest& request, const std::vector<ManagedObject*>** all,
+                       QList<ManagedObject*>* subset, Predicate* rest) const;
+
+    const ObjectModel* m_model = nullptr;
+    std::shared_ptr<PersistentStore> m_store;
+    ObjectContext* m_parent = nullptr;
+    UndoManager* m_undoManager = nullptr;
+    QString m_loadError;
+
+    std::vector<std::unique_ptr<ManagedObject>> m_owned;
+    std::vector<std::vector<ManagedObject*>> m_live;       // per entity index
+    std::vector<QHash<qint64, ManagedObject*>> m_byRowID;  // per entity index
+    QHash<qint64, ManagedObject*> m_byTempID;
+    qint64 m_nextTempID = 1;
+
+    ObjectChanges m_pending; // since the last announcement
+    ObjectChanges m_unsaved; // since the last save
+    bool m_processingScheduled = false;
+    bool m_delivering = false;
+};

@@ -1,0 +1,646 @@
+#include "platform/PersistentStore.h"
+
+#include "platform/ManagedObject.h"
+#include "platform/ObjectContext.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+namespace {
+
+QString quoted(const QString& name)
+{
+    QString escaped = name;
+    escaped.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+QString columnType(AttributeType type)
+{
+    switch (type) {
+    case AttributeType::Double:
+    case AttributeType::Date:
+        return QStringLiteral("REAL");
+    case AttributeType::String:
+        return QStringLiteral("TEXT");
+    case AttributeType::Binary:
+        return QStringLiteral("BLOB");
+    default:
+        return QStringLiteral("INTEGER");
+    }
+}
+
+QString sqliteError(sqlite3* db, const QString& what)
+{
+    return QStringLiteral("%1: %2").arg(what, QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+// Finalizes a statement when it goes out of scope.
+struct Statement
+{
+    sqlite3_stmt* handle = nullptr;
+    ~Statement() { sqlite3_finalize(handle); }
+};
+
+bool prepare(sqlite3* db, const QString& sql, sqlite3_stmt** statement)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    return sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, statement, nullptr)
+        == SQLITE_OK;
+}
+
+// Rolls the open transaction back unless committed.
+class Transaction
+{
+public:
+    explicit Transaction(sqlite3* db) : m_db(db) {}
+    ~Transaction()
+    {
+        if (m_open)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    bool begin() { return m_open = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK; }
+    bool commit()
+    {
+        if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return false;
+        m_open = false;
+        return true;
+    }
+
+private:
+    sqlite3* m_db;
+    bool m_open = false;
+};
+
+std::vector<int> toOneRelationships(const EntityDescription& entity)
+{
+    std::vector<int> result;
+    for (size_t i = 0; i < entity.relationships().size(); ++i)
+        if (!entity.relationships()[i].toMany)
+            result.push_back(int(i));
+    return result;
+}
+
+} // namespace
+
+struct PersistentStore::EntityStatements
+{
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_stmt* update = nullptr;
+    sqlite3_stmt* remove = nullptr;
+    ~EntityStatements()
+    {
+        sqlite3_finalize(insert);
+        sqlite3_finalize(update);
+        sqlite3_finalize(remove);
+    }
+};
+
+PersistentStore::PersistentStore(QString path, const ObjectModel& model, bool readOnly)
+    : m_path(std::move(path)), m_model(model), m_readOnly(readOnly)
+{
+}
+
+PersistentStore::~PersistentStore()
+{
+    m_statements.clear();
+    if (m_db)
+        sqlite3_close_v2(m_db);
+}
+
+std::shared_ptr<PersistentStore> PersistentStore::open(const QString& path, const ObjectModel& model, QString* error)
+{
+    std::shared_ptr<PersistentStore> store(new PersistentStore(path, model, false));
+    const bool existed = QFileInfo::exists(path);
+    if (!store->openConnection(error))
+        return nullptr;
+    if (existed && !store->passesQuickCheck()) {
+        // Keep the damaged file and its journal for whoever can rescue it, and start afresh.
+        sqlite3_close_v2(store->m_db);
+        store->m_db = nullptr;
+        const QString aside = path + QStringLiteral(".damaged-")
+            + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            if (QFileInfo::exists(path + suffix) && !QFile::rename(path + suffix, aside + suffix)) {
+                if (error)
+                    *error = QStringLiteral("The damaged store %1 could not be moved aside").arg(path);
+                return nullptr;
+            }
+        }
+        store->m_damagedCopyPath = aside;
+        store->m_outcome = OpenOutcome::ReplacedDamaged;
+        if (!store->openConnection(error))
+            return nullptr;
+    } else if (!existed) {
+        store->m_outcome = OpenOutcome::Created;
+    }
+    if (!store->prepareSchema(error))
+        return nullptr;
+    return store;
+}
+
+std::shared_ptr<PersistentStore> PersistentStore::openReadOnly(const QString& path, const ObjectModel& model,
+                                                               QString* error)
+{
+    std::shared_ptr<PersistentStore> store(new PersistentStore(path, model, true));
+    if (!store->openConnection(error) || !store->prepareSchema(error))
+        return nullptr;
+    return store;
+}
+
+bool PersistentStore::openConnection(QString* error)
+{
+    const QByteArray file = QFile::encodeName(m_path);
+    const int flags = m_readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (sqlite3_open_v2(file.constData(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        if (error)
+            *error = sqliteError(m_db, QStringLiteral("Cannot open the store %1").arg(m_path));
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        return false;
+    }
+    sqlite3_busy_timeout(m_db, 5000);
+    if (!m_readOnly) {
+        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    }
+    sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    return true;
+}
+
+bool PersistentStore::passesQuickCheck()
+{
+    sqlite3_stmt* raw = nullptr;
+    if (!prepare(m_db, QStringLiteral("PRAGMA quick_check"), &raw))
+        return false;
+    Statement statement{raw};
+    if (sqlite3_step(statement.handle) != SQLITE_ROW)
+        return false;
+    const char* verdict = reinterpret_cast<const char*>(sqlite3_column_text(statement.handle, 0));
+    return verdict && std::strcmp(verdict, "ok") == 0;
+}
+
+bool PersistentStore::exec(const QString& sql, QString* error)
+{
+    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
+        return true;
+    if (error)
+        *error = sqliteError(m_db, QStringLiteral("Store schema"));
+    return false;
+}
+
+bool PersistentStore::ensureTable(const QString& table, const std::vector<std::pair<QString, QString>>& columns,
+                                  QString* error)
+{
+    QStringList definitions{QStringLiteral("Z_PK INTEGER PRIMARY KEY")};
+    for (const auto& [name, type] : columns)
+        definitions << quoted(name) + QLatin1Char(' ') + type;
+    if (!exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(quoted(table), definitions.join(QStringLiteral(", "))),
+              error))
+        return false;
+    // Columns that an older version of the program did not have yet.
+    QSet<QString> existing;
+    sqlite3_stmt* raw = nullptr;
+    if (!prepare(m_db, QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)), &raw)) {
+        if (error)
+            *error = sqliteError(m_db, QStringLiteral("Store schema"));
+        return false;
+    }
+    {
+        Statement statement{raw};
+        while (sqlite3_step(statement.handle) == SQLITE_ROW)
+            existing.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement.handle, 1))));
+    }
+    for (const auto& [name, type] : columns) {
+        if (!existing.contains(name)
+            && !exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(quoted(table), quoted(name), type), error))
+            return false;
+    }
+    return true;
+}
+
+bool PersistentStore::prepareSchema(QString* error)
+{
+    m_nextRowID.assign(m_model.entities().size(), 1);
+    m_statements.resize(m_model.entities().size());
+    if (!m_readOnly) {
+        Transaction transaction(m_db);
+        if (!transaction.begin()) {
+            if (error)
+                *error = sqliteError(m_db, QStringLiteral("Store schema"));
+            return false;
+        }
+        if (!exec(QStringLiteral("CREATE TABLE IF NOT EXISTS Z_METADATA (key TEXT PRIMARY KEY, value)"), error))
+            return false;
+        for (const auto& entity : m_model.entities()) {
+            std::vector<std::pair<QString, QString>> columns;
+            for (const AttributeDescription& attribute : entity->attributes())
+                columns.emplace_back(attribute.name, columnType(attribute.type));
+            for (int relationship : toOneRelationships(*entity))
+                columns.emplace_back(entity->relationship(relationship).name, QStringLiteral("INTEGER"));
+            if (!ensureTable(entity->name(), columns, error))
+                return false;
+            for (int relationship : toOneRelationships(*entity)) {
+                const QString column = entity->relationship(relationship).name;
+                if (!exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                              .arg(quoted(entity->name() + QLatin1Char('_') + column + QStringLiteral("_index")),
+                                   quoted(entity->name()), quoted(column)),
+                          error))
+                    return false;
+            }
+            for (const RelationshipDescription& relationship : entity->relationships()) {
+                if (!relationship.ownsJoinTable)
+                    continue;
+                if (!ensureTable(relationship.joinTable,
+                                 {{QStringLiteral("Z_SOURCE"), QStringLiteral("INTEGER")},
+                                  {QStringLiteral("Z_TARGET"), QStringLiteral("INTEGER")}},
+                                 error)
+                    || !exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (Z_SOURCE)")
+                                 .arg(quoted(relationship.joinTable + QStringLiteral("_source")), quoted(relationship.joinTable)),
+                             error)
+                    || !exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (Z_TARGET)")
+                                 .arg(quoted(relationship.joinTable + QStringLiteral("_target")), quoted(relationship.joinTable)),
+                             error))
+                    return false;
+            }
+        }
+        if (!exec(QStringLiteral("INSERT OR IGNORE INTO Z_METADATA (key, value) VALUES ('identifier', '%1')")
+                      .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)),
+                  error)
+            || !exec(QStringLiteral("INSERT OR REPLACE INTO Z_METADATA (key, value) VALUES ('model_version', %1)")
+                         .arg(m_model.version()),
+                     error))
+            return false;
+        if (!transaction.commit()) {
+            if (error)
+                *error = sqliteError(m_db, QStringLiteral("Store schema"));
+            return false;
+        }
+    }
+    sqlite3_stmt* raw = nullptr;
+    if (!prepare(m_db, QStringLiteral("SELECT value FROM Z_METADATA WHERE key = 'identifier'"), &raw)) {
+        if (error)
+            *error = sqliteError(m_db, QStringLiteral("Store metadata"));
+        return false;
+    }
+    Statement statement{raw};
+    if (sqlite3_step(statement.handle) == SQLITE_ROW)
+        m_identifier = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement.handle, 0)));
+    return !m_identifier.isEmpty();
+}
+
+bool PersistentStore::load(ObjectContext& context, QString* error)
+{
+    struct PendingLink
+    {
+        ManagedObject* object;
+        int relationship;
+        qint64 targetRow;
+    };
+    std::vector<PendingLink> links;
+    for (const auto& entity : m_model.entities()) {
+        const std::vector<int> toOne = toOneRelationships(*entity);
+        QStringList columns{QStringLiteral("Z_PK")};
+        for (const AttributeDescription& attribute : entity->attributes())
+            columns << quoted(attribute.name);
+        for (int relationship : toOne)
+            columns << quoted(entity->relationship(relationship).name);
+        sqlite3_stmt* raw = nullptr;
+        if (!prepare(m_db, QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QLatin1Char(',')), quoted(entity->name())), &raw)) {
+            if (error)
+                *error = sqliteError(m_db, QStringLiteral("Cannot read %1").arg(entity->name()));
+            return false;
+        }
+        Statement statement{raw};
+        const int attributeCount = int(entity->attributes().size());
+        qint64 maxRow = 0;
+        int step;
+        while ((step = sqlite3_step(statement.handle)) == SQLITE_ROW) {
+            const qint64 rowID = sqlite3_column_int64(statement.handle, 0);
+            maxRow = std::max(maxRow, rowID);
+            ManagedObject* object = context.adoptLoaded(*entity, rowID);
+            for (int a = 0; a < attributeCount; ++a) {
+                const int column = a + 1;
+                const int kind = sqlite3_column_type(statement.handle, column);
+                if (kind == SQLITE_NULL)
+                    continue;
+                const AttributeDescription& attribute = entity->attribute(a);
+                switch (attribute.storage()) {
+                case ValueStorage::Number:
+                    if (attribute.type == AttributeType::Double || attribute.type == AttributeType::Date) {
+                        const double value = sqlite3_column_double(statement.handle, column);
+                        qint64 bits;
+                        std::memcpy(&bits, &value, sizeof bits);
+                        object->loadNumber(attribute.slot, bits);
+                    } else {
+                        object->loadNumber(attribute.slot, sqlite3_column_int64(statement.handle, column));
+                    }
+                    break;
+                case ValueStorage::Text: {
+                    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.handle, column));
+                    object->loadText(attribute.slot, QString::fromUtf8(text, sqlite3_column_bytes(statement.handle, column)));
+                    break;
+                }
+                case ValueStorage::Bytes: {
+                    const char* bytes = static_cast<const char*>(sqlite3_column_blob(statement.handle, column));
+                    const int size = sqlite3_column_bytes(statement.handle, column);
+                    object->loadBytes(attribute.slot, size > 0 ? QByteArray(bytes, size) : QByteArray(""));
+                    break;
+                }
+                }
+            }
+            for (size_t r = 0; r < toOne.size(); ++r) {
+                const int column = attributeCount + 1 + int(r);
+                if (sqlite3_column_type(statement.handle, column) != SQLITE_NULL)
+                    links.push_back({object, toOne[r], sqlite3_column_int64(statement.handle, column)});
+            }
+        }
+        if (step != SQLITE_DONE) {
+            if (error)
+                *error = sqliteError(m_db, QStringLiteral("Cannot read %1").arg(entity->name()));
+            return false;
+        }
+        m_nextRowID[size_t(entity->index())] = maxRow + 1;
+    }
+    // Relationships once every object exists; rows that point at nothing are left unlinked.
+    for (const PendingLink& link : links) {
+        const RelationshipDescription& relationship = link.object->entity().relationship(link.relationship);
+        ManagedObject* target = context.m_byRowID[size_t(relationship.destination->index())].value(link.targetRow);
+        if (!target)
+            continue;
+        link.object->m_relationships[link.relationship].one = target;
+        if (relationship.destination->relationship(relationship.inverseIndex).toMany)
+            target->m_relationships[relationship.inverseIndex].many.insert(link.object);
+    }
+    for (const auto& entity : m_model.entities()) {
+        for (size_t r = 0; r < entity->relationships().size(); ++r) {
+            const RelationshipDescription& relationship = entity->relationships()[r];
+            if (!relationship.ownsJoinTable)
+                continue;
+            sqlite3_stmt* raw = nullptr;
+            if (!prepare(m_db, QStringLiteral("SELECT Z_SOURCE, Z_TARGET FROM %1").arg(quoted(relationship.joinTable)), &raw)) {
+                if (error)
+                    *error = sqliteError(m_db, QStringLiteral("Cannot read %1").arg(relationship.joinTable));
+                return false;
+            }
+            Statement statement{raw};
+            const auto& sources = context.m_byRowID[size_t(entity->index())];
+            const auto& targets = context.m_byRowID[size_t(relationship.destination->index())];
+            while (sqlite3_step(statement.handle) == SQLITE_ROW) {
+                ManagedObject* source = sources.value(sqlite3_column_int64(statement.handle, 0));
+                ManagedObject* target = targets.value(sqlite3_column_int64(statement.handle, 1));
+                if (!source || !target)
+                    continue;
+                source->m_relationships[r].many.insert(target);
+                target->m_relationships[relationship.inverseIndex].many.insert(source);
+            }
+        }
+    }
+    return true;
+}
+
+PersistentStore::EntityStatements& PersistentStore::statements(const EntityDescription& entity)
+{
+    auto& slot = m_statements[size_t(entity.index())];
+    if (slot)
+        return *slot;
+    slot = std::make_unique<EntityStatements>();
+    QStringList columns;
+    QStringList assignments;
+    for (const AttributeDescription& attribute : entity.attributes()) {
+        columns << quoted(attribute.name);
+        assignments << quoted(attribute.name) + QStringLiteral("=?");
+    }
+    for (int relationship : toOneRelationships(entity)) {
+        columns << quoted(entity.relationship(relationship).name);
+        assignments << quoted(entity.relationship(relationship).name) + QStringLiteral("=?");
+    }
+    QStringList marks;
+    for (int i = 0; i <= columns.size(); ++i)
+        marks << QStringLiteral("?");
+    prepare(m_db, QStringLiteral("INSERT INTO %1 (%2, Z_PK) VALUES (%3)")
+                      .arg(quoted(entity.name()), columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+            &slot->insert);
+    prepare(m_db, QStringLiteral("UPDATE %1 SET %2 WHERE Z_PK=?").arg(quoted(entity.name()), assignments.join(QLatin1Char(','))),
+            &slot->update);
+    prepare(m_db, QStringLiteral("DELETE FROM %1 WHERE Z_PK=?").arg(quoted(entity.name())), &slot->remove);
+    return *slot;
+}
+
+qint64 PersistentStore::rowIDOf(const ManagedObject* object) const
+{
+    if (!object)
+        return 0;
+    if (object->rowID() > 0)
+        return object->rowID();
+    return m_assignedRowIDs.value(object, 0);
+}
+
+bool PersistentStore::writeRow(sqlite3_stmt* statement, const ManagedObject& object, qint64 rowID, bool, QString* error)
+{
+    if (!statement) {
+        if (error)
+            *error = sqliteError(m_db, QStringLiteral("Cannot prepare a write"));
+        return false;
+    }
+    sqlite3_reset(statement);
+    const EntityDescription& entity = object.entity();
+    int column = 1;
+    for (size_t a = 0; a < entity.attributes().size(); ++a, ++column) {
+        const AttributeDescription& attribute = entity.attributes()[a];
+        if (!object.hasValueAt(int(a))) {
+            sqlite3_bind_null(statement, column);
+            continue;
+        }
+        switch (attribute.storage()) {
+        case ValueStorage::Number:
+            if (attribute.type == AttributeType::Double || attribute.type == AttributeType::Date)
+                sqlite3_bind_double(statement, column, object.doubleAt(int(a)));
+            else
+                sqlite3_bind_int64(statement, column, object.integerAt(int(a)));
+            break;
+        case ValueStorage::Text: {
+            const QByteArray utf8 = object.stringAt(int(a)).toUtf8();
+            sqlite3_bind_text(statement, column, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case ValueStorage::Bytes: {
+            const QByteArray bytes = object.bytesAt(int(a));
+            sqlite3_bind_blob(statement, column, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    for (int relationship : toOneRelationships(entity)) {
+        const qint64 target = rowIDOf(object.objectAt(relationship));
+        if (target > 0)
+            sqlite3_bind_int64(statement, column, target);
+        else
+            sqlite3_bind_null(statement, column);
+        ++column;
+    }
+    sqlite3_bind_int64(statement, column, rowID);
+    if (sqlite3_step(statement) != SQLITE_DONE) {
+        if (error)
+            *error = sqliteError(m_db, QStringLiteral("Cannot write %1").arg(entity.name()));
+        sqlite3_reset(statement);
+        return false;
+    }
+    sqlite3_reset(statement);
+    return true;
+}
+
+bool PersistentStore::deleteJoinRows(const EntityDescription& entity, qint64 rowID, QString* error)
+{
+    for (const RelationshipDescription& relationship : entity.relationships()) {
+        if (!relationship.manyToMany)
+            continue;
+        const QString column = relationship.ownsJoinTable ? QStringLiteral("Z_SOURCE") : QStringLiteral("Z_TARGET");
+        sqlite3_stmt* raw = nullptr;
+        if (!prepare(m_db, QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(quoted(relationship.joinTable), column), &raw)) {
+            if (error)
+                *error = sqliteError(m_db, QStringLiteral("Cannot update %1").arg(relationship.joinTable));
+            return false;
+        }
+        Statement statement{raw};
+        sqlite3_bind_int64(statement.handle, 1, rowID);
+        if (sqlite3_step(statement.handle) != SQLITE_DONE) {
+            if (error)
+                *error = sqliteError(m_db, QStringLiteral("Cannot update %1").arg(relationship.joinTable));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PersistentStore::writeJoinRows(const ManagedObject& object, QString* error)
+{
+    const EntityDescription& entity = object.entity();
+    const qint64 rowID = rowIDOf(&object);
+    for (size_t r = 0; r < entity.relationships().size(); ++r) {
+        const RelationshipDescription& relationship = entity.relationships()[r];
+        if (!relationship.ownsJoinTable)
+            continue;
+        const bool changed = object.isInserted()
+            || (object.m_saveChanges && object.m_saveChanges->contains(relationship.name));
+        if (!changed)
+            continue;
+        sqlite3_stmt* raw = nullptr;
+        if (!prepare(m_db, QStringLiteral("DELETE FROM %1 WHERE Z_SOURCE=?").arg(quoted(relationship.joinTable)), &raw))
+            return false;
+        {
+            Statement statement{raw};
+            sqlite3_bind_int64(statement.handle, 1, rowID);
+            if (sqlite3_step(statement.handle) != SQLITE_DONE)
+                return false;
+        }
+        raw = nullptr;
+        if (!prepare(m_db, QStringLiteral("INSERT INTO %1 (Z_SOURCE, Z_TARGET) VALUES (?, ?)").arg(quoted(relationship.joinTable)), &raw))
+            return false;
+        Statement insert{raw};
+        for (ManagedObject* target : object.objectsAt(int(r))) {
+            const qint64 targetRow = rowIDOf(target);
+            if (targetRow <= 0 || target->isDeleted())
+                continue;
+            sqlite3_reset(insert.handle);
+            sqlite3_bind_int64(insert.handle, 1, rowID);
+            sqlite3_bind_int64(insert.handle, 2, targetRow);
+            if (sqlite3_step(insert.handle) != SQLITE_DONE) {
+                if (error)
+                    *error = sqliteError(m_db, QStringLiteral("Cannot update %1").arg(relationship.joinTable));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool PersistentStore::save(const ObjectChanges& changes, QString* error)
+{
+    if (m_readOnly) {
+        if (error)
+            *error = QStringLiteral("The store is open for reading only");
+        return false;
+    }
+    m_assignedRowIDs.clear();
+    std::vector<qint64> nextRowID = m_nextRowID;
+    for (ManagedObject* object : changes.inserted) {
+        if (object->rowID() > 0)
+            continue; // brought back by undo after its deletion was saved: keeps its row id
+        qint64& next = nextRowID[size_t(object->entity().index())];
+        m_assignedRowIDs.insert(object, next++);
+    }
+    Transaction transaction(m_db);
+    auto fail = [&](const QString& what) {
+        if (error && error->isEmpty())
+            *error = sqliteError(m_db, what);
+        m_assignedRowIDs.clear();
+        return false;
+    };
+    if (!transaction.begin())
+        return fail(QStringLiteral("Cannot start the save"));
+    for (ManagedObject* object : changes.deleted) {
+        if (object->rowID() <= 0)
+            continue;
+        EntityStatements& s = statements(object->entity());
+        sqlite3_reset(s.remove);
+        sqlite3_bind_int64(s.remove, 1, object->rowID());
+        if (sqlite3_step(s.remove) != SQLITE_DONE) {
+            sqlite3_reset(s.remove);
+            return fail(QStringLiteral("Cannot delete from %1").arg(object->entity().name()));
+        }
+        sqlite3_reset(s.remove);
+        if (!deleteJoinRows(object->entity(), object->rowID(), error))
+            return fail(QStringLiteral("Cannot delete"));
+    }
+    for (ManagedObject* object : changes.inserted)
+        if (!writeRow(statements(object->entity()).insert, *object, rowIDOf(object), true, error))
+            return fail(QStringLiteral("Cannot insert"));
+    for (ManagedObject* object : changes.updated)
+        if (!writeRow(statements(object->entity()).update, *object, object->rowID(), true, error))
+            return fail(QStringLiteral("Cannot update"));
+    for (const QSet<ManagedObject*>* set : {&changes.inserted, &changes.updated})
+        for (ManagedObject* object : *set)
+            if (!writeJoinRows(*object, error))
+                return fail(QStringLiteral("Cannot write relationships"));
+    if (!transaction.commit())
+        return fail(QStringLiteral("Cannot commit the save"));
+    m_nextRowID = std::move(nextRowID);
+    return true;
+}
+
+bool PersistentStore::deleteRows(const EntityDescription& entity, const std::vector<qint64>& rowIDs, QString* error)
+{
+    Transaction transaction(m_db);
+    if (!transaction.begin()) {
+        if (error)
+            *error = sqliteError(m_db, QStringLiteral("Cannot start the delete"));
+        return false;
+    }
+    EntityStatements& s = statements(entity);
+    for (qint64 rowID : rowIDs) {
+        sqlite3_reset(s.remove);
+        sqlite3_bind_int64(s.remove, 1, rowID);
+        const bool removed = sqlite3_step(s.remove) == SQLITE_DONE;
+        sqlite3_reset(s.remove);
+        if (!removed || !deleteJoinRows(entity, rowID, error)) {
+            if (error && error->isEmpty())
+                *error = sqliteError(m_db, QStringLiteral("Cannot delete from %1").arg(entity.name()));
+            return false;
+        }
+    }
+    if (!transaction.commit()) {
+        if (error)
+            *error = sqliteError(m_db, QStringLiteral("Cannot commit the delete"));
+        return false;
+    }
+    return true;
+}

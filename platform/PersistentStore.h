@@ -1,0 +1,80 @@
+#pragma once
+
+#include "platform/EntityDescription.h"
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+class ManagedObject;
+class ObjectContext;
+struct ObjectChanges;
+
+// The SQLite file behind an object context. One table per entity (an integer primary key
+// "Z_PK", a column per attribute and per to-one relationship), one join table per many-to-many
+// pair. Opening adds what an older schema lacks (tables, columns) in place; a file that fails
+// SQLite's quick check is moved aside, never deleted, and a new store takes its place.
+class PersistentStore
+{
+public:
+    enum class OpenOutcome { Opened, Created, ReplacedDamaged };
+
+    ~PersistentStore();
+    PersistentStore(const PersistentStore&) = delete;
+    PersistentStore& operator=(const PersistentStore&) = delete;
+
+    // Opens or creates the store at `path`. Returns nothing (with the reason) when the file
+    // cannot be opened or created at all.
+    static std::shared_ptr<PersistentStore> open(const QString& path, const ObjectModel& model,
+                                                 QString* error = nullptr);
+    // A second, read-only connection to an existing store (for work on another thread).
+    static std::shared_ptr<PersistentStore> openReadOnly(const QString& path, const ObjectModel& model,
+                                                         QString* error = nullptr);
+
+    const QString& path() const { return m_path; }
+    const ObjectModel& model() const { return m_model; }
+    // The store's own identifier, part of every object-ID URI.
+    const QString& identifier() const { return m_identifier; }
+    OpenOutcome outcome() const { return m_outcome; }
+    // Where a damaged file was moved to (ReplacedDamaged only).
+    const QString& damagedCopyPath() const { return m_damagedCopyPath; }
+    bool isReadOnly() const { return m_readOnly; }
+    sqlite3* handle() const { return m_db; }
+
+private:
+    friend class ObjectContext;
+
+    PersistentStore(QString path, const ObjectModel& model, bool readOnly);
+    bool openConnection(QString* error);
+    bool passesQuickCheck();
+    bool prepareSchema(QString* error);
+    bool ensureTable(const QString& table, const std::vector<std::pair<QString, QString>>& columns, QString* error);
+    bool exec(const QString& sql, QString* error);
+
+    bool load(ObjectContext& context, QString* error);
+    bool save(const ObjectChanges& changes, QString* error);
+    bool deleteRows(const EntityDescription& entity, const std::vector<qint64>& rowIDs, QString* error);
+
+    struct EntityStatements;
+    EntityStatements& statements(const EntityDescription& entity);
+    bool writeRow(sqlite3_stmt* statement, const ManagedObject& object, qint64 rowID, bool rowIDLast, QString* error);
+    bool writeJoinRows(const ManagedObject& object, QString* error);
+    bool deleteJoinRows(const EntityDescription& entity, qint64 rowID, QString* error);
+    qint64 rowIDOf(const ManagedObject* object) const;
+
+    QString m_path;
+    const ObjectModel& m_model;
+    bool m_readOnly;
+    sqlite3* m_db = nullptr;
+    QString m_identifier;
+    OpenOutcome m_outcome = OpenOutcome::Opened;
+    QString m_damagedCopyPath;
+    std::vector<qint64> m_nextRowID; // per entity index
+    std::vector<std::unique_ptr<EntityStatements>> m_statements;
+    // Row ids handed to new objects by the save in progress.
+    QHash<const ManagedObject*, qint64> m_assignedRowIDs;
+};

@@ -1,0 +1,402 @@
+#include "platform/Predicate.h"
+
+#include "platform/ManagedObject.h"
+
+#include <QDateTime>
+#include <QUrl>
+
+struct Predicate::Node
+{
+    enum class Kind { Constant, Comparison, And, Or, Not, Block };
+    Kind kind = Kind::Constant;
+    bool constant = true;
+    // Comparison
+    QStringList path;
+    Modifier modifier = Modifier::Direct;
+    Operator op = Operator::Equal;
+    QVariant value;
+    Options options = None;
+    QVariantList foldedList; // for In: the values, folded once
+    // Compound
+    QList<Predicate> parts;
+    // Block
+    std::function<bool(const ManagedObject&)> test;
+};
+
+namespace {
+
+bool isNumber(const QVariant& value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Bool:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isObject(const QVariant& value)
+{
+    return value.metaType() == QMetaType::fromType<ManagedObject*>();
+}
+
+// Values found at the end of a key path; to-many steps fan out.
+void collect(const ManagedObject* object, const QStringList& path, int step, QVariantList* out, bool* fannedOut)
+{
+    if (!object)
+        return;
+    const QString& key = path[step];
+    const bool last = step == path.size() - 1;
+    const EntityDescription& entity = object->entity();
+    const int relationship = entity.relationshipIndex(key);
+    if (relationship >= 0) {
+        if (entity.relationship(relationship).toMany) {
+            *fannedOut = true;
+            for (ManagedObject* target : object->objectsAt(relationship)) {
+                if (last)
+                    out->append(QVariant::fromValue(target));
+                else
+                    collect(target, path, step + 1, out, fannedOut);
+            }
+        } else {
+            ManagedObject* target = object->objectAt(relationship);
+            if (last)
+                out->append(target ? QVariant::fromValue(target) : QVariant());
+            else if (target)
+                collect(target, path, step + 1, out, fannedOut);
+            else
+                out->append(QVariant());
+        }
+        return;
+    }
+    if (last)
+        out->append(object->value(key));
+    else
+        out->append(QVariant());
+}
+
+bool compareOne(const QVariant& left, Predicate::Operator op, const QVariant& right, Predicate::Options options,
+                const QVariantList& foldedList)
+{
+    using Op = Predicate::Operator;
+    switch (op) {
+    case Op::In: {
+        for (const QVariant& candidate : foldedList) {
+            const std::optional<int> order = Predicate::compareValues(left, candidate, options);
+            if (order && *order == 0)
+                return true;
+        }
+        return false;
+    }
+    case Op::Contains:
+    case Op::BeginsWith:
+    case Op::EndsWith: {
+        if (!left.isValid() || left.isNull())
+            return false;
+        const QString haystack = Predicate::fold(left.toString(), options);
+        const QString needle = Predicate::fold(right.toString(), options);
+        if (op == Op::Contains)
+            return haystack.contains(needle);
+        if (op == Op::BeginsWith)
+            return haystack.startsWith(needle);
+        return haystack.endsWith(needle);
+    }
+    default:
+        break;
+    }
+    const bool leftNull = !left.isValid() || left.isNull();
+    const bool rightNull = !right.isValid() || right.isNull();
+    if (leftNull || rightNull) {
+        if (op == Op::Equal)
+            return leftNull == rightNull;
+        if (op == Op::NotEqual)
+            return leftNull != rightNull;
+        return false;
+    }
+    const std::optional<int> order = Predicate::compareValues(left, right, options);
+    if (!order)
+        return op == Op::NotEqual;
+    switch (op) {
+    case Op::Equal:
+        return *order == 0;
+    case Op::NotEqual:
+        return *order != 0;
+    case Op::Less:
+        return *order < 0;
+    case Op::LessOrEqual:
+        return *order <= 0;
+    case Op::Greater:
+        return *order > 0;
+    case Op::GreaterOrEqual:
+        return *order >= 0;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QString Predicate::fold(const QString& text, Options options)
+{
+    QString result = text;
+    if (options & DiacriticInsensitive) {
+        const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+        result.clear();
+        result.reserve(decomposed.size());
+        for (const QChar c : decomposed)
+            if (c.category() != QChar::Mark_NonSpacing && c.category() != QChar::Mark_Enclosing
+                && c.category() != QChar::Mark_SpacingCombining)
+                result.append(c);
+    }
+    if (options & CaseInsensitive)
+        result = result.toCaseFolded();
+    return result;
+}
+
+std::optional<int> Predicate::compareValues(const QVariant& left, const QVariant& right, Options options)
+{
+    auto sign = [](auto a, auto b) { return a < b ? -1 : (b < a ? 1 : 0); };
+    const bool leftNull = !left.isValid() || left.isNull();
+    const bool rightNull = !right.isValid() || right.isNull();
+    if (leftNull || rightNull)
+        return leftNull && rightNull ? std::optional<int>(0) : std::nullopt;
+    if (isObject(left) || isObject(right) || left.metaType().id() == QMetaType::QUrl
+        || right.metaType().id() == QMetaType::QUrl) {
+        // Objects compare by identity; an object-ID URI stands for its object.
+        auto identity = [](const QVariant& v) -> QString {
+            if (v.metaType() == QMetaType::fromType<ManagedObject*>()) {
+                const ManagedObject* object = v.value<ManagedObject*>();
+                return object ? object->objectID().toString() : QString();
+            }
+            if (v.metaType().id() == QMetaType::QUrl)
+                return v.toUrl().toString();
+            return {};
+        };
+        if (isObject(left) && isObject(right))
+            return left.value<ManagedObject*>() == right.value<ManagedObject*>() ? 0 : 1;
+        const QString a = identity(left);
+        const QString b = identity(right);
+        if (a.isEmpty() || b.isEmpty())
+            return std::nullopt;
+        return a == b ? 0 : 1;
+    }
+    const int leftType = left.metaType().id();
+    const int rightType = right.metaType().id();
+    if (leftType == QMetaType::QDateTime || rightType == QMetaType::QDateTime) {
+        auto seconds = [](const QVariant& v) -> std::optional<double> {
+            if (v.metaType().id() == QMetaType::QDateTime)
+                return double(v.toDateTime().toMSecsSinceEpoch()) / 1000.0;
+            if (isNumber(v))
+                return v.toDouble();
+            return std::nullopt;
+        };
+        const auto a = seconds(left);
+        const auto b = seconds(right);
+        if (!a || !b)
+            return std::nullopt;
+        return sign(*a, *b);
+    }
+    if (isNumber(left) && isNumber(right)) {
+        if (leftType == QMetaType::Double || rightType == QMetaType::Double || leftType == QMetaType::Float
+            || rightType == QMetaType::Float)
+            return sign(left.toDouble(), right.toDouble());
+        return sign(left.toLongLong(), right.toLongLong());
+    }
+    if (leftType == QMetaType::QString || rightType == QMetaType::QString) {
+        if (isNumber(left) || isNumber(right)) {
+            // A number stored as text compares by value, as the store's numbers do.
+            bool okLeft = false, okRight = false;
+            const double a = left.toString().toDouble(&okLeft);
+            const double b = right.toString().toDouble(&okRight);
+            if (!okLeft || !okRight)
+                return std::nullopt;
+            return sign(a, b);
+        }
+        const QString a = fold(left.toString(), options);
+        const QString b = fold(right.toString(), options);
+        return sign(a.compare(b), 0);
+    }
+    if (leftType == QMetaType::QByteArray && rightType == QMetaType::QByteArray)
+        return sign(left.toByteArray(), right.toByteArray());
+    return left == right ? std::optional<int>(0) : std::nullopt;
+}
+
+Predicate Predicate::Key::compare(Operator op, const QVariant& value, Options options) const
+{
+    auto node = std::make_shared<Node>();
+    node->kind = Node::Kind::Comparison;
+    node->path = m_path.split(QLatin1Char('.'));
+    node->modifier = m_modifier;
+    node->op = op;
+    node->value = value;
+    node->options = options;
+    if (op == Operator::In)
+        node->foldedList = value.toList();
+    return Predicate(node);
+}
+
+Predicate Predicate::Key::in(const QVariantList& values, Options options) const
+{
+    return compare(Operator::In, QVariant(values), options);
+}
+
+Predicate Predicate::Key::contains(const QString& text, Options options) const
+{
+    return compare(Operator::Contains, QVariant(text), options);
+}
+
+Predicate Predicate::Key::beginsWith(const QString& text, Options options) const
+{
+    return compare(Operator::BeginsWith, QVariant(text), options);
+}
+
+Predicate Predicate::Key::endsWith(const QString& text, Options options) const
+{
+    return compare(Operator::EndsWith, QVariant(text), options);
+}
+
+Predicate Predicate::constant(bool value)
+{
+    auto node = std::make_shared<Node>();
+    node->kind = Node::Kind::Constant;
+    node->constant = value;
+    return Predicate(node);
+}
+
+Predicate Predicate::block(std::function<bool(const ManagedObject&)> test)
+{
+    auto node = std::make_shared<Node>();
+    node->kind = Node::Kind::Block;
+    node->test = std::move(test);
+    return Predicate(node);
+}
+
+Predicate Predicate::all(const QList<Predicate>& parts)
+{
+    QList<Predicate> kept;
+    for (const Predicate& part : parts)
+        if (!part.isNull())
+            kept.append(part);
+    if (kept.isEmpty())
+        return {};
+    if (kept.size() == 1)
+        return kept.first();
+    auto node = std::make_shared<Node>();
+    node->kind = Node::Kind::And;
+    node->parts = kept;
+    return Predicate(node);
+}
+
+Predicate Predicate::any(const QList<Predicate>& parts)
+{
+    QList<Predicate> kept;
+    for (const Predicate& part : parts) {
+        if (part.isNull())
+            return {}; // one part matches everything
+        kept.append(part);
+    }
+    if (kept.isEmpty())
+        return constant(false);
+    if (kept.size() == 1)
+        return kept.first();
+    auto node = std::make_shared<Node>();
+    node->kind = Node::Kind::Or;
+    node->parts = kept;
+    return Predicate(node);
+}
+
+Predicate Predicate::operator&&(const Predicate& other) const
+{
+    return all({*this, other});
+}
+
+Predicate Predicate::operator||(const Predicate& other) const
+{
+    return any({*this, other});
+}
+
+Predicate Predicate::operator!() const
+{
+    auto node = std::make_shared<Node>();
+    node->kind = Node::Kind::Not;
+    node->parts = {isNull() ? constant(true) : *this};
+    return Predicate(node);
+}
+
+bool Predicate::evaluate(const ManagedObject& object) const
+{
+    if (!m_node)
+        return true;
+    const Node& node = *m_node;
+    switch (node.kind) {
+    case Node::Kind::Constant:
+        return node.constant;
+    case Node::Kind::Block:
+        return node.test(object);
+    case Node::Kind::Not:
+        return !node.parts.first().evaluate(object);
+    case Node::Kind::And:
+        for (const Predicate& part : node.parts)
+            if (!part.evaluate(object))
+                return false;
+        return true;
+    case Node::Kind::Or:
+        for (const Predicate& part : node.parts)
+            if (part.evaluate(object))
+                return true;
+        return false;
+    case Node::Kind::Comparison:
+        break;
+    }
+    // Fast path: a plain attribute of the object itself.
+    if (node.path.size() == 1 && node.modifier == Modifier::Direct) {
+        const int attribute = object.entity().attributeIndex(node.path.first());
+        if (attribute >= 0)
+            return compareOne(object.valueAt(attribute), node.op, node.value, node.options, node.foldedList);
+    }
+    QVariantList values;
+    bool fannedOut = false;
+    collect(&object, node.path, 0, &values, &fannedOut);
+    if (!fannedOut && node.modifier != Modifier::All)
+        return compareOne(values.value(0), node.op, node.value, node.options, node.foldedList);
+    if (node.modifier == Modifier::All) {
+        for (const QVariant& value : values)
+            if (!compareOne(value, node.op, node.value, node.options, node.foldedList))
+                return false;
+        return true;
+    }
+    for (const QVariant& value : values)
+        if (compareOne(value, node.op, node.value, node.options, node.foldedList))
+            return true;
+    return false;
+}
+
+bool Predicate::leadingObjectEquality(QString* key, QVariant* value, Predicate* rest) const
+{
+    if (!m_node)
+        return false;
+    const Node* node = m_node.get();
+    *rest = Predicate();
+    if (node->kind == Node::Kind::And) {
+        *rest = all(node->parts.mid(1));
+        node = node->parts.first().m_node.get();
+    }
+    if (!node || node->kind != Node::Kind::Comparison || node->op != Operator::Equal || node->path.size() != 1
+        || node->modifier != Modifier::Direct)
+        return false;
+    if (!isObject(node->value) && node->value.metaType().id() != QMetaType::QUrl)
+        return false;
+    *key = node->path.first();
+    *value = node->value;
+    return true;
+}

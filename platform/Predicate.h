@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ManagedObject;
+
+// A typed condition on store objects, evaluated in memory. Values are always data: a search
+// text is compared, never parsed. A null predicate matches everything.
+//
+//   Predicate::key("state") < 2
+//   Predicate::key("list") == project            (a ManagedObject* or an object-ID QUrl)
+//   Predicate::key("name").contains(text, Predicate::CaseInsensitive | Predicate::DiacriticInsensitive)
+//   Predicate::anyKey("tags.name").in(names)
+class Predicate
+{
+public:
+    enum class Operator { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual, In, Contains, BeginsWith, EndsWith };
+    enum Option { None = 0, CaseInsensitive = 1, DiacriticInsensitive = 2 };
+    Q_DECLARE_FLAGS(Options, Option)
+    enum class Modifier { Direct, Any, All };
+
+    class Key
+    {
+    public:
+        Key(QString path, Modifier modifier) : m_path(std::move(path)), m_modifier(modifier) {}
+        Predicate operator==(const QVariant& value) const { return compare(Operator::Equal, value); }
+        Predicate operator!=(const QVariant& value) const { return compare(Operator::NotEqual, value); }
+        Predicate operator<(const QVariant& value) const { return compare(Operator::Less, value); }
+        Predicate operator<=(const QVariant& value) const { return compare(Operator::LessOrEqual, value); }
+        Predicate operator>(const QVariant& value) const { return compare(Operator::Greater, value); }
+        Predicate operator>=(const QVariant& value) const { return compare(Operator::GreaterOrEqual, value); }
+        Predicate isNull() const { return compare(Operator::Equal, QVariant()); }
+        Predicate isNotNull() const { return compare(Operator::NotEqual, QVariant()); }
+        Predicate in(const QVariantList& values, Options options = None) const;
+        Predicate equals(const QVariant& value, Options options) const { return compare(Operator::Equal, value, options); }
+        Predicate contains(const QString& text, Options options = None) const;
+        Predicate beginsWith(const QString& text, Options options = None) const;
+        Predicate endsWith(const QString& text, Options options = None) const;
+        Predicate compare(Operator op, const QVariant& value, Options options = None) const;
+
+    private:
+        QString m_path;
+        Modifier m_modifier;
+    };
+
+    Predicate() = default; // matches everything
+    static Predicate constant(bool value);
+    static Key key(const QString& path) { return Key(path, Modifier::Direct); }
+    static Key anyKey(const QString& path) { return Key(path, Modifier::Any); }
+    static Key allKey(const QString& path) { return Key(path, Modifier::All); }
+    // A condition only code can state (for example a subquery over a to-many relationship).
+    static Predicate block(std::function<bool(const ManagedObject&)> test);
+    static Predicate all(const QList<Predicate>& parts);
+    static Predicate any(const QList<Predicate>& parts);
+
+    Predicate operator&&(const Predicate& other) const;
+    Predicate operator||(const Predicate& other) const;
+    Predicate operator!() const;
+
+    bool isNull() const { return !m_node; }
+    bool evaluate(const ManagedObject& object) const;
+
+    // Compares two values the way predicates and sort orders do: numbers by value, texts with the
+    // given options, dates by time, objects by identity. Nothing when they cannot be ordered.
+    static std::optional<int> compareValues(const QVariant& left, const QVariant& right, Options options = None);
+    // Folds a text for comparisons with the given options.
+    static QString fold(const QString& text, Options options);
+
+    // For the store's fetch planner: when the predicate is, or starts with a conjunct that is,
+    // "<to-one key> == <object or object ID>", the key, the value and what remains of the predicate.
+    bool leadingObjectEquality(QString* key, QVariant* value, Predicate* rest) const;
+
+    struct Node;
+
+private:
+    explicit Predicate(std::shared_ptr<const Node> node) : m_node(std::move(node)) {}
+    std::shared_ptr<const Node> m_node;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(Predicate::Options)
