@@ -47,15 +47,16 @@ public:
 
     // Walks fields up to `end`. A group (endGroupNumber > 0) ends at its own end tag; a message
     // ends exactly at `end`.
-    void scanMessage(const char* end, const Descriptor* type, int depth, uint64_t endGroupNumber)
+    void scanMessage(const char* end, const Descriptor* type, int depth, uint32_t endGroupNumber)
     {
         while (m_pos < end) {
             const char* tagStart = m_pos;
-            const uint64_t tag = readVarint(end);
-            // The runtime reads tags of at most five bytes; a field number of 0 is never valid.
-            if (m_pos - tagStart > 5 || tag > std::numeric_limits<uint32_t>::max() || (tag >> 3) == 0)
+            // A tag is a 32-bit varint of at most five bytes (higher bits are dropped); a field
+            // number of 0 is never valid.
+            const auto tag = uint32_t(readVarint(end));
+            if (m_pos - tagStart > 5 || (tag >> 3) == 0)
                 throw Fault{"Invalid Tag"};
-            const uint64_t number = tag >> 3;
+            const uint32_t number = tag >> 3;
             const int wireType = int(tag & 7);
             const FieldDescriptor* field = type ? type->FindFieldByNumber(int(number)) : nullptr;
             if (field && declaredWireType(field) != wireType)
