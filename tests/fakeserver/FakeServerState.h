@@ -1,0 +1,32 @@
+#pragma once
+
+#include "tests/fakeserver/ResourceCollection.h"
+#include "tests/fakeserver/ResourceSchemas.h"
+#include "tests/fakeserver/ServerClock.h"
+#include "tests/fakeserver/SessionRegistry.h"
+
+namespace fakeserver {
+
+// The server configuration that "rest_config/" hands out.
+struct FakeRestConfig
+{
+    bool isOnline = true;
+    int itemPollingInterval = 5;
+    int projectPollingInterval = 5;
+    bool collaborationEnabled = false;
+};
+
+// Everything the resource handlers share: the clock, the accounts, the objects and the settings
+// that shape replies. New resource families add their collections here.
+struct FakeServerState
+{
+    ServerClock clock;
+    SessionRegistry sessions;
+    ResourceCollection items{itemSchema(), clock};
+    ResourceCollection projects{projectSchema(), clock};
+    FakeRestConfig restConfig;
+    StaleVersionPolicy staleVersionPolicy = StaleVersionPolicy::Reject;
+    int maxPageSize = 0; // largest page the server hands out; 0: as large as the client asks
+};
+
+} // namespace fakeserver

@@ -1,0 +1,181 @@
+#include "tests/fakeserver/FakeSyncServer.h"
+
+#include "tests/fakeserver/AccountHandler.h"
+#include "tests/fakeserver/ItemHandler.h"
+#include "tests/fakeserver/ProjectHandler.h"
+#include "tests/fakeserver/RestConfigHandler.h"
+
+#include <QHttpServerRequest>
+#include <QMetaEnum>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace fakeserver {
+
+namespace {
+
+const QString kApiPrefix = QStringLiteral("/api/v1/");
+
+} // namespace
+
+FakeSyncServer::FakeSyncServer(QObject* parent) : QAbstractHttpServer(parent)
+{
+    // The account handler comes after the item handler, which owns "me/inbox/".
+    addHandler(kApiPrefix, std::make_unique<RestConfigHandler>(m_state), {});
+    addHandler(kApiPrefix, std::make_unique<ItemHandler>(m_state), {});
+    addHandler(kApiPrefix, std::make_unique<ProjectHandler>(m_state), {});
+    addHandler(kApiPrefix, std::make_unique<AccountHandler>(m_state), {});
+}
+
+FakeSyncServer::~FakeSyncServer() = default;
+
+bool FakeSyncServer::start()
+{
+    m_port = listen(QHostAddress::LocalHost, 0);
+    return m_port != 0;
+}
+
+QUrl FakeSyncServer::baseUrl() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port));
+}
+
+QUrl FakeSyncServer::apiBaseUrl() const
+{
+    return baseUrl().resolved(QUrl(kApiPrefix));
+}
+
+QString FakeSyncServer::projectUri(qint64 projectId)
+{
+    return QStringLiteral("/api/v1/project/%1/").arg(projectId);
+}
+
+const QStringList& FakeSyncServer::clientHeaderNames()
+{
+    static const QStringList names{QStringLiteral("qx_platform"), QStringLiteral("qx_version"),
+                                   QStringLiteral("qx_os"),       QStringLiteral("qx_user"),
+                                   QStringLiteral("uid"),         QStringLiteral("tz_offset")};
+    return names;
+}
+
+void FakeSyncServer::injectVersionRace(ResourceCollection& collection, qint64 id, const QJsonObject& changes)
+{
+    m_failures.changeBeforeNext("PUT", kApiPrefix + collection.schema().name + QStringLiteral("/*"),
+                                [&collection, id, changes] { collection.edit(id, changes); });
+}
+
+void FakeSyncServer::addHandler(const QString& prefix, std::unique_ptr<ResourceHandler> handler, RouteChecks checks)
+{
+    m_routes.push_back(Route{prefix, checks, std::move(handler)});
+}
+
+FakeRequest FakeSyncServer::readRequest(const QHttpServerRequest& request) const
+{
+    FakeRequest fake;
+    const QMetaEnum methods = QMetaEnum::fromType<QHttpServerRequest::Method>();
+    fake.method = QByteArray(methods.valueToKey(int(request.method()))).toUpper();
+    fake.path = request.url().path();
+    fake.query = request.query();
+    fake.headers = request.headers();
+    fake.body = request.body();
+    fake.sessionEmail = m_state.sessions.emailForSession(fake.cookie(QStringLiteral("sessionid"))).value_or(QString());
+    return fake;
+}
+
+bool FakeSyncServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    RecordedRequest record;
+    record.request = readRequest(request);
+    for (const QString& name : clientHeaderNames()) {
+        const QByteArray value = record.request.header(name.toLatin1());
+        if (value.isEmpty())
+            record.missingClientHeaders.append(name);
+        else
+            record.clientHeaders.insert(name, QString::fromUtf8(value));
+    }
+    const FakeRequest fake = record.request;
+    const int sequence = m_log.append(record);
+    const QPointer<QTcpSocket> connection(socket);
+
+    FailureInjector::Plan plan = m_failures.take(fake.method, fake.path);
+    for (const auto& change : plan.serverChanges)
+        change();
+    if (!plan.rule) {
+        respond(sequence, connection, serve(fake));
+        return true;
+    }
+    const FailureInjector::Rule& rule = *plan.rule;
+    switch (rule.kind) {
+    case FailureInjector::Kind::Reply:
+        m_log.setInjection(sequence, Injection::Reply);
+        respond(sequence, connection, FakeReply::json(rule.status, rule.body));
+        break;
+    case FailureInjector::Kind::Delay:
+        m_log.setInjection(sequence, Injection::Delay);
+        QTimer::singleShot(rule.delay, this,
+                           [this, sequence, connection, fake] { respond(sequence, connection, serve(fake)); });
+        break;
+    case FailureInjector::Kind::Drop:
+        drop(sequence, connection, Injection::Drop);
+        break;
+    case FailureInjector::Kind::DropAfterApply:
+        serve(fake);
+        drop(sequence, connection, Injection::DropAfterApply);
+        break;
+    }
+    return true;
+}
+
+void FakeSyncServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    // Not reached: handleRequest answers every request.
+    Q_UNUSED(request);
+    socket->write(FakeReply::error(404, QStringLiteral("not found")).toHttp());
+}
+
+FakeReply FakeSyncServer::serve(const FakeRequest& request)
+{
+    bool checked = false;
+    for (const Route& route : m_routes) {
+        if (!request.path.startsWith(route.prefix))
+            continue;
+        if (!checked) {
+            checked = true;
+            if (route.checks.session && request.sessionEmail.isEmpty())
+                return FakeReply::error(401, QStringLiteral("no valid session"));
+            if (route.checks.clientHeaders && m_requireClientHeaders) {
+                QStringList missing;
+                for (const QString& name : clientHeaderNames()) {
+                    if (request.header(name.toLatin1()).isEmpty())
+                        missing.append(name);
+                }
+                if (!missing.isEmpty())
+                    return FakeReply::error(400, QStringLiteral("missing client headers: %1")
+                                                     .arg(missing.join(QStringLiteral(", "))));
+            }
+        }
+        const QStringList segments = request.path.mid(route.prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (std::optional<FakeReply> reply = route.handler->handle(request, segments))
+            return *reply;
+    }
+    return FakeReply::error(404, QStringLiteral("not found: %1").arg(request.path));
+}
+
+void FakeSyncServer::respond(int sequence, const QPointer<QTcpSocket>& socket, const FakeReply& reply)
+{
+    if (reply.silent || !socket || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    socket->write(reply.toHttp());
+    m_log.setStatus(sequence, reply.status);
+}
+
+void FakeSyncServer::drop(int sequence, const QPointer<QTcpSocket>& socket, Injection injection)
+{
+    m_log.setInjection(sequence, injection);
+    if (!socket)
+        return;
+    // Closed on the next turn of the event loop, once the server has finished with the request.
+    QTimer::singleShot(0, socket, [socket] { socket->abort(); });
+}
+
+} // namespace fakeserver
