@@ -176,10 +176,10 @@ QVariant TODOItem::getProjectID() const
 {
     if (TODOList* project = list())
         return project->valueAt(TODOList::id_Attribute);
-    const QStringList uris = getProjectURIs();
-    if (uris.isEmpty())
+    // The server's value kept in memory; computing it would ask for the project id again.
+    if (!m_projectURIs || m_projectURIs->isEmpty())
         return {};
-    const std::optional<qint64> id = Utils::idFromURI(uris.first());
+    const std::optional<qint64> id = Utils::idFromURI(m_projectURIs->first());
     return id ? QVariant(*id) : QVariant();
 }
 

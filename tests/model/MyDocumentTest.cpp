@@ -1,0 +1,261 @@
+#include "DocumentFixture.h"
+
+#include "model/ItemReminder.h"
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "platform/UndoManager.h"
+
+namespace {
+
+class MyDocumentTest : public DocumentFixture
+{
+};
+
+TEST_F(MyDocumentTest, NewItemTakesProjectsLastIndexAndAdvancesIt)
+{
+    TODOList* project = document->newProject();
+    project->setLastItemIndex(41);
+
+    TODOItem* item = document->newItemForProject(project, QStringLiteral("first"));
+    EXPECT_EQ(item->index(), 41);
+    EXPECT_EQ(project->lastItemIndex(), 42);
+    EXPECT_EQ(item->list(), project);
+    EXPECT_TRUE(project->contains().contains(item));
+
+    TODOItem* placed = document->newItemForProject(project, QStringLiteral("placed"), 2, 7);
+    EXPECT_EQ(placed->index(), 7);
+    EXPECT_EQ(placed->quadrant(), 2);
+    EXPECT_EQ(project->lastItemIndex(), 43);
+}
+
+TEST_F(MyDocumentTest, NewInboxItemHasNoProjectAndIndexZero)
+{
+    MyDocument::services().signedInEmail = [] { return QStringLiteral("ann@example.com"); };
+    TODOItem* item = document->newItemForProject(nullptr, QStringLiteral("inbox"), QStringLiteral("notes"));
+    EXPECT_EQ(item->list(), nullptr);
+    EXPECT_EQ(item->index(), 0);
+    EXPECT_EQ(item->descriptionText(), QStringLiteral("notes"));
+    EXPECT_EQ(item->ownerUsername(), QStringLiteral("ann@example.com"));
+    EXPECT_EQ(item->state(), 0);
+    EXPECT_TRUE(item->creationDate().isValid());
+    EXPECT_EQ(item->lastModifiedTimestamp(), double(qint64(item->lastModifiedTimestamp())));
+}
+
+TEST_F(MyDocumentTest, ItemInQuadrantGetsEmptyNotNullName)
+{
+    TODOItem* item = document->newItemForProject(nullptr, 3);
+    EXPECT_FALSE(item->name().isNull());
+    EXPECT_TRUE(item->name().isEmpty());
+    EXPECT_EQ(item->quadrant(), 3);
+}
+
+TEST_F(MyDocumentTest, NewProjectGetsNegativeLocalId)
+{
+    for (int i = 0; i < 200; ++i) {
+        TODOList* project = document->newProject();
+        EXPECT_LE(project->id_(), 0);
+        EXPECT_GE(project->id_(), -2147483639);
+        EXPECT_FALSE(project->isValidUniID());
+    }
+}
+
+TEST_F(MyDocumentTest, ItemIdsAreUniqueWithinAProject)
+{
+    TODOList* project = document->newProject();
+    QSet<qint64> ids;
+    for (int i = 0; i < 500; ++i)
+        ids.insert(document->newItemForProject(project, QStringLiteral("x"))->id_());
+    EXPECT_EQ(ids.size(), 500);
+    for (qint64 id : ids) {
+        EXPECT_GE(id, 0);
+        EXPECT_LE(id, 2147483639);
+    }
+}
+
+TEST_F(MyDocumentTest, QueriesAnswerWithoutLoadingAndHonourLimits)
+{
+    TODOList* project = document->newProject();
+    for (int i = 0; i < 10; ++i)
+        document->newItemForProject(project, QStringLiteral("item %1").arg(i), i % 2);
+    document->newItemForProject(nullptr, QStringLiteral("inbox"));
+
+    EXPECT_EQ(document->countItemsForProject(project, {}), 10u);
+    EXPECT_EQ(document->countItemsForProject(project, {}, nullptr, 3), 3u);
+    EXPECT_EQ(document->countItemsForProject(project, Predicate::key(QStringLiteral("quadrant")) == 1), 5u);
+    EXPECT_EQ(document->countItemsForProject(nullptr, {}), 1u);
+    EXPECT_TRUE(document->hasItemsProject(project, Predicate::key(QStringLiteral("name")) == QStringLiteral("item 3")));
+    EXPECT_FALSE(document->hasItemsProject(project, Predicate::key(QStringLiteral("name")) == QStringLiteral("nope")));
+    EXPECT_EQ(document->getAllItemsForTODOList(nullptr, {}).size(), 1);
+    EXPECT_EQ(document->getAllItemsForTODOList(project, Predicate::key(QStringLiteral("quadrant")) == 0).size(), 5);
+
+    EXPECT_FALSE(document->itemsWithProperties({}, project, {}).has_value());
+    const auto named = document->itemsWithProperties({QStringLiteral("name")}, project, {});
+    ASSERT_TRUE(named.has_value());
+    EXPECT_EQ(named->size(), 10);
+}
+
+TEST_F(MyDocumentTest, ReminderQueryOfItemWithoutReminderIsEmpty)
+{
+    TODOItem* item = document->newItemForProject(nullptr, QStringLiteral("x"));
+    EXPECT_TRUE(document->getAllReminderForTODOItem(item).isEmpty());
+    ItemReminder* reminder = document->newReminderForItem(item);
+    EXPECT_EQ(document->getAllReminderForTODOItem(item), QList<ItemReminder*>{reminder});
+    EXPECT_EQ(document->getAllReminderForTODOItem(nullptr).size(), 1);
+}
+
+TEST_F(MyDocumentTest, SecondDocumentSharesTheFirstOnesContext)
+{
+    MyDocument second(storePath());
+    EXPECT_EQ(MyDocument::sharedInstance(), document.get());
+    EXPECT_EQ(second.managedObjectContext(), document->managedObjectContext());
+}
+
+struct GateCase
+{
+    const char* name;
+    std::function<void(MyDocument::Services&, ObjectContext&)> arrange;
+    bool autosaveAllowed;
+};
+
+class AutosaveGateTest : public DocumentFixture, public ::testing::WithParamInterface<GateCase>
+{
+};
+
+TEST_P(AutosaveGateTest, AutosaveInPlaceFollowsTheGateWhileExplicitSavesAlwaysWrite)
+{
+    const GateCase& gate = GetParam();
+    document->newItemForProject(nullptr, QStringLiteral("unsaved"));
+    gate.arrange(MyDocument::services(), *context);
+
+    std::optional<DocumentError> autosaveError;
+    bool called = false;
+    document->saveToURL(MyDocument::SaveOperation::AutosaveInPlace, [&](std::optional<DocumentError> error) {
+        called = true;
+        autosaveError = error;
+    });
+    ASSERT_TRUE(called);
+    if (gate.autosaveAllowed) {
+        EXPECT_FALSE(autosaveError.has_value());
+        EXPECT_FALSE(context->hasChanges());
+    } else {
+        ASSERT_TRUE(autosaveError.has_value());
+        EXPECT_EQ(autosaveError->code, MyDocument::kUserCancelledError);
+        EXPECT_TRUE(context->hasChanges());
+
+        std::optional<DocumentError> explicitError{DocumentError{}};
+        document->saveToURL(MyDocument::SaveOperation::Save,
+                            [&](std::optional<DocumentError> error) { explicitError = error; });
+        EXPECT_FALSE(explicitError.has_value());
+        EXPECT_FALSE(context->hasChanges());
+    }
+    if (!context->undoManager()->isUndoRegistrationEnabled())
+        context->undoManager()->enableUndoRegistration();
+    MyDocument::services() = MyDocument::Services();
+    reopenDocument();
+    EXPECT_EQ(document->countItemsForProject(nullptr, {}), 1u);
+}
+
+InputEvent keyEvent(InputEvent::Type type, const QString& text, bool command)
+{
+    return InputEvent{type, text, command};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AutosaveGateTest,
+    ::testing::Values(
+        GateCase{"nothing_in_the_way", [](MyDocument::Services&, ObjectContext&) {}, true},
+        GateCase{"key_down",
+                 [](MyDocument::Services& s, ObjectContext&) {
+                     s.currentEvent = [] { return std::optional(keyEvent(InputEvent::KeyDown, QStringLiteral("a"), false)); };
+                 },
+                 false},
+        GateCase{"key_up_without_characters",
+                 [](MyDocument::Services& s, ObjectContext&) {
+                     s.currentEvent = [] { return std::optional(keyEvent(InputEvent::KeyUp, QString(), false)); };
+                 },
+                 false},
+        GateCase{"bare_q_is_typing",
+                 [](MyDocument::Services& s, ObjectContext&) {
+                     s.currentEvent = [] { return std::optional(keyEvent(InputEvent::KeyDown, QStringLiteral("q"), false)); };
+                 },
+                 false},
+        GateCase{"command_q_is_not_typing",
+                 [](MyDocument::Services& s, ObjectContext&) {
+                     s.currentEvent = [] { return std::optional(keyEvent(InputEvent::KeyDown, QStringLiteral("Q"), true)); };
+                 },
+                 true},
+        GateCase{"modifier_flags_changed",
+                 [](MyDocument::Services& s, ObjectContext&) {
+                     s.currentEvent = [] { return std::optional(keyEvent(InputEvent::FlagsChanged, QString(), false)); };
+                 },
+                 false},
+        GateCase{"editing_hold",
+                 [](MyDocument::Services& s, ObjectContext&) { s.hasObjectsBeingEdited = [] { return true; }; }, false},
+        GateCase{"full_sync", [](MyDocument::Services& s, ObjectContext&) { s.isFullSyncRunning = [] { return true; }; },
+                 false},
+        GateCase{"migration", [](MyDocument::Services& s, ObjectContext&) { s.isMigrating = [] { return true; }; }, false},
+        GateCase{"undo_registration_off",
+                 [](MyDocument::Services&, ObjectContext& c) { c.undoManager()->disableUndoRegistration(); }, false}),
+    [](const ::testing::TestParamInfo<GateCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MyDocumentTest, SaveContextWaitsForTheGateAndKeepsChanges)
+{
+    document->newItemForProject(nullptr, QStringLiteral("later"));
+    MyDocument::services().hasObjectsBeingEdited = [] { return true; };
+    EXPECT_FALSE(document->saveContext());
+    EXPECT_TRUE(context->hasChanges());
+    MyDocument::services().hasObjectsBeingEdited = nullptr;
+    EXPECT_TRUE(document->saveContext());
+    EXPECT_FALSE(context->hasChanges());
+}
+
+TEST_F(MyDocumentTest, WindowControllerStepsRunInOrder)
+{
+    QStringList order;
+    MyDocument::services().windowControllerSteps = {
+        [&](MyDocument&) { order << QStringLiteral("converter"); },
+        [&](MyDocument&) { order << QStringLiteral("rest"); },
+        [&](MyDocument&) { order << QStringLiteral("account"); },
+        [&](MyDocument&) { order << QStringLiteral("window"); }};
+    document->makeWindowControllers();
+    EXPECT_EQ(order, (QStringList{"converter", "rest", "account", "window"}));
+}
+
+TEST_F(MyDocumentTest, ClosingAsksTheMainWindowThenHandsOver)
+{
+    bool asked = false;
+    MyDocument::services().shouldTerminate = [] { return false; };
+    MyDocument::services().askTerminate = [&](MyDocument&) { asked = true; };
+    int marker = 0;
+    bool answer = true;
+    void* info = nullptr;
+    document->canCloseDocument([&](MyDocument*, bool shouldClose, void* contextInfo) {
+        answer = shouldClose;
+        info = contextInfo;
+    }, &marker);
+    EXPECT_FALSE(answer);
+    EXPECT_EQ(info, &marker);
+    EXPECT_TRUE(asked);
+}
+
+TEST_F(MyDocumentTest, DataSurvivesReopening)
+{
+    TODOList* project = document->newProject();
+    project->setName(QStringLiteral("Plans"));
+    TODOItem* item = document->newItemForProject(project, QStringLiteral("Write"), 2);
+    item->setDueDate(QDateTime(QDate(2040, 5, 6), QTime(7, 8, 9), Qt::UTC));
+    const qint64 itemID = item->id_();
+    ASSERT_TRUE(document->saveContext());
+
+    reopenDocument();
+    const QList<TODOList*> projects = document->getAllProjectsWithFilter({});
+    ASSERT_EQ(projects.size(), 1);
+    EXPECT_EQ(projects.first()->name(), QStringLiteral("Plans"));
+    const QList<TODOItem*> items = projects.first()->contains();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items.first()->id_(), itemID);
+    EXPECT_EQ(items.first()->quadrant(), 2);
+    EXPECT_EQ(items.first()->dueDate(), QDateTime(QDate(2040, 5, 6), QTime(7, 8, 9), Qt::UTC));
+}
+
+} // namespace
