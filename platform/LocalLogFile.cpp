@@ -1,11 +1,11 @@
 #include "platform/LocalLogFile.h"
 
+#include "platform/PrivateFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-
-#include <sys/stat.h>
 
 LocalLogFile::LocalLogFile(const QString& path, qint64 maximumBytes)
     : m_path(path), m_maximumBytes(maximumBytes)
@@ -27,7 +27,7 @@ QString LocalLogFile::path() const
 bool LocalLogFile::append(const QString& line)
 {
     QMutexLocker lock(&m_mutex);
-    if (m_path.isEmpty() || !makePrivateFolder(QFileInfo(m_path).absolutePath()))
+    if (m_path.isEmpty() || !PrivateFolder::make(QFileInfo(m_path).absolutePath()))
         return false;
     if (QFileInfo(m_path).size() >= m_maximumBytes) {
         const QString previous = m_path + QStringLiteral(".1");
@@ -44,21 +44,4 @@ bool LocalLogFile::append(const QString& line)
 QString LocalLogFile::defaultFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/Logs");
-}
-
-bool LocalLogFile::makePrivateFolder(const QString& path)
-{
-    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    if (QFileInfo(absolute).isDir())
-        return true;
-    QString current;
-    const QStringList parts = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString& part : parts) {
-        current += QLatin1Char('/') + part;
-        if (QFileInfo(current).isDir())
-            continue;
-        if (::mkdir(QFile::encodeName(current).constData(), 0700) != 0 && !QFileInfo(current).isDir())
-            return false;
-    }
-    return true;
 }

@@ -5,7 +5,7 @@
 
 // An append-only text log on this machine, shared by the analytics and crash-report layers. Lines
 // may be appended from any thread; the file is kept to a bounded size by moving a full file aside
-// to "<name>.1". Missing folders are created readable by the user only.
+// to "<name>.1". Missing folders are created private to the user.
 class LocalLogFile
 {
 public:
@@ -19,10 +19,6 @@ public:
 
     // The folder for the program's own logs: "Logs" inside the per-user data folder.
     static QString defaultFolder();
-
-    // Creates every missing folder of `path` with permissions 0700; existing folders are left as
-    // they are. Returns whether the folder exists afterwards.
-    static bool makePrivateFolder(const QString& path);
 
 private:
     mutable QMutex m_mutex;

@@ -1,0 +1,114 @@
+#include "app/MainWindowPlaceholder.h"
+#include "app/TestControl.h"
+
+#include "platform/UserDefaults.h"
+#include "shell/AppDelegate.h"
+#include "shell/InstanceLock.h"
+#include "shell/InstanceServer.h"
+#include "shell/MessageBoxAlertPresenter.h"
+#include "shell/ShellEnvironment.h"
+#include "shell/SingleInstanceGuard.h"
+#include "shell/SqliteStoreOpener.h"
+#include "shell/TerminationSignalWatcher.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QFileInfo>
+#include <QIcon>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+#include <optional>
+
+namespace {
+
+constexpr int kLongestStartDelaySeconds = 10;
+
+// A copy started again after a local data reset waits until the old copy has ended.
+void waitWhenRelaunched()
+{
+    const int seconds = qEnvironmentVariableIntValue("QUEXEL_START_DELAY_SECONDS");
+    qunsetenv("QUEXEL_START_DELAY_SECONDS");
+    if (seconds > 0)
+        QThread::sleep(std::min(seconds, kLongestStartDelaySeconds));
+}
+
+struct HandOver
+{
+    QString command;
+    QString argument;
+};
+
+// A "quexel" link or a file given to this start (the desktop passes it when a link is opened).
+std::optional<HandOver> handOverFromArguments(const QStringList& arguments)
+{
+    for (const QString& argument : arguments.mid(1)) {
+        const QUrl url(argument, QUrl::StrictMode);
+        if (url.isValid() && url.scheme() == QLatin1String("quexel"))
+            return HandOver{QStringLiteral("open"), argument};
+        const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
+        if (QFileInfo(path).isFile())
+            return HandOver{QStringLiteral("file"), QFileInfo(path).absoluteFilePath()};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    waitWhenRelaunched();
+    QApplication::setOrganizationName(QStringLiteral("Vornhalt"));
+    QApplication::setApplicationName(QStringLiteral("Quexel"));
+    QApplication::setApplicationVersion(QStringLiteral(QUEXEL_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("quexel"));
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("Quexel"));
+    app.setQuitOnLastWindowClosed(false);
+
+    qInfo() << "Starting QX-Mac";
+    InstanceLock lock(InstanceLock::defaultFolder(), QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    const std::optional<HandOver> handOver = handOverFromArguments(QCoreApplication::arguments());
+    if (handOver && lock.findOtherCopy() && lock.handOver(handOver->command, handOver->argument))
+        return 0;
+
+    MessageBoxAlertPresenter alerts;
+    SingleInstanceGuard guard(lock, alerts, [](int seconds) { QThread::sleep(seconds); });
+    if (guard.run(QApplication::applicationDisplayName()) == SingleInstanceGuard::Outcome::KeepOtherCopy)
+        return 0;
+    qInfo() << "Starting main loop in QX-Mac";
+
+    InstanceServer server;
+    server.listen(lock.socketPath());
+    SqliteStoreOpener store;
+    AppDelegate delegate(ShellEnvironment::forCurrentUser(), UserDefaults::standardUserDefaults(), store, alerts);
+    app.setWindowIcon(QIcon(QStringLiteral(":/quexel/icons/quexel.png")));
+    delegate.serveInstanceRequests(server);
+    if (qEnvironmentVariable("QUEXEL_TEST_CONTROL") == QLatin1String("1"))
+        TestControl::install(server, delegate);
+
+    TerminationSignalWatcher terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignalWatcher::terminationRequested, &delegate,
+                     &AppDelegate::terminate);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::terminate);
+
+    QPointer<MainWindowPlaceholder> window;
+    QObject::connect(&delegate, &AppDelegate::storeOpened, &delegate, [&window, &delegate] {
+        window = new MainWindowPlaceholder(delegate);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        delegate.setMainWindow(window);
+        window->show();
+    });
+
+    delegate.applicationWillFinishLaunching();
+    if (handOver && handOver->command == QLatin1String("open"))
+        delegate.handleURLEvent(handOver->argument);
+    else if (handOver)
+        delegate.openFile(handOver->argument);
+    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
+    const int status = app.exec();
+    delete window;
+    return status;
+}

@@ -1,0 +1,577 @@
+#include "shell/AppDelegate.h"
+
+#include "shell/AlertPresenter.h"
+#include "shell/DeleteCacheWindowController.h"
+#include "shell/FailedStartDetector.h"
+#include "shell/InstallLocation.h"
+#include "shell/InstanceServer.h"
+#include "shell/LocalDataCleaner.h"
+#include "shell/LoginItemController.h"
+#include "shell/QuitCoordinator.h"
+#include "shell/SessionExporter.h"
+#include "shell/ShellDefaults.h"
+#include "shell/SoftwareUpdateChecker.h"
+#include "shell/StatusBarItem.h"
+#include "shell/StoreOpener.h"
+#include "shell/UrlCache.h"
+#include "shell/UrlSchemeRegistrar.h"
+
+#include "platform/Analytics.h"
+#include "platform/CrashReporter.h"
+#include "platform/GlobalHotKey.h"
+#include "platform/PrivateFolder.h"
+#include "platform/UserDefaults.h"
+
+#include <QApplication>
+#include <QDBusMessage>
+#include <QDBusConnection>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QWidget>
+
+static void initShellResources()
+{
+    Q_INIT_RESOURCE(shell);
+}
+
+namespace {
+
+AppDelegate* sharedDelegate = nullptr;
+
+constexpr int kRelaunchDelaySeconds = 5;
+constexpr int kFontSize = 14;
+// The device type of the client identity.
+const QString kDeviceType = QStringLiteral("Rur Orazovavudav");
+
+// Shows the file selected in the desktop's file manager, or opens its folder.
+bool revealInFileManager(const QString& path)
+{
+    const QUrl url = QUrl::fromLocalFile(path);
+    if (!url.isValid())
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{url.toString()} << QString();
+    if (QDBusConnection::sessionBus().call(call, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage)
+        return true;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(const ShellEnvironment& environment, UserDefaults& defaults, StoreOpener& store,
+                         AlertPresenter& alerts, QObject* parent)
+    : QObject(parent),
+      m_environment(environment),
+      m_defaults(defaults),
+      m_store(store),
+      m_alerts(alerts),
+      m_storeFiles(environment.dataHome, defaults),
+      m_loginItems(std::make_unique<LoginItemController>(environment.configHome + QStringLiteral("/autostart"),
+                                                         environment.programPath)),
+      m_quitCoordinator(new QuitCoordinator(defaults, InstallLocation::isInstalled(environment.programPath,
+                                                                                   environment.homeFolder),
+                                            this)),
+      m_quitApplication([] { QCoreApplication::quit(); }),
+      m_relaunch([this] { relaunchAfterReset(); }),
+      m_revealFile(revealInFileManager),
+      m_openUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); })
+{
+    initShellResources();
+    if (!sharedDelegate)
+        sharedDelegate = this;
+    connect(m_quitCoordinator, &QuitCoordinator::terminateRequested, this, &AppDelegate::terminate);
+    connect(m_quitCoordinator, &QuitCoordinator::agentRequested, this, &AppDelegate::makeAgent);
+    if (qGuiApp) {
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationInactive && !m_terminating)
+                m_store.saveContext();
+        });
+    }
+}
+
+AppDelegate::~AppDelegate()
+{
+    if (sharedDelegate == this)
+        sharedDelegate = nullptr;
+}
+
+AppDelegate* AppDelegate::sharedInstance()
+{
+    return sharedDelegate;
+}
+
+QString AppDelegate::defaultText(const QString& key) const
+{
+    return m_defaults.stringValue(key);
+}
+
+// --- Launch ---------------------------------------------------------------------------------------
+
+void AppDelegate::registerDefaults()
+{
+    m_defaults.registerDefaults({{ShellDefaults::kCrashOnExceptions, true}});
+    if (m_defaults.boolValue(ShellDefaults::kCrashOnExceptions))
+        CrashReporter::install();
+    QFile resource(QStringLiteral(":/quexel/Defaults.json"));
+    if (!resource.open(QIODevice::ReadOnly)) {
+        qWarning() << "The registered defaults cannot be read";
+        return;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(resource.readAll());
+    if (!document.isObject()) {
+        qWarning() << "The registered defaults are not a dictionary";
+        return;
+    }
+    m_defaults.registerDefaults(document.object().toVariantMap());
+}
+
+void AppDelegate::applicationWillFinishLaunching()
+{
+    registerDefaults();
+    m_defaults.setValue(ShellDefaults::kNumberOfRuns, m_defaults.integerValue(ShellDefaults::kNumberOfRuns) + 1);
+    m_terminating = false;
+    m_initialized = false;
+    m_isQXTeam = true;
+    startUpdateCheck();
+    installLaunchOnStartListener();
+
+    const int status =
+        UrlSchemeRegistrar(m_environment.applicationsFolder, m_environment.configHome, m_environment.programPath)
+            .registerDefaultHandler();
+    if (status != 0)
+        qWarning().noquote() << QString::asprintf("Error registering default app: %d", status);
+
+    m_hotKey = new GlobalHotKey(Qt::Key_Equal, Qt::ControlModifier | Qt::ShiftModifier, this);
+    if (!m_hotKey->isAvailable())
+        qInfo().noquote() << QStringLiteral("The quick-add hot key is unavailable: %1").arg(m_hotKey->unavailableReason());
+    connect(m_hotKey, &GlobalHotKey::activated, this, [this] {
+        if (m_statusItem)
+            m_statusItem->showPopover();
+    });
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    StoreFolderError error;
+    if (m_storeFiles.pathForFolder(&error).isEmpty()) {
+        Alert alert;
+        alert.style = Alert::Style::Critical;
+        alert.message = error.description;
+        alert.informativeText = QStringLiteral("The file path is %1. %2").arg(error.filePath, error.recoverySuggestion);
+        m_alerts.runModal(alert);
+    }
+    increaseLaunchAmounts();
+    Analytics::startSession();
+    m_defaults.setValue(ShellDefaults::kFontSize, kFontSize);
+    UrlCache::install(m_environment.cacheFolder);
+    reloadFile([this](bool newlyCreated, const QString& error) { launchCompletion(newlyCreated, error); });
+    checkForCrashes();
+}
+
+void AppDelegate::increaseLaunchAmounts()
+{
+    m_defaults.setValue(ShellDefaults::kLaunchAmounts, launchAmounts() + 1);
+}
+
+qint64 AppDelegate::launchAmounts() const
+{
+    return m_defaults.integerValue(ShellDefaults::kLaunchAmounts);
+}
+
+void AppDelegate::reloadFile(StoreCompletion completion)
+{
+    m_storeFiles.backupOnMigrationIfNeeded();
+    const QString path = m_storeFiles.pathForDataFile();
+    if (path.isEmpty()) {
+        terminate();
+        return;
+    }
+    if (QFileInfo::exists(path)) {
+        m_store.openStore(path, [completion](const QString& error) {
+            if (!error.isEmpty())
+                qWarning().noquote() << QStringLiteral("Error when opening document, %1").arg(error);
+            completion(false, error);
+        });
+    } else {
+        m_store.createStore(path, [completion](const QString& error) {
+            if (!error.isEmpty())
+                qWarning().noquote() << QStringLiteral("Error saving the initial document, %1").arg(error);
+            completion(true, error);
+        });
+    }
+}
+
+void AppDelegate::launchCompletion(bool newlyCreated, const QString& error)
+{
+    if (!error.isEmpty()) {
+        qWarning().noquote() << error;
+        return;
+    }
+    Q_EMIT storeOpened(newlyCreated);
+    m_initialized = true;
+    installStatusMenu();
+    Analytics::recordEvent(QStringLiteral("App Started"));
+    if (m_invokeURL.isValid())
+        Q_EMIT urlReceived(m_invokeURL);
+}
+
+// --- Links and files ------------------------------------------------------------------------------
+
+void AppDelegate::handleURLEvent(const QString& text)
+{
+    qInfo().noquote() << QStringLiteral("Handling URL %1").arg(text);
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty()) {
+        qWarning().noquote() << QStringLiteral("No valid URL in %1").arg(text);
+        return;
+    }
+    m_invokeURL = url;
+    if (m_initialized)
+        Q_EMIT urlReceived(url);
+}
+
+void AppDelegate::openFile(const QString& path)
+{
+    Q_EMIT fileReceived(path);
+}
+
+void AppDelegate::serveInstanceRequests(InstanceServer& server)
+{
+    server.setHandler(QStringLiteral("quit"), [this](const QString&) {
+        QTimer::singleShot(0, this, &AppDelegate::terminate);
+        return QStringLiteral("ok");
+    });
+    server.setHandler(QStringLiteral("open"), [this](const QString& link) {
+        handleURLEvent(link);
+        return QStringLiteral("ok");
+    });
+    server.setHandler(QStringLiteral("file"), [this](const QString& path) {
+        openFile(path);
+        return QStringLiteral("ok");
+    });
+}
+
+// --- Window, agent mode and the status area -------------------------------------------------------
+
+void AppDelegate::setMainWindow(QWidget* window)
+{
+    m_mainWindow = window;
+}
+
+void AppDelegate::makeAgent()
+{
+    m_agent = true;
+    if (!m_mainWindow)
+        return;
+    // Without a status area a hidden window could not be brought back: it is minimised instead.
+    if (m_statusItem)
+        m_mainWindow->hide();
+    else
+        m_mainWindow->showMinimized();
+}
+
+void AppDelegate::makeDock()
+{
+    m_agent = false;
+    if (!m_mainWindow)
+        return;
+    m_mainWindow->showNormal();
+    m_mainWindow->raise();
+    m_mainWindow->activateWindow();
+}
+
+void AppDelegate::installStatusMenu()
+{
+    if (m_statusItem || !StatusBarItem::isAvailable())
+        return;
+    m_statusItem = new StatusBarItem(this);
+    connect(m_statusItem, &StatusBarItem::showWindowRequested, this, &AppDelegate::makeDock);
+    connect(m_statusItem, &StatusBarItem::quitRequested, this, &AppDelegate::terminate);
+}
+
+// --- Quit -----------------------------------------------------------------------------------------
+
+void AppDelegate::askTerminate()
+{
+    m_quitCoordinator->askTerminate(m_mainWindow);
+}
+
+void AppDelegate::terminate()
+{
+    if (m_terminating)
+        return;
+    m_terminating = true;
+    Q_EMIT stopSyncRequested();
+    // Only a store that is open is backed up: a store that failed to open must not push good
+    // copies out of the slots.
+    if (m_store.isOpen()) {
+        m_store.saveContext();
+        backupCurrentStoreWithTrack(QStringLiteral("save"));
+    }
+    m_defaults.synchronize();
+    m_defaults.removeValue(ShellDefaults::kIsRunning);
+    m_defaults.synchronize();
+    m_quitApplication();
+}
+
+void AppDelegate::backupCurrentStoreWithTrack(const QString& track)
+{
+    m_storeFiles.backupCurrentStoreWithTrack(track);
+}
+
+// --- Launch at login ------------------------------------------------------------------------------
+
+void AppDelegate::installLaunchOnStartListener()
+{
+    connect(&m_defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (key == ShellDefaults::kLaunchOnStart)
+            syncLaunchAtLogin();
+    });
+    m_loginItems->removeOthers();
+    syncLaunchAtLogin();
+}
+
+void AppDelegate::syncLaunchAtLogin()
+{
+    if (m_defaults.boolValue(ShellDefaults::kLaunchOnStart) != m_loginItems->isLaunchAtStartup())
+        m_loginItems->toggleLaunchAtStartup();
+}
+
+// --- Failed starts, reset and support export ------------------------------------------------------
+
+void AppDelegate::checkForCrashes()
+{
+    if (!m_failedStartDetector) {
+        m_failedStartDetector = new FailedStartDetector(m_defaults, m_alerts, defaultText(ShellDefaults::kWebAppAddress),
+                                                        std::chrono::minutes(5), this);
+        connect(m_failedStartDetector, &FailedStartDetector::resetRequested, this, &AppDelegate::doResetDataModel);
+    }
+    m_failedStartDetector->checkForCrashes();
+}
+
+void AppDelegate::resetDataModelAndForceRestart()
+{
+    Alert alert;
+    alert.message = QStringLiteral("Reset all your data?");
+    alert.informativeText =
+        QStringLiteral("In order to resolve any problems with your local data, this will sign you out, clear all "
+                       "local data and restart the app. All unsynced data will be lost. You can check that your "
+                       "data is present at ")
+        + defaultText(ShellDefaults::kWebAppAddress)
+        + QStringLiteral(" before proceeding. Continue to reset %1?").arg(QApplication::applicationDisplayName());
+    alert.buttons = {QStringLiteral("No"), QStringLiteral("Yes")};
+    if (m_alerts.runModal(alert) != AlertPresenter::kFirstButton)
+        doResetDataModel();
+}
+
+void AppDelegate::doResetDataModel()
+{
+    Q_EMIT stopSyncRequested();
+    Q_EMIT signOutRequested();
+    m_defaults.removeValue(ShellDefaults::kCurrentSessionID);
+    m_defaults.synchronize();
+
+    const QString storePath = m_storeFiles.pathForDataFile();
+    m_store.closeStore();
+    const QString exportPath = m_environment.desktopFolder + QStringLiteral("/QXSession.zip");
+    QDir().mkpath(m_environment.desktopFolder);
+    const SessionExporter exporter(storePath, m_environment.defaultsFile, m_environment.logFiles,
+                                   m_environment.cacheFolder + QStringLiteral("/tmp/export"));
+    const LocalDataCleaner cleaner(storePath, {m_environment.cacheFolder + QStringLiteral("/tmp"),
+                                               m_environment.cacheFolder + QStringLiteral("/nsurlcache")});
+
+    auto* sheet = new DeleteCacheWindowController(m_mainWindow);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    // As before a wipe, the session data are packed onto the desktop first; then the data go.
+    sheet->forceCleanAllandRun(
+        [exporter, cleaner, exportPath] {
+            QString error;
+            if (!exporter.exportTo(exportPath, &error))
+                qWarning().noquote() << QStringLiteral("The session data could not be saved: %1").arg(error);
+            cleaner.clean();
+        },
+        [this] {
+            m_relaunch();
+            terminate();
+            if (m_mainWindow)
+                m_mainWindow->close();
+        },
+        !m_terminating && m_mainWindow);
+}
+
+void AppDelegate::relaunchAfterReset()
+{
+    QProcess process;
+    process.setProgram(m_environment.programPath);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUEXEL_START_DELAY_SECONDS"), QString::number(kRelaunchDelaySeconds));
+    process.setProcessEnvironment(environment);
+    qInfo().noquote() << QStringLiteral("Starting %1 again in %2 seconds").arg(m_environment.programPath).arg(kRelaunchDelaySeconds);
+    if (!process.startDetached())
+        qWarning().noquote() << QStringLiteral("Cannot start %1 again").arg(m_environment.programPath);
+}
+
+bool AppDelegate::saveCurrentUserSessionToSupportAssistanceInPath(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    m_defaults.synchronize();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const SessionExporter exporter(m_storeFiles.pathForDataFile(), m_environment.defaultsFile,
+                                   m_environment.logFiles, m_environment.cacheFolder + QStringLiteral("/tmp/export"));
+    QString error;
+    if (!exporter.exportTo(path, &error)) {
+        qWarning().noquote() << error;
+        return false;
+    }
+    return true;
+}
+
+void AppDelegate::supportAssistance()
+{
+    Alert question;
+    question.message = QStringLiteral("Export session data?");
+    question.informativeText =
+        QStringLiteral("Do you want to export your Quexel session data? Sharing this with Vornhalt will allow us "
+                       "to help you resolve any issues you might be having.\n\nThis process might take a minute, so "
+                       "please be patient.");
+    question.buttons = {QStringLiteral("Ok"), QStringLiteral("Cancel")};
+    if (m_alerts.runModal(question) == AlertPresenter::kSecondButton)
+        return;
+
+    const QString support = defaultText(ShellDefaults::kSupportEmail);
+    const QString path = m_environment.desktopFolder + QStringLiteral("/QXSession.zip");
+    if (!saveCurrentUserSessionToSupportAssistanceInPath(path)) {
+        Alert failure;
+        failure.style = Alert::Style::Warning;
+        failure.message = QStringLiteral("Problem saving session data");
+        failure.informativeText = QStringLiteral("There was a problem exporting your session data. Please try again, "
+                                                 "and if the problem persists, contact ")
+                                  + support + QStringLiteral(".");
+        m_alerts.runModal(failure);
+        return;
+    }
+    if (!m_revealFile(path)) {
+        Alert failure;
+        failure.style = Alert::Style::Warning;
+        failure.message = QStringLiteral("Problem opening saved session data");
+        failure.informativeText = QStringLiteral("There was a problem opening the session data package. Please try "
+                                                 "again, and if the problem persists, contact ")
+                                  + support + QStringLiteral(".");
+        m_alerts.runModal(failure);
+        return;
+    }
+    Alert done;
+    done.message = QStringLiteral("Session data exported");
+    done.informativeText = QStringLiteral("Your data has been saved to %1, and your next step is to contact us so we "
+                                          "can assist. To do so:\n  1) Go to ")
+                               .arg(path)
+                           + defaultText(ShellDefaults::kIncomingFilesAddress)
+                           + QStringLiteral("\n  2) Upload the newly created file\n  3) Inform ") + support
+                           + QStringLiteral("\n\nWe are here to help!");
+    done.buttons = {QStringLiteral("Ok"), QStringLiteral("Cancel")};
+    if (m_alerts.runModal(done) != AlertPresenter::kFirstButton)
+        return;
+    m_openUrl(QUrl(defaultText(ShellDefaults::kIncomingFilesAddress)));
+    QUrl mail(QStringLiteral("mailto:") + support);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("subject"),
+                       QStringLiteral("Uploading session data for %1 v%2, from %3")
+                           .arg(kDeviceType, QCoreApplication::applicationVersion(), m_userFullName));
+    mail.setQuery(query);
+    m_openUrl(mail);
+}
+
+// --- Software updates -----------------------------------------------------------------------------
+
+void AppDelegate::startUpdateCheck()
+{
+    const QString feed = defaultText(ShellDefaults::kUpdateFeedURL);
+    qInfo().noquote() << QStringLiteral("Checking for available updates via %1").arg(feed);
+    if (feed.isEmpty())
+        return;
+    auto* checker = new SoftwareUpdateChecker(QCoreApplication::applicationVersion(), this);
+    showUpdateResult(checker, false);
+    checker->check(QUrl(feed));
+}
+
+void AppDelegate::showUpdateResult(SoftwareUpdateChecker* checker, bool interactive)
+{
+    connect(checker, &SoftwareUpdateChecker::newerVersionFound, this, [this, checker](const QString& version, const QUrl& link) {
+        checker->deleteLater();
+        // A background check never interrupts another question.
+        if (QApplication::activeModalWidget())
+            return;
+        Alert alert;
+        alert.message = QStringLiteral("A new version of Quexel is available!");
+        alert.informativeText = link.isValid()
+                                    ? QStringLiteral("Quexel %1 is available at %2.").arg(version, link.toString())
+                                    : QStringLiteral("Quexel %1 is available.").arg(version);
+        m_alerts.runModal(alert);
+    });
+    connect(checker, &SoftwareUpdateChecker::upToDate, this, [this, checker, interactive] {
+        checker->deleteLater();
+        if (!interactive)
+            return;
+        Alert alert;
+        alert.message = QStringLiteral("You're up-to-date!");
+        alert.informativeText =
+            QStringLiteral("Quexel %1 is currently the newest version available.").arg(QCoreApplication::applicationVersion());
+        m_alerts.runModal(alert);
+    });
+    connect(checker, &SoftwareUpdateChecker::checkFailed, this, [this, checker, interactive](const QString& reason) {
+        checker->deleteLater();
+        qWarning().noquote() << QStringLiteral("The update check failed: %1").arg(reason);
+        if (!interactive)
+            return;
+        Alert alert;
+        alert.style = Alert::Style::Warning;
+        alert.message = QStringLiteral("Update Error!");
+        alert.informativeText = QStringLiteral("An error occurred in retrieving update information. Please try again later.");
+        m_alerts.runModal(alert);
+    });
+}
+
+void AppDelegate::updateMain()
+{
+    const QString feed = defaultText(ShellDefaults::kUpdateFeedURL);
+    if (feed.isEmpty()) {
+        Alert alert;
+        alert.message = QStringLiteral("Software updates are not set up");
+        alert.informativeText = QStringLiteral("No address of an update feed is configured.");
+        m_alerts.runModal(alert);
+        return;
+    }
+    auto* checker = new SoftwareUpdateChecker(QCoreApplication::applicationVersion(), this);
+    showUpdateResult(checker, true);
+    checker->check(QUrl(feed));
+}
+
+void AppDelegate::updateAlt()
+{
+    Alert alert;
+    alert.message = QStringLiteral("Update to experimental pre-release?");
+    alert.informativeText = QStringLiteral("Do you want to install an experimental pre-release version of Quexel for "
+                                           "Mac? If you need to undo this, open ")
+                            + defaultText(ShellDefaults::kWebSiteAddress)
+                            + QStringLiteral(" and download the official release.");
+    alert.buttons = {QStringLiteral("Cancel"), QStringLiteral("Yes")};
+    if (m_alerts.runModal(alert) != AlertPresenter::kSecondButton)
+        return;
+    const QString feed = defaultText(ShellDefaults::kAltUpdateFeedURL);
+    if (feed.isEmpty())
+        return;
+    auto* checker = new SoftwareUpdateChecker(QCoreApplication::applicationVersion(), this);
+    showUpdateResult(checker, true);
+    checker->check(QUrl(feed));
+}

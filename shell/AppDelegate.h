@@ -1,0 +1,146 @@
+#pragma once
+
+#include "shell/ShellEnvironment.h"
+#include "shell/StoreFiles.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class AlertPresenter;
+class FailedStartDetector;
+class GlobalHotKey;
+class InstanceServer;
+class LoginItemController;
+class QuitCoordinator;
+class SoftwareUpdateChecker;
+class StatusBarItem;
+class StoreOpener;
+class UserDefaults;
+class QWidget;
+
+// The application delegate, one per process: it drives start-up (settings, link handler, hot key,
+// data folder, URL cache, the store), keeps the program in the status area as an agent, and ends it
+// (saving the store, a rolling backup, clearing the failed-start marker). It also offers the local
+// data reset and the support export.
+class AppDelegate : public QObject
+{
+    Q_OBJECT
+public:
+    using StoreCompletion = std::function<void(bool newlyCreated, const QString& error)>;
+
+    AppDelegate(const ShellEnvironment& environment, UserDefaults& defaults, StoreOpener& store,
+                AlertPresenter& alerts, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // The first delegate made in the process.
+    static AppDelegate* sharedInstance();
+
+    // Launch, before and after the event loop has started.
+    void applicationWillFinishLaunching();
+    void applicationDidFinishLaunching();
+    // Runs the migration chain, then opens the store or creates it.
+    void reloadFile(StoreCompletion completion);
+    void increaseLaunchAmounts();
+    qint64 launchAmounts() const;
+
+    bool initialized() const { return m_initialized; }
+    bool terminating() const { return m_terminating; }
+    bool isQXTeam() const { return m_isQXTeam; }
+    // The migration chain runs before the store is opened, so no migration is ever in progress.
+    bool migrating() const { return false; }
+    QUrl invokeURL() const { return m_invokeURL; }
+
+    // A link handed to the program (by the desktop or by another start of it).
+    void handleURLEvent(const QString& text);
+    // A file handed to the program.
+    void openFile(const QString& path);
+    // Answers the running copy's instance requests: "quit", "open" (a link) and "file".
+    void serveInstanceRequests(InstanceServer& server);
+
+    void setMainWindow(QWidget* window);
+    QWidget* mainWindow() const { return m_mainWindow; }
+    void makeAgent();
+    void makeDock();
+    bool isAgent() const { return m_agent; }
+    void installStatusMenu();
+    StatusBarItem* statusPopover() const { return m_statusItem; }
+    GlobalHotKey* hotKey() const { return m_hotKey; }
+
+    // The quit command: quits, becomes an agent or asks the keep-running question.
+    void askTerminate();
+    QuitCoordinator& quitCoordinator() { return *m_quitCoordinator; }
+    // Ends the program normally (once): stops sync, saves the store, writes the "save" backup,
+    // clears the failed-start marker, then leaves the event loop.
+    void terminate();
+
+    StoreFiles& storeFiles() { return m_storeFiles; }
+    void backupCurrentStoreWithTrack(const QString& track);
+
+    // Failed-start detection and recovery.
+    void checkForCrashes();
+    void resetDataModelAndForceRestart();
+    void doResetDataModel();
+    void supportAssistance();
+    // Writes the support export to `path`.
+    bool saveCurrentUserSessionToSupportAssistanceInPath(const QString& path);
+
+    // Software-update menu actions.
+    void updateMain();
+    void updateAlt();
+
+    // How the program leaves its event loop and how a reset starts it again (tests replace these).
+    void setQuitApplication(std::function<void()> quit) { m_quitApplication = std::move(quit); }
+    void setRelaunch(std::function<void()> relaunch) { m_relaunch = std::move(relaunch); }
+    // How the support export shows its file and opens web pages and e-mail (tests replace these).
+    void setRevealFile(std::function<bool(const QString&)> reveal) { m_revealFile = std::move(reveal); }
+    void setOpenUrl(std::function<bool(const QUrl&)> open) { m_openUrl = std::move(open); }
+    // The signed-in user's full name, named in the support e-mail.
+    void setUserFullName(const QString& name) { m_userFullName = name; }
+
+Q_SIGNALS:
+    // The store is open; sign-in for a new store and the start of instant sync hang on this.
+    void storeOpened(bool newlyCreated);
+    // A link to route now (links that arrive before the store is open wait in invokeURL).
+    void urlReceived(const QUrl& url);
+    void fileReceived(const QString& path);
+    // Termination or a reset: stop the sync loops, cancel requests, stop observing.
+    void stopSyncRequested();
+    // A reset signs the user out (without asking to sign in again).
+    void signOutRequested();
+
+private:
+    void registerDefaults();
+    void startUpdateCheck();
+    void installLaunchOnStartListener();
+    void syncLaunchAtLogin();
+    void launchCompletion(bool newlyCreated, const QString& error);
+    void showUpdateResult(SoftwareUpdateChecker* checker, bool interactive);
+    void relaunchAfterReset();
+    QString defaultText(const QString& key) const;
+
+    ShellEnvironment m_environment;
+    UserDefaults& m_defaults;
+    StoreOpener& m_store;
+    AlertPresenter& m_alerts;
+    StoreFiles m_storeFiles;
+    std::unique_ptr<LoginItemController> m_loginItems;
+    QuitCoordinator* m_quitCoordinator;
+    FailedStartDetector* m_failedStartDetector = nullptr;
+    QPointer<QWidget> m_mainWindow;
+    StatusBarItem* m_statusItem = nullptr;
+    GlobalHotKey* m_hotKey = nullptr;
+    std::function<void()> m_quitApplication;
+    std::function<void()> m_relaunch;
+    std::function<bool(const QString&)> m_revealFile;
+    std::function<bool(const QUrl&)> m_openUrl;
+    QString m_userFullName;
+    QUrl m_invokeURL;
+    bool m_initialized = false;
+    bool m_terminating = false;
+    bool m_isQXTeam = false;
+    bool m_agent = false;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "shell/KeepRunningDialogController.h"
+
+#include <QObject>
+#include <QPointer>
+
+class UserDefaults;
+class QWidget;
+
+// What the quit command does: a copy that does not run from an installed location quits at once;
+// otherwise the stored choice decides (keep running as an agent, or quit), and at the very first
+// quit the keep-running dialog asks, as a sheet on the main window, and stores the choices.
+class QuitCoordinator : public QObject
+{
+    Q_OBJECT
+public:
+    QuitCoordinator(UserDefaults& defaults, bool runsFromInstalledLocation, QObject* parent = nullptr);
+
+    void askTerminate(QWidget* mainWindow);
+    // The dialog while it is shown.
+    KeepRunningDialogController* keepRunningDialog() const { return m_dialog; }
+
+Q_SIGNALS:
+    void terminateRequested();
+    void agentRequested();
+
+private:
+    void dialogEnded(int code);
+
+    UserDefaults& m_defaults;
+    bool m_runsFromInstalledLocation;
+    QPointer<KeepRunningDialogController> m_dialog;
+};

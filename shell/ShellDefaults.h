@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// The user-defaults keys the shell reads and writes.
+namespace ShellDefaults {
+
+inline const QString kCrashOnExceptions = QStringLiteral("NSApplicationCrashOnExceptions");
+inline const QString kNumberOfRuns = QStringLiteral("kNumberOfRuns");
+inline const QString kLaunchAmounts = QStringLiteral("kLaunchAmounts");
+inline const QString kFontSize = QStringLiteral("fontsize");
+inline const QString kStatusBarApp = QStringLiteral("kStatusBarApp");
+inline const QString kLaunchOnStart = QStringLiteral("kLaunchOnStart");
+inline const QString kAskTerminate = QStringLiteral("kAskTerminate");
+inline const QString kIsRunning = QStringLiteral("qxIsRunning");
+inline const QString kUpdateFeedURL = QStringLiteral("kUpdateFeedURL");
+inline const QString kAltUpdateFeedURL = QStringLiteral("kAltUpdateFeedURL");
+inline const QString kWebAppAddress = QStringLiteral("kWebAppAddress");
+inline const QString kWebSiteAddress = QStringLiteral("kWebSiteAddress");
+inline const QString kIncomingFilesAddress = QStringLiteral("kIncomingFilesAddress");
+inline const QString kSupportEmail = QStringLiteral("kSupportEmail");
+// The session value registered by the sync engine; never exported, removed by a reset.
+inline const QString kCurrentSessionID = QStringLiteral("_currentSessionID");
+
+} // namespace ShellDefaults

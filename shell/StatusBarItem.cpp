@@ -1,0 +1,59 @@
+#include "shell/StatusBarItem.h"
+
+#include <QCursor>
+#include <QIcon>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+namespace {
+
+QIcon statusIcon(bool online)
+{
+    return QIcon(online ? QStringLiteral(":/quexel/icons/statusicon.png")
+                        : QStringLiteral(":/quexel/icons/statusiconoffline.png"));
+}
+
+} // namespace
+
+bool StatusBarItem::isAvailable()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+StatusBarItem::StatusBarItem(QObject* parent)
+    : QObject(parent), m_icon(new QSystemTrayIcon(statusIcon(false), this)), m_menu(new QMenu)
+{
+    m_menu->addAction(QStringLiteral("Show Quexel"), this, &StatusBarItem::showWindowRequested);
+    m_menu->addSeparator();
+    m_menu->addAction(QStringLiteral("Quit Quexel"), this, &StatusBarItem::quitRequested);
+    m_icon->setContextMenu(m_menu);
+    m_icon->setToolTip(QStringLiteral("Quexel"));
+    connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            Q_EMIT showWindowRequested();
+    });
+    m_icon->show();
+}
+
+StatusBarItem::~StatusBarItem()
+{
+    delete m_menu;
+}
+
+void StatusBarItem::setOnline(bool online)
+{
+    if (m_online == online)
+        return;
+    m_online = online;
+    m_icon->setIcon(statusIcon(online));
+}
+
+bool StatusBarItem::isVisible() const
+{
+    return m_icon->isVisible();
+}
+
+void StatusBarItem::showPopover()
+{
+    m_menu->popup(QCursor::pos());
+}

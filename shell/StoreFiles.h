@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+class UserDefaults;
+
+// Why the data folder could not be had.
+struct StoreFolderError
+{
+    QString description;
+    QString filePath;
+    QString recoverySuggestion;
+};
+
+// Where the one local store lives and how its files are carried forward and backed up: the data
+// folder "Vornhalt/Quexel" in the user's data home, the store file in it, the chain that copies
+// store files of earlier releases forward to the current name, and the rolling backups.
+class StoreFiles
+{
+public:
+    static constexpr const char* kStoreFileName = "quexel_2_25.sqlite";
+    static constexpr int kBackupSlots = 10;
+
+    // `dataHome` is the user's data home (XDG_DATA_HOME); the slot counters live in `defaults`.
+    StoreFiles(const QString& dataHome, UserDefaults& defaults);
+    // The current user's data home and the standard user defaults.
+    static StoreFiles forCurrentUser();
+
+    // The data folder, made when missing (missing levels 0700; the data folder itself is kept 0700,
+    // the folders above it are left as they are). Empty when it cannot be had; then `error` says why.
+    QString pathForFolder(StoreFolderError* error = nullptr) const;
+
+    // The store file in the data folder; empty when there is no data folder.
+    QString pathForDataFile() const;
+
+    // Carries a store of any earlier file name forward to the current name, leaving a ".bck" copy
+    // per step. Runs before the store is opened.
+    void backupOnMigrationIfNeeded() const;
+    // One step: acts only when `from` exists and `to` does not. `from` is removed only after it was
+    // copied to `to`.
+    void migrateIfNeeded(const QString& from, const QString& to, const QString& backup) const;
+
+    // Writes the store to the next of the track's ten slots ("<folder>/<track>_backup<N>_<store>")
+    // and advances the track's slot counter, also when the copy failed.
+    void backupCurrentStoreWithTrack(const QString& track) const;
+    QString backupPath(const QString& track, int slot) const;
+    static QString slotCounterKey(const QString& track);
+
+private:
+    QString m_dataHome;
+    UserDefaults& m_defaults;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// Opens or creates the one store document of the process on a store file. The launch goes through
+// this, so the document behind it can be exchanged.
+class StoreOpener
+{
+public:
+    // Called once, on the main thread: an empty error on success.
+    using Completion = std::function<void(const QString& error)>;
+
+    virtual ~StoreOpener() = default;
+
+    // Opens the existing store file at `path`.
+    virtual void openStore(const QString& path, Completion completion) = 0;
+    // Creates a new store and saves it to `path` (no file is there yet).
+    virtual void createStore(const QString& path, Completion completion) = 0;
+    // Writes unsaved changes, when the document allows it now.
+    virtual void saveContext() = 0;
+    // Lets go of the store file (before a reset removes it); saving does nothing afterwards.
+    virtual void closeStore() = 0;
+    virtual bool isOpen() const = 0;
+};
