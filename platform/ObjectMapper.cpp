@@ -1,0 +1,308 @@
+#include "platform/ObjectMapper.h"
+
+#include "platform/ManagedObject.h"
+#include "platform/ObjectContext.h"
+
+#include <QHash>
+#include <QJsonArray>
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+// A primary key value as the store holds it, so that a value read from JSON and the value of a
+// stored object compare alike (the JSON text "12" finds the object whose number is 12).
+struct PrimaryKey
+{
+    bool isText = false;
+    qint64 number = 0;
+    QString text;
+};
+
+std::optional<PrimaryKey> primaryKeyOf(const AttributeDescription& attribute, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    PrimaryKey key;
+    switch (attribute.storage()) {
+    case ValueStorage::Text:
+        key.isText = true;
+        key.text = value.toString();
+        return key;
+    case ValueStorage::Bytes:
+        key.isText = true;
+        key.text = QString::fromLatin1(value.toByteArray().toHex());
+        return key;
+    case ValueStorage::Number:
+        break;
+    }
+    switch (attribute.type) {
+    case AttributeType::Date:
+        key.number = value.metaType().id() == QMetaType::QDateTime ? value.toDateTime().toMSecsSinceEpoch()
+                                                                   : std::llround(value.toDouble() * 1000.0);
+        break;
+    case AttributeType::Double: {
+        const double number = value.toDouble();
+        std::memcpy(&key.number, &number, sizeof number);
+        break;
+    }
+    case AttributeType::Boolean:
+        key.number = value.toBool() ? 1 : 0;
+        break;
+    default:
+        key.number = value.toLongLong();
+        break;
+    }
+    return key;
+}
+
+// The objects of one entity by the value of one attribute.
+class KeyIndex
+{
+public:
+    ManagedObject* find(const PrimaryKey& key) const
+    {
+        ManagedObject* object = key.isText ? m_texts.value(key.text) : m_numbers.value(key.number);
+        return object && !object->isDeleted() ? object : nullptr;
+    }
+    // The first object with a key keeps it, as a fetch would find the first.
+    void insert(const PrimaryKey& key, ManagedObject* object)
+    {
+        if (key.isText) {
+            if (!m_texts.contains(key.text))
+                m_texts.insert(key.text, object);
+        } else if (!m_numbers.contains(key.number)) {
+            m_numbers.insert(key.number, object);
+        }
+    }
+
+private:
+    QHash<qint64, ManagedObject*> m_numbers;
+    QHash<QString, ManagedObject*> m_texts;
+};
+
+bool sameValue(const QVariant& current, const QVariant& wanted)
+{
+    if (!current.isValid() || !wanted.isValid())
+        return current.isValid() == wanted.isValid();
+    return current == wanted;
+}
+
+void insertAtKeyPath(QJsonObject& json, const QStringList& parts, qsizetype first, const QJsonValue& value)
+{
+    if (first == parts.size() - 1) {
+        json.insert(parts.at(first), value);
+        return;
+    }
+    QJsonObject nested = json.value(parts.at(first)).toObject();
+    insertAtKeyPath(nested, parts, first + 1, value);
+    json.insert(parts.at(first), nested);
+}
+
+} // namespace
+
+// What one read remembers: the indexes of objects by primary key, built on first use, so that
+// reading many objects looks each one up in constant time.
+class ObjectMapper::Session
+{
+public:
+    explicit Session(ObjectContext* context) : m_context(context) {}
+
+    KeyIndex& index(const EntityDescription& entity, int attribute)
+    {
+        const quint64 id = (quint64(quint32(entity.index())) << 32) | quint32(attribute);
+        auto found = m_indexes.find(id);
+        if (found != m_indexes.end())
+            return found.value();
+        KeyIndex& built = m_indexes[id];
+        const AttributeDescription& description = entity.attribute(attribute);
+        for (ManagedObject* object : m_context->objectsOfEntity(entity.name()))
+            if (const std::optional<PrimaryKey> key = primaryKeyOf(description, object->valueAt(attribute)))
+                built.insert(*key, object);
+        return built;
+    }
+
+private:
+    ObjectContext* m_context;
+    QHash<quint64, KeyIndex> m_indexes;
+};
+
+ObjectMapper::ObjectMapper(ObjectContext* context) : m_context(context) {}
+
+QJsonValue ObjectMapper::valueAtKeyPath(const QJsonObject& json, const QStringList& parts)
+{
+    if (parts.size() == 1)
+        return json.value(parts.first());
+    QJsonValue value = json;
+    for (const QString& part : parts) {
+        if (!value.isObject())
+            return QJsonValue(QJsonValue::Undefined);
+        value = value.toObject().value(part);
+    }
+    return value;
+}
+
+QList<ManagedObject*> ObjectMapper::read(const QJsonValue& json, const ObjectMapping& mapping)
+{
+    QJsonValue root = json;
+    if (!mapping.rootKeyPath().isEmpty())
+        root = json.isObject() ? valueAtKeyPath(json.toObject(), mapping.rootKeyPath().split(QLatin1Char('.')))
+                               : QJsonValue(QJsonValue::Undefined);
+    QList<ManagedObject*> objects;
+    Session session(m_context);
+    if (root.isObject()) {
+        if (ManagedObject* object = readObject(session, root.toObject(), mapping))
+            objects.append(object);
+    } else if (root.isArray()) {
+        const QJsonArray array = root.toArray();
+        objects.reserve(array.size());
+        for (const QJsonValue& element : array)
+            if (element.isObject())
+                if (ManagedObject* object = readObject(session, element.toObject(), mapping))
+                    objects.append(object);
+    }
+    return objects;
+}
+
+ManagedObject* ObjectMapper::readObject(const QJsonObject& json, const ObjectMapping& mapping)
+{
+    Session session(m_context);
+    return readObject(session, json, mapping);
+}
+
+void ObjectMapper::update(ManagedObject* object, const QJsonObject& json, const ObjectMapping& mapping)
+{
+    if (!object)
+        return;
+    Session session(m_context);
+    apply(session, object, json, mapping);
+}
+
+ManagedObject* ObjectMapper::readObject(Session& session, const QJsonObject& json, const ObjectMapping& mapping)
+{
+    if (!m_context)
+        return nullptr;
+    const EntityDescription* entity = m_context->model().entity(mapping.entityName());
+    if (!entity)
+        return nullptr;
+
+    KeyIndex* index = nullptr;
+    std::optional<PrimaryKey> key;
+    int keyAttribute = -1;
+    if (const AttributeMapping* primary = mapping.primaryKeyAttribute()) {
+        keyAttribute = entity->attributeIndex(primary->property());
+        const QJsonValue raw = valueAtKeyPath(json, primary->keyPathParts());
+        if (keyAttribute >= 0 && !raw.isUndefined())
+            key = primaryKeyOf(entity->attribute(keyAttribute), primary->fromJSON(raw));
+        if (key)
+            index = &session.index(*entity, keyAttribute);
+    }
+
+    ManagedObject* object = index ? index->find(*key) : nullptr;
+    const bool made = !object;
+    if (made)
+        object = m_context->insertNewObject(entity->name());
+    apply(session, object, json, mapping);
+    if (made && index)
+        if (const std::optional<PrimaryKey> stored = primaryKeyOf(entity->attribute(keyAttribute), object->valueAt(keyAttribute)))
+            index->insert(*stored, object);
+    return object;
+}
+
+void ObjectMapper::apply(Session& session, ManagedObject* object, const QJsonObject& json, const ObjectMapping& mapping)
+{
+    for (const AttributeMapping& attribute : mapping.attributes()) {
+        const QJsonValue raw = valueAtKeyPath(json, attribute.keyPathParts());
+        if (raw.isUndefined())
+            continue;
+        const QVariant value = attribute.fromJSON(raw);
+        if (attribute.setter())
+            attribute.setter()(*object, value);
+        else if (!sameValue(object->value(attribute.property()), value))
+            // Through the object's own setter, so that coupled values follow.
+            object->setValue(attribute.property(), value);
+    }
+
+    for (const RelationshipMapping& relationship : mapping.relationships()) {
+        const QJsonValue raw = valueAtKeyPath(json, relationship.keyPathParts);
+        QList<ManagedObject*> named;
+        if (raw.isNull()) {
+            // clears
+        } else if (relationship.toMany && raw.isArray()) {
+            const QJsonArray array = raw.toArray();
+            named.reserve(array.size());
+            for (const QJsonValue& element : array)
+                if (element.isObject())
+                    if (ManagedObject* target = readObject(session, element.toObject(), *relationship.mapping))
+                        named.append(target);
+        } else if (!relationship.toMany && raw.isObject()) {
+            if (ManagedObject* target = readObject(session, raw.toObject(), *relationship.mapping))
+                named.append(target);
+        } else {
+            continue; // missing, or of a kind that names no objects
+        }
+        if (relationship.assign)
+            relationship.assign(*object, named);
+        else if (relationship.toMany)
+            object->setValue(relationship.property, QVariant::fromValue(named));
+        else
+            object->setValue(relationship.property, named.isEmpty() ? QVariant() : QVariant::fromValue(named.first()));
+    }
+}
+
+QJsonObject ObjectMapper::write(const ManagedObject& object, const ObjectMapping& mapping)
+{
+    QJsonObject json;
+    for (const AttributeMapping& attribute : mapping.attributes()) {
+        const QVariant value = attribute.getter() ? attribute.getter()(object) : object.value(attribute.property());
+        const QJsonValue converted = attribute.toJSON(value);
+        if (!converted.isUndefined())
+            insertAtKeyPath(json, attribute.keyPathParts(), 0, converted);
+    }
+    for (const RelationshipMapping& relationship : mapping.relationships()) {
+        const QVariant value = object.value(relationship.property);
+        if (relationship.toMany) {
+            QJsonArray array;
+            for (const ManagedObject* target : value.value<QList<ManagedObject*>>())
+                array.append(write(*target, *relationship.mapping));
+            insertAtKeyPath(json, relationship.keyPathParts, 0, array);
+        } else if (const ManagedObject* target = value.value<ManagedObject*>()) {
+            insertAtKeyPath(json, relationship.keyPathParts, 0, write(*target, *relationship.mapping));
+        }
+    }
+    return json;
+}
+
+void ObjectMapper::readRecord(const QJsonObject& json, const ObjectMapping& mapping, const RecordSetter& set)
+{
+    for (const AttributeMapping& attribute : mapping.attributes()) {
+        const QJsonValue raw = valueAtKeyPath(json, attribute.keyPathParts());
+        if (!raw.isUndefined())
+            set(attribute.property(), attribute.fromJSON(raw));
+    }
+}
+
+QVariantMap ObjectMapper::readRecord(const QJsonObject& json, const ObjectMapping& mapping)
+{
+    QVariantMap record;
+    readRecord(json, mapping, [&record](const QString& property, const QVariant& value) {
+        if (value.isValid())
+            record.insert(property, value);
+        else
+            record.remove(property);
+    });
+    return record;
+}
+
+QJsonObject ObjectMapper::writeRecord(const ObjectMapping& mapping, const RecordGetter& get)
+{
+    QJsonObject json;
+    for (const AttributeMapping& attribute : mapping.attributes()) {
+        const QJsonValue converted = attribute.toJSON(get(attribute.property()));
+        if (!converted.isUndefined())
+            insertAtKeyPath(json, attribute.keyPathParts(), 0, converted);
+    }
+    return json;
+}

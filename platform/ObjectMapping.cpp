@@ -1,0 +1,52 @@
+#include "platform/ObjectMapping.h"
+
+const AttributeMapping* ObjectMapping::primaryKeyAttribute() const
+{
+    if (m_primaryKey.isEmpty())
+        return nullptr;
+    for (const AttributeMapping& attribute : m_attributes)
+        if (attribute.property() == m_primaryKey)
+            return &attribute;
+    return nullptr;
+}
+
+void ObjectMapping::addAttributes(std::initializer_list<std::pair<const char*, const char*>> keyPathToProperty)
+{
+    for (const auto& [keyPath, property] : keyPathToProperty)
+        m_attributes.append(AttributeMapping(QString::fromLatin1(property), QString::fromLatin1(keyPath)));
+}
+
+bool ObjectMapping::removeAttributeForKeyPath(const QString& keyPath)
+{
+    for (qsizetype i = 0; i < m_attributes.size(); ++i) {
+        if (m_attributes.at(i).keyPath() == keyPath) {
+            m_attributes.removeAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ObjectMapping::addRelationship(const QString& property, const QString& keyPath, const ObjectMapping& mapping,
+                                    bool toMany, RelationshipMapping::Assign assign)
+{
+    RelationshipMapping relationship;
+    relationship.property = property;
+    relationship.keyPath = keyPath;
+    relationship.keyPathParts = keyPath.split(QLatin1Char('.'));
+    relationship.toMany = toMany;
+    relationship.mapping = std::make_shared<const ObjectMapping>(mapping);
+    relationship.assign = std::move(assign);
+    m_relationships.append(std::move(relationship));
+}
+
+QStringList ObjectMapping::keyPaths() const
+{
+    QStringList keys;
+    keys.reserve(m_attributes.size() + m_relationships.size());
+    for (const AttributeMapping& attribute : m_attributes)
+        keys.append(attribute.keyPath());
+    for (const RelationshipMapping& relationship : m_relationships)
+        keys.append(relationship.keyPath);
+    return keys;
+}
