@@ -6,6 +6,7 @@
 
 #include <QTimeZone>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -22,6 +23,13 @@ double bitsDouble(qint64 bits)
     double value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
+}
+
+// Dates are kept as seconds in a double; milliseconds are rounded back, since a truncation would
+// lose one for about one date in a hundred.
+QDateTime dateFromSeconds(double seconds)
+{
+    return QDateTime::fromMSecsSinceEpoch(std::llround(seconds * 1000.0), Qt::UTC);
 }
 
 bool isFloating(AttributeType type)
@@ -42,7 +50,7 @@ QVariant numberVariant(const AttributeDescription& attribute, qint64 bits)
     case AttributeType::Double:
         return QVariant(bitsDouble(bits));
     case AttributeType::Date:
-        return QVariant(QDateTime::fromMSecsSinceEpoch(qint64(bitsDouble(bits) * 1000.0), Qt::UTC));
+        return QVariant(dateFromSeconds(bitsDouble(bits)));
     default:
         return {};
     }
@@ -196,7 +204,7 @@ QDateTime ManagedObject::dateAt(int attribute) const
 {
     if (!hasValueAt(attribute))
         return {};
-    return QDateTime::fromMSecsSinceEpoch(qint64(doubleAt(attribute) * 1000.0), Qt::UTC);
+    return dateFromSeconds(doubleAt(attribute));
 }
 
 QByteArray ManagedObject::bytesAt(int attribute) const

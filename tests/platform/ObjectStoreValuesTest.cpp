@@ -1,0 +1,229 @@
+#include "StoreFixture.h"
+
+#include <QTimeZone>
+
+#include <limits>
+
+using namespace storetest;
+
+namespace {
+
+STORE_CONTRACT_SUITE(StoreValues);
+
+QDateTime msecs(qint64 value)
+{
+    return QDateTime::fromMSecsSinceEpoch(value, Qt::UTC);
+}
+
+struct ValueCase
+{
+    const char* key;
+    QVariant value;
+};
+
+// One value per case, each on a project of its own.
+const std::vector<ValueCase>& valueCases()
+{
+    static const std::vector<ValueCase> cases{
+        {"name", QStringLiteral("plain")},
+        {"name", QStringLiteral("Zürich – ✓ 日本語 🙂")},
+        {"name", QStringLiteral("line\nbreak\ttab")},
+        {"position", 0},
+        {"position", -1},
+        {"position", 32767},
+        {"counter", std::numeric_limits<int>::max()},
+        {"counter", std::numeric_limits<int>::min()},
+        {"serial", std::numeric_limits<qlonglong>::max()},
+        {"serial", std::numeric_limits<qlonglong>::min()},
+        {"ratio", -1.5},
+        {"ratio", 0.1},
+        {"ratio", 1e-300},
+        {"archived", true},
+        {"archived", false},
+        {"created", msecs(0)},
+        {"created", msecs(1)},
+        {"created", msecs(1700000000123)},
+        {"created", msecs(1234567890999)},
+        {"created", msecs(-999)},
+        {"created", msecs(-4095)},
+        {"created", msecs(2147627921608)}, // milliseconds whose seconds as a double sit just below them
+        {"created", msecs(4395580774046)},
+        {"created", msecs(-86400001)},
+        {"created", msecs(32503680000000)}, // year 3000
+        {"payload", QByteArray("\x00\x01\xff", 3)},
+        {"payload", QByteArray(70000, 'x')},
+    };
+    return cases;
+}
+
+TEST_P(StoreValues, EveryAttributeTypeKeepsItsValue)
+{
+    const auto& cases = valueCases();
+    // Each project is found by its name; a name case is found by the name under test.
+    const auto nameOf = [&](size_t i) {
+        return QLatin1String(cases[i].key) == QLatin1String("name") ? cases[i].value.toString()
+                                                                     : QStringLiteral("case %1").arg(i);
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        auto* project = insert<Project>(nameOf(i));
+        project->setValue(QString::fromLatin1(cases[i].key), cases[i].value);
+    }
+    settle();
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(std::string(cases[i].key) + " case " + std::to_string(i) + " round " + std::to_string(round));
+            auto* project = named<Project>(nameOf(i));
+            ASSERT_TRUE(project);
+            const QVariant stored = project->value(QString::fromLatin1(cases[i].key));
+            EXPECT_TRUE(project->hasValue(QString::fromLatin1(cases[i].key)));
+            EXPECT_EQ(stored, cases[i].value);
+            if (cases[i].value.metaType().id() == QMetaType::QDateTime)
+                EXPECT_EQ(project->created().toMSecsSinceEpoch(), cases[i].value.toDateTime().toMSecsSinceEpoch());
+        }
+        saveAndReopen();
+    }
+}
+
+// For each attribute: the value that must read as present but "zero", and how that zero reads.
+struct ZeroCase
+{
+    const char* key;
+    std::function<void(Project*)> setZero;
+    std::function<void(Project*)> clear;
+    std::function<bool(const Project*)> readsAsZero;
+};
+
+TEST_P(StoreValues, AbsentZeroAndEmptyStayDistinct)
+{
+    const std::vector<ZeroCase> cases{
+        {"name", [](Project* p) { p->setName(QStringLiteral("")); }, [](Project* p) { p->setName(QString()); },
+         [](const Project* p) { return p->name().isEmpty(); }},
+        {"position", [](Project* p) { p->setPosition(0); }, [](Project* p) { p->setPosition(std::nullopt); },
+         [](const Project* p) { return p->position() == 0; }},
+        {"counter", [](Project* p) { p->setCounter(0); }, [](Project* p) { p->setCounter(std::nullopt); },
+         [](const Project* p) { return p->counter() == 0; }},
+        {"serial", [](Project* p) { p->setSerial(0); }, [](Project* p) { p->setSerial(std::nullopt); },
+         [](const Project* p) { return p->serial() == 0; }},
+        {"ratio", [](Project* p) { p->setRatio(0.0); }, [](Project* p) { p->setRatio(std::nullopt); },
+         [](const Project* p) { return p->ratio() == 0.0; }},
+        {"archived", [](Project* p) { p->setArchived(false); }, [](Project* p) { p->setArchived(std::nullopt); },
+         [](const Project* p) { return !p->archived(); }},
+        {"created", [](Project* p) { p->setCreated(msecs(0)); }, [](Project* p) { p->setCreated(QDateTime()); },
+         // An absent date reads as an invalid date, the zero one as the first instant of 1970.
+         [](const Project* p) { return p->hasValueAt(Project::createdAttribute) ? p->created() == msecs(0) : !p->created().isValid(); }},
+        {"payload", [](Project* p) { p->setPayload(QByteArray("")); }, [](Project* p) { p->setPayload(QByteArray()); },
+         [](const Project* p) { return p->payload().isEmpty(); }},
+    };
+    // Three projects, told apart by their only member (their own names are under test): "absent"
+    // never gets a value, "zero" gets every zero, "cleared" gets every zero and loses it after the settle.
+    const auto project = [this](const char* member) {
+        auto* person = named<Person>(QString::fromLatin1(member));
+        return person && person->projects().size() == 1 ? person->projects().first() : nullptr;
+    };
+    for (const char* member : {"absent", "zero", "cleared"}) {
+        auto* p = context->insert<Project>();
+        p->addMember(insert<Person>(QString::fromLatin1(member)));
+        if (member != std::string("absent"))
+            for (const ZeroCase& c : cases)
+                c.setZero(p);
+    }
+    settle();
+    for (const ZeroCase& c : cases)
+        c.clear(project("cleared"));
+
+    for (int round = 0; round < 2; ++round) {
+        for (const ZeroCase& c : cases) {
+            SCOPED_TRACE(std::string(c.key) + " round " + std::to_string(round));
+            const QString key = QString::fromLatin1(c.key);
+            for (const char* member : {"absent", "cleared"}) {
+                const Project* p = project(member);
+                ASSERT_TRUE(p);
+                EXPECT_FALSE(p->hasValue(key)) << member;
+                EXPECT_FALSE(p->value(key).isValid()) << member;
+                EXPECT_TRUE(c.readsAsZero(p)) << member;
+            }
+            const Project* zero = project("zero");
+            ASSERT_TRUE(zero);
+            EXPECT_TRUE(zero->hasValue(key));
+            EXPECT_TRUE(zero->value(key).isValid());
+            EXPECT_TRUE(c.readsAsZero(zero));
+            // Absent matches "is null" and never "== zero"; the zero matches "== zero" only.
+            EXPECT_EQ(countOf(Project::entityName(), Predicate::key(key).isNull()), 2);
+            EXPECT_EQ(countOf(Project::entityName(), Predicate::key(key).isNotNull()), 1);
+            EXPECT_EQ(countOf(Project::entityName(), Predicate::key(key) == zero->value(key)), 1);
+        }
+        EXPECT_FALSE(project("zero")->name().isNull());
+        EXPECT_TRUE(project("absent")->name().isNull());
+        saveAndReopen();
+    }
+}
+
+TEST_P(StoreValues, DatesAreInstantsToTheMillisecond)
+{
+    const QTimeZone berlin("Europe/Berlin");
+    const QDateTime local(QDate(2024, 3, 31), QTime(3, 30, 0, 7), berlin); // the night the clocks change
+    const QDateTime summer(QDate(2024, 7, 1), QTime(23, 59, 59, 999), berlin);
+    auto* early = insert<Task>(QStringLiteral("early"));
+    auto* late = insert<Task>(QStringLiteral("late"));
+    auto* none = insert<Task>(QStringLiteral("none"));
+    early->setDue(local);
+    late->setDue(summer);
+    none->setDue(QDateTime());
+    settle();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(named<Task>(QStringLiteral("early"))->due().toMSecsSinceEpoch(), local.toMSecsSinceEpoch());
+        EXPECT_EQ(named<Task>(QStringLiteral("late"))->due(), summer);
+        EXPECT_FALSE(named<Task>(QStringLiteral("none"))->due().isValid());
+        const auto dueNames = [&](const Predicate& where) {
+            return names(context->fetch(FetchRequest(Task::entityName(), where)));
+        };
+        EXPECT_EQ(dueNames(Predicate::key(QStringLiteral("due")) == summer), QStringList{QStringLiteral("late")});
+        EXPECT_EQ(dueNames(Predicate::key(QStringLiteral("due")) == summer.toUTC()), QStringList{QStringLiteral("late")});
+        EXPECT_EQ(dueNames(Predicate::key(QStringLiteral("due")) < summer), QStringList{QStringLiteral("early")});
+        EXPECT_EQ(dueNames(Predicate::key(QStringLiteral("due")) >= local), (QStringList{QStringLiteral("early"), QStringLiteral("late")}));
+        EXPECT_EQ(dueNames(Predicate::key(QStringLiteral("due")).isNull()).size(), 1);
+        saveAndReopen();
+    }
+}
+
+TEST_P(StoreValues, TextThatLooksLikeQueriesIsPlainData)
+{
+    const QStringList texts{
+        QStringLiteral("O'Brien"),
+        QStringLiteral("100%"),
+        QStringLiteral("%"),
+        QStringLiteral("_"),
+        QStringLiteral("a_c"),
+        QStringLiteral("\"quoted\""),
+        QStringLiteral("x'); DROP TABLE Task; --"),
+        QStringLiteral("' OR '1'='1"),
+        QStringLiteral("back\\slash"),
+        QStringLiteral("*?[]"),
+        QStringLiteral("nul\u0000inside"),
+    };
+    for (const QString& text : texts)
+        insert<Task>(text);
+    insert<Task>(QStringLiteral("abc"));
+    settle();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(countOf(Task::entityName()), texts.size() + 1);
+        for (const QString& text : texts) {
+            SCOPED_TRACE(text.toStdString());
+            auto* task = named<Task>(text);
+            ASSERT_TRUE(task);
+            EXPECT_EQ(task->name(), text);
+            EXPECT_EQ(countOf(Task::entityName(), Predicate::key(QStringLiteral("name")) == text), 1);
+        }
+        // Wildcards of query languages match only themselves.
+        EXPECT_EQ(countOf(Task::entityName(), Predicate::key(QStringLiteral("name")).contains(QStringLiteral("%"))), 2);
+        EXPECT_EQ(countOf(Task::entityName(), Predicate::key(QStringLiteral("name")).beginsWith(QStringLiteral("_"))), 1);
+        EXPECT_EQ(countOf(Task::entityName(), Predicate::key(QStringLiteral("name")) == QStringLiteral("a_c")), 1);
+        EXPECT_EQ(countOf(Task::entityName(), Predicate::key(QStringLiteral("name")).contains(QStringLiteral("'"))), 3);
+        EXPECT_EQ(countOf(Task::entityName(), Predicate::key(QStringLiteral("name")).endsWith(QStringLiteral("--"))), 1);
+        saveAndReopen();
+    }
+}
+
+} // namespace
