@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <QUrl>
 #include <QWidget>
 
 void TestControl::install(InstanceServer& server, AppDelegate& delegate)
@@ -20,12 +21,13 @@ void TestControl::install(InstanceServer& server, AppDelegate& delegate)
                                                             : QStringLiteral("visible");
         const bool tray = delegate.statusPopover() && delegate.statusPopover()->isVisible();
         const bool hotKey = delegate.hotKey() && delegate.hotKey()->isAvailable();
-        return QStringLiteral("window=%1 agent=%2 tray=%3 hotkey=%4 initialized=%5")
+        return QStringLiteral("window=%1 agent=%2 tray=%3 hotkey=%4 initialized=%5 link=%6")
             .arg(windowState)
             .arg(delegate.isAgent() ? 1 : 0)
             .arg(tray ? QStringLiteral("shown") : QStringLiteral("none"))
             .arg(hotKey ? QStringLiteral("grabbed") : QStringLiteral("none"))
-            .arg(delegate.initialized() ? 1 : 0);
+            .arg(delegate.initialized() ? 1 : 0)
+            .arg(QString::fromUtf8(delegate.invokeURL().toEncoded().toPercentEncoding()));
     });
     server.setHandler(QStringLiteral("agent"), [&delegate](const QString&) {
         delegate.makeAgent();
