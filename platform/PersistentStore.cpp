@@ -80,6 +80,9 @@ private:
     bool m_open = false;
 };
 
+// The metadata key of an entity's highest row number.
+const QString kHighestRowIDPrefix = QStringLiteral("highest_row_id:");
+
 std::vector<int> toOneRelationships(const EntityDescription& entity)
 {
     std::vector<int> result;
@@ -112,6 +115,7 @@ PersistentStore::PersistentStore(QString path, const ObjectModel& model, bool re
 PersistentStore::~PersistentStore()
 {
     m_statements.clear();
+    sqlite3_finalize(m_recordHighestRowID);
     if (m_db)
         sqlite3_close_v2(m_db);
 }
@@ -306,6 +310,21 @@ bool PersistentStore::load(ObjectContext& context, QString* error)
         qint64 targetRow;
     };
     std::vector<PendingLink> links;
+    QHash<QString, qint64> highestRowIDs;
+    {
+        sqlite3_stmt* raw = nullptr;
+        if (!prepare(m_db, QStringLiteral("SELECT key, value FROM Z_METADATA"), &raw)) {
+            if (error)
+                *error = sqliteError(m_db, QStringLiteral("Cannot read the store metadata"));
+            return false;
+        }
+        Statement statement{raw};
+        while (sqlite3_step(statement.handle) == SQLITE_ROW) {
+            const QString key = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement.handle, 0)));
+            if (key.startsWith(kHighestRowIDPrefix))
+                highestRowIDs.insert(key.mid(kHighestRowIDPrefix.size()), sqlite3_column_int64(statement.handle, 1));
+        }
+    }
     for (const auto& entity : m_model.entities()) {
         const std::vector<int> toOne = toOneRelationships(*entity);
         QStringList columns{QStringLiteral("Z_PK")};
@@ -368,7 +387,7 @@ bool PersistentStore::load(ObjectContext& context, QString* error)
                 *error = sqliteError(m_db, QStringLiteral("Cannot read %1").arg(entity->name()));
             return false;
         }
-        m_nextRowID[size_t(entity->index())] = maxRow + 1;
+        m_nextRowID[size_t(entity->index())] = std::max(maxRow, highestRowIDs.value(entity->name())) + 1;
     }
     // Relationships once every object exists; rows that point at nothing are left unlinked.
     for (const PendingLink& link : links) {
@@ -563,6 +582,34 @@ bool PersistentStore::writeJoinRows(const ManagedObject& object, QString* error)
     return true;
 }
 
+bool PersistentStore::recordHighestRowIDs(const std::vector<qint64>& nextRowID, const std::vector<bool>& entities,
+                                          QString* error)
+{
+    if (!m_recordHighestRowID
+        && !prepare(m_db, QStringLiteral("INSERT OR REPLACE INTO Z_METADATA (key, value) VALUES (?, ?)"),
+                    &m_recordHighestRowID)) {
+        if (error)
+            *error = sqliteError(m_db, QStringLiteral("Cannot record row numbers"));
+        return false;
+    }
+    for (size_t i = 0; i < entities.size(); ++i) {
+        if (!entities[i])
+            continue;
+        const QByteArray key = (kHighestRowIDPrefix + m_model.entities()[i]->name()).toUtf8();
+        sqlite3_reset(m_recordHighestRowID);
+        sqlite3_bind_text(m_recordHighestRowID, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(m_recordHighestRowID, 2, nextRowID[i] - 1);
+        const bool written = sqlite3_step(m_recordHighestRowID) == SQLITE_DONE;
+        sqlite3_reset(m_recordHighestRowID);
+        if (!written) {
+            if (error)
+                *error = sqliteError(m_db, QStringLiteral("Cannot record row numbers"));
+            return false;
+        }
+    }
+    return true;
+}
+
 bool PersistentStore::save(const ObjectChanges& changes, QString* error)
 {
     if (m_readOnly) {
@@ -611,6 +658,12 @@ bool PersistentStore::save(const ObjectChanges& changes, QString* error)
         for (ManagedObject* object : *set)
             if (!writeJoinRows(*object, error))
                 return fail(QStringLiteral("Cannot write relationships"));
+    std::vector<bool> numbered(m_model.entities().size(), false);
+    for (const QSet<ManagedObject*>* set : {&changes.inserted, &changes.deleted})
+        for (ManagedObject* object : *set)
+            numbered[size_t(object->entity().index())] = true;
+    if (!recordHighestRowIDs(nextRowID, numbered, error))
+        return fail(QStringLiteral("Cannot record row numbers"));
     if (!transaction.commit())
         return fail(QStringLiteral("Cannot commit the save"));
     m_nextRowID = std::move(nextRowID);
@@ -625,6 +678,10 @@ bool PersistentStore::deleteRows(const EntityDescription& entity, const std::vec
             *error = sqliteError(m_db, QStringLiteral("Cannot start the delete"));
         return false;
     }
+    std::vector<bool> numbered(m_model.entities().size(), false);
+    numbered[size_t(entity.index())] = true;
+    if (!recordHighestRowIDs(m_nextRowID, numbered, error))
+        return false;
     EntityStatements& s = statements(entity);
     for (qint64 rowID : rowIDs) {
         sqlite3_reset(s.remove);

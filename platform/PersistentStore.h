@@ -65,6 +65,9 @@ private:
     bool writeJoinRows(const ManagedObject& object, QString* error);
     bool deleteJoinRows(const EntityDescription& entity, qint64 rowID, QString* error);
     qint64 rowIDOf(const ManagedObject* object) const;
+    // Keeps the highest row number handed out per entity in the metadata, so that the number of a
+    // deleted row is never given to a new object (old links and URIs must not name a stranger).
+    bool recordHighestRowIDs(const std::vector<qint64>& nextRowID, const std::vector<bool>& entities, QString* error);
 
     QString m_path;
     const ObjectModel& m_model;
@@ -75,6 +78,7 @@ private:
     QString m_damagedCopyPath;
     std::vector<qint64> m_nextRowID; // per entity index
     std::vector<std::unique_ptr<EntityStatements>> m_statements;
+    sqlite3_stmt* m_recordHighestRowID = nullptr;
     // Row ids handed to new objects by the save in progress.
     QHash<const ManagedObject*, qint64> m_assignedRowIDs;
 };

@@ -1,0 +1,246 @@
+#include "StoreFixture.h"
+
+using namespace storetest;
+
+namespace {
+
+STORE_CONTRACT_SUITE(StoreRelationships);
+
+struct EditCase
+{
+    const char* name;
+    std::function<void(StoreFixture&)> edit;
+    std::function<void(StoreFixture&)> check;
+};
+
+#define FIND(T, name) f.named<T>(QStringLiteral(name))
+#define NAMES(list) StoreFixture::names(list)
+#define LIST(...) (QStringList{__VA_ARGS__})
+
+// The rows behind the store's back: one per live object, one join row per membership.
+#define expectRowsMatchObjects()                                                                                       \
+    do {                                                                                                               \
+        RawConnection raw(path());                                                                                     \
+        for (const auto& entity : testModel().entities())                                                              \
+            EXPECT_EQ(raw.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + entity->name()),                             \
+                      countOf(entity->name()))                                                                         \
+                << entity->name().toStdString();                                                                       \
+        qint64 memberships = 0;                                                                                        \
+        for (ManagedObject* project : context->objectsOfEntity(Project::entityName()))                                 \
+            memberships += project->objectsAt(Project::membersRelationship).size();                                    \
+        EXPECT_EQ(raw.scalar(QStringLiteral("SELECT COUNT(*) FROM Person_projects")), memberships);                     \
+    } while (false)
+
+// Each edit runs on a scene of its own; the inverse sides follow, and the file gives back the same.
+TEST_P(StoreRelationships, InversesFollowEveryEdit)
+{
+    const QString a1 = QStringLiteral("a1"), a2 = QStringLiteral("a2"), b1 = QStringLiteral("b1"),
+                  ann = QStringLiteral("ann"), bob = QStringLiteral("bob"), loose = QStringLiteral("loose");
+    const std::vector<EditCase> cases{
+        {"to-one set moves the task between the projects' sets",
+         [](StoreFixture& f) { FIND(Task, "a1")->setProject(FIND(Project, "beta")); },
+         [&](StoreFixture& f) {
+             EXPECT_EQ(NAMES(FIND(Project, "alpha")->tasks()), LIST(a2));
+             EXPECT_EQ(NAMES(FIND(Project, "beta")->tasks()), LIST(a1, b1));
+         }},
+        {"adding to a to-many set takes the task from its old project",
+         [](StoreFixture& f) { FIND(Project, "beta")->addTask(FIND(Task, "a2")); },
+         [&](StoreFixture& f) {
+             EXPECT_EQ(FIND(Task, "a2")->project(), FIND(Project, "beta"));
+             EXPECT_EQ(NAMES(FIND(Project, "alpha")->tasks()), LIST(a1));
+         }},
+        {"clearing a to-one leaves the set",
+         [](StoreFixture& f) { FIND(Task, "a1")->setProject(nullptr); },
+         [&](StoreFixture& f) {
+             EXPECT_EQ(FIND(Task, "a1")->project(), nullptr);
+             EXPECT_EQ(NAMES(FIND(Project, "alpha")->tasks()), LIST(a2));
+         }},
+        {"a one-to-one taken by another object leaves the first one empty",
+         [](StoreFixture& f) { FIND(Task, "b1")->setNote(FIND(Note, "a1 note")); },
+         [&](StoreFixture& f) {
+             EXPECT_EQ(FIND(Task, "a1")->note(), nullptr);
+             EXPECT_EQ(FIND(Note, "a1 note")->task(), FIND(Task, "b1"));
+         }},
+        {"many-to-many removal from the side that does not keep the join rows",
+         [](StoreFixture& f) { FIND(Project, "alpha")->removeMember(FIND(Person, "ann")); },
+         [&](StoreFixture& f) {
+             EXPECT_EQ(NAMES(FIND(Project, "alpha")->members()), LIST(bob));
+             EXPECT_TRUE(FIND(Person, "ann")->projects().isEmpty());
+         }},
+        {"many-to-many addition from both sides",
+         [](StoreFixture& f) {
+             FIND(Person, "ann")->addProject(FIND(Project, "gamma"));
+             FIND(Project, "beta")->addMember(FIND(Person, "ann"));
+         },
+         [&](StoreFixture& f) {
+             EXPECT_EQ(NAMES(FIND(Person, "ann")->projects()), LIST(QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma")));
+             EXPECT_EQ(NAMES(FIND(Project, "gamma")->members()), LIST(ann));
+         }},
+        {"a generic set of a to-many replaces it whole",
+         [](StoreFixture& f) {
+             FIND(Project, "gamma")->setValue(QStringLiteral("tasks"),
+                                              QVariant::fromValue(QList<ManagedObject*>{FIND(Task, "a1"), FIND(Task, "loose")}));
+         },
+         [&](StoreFixture& f) {
+             EXPECT_EQ(NAMES(FIND(Project, "gamma")->tasks()), LIST(a1, loose));
+             EXPECT_EQ(NAMES(FIND(Project, "alpha")->tasks()), LIST(a2));
+             EXPECT_EQ(FIND(Task, "loose")->project(), FIND(Project, "gamma"));
+         }},
+        {"a generic set of a to-one",
+         [](StoreFixture& f) {
+             FIND(Task, "loose")->setValue(QStringLiteral("assignee"), QVariant::fromValue<ManagedObject*>(FIND(Person, "bob")));
+         },
+         [&](StoreFixture& f) { EXPECT_EQ(NAMES(FIND(Person, "bob")->tasks()), LIST(a2, loose)); }},
+        {"a new object linked to saved ones",
+         [](StoreFixture& f) {
+             auto* task = f.insert<Task>(QStringLiteral("new"));
+             task->setProject(FIND(Project, "alpha"));
+             task->setAssignee(FIND(Person, "bob"));
+             auto* person = f.insert<Person>(QStringLiteral("cid"));
+             person->addProject(FIND(Project, "alpha"));
+         },
+         [&](StoreFixture& f) {
+             EXPECT_EQ(NAMES(FIND(Project, "alpha")->tasks()), LIST(a1, a2, QStringLiteral("new")));
+             EXPECT_EQ(NAMES(FIND(Project, "alpha")->members()), LIST(ann, bob, QStringLiteral("cid")));
+         }},
+    };
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        useFile(QString::fromLatin1(c.name) + QStringLiteral(".sqlite"));
+        buildScene();
+        settle();
+        c.edit(*this);
+        c.check(*this);
+        expectSameAfterReopen();
+        c.check(*this);
+    }
+}
+
+struct DeleteCase
+{
+    const char* victim;
+    QString entity;
+    QStringList gone; // "Entity name" of every object the deletion takes with it
+    std::function<void(StoreFixture&)> check;
+};
+
+TEST_P(StoreRelationships, DeleteRulesCascadeAndNullify)
+{
+    const std::vector<DeleteCase> cases{
+        {"alpha", Project::entityName(), LIST(QStringLiteral("Task a1"), QStringLiteral("Task a2"), QStringLiteral("Note a1 note")),
+         [](StoreFixture& f) {
+             EXPECT_TRUE(FIND(Person, "ann")->projects().isEmpty());
+             EXPECT_EQ(NAMES(FIND(Person, "bob")->projects()), LIST(QStringLiteral("beta")));
+             EXPECT_EQ(NAMES(FIND(Person, "ann")->tasks()), LIST(QStringLiteral("b1")));
+             EXPECT_TRUE(FIND(Person, "bob")->tasks().isEmpty());
+         }},
+        {"a1", Task::entityName(), LIST(QStringLiteral("Note a1 note")),
+         [](StoreFixture& f) {
+             EXPECT_EQ(NAMES(FIND(Project, "alpha")->tasks()), LIST(QStringLiteral("a2")));
+             EXPECT_EQ(NAMES(FIND(Person, "ann")->tasks()), LIST(QStringLiteral("b1")));
+         }},
+        {"ann", Person::entityName(), {},
+         [](StoreFixture& f) {
+             EXPECT_EQ(FIND(Task, "a1")->assignee(), nullptr);
+             EXPECT_EQ(FIND(Task, "b1")->assignee(), nullptr);
+             EXPECT_EQ(NAMES(FIND(Project, "alpha")->members()), LIST(QStringLiteral("bob")));
+         }},
+        {"a1 note", Note::entityName(), {},
+         [](StoreFixture& f) {
+             EXPECT_EQ(FIND(Task, "a1")->note(), nullptr);
+             EXPECT_EQ(FIND(Task, "a1")->project(), FIND(Project, "alpha"));
+         }},
+    };
+    for (const DeleteCase& c : cases) {
+        SCOPED_TRACE(c.victim);
+        useFile(QString::fromLatin1(c.victim) + QStringLiteral(".sqlite"));
+        buildScene();
+        settle();
+        const QStringList before = snapshot();
+        QList<ManagedObject*> all;
+        for (const auto& entity : testModel().entities())
+            for (ManagedObject* object : context->objectsOfEntity(entity->name()))
+                all << object;
+        ManagedObject* victim = context->fetchFirst(
+            FetchRequest(c.entity, Predicate::key(QStringLiteral("name")) == QString::fromLatin1(c.victim)));
+        ASSERT_TRUE(victim);
+        context->deleteObject(victim);
+        // Objects stay readable after their deletion; exactly the victim and its cascade are deleted.
+        QStringList deleted;
+        for (ManagedObject* object : all)
+            if (object->isDeleted())
+                deleted << QString::fromStdString(describe(object));
+        deleted.sort();
+        QStringList expected = c.gone;
+        expected << c.entity + QLatin1Char(' ') + QString::fromLatin1(c.victim);
+        expected.sort();
+        EXPECT_EQ(deleted, expected);
+        EXPECT_EQ(snapshot().size(), before.size() - expected.size());
+        c.check(*this);
+        expectSameAfterReopen();
+        c.check(*this);
+        expectRowsMatchObjects();
+    }
+}
+
+TEST_P(StoreRelationships, BatchDeleteRemovesRowsAndDropsObjects)
+{
+    buildScene();
+    settle();
+    std::vector<ObjectChanges> notices;
+    QObject::connect(context.get(), &ObjectContext::objectsDidChange,
+                     [&](const ObjectChanges& changes) { notices.push_back(changes); });
+    auto* a2 = named<Task>(QStringLiteral("a2"));
+    auto* b1 = named<Task>(QStringLiteral("b1"));
+    auto* bob = named<Person>(QStringLiteral("bob"));
+    QString error;
+    const Predicate middleRanks = Predicate::key(QStringLiteral("rank")) >= 2 && Predicate::key(QStringLiteral("rank")) <= 3;
+    EXPECT_EQ(context->batchDelete(FetchRequest(Task::entityName(), middleRanks), &error), 2) << error.toStdString();
+    EXPECT_EQ(context->batchDelete(FetchRequest(Person::entityName(), Predicate::key(QStringLiteral("name")) == QStringLiteral("bob")), &error), 1);
+    EXPECT_TRUE(a2->isDeleted());
+    EXPECT_TRUE(b1->isDeleted());
+    EXPECT_TRUE(bob->isDeleted());
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0].deleted, (QSet<ManagedObject*>{a2, b1}));
+    EXPECT_EQ(notices[1].deleted, (QSet<ManagedObject*>{bob}));
+    EXPECT_FALSE(context->undoManager()->canUndo());
+
+    const auto check = [this] {
+        EXPECT_EQ(names(context->fetchObjects<Task>(FetchRequest(Task::entityName()))), LIST(QStringLiteral("a1"), QStringLiteral("loose")));
+        EXPECT_EQ(names(named<Project>(QStringLiteral("alpha"))->tasks()), LIST(QStringLiteral("a1")));
+        EXPECT_TRUE(named<Project>(QStringLiteral("beta"))->tasks().isEmpty());
+        EXPECT_EQ(names(named<Project>(QStringLiteral("alpha"))->members()), LIST(QStringLiteral("ann")));
+        EXPECT_TRUE(named<Project>(QStringLiteral("beta"))->members().isEmpty());
+        EXPECT_EQ(names(named<Person>(QStringLiteral("ann"))->tasks()), LIST(QStringLiteral("a1")));
+        EXPECT_EQ(countOf(Person::entityName()), 1);
+    };
+    check();
+    expectSameAfterReopen();
+    check();
+    expectRowsMatchObjects();
+}
+
+// A deleted row's number is never handed to a new object: old links and URIs that still name it
+// (a batch delete applies no delete rules) must not come to life on someone else.
+TEST_P(StoreRelationships, RowNumbersOfDeletedObjectsAreNotReused)
+{
+    buildScene();
+    settle();
+    QList<QUrl> oldProjects;
+    for (ManagedObject* project : context->objectsOfEntity(Project::entityName()))
+        oldProjects << project->objectID();
+    QString error;
+    ASSERT_EQ(context->batchDelete(FetchRequest(Project::entityName()), &error), 3) << error.toStdString();
+    saveAndReopen();
+    for (ManagedObject* task : context->objectsOfEntity(Task::entityName()))
+        EXPECT_EQ(static_cast<Task*>(task)->project(), nullptr) << describe(task);
+    insert<Project>(QStringLiteral("delta"));
+    insert<Project>(QStringLiteral("epsilon"));
+    saveAndReopen();
+    EXPECT_TRUE(named<Project>(QStringLiteral("delta"))->tasks().isEmpty());
+    EXPECT_TRUE(named<Project>(QStringLiteral("epsilon"))->tasks().isEmpty());
+    for (const QUrl& uri : oldProjects)
+        EXPECT_EQ(context->objectWithURI(uri), nullptr) << uri.toString().toStdString();
+}
+
+} // namespace
