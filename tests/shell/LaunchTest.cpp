@@ -1,0 +1,339 @@
+#include "tests/shell/ShellTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include "platform/UserDefaults.h"
+#include "shell/AppDelegate.h"
+#include "shell/ShellDefaults.h"
+#include "shell/SqliteStoreOpener.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QSignalSpy>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+using shelltest::makeStore;
+using shelltest::markerOf;
+using shelltest::ScriptedAlerts;
+
+namespace {
+
+QString readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+class LaunchTest : public ::testing::Test
+{
+protected:
+    ShellEnvironment environment() const
+    {
+        ShellEnvironment environment;
+        environment.dataHome = home.file(QStringLiteral("data"));
+        environment.configHome = home.file(QStringLiteral("config"));
+        environment.applicationsFolder = home.file(QStringLiteral("data/applications"));
+        environment.cacheFolder = home.file(QStringLiteral("cache"));
+        environment.desktopFolder = home.file(QStringLiteral("Desktop"));
+        environment.homeFolder = home.path();
+        environment.programPath = home.file(QStringLiteral("build/quexel"));
+        environment.defaultsFile = home.file(QStringLiteral("defaults.ini"));
+        return environment;
+    }
+    QString dataFile(const QString& name) const { return home.file(QStringLiteral("data/Vornhalt/Quexel/") + name); }
+
+    // One launch of the program up to an open store; quitting is recorded instead of done.
+    std::unique_ptr<AppDelegate> launch()
+    {
+        store = std::make_unique<SqliteStoreOpener>();
+        auto delegate = std::make_unique<AppDelegate>(environment(), defaults, *store, alerts);
+        delegate->setQuitApplication([this] { ++quits; });
+        delegate->setRelaunch([this] { ++relaunches; });
+        delegate->setRevealFile([](const QString&) { return true; });
+        delegate->setOpenUrl([this](const QUrl& url) {
+            openedUrls.append(url);
+            return true;
+        });
+        QObject::connect(delegate.get(), &AppDelegate::storeOpened, [this](bool newlyCreated) { opened.append(newlyCreated); });
+        delegate->applicationWillFinishLaunching();
+        delegate->applicationDidFinishLaunching();
+        return delegate;
+    }
+
+    testsupport::TempFolder home;
+    UserDefaults defaults{home.file(QStringLiteral("defaults.ini"))};
+    std::unique_ptr<SqliteStoreOpener> store;
+    ScriptedAlerts alerts;
+    QList<bool> opened;
+    QList<QUrl> openedUrls;
+    int quits = 0;
+    int relaunches = 0;
+};
+
+TEST_F(LaunchTest, TheFirstLaunchCreatesTheStoreAndLaterLaunchesOpenIt)
+{
+    defaults.setValue(ShellDefaults::kFontSize, 20);
+    auto first = launch();
+    EXPECT_EQ(opened, QList<bool>{true});
+    EXPECT_TRUE(first->initialized());
+    EXPECT_TRUE(first->isQXTeam());
+    EXPECT_FALSE(first->migrating());
+    EXPECT_TRUE(QFileInfo::exists(dataFile(QStringLiteral("quexel_2_25.sqlite"))));
+    EXPECT_EQ(defaults.integerValue(ShellDefaults::kNumberOfRuns), 1);
+    EXPECT_EQ(first->launchAmounts(), 1);
+    EXPECT_EQ(defaults.integerValue(ShellDefaults::kFontSize), 14);
+    EXPECT_TRUE(defaults.boolValue(ShellDefaults::kCrashOnExceptions));
+    // Registered from the resource, not written.
+    EXPECT_FALSE(defaults.stringValue(ShellDefaults::kSupportEmail).isEmpty());
+    EXPECT_TRUE(defaults.stringValue(ShellDefaults::kUpdateFeedURL).isEmpty());
+    EXPECT_EQ(defaults.integerValue(ShellDefaults::kIsRunning), 1);
+    EXPECT_TRUE(alerts.shown.isEmpty());
+
+    first->terminate();
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(first->terminating());
+    EXPECT_FALSE(defaults.contains(ShellDefaults::kIsRunning));
+    EXPECT_TRUE(QFileInfo::exists(dataFile(QStringLiteral("save_backup0_quexel_2_25.sqlite"))));
+    first->terminate(); // once only
+    EXPECT_EQ(quits, 1);
+    first.reset();
+
+    auto second = launch();
+    EXPECT_EQ(opened, (QList<bool>{true, false}));
+    EXPECT_EQ(defaults.integerValue(ShellDefaults::kNumberOfRuns), 2);
+    EXPECT_EQ(second->launchAmounts(), 2);
+    EXPECT_TRUE(alerts.shown.isEmpty());
+}
+
+TEST_F(LaunchTest, TheLaunchRegistersTheDesktopHandlerOfQuexelLinks)
+{
+    auto delegate = launch();
+    const QString entry = readAll(home.file(QStringLiteral("data/applications/quexel.desktop")));
+    EXPECT_TRUE(entry.contains(QStringLiteral("MimeType=x-scheme-handler/quexel;")));
+    EXPECT_TRUE(entry.contains(QStringLiteral("Exec=") + home.file(QStringLiteral("build/quexel")) + QStringLiteral(" %u")));
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty()) {
+        EXPECT_TRUE(readAll(home.file(QStringLiteral("config/mimeapps.list")))
+                        .contains(QStringLiteral("[Default Applications]\nx-scheme-handler/quexel=quexel.desktop\n")));
+    }
+}
+
+TEST_F(LaunchTest, TheHandlerIsAddedToAnExistingMimeAppsListWithoutDisturbingIt)
+{
+    if (!QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty())
+        GTEST_SKIP() << "xdg-mime keeps the list on this machine";
+    QDir().mkpath(home.file(QStringLiteral("config")));
+    QFile list(home.file(QStringLiteral("config/mimeapps.list")));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n"
+               "x-scheme-handler/quexel=old.desktop\ntext/html=browser.desktop\n");
+    list.close();
+    auto delegate = launch();
+    EXPECT_EQ(readAll(home.file(QStringLiteral("config/mimeapps.list"))),
+              QStringLiteral("[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n"
+                             "x-scheme-handler/quexel=quexel.desktop\ntext/html=browser.desktop\n"));
+}
+
+TEST_F(LaunchTest, OnlyAn2_14StoreIsCarriedForwardBeforeItIsOpened)
+{
+    QDir().mkpath(dataFile(QString()));
+    ASSERT_TRUE(makeStore(dataFile(QStringLiteral("quexel_2_14.sqlite")), QStringLiteral("kept")));
+    auto delegate = launch();
+    EXPECT_EQ(opened, QList<bool>{false});
+    EXPECT_EQ(markerOf(dataFile(QStringLiteral("quexel_2_25.sqlite"))), QStringLiteral("kept"));
+    for (const char* copy : {"quexel_2_15", "quexel_2_16", "quexel_2_17", "quexel_2_18", "quexel_2_21", "quexel_2_22",
+                             "quexel_2_23", "quexel_2_24"})
+        EXPECT_TRUE(QFileInfo::exists(dataFile(QLatin1String(copy) + QStringLiteral(".sqlite.bck")))) << copy;
+    EXPECT_FALSE(QFileInfo::exists(dataFile(QStringLiteral("quexel_2_14.sqlite.bck"))));
+    EXPECT_FALSE(QFileInfo::exists(dataFile(QStringLiteral("quexel_2_14.sqlite"))));
+}
+
+TEST_F(LaunchTest, AStoreThatCannotBeOpenedLeavesTheProgramUninitialisedAndItsBackupsAlone)
+{
+    QDir().mkpath(dataFile(QString()));
+    QFile broken(dataFile(QStringLiteral("quexel_2_25.sqlite")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray(4096, 'x'));
+    broken.close();
+    ASSERT_TRUE(makeStore(dataFile(QStringLiteral("save_backup0_quexel_2_25.sqlite")), QStringLiteral("good")));
+
+    auto delegate = launch();
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_FALSE(delegate->initialized());
+    delegate->terminate();
+    EXPECT_EQ(markerOf(dataFile(QStringLiteral("save_backup0_quexel_2_25.sqlite"))), QStringLiteral("good"));
+    EXPECT_FALSE(defaults.contains(StoreFiles::slotCounterKey(QStringLiteral("save"))));
+}
+
+TEST_F(LaunchTest, AnUnusableDataFolderIsReportedAndTheProgramEnds)
+{
+    QDir().mkpath(home.file(QStringLiteral("data")));
+    QFile blocker(home.file(QStringLiteral("data/Vornhalt")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    auto delegate = launch();
+    ASSERT_FALSE(alerts.shown.isEmpty());
+    EXPECT_EQ(alerts.shown.first().style, Alert::Style::Critical);
+    EXPECT_TRUE(alerts.shown.first().informativeText.startsWith(
+        QStringLiteral("The file path is ") + home.file(QStringLiteral("data/Vornhalt/Quexel")) + QStringLiteral(". ")));
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(LaunchTest, TwoShortLivedLaunchesInARowLeadToTheOfferToClearLocalData)
+{
+    launch(); // ends without a normal termination
+    launch(); // so does this one
+    EXPECT_TRUE(alerts.shown.isEmpty());
+    EXPECT_EQ(defaults.integerValue(ShellDefaults::kIsRunning), 2);
+
+    alerts.answers = {AlertPresenter::kFirstButton};
+    auto third = launch();
+    ASSERT_EQ(alerts.shown.size(), 1);
+    const Alert& question = alerts.shown.first();
+    EXPECT_EQ(question.message, QStringLiteral("Well, this is so embarrassing..."));
+    EXPECT_EQ(question.buttons, (QStringList{"No, run normally", "Yes, clear local data"}));
+    EXPECT_TRUE(question.informativeText.startsWith(QStringLiteral("It seems like Quexel didn't close properly")));
+    EXPECT_TRUE(question.informativeText.contains(defaults.stringValue(ShellDefaults::kWebAppAddress) + QStringLiteral(" before proceeding.")));
+    EXPECT_TRUE(question.informativeText.endsWith(QStringLiteral("\n\nDo you want to clear your local data?")));
+    EXPECT_EQ(defaults.integerValue(ShellDefaults::kIsRunning), 3);
+    testsupport::spinEventLoop(std::chrono::milliseconds(50));
+    EXPECT_EQ(relaunches, 0);
+    EXPECT_TRUE(QFileInfo::exists(dataFile(QStringLiteral("quexel_2_25.sqlite"))));
+
+    // A normal termination ends the series.
+    third->terminate();
+    alerts.shown.clear();
+    launch();
+    EXPECT_TRUE(alerts.shown.isEmpty());
+}
+
+TEST_F(LaunchTest, ClearingLocalDataPacksTheSessionRemovesTheStoreAndStartsAgain)
+{
+    defaults.setValue(ShellDefaults::kIsRunning, 2);
+    defaults.setValue(ShellDefaults::kCurrentSessionID, QStringLiteral("secret-session"));
+    QDir().mkpath(dataFile(QString()));
+    ASSERT_TRUE(makeStore(dataFile(QStringLiteral("quexel_2_25.sqlite")), QStringLiteral("local")));
+    QDir().mkpath(home.file(QStringLiteral("cache/tmp/drops")));
+    alerts.answers = {AlertPresenter::kSecondButton};
+    int stops = 0;
+    int signOuts = 0;
+
+    store = std::make_unique<SqliteStoreOpener>();
+    AppDelegate delegate(environment(), defaults, *store, alerts);
+    delegate.setQuitApplication([this] { ++quits; });
+    delegate.setRelaunch([this] { ++relaunches; });
+    QObject::connect(&delegate, &AppDelegate::stopSyncRequested, [&stops] { ++stops; });
+    QObject::connect(&delegate, &AppDelegate::signOutRequested, [&signOuts] { ++signOuts; });
+    delegate.applicationWillFinishLaunching();
+    delegate.applicationDidFinishLaunching();
+
+    ASSERT_TRUE(testsupport::waitUntil([this] { return quits == 1; }, std::chrono::seconds(10)));
+    EXPECT_EQ(relaunches, 1);
+    EXPECT_EQ(signOuts, 1);
+    EXPECT_GE(stops, 1);
+    EXPECT_FALSE(QFileInfo::exists(dataFile(QStringLiteral("quexel_2_25.sqlite"))));
+    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("cache/tmp"))));
+    EXPECT_FALSE(defaults.contains(ShellDefaults::kCurrentSessionID));
+    EXPECT_FALSE(defaults.contains(ShellDefaults::kIsRunning));
+    EXPECT_TRUE(QFileInfo::exists(home.file(QStringLiteral("Desktop/QXSession.zip"))));
+    // The closed store is neither saved nor backed up on the way out.
+    EXPECT_FALSE(QFileInfo::exists(dataFile(QStringLiteral("save_backup0_quexel_2_25.sqlite"))));
+}
+
+TEST_F(LaunchTest, AskingForAResetAndAnsweringNoKeepsEverything)
+{
+    auto delegate = launch();
+    alerts.answers = {AlertPresenter::kFirstButton};
+    delegate->resetDataModelAndForceRestart();
+    ASSERT_EQ(alerts.shown.size(), 1);
+    EXPECT_EQ(alerts.shown.first().message, QStringLiteral("Reset all your data?"));
+    EXPECT_EQ(alerts.shown.first().buttons, (QStringList{"No", "Yes"}));
+    EXPECT_TRUE(alerts.shown.first().informativeText.endsWith(QStringLiteral("Continue to reset %1?").arg(QCoreApplication::applicationName())));
+    testsupport::spinEventLoop(std::chrono::milliseconds(100));
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(store->isOpen());
+}
+
+TEST_F(LaunchTest, LinksWaitUntilTheStoreIsOpenAndInvalidOnesAreDropped)
+{
+    store = std::make_unique<SqliteStoreOpener>();
+    AppDelegate delegate(environment(), defaults, *store, alerts);
+    QSignalSpy links(&delegate, &AppDelegate::urlReceived);
+    delegate.applicationWillFinishLaunching();
+    delegate.handleURLEvent(QStringLiteral("quexel://sync.quexel.app/api/v1/project/5/"));
+    delegate.handleURLEvent(QStringLiteral("quexel://sync.quexel.app/api/v1/item/9/"));
+    delegate.handleURLEvent(QStringLiteral("not a link"));
+    EXPECT_EQ(links.count(), 0);
+    EXPECT_EQ(delegate.invokeURL(), QUrl(QStringLiteral("quexel://sync.quexel.app/api/v1/item/9/")));
+
+    delegate.applicationDidFinishLaunching();
+    ASSERT_EQ(links.count(), 1);
+    EXPECT_EQ(links.at(0).at(0).toUrl(), QUrl(QStringLiteral("quexel://sync.quexel.app/api/v1/item/9/")));
+    delegate.handleURLEvent(QStringLiteral("quexel://sync.quexel.app/inbox"));
+    EXPECT_EQ(links.count(), 2);
+}
+
+TEST_F(LaunchTest, TheLaunchAtLoginSettingIsFollowedByTheAutostartEntry)
+{
+    auto delegate = launch();
+    const QString entry = home.file(QStringLiteral("config/autostart/quexel.desktop"));
+    EXPECT_FALSE(QFileInfo::exists(entry));
+    defaults.setValue(ShellDefaults::kLaunchOnStart, true);
+    EXPECT_TRUE(readAll(entry).contains(QStringLiteral("Exec=") + home.file(QStringLiteral("build/quexel"))));
+    defaults.setValue(ShellDefaults::kLaunchOnStart, false);
+    EXPECT_FALSE(QFileInfo::exists(entry));
+}
+
+TEST_F(LaunchTest, AnAgentWithoutAStatusAreaKeepsItsWindowWithinReach)
+{
+    auto delegate = launch();
+    QMainWindow window;
+    delegate->setMainWindow(&window);
+    window.show();
+    ASSERT_EQ(delegate->statusPopover(), nullptr); // no status area offscreen
+    delegate->makeAgent();
+    EXPECT_TRUE(delegate->isAgent());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.isMinimized());
+    delegate->makeDock();
+    EXPECT_FALSE(delegate->isAgent());
+    EXPECT_FALSE(window.isMinimized());
+}
+
+TEST_F(LaunchTest, TheSupportExportAsksWritesTheFileAndOffersTheNextSteps)
+{
+    auto delegate = launch();
+    alerts.answers = {AlertPresenter::kSecondButton};
+    delegate->supportAssistance();
+    EXPECT_EQ(alerts.messages(), QStringList{QStringLiteral("Export session data?")});
+    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("Desktop/QXSession.zip"))));
+
+    alerts.shown.clear();
+    alerts.answers = {AlertPresenter::kFirstButton, AlertPresenter::kFirstButton};
+    delegate->supportAssistance();
+    EXPECT_EQ(alerts.messages(), (QStringList{"Export session data?", "Session data exported"}));
+    EXPECT_TRUE(alerts.shown.at(1).informativeText.startsWith(
+        QStringLiteral("Your data has been saved to %1, and your next step").arg(home.file(QStringLiteral("Desktop/QXSession.zip")))));
+    EXPECT_TRUE(QFileInfo::exists(home.file(QStringLiteral("Desktop/QXSession.zip"))));
+    ASSERT_EQ(openedUrls.size(), 2);
+    EXPECT_EQ(openedUrls.at(0), QUrl(defaults.stringValue(ShellDefaults::kIncomingFilesAddress)));
+    EXPECT_EQ(openedUrls.at(1).scheme(), QStringLiteral("mailto"));
+    EXPECT_TRUE(openedUrls.at(1).query(QUrl::FullyDecoded).contains(QStringLiteral("subject=Uploading session data for Rur Orazovavudav v")));
+}
+
+TEST_F(LaunchTest, ASupportExportThatCannotBeWrittenIsReported)
+{
+    auto delegate = launch();
+    QFile blocker(home.file(QStringLiteral("Desktop")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+    blocker.close();
+    delegate->supportAssistance();
+    EXPECT_EQ(alerts.messages(), (QStringList{"Export session data?", "Problem saving session data"}));
+    EXPECT_EQ(alerts.shown.at(1).style, Alert::Style::Warning);
+    EXPECT_TRUE(alerts.shown.at(1).informativeText.endsWith(defaults.stringValue(ShellDefaults::kSupportEmail) + QStringLiteral(".")));
+}
+
+} // namespace
