@@ -77,8 +77,9 @@ TEST_P(StoreValues, EveryAttributeTypeKeepsItsValue)
             const QVariant stored = project->value(QString::fromLatin1(cases[i].key));
             EXPECT_TRUE(project->hasValue(QString::fromLatin1(cases[i].key)));
             EXPECT_EQ(stored, cases[i].value);
-            if (cases[i].value.metaType().id() == QMetaType::QDateTime)
+            if (cases[i].value.metaType().id() == QMetaType::QDateTime) {
                 EXPECT_EQ(project->created().toMSecsSinceEpoch(), cases[i].value.toDateTime().toMSecsSinceEpoch());
+            }
         }
         saveAndReopen();
     }

@@ -190,10 +190,11 @@ public:
 
     // Every relationship of every live object has its inverse in step, and points only at live
     // objects of the same context.
-    void expectConsistent() const
+    void expectConsistent(const ObjectContext* of = nullptr) const
     {
+        const ObjectContext* in = of ? of : context.get();
         for (const auto& entity : testModel().entities()) {
-            for (ManagedObject* object : context->objectsOfEntity(entity->name())) {
+            for (ManagedObject* object : in->objectsOfEntity(entity->name())) {
                 for (size_t r = 0; r < entity->relationships().size(); ++r) {
                     const RelationshipDescription& relationship = entity->relationships()[r];
                     QList<ManagedObject*> targets;
@@ -204,7 +205,7 @@ public:
                     for (ManagedObject* target : targets) {
                         SCOPED_TRACE(describe(object) + " ." + relationship.name.toStdString() + " -> " + describe(target));
                         EXPECT_FALSE(target->isDeleted());
-                        EXPECT_EQ(target->context(), context.get());
+                        EXPECT_EQ(target->context(), in);
                         const RelationshipDescription& inverse = target->entity().relationship(relationship.inverseIndex);
                         if (inverse.toMany)
                             EXPECT_TRUE(target->objectsAt(relationship.inverseIndex).contains(object));
@@ -217,11 +218,11 @@ public:
     }
 
     // Every live object with its attributes and relationships, as text.
-    QStringList snapshot() const
+    QStringList snapshot(const ObjectContext* of = nullptr) const
     {
         QStringList lines;
         for (const auto& entity : testModel().entities()) {
-            for (ManagedObject* object : context->objectsOfEntity(entity->name())) {
+            for (ManagedObject* object : (of ? of : context.get())->objectsOfEntity(entity->name())) {
                 QStringList parts{entity->name()};
                 for (const AttributeDescription& attribute : entity->attributes()) {
                     const QVariant value = object->value(attribute.name);
@@ -248,6 +249,18 @@ public:
         }
         lines.sort();
         return lines;
+    }
+
+    // What the file holds now, read through a second connection while this context stays open.
+    QStringList fileSnapshot() const
+    {
+        QString error;
+        std::unique_ptr<ObjectContext> reader = context->openReadOnlySnapshot(&error);
+        EXPECT_TRUE(reader) << error.toStdString();
+        if (!reader)
+            return {};
+        expectConsistent(reader.get());
+        return snapshot(reader.get());
     }
 
     // What is in memory now is exactly what the file gives back after a save and a reopen.
