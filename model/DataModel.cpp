@@ -21,7 +21,7 @@ template <class T> void add(ObjectModel& model)
 const ObjectModel& todoListMacModel()
 {
     static const ObjectModel* model = [] {
-        auto* built = new ObjectModel(QStringLiteral("todo_list_mac"), 1);
+        auto* built = new ObjectModel(QStringLiteral("todo_list_mac"), 2);
         add<TODOList>(*built);
         add<TODOItem>(*built);
         add<ItemTag>(*built);

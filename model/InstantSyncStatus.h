@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FetchRequest.h"
 #include "platform/ManagedObjectAccessors.h"
 
 // The one row of polling dates of instant sync.
@@ -17,4 +18,6 @@ public:
 
     static QString entityName() { return QStringLiteral("InstantSyncStatus"); }
     static void describe(EntityDescription& entity);
+
+    static FetchRequest fetchRequest();
 };

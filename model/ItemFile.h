@@ -2,6 +2,8 @@
 
 #include "platform/ManagedObjectAccessors.h"
 
+#include <QIcon>
+
 class ObjectContext;
 class TODOItem;
 
@@ -33,4 +35,8 @@ public:
     static ItemFile* findWithID(qint64 fileID, ObjectContext* context, TODOItem* item);
     // Copies the eight described values onto the target and attaches it to the item.
     void copyTo(ItemFile* target, TODOItem* item) const;
+
+    // The icon of the file type of the name's extension, from the desktop's icon theme.
+    QString iconName() const;
+    QIcon icon() const;
 };

@@ -2,6 +2,9 @@
 
 #include "platform/ManagedObjectAccessors.h"
 
+#include <QDateTime>
+#include <QStringList>
+
 class ObjectContext;
 class TODOItem;
 
@@ -34,4 +37,20 @@ public:
     static ItemReminder* findWithID(const QVariant& reminderID, ObjectContext* context, TODOItem* item);
     // Copies this reminder onto an older one (smaller timestamp); equal or newer ones stay as they are.
     void copyTo(ItemReminder* target) const;
+
+    // The labels of the repeat modes 0 to 6, index = repeat_after.
+    static const QStringList& repeatStrings();
+    // The item's reminder, made when it has none, with a date that is not in the past: one hour
+    // before the item's start (or due) date, else a day from now. Nothing without an item or context.
+    static ItemReminder* reminderForItem(TODOItem* item, const QDateTime& now = QDateTime::currentDateTime());
+
+    // Valid unless its date lies before 1970.
+    bool isValid() const;
+    // The first occurrence after `now` and the last one at or before it; invalid when there is none
+    // (switched off, a repeating reminder of a completed item, or no such occurrence).
+    QDateTime nextReminderDate(const QDateTime& now = QDateTime::currentDateTime()) const;
+    QDateTime previousReminderDate(const QDateTime& now = QDateTime::currentDateTime()) const;
+    // One step of the repeat mode in local calendar time; invalid when the reminder does not repeat
+    // (modes 0, 1 and unknown modes) or its item is completed.
+    QDateTime _incDate(const QDateTime& date) const;
 };

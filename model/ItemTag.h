@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/FetchRequest.h"
 #include "platform/ManagedObjectAccessors.h"
 
+class ObjectContext;
 class TODOItem;
 
 // A named tag shared by any number of items; the tag "starred" marks starred items.
@@ -15,6 +17,11 @@ public:
 
     static QString entityName() { return QStringLiteral("ItemTag"); }
     static void describe(EntityDescription& entity);
+
+    static FetchRequest fetchRequest();
+    // Every row of the entity (matching the predicate), in no set order; empty without a context.
+    static QList<ItemTag*> getAllInManagedContext(ObjectContext* context);
+    static QList<ItemTag*> getAllInManagedContext(ObjectContext* context, const Predicate& predicate);
 
     QList<TODOItem*> items() const;
 };

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/FetchRequest.h"
 #include "platform/ManagedObjectAccessors.h"
 
+class ObjectContext;
 class TODOList;
 
 // A named tag shared by any number of projects; the tag "archived" marks archived projects.
@@ -15,6 +17,11 @@ public:
 
     static QString entityName() { return QStringLiteral("ListTag"); }
     static void describe(EntityDescription& entity);
+
+    static FetchRequest fetchRequest();
+    // Every row of the entity (matching the predicate), in no set order; empty without a context.
+    static QList<ListTag*> getAllInManagedContext(ObjectContext* context);
+    static QList<ListTag*> getAllInManagedContext(ObjectContext* context, const Predicate& predicate);
 
     QList<TODOList*> lists() const;
 };

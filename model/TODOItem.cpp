@@ -423,18 +423,12 @@ bool TODOItem::starred() const
 
 int TODOItem::compareByDueDates(const TODOItem& other) const
 {
-    const int order = orderingToInt(Utils::compare(dueDate(), allDay(), other.dueDate(), other.allDay()));
-    if (order != 0)
-        return order;
-    return completionPercentage() < other.completionPercentage() ? -1 : (completionPercentage() > other.completionPercentage() ? 1 : 0);
+    return orderingToInt(Utils::compareDueDates(*this, other));
 }
 
 int TODOItem::compareByStarDates(const TODOItem& other) const
 {
-    const int order = orderingToInt(Utils::compare(startDate(), allDay(), other.startDate(), other.allDay()));
-    if (order != 0)
-        return order;
-    return completionPercentage() < other.completionPercentage() ? -1 : (completionPercentage() > other.completionPercentage() ? 1 : 0);
+    return orderingToInt(Utils::compareStartDates(*this, other));
 }
 
 int TODOItem::compareByStar(const TODOItem& other) const

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "platform/FetchRequest.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QImage>
+#include <QList>
+#include <QMap>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -12,6 +16,11 @@
 #include <compare>
 #include <functional>
 #include <optional>
+
+class ManagedObject;
+class TODOItem;
+class TODOList;
+class User;
 
 // Helpers shared by every part of the program: dates, client identity and hashing, links of the
 // "quexel" scheme, colours, images, text and file helpers. Class operations only.
@@ -236,4 +245,77 @@ public:
     static bool chance(int percentage);    // a uniform 0-99 below the percentage
     static bool chance(double percentage); // the percentage above a uniform real in [0, 100)
     static QVariantList processOnDidLoadObjects(const QVariantList& objects); // flattens one level
+
+    // ---- Items and projects ----
+
+    static bool itemIsRecurrent(const TODOItem& item);
+    // By due (start) date with the all-day flags, absent dates last; equal dates by completion
+    // percentage, lower first.
+    static std::weak_ordering compareDueDates(const TODOItem& first, const TODOItem& second);
+    static std::weak_ordering compareStartDates(const TODOItem& first, const TODOItem& second);
+
+    // Links of an item or a project; empty while the server does not know it.
+    static QUrl urlForItem(const TODOItem& item);
+    static QUrl urlForProject(const TODOList& project);
+    static QUrl urlForItemDiffView(const TODOItem& item);
+    static QUrl webUrlForItem(const TODOItem& item);
+    static QUrl webUrlForProject(const TODOList& project);
+    static QUrl QXWebUrlForProject(const TODOList& project);
+
+    static Predicate filterForItemsThatHaveDueDate();
+    static Predicate filterForItemsThatHaveStartDate();
+    // Open items whose due date is not after `now`.
+    static Predicate filterForOverdueItems(const QDateTime& now = QDateTime::currentDateTime());
+    static Predicate filterForItemsThatHaveFiles();
+    static Predicate filterForItemsThatHaveReminder(); // a reminder that is switched on
+
+    // ---- Sorting and filter predicates ----
+
+    // The dates that stand for "no lower bound" and "no upper bound" in the date-range filters.
+    static const QDateTime& distantPast();   // 0001-01-01T00:00:00Z
+    static const QDateTime& distantFuture(); // 4001-01-01T00:00:00Z
+
+    // Date ranges [minDate, maxDate) over one item date; an invalid date or the distant past
+    // (future) is no bound. Without bounds: always true, except that due dates then still require
+    // a due date and completion dates a completion date.
+    static Predicate filterItemsWithCreationBetweenMinDate(const QDateTime& minDate, const QDateTime& maxDate);
+    static Predicate filterItemsWithTimestampBetweenMinDate(const QDateTime& minDate, const QDateTime& maxDate);
+    static Predicate filterItemsWithDelegationDatesBetweenMinDate(const QDateTime& minDate, const QDateTime& maxDate);
+    static Predicate filterItemsWithCompletionDatesBetweenMinDate(const QDateTime& minDate, const QDateTime& maxDate);
+    static Predicate filterItemsWithDueDatesBetweenMinDate(const QDateTime& minDate, const QDateTime& maxDate);
+
+    static Predicate filterFollowedItems();
+    // Items owned by (created by, completed by) one of the user names, or with negate by none of
+    // them; no names: always true.
+    static Predicate filterByOwnerUsernames(const QStringList& usernames, bool negate = false);
+    static Predicate filterByCreators(const QStringList& usernames, bool negate = false);
+    static Predicate filterByCompletedBy(const QStringList& usernames, bool negate = false);
+
+    // Items whose name or notes contain the text, ignoring case and accents; nothing for no text.
+    static std::optional<Predicate> filterBySearchString(const QString& text);
+    using ItemDictionary = QMap<QString, QList<TODOItem*>>;
+    // Narrows every list of the dictionary in place to the items matching the text, and returns
+    // the keys whose lists are not empty. Nothing for an empty dictionary; the dictionary itself
+    // for an empty text.
+    static std::optional<ItemDictionary> filterItemsBySearchField(const QString& text, ItemDictionary& itemDictionary);
+    static ItemDictionary filterItemsByOwner(const QString& username, const ItemDictionary& itemDictionary);
+    static std::function<bool(const User&)> predicateToFilterUsersByEmailWithText(const QString& text);
+
+    static QList<TODOItem*> olderFirst(const QList<TODOItem*>& items); // undated items last
+    // By lower-cased name, nameless last; equal names by index, ascending.
+    static QList<TODOItem*> alphabeticalByName(const QList<TODOItem*>& items);
+    static QList<TODOList*> alphabeticalByName(const QList<TODOList*>& projects);
+    static QList<TODOItem*> sortByIndex(const QList<TODOItem*>& items, bool ascending);
+    static QList<TODOList*> sortByIndex(const QList<TODOList*>& projects, bool ascending);
+    static QList<TODOItem*> sortByAlphabetical(const QList<TODOItem*>& items, bool ascending);
+    static QList<TODOList*> sortByAlphabetical(const QList<TODOList*>& projects, bool ascending);
+    // The first non-zero result of the descriptors in turn, 0 when all agree (or there are none).
+    static int compareObject(const ManagedObject& first, const ManagedObject& second,
+                             const QList<SortDescriptor>& sortDescriptors);
+    // Orders collaborators: those whose e-mail (full name) begins with the text first, then Z to A.
+    using UserOrder = std::function<bool(const User&, const User&)>;
+    static UserOrder sortDescriptorsToSortUserByEmailWithText(const QString& text);
+    static UserOrder sortDescriptorsToSortUserByFullnameWithText(const QString& text);
+    // Whether the text begins with a non-empty prefix.
+    static bool string(const QString& text, const QString& hasPrefix, bool caseInsensitive);
 };

@@ -348,7 +348,10 @@ void ManagedObject::writeMany(int relationship, ManagedObject* target, bool add)
     RelationshipSlot& slot = m_relationships[relationship];
     if (slot.many.contains(target) == add)
         return;
-    noteChange(m_entity->relationship(relationship).name, objectListVariant(slot.many));
+    const QString& name = m_entity->relationship(relationship).name;
+    const bool recorded = m_pendingEventChanges && m_pendingEventChanges->contains(name)
+        && (m_inserted || (m_saveChanges && m_saveChanges->contains(name)));
+    noteChange(name, recorded ? QVariant() : objectListVariant(slot.many));
     if (add)
         slot.many.insert(target);
     else

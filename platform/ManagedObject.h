@@ -31,6 +31,8 @@ public:
 
     // A URI that names this object in its store; temporary until the object is first saved.
     QUrl objectID() const;
+    // Whether the URI names this object: its ID, or the temporary ID it had before its first save.
+    bool isNamedBy(const QUrl& uri) const;
     bool hasTemporaryID() const { return m_rowID <= 0; }
     qint64 rowID() const { return m_rowID; }
 

@@ -305,9 +305,19 @@ bool ObjectContext::candidatesFor(const FetchRequest& request, const std::vector
     const int relationship = entity->relationshipIndex(key);
     if (relationship < 0 || entity->relationship(relationship).toMany)
         return false;
-    ManagedObject* target = value.metaType().id() == QMetaType::QUrl ? objectWithURI(value.toUrl())
-                                                                      : value.value<ManagedObject*>();
-    if (!target || target->context() != this) {
+    ManagedObject* target = nullptr;
+    if (value.metaType().id() == QMetaType::QUrl) {
+        // A URI this context cannot resolve (a scratch object's, a deleted one's) is left to the scan.
+        target = objectWithURI(value.toUrl());
+        if (!target)
+            return false;
+    } else {
+        // A null object means "is null", which the scan answers.
+        target = value.value<ManagedObject*>();
+        if (!target)
+            return false;
+    }
+    if (target->context() != this) {
         subset->clear();
         *rest = remainder;
         return true;

@@ -172,23 +172,18 @@ std::optional<int> Predicate::compareValues(const QVariant& left, const QVariant
         return leftNull && rightNull ? std::optional<int>(0) : std::nullopt;
     if (isObject(left) || isObject(right) || left.metaType().id() == QMetaType::QUrl
         || right.metaType().id() == QMetaType::QUrl) {
-        // Objects compare by identity; an object-ID URI stands for its object.
-        auto identity = [](const QVariant& v) -> QString {
-            if (v.metaType() == QMetaType::fromType<ManagedObject*>()) {
-                const ManagedObject* object = v.value<ManagedObject*>();
-                return object ? object->objectID().toString() : QString();
-            }
-            if (v.metaType().id() == QMetaType::QUrl)
-                return v.toUrl().toString();
-            return {};
-        };
+        // Objects compare by identity; an object-ID URI stands for the object it names (its ID, or
+        // the temporary one it had before its first save), two URIs by their text.
         if (isObject(left) && isObject(right))
             return left.value<ManagedObject*>() == right.value<ManagedObject*>() ? 0 : 1;
-        const QString a = identity(left);
-        const QString b = identity(right);
-        if (a.isEmpty() || b.isEmpty())
-            return std::nullopt;
-        return a == b ? 0 : 1;
+        if (isObject(left) != isObject(right)) {
+            const QVariant& object = isObject(left) ? left : right;
+            const QVariant& uri = isObject(left) ? right : left;
+            if (uri.metaType().id() != QMetaType::QUrl)
+                return std::nullopt;
+            return object.value<ManagedObject*>()->isNamedBy(uri.toUrl()) ? 0 : 1;
+        }
+        return left.toUrl() == right.toUrl() ? 0 : 1;
     }
     const int leftType = left.metaType().id();
     const int rightType = right.metaType().id();

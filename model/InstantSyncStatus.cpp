@@ -1,0 +1,6 @@
+#include "model/InstantSyncStatus.h"
+
+FetchRequest InstantSyncStatus::fetchRequest()
+{
+    return FetchRequest(entityName());
+}
