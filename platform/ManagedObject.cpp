@@ -100,16 +100,31 @@ void ManagedObject::initialize(const EntityDescription& entity, ObjectContext* c
         m_relationships = std::make_unique<RelationshipSlot[]>(entity.relationships().size());
 }
 
-QUrl ManagedObject::objectID() const
+namespace {
+
+QUrl objectURI(const ManagedObject& object, const QString& number)
 {
     QUrl url;
     url.setScheme(QStringLiteral("x-quexel-store"));
     // Objects of scratch contexts get URIs that no store resolves.
-    const PersistentStore* store = m_context ? m_context->store() : nullptr;
+    const PersistentStore* store = object.context() ? object.context()->store() : nullptr;
     url.setHost(store ? store->identifier() : QStringLiteral("scratch"));
-    url.setPath(QLatin1Char('/') + m_entity->name() + QLatin1Char('/')
-                + (m_rowID > 0 ? QStringLiteral("p%1").arg(m_rowID) : QStringLiteral("t%1").arg(m_tempID)));
+    url.setPath(QLatin1Char('/') + object.entity().name() + QLatin1Char('/') + number);
     return url;
+}
+
+} // namespace
+
+QUrl ManagedObject::objectID() const
+{
+    return objectURI(*this, m_rowID > 0 ? QStringLiteral("p%1").arg(m_rowID) : QStringLiteral("t%1").arg(m_tempID));
+}
+
+bool ManagedObject::isNamedBy(const QUrl& uri) const
+{
+    if (!uri.isValid() || uri.scheme() != QLatin1String("x-quexel-store"))
+        return false;
+    return uri == objectID() || (m_tempID > 0 && uri == objectURI(*this, QStringLiteral("t%1").arg(m_tempID)));
 }
 
 QVariant ManagedObject::value(const QString& key) const
