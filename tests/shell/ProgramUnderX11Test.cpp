@@ -1,0 +1,227 @@
+// The real program on a virtual X display: its window, the status-area item, the global hot key,
+// agent mode and a clean quit. A picture of the screen is kept in the build folder's test-artifacts.
+#ifdef QUEXEL_TEST_WITH_XCB
+
+#include "tests/shell/ShellTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
+using shelltest::ProgramRun;
+
+namespace {
+
+// An Xvfb server on a display number it picks itself.
+class VirtualDisplay
+{
+public:
+    bool start()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            return false;
+        m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                              QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!m_server.waitForStarted(5000))
+            return false;
+        testsupport::waitUntil([this] { return m_server.canReadLine() || m_server.state() != QProcess::Running; },
+                               std::chrono::seconds(10));
+        const QByteArray number = m_server.readLine().trimmed();
+        if (number.isEmpty())
+            return false;
+        m_name = QStringLiteral(":") + QString::fromLatin1(number);
+        return true;
+    }
+    ~VirtualDisplay()
+    {
+        m_server.terminate();
+        m_server.waitForFinished(5000);
+    }
+    QString name() const { return m_name; }
+
+private:
+    QProcess m_server;
+    QString m_name;
+};
+
+// A client of the virtual display: stands in for the desktop's status area (it owns the tray
+// selection and records dock requests) and looks at the program's windows and key grabs.
+class DisplayClient
+{
+public:
+    explicit DisplayClient(const QString& display)
+    {
+        m_connection = xcb_connect(display.toLatin1().constData(), nullptr);
+        if (xcb_connection_has_error(m_connection))
+            return;
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    }
+    ~DisplayClient() { xcb_disconnect(m_connection); }
+    bool isConnected() const { return m_root != 0; }
+
+    xcb_atom_t atom(const char* name)
+    {
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
+            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, uint16_t(strlen(name)), name), nullptr), free);
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+
+    void becomeStatusArea()
+    {
+        m_tray = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_tray, m_root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        m_opcode = atom("_NET_SYSTEM_TRAY_OPCODE");
+        const xcb_atom_t selection = atom("_NET_SYSTEM_TRAY_S0");
+        xcb_set_selection_owner(m_connection, m_tray, selection, XCB_CURRENT_TIME);
+        xcb_client_message_event_t manager{};
+        manager.response_type = XCB_CLIENT_MESSAGE;
+        manager.format = 32;
+        manager.window = m_root;
+        manager.type = atom("MANAGER");
+        manager.data.data32[0] = XCB_CURRENT_TIME;
+        manager.data.data32[1] = selection;
+        manager.data.data32[2] = m_tray;
+        xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&manager));
+        xcb_flush(m_connection);
+    }
+
+    // Reads pending events; true once a dock request has come in.
+    bool dockRequested()
+    {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            if ((event->response_type & ~0x80) == XCB_CLIENT_MESSAGE) {
+                auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
+                if (message->type == m_opcode && message->data.data32[1] == 0) // SYSTEM_TRAY_REQUEST_DOCK
+                    m_dockRequested = true;
+            }
+            free(event);
+        }
+        return m_dockRequested;
+    }
+
+    // The top-level windows titled `title` that are shown.
+    int viewableWindowsTitled(const QString& title)
+    {
+        int found = 0;
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
+            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr), free);
+        if (!tree)
+            return 0;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&free)> attributes(
+                xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, children[i]), nullptr), free);
+            if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+                continue;
+            std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> name(
+                xcb_get_property_reply(m_connection,
+                                       xcb_get_property(m_connection, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+                                       nullptr),
+                free);
+            if (name && QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(name.get())),
+                                          xcb_get_property_value_length(name.get())) == title)
+                ++found;
+        }
+        return found;
+    }
+
+    // Whether Control+Shift+"=" is already grabbed by another client.
+    bool hotKeyTaken()
+    {
+        const xcb_setup_t* setup = xcb_get_setup(m_connection);
+        std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&free)> mapping(
+            xcb_get_keyboard_mapping_reply(
+                m_connection,
+                xcb_get_keyboard_mapping(m_connection, setup->min_keycode, uint8_t(setup->max_keycode - setup->min_keycode + 1)),
+                nullptr),
+            free);
+        if (!mapping)
+            return false;
+        const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
+        xcb_keycode_t keycode = 0;
+        for (int i = 0; i < xcb_get_keyboard_mapping_keysyms_length(mapping.get()) && !keycode; ++i) {
+            if (keysyms[i] == '=')
+                keycode = xcb_keycode_t(setup->min_keycode + i / mapping->keysyms_per_keycode);
+        }
+        xcb_generic_error_t* error = xcb_request_check(
+            m_connection, xcb_grab_key_checked(m_connection, 1, m_root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT, keycode,
+                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        const bool taken = error && error->error_code == XCB_ACCESS;
+        free(error);
+        if (!error)
+            xcb_ungrab_key(m_connection, keycode, m_root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT);
+        return taken;
+    }
+
+private:
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_root = 0;
+    xcb_window_t m_tray = 0;
+    xcb_atom_t m_opcode = XCB_ATOM_NONE;
+    bool m_dockRequested = false;
+};
+
+TEST(ProgramUnderX11Test, ShowsItsWindowGoesToTheStatusAreaAndQuitsCleanly)
+{
+    VirtualDisplay display;
+    if (!display.start())
+        GTEST_SKIP() << "Xvfb is not available";
+    DisplayClient desktop(display.name());
+    ASSERT_TRUE(desktop.isConnected());
+    desktop.becomeStatusArea();
+
+    testsupport::TempFolder home;
+    ProgramRun program(home.path());
+    program.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    program.setEnvironment(QStringLiteral("DISPLAY"), display.name());
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.waitUntilReady()) << program.process().readAll().toStdString();
+
+    EXPECT_TRUE(testsupport::waitUntil([&] { return desktop.viewableWindowsTitled(QStringLiteral("Quexel")) == 1; }));
+    EXPECT_EQ(program.state(QStringLiteral("window")), QStringLiteral("visible"));
+    EXPECT_EQ(program.state(QStringLiteral("tray")), QStringLiteral("shown"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return desktop.dockRequested(); }));
+    EXPECT_EQ(program.state(QStringLiteral("hotkey")), QStringLiteral("grabbed"));
+    EXPECT_TRUE(desktop.hotKeyTaken());
+
+    testsupport::spinEventLoop(std::chrono::milliseconds(500)); // let the window paint
+    const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+    QDir().mkpath(artifacts);
+    const QString picture = artifacts + QStringLiteral("/quexel-x11.png");
+    QFile::remove(picture);
+    EXPECT_EQ(program.request(QStringLiteral("grab"), picture), QStringLiteral("ok"));
+    const QImage screen(picture);
+    ASSERT_FALSE(screen.isNull());
+    EXPECT_EQ(screen.size(), QSize(1280, 800));
+    EXPECT_NE(screen.pixel(640, 400), screen.pixel(1279, 799)); // the window stands out from the empty screen
+
+    EXPECT_EQ(program.request(QStringLiteral("agent")), QStringLiteral("ok"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return desktop.viewableWindowsTitled(QStringLiteral("Quexel")) == 0; }));
+    EXPECT_EQ(program.state(QStringLiteral("window")), QStringLiteral("hidden"));
+    EXPECT_EQ(program.state(QStringLiteral("agent")), QStringLiteral("1"));
+
+    EXPECT_EQ(program.request(QStringLiteral("quit")), QStringLiteral("ok"));
+    ASSERT_TRUE(program.waitForExit());
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0);
+    EXPECT_TRUE(QFileInfo::exists(program.dataFolder() + QStringLiteral("/save_backup0_quexel_2_25.sqlite")));
+    const QSettings defaults(home.file(QStringLiteral("config/Vornhalt/Quexel/defaults.ini")), QSettings::IniFormat);
+    EXPECT_FALSE(defaults.contains(QStringLiteral("qxIsRunning")));
+    EXPECT_EQ(defaults.value(QStringLiteral("kLaunchAmounts")).toInt(), 1);
+}
+
+} // namespace
+
+#endif
