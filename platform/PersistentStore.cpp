@@ -83,6 +83,23 @@ private:
 // The metadata key of an entity's highest row number.
 const QString kHighestRowIDPrefix = QStringLiteral("highest_row_id:");
 
+// Keeps one read snapshot of the file until it goes out of scope.
+class ReadTransaction
+{
+public:
+    explicit ReadTransaction(sqlite3* db) : m_db(db) {}
+    ~ReadTransaction()
+    {
+        if (m_open)
+            sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    bool begin() { return m_open = sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+private:
+    sqlite3* m_db;
+    bool m_open = false;
+};
+
 std::vector<int> toOneRelationships(const EntityDescription& entity)
 {
     std::vector<int> result;
@@ -126,26 +143,28 @@ std::shared_ptr<PersistentStore> PersistentStore::open(const QString& path, cons
     const bool existed = QFileInfo::exists(path);
     if (!store->openConnection(error))
         return nullptr;
-    if (existed && !store->passesQuickCheck()) {
-        // Keep the damaged file and its journal for whoever can rescue it, and start afresh.
-        sqlite3_close_v2(store->m_db);
-        store->m_db = nullptr;
-        const QString aside = path + QStringLiteral(".damaged-")
-            + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-            if (QFileInfo::exists(path + suffix) && !QFile::rename(path + suffix, aside + suffix)) {
-                if (error)
-                    *error = QStringLiteral("The damaged store %1 could not be moved aside").arg(path);
-                return nullptr;
-            }
-        }
-        store->m_damagedCopyPath = aside;
-        store->m_outcome = OpenOutcome::ReplacedDamaged;
-        if (!store->openConnection(error))
+    if (existed) {
+        // Until the file has passed, closing this connection must leave its write-ahead log as it is.
+        sqlite3_db_config(store->m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        switch (store->checkIntegrity(error)) {
+        case Integrity::Sound:
+            sqlite3_db_config(store->m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+            break;
+        case Integrity::Unreadable:
             return nullptr;
-    } else if (!existed) {
+        case Integrity::Damaged:
+            // Keep the damaged file and its journals for whoever can rescue it, and start afresh.
+            sqlite3_close_v2(store->m_db);
+            store->m_db = nullptr;
+            if (!store->moveDamagedFilesAside(error) || !store->openConnection(error))
+                return nullptr;
+            store->m_outcome = OpenOutcome::ReplacedDamaged;
+            break;
+        }
+    } else {
         store->m_outcome = OpenOutcome::Created;
     }
+    store->configureConnection();
     if (!store->prepareSchema(error))
         return nullptr;
     return store;
@@ -155,7 +174,10 @@ std::shared_ptr<PersistentStore> PersistentStore::openReadOnly(const QString& pa
                                                                QString* error)
 {
     std::shared_ptr<PersistentStore> store(new PersistentStore(path, model, true));
-    if (!store->openConnection(error) || !store->prepareSchema(error))
+    if (!store->openConnection(error))
+        return nullptr;
+    store->configureConnection();
+    if (!store->prepareSchema(error))
         return nullptr;
     return store;
 }
@@ -172,24 +194,60 @@ bool PersistentStore::openConnection(QString* error)
         return false;
     }
     sqlite3_busy_timeout(m_db, 5000);
+    return true;
+}
+
+void PersistentStore::configureConnection()
+{
     if (!m_readOnly) {
         QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     }
     sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-    return true;
 }
 
-bool PersistentStore::passesQuickCheck()
+PersistentStore::Integrity PersistentStore::checkIntegrity(QString* error)
 {
     sqlite3_stmt* raw = nullptr;
-    if (!prepare(m_db, QStringLiteral("PRAGMA quick_check"), &raw))
-        return false;
+    int result = sqlite3_prepare_v2(m_db, "PRAGMA quick_check", -1, &raw, nullptr);
     Statement statement{raw};
-    if (sqlite3_step(statement.handle) != SQLITE_ROW)
+    if (result == SQLITE_OK)
+        result = sqlite3_step(statement.handle);
+    if (result == SQLITE_ROW) {
+        const char* verdict = reinterpret_cast<const char*>(sqlite3_column_text(statement.handle, 0));
+        return verdict && std::strcmp(verdict, "ok") == 0 ? Integrity::Sound : Integrity::Damaged;
+    }
+    const int primary = result & 0xff;
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
+        return Integrity::Damaged;
+    if (error)
+        *error = sqliteError(m_db, QStringLiteral("Cannot check the store %1").arg(m_path));
+    return Integrity::Unreadable;
+}
+
+bool PersistentStore::moveDamagedFilesAside(QString* error)
+{
+    const QStringList suffixes{QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
+    const QString stem = m_path + QStringLiteral(".damaged-")
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = stem;
+    const auto taken = [&] {
+        for (const QString& suffix : suffixes)
+            if (QFileInfo::exists(aside + suffix))
+                return true;
         return false;
-    const char* verdict = reinterpret_cast<const char*>(sqlite3_column_text(statement.handle, 0));
-    return verdict && std::strcmp(verdict, "ok") == 0;
+    };
+    for (int copy = 2; taken(); ++copy)
+        aside = stem + QStringLiteral("-%1").arg(copy);
+    for (const QString& suffix : suffixes) {
+        if (QFileInfo::exists(m_path + suffix) && !QFile::rename(m_path + suffix, aside + suffix)) {
+            if (error)
+                *error = QStringLiteral("The damaged store %1 could not be moved aside").arg(m_path);
+            return false;
+        }
+    }
+    m_damagedCopyPath = aside;
+    return true;
 }
 
 bool PersistentStore::exec(const QString& sql, QString* error)
@@ -310,6 +368,13 @@ bool PersistentStore::load(ObjectContext& context, QString* error)
         qint64 targetRow;
     };
     std::vector<PendingLink> links;
+    // One read transaction: every table is read at the same moment, never half of another save.
+    ReadTransaction transaction(m_db);
+    if (!transaction.begin()) {
+        if (error)
+            *error = sqliteError(m_db, QStringLiteral("Cannot read the store"));
+        return false;
+    }
     QHash<QString, qint64> highestRowIDs;
     {
         sqlite3_stmt* raw = nullptr;

@@ -50,7 +50,11 @@ private:
 
     PersistentStore(QString path, const ObjectModel& model, bool readOnly);
     bool openConnection(QString* error);
-    bool passesQuickCheck();
+    void configureConnection();
+    enum class Integrity { Sound, Damaged, Unreadable };
+    // SQLite's quick check. A file that is busy or cannot be read is not damaged: it is left alone.
+    Integrity checkIntegrity(QString* error);
+    bool moveDamagedFilesAside(QString* error);
     bool prepareSchema(QString* error);
     bool ensureTable(const QString& table, const std::vector<std::pair<QString, QString>>& columns, QString* error);
     bool exec(const QString& sql, QString* error);

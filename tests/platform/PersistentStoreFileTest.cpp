@@ -1,0 +1,356 @@
+#include "StoreFixture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <atomic>
+#include <thread>
+
+using namespace storetest;
+
+namespace {
+
+STORE_CONTRACT_SUITE(StoreSaveFailure);
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// A save that the file refuses halfway (a trigger planted by another connection aborts the task
+// writes, after other rows were already written) writes nothing, keeps every change in the
+// context, and the next save after the cause is gone writes them all once.
+TEST_P(StoreSaveFailure, ARefusedSaveKeepsItsChangesForTheNextOne)
+{
+    buildScene();
+    settle();
+    const QStringList fileBefore = fileSnapshot();
+    auto* fresh = insert<Task>(QStringLiteral("fresh"));
+    fresh->setProject(named<Project>(QStringLiteral("gamma")));
+    named<Task>(QStringLiteral("a1"))->setName(QStringLiteral("renamed"));
+    named<Project>(QStringLiteral("beta"))->addMember(named<Person>(QStringLiteral("ann")));
+    auto* b1 = named<Task>(QStringLiteral("b1"));
+    context->deleteObject(b1);
+    insert<Person>(QStringLiteral("dan"))->addProject(named<Project>(QStringLiteral("alpha")));
+    context->processPendingChanges();
+    const QStringList edited = snapshot();
+
+    RawConnection other(path());
+    other.exec(QStringLiteral("CREATE TRIGGER refuse_insert BEFORE INSERT ON Task BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    other.exec(QStringLiteral("CREATE TRIGGER refuse_update BEFORE UPDATE ON Task BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        QString error;
+        EXPECT_FALSE(context->save(&error));
+        EXPECT_TRUE(error.contains(QStringLiteral("refused"))) << error.toStdString();
+        EXPECT_TRUE(context->hasChanges());
+        EXPECT_TRUE(fresh->hasTemporaryID());
+        EXPECT_TRUE(fresh->isInserted());
+        EXPECT_TRUE(b1->isDeleted());
+        EXPECT_EQ(snapshot(), edited);
+        EXPECT_EQ(fileSnapshot(), fileBefore);
+    }
+    other.exec(QStringLiteral("DROP TRIGGER refuse_insert"));
+    other.exec(QStringLiteral("DROP TRIGGER refuse_update"));
+    save();
+    EXPECT_FALSE(context->hasChanges());
+    EXPECT_FALSE(fresh->hasTemporaryID());
+    EXPECT_EQ(fileSnapshot(), edited);
+    expectSameAfterReopen();
+    EXPECT_EQ(snapshot(), edited);
+}
+
+class PersistentStoreFile : public ::testing::Test, public StoreFixture
+{
+protected:
+    void TearDown() override { close(); }
+};
+
+TEST_F(PersistentStoreFile, SaveWaitsForAnotherWriterAndKeepsItsChangesWhenItGivesUp)
+{
+    open();
+    buildScene();
+    save();
+    named<Task>(QStringLiteral("a1"))->setName(QStringLiteral("first"));
+    {
+        // A writer that finishes within the busy time-out only delays the save.
+        RawConnection other(path());
+        other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        other.exec(QStringLiteral("UPDATE Person SET name = name"));
+        std::thread release([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            other.exec(QStringLiteral("COMMIT"));
+        });
+        QElapsedTimer timer;
+        timer.start();
+        QString error;
+        EXPECT_TRUE(context->save(&error)) << error.toStdString();
+        EXPECT_GE(timer.elapsed(), 250);
+        release.join();
+    }
+    named<Task>(QStringLiteral("first"))->setName(QStringLiteral("second"));
+    insert<Task>(QStringLiteral("new"));
+    context->processPendingChanges();
+    const QStringList edited = snapshot();
+    {
+        // One that holds on past it makes the save fail; nothing is lost.
+        RawConnection other(path());
+        other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        QString error;
+        EXPECT_FALSE(context->save(&error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(context->hasChanges());
+        EXPECT_EQ(snapshot(), edited);
+        other.exec(QStringLiteral("ROLLBACK"));
+    }
+    save();
+    expectSameAfterReopen();
+    EXPECT_EQ(snapshot(), edited);
+}
+
+TEST_F(PersistentStoreFile, AnOlderStoreIsUpgradedInPlace)
+{
+    {
+        QString error;
+        auto older = PersistentStore::open(path(), olderTestModel(), &error);
+        ASSERT_TRUE(older) << error.toStdString();
+        ObjectContext oldContext(older);
+        ManagedObject* project = oldContext.insertNewObject(QStringLiteral("Project"));
+        project->setValue(QStringLiteral("name"), QStringLiteral("old"));
+        project->setValue(QStringLiteral("counter"), 3);
+        project->setValue(QStringLiteral("ratio"), 0.5);
+        project->setValue(QStringLiteral("created"), QDateTime::fromMSecsSinceEpoch(1600000000123, Qt::UTC));
+        ManagedObject* task = oldContext.insertNewObject(QStringLiteral("Task"));
+        task->setValue(QStringLiteral("name"), QStringLiteral("old task"));
+        task->setValue(QStringLiteral("project"), QVariant::fromValue(project));
+        ManagedObject* person = oldContext.insertNewObject(QStringLiteral("Person"));
+        person->setValue(QStringLiteral("name"), QStringLiteral("old person"));
+        person->setValue(QStringLiteral("projects"), QVariant::fromValue(QList<ManagedObject*>{project}));
+        ASSERT_TRUE(oldContext.save(&error)) << error.toStdString();
+    }
+    {
+        RawConnection raw(path());
+        EXPECT_FALSE(raw.column(QStringLiteral("SELECT name FROM pragma_table_info('Project')")).contains(QStringLiteral("serial")));
+        EXPECT_EQ(raw.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'Note'")), 0);
+    }
+
+    open();
+    EXPECT_EQ(store->outcome(), PersistentStore::OpenOutcome::Opened);
+    auto* project = named<Project>(QStringLiteral("old"));
+    ASSERT_TRUE(project);
+    EXPECT_EQ(project->counter(), 3);
+    EXPECT_EQ(project->ratio(), 0.5);
+    EXPECT_EQ(project->created(), QDateTime::fromMSecsSinceEpoch(1600000000123, Qt::UTC));
+    EXPECT_FALSE(project->hasValue(QStringLiteral("serial")));
+    EXPECT_FALSE(project->hasValue(QStringLiteral("payload")));
+    EXPECT_EQ(names(project->tasks()), QStringList{QStringLiteral("old task")});
+    EXPECT_EQ(names(project->members()), QStringList{QStringLiteral("old person")});
+    project->setSerial(9);
+    project->setPayload(QByteArray("new column"));
+    auto* note = insert<Note>(QStringLiteral("new table"));
+    named<Task>(QStringLiteral("old task"))->setNote(note);
+    const QStringList upgraded = (saveAndReopen(), snapshot());
+    EXPECT_EQ(named<Project>(QStringLiteral("old"))->serial(), 9);
+    EXPECT_EQ(named<Task>(QStringLiteral("old task"))->note(), named<Note>(QStringLiteral("new table")));
+    close();
+    {
+        RawConnection raw(path());
+        const QStringList columns = raw.column(QStringLiteral("SELECT name FROM pragma_table_info('Project')"));
+        EXPECT_TRUE(columns.contains(QStringLiteral("serial")) && columns.contains(QStringLiteral("payload")));
+        EXPECT_TRUE(raw.column(QStringLiteral("SELECT name FROM pragma_table_info('Task')")).contains(QStringLiteral("note")));
+        EXPECT_EQ(raw.scalar(QStringLiteral("SELECT value FROM Z_METADATA WHERE key = 'model_version'")), 2);
+    }
+
+    // The older program can still open the upgraded file, and its writes leave the new columns be.
+    {
+        QString error;
+        auto older = PersistentStore::open(path(), olderTestModel(), &error);
+        ASSERT_TRUE(older) << error.toStdString();
+        ObjectContext oldContext(older);
+        ASSERT_EQ(oldContext.loadError(), QString());
+        ManagedObject* old = oldContext.fetchFirst(FetchRequest(QStringLiteral("Project"), Predicate::key(QStringLiteral("name")) == QStringLiteral("old")));
+        ASSERT_TRUE(old);
+        old->setValue(QStringLiteral("counter"), 4);
+        ASSERT_TRUE(oldContext.save(&error)) << error.toStdString();
+    }
+    open();
+    EXPECT_EQ(named<Project>(QStringLiteral("old"))->counter(), 4);
+    EXPECT_EQ(named<Project>(QStringLiteral("old"))->serial(), 9);
+    EXPECT_EQ(named<Project>(QStringLiteral("old"))->payload(), QByteArray("new column"));
+    EXPECT_EQ(snapshot().replaceInStrings(QStringLiteral("counter='4'"), QStringLiteral("counter='3'")), upgraded);
+}
+
+// Makes a real store of a thousand tasks and closes it.
+QByteArray realStoreBytes(StoreFixture& f)
+{
+    f.open();
+    auto* project = f.insert<Project>(QStringLiteral("big"));
+    for (int i = 0; i < 1000; ++i)
+        f.insert<Task>(QStringLiteral("task %1 with a name long enough to fill pages").arg(i))->setProject(project);
+    f.save();
+    f.close();
+    return readFile(f.path());
+}
+
+TEST_F(PersistentStoreFile, ADamagedFileIsMovedAsideAndANewStoreOpens)
+{
+    QRandomGenerator random(7);
+    const auto garbage = [&](int size) {
+        QByteArray bytes(size, '\0');
+        for (char& c : bytes)
+            c = char(random.bounded(256));
+        return bytes;
+    };
+    const QByteArray real = realStoreBytes(*this);
+    ASSERT_GT(real.size(), 20 * 4096);
+    QByteArray overwritten = real;
+    overwritten.replace(4096 * 5, 4096 * 3, QByteArray(4096 * 3, char(0xA5)));
+    const std::vector<std::pair<const char*, QByteArray>> cases{
+        {"random bytes", garbage(8192)},
+        {"a valid header over random bytes", QByteArray("SQLite format 3\0", 16) + garbage(8192)},
+        {"pages overwritten", overwritten},
+        {"cut in half", real.left(real.size() / 2)},
+    };
+    for (const auto& [what, damaged] : cases) {
+        SCOPED_TRACE(what);
+        m_fileName = QString::fromLatin1(what) + QStringLiteral(".sqlite");
+        writeFile(path(), damaged);
+        const QByteArray wal = garbage(1000);
+        writeFile(path() + QStringLiteral("-wal"), wal);
+
+        open();
+        EXPECT_EQ(store->outcome(), PersistentStore::OpenOutcome::ReplacedDamaged);
+        const QString aside = store->damagedCopyPath();
+        ASSERT_FALSE(aside.isEmpty());
+        EXPECT_EQ(readFile(aside), damaged) << "the damaged file must be kept as it was";
+        EXPECT_EQ(readFile(aside + QStringLiteral("-wal")), wal);
+        EXPECT_EQ(countOf(Task::entityName()), 0);
+        insert<Task>(QStringLiteral("after"));
+        saveAndReopen();
+        EXPECT_EQ(store->outcome(), PersistentStore::OpenOutcome::Opened);
+        EXPECT_TRUE(named<Task>(QStringLiteral("after")));
+        close();
+    }
+}
+
+TEST_F(PersistentStoreFile, AnEmptyOrMissingFileIsANewStoreNotADamagedOne)
+{
+    writeFile(path(), QByteArray());
+    open();
+    EXPECT_EQ(store->outcome(), PersistentStore::OpenOutcome::Opened);
+    EXPECT_TRUE(store->damagedCopyPath().isEmpty());
+    close();
+    m_fileName = QStringLiteral("missing.sqlite");
+    open();
+    EXPECT_EQ(store->outcome(), PersistentStore::OpenOutcome::Created);
+}
+
+// A store that another program holds locked cannot be checked; that is no reason to set it aside.
+TEST_F(PersistentStoreFile, ALockedStoreIsNotTakenForDamaged)
+{
+    open();
+    buildScene();
+    save();
+    close();
+    const QByteArray before = readFile(path());
+    {
+        RawConnection other(path());
+        other.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
+        other.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        other.exec(QStringLiteral("UPDATE Person SET name = name"));
+        QString error;
+        EXPECT_FALSE(PersistentStore::open(path(), testModel(), &error));
+        EXPECT_FALSE(error.isEmpty());
+        other.exec(QStringLiteral("ROLLBACK"));
+    }
+    EXPECT_TRUE(QFileInfo::exists(path()));
+    EXPECT_EQ(QDir(m_folder.path()).entryList({QStringLiteral("*damaged*")}), QStringList());
+    open();
+    EXPECT_EQ(store->outcome(), PersistentStore::OpenOutcome::Opened);
+    EXPECT_EQ(countOf(Task::entityName()), 4);
+}
+
+TEST_F(PersistentStoreFile, ASnapshotOnAnotherThreadReadsWhatWasSaved)
+{
+    open();
+    buildScene();
+    save();
+    const QStringList saved = snapshot();
+    named<Task>(QStringLiteral("a1"))->setName(QStringLiteral("unsaved"));
+    insert<Task>(QStringLiteral("unsaved task"));
+
+    QStringList seen;
+    QString error;
+    bool readOnly = false;
+    bool refusedSave = false;
+    std::thread worker([&] {
+        std::unique_ptr<ObjectContext> reader = context->openReadOnlySnapshot(&error);
+        if (!reader)
+            return;
+        seen = snapshot(reader.get());
+        readOnly = reader->store()->isReadOnly() && !reader->undoManager();
+        reader->objectsOfEntity(Task::entityName()).front()->setValue(QStringLiteral("rank"), 99);
+        QString saveError;
+        refusedSave = !reader->save(&saveError) && !saveError.isEmpty()
+            && reader->batchDelete(FetchRequest(Task::entityName()), &saveError) == -1;
+    });
+    worker.join();
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(seen, saved);
+    EXPECT_TRUE(readOnly);
+    EXPECT_TRUE(refusedSave);
+    EXPECT_EQ(fileSnapshot(), saved);
+}
+
+// Each snapshot is one moment of the file: never half of a save, even while saves go on.
+TEST_F(PersistentStoreFile, SnapshotsNeverSeeHalfASave)
+{
+    open();
+    auto* ledger = insert<Project>(QStringLiteral("ledger"));
+    ledger->setCounter(0);
+    save();
+    std::atomic<bool> done{false};
+    std::atomic<int> snapshots{0};
+    std::atomic<int> torn{0};
+    QString workerError;
+    std::thread worker([&] {
+        while (!done) {
+            QString error;
+            std::unique_ptr<ObjectContext> reader = context->openReadOnlySnapshot(&error);
+            if (!reader) {
+                workerError = error;
+                return;
+            }
+            const auto& projects = reader->objectsOfEntity(Project::entityName());
+            const auto* seenLedger = projects.empty() ? nullptr : static_cast<const Project*>(projects.front());
+            if (!seenLedger || seenLedger->counter() != seenLedger->tasks().size()
+                || qint64(seenLedger->tasks().size()) != reader->count(FetchRequest(Task::entityName())))
+                ++torn;
+            ++snapshots;
+        }
+    });
+    for (int n = 1; n <= 300 && (n < 100 || snapshots < 20); ++n) {
+        auto* task = insert<Task>(QStringLiteral("entry %1").arg(n));
+        task->setProject(ledger);
+        ledger->setCounter(n);
+        save();
+    }
+    done = true;
+    worker.join();
+    EXPECT_TRUE(workerError.isEmpty()) << workerError.toStdString();
+    EXPECT_GE(snapshots, 5);
+    EXPECT_EQ(torn, 0) << "of " << snapshots << " snapshots";
+}
+
+} // namespace
