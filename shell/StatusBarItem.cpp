@@ -37,6 +37,7 @@ StatusBarItem::StatusBarItem(QObject* parent)
 
 StatusBarItem::~StatusBarItem()
 {
+    m_icon->setContextMenu(nullptr);
     delete m_menu;
 }
 

@@ -68,6 +68,11 @@ struct GuardCase
     QList<int> sleeps;
 };
 
+void PrintTo(const GuardCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class SingleInstanceGuardTest : public ::testing::TestWithParam<GuardCase>
 {
 };
