@@ -1,0 +1,229 @@
+// The merge: a received envelope made into the store's projects and items.
+#include "exchange/ProtoManager.h"
+
+#include "exchange/MergeBracket.h"
+#include "exchange/MergeNotificationSink.h"
+#include "exchange/proto/AlllistsBuilder.h"
+#include "model/DataModelProtocol.h"
+#include "model/ItemFile.h"
+#include "model/ItemReminder.h"
+#include "model/ItemTag.h"
+#include "model/ListTag.h"
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "platform/ObjectContext.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcMerge, "quexel.exchange.merge")
+
+namespace {
+
+// More projects than this sharing one id call for the clean-up of deleted rows.
+constexpr qint64 kDuplicateLimit = 100;
+
+// Items a merge takes from the store by their key, once each.
+qint64 itemKey(const TODOItem& item)
+{
+    return item.isValidUniID() ? item.serverID() : -item.id_();
+}
+
+} // namespace
+
+bool ProtoManager::mergeData(const QByteArray& bytes)
+{
+    // A parse failure leaves the store as it was.
+    return merge(Alllists::parseFromData(bytes));
+}
+
+bool ProtoManager::merge(const Alllists& envelope)
+{
+    return merge(envelope, false, true, true);
+}
+
+bool ProtoManager::merge(const Alllists& envelope, bool resetIDs, bool deleteNotPresent, bool importInbox,
+                         const MergeSuccess& success)
+{
+    DataModelProtocol* model = datamodel();
+    ObjectContext* context = protoMOC();
+    if (!model || !context)
+        return true;
+    QList<TODOList*> mergedProjects;
+    m_bracket->processPendingChangesDisablingRegistrationWithBlock(context, [&] {
+        mergeBody(envelope, resetIDs, deleteNotPresent, importInbox, success ? &mergedProjects : nullptr);
+        model->saveContext();
+        if (!resetIDs)
+            m_notifications->deliveryNotifications();
+        if (success) {
+            QList<TODOList*> projects;
+            for (TODOList* project : mergedProjects)
+                if (!project->isDeleted())
+                    projects.append(project);
+            success(projects);
+        }
+    });
+    return true;
+}
+
+void ProtoManager::mergeBody(const Alllists& envelope, bool resetIDs, bool deleteNotPresent, bool importInbox,
+                             QList<TODOList*>* mergedProjects)
+{
+    ObjectContext* context = protoMOC();
+    ProjectsByID projects = resetIDs ? ProjectsByID() : getProjectsByID();
+    ListTagsByName listTags = getListTagsByID();
+    ItemTagsByName itemTags = getItemTagsByID();
+    FilesByID files = resetIDs ? FilesByID() : getFilesByID();
+    RemindersByID reminders = resetIDs ? RemindersByID() : getRemindersByID();
+
+    for (const ProjectMessage& projectMessage : envelope->todolist()) {
+        TODOList* project = projects.take(projectMessage.idd());
+        updateProject(project, projectMessage, resetIDs, listTags);
+        ItemsByKey items = getItemsByID(project->contains());
+        for (const ItemMessage& itemMessage : projectMessage.todoitems()) {
+            TODOItem* item = items.take(itemMessage.serverid());
+            updateItem(item, project, itemMessage, resetIDs, itemTags, files, reminders);
+        }
+        if (deleteNotPresent)
+            for (TODOItem* missing : std::as_const(items))
+                missing->setState(3);
+        if (mergedProjects)
+            mergedProjects->append(project);
+    }
+
+    if (deleteNotPresent) {
+        for (TODOList* missing : std::as_const(projects)) {
+            missing->setState(3);
+            missing->setEdited_since(0);
+            for (TODOItem* item : missing->contains()) {
+                item->setState(3);
+                context->deleteObject(item);
+            }
+            context->deleteObject(missing);
+        }
+    }
+
+    if (importInbox) {
+        ItemsByKey inbox = getItemsByID(datamodel()->getAllItemsForTODOList(nullptr, Predicate(), context));
+        for (const ItemMessage& itemMessage : envelope->inbox()) {
+            TODOItem* item = inbox.take(itemMessage.serverid());
+            updateItem(item, nullptr, itemMessage, resetIDs, itemTags, files, reminders);
+        }
+        if (deleteNotPresent) {
+            for (TODOItem* missing : std::as_const(inbox)) {
+                missing->setState(3);
+                context->deleteObject(missing);
+            }
+        }
+    }
+
+    if (deleteNotPresent) {
+        for (ItemFile* file : std::as_const(files))
+            if (!file->isDeleted() && !file->item())
+                context->deleteObject(file);
+        for (ItemTag* tag : std::as_const(itemTags))
+            if (!tag->isDeleted() && tag->items().isEmpty())
+                context->deleteObject(tag);
+        for (ListTag* tag : std::as_const(listTags))
+            if (!tag->isDeleted() && tag->lists().isEmpty())
+                context->deleteObject(tag);
+    }
+}
+
+ProtoManager::ProjectsByID ProtoManager::getProjectsByID()
+{
+    if (m_needsCleanDeleted)
+        datamodelCleanUp();
+    m_needsCleanDeleted = false;
+    ProjectsByID table;
+    table.reserve(10);
+    DataModelProtocol* model = datamodel();
+    if (!model)
+        return table;
+    qint64 duplicates = 0;
+    for (TODOList* project : model->getAllProjectsWithFilter(Predicate(), protoMOC())) {
+        auto entry = table.find(project->id_());
+        if (entry == table.end()) {
+            table.insert(project->id_(), project);
+            continue;
+        }
+        ++duplicates;
+        if (project->state() != 3)
+            entry.value() = project;
+    }
+    m_needsCleanDeleted = duplicates > kDuplicateLimit;
+    if (duplicates > 0)
+        qCInfo(lcMerge).noquote() << QStringLiteral("-- Duplicated = %1").arg(duplicates);
+    return table;
+}
+
+ProtoManager::ListTagsByName ProtoManager::getListTagsByID()
+{
+    ListTagsByName table;
+    table.reserve(50);
+    if (ObjectContext* context = protoMOC())
+        for (ManagedObject* object : context->objectsOfEntity(ListTag::entityName()))
+            table.insert(static_cast<ListTag*>(object)->name(), static_cast<ListTag*>(object));
+    return table;
+}
+
+ProtoManager::ItemTagsByName ProtoManager::getItemTagsByID()
+{
+    ItemTagsByName table;
+    table.reserve(50);
+    if (ObjectContext* context = protoMOC())
+        for (ManagedObject* object : context->objectsOfEntity(ItemTag::entityName()))
+            table.insert(static_cast<ItemTag*>(object)->name(), static_cast<ItemTag*>(object));
+    return table;
+}
+
+ProtoManager::FilesByID ProtoManager::getFilesByID()
+{
+    FilesByID table;
+    table.reserve(50);
+    if (DataModelProtocol* model = datamodel())
+        for (ItemFile* file : model->getAllFilesForTODOItem(nullptr, protoMOC()))
+            table.insert(file->idd(), file);
+    return table;
+}
+
+ProtoManager::RemindersByID ProtoManager::getRemindersByID()
+{
+    RemindersByID table;
+    table.reserve(50);
+    if (DataModelProtocol* model = datamodel())
+        for (ItemReminder* reminder : model->getAllReminderForTODOItem(nullptr, protoMOC()))
+            table.insert(reminder->identifier(), reminder);
+    return table;
+}
+
+ProtoManager::ItemsByKey ProtoManager::getItemsByID(const QList<TODOItem*>& items)
+{
+    ItemsByKey table;
+    table.reserve(items.size());
+    for (TODOItem* item : items)
+        if (item->state() != 3)
+            table.insert(itemKey(*item), item);
+    return table;
+}
+
+void ProtoManager::datamodelCleanUp()
+{
+    ObjectContext* context = protoMOC();
+    // Only a context on a writable store takes direct store requests.
+    if (!context || context->isScratch() || !context->store())
+        return;
+    // A deleted row that still carries an unsent local edit waits for its upload.
+    const Predicate deletedAndSent =
+        Predicate::key(QStringLiteral("state")) == 3 && Predicate::key(QStringLiteral("edited_since")) != 1;
+    QString error;
+    if (context->batchDelete(FetchRequest(TODOItem::entityName(), deletedAndSent), &error) < 0)
+        qCWarning(lcMerge).noquote() << error;
+    // A project row goes only when no item belongs to it any more: its remaining items would
+    // otherwise lose their project and turn up in the inbox.
+    const Predicate withoutItems = Predicate::block([](const ManagedObject& object) {
+        return static_cast<const TODOList&>(object).objectsAt(TODOList::containsRelationship).isEmpty();
+    });
+    error.clear();
+    if (context->batchDelete(FetchRequest(TODOList::entityName(), deletedAndSent && withoutItems), &error) < 0)
+        qCWarning(lcMerge).noquote() << error;
+}

@@ -1,0 +1,241 @@
+// Building transfer messages from the store: the full-sync selection, whole-data export and the
+// field conversions of project and item messages.
+#include "ConverterFixture.h"
+
+#include "model/Utils.h"
+
+#include <algorithm>
+
+namespace {
+
+QStringList projectNames(const Alllists& envelope)
+{
+    QStringList names;
+    for (const auto& p : envelope->todolist())
+        names.append(QString::fromStdString(p.name()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QStringList itemNames(const Todolist::Wire& project)
+{
+    QStringList names;
+    for (const auto& i : project.todoitems())
+        names.append(QString::fromStdString(i.name()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const Todolist::Wire* findProject(const Alllists& envelope, const std::string& name)
+{
+    for (const auto& p : envelope->todolist())
+        if (p.name() == name)
+            return &p;
+    return nullptr;
+}
+
+} // namespace
+
+using ConverterBuildTest = ConverterFixture;
+
+TEST_F(ConverterBuildTest, FullSyncUploadSelectsChangedAndNewProjectsWithTheirUnsentItems)
+{
+    // Synced, unedited, one unsent item among sent ones: goes up with that item alone.
+    TODOList* synced = project(QStringLiteral("Synced"), 40);
+    item(synced, QStringLiteral("sent"), 900, 1);
+    item(synced, QStringLiteral("edited"), 901, 2)->setEdited_since(1);
+    item(synced, QStringLiteral("never sent"), 0, 3);
+    item(synced, QStringLiteral("deleted and edited"), 902, 4, 3)->setEdited_since(1);
+    // Synced, unedited, nothing unsent: stays out and is stored as unedited.
+    TODOList* quiet = project(QStringLiteral("Quiet"), 41);
+    quiet->setEdited_since(std::nullopt);
+    item(quiet, QStringLiteral("sent"), 910, 1);
+    // Only local (id 0 or negative): always goes up.
+    TODOList* local = project(QStringLiteral("Local"), -7);
+    TODOList* zero = project(QStringLiteral("Zero"), 0);
+    item(zero, QStringLiteral("sent before"), 920, 1);
+    // The default project without items stays out; with a deleted item it is judged like any other.
+    project(QStringLiteral("My Project"), -1);
+    TODOList* usedDefault = project(QStringLiteral("My List"), -2);
+    item(usedDefault, QStringLiteral("gone"), 0, 1, 3);
+    project(QStringLiteral("Discarded"), -3, 3);
+    // Inbox: only what is unsent and not deleted.
+    item(nullptr, QStringLiteral("inbox new"), 0, 5);
+    item(nullptr, QStringLiteral("inbox sent"), 930, 6);
+    item(nullptr, QStringLiteral("inbox deleted"), 0, 7, 3);
+    save();
+
+    const Alllists sent = parse(converter.makeUpdatedDataForTransfer());
+
+    EXPECT_EQ(projectNames(sent),
+              (QStringList{QStringLiteral("Local"), QStringLiteral("My List"), QStringLiteral("Synced"),
+                           QStringLiteral("Zero")}));
+    EXPECT_EQ(itemNames(*findProject(sent, "Synced")),
+              (QStringList{QStringLiteral("edited"), QStringLiteral("never sent")}));
+    EXPECT_TRUE(itemNames(*findProject(sent, "Zero")).isEmpty());
+    EXPECT_TRUE(itemNames(*findProject(sent, "My List")).isEmpty());
+    ASSERT_EQ(sent->inbox_size(), 1);
+    EXPECT_EQ(sent->inbox(0).name(), "inbox new");
+
+    EXPECT_EQ(synced->edited_since(), 1);
+    EXPECT_EQ(findProject(sent, "Synced")->editedsince(), 1);
+    EXPECT_TRUE(quiet->hasValueAt(TODOList::edited_sinceAttribute));
+    EXPECT_EQ(quiet->edited_since(), 0);
+    EXPECT_EQ(local->edited_since(), 1);
+    EXPECT_EQ(zero->edited_since(), 1);
+    // Ids travel with the full-sync upload.
+    EXPECT_EQ(findProject(sent, "Local")->idd(), -7);
+}
+
+TEST_F(ConverterBuildTest, ExportWithResetIdsClearsItemIdentityButKeepsProjectIdAndInbox)
+{
+    TODOList* p = project(QStringLiteral("Plan"), 55);
+    p->setOwner(QStringLiteral("/api/v1/user/3/"));
+    p->setCreatorUsername(QStringLiteral("ann"));
+    p->setEdited_by(QStringLiteral("ann"));
+    p->setVersionID(12);
+    p->setBoxFolderID(QStringLiteral("box"));
+    TODOItem* open = item(p, QStringLiteral("open"), 700, 4);
+    open->setOwner(QStringLiteral("/api/v1/user/3/"));
+    open->setOwnerUsername(QStringLiteral("ann"));
+    open->setCompletedByUsername(QStringLiteral("bob"));
+    open->setCopiedFromID(650);
+    open->setVersionID(9);
+    item(p, QStringLiteral("trashed"), 701, 5, 2);
+    item(p, QStringLiteral("deleted"), 702, 6, 3);
+    item(nullptr, QStringLiteral("inbox"), 800, 8);
+    save();
+
+    const Alllists file = parse(converter.exportLists({p}));
+
+    ASSERT_EQ(file->todolist_size(), 1);
+    const Todolist::Wire& message = file->todolist(0);
+    EXPECT_EQ(message.idd(), 55);
+    EXPECT_EQ(itemNames(message), (QStringList{QStringLiteral("open"), QStringLiteral("trashed")}));
+    for (const std::string* empty : {&message.owner(), &message.creatorusername(), &message.editedby(),
+                                     &message.editedbydevice(), &message.resourceuri(), &message.boxfolderid()})
+        EXPECT_EQ(*empty, "");
+    EXPECT_TRUE(message.has_owner());
+    EXPECT_EQ(message.versionid(), 0);
+    for (const auto& i : message.todoitems()) {
+        EXPECT_EQ(i.idd(), 0);
+        EXPECT_EQ(i.serverid(), 0);
+        EXPECT_TRUE(i.has_owner());
+        EXPECT_EQ(i.owner(), "");
+        EXPECT_EQ(i.ownerusername(), "");
+        EXPECT_EQ(i.completedbyusername(), "");
+        EXPECT_EQ(i.resourceuri(), "");
+        EXPECT_EQ(i.versionid(), 0);
+        if (i.name() == "open") {
+            EXPECT_EQ(i.copiedfromid(), 650);
+        }
+    }
+    ASSERT_EQ(file->inbox_size(), 1);
+    EXPECT_EQ(file->inbox(0).serverid(), 800);
+    EXPECT_EQ(file->inbox(0).idd(), 8);
+    EXPECT_EQ(file->inbox(0).resourceuri(), "/api/v1/item/800/");
+}
+
+TEST_F(ConverterBuildTest, PasswordTravelsOnlyToTheServer)
+{
+    TODOList* p = project(QStringLiteral("Secret"), -4);
+    p->setPassword(QStringLiteral("hunter2"));
+    save();
+
+    const Alllists upload = parse(converter.makeUpdatedDataForTransfer());
+    ASSERT_EQ(upload->todolist_size(), 1);
+    EXPECT_EQ(upload->todolist(0).password(), "hunter2");
+
+    const Alllists file = parse(converter.exportLists({p}));
+    EXPECT_FALSE(file->todolist(0).has_password());
+    EXPECT_FALSE(parse(converter.makeAllDataForTransfer())->todolist(0).has_password());
+    EXPECT_FALSE(converter.makeDataForList(p, std::nullopt, false)->has_password());
+    EXPECT_FALSE(converter.makeDataForList(p, true)->has_password());
+}
+
+TEST_F(ConverterBuildTest, ItemFieldsAndDates)
+{
+    TODOList* p = project(QStringLiteral("P"), 3);
+    TODOItem* dated = item(p, QStringLiteral("dated"), 5'000'000'123, 4'000'000'000);
+    dated->setPrimitiveDueDate(utc(2040, 6, 1, 12, 30, 15));
+    dated->setPrimitiveStartDate(utc(1960, 1, 1));
+    dated->setCompletionDate(utc(2039, 1, 1));
+    dated->setTimestamp(3'000'000'000);
+    dated->setParentID(-5);
+    dated->setChildID(4'294'967'296);
+    dated->setAllDay(true);
+    dated->setEdited_since(1);
+    TODOItem* bare = item(p, QStringLiteral("bare"), 0, 1);
+    save();
+
+    const Todolist message = converter.makeDataForList(p, QList<TODOItem*>{dated, bare}, false);
+    ASSERT_EQ(message->todoitems_size(), 2);
+    const auto& d = message->todoitems(0);
+    EXPECT_EQ(d.serverid(), 5'000'000'123);
+    EXPECT_EQ(d.idd(), 4'000'000'000);
+    EXPECT_EQ(d.duedate(), uint64_t(utc(2040, 6, 1, 12, 30, 15).toSecsSinceEpoch()));
+    EXPECT_EQ(int64_t(d.startdate()), utc(1960, 1, 1).toSecsSinceEpoch());
+    EXPECT_EQ(d.completiondate(), uint64_t(utc(2039, 1, 1).toSecsSinceEpoch()));
+    EXPECT_EQ(d.timestamp(), 3'000'000'000u);
+    EXPECT_EQ(d.parentid(), -5);
+    EXPECT_EQ(d.childid(), 4'294'967'296);
+    EXPECT_TRUE(d.allday());
+    EXPECT_EQ(d.editedsince(), 1);
+    EXPECT_EQ(d.resourceuri(), "/api/v1/item/5000000123/");
+    EXPECT_EQ(d.editedbydevice(), Utils::getDeviceUID().toStdString());
+    EXPECT_TRUE(d.sendstags());
+
+    const auto& b = message->todoitems(1);
+    EXPECT_FALSE(b.has_duedate());
+    EXPECT_FALSE(b.has_startdate());
+    EXPECT_FALSE(b.has_untildate());
+    EXPECT_TRUE(b.has_creationdate());
+    EXPECT_EQ(b.creationdate(), 0u);
+    EXPECT_TRUE(b.has_completiondate());
+    EXPECT_TRUE(b.has_name() && b.has_descriptiontext() && b.has_icon() && b.has_frequency());
+    EXPECT_EQ(b.resourceuri(), "");
+}
+
+TEST_F(ConverterBuildTest, ProjectFieldsDatesAndEditor)
+{
+    TODOList* p = project(QStringLiteral("Dates"), 6'000'000'000);
+    p->setCreationDate(utc(1970, 1, 1));
+    p->setStartDate(utc(2040, 2, 29, 23, 59, 59));
+    p->setTimestamp(5'000'000'000);
+    ListTag* tag = context->insert<ListTag>();
+    tag->setName(QStringLiteral("archived"));
+    p->addTagsObject(tag);
+    save();
+
+    const Todolist message = converter.makeDataForList(p, std::nullopt, false);
+    EXPECT_EQ(message->idd(), 6'000'000'000);
+    EXPECT_FALSE(message->has_creationdate());
+    EXPECT_EQ(message->startdate(), uint64_t(utc(2040, 2, 29, 23, 59, 59).toSecsSinceEpoch()));
+    EXPECT_FALSE(message->has_enddate());
+    EXPECT_EQ(message->timestamp(), 5'000'000'000u);
+    EXPECT_TRUE(message->has_owner());
+    EXPECT_EQ(message->owner(), "");
+    ASSERT_EQ(message->tags_size(), 1);
+    EXPECT_EQ(message->tags(0), "archived");
+    EXPECT_TRUE(message->sendstags());
+    EXPECT_EQ(message->resourceuri(), "/api/v1/project/6000000000/");
+    // An empty editor becomes this device, in the store and in the message.
+    EXPECT_EQ(p->edited_by(), Utils::getDeviceUID());
+    EXPECT_EQ(message->editedby(), Utils::getDeviceUID().toStdString());
+    EXPECT_FALSE(message->has_deleted() || message->has_lazyfetch() || message->has_ownerscountcache());
+}
+
+TEST_F(ConverterBuildTest, WithoutDataModelEveryEnvelopeIsEmpty)
+{
+    project(QStringLiteral("P"), -1);
+    save();
+    converter.setDatamodel(nullptr);
+    EXPECT_TRUE(converter.makeUpdatedDataForTransfer().isEmpty());
+    EXPECT_TRUE(converter.makeAllDataForTransfer().isEmpty());
+
+    // A document that went away counts as none.
+    converter.setDatamodel(document.get());
+    document.reset();
+    EXPECT_EQ(converter.datamodel(), nullptr);
+    EXPECT_TRUE(converter.makeUpdatedDataForTransfer().isEmpty());
+}

@@ -1,0 +1,368 @@
+// Merging envelopes into the store: matching by id, removal of what the server no longer has,
+// imports as new objects, tags and files, duplicates and the merge bracket.
+#include "ConverterFixture.h"
+
+#include "exchange/MergeBracket.h"
+#include "exchange/MergeNotificationSink.h"
+#include "exchange/proto/FileDescriptorBuilder.h"
+#include "exchange/proto/TransferMessageError.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+class RecordingSink : public MergeNotificationSink
+{
+public:
+    void addNotificationWithNewObject(ManagedObject* object, bool isFullSync) override
+    {
+        objects.append(object);
+        allFullSync = allFullSync && isFullSync;
+    }
+    void deliveryNotifications() override { ++deliveries; }
+
+    QList<ManagedObject*> objects;
+    bool allFullSync = true;
+    int deliveries = 0;
+};
+
+} // namespace
+
+using ConverterMergeTest = ConverterFixture;
+
+TEST_F(ConverterMergeTest, FullSyncRemovesWhatTheServerNoLongerHas)
+{
+    TODOList* kept = project(QStringLiteral("Kept"), 10);
+    TODOItem* keptItem = item(kept, QStringLiteral("kept item"), 100, 1);
+    TODOItem* missingItem = item(kept, QStringLiteral("missing item"), 101, 2);
+    TODOList* gone = project(QStringLiteral("Gone"), 11);
+    item(gone, QStringLiteral("gone item"), 110, 1);
+    item(gone, QStringLiteral("gone trashed"), 111, 2, 2);
+    item(nullptr, QStringLiteral("inbox kept"), 120, 3);
+    item(nullptr, QStringLiteral("inbox gone"), 121, 4);
+    save();
+
+    converter.mergeData(envelope({projectMessage(10, "Kept renamed", {itemMessage(100, "kept item renamed")})},
+                                 {itemMessage(120, "inbox kept")})
+                            .data());
+
+    EXPECT_EQ(kept->name(), QStringLiteral("Kept renamed"));
+    EXPECT_EQ(keptItem->name(), QStringLiteral("kept item renamed"));
+    // Missing from its project's message: stays, marked deleted.
+    EXPECT_FALSE(missingItem->isDeleted());
+    EXPECT_EQ(missingItem->state(), 3);
+    // The project the reply lacks and the inbox item it lacks are gone from the store.
+    reopenDocument();
+    QStringList projects;
+    for (TODOList* p : all<TODOList>())
+        projects.append(p->name());
+    EXPECT_EQ(projects, QStringList{QStringLiteral("Kept renamed")});
+    QStringList items;
+    for (TODOItem* i : all<TODOItem>())
+        items.append(i->name());
+    std::sort(items.begin(), items.end());
+    EXPECT_EQ(items, (QStringList{QStringLiteral("inbox kept"), QStringLiteral("kept item renamed"),
+                                  QStringLiteral("missing item")}));
+}
+
+TEST_F(ConverterMergeTest, ItemsAreMatchedByServerIdOrLocalIdWithinTheirOwnProjectOnly)
+{
+    TODOList* a = project(QStringLiteral("A"), 1);
+    TODOList* b = project(QStringLiteral("B"), 2);
+    TODOItem* local = item(a, QStringLiteral("local"), 0, 17);
+    TODOItem* deleted = item(a, QStringLiteral("deleted"), 300, 5, 3);
+    TODOItem* inB = item(b, QStringLiteral("in B"), 400, 6);
+    TODOList* discarded = project(QStringLiteral("Discarded"), 3, 3);
+    save();
+
+    converter.merge(envelope({projectMessage(1, "A",
+                                             {itemMessage(-17, "local matched"), itemMessage(300, "new for 300"),
+                                              itemMessage(400, "new for 400 in A")}),
+                              projectMessage(2, "B", {itemMessage(400, "in B")}),
+                              projectMessage(3, "Back", {}, [](TodolistBuilder& p) { p->set_state(0); })}));
+
+    EXPECT_EQ(local->name(), QStringLiteral("local matched"));
+    EXPECT_EQ(deleted->name(), QStringLiteral("deleted"));
+    EXPECT_EQ(inB->list(), b);
+    EXPECT_EQ(a->contains().size(), 4);
+    QStringList namesInA;
+    for (TODOItem* i : a->contains())
+        namesInA.append(i->name());
+    EXPECT_TRUE(namesInA.contains(QStringLiteral("new for 300")));
+    EXPECT_TRUE(namesInA.contains(QStringLiteral("new for 400 in A")));
+    // A deleted project is matched by its id like any other and takes the message's state.
+    EXPECT_EQ(discarded->name(), QStringLiteral("Back"));
+    EXPECT_EQ(discarded->state(), 0);
+}
+
+TEST_F(ConverterMergeTest, TwoMessagesWithOneProjectIdUpdateTheStoredProjectThenCreateAnother)
+{
+    TODOList* stored = project(QStringLiteral("Stored"), 8);
+    save();
+
+    converter.merge(envelope({projectMessage(8, "First"), projectMessage(8, "Second")}));
+
+    EXPECT_EQ(stored->name(), QStringLiteral("First"));
+    ASSERT_NE(projectNamed(QStringLiteral("Second")), nullptr);
+    EXPECT_NE(projectNamed(QStringLiteral("Second")), stored);
+}
+
+TEST_F(ConverterMergeTest, ImportingTheSameEnvelopeTwiceGivesTwoIndependentCopiesThatUploadAsNew)
+{
+    TODOList* original = project(QStringLiteral("Shared"), 77);
+    item(original, QStringLiteral("one"), 501, 1);
+    item(original, QStringLiteral("two"), 502, 2);
+    save();
+    const Alllists file = parse(converter.exportLists({original}));
+    const Alllists withInbox = envelope({file.todolistAtIndex(0)}, {itemMessage(900, "inbox of the file")});
+
+    converter.merge(withInbox, true, false, false);
+    converter.merge(withInbox, true, false, false);
+
+    QList<TODOList*> copies;
+    for (TODOList* p : all<TODOList>())
+        if (p != original)
+            copies.append(p);
+    ASSERT_EQ(copies.size(), 2);
+    QSet<qint64> localIDs;
+    for (TODOList* copy : copies) {
+        EXPECT_EQ(copy->name(), QStringLiteral("Shared"));
+        EXPECT_EQ(copy->id_(), 0);
+        EXPECT_EQ(copy->edited_since(), 1);
+        ASSERT_EQ(copy->contains().size(), 2);
+        for (TODOItem* i : copy->contains()) {
+            EXPECT_EQ(i->serverID(), 0);
+            EXPECT_EQ(i->edited_since(), 1);
+            localIDs.insert(i->id_());
+        }
+    }
+    EXPECT_EQ(localIDs.size(), 4);
+    EXPECT_EQ(original->contains().size(), 2);
+    EXPECT_EQ(original->id_(), 77);
+    // The file's inbox stays out.
+    EXPECT_TRUE(document->getAllItemsForTODOList(nullptr, Predicate()).isEmpty());
+
+    // Both copies go up as new projects with all their items.
+    const Alllists upload = parse(converter.makeUpdatedDataForTransfer());
+    ASSERT_EQ(upload->todolist_size(), 2);
+    for (const auto& p : upload->todolist()) {
+        EXPECT_EQ(p.idd(), 0);
+        EXPECT_EQ(p.todoitems_size(), 2);
+        for (const auto& i : p.todoitems())
+            EXPECT_EQ(i.serverid(), 0);
+    }
+}
+
+TEST_F(ConverterMergeTest, TagsAreReusedByNameAndOrphansGoOnlyWithTheFullSync)
+{
+    TODOList* p = project(QStringLiteral("P"), 1);
+    TODOItem* i = item(p, QStringLiteral("i"), 10, 1);
+    auto* existing = context->insert<ItemTag>();
+    existing->setName(QStringLiteral("work"));
+    auto* orphanItemTag = context->insert<ItemTag>();
+    orphanItemTag->setName(QStringLiteral("unused"));
+    auto* orphanListTag = context->insert<ListTag>();
+    orphanListTag->setName(QStringLiteral("unused project tag"));
+    save();
+    const auto tagged = [](TodolistTodoitemsBuilder& b) {
+        b->add_tags("work");
+        b->add_tags("fresh");
+        b->set_sendstags(true);
+    };
+
+    converter.merge(envelope({projectMessage(1, "P", {itemMessage(10, "i", tagged), itemMessage(11, "j", tagged)})}),
+                    true, false, false);
+    EXPECT_FALSE(orphanItemTag->isDeleted());
+    EXPECT_FALSE(orphanListTag->isDeleted());
+
+    converter.merge(envelope({projectMessage(1, "P", {itemMessage(10, "i", tagged), itemMessage(11, "j", tagged)})}));
+    int work = 0, fresh = 0;
+    for (ItemTag* tag : all<ItemTag>()) {
+        work += tag->name() == QLatin1String("work");
+        fresh += tag->name() == QLatin1String("fresh");
+    }
+    EXPECT_EQ(work, 1);
+    EXPECT_EQ(fresh, 1);
+    EXPECT_TRUE(existing->items().contains(i));
+    EXPECT_EQ(i->tags().size(), 2);
+    EXPECT_TRUE(orphanItemTag->isDeleted());
+    EXPECT_TRUE(orphanListTag->isDeleted());
+}
+
+TEST_F(ConverterMergeTest, FullSyncMovesAFileToTheItemItsDescriptorNames)
+{
+    TODOList* p = project(QStringLiteral("P"), 1);
+    TODOItem* first = item(p, QStringLiteral("first"), 10, 1);
+    TODOItem* second = item(p, QStringLiteral("second"), 11, 2);
+    ItemFile* file = document->newFileForItem(first);
+    file->setIdd(44);
+    ItemFile* unnamed = document->newFileForItem(second);
+    unnamed->setIdd(45);
+    save();
+
+    FileDescriptorBuilder descriptor;
+    descriptor->set_idd(44);
+    descriptor->set_filename("plan.pdf");
+    const FileDescriptor moved = descriptor.build();
+    converter.merge(envelope({projectMessage(1, "P",
+                                             {itemMessage(10, "first"),
+                                              itemMessage(11, "second", [&](TodolistTodoitemsBuilder& b) {
+                                                  b.addFileDescriptors(moved);
+                                                  b->set_sendsfiledescriptors(true);
+                                              })})}));
+
+    EXPECT_EQ(file->item(), second);
+    EXPECT_EQ(file->filename(), QStringLiteral("plan.pdf"));
+    // A file no descriptor names stays attached.
+    EXPECT_EQ(unnamed->item(), second);
+    EXPECT_TRUE(first->files().isEmpty());
+}
+
+TEST_F(ConverterMergeTest, DuplicateProjectIdsKeepTheLastUndeletedOne)
+{
+    project(QStringLiteral("first"), 5);
+    TODOList* second = project(QStringLiteral("second"), 5);
+    project(QStringLiteral("third"), 5, 3);
+    save();
+
+    const ProtoManager::ProjectsByID table = converter.getProjectsByID();
+    EXPECT_EQ(table.value(5), second);
+    EXPECT_FALSE(converter.needsCleanDeleted());
+}
+
+struct DuplicateCase
+{
+    int duplicates;
+    bool cleansUp;
+};
+
+class ConverterDuplicateTest : public ConverterFixture, public ::testing::WithParamInterface<DuplicateCase>
+{
+};
+
+TEST_P(ConverterDuplicateTest, MoreThanAHundredDuplicateProjectIdsCleanUpDeletedRowsAtTheNextMerge)
+{
+    for (int i = 0; i <= GetParam().duplicates; ++i)
+        project(QStringLiteral("dup %1").arg(i), 9);
+    TODOList* sent = project(QStringLiteral("deleted and sent"), 20, 3);
+    TODOList* unsent = project(QStringLiteral("deleted, unsent"), 21, 3);
+    unsent->setEdited_since(1);
+    TODOList* holding = project(QStringLiteral("deleted, holds an unsent deletion"), 22, 3);
+    TODOItem* unsentDeletion = item(holding, QStringLiteral("unsent deletion"), 600, 1, 3);
+    unsentDeletion->setEdited_since(1);
+    TODOItem* sentDeletion = item(holding, QStringLiteral("sent deletion"), 601, 2, 3);
+    TODOItem* inboxDeletion = item(nullptr, QStringLiteral("inbox deletion"), 602, 3, 3);
+    save();
+
+    converter.getProjectsByID();
+    EXPECT_EQ(converter.needsCleanDeleted(), GetParam().cleansUp);
+    converter.merge(envelope({}), false, false, false);
+
+    EXPECT_EQ(sent->isDeleted(), GetParam().cleansUp);
+    EXPECT_EQ(sentDeletion->isDeleted(), GetParam().cleansUp);
+    EXPECT_EQ(inboxDeletion->isDeleted(), GetParam().cleansUp);
+    // Rows with an unsent local edit wait for their upload, and so does the project they belong to.
+    EXPECT_FALSE(unsent->isDeleted());
+    EXPECT_FALSE(unsentDeletion->isDeleted());
+    EXPECT_FALSE(holding->isDeleted());
+    EXPECT_EQ(unsentDeletion->list(), holding);
+
+    reopenDocument();
+    EXPECT_EQ(projectNamed(QStringLiteral("deleted and sent")) == nullptr, GetParam().cleansUp);
+    ASSERT_NE(projectNamed(QStringLiteral("deleted, holds an unsent deletion")), nullptr);
+    EXPECT_EQ(projectNamed(QStringLiteral("deleted, holds an unsent deletion"))->contains().size(),
+              GetParam().cleansUp ? 1 : 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limit, ConverterDuplicateTest,
+                         ::testing::Values(DuplicateCase{100, false}, DuplicateCase{101, true}));
+
+TEST_F(ConverterMergeTest, SuccessCallbackGetsTheNewProjectsInMessageOrder)
+{
+    QList<TODOList*> received;
+    converter.merge(envelope({projectMessage(1, "Zulu"), projectMessage(2, "Alpha"), projectMessage(3, "Mike")}), true,
+                    false, false, [&](const QList<TODOList*>& projects) { received = projects; });
+
+    ASSERT_EQ(received.size(), 3);
+    EXPECT_EQ(received[0]->name(), QStringLiteral("Zulu"));
+    EXPECT_EQ(received[1]->name(), QStringLiteral("Alpha"));
+    EXPECT_EQ(received[2]->name(), QStringLiteral("Mike"));
+}
+
+TEST_F(ConverterMergeTest, MergeRunsWithoutUndoOrEditMarksAndSavesOnce)
+{
+    TODOList* p = project(QStringLiteral("P"), 1);
+    item(p, QStringLiteral("i"), 10, 1);
+    save();
+    context->undoManager()->removeAllActions();
+    QList<bool> registrationDuringChanges;
+    QObject::connect(context, &ObjectContext::objectsDidChange, context,
+            [&] { registrationDuringChanges.append(context->undoManager()->isUndoRegistrationEnabled()); });
+    QSignalSpy saves(context, &ObjectContext::didSave);
+
+    converter.mergeData(envelope({projectMessage(1, "Renamed", {itemMessage(10, "changed"), itemMessage(11, "new")})},
+                                 {itemMessage(12, "inbox new")})
+                            .data());
+
+    EXPECT_EQ(saves.count(), 1);
+    EXPECT_FALSE(context->hasChanges());
+    EXPECT_FALSE(context->undoManager()->canUndo());
+    ASSERT_FALSE(registrationDuringChanges.isEmpty());
+    EXPECT_FALSE(registrationDuringChanges.contains(true));
+    EXPECT_TRUE(context->undoManager()->isUndoRegistrationEnabled());
+    for (TODOItem* i : all<TODOItem>())
+        EXPECT_EQ(i->edited_since(), 0) << i->name().toStdString();
+}
+
+TEST_F(ConverterMergeTest, BadBytesLeaveTheStoreUnchanged)
+{
+    TODOList* p = project(QStringLiteral("P"), 1);
+    save();
+    QByteArray bytes = envelope({projectMessage(1, "Renamed", {itemMessage(10, "i")})}).data();
+    bytes.chop(3);
+
+    try {
+        converter.mergeData(bytes);
+        FAIL() << "truncated bytes were merged";
+    } catch (const TransferMessageError& error) {
+        EXPECT_EQ(error.name(), QStringLiteral("InvalidProtocolBuffer"));
+        EXPECT_EQ(error.reason(), QStringLiteral("truncatedMessage"));
+    }
+    EXPECT_EQ(p->name(), QStringLiteral("P"));
+    EXPECT_FALSE(context->hasChanges());
+}
+
+TEST_F(ConverterMergeTest, ServerDataIsReportedToTheNotificationManagerImportsAreNot)
+{
+    auto sink = std::make_shared<RecordingSink>();
+    converter.setNotificationSink(sink);
+
+    converter.merge(envelope({projectMessage(1, "P", {itemMessage(10, "i")})}, {itemMessage(11, "inbox")}));
+    EXPECT_EQ(sink->objects.size(), 3);
+    EXPECT_TRUE(sink->allFullSync);
+    EXPECT_EQ(sink->deliveries, 1);
+
+    converter.merge(envelope({projectMessage(2, "Q", {itemMessage(20, "j")})}), true, false, false);
+    EXPECT_EQ(sink->objects.size(), 3);
+    EXPECT_EQ(sink->deliveries, 1);
+}
+
+TEST_F(ConverterMergeTest, MergeGoesThroughTheInstalledBracket)
+{
+    struct CountingBracket : MergeBracket
+    {
+        void processPendingChangesDisablingRegistrationWithBlock(ObjectContext*, const std::function<void()>& block) override
+        {
+            ++runs;
+            block();
+        }
+        int runs = 0;
+    };
+    auto bracket = std::make_shared<CountingBracket>();
+    converter.setMergeBracket(bracket);
+
+    converter.merge(envelope({projectMessage(1, "P")}));
+
+    EXPECT_EQ(bracket->runs, 1);
+    EXPECT_NE(projectNamed(QStringLiteral("P")), nullptr);
+}
