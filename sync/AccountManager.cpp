@@ -1,0 +1,193 @@
+#include "sync/AccountManager.h"
+
+#include "model/CurrentUser.h"
+#include "platform/ObjectMapper.h"
+#include "platform/ObjectMapping.h"
+#include "platform/ObjectContext.h"
+#include "sync/QXRestManager.h"
+
+#include <QJsonObject>
+#include <QtDebug>
+
+namespace {
+
+const QString kProfileID = QStringLiteral("id");
+const QString kCompanyLogo = QStringLiteral("company_logo");
+
+qint64 profileID(const User& user)
+{
+    return user.user_profile ? user.user_profile->value(kProfileID).toLongLong() : 0;
+}
+
+// The user resource's keys, read and written. The collaboration layer's record owns these forms;
+// they live here until it declares them itself.
+ObjectMapping userMapping(bool forWriting)
+{
+    ObjectMapping mapping;
+    mapping.addAttributes({{"id", "identifier"},
+                           {"username", "username"},
+                           {"first_name", "firstName"},
+                           {"last_name", "lastName"},
+                           {"full_name", "fullName"},
+                           {"email", "email"},
+                           {"resource_uri", "resourceURI"},
+                           {"teammate", "teammate"}});
+    if (!forWriting)
+        mapping.addAttributes({{"date_joined", "timestampJoined"}, {"user_profile", "user_profile"}});
+    return mapping;
+}
+
+SyncError unreadableReply()
+{
+    SyncError error;
+    error.domain = SyncError::kNetworkDomain;
+    error.description = QStringLiteral("The user reply is not a JSON object");
+    return error;
+}
+
+} // namespace
+
+AccountManager::AccountManager(QXRestManager* restManager, QObject* parent)
+    : QObject(parent), m_restManager(restManager)
+{
+}
+
+AccountManager& AccountManager::sharedInstance()
+{
+    // Lives until the process ends.
+    static AccountManager* shared = new AccountManager();
+    return *shared;
+}
+
+QXRestManager& AccountManager::restManager() const
+{
+    return m_restManager ? *m_restManager : QXRestManager::sharedInstance();
+}
+
+void AccountManager::setMoc(ObjectContext* context)
+{
+    m_moc = context;
+    m_currentUser = CurrentUser::getCurrentUserOfManagedObjectContex(context);
+    updateLogo();
+}
+
+ObjectContext* AccountManager::moc() const
+{
+    return m_moc;
+}
+
+CurrentUser* AccountManager::currentUser() const
+{
+    // The row belongs to the context; without it there is no row.
+    return m_moc ? m_currentUser : nullptr;
+}
+
+std::optional<User> AccountManager::signedInUser() const
+{
+    CurrentUser* row = currentUser();
+    return row ? row->me() : std::nullopt;
+}
+
+void AccountManager::setMe(const User& user)
+{
+    if (CurrentUser* row = currentUser())
+        row->setMe(user);
+}
+
+void AccountManager::setUserWithEmail(const QString& email)
+{
+    User user;
+    user.email = email;
+    setMe(user);
+    updateLogo();
+}
+
+bool AccountManager::isLoggedIn() const
+{
+    const std::optional<User> user = signedInUser();
+    return user && !user->email.isEmpty();
+}
+
+User AccountManager::userFromJSON(const QJsonObject& json)
+{
+    User user;
+    ObjectMapper::readRecord(json, userMapping(false),
+                             [&user](const QString& property, const QVariant& value) { user.setValue(property, value); });
+    return user;
+}
+
+QJsonObject AccountManager::userToJSON(const User& user)
+{
+    return ObjectMapper::writeRecord(userMapping(true),
+                                     [&user](const QString& property) { return user.value(property); });
+}
+
+void AccountManager::reloadMe(std::function<void(const User&)> success, SyncFailure failure)
+{
+    if (!m_moc)
+        return;
+    restManager().manager().GET(
+        QStringLiteral("me"), {},
+        [this, success, failure](const QJsonDocument& reply) {
+            // A reply that is not a user record must not sign the user out.
+            if (!reply.isObject()) {
+                if (failure)
+                    failure(unreadableReply());
+                return;
+            }
+            const User user = userFromJSON(reply.object());
+            setMe(user);
+            updateLogo();
+            if (success)
+                success(user);
+        },
+        [failure](const SyncError& error) {
+            if (failure)
+                failure(error);
+        });
+}
+
+void AccountManager::updateMe(const User& user, std::function<void(const User&)> success, SyncFailure failure)
+{
+    if (!m_moc || profileID(user) == 0 || !user.identifier || *user.identifier == 0)
+        return;
+    const QJsonObject profile = QJsonObject::fromVariantMap(*user.user_profile);
+    auto failed = [failure](const SyncError& error) {
+        if (failure)
+            failure(error);
+    };
+    restManager().manager().PUT(
+        QStringLiteral("user_profile/%1/").arg(profileID(user)), QJsonDocument(profile),
+        [this, user, success, failure, failed](const QJsonDocument& storedProfile) {
+            if (std::optional<User> me = signedInUser()) {
+                me->user_profile = storedProfile.object().toVariantMap();
+                setMe(*me);
+            }
+            restManager().manager().PUT(
+                QStringLiteral("me/%1/").arg(*user.identifier), QJsonDocument(userToJSON(user)),
+                [this, success, failure](const QJsonDocument& reply) {
+                    if (!reply.isObject()) {
+                        if (failure)
+                            failure(unreadableReply());
+                        return;
+                    }
+                    const User stored = userFromJSON(reply.object());
+                    setMe(stored);
+                    if (success)
+                        success(stored);
+                },
+                failed);
+        },
+        failed);
+}
+
+void AccountManager::updateLogo()
+{
+    const std::optional<User> user = signedInUser();
+    if (!user || !user->user_profile || !user->user_profile->contains(kCompanyLogo))
+        return;
+    const QString logo = user->user_profile->value(kCompanyLogo).toString();
+    qInfo().noquote() << QStringLiteral("Setting company logo to %1").arg(logo);
+    if (m_companyLogoHandler)
+        m_companyLogoHandler(logo);
+}

@@ -1,0 +1,51 @@
+#include "sync/ContextEditMarking.h"
+
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "platform/ObjectContext.h"
+#include "platform/UndoManager.h"
+#include "sync/QXRestManager.h"
+
+ContextEditMarking::ContextEditMarking(ObjectContext* context, QXRestManager* restManager, QObject* parent)
+    : QObject(parent), m_context(context), m_restManager(restManager)
+{
+    m_sendTimer.setSingleShot(true);
+    m_sendTimer.setInterval(kSendDelayMs);
+    connect(&m_sendTimer, &QTimer::timeout, this, [this] { m_restManager->fireSendModifiedItems(); });
+    if (m_context && m_context->undoManager() && m_context->undoManager()->isUndoRegistrationEnabled())
+        m_connection = connect(m_context, &ObjectContext::objectsDidChange, this, &ContextEditMarking::markChanges);
+}
+
+ContextEditMarking::~ContextEditMarking() = default;
+
+void ContextEditMarking::disableUndoRegistration()
+{
+    if (!m_context || !m_context->undoManager() || !m_context->undoManager()->isUndoRegistrationEnabled())
+        return;
+    disconnect(m_connection);
+    m_connection = {};
+    m_context->undoManager()->disableUndoRegistration();
+}
+
+void ContextEditMarking::enableUndoRegistration()
+{
+    if (!m_context || !m_context->undoManager() || m_context->undoManager()->isUndoRegistrationEnabled())
+        return;
+    m_connection = connect(m_context, &ObjectContext::objectsDidChange, this, &ContextEditMarking::markChanges);
+    m_context->undoManager()->enableUndoRegistration();
+}
+
+void ContextEditMarking::markChanges(const ObjectChanges& changes)
+{
+    QList<ManagedObject*> candidates;
+    for (const QSet<ManagedObject*>* set : {&changes.inserted, &changes.updated})
+        for (ManagedObject* object : *set) {
+            const QString& entity = object->entity().name();
+            if (entity == TODOItem::entityName() || entity == TODOList::entityName())
+                candidates.append(object);
+        }
+    if (candidates.isEmpty())
+        return;
+    m_restManager->markAsEditedIfNeeded(candidates);
+    m_sendTimer.start();
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "sync/UndoRegistrationSwitch.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+class ObjectContext;
+class QXRestManager;
+struct ObjectChanges;
+
+// Marks the user's changes to projects and items for upload: while undo registration is on, every
+// change event of the main context hands its changed projects and items to the REST client's edit
+// marking and asks for a send three seconds later. Merges switch it off through the merge bracket,
+// so merged values are never taken for user edits.
+class ContextEditMarking : public QObject, public UndoRegistrationSwitch
+{
+    Q_OBJECT
+public:
+    ContextEditMarking(ObjectContext* context, QXRestManager* restManager, QObject* parent = nullptr);
+    ~ContextEditMarking() override;
+
+    void disableUndoRegistration() override;
+    void enableUndoRegistration() override;
+    bool isMarking() const { return bool(m_connection); }
+
+    static constexpr int kSendDelayMs = 3000;
+
+private:
+    void markChanges(const ObjectChanges& changes);
+
+    QPointer<ObjectContext> m_context;
+    QXRestManager* m_restManager;
+    QMetaObject::Connection m_connection;
+    QTimer m_sendTimer;
+};

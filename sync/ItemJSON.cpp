@@ -1,0 +1,48 @@
+#include "sync/ItemJSON.h"
+
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "platform/ObjectMapper.h"
+#include "platform/ObjectMapping.h"
+
+#include <QJsonArray>
+
+QList<TODOItem*> ItemJSON::readList(const QJsonValue& reply, ObjectContext* scratch)
+{
+    static const ObjectMapping mapping = [] {
+        ObjectMapping listMapping = TODOItem::defaultMapping();
+        listMapping.setRootKeyPath(QStringLiteral("objects"));
+        return listMapping;
+    }();
+    ObjectMapper mapper(scratch);
+    const QList<ManagedObject*> objects = mapper.read(reply, mapping);
+    QList<TODOItem*> items;
+    items.reserve(objects.size());
+    for (ManagedObject* object : objects)
+        items.append(static_cast<TODOItem*>(object));
+    return items;
+}
+
+TODOItem* ItemJSON::readOne(const QJsonValue& reply, ObjectContext* scratch)
+{
+    static const ObjectMapping mapping = TODOItem::defaultMapping();
+    if (!reply.isObject())
+        return nullptr;
+    ObjectMapper mapper(scratch);
+    auto* item = static_cast<TODOItem*>(mapper.readObject(reply.toObject(), mapping));
+    // A server item always has its id; without one nothing usable was read.
+    return item && item->isValidUniID() ? item : nullptr;
+}
+
+QJsonObject ItemJSON::write(const TODOItem& item)
+{
+    static const ObjectMapping mapping = TODOItem::defaultInverseMapping();
+    QJsonObject json = ObjectMapper::write(item, mapping);
+    // The cached server value serves only items without a local project.
+    if (const TODOList* project = item.list()) {
+        if (project->hasValueAt(TODOList::id_Attribute))
+            json.insert(QStringLiteral("projects"),
+                        QJsonArray{QStringLiteral("/api/v1/project/%1/").arg(project->id_())});
+    }
+    return json;
+}

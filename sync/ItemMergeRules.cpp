@@ -1,0 +1,151 @@
+#include "sync/ItemMergeRules.h"
+
+#include "model/MyDocument.h"
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "model/Utils.h"
+#include "sync/ItemUpdaterLoop.h"
+#include "sync/QXRestManager.h"
+
+ItemMergeRules::ItemMergeRules(QXRestManager& manager, ItemUpdaterLoop& loop) : m_manager(manager), m_loop(loop) {}
+
+bool ItemMergeRules::update(TODOItem* local, TODOItem* server, std::optional<SyncError>* error)
+{
+    auto refuse = [&](SyncError::Code code) {
+        if (error)
+            *error = SyncError::refusal(code, local);
+        return false;
+    };
+    if (!local || !server)
+        return false;
+    if (m_loop.objectsBeingSent().contains(local))
+        return refuse(SyncError::ItemBeingSent);
+    if (m_manager.isObjectBeingEditing(local))
+        return refuse(SyncError::ItemBeingEdited);
+    if (local->edited_since() != 0)
+        return refuse(SyncError::ItemHasUnsentEdit);
+    if (!m_manager.canInstantSync())
+        return refuse(SyncError::InstantSyncNotPossible);
+
+    const qint64 localVersion = local->versionID();
+    const qint64 serverVersion = server->versionID();
+    if (localVersion < serverVersion) {
+        apply(local, server);
+        return true;
+    }
+    if (localVersion > serverVersion)
+        return true; // the local item is newer
+    if (local->timestamp() > server->timestamp())
+        return true;
+    apply(local, server);
+    return true;
+}
+
+void ItemMergeRules::apply(TODOItem* local, TODOItem* server)
+{
+    server->copyTo(local, true, true, true, true);
+    local->setEdited_since(0);
+    const std::optional<qint64> now = m_manager.getServerSecondsSince1970();
+    local->setRequestedTime(now);
+}
+
+bool ItemMergeRules::updateOrCreateItem(TODOItem** local, TODOItem* server, const ItemCallback& success,
+                                        const SyncFailure& failure)
+{
+    return updateOrCreate(local, server, success, failure, false);
+}
+
+bool ItemMergeRules::updateOrCreateInboxItem(TODOItem** local, TODOItem* server, const ItemCallback& success,
+                                             const SyncFailure& failure)
+{
+    return updateOrCreate(local, server, success, failure, true);
+}
+
+bool ItemMergeRules::updateOrCreate(TODOItem** local, TODOItem* server, const ItemCallback& success,
+                                    const SyncFailure& failure, bool inbox)
+{
+    if (!local) {
+        if (failure)
+            failure(std::nullopt);
+        return false;
+    }
+    if (*local) {
+        if (m_manager.isObjectBeingEditing(*local)) {
+            if (failure)
+                failure(SyncError::refusal(SyncError::ItemBeingEdited, *local));
+            return false;
+        }
+        std::optional<SyncError> error;
+        const bool dealt = update(*local, server, &error);
+        if (dealt) {
+            if (success)
+                success(*local);
+        } else if (failure) {
+            failure(error);
+        }
+        return dealt;
+    }
+
+    // The store does not know the item.
+    if (!server)
+        return false;
+    if (server->editedByDevice() == Utils::getDeviceUID()) {
+        // Made by this device: the local copy was deleted here, or is on its way.
+        if (success)
+            success(nullptr);
+        return true;
+    }
+    const bool discarded = server->state() == 2 || server->state() == 3;
+    if (inbox) {
+        if (discarded) {
+            if (success)
+                success(nullptr);
+            return true;
+        }
+    } else {
+        const QVariant projectID = server->getProjectID();
+        TODOList* project = TODOList::findWithID(projectID, m_manager.managedContext());
+        if (!project) {
+            fetchProjectThenItem(projectID.toLongLong(), server->serverID(), success, failure);
+            return false;
+        }
+        if (discarded) {
+            if (success)
+                success(nullptr);
+            return true;
+        }
+    }
+    DataModelProtocol* model = m_manager.dataModel();
+    if (!model)
+        return false;
+    TODOItem* created = model->newItemToCopy();
+    server->copyTo(created, true, true, true, !inbox);
+    created->setEdited_since(0);
+    *local = created;
+    if (success)
+        success(created);
+    return true;
+}
+
+void ItemMergeRules::fetchProjectThenItem(qint64 projectID, qint64 itemServerID, const ItemCallback& success,
+                                          const SyncFailure& failure)
+{
+    const bool inFlight = m_projectFetches.contains(projectID);
+    m_projectFetches[projectID].append(Waiter{itemServerID, success, failure});
+    if (inFlight)
+        return;
+    m_manager.getProjectWithID(
+        projectID, true,
+        [this, projectID](TODOList*) {
+            const QList<Waiter> waiters = m_projectFetches.take(projectID);
+            for (const Waiter& waiter : waiters)
+                if (waiter.success)
+                    waiter.success(TODOItem::findWithID(waiter.itemServerID, m_manager.managedContext()));
+        },
+        [this, projectID](const std::optional<SyncError>& error) {
+            const QList<Waiter> waiters = m_projectFetches.take(projectID);
+            for (const Waiter& waiter : waiters)
+                if (waiter.failure)
+                    waiter.failure(error);
+        });
+}

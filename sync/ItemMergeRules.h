@@ -1,0 +1,57 @@
+#pragma once
+
+#include "sync/SyncError.h"
+
+#include <QHash>
+#include <QList>
+
+#include <functional>
+#include <optional>
+
+class QXRestManager;
+class ItemUpdaterLoop;
+class TODOItem;
+
+// The rules every item from the sync server passes before it touches the store: whether the
+// server's version replaces the local item, the local item stays as it is, the merge is refused
+// for now (the item is being sent, being edited or has an unsent edit), or an unknown item is
+// created, ignored or waits for its project. The server's item is a scratch copy; the local item
+// lives in the main context. Callers run the rules inside the merge bracket.
+class ItemMergeRules
+{
+public:
+    using ItemCallback = std::function<void(TODOItem* item)>;
+
+    ItemMergeRules(QXRestManager& manager, ItemUpdaterLoop& loop);
+
+    // True when the server's item is dealt with (applied, or the newer local item kept).
+    bool update(TODOItem* local, TODOItem* server, std::optional<SyncError>* error = nullptr);
+    // For items of a project. `local` may hold nothing and receives a created item. False when
+    // refused, or deferred until the item's project has been fetched.
+    bool updateOrCreateItem(TODOItem** local, TODOItem* server, const ItemCallback& success,
+                            const SyncFailure& failure);
+    // The same for inbox items: no project look-up, and a new item stays without project.
+    bool updateOrCreateInboxItem(TODOItem** local, TODOItem* server, const ItemCallback& success,
+                                 const SyncFailure& failure);
+
+    // Copies the server's item onto the local one in full and clears its edit mark.
+    void apply(TODOItem* local, TODOItem* server);
+
+private:
+    bool updateOrCreate(TODOItem** local, TODOItem* server, const ItemCallback& success, const SyncFailure& failure,
+                        bool inbox);
+    // One request per missing project, however many of its items arrive while it is fetched.
+    void fetchProjectThenItem(qint64 projectID, qint64 itemServerID, const ItemCallback& success,
+                              const SyncFailure& failure);
+
+    struct Waiter
+    {
+        qint64 itemServerID;
+        ItemCallback success;
+        SyncFailure failure;
+    };
+
+    QXRestManager& m_manager;
+    ItemUpdaterLoop& m_loop;
+    QHash<qint64, QList<Waiter>> m_projectFetches;
+};

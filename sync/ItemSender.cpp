@@ -1,0 +1,389 @@
+#include "sync/ItemSender.h"
+
+#include "model/ItemTag.h"
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "model/Utils.h"
+#include "platform/CrashReporter.h"
+#include "platform/ObjectContext.h"
+#include "sync/ItemJSON.h"
+#include "sync/ItemUpdaterLoop.h"
+#include "sync/QXRestManager.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
+#include <QScopeGuard>
+
+namespace {
+
+const QString kObjects = QStringLiteral("objects");
+
+QJsonDocument batchBody(const QList<TODOItem*>& items)
+{
+    QJsonArray objects;
+    for (TODOItem* item : items)
+        objects.append(ItemJSON::write(*item));
+    return QJsonDocument(QJsonObject{{kObjects, objects}});
+}
+
+SyncError replyWithoutItem()
+{
+    SyncError error;
+    error.domain = SyncError::kNetworkDomain;
+    error.description = QStringLiteral("The reply holds no item with a server id");
+    return error;
+}
+
+} // namespace
+
+ItemSender::ItemSender(QXRestManager& manager, ItemUpdaterLoop& loop) : m_manager(manager), m_loop(loop) {}
+
+void ItemSender::updateSendProblem()
+{
+    const bool problem = m_loop.resubmitPool().hasProblemObjects();
+    if (problem != m_manager.itemsHaveSendProblem())
+        m_manager.setItemsHaveSendProblem(problem);
+}
+
+void ItemSender::sendModifiedItems()
+{
+    if (!m_manager.canInstantSync() || m_isSendingModifiedItems)
+        return;
+    m_isSendingModifiedItems = true;
+    const auto done = qScopeGuard([this] { m_isSendingModifiedItems = false; });
+    ObjectContext* context = m_manager.managedContext();
+    if (!context)
+        return;
+
+    FetchRequest request(TODOItem::entityName(),
+                         Predicate::key(QStringLiteral("edited_since")) == 1 && Predicate::key(QStringLiteral("state")) != 3);
+    const QList<TODOItem*> edited = context->fetchObjects<TODOItem>(request);
+    updateSendProblem();
+    if (edited.isEmpty()) {
+        m_manager.setItemsAreEdited(false);
+        return;
+    }
+    m_manager.setItemsAreEdited(true);
+
+    QList<TODOItem*> single;
+    QList<TODOItem*> batchable;
+    for (TODOItem* item : edited) {
+        if (m_manager.isObjectBeingEditing(item))
+            continue;
+        // An item of a discarded project is discarded with it rather than sent.
+        if (TODOList* project = item->list(); project && project->state() == 3) {
+            item->setState(3);
+            continue;
+        }
+        if (!itemSanityCheckForSending(item))
+            continue;
+        (m_sendSingly.contains(item) ? single : batchable).append(item);
+    }
+    if (batchable.size() == 1 || m_disableBulk)
+        single.append(batchable);
+    else if (batchable.size() > 1)
+        sendBulkItems(batchable);
+    for (TODOItem* item : single)
+        sendToServer(item);
+}
+
+bool ItemSender::itemSanityCheckForSending(TODOItem* item) const
+{
+    if (!item || item->id_() == 0 || item->edited_since() != 1 || m_loop.objectsBeingSent().contains(item))
+        return false;
+    const TODOList* project = item->getProject();
+    if (!project)
+        return true;
+    // Items of a project the server does not know yet (negative local id) wait for their project.
+    return project->id_() > 0 && project->state() == 0;
+}
+
+void ItemSender::markBeingSent(TODOItem* item)
+{
+    m_loop.objectsBeingSent().insert(item);
+}
+
+bool ItemSender::sendToServer(TODOItem* item, std::function<void(TODOItem*)> success, SyncFailure failure)
+{
+    if (!item || m_loop.objectsBeingSent().contains(item) || m_loop.isItemBlocked(item) || !m_manager.canInstantSync()
+        || m_manager.isObjectBeingEditing(item) || (item->list() && m_manager.isObjectBeingEditing(item->list()))
+        || !m_manager.getServerSecondsSince1970() || !itemSanityCheckForSending(item)
+        || !m_loop.resubmitPool().shouldResubmit(item))
+        return false;
+
+    m_manager.processPendingChangesDisablingRegistrationWithBlock([item] {
+        item->setEditedByDevice(Utils::getDeviceUID());
+        item->setEdited_since(0);
+    });
+    m_manager.addSyncingObjects(1);
+    markBeingSent(item);
+
+    const bool isNew = !item->isValidUniID();
+    const QJsonDocument body(ItemJSON::write(*item));
+    const QList<ItemTag*> sentTags = isNew ? item->tags() : QList<ItemTag*>();
+    QPointer<ObjectContext> context = item->context();
+    auto onReply = [this, context, item, isNew, sentTags, success, failure](const QJsonDocument& reply) {
+        if (context)
+            handleSingleReply(item, isNew, sentTags, reply, success, failure);
+    };
+    auto onFailure = [this, context, item, isNew, failure](const SyncError& error) {
+        if (context)
+            handleSingleFailure(item, isNew, error, failure);
+    };
+    if (isNew)
+        m_manager.manager().POST(QStringLiteral("item/"), body, onReply, onFailure);
+    else
+        m_manager.manager().PUT(QStringLiteral("item/%1/").arg(item->serverID()), body, onReply, onFailure);
+    return true;
+}
+
+void ItemSender::handleSingleReply(TODOItem* item, bool wasNew, const QList<ItemTag*>& sentTags,
+                                   const QJsonDocument& reply, const std::function<void(TODOItem*)>& success,
+                                   const SyncFailure& failure)
+{
+    ObjectContext scratch(m_manager.managedContext() ? m_manager.managedContext() : item->context());
+    TODOItem* server = ItemJSON::readOne(reply.object(), &scratch);
+    if (wasNew && !server) {
+        // Without the server's id the item would stay unknown to the server for good.
+        handleSingleFailure(item, wasNew, replyWithoutItem(), failure);
+        return;
+    }
+    bool merged = false;
+    m_manager.processPendingChangesDisablingRegistrationWithBlock([&] {
+        m_loop.objectsBeingSent().remove(item);
+        if (wasNew)
+            item->setServerID(server->serverID());
+        merged = m_loop._update(item, server);
+        // The reply of a POST carries no tags: the item keeps the ones it was sent with.
+        if (wasNew)
+            item->addTags(sentTags);
+        m_loop.resubmitPool().succeededObject(item);
+        m_sendSingly.remove(item);
+    });
+    m_manager.addSyncingObjects(-1);
+    updateSendProblem();
+    if (success)
+        success(item);
+    if (merged)
+        m_loop.sendItemNotification(kNotificationItemUpdaterLooped, {item});
+}
+
+void ItemSender::handleSingleFailure(TODOItem* item, bool wasNew, const SyncError& error, const SyncFailure& failure)
+{
+    QX_BREADCRUMB(wasNew ? QStringLiteral("ItemUpdaterLoop: post failed") : QStringLiteral("ItemUpdaterLoop: put failed"));
+    m_manager.processPendingChangesDisablingRegistrationWithBlock([&] {
+        item->setEdited_since(1);
+        const bool resolved = !wasNew && error.httpStatus == 409 && resolveVersionConflict(item, error);
+        if (!resolved)
+            m_loop.resubmitPool().failedObject(item);
+        m_loop.objectsBeingSent().remove(item);
+    });
+    m_manager.addSyncingObjects(-1);
+    updateSendProblem();
+    if (failure)
+        failure(error);
+}
+
+bool ItemSender::resolveVersionConflict(TODOItem* item, const SyncError& error)
+{
+    // The server refuses a PUT whose version is older than its own and answers with its copy.
+    // The later change wins: a change another device made on the server after the local edit
+    // replaces it; otherwise (this device's own earlier upload, or an older change) the local edit
+    // is sent again on top of the server's version.
+    ObjectContext scratch(item->context());
+    TODOItem* server = ItemJSON::readOne(error.body.object().value(QStringLiteral("object")), &scratch);
+    if (!server || server->serverID() != item->serverID() || server->versionID() <= item->versionID())
+        return false;
+    if (server->editedByDevice() != Utils::getDeviceUID() && server->timestamp() > item->timestamp())
+        m_loop.mergeRules().apply(item, server);
+    else
+        item->setVersionID(server->versionID());
+    return true;
+}
+
+bool ItemSender::canTakeIntoBatch(TODOItem* item) const
+{
+    return !m_loop.isItemBlocked(item) && !m_loop.objectsBeingSent().contains(item)
+        && !m_manager.isObjectBeingEditing(item) && m_loop.resubmitPool().shouldResubmit(item);
+}
+
+int ItemSender::sendBulkItems(const QList<TODOItem*>& items)
+{
+    if (!m_manager.canInstantSync() || !m_manager.getServerSecondsSince1970())
+        return 0;
+    auto markSending = [this](const QList<TODOItem*>& batch) {
+        m_manager.processPendingChangesDisablingRegistrationWithBlock([&batch] {
+            for (TODOItem* item : batch) {
+                item->setEditedByDevice(Utils::getDeviceUID());
+                item->setEdited_since(0);
+            }
+        });
+    };
+
+    int count = 0;
+    // New items: a batch holds items of one project only, since the reply is matched to them by
+    // their local id, which is unique only within a project.
+    QList<TODOItem*> posts;
+    const TODOList* batchProject = nullptr;
+    QSet<qint64> localIDs;
+    for (TODOItem* item : items) {
+        if (item->isValidUniID() || !canTakeIntoBatch(item))
+            continue;
+        if (!posts.isEmpty() && item->list() != batchProject)
+            continue;
+        if (localIDs.contains(item->id_()))
+            continue;
+        batchProject = item->list();
+        localIDs.insert(item->id_());
+        posts.append(item);
+        if (++count % kBatchSize == 0)
+            break;
+    }
+    markSending(posts);
+    bulkPost(posts);
+
+    QList<TODOItem*> puts;
+    for (TODOItem* item : items) {
+        if (!item->isValidUniID() || !canTakeIntoBatch(item))
+            continue;
+        puts.append(item);
+        if (++count % kBatchSize == 0)
+            break;
+    }
+    markSending(puts);
+    bulkPut(puts);
+    return count;
+}
+
+void ItemSender::bulkPost(const QList<TODOItem*>& items)
+{
+    if (items.isEmpty())
+        return;
+    QHash<qint64, TODOItem*> byLocalID;
+    QHash<TODOItem*, QList<ItemTag*>> sentTags;
+    for (TODOItem* item : items) {
+        byLocalID.insert(item->id_(), item);
+        sentTags.insert(item, item->tags());
+    }
+    m_manager.addSyncingObjects(items.size());
+    for (TODOItem* item : items)
+        markBeingSent(item);
+    QPointer<ObjectContext> context = items.first()->context();
+
+    m_manager.manager().POST(
+        QStringLiteral("item/"), batchBody(items),
+        [this, context, items, byLocalID, sentTags](const QJsonDocument& reply) {
+            if (!context)
+                return;
+            QX_BREADCRUMB(QStringLiteral("It was successful"));
+            ObjectContext scratch(context.data());
+            const QList<TODOItem*> servers = ItemJSON::readList(reply.object(), &scratch);
+            for (TODOItem* item : items)
+                m_loop.objectsBeingSent().remove(item);
+            QList<TODOItem*> updated;
+            QSet<TODOItem*> matched;
+            m_manager.processPendingChangesDisablingRegistrationWithBlock([&] {
+                for (TODOItem* server : servers) {
+                    TODOItem* item = byLocalID.value(server->id_());
+                    if (!item || matched.contains(item) || !server->isValidUniID())
+                        continue;
+                    item->setServerID(server->serverID());
+                    if (m_loop._update(item, server))
+                        updated.append(item);
+                    item->addTags(sentTags.value(item));
+                    matched.insert(item);
+                    m_loop.resubmitPool().succeededObject(item);
+                }
+                for (TODOItem* item : items)
+                    if (!matched.contains(item)) {
+                        item->setEdited_since(1);
+                        m_loop.resubmitPool().failedObject(item);
+                    }
+            });
+            m_manager.addSyncingObjects(-items.size());
+            updateSendProblem();
+            if (!updated.isEmpty())
+                m_loop.sendItemNotification(kNotificationItemUpdaterLooped, updated);
+        },
+        [this, context, items](const SyncError&) {
+            if (!context)
+                return;
+            QX_BREADCRUMB(QStringLiteral("ItemUpdaterLoop: multiple post failed"));
+            m_manager.processPendingChangesDisablingRegistrationWithBlock([&] {
+                for (TODOItem* item : items) {
+                    item->setEdited_since(1);
+                    m_loop.resubmitPool().failedObject(item);
+                    m_loop.objectsBeingSent().remove(item);
+                }
+            });
+            m_manager.addSyncingObjects(-items.size());
+            m_disableBulk = true;
+            updateSendProblem();
+        });
+}
+
+void ItemSender::bulkPut(const QList<TODOItem*>& items)
+{
+    if (items.isEmpty())
+        return;
+    QHash<qint64, TODOItem*> byServerID;
+    for (TODOItem* item : items)
+        byServerID.insert(item->serverID(), item);
+    m_manager.addSyncingObjects(items.size());
+    for (TODOItem* item : items)
+        markBeingSent(item);
+    QPointer<ObjectContext> context = items.first()->context();
+
+    m_manager.manager().PUT(
+        QStringLiteral("item/"), batchBody(items),
+        [this, context, items, byServerID](const QJsonDocument& reply) {
+            if (!context)
+                return;
+            QX_BREADCRUMB(QStringLiteral("Bulk put was successful"));
+            ObjectContext scratch(context.data());
+            const QList<TODOItem*> servers = ItemJSON::readList(reply.object(), &scratch);
+            for (TODOItem* item : items)
+                m_loop.objectsBeingSent().remove(item);
+            QList<TODOItem*> updated;
+            QSet<TODOItem*> matched;
+            m_manager.processPendingChangesDisablingRegistrationWithBlock([&] {
+                for (TODOItem* server : servers) {
+                    TODOItem* item = byServerID.value(server->serverID());
+                    if (!item || matched.contains(item))
+                        continue;
+                    if (m_loop._update(item, server))
+                        updated.append(item);
+                    matched.insert(item);
+                    m_loop.resubmitPool().succeededObject(item);
+                    m_sendSingly.remove(item);
+                }
+                for (TODOItem* item : items)
+                    if (!matched.contains(item)) {
+                        item->setEdited_since(1);
+                        m_loop.resubmitPool().failedObject(item);
+                        m_sendSingly.insert(item);
+                    }
+            });
+            m_manager.addSyncingObjects(-items.size());
+            updateSendProblem();
+            if (!updated.isEmpty())
+                m_loop.sendItemNotification(kNotificationItemUpdaterLooped, updated);
+        },
+        [this, context, items](const SyncError&) {
+            if (!context)
+                return;
+            QX_BREADCRUMB(QStringLiteral("ItemUpdaterLoop: multiple put failed"));
+            m_manager.processPendingChangesDisablingRegistrationWithBlock([&] {
+                for (TODOItem* item : items) {
+                    item->setEdited_since(1);
+                    m_loop.resubmitPool().failedObject(item);
+                    m_loop.objectsBeingSent().remove(item);
+                }
+            });
+            m_manager.addSyncingObjects(-items.size());
+            m_disableBulk = true;
+            updateSendProblem();
+        });
+}

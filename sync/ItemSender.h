@@ -1,0 +1,57 @@
+#pragma once
+
+#include "sync/SyncError.h"
+
+#include <QJsonDocument>
+#include <QList>
+#include <QSet>
+
+#include <functional>
+
+class ItemUpdaterLoop;
+class QXRestManager;
+class TODOItem;
+
+// Uploads the items edited on this computer: one by one (PUT of the item's resource, POST of a
+// new item) or in batches of new items of one project and of existing items. A failed upload
+// marks the item edited again and backs off in the loop's resubmission pool; an item is never
+// given up because its uploads fail. A failed batch switches batches off for the rest of the run.
+class ItemSender
+{
+public:
+    static constexpr int kBatchSize = 10;
+
+    ItemSender(QXRestManager& manager, ItemUpdaterLoop& loop);
+
+    // The send tick.
+    void sendModifiedItems();
+    bool itemSanityCheckForSending(TODOItem* item) const;
+    // True when a request was sent; no callback is called otherwise.
+    bool sendToServer(TODOItem* item, std::function<void(TODOItem*)> success = {}, SyncFailure failure = {});
+    // One batch of new items and one of existing ones; returns how many items they hold.
+    int sendBulkItems(const QList<TODOItem*>& items);
+    void bulkPost(const QList<TODOItem*>& items);
+    void bulkPut(const QList<TODOItem*>& items);
+
+    bool isSendingModifiedItems() const { return m_isSendingModifiedItems; }
+    bool bulkDisabled() const { return m_disableBulk; }
+    // Items a batch reply left out go alone next time, where a refusal names its reason.
+    const QSet<TODOItem*>& itemsToSendSingly() const { return m_sendSingly; }
+
+private:
+    bool canTakeIntoBatch(TODOItem* item) const;
+    void markBeingSent(TODOItem* item);
+    void handleSingleReply(TODOItem* item, bool wasNew, const QList<class ItemTag*>& sentTags,
+                           const QJsonDocument& reply, const std::function<void(TODOItem*)>& success,
+                           const SyncFailure& failure);
+    void handleSingleFailure(TODOItem* item, bool wasNew, const SyncError& error, const SyncFailure& failure);
+    // A PUT refused because the item changed on the server since this copy was read.
+    bool resolveVersionConflict(TODOItem* item, const SyncError& error);
+    void updateSendProblem();
+
+    QXRestManager& m_manager;
+    ItemUpdaterLoop& m_loop;
+    bool m_isSendingModifiedItems = false;
+    bool m_disableBulk = false;
+    QSet<TODOItem*> m_sendSingly;
+};

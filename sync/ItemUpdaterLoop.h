@@ -1,0 +1,128 @@
+#pragma once
+
+#include "sync/ItemMergeRules.h"
+#include "sync/ItemSender.h"
+#include "sync/PollingStream.h"
+#include "sync/ResubmitPool.h"
+#include "sync/SyncError.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+class QXRestManager;
+class TODOItem;
+class TODOList;
+
+// Notifications of the item loop, posted with the loop as sender.
+inline const QString kNotificationItemUpdaterStarted = QStringLiteral("kNotificationItemUpdaterStarted");
+inline const QString kNotificationItemUpdaterLooped = QStringLiteral("kNotificationItemUpdaterLooped");
+inline const QString kNotificationItemUpdaterLoopedFailed = QStringLiteral("kNotificationItemUpdaterLoopedFailed");
+inline const QString kNotificationInboxUpdaterStarted = QStringLiteral("kNotificationInboxUpdaterStarted");
+inline const QString kNotificationInboxUpdaterLooped = QStringLiteral("kNotificationInboxUpdaterLooped");
+inline const QString kNotificationInboxUpdaterLoopedFailed = QStringLiteral("kNotificationInboxUpdaterLoopedFailed");
+// The user information of the looped notifications: the changed items' object URIs as texts.
+inline const QString ItemUpdaterLoopObjectIDsKey = QStringLiteral("ItemUpdaterLoopObjectIDsKey");
+
+// The item half of instant sync. Three timers: the send tick (a quarter of the polling interval)
+// uploads items edited here, the item fetch tick (the interval) polls "item/" and the inbox fetch
+// tick (30 s) polls "me/inbox/"; every polled item passes the item merge rules. Besides the timers
+// it fetches single items, a project's items and all items, merges items from the change channel,
+// holds items back from sending and tells the views which items changed.
+class ItemUpdaterLoop : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kInboxIntervalSeconds = 30;
+    // Refused objects a stream moved on past are fetched singly, a few at each item fetch tick.
+    static constexpr int kRefusedFetchesPerTick = 5;
+
+    explicit ItemUpdaterLoop(QXRestManager& manager);
+    ~ItemUpdaterLoop() override;
+
+    QXRestManager& manager() const { return m_manager; }
+
+    // ---- Timers ----
+    void startLoopWithInterval(unsigned seconds);
+    void stopLoop();
+    bool isEnding() const { return m_isEnding; }
+    bool isRunning() const { return m_timerGET.isActive(); }
+    qint64 currentInterval() const { return m_currentInterval; }
+    int sendTimerIntervalMs() const { return m_timerSEND.interval(); }
+    int fetchTimerIntervalMs() const { return m_timerGET.interval(); }
+    int inboxTimerIntervalMs() const { return m_timerINBOX.interval(); }
+    void fireSendModifiedItems();
+    void fireGETModifiedItems();
+    void fireGETModifiedInboxItems();
+
+    // ---- Polling ----
+    void GETModifiedItems();
+    void GETModifiedInboxItems();
+    void _resetOffsetMethod() { m_itemStream.resetPaging(); }
+    void _resetInboxOffsetMethod() { m_inboxStream.resetPaging(); }
+    PollingStream& itemStream() { return m_itemStream; }
+    PollingStream& inboxStream() { return m_inboxStream; }
+    const QSet<qint64>& refusedItemsToFetch() const { return m_refusedItemsToFetch; }
+
+    // ---- Single requests ----
+    void getItemWithServerID(const QVariant& serverID, std::function<void(TODOItem*)> success, SyncFailure failure);
+    void getItemsForProject(TODOList* project, std::function<void(const QList<TODOItem*>&)> success,
+                            SyncFailure failure);
+    void getAllItems(std::function<void(const QList<TODOItem*>&)> success, SyncFailure failure);
+    void processItemDictionaryFromWebSocket(const QJsonObject& item);
+
+    // ---- Sending (see ItemSender) ----
+    void sendModifiedItems() { m_sender.sendModifiedItems(); }
+    bool itemSanityCheckForSending(TODOItem* item) const { return m_sender.itemSanityCheckForSending(item); }
+    bool sendToServer(TODOItem* item, std::function<void(TODOItem*)> success = {}, SyncFailure failure = {})
+    {
+        return m_sender.sendToServer(item, std::move(success), std::move(failure));
+    }
+    int sendBulkItems(const QList<TODOItem*>& items) { return m_sender.sendBulkItems(items); }
+    ItemSender& sender() { return m_sender; }
+
+    void blockSyncForItem(TODOItem* item);
+    void unblockSyncForItem(TODOItem* item);
+    bool isItemBlocked(TODOItem* item) const { return item && m_blockItems.contains(item); }
+    QSet<TODOItem*>& objectsBeingSent() { return m_objectsBeingSent; }
+    ResubmitPool& resubmitPool() { return m_resubmitPool; }
+
+    // ---- Merges (see ItemMergeRules) ----
+    ItemMergeRules& mergeRules() { return m_merge; }
+    bool _update(TODOItem* local, TODOItem* server, std::optional<SyncError>* error = nullptr)
+    {
+        return m_merge.update(local, server, error);
+    }
+
+    // Posts a looped notification with the items' object URIs.
+    void sendItemNotification(const QString& name, const QList<TODOItem*>& items);
+
+private:
+    PollingStream::Settings streamSettings(bool inbox);
+    PollingStream::Page mergePage(const QJsonObject& reply, bool inbox);
+    // Merges a server item read into a scratch context, by the rule its project calls for.
+    bool mergeSingle(TODOItem* server, const ItemMergeRules::ItemCallback& success, const SyncFailure& failure);
+    void fetchRefusedItems();
+    void notifySink(TODOItem* item);
+    void deliverNotifications();
+
+    QXRestManager& m_manager;
+    qint64 m_currentInterval = 5;
+    QTimer m_timerSEND;
+    QTimer m_timerGET;
+    QTimer m_timerINBOX;
+    bool m_isEnding = false;
+    QSet<TODOItem*> m_objectsBeingSent;
+    QSet<TODOItem*> m_blockItems;
+    ResubmitPool m_resubmitPool;
+    ItemMergeRules m_merge;
+    ItemSender m_sender;
+    PollingStream m_itemStream;
+    PollingStream m_inboxStream;
+    QSet<qint64> m_refusedItemsToFetch;
+    QSet<qint64> m_refusedItemsInFlight;
+};

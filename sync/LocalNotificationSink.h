@@ -1,0 +1,15 @@
+#pragma once
+
+class ManagedObject;
+
+// Where merged projects and items go so that the user is told what others changed: the
+// notification manager of the collaboration layer implements it.
+class LocalNotificationSink
+{
+public:
+    virtual ~LocalNotificationSink() = default;
+    // Files a merged object for a local notification when one of the manager's rules applies.
+    virtual void addNotificationWithNewObject(ManagedObject* object, bool isFullSync) = 0;
+    // Delivers what has been filed.
+    virtual void deliveryNotifications() = 0;
+};

@@ -1,0 +1,229 @@
+#pragma once
+
+#include "sync/ClientParameters.h"
+#include "sync/EditingHold.h"
+#include "sync/RestSession.h"
+#include "sync/SyncError.h"
+#include "sync/SyncServerClock.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AccountManager;
+class DataModelProtocol;
+class InstantSyncStatus;
+class ItemUpdaterLoop;
+class LocalNotificationSink;
+class ManagedObject;
+class ObjectContext;
+class SyncClock;
+class TODOItem;
+class TODOList;
+class UndoRegistrationSwitch;
+
+// The program's one REST client: the shared HTTP session on the sync server, the session cookie,
+// the server clock, the store's row of polling dates, the online state and the status line, the
+// editing hold, edit marking and the merge bracket. It owns the item updater loop and forwards
+// item work to it. Everything runs on the main thread.
+class QXRestManager : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isOnline READ isOnline WRITE setIsOnline NOTIFY isOnlineChanged)
+    Q_PROPERTY(qint64 syncingObjectsCount READ syncingObjectsCount WRITE setSyncingObjectsCount NOTIFY syncingObjectsCountChanged)
+    Q_PROPERTY(bool itemsAreEdited READ itemsAreEdited WRITE setItemsAreEdited NOTIFY itemsAreEditedChanged)
+    Q_PROPERTY(bool projectsAreEdited READ projectsAreEdited WRITE setProjectsAreEdited NOTIFY projectsAreEditedChanged)
+    Q_PROPERTY(QString statusMessage READ statusMessage WRITE setStatusMessage NOTIFY statusMessageChanged)
+    Q_PROPERTY(QString loggingMessage READ loggingMessage NOTIFY loggingMessageChanged)
+    Q_PROPERTY(bool collaborationEnabled READ collaborationEnabled WRITE setCollaborationEnabled NOTIFY collaborationEnabledChanged)
+
+public:
+    // User defaults of the REST client.
+    static const QString kCurrentSessionIDKey;       // "_currentSessionID"
+    static const QString kWorkOfflineOnlyKey;        // "kWorkOfflineOnly"
+    static const QString kItemPollingIntervalKey;    // "item_polling_interval"
+    static const QString kProjectPollingIntervalKey; // "project_polling_interval"
+    static const QString kCollaborationEnabledKey;   // "collaboration_enabled"
+    static const QString kSessionCookieName;         // "sessionid"
+
+    // The program uses sharedInstance(); tests make their own.
+    explicit QXRestManager(const SyncClock& clock, QObject* parent = nullptr);
+    ~QXRestManager() override;
+    static QXRestManager& sharedInstance();
+
+    // ---- Configuration ----
+
+    // The account whose user the headers and the status line name; the shared one by default.
+    void setAccountManager(AccountManager* accountManager) { m_accountManager = accountManager; }
+    AccountManager* accountManager() const;
+    // Once, when the document makes its windows: keeps the data model (weakly), points the session at
+    // the sync server's API, makes the item loop and reads the server settings kept in the defaults.
+    void configureWithDataModel(DataModelProtocol* dataModel);
+    bool isConfigured() const { return bool(m_itemLoop); }
+    // The main window's switch of undo registration and edit marking; a ContextEditMarking on the
+    // data model's context until one is set.
+    void setUndoRegistrationSwitch(UndoRegistrationSwitch* registrationSwitch);
+
+    RestSession& manager() { return *m_session; }
+    DataModelProtocol* dataModel() const;
+    ObjectContext* managedContext() const;
+    const SyncClock& clock() const { return m_clock; }
+    // Aborts every request; the session is unusable afterwards (used while the program quits).
+    void cancelPendingRequests();
+
+    // ---- Client identity ----
+
+    ClientParameters clientParameters() const;
+    QList<QPair<QByteArray, QByteArray>> defaultHeaders() const { return clientParameters().headers(); }
+    // Applies the default headers to the session again (at configuration and at every change of user).
+    void configurateDefaultHeaders();
+    QString getExtraUrlParametersWithPrefix(const QString& prefix) const;
+    // "https://<host>/api/v1/" from the setting "sync_server_url".
+    static QUrl restApiBaseURL();
+
+    // ---- Session cookie ----
+    // The cookie lives in the session's cookie jar for the run (the keychain keeps it across runs);
+    // the defaults hold only a SHA-256 digest of the value registered when instant sync started.
+
+    void setSessionCookie(const QString& value);
+    QString currentSessionID() const;
+    void removeCurrentSessionID();
+    QString registeredSessionID() const; // the digest, or a null text
+    void registerSessionID(const QString& sessionValue);
+    void removeRegisteredSessionID();
+    static QString sessionDigest(const QString& sessionValue);
+    // Registers the current cookie; true when it replaced a different registered one.
+    bool saveCurrentCookie();
+    bool isValidSessionID() const;
+    bool canInstantSync() const;
+    bool workingOfflineOnly() const;
+    void setWorkingOfflineOnly(bool offline);
+
+    // ---- Server clock and polling dates ----
+
+    SyncServerClock& serverClock() { return m_serverClock; }
+    std::optional<qint64> getServerSecondsSince1970() const { return m_serverClock.secondsSince1970(); }
+    QDateTime getServerDate() const { return m_serverClock.date(); }
+    InstantSyncStatus* getInstantSyncStatus();
+    void setInstantSyncStatus(InstantSyncStatus* status);
+
+    // ---- Editing hold, edit marking and the merge bracket ----
+
+    void setEditingObjects(const QList<ManagedObject*>& objects, const QString& componentName);
+    bool hasObjectsBeingEditing() const { return !m_editingHold.isEmpty(); }
+    bool isObjectBeingEditing(const ManagedObject* object) const { return m_editingHold.isObjectBeingEdited(object); }
+    QString editingComponentName() const { return m_editingHold.componentName(); }
+    const EditingHold& editingHold() const { return m_editingHold; }
+    // Marks every project and item whose tracked properties changed in this change event and that
+    // is not marked yet: edited_since 1, timestamp the server clock.
+    void markAsEditedIfNeeded(const QList<ManagedObject*>& objects);
+    void disableUndoRegistration();
+    void enableUndoRegistration();
+    void processPendingChanges();
+    void processPendingChangesDisablingRegistration();
+    // Runs a merge with undo registration and edit marking off, then lets the context announce its
+    // changes while both are still off. Brackets may nest: only the outermost one switches back on.
+    void processPendingChangesDisablingRegistrationWithBlock(const std::function<void()>& block);
+
+    // ---- Status ----
+
+    QString updateStatusMessage();
+    QString statusMessage() const { return m_statusMessage; }
+    void setStatusMessage(const QString& message);
+    QString loggingMessage() const { return m_loggingMessage; }
+
+    // ---- Observed state ----
+
+    bool isOnline() const { return m_isOnline; }
+    void setIsOnline(bool online);
+    qint64 syncingObjectsCount() const { return m_syncingObjectsCount; }
+    void setSyncingObjectsCount(qint64 count);
+    void addSyncingObjects(qint64 delta) { setSyncingObjectsCount(m_syncingObjectsCount + delta); }
+    bool itemsAreEdited() const { return m_itemsAreEdited; }
+    void setItemsAreEdited(bool edited);
+    bool projectsAreEdited() const { return m_projectsAreEdited; }
+    void setProjectsAreEdited(bool edited);
+    // Some item (or project) keeps being refused at the longest resubmission wait.
+    bool itemsHaveSendProblem() const { return m_itemsHaveSendProblem; }
+    void setItemsHaveSendProblem(bool problem);
+    bool projectsHaveSendProblem() const { return m_projectsHaveSendProblem; }
+    void setProjectsHaveSendProblem(bool problem);
+    bool collaborationEnabled() const { return m_collaborationEnabled; }
+    void setCollaborationEnabled(bool enabled);
+    std::optional<qint64> itemPollingInterval() const { return m_itemPollingInterval; }
+    void setItemPollingInterval(std::optional<qint64> seconds) { m_itemPollingInterval = seconds; }
+    std::optional<qint64> projectPollingInterval() const { return m_projectPollingInterval; }
+    void setProjectPollingInterval(std::optional<qint64> seconds) { m_projectPollingInterval = seconds; }
+
+    // ---- Item loop and its forwarders ----
+
+    ItemUpdaterLoop* itemLoop() const { return m_itemLoop.get(); }
+    void fireSendModifiedItems();
+    void fireGETModifiedItems();
+    void fireGETModifiedInboxItems();
+    void getItemWithServerID(const QVariant& serverID, std::function<void(TODOItem*)> success, SyncFailure failure);
+    void getAllItems(std::function<void(const QList<TODOItem*>&)> success, SyncFailure failure);
+    void blockSyncForItem(TODOItem* item);
+    void unblockSyncForItem(TODOItem* item);
+
+    // The notification manager that merged objects are handed to; none until one is set.
+    void setNotificationSink(LocalNotificationSink* sink) { m_notificationSink = sink; }
+    LocalNotificationSink* notificationSink() const { return m_notificationSink; }
+
+    // ---- Projects ----
+    // Fetching a project (with its items when it needs them) belongs to the project loop, which
+    // plugs in here; until one is plugged in the request fails without an error.
+    using ProjectFetcher = std::function<void(qint64 projectID, bool downloadingItems,
+                                              std::function<void(TODOList*)> success, SyncFailure failure)>;
+    void setProjectFetcher(ProjectFetcher fetcher) { m_projectFetcher = std::move(fetcher); }
+    void getProjectWithID(qint64 projectID, bool downloadingItemsIfItNeeds, std::function<void(TODOList*)> success,
+                          SyncFailure failure);
+
+Q_SIGNALS:
+    void isOnlineChanged(bool online);
+    void syncingObjectsCountChanged(qint64 count);
+    void itemsAreEditedChanged(bool edited);
+    void projectsAreEditedChanged(bool edited);
+    void statusMessageChanged(const QString& message);
+    void loggingMessageChanged(const QString& message);
+    void collaborationEnabledChanged(bool enabled);
+
+private:
+    void recomputeStatusMessage() { setStatusMessage(updateStatusMessage()); }
+    void setLoggingMessage(const QString& message);
+    QString signedInEmail() const;
+
+    const SyncClock& m_clock;
+    std::unique_ptr<RestSession> m_session;
+    SyncServerClock m_serverClock;
+    EditingHold m_editingHold;
+    AccountManager* m_accountManager = nullptr;
+
+    DataModelProtocol* m_dataModel = nullptr;
+    QPointer<QObject> m_dataModelObject; // the data model as a QObject, to notice its destruction
+    bool m_dataModelIsObject = false;
+    InstantSyncStatus* m_instantSyncStatus = nullptr;
+    QPointer<ObjectContext> m_instantSyncStatusContext; // the context the cached row belongs to
+    std::unique_ptr<ItemUpdaterLoop> m_itemLoop;
+    std::unique_ptr<UndoRegistrationSwitch> m_ownSwitch;
+    UndoRegistrationSwitch* m_registrationSwitch = nullptr;
+    int m_bracketDepth = 0;
+    ProjectFetcher m_projectFetcher;
+    LocalNotificationSink* m_notificationSink = nullptr;
+
+    bool m_isOnline = false;
+    qint64 m_syncingObjectsCount = 0;
+    bool m_itemsAreEdited = false;
+    bool m_projectsAreEdited = false;
+    bool m_itemsHaveSendProblem = false;
+    bool m_projectsHaveSendProblem = false;
+    bool m_collaborationEnabled = false;
+    std::optional<qint64> m_itemPollingInterval;
+    std::optional<qint64> m_projectPollingInterval;
+    QString m_statusMessage;
+    QString m_loggingMessage;
+};

@@ -1,0 +1,42 @@
+#include "sync/SyncStatusMessage.h"
+
+#include <QLocale>
+
+SyncStatusMessage SyncStatusMessage::compute(const Inputs& inputs)
+{
+    SyncStatusMessage result;
+    if (inputs.fullSyncRunning) {
+        result.loggingMessage = QStringLiteral("Syncing in Progress...");
+        result.statusMessage = QStringLiteral("Full sync in progress -- Please wait");
+        return result;
+    }
+    if (!inputs.isOnline) {
+        result.loggingMessage = inputs.signedInEmail.isEmpty()
+            ? QStringLiteral("Offline")
+            : QStringLiteral("Offline: %1").arg(inputs.signedInEmail);
+        result.statusMessage = inputs.workingOfflineOnly ? QStringLiteral("Work Offline Mode")
+                                                         : QStringLiteral("Offline -- Signed out or app is in background ");
+        return result;
+    }
+    result.loggingMessage = inputs.signedInEmail.isNull() ? QStringLiteral("") : inputs.signedInEmail;
+    if (!inputs.editingHoldIsEmpty)
+        result.statusMessage = QStringLiteral("Editing in progress -- Sync is on hold...");
+    else if (inputs.syncingObjectsCount >= 1)
+        result.statusMessage = QStringLiteral("Syncing...");
+    else if (inputs.sendProblem)
+        result.statusMessage = QStringLiteral("Sync problem -- Some changes are not accepted by the server yet, retrying...");
+    else if (inputs.projectsAreEdited || inputs.itemsAreEdited)
+        result.statusMessage = QStringLiteral("Modified...");
+    else
+        result.statusMessage = QStringLiteral("Last synced: %1").arg(lastSyncedText(inputs.lastServerPollingDate));
+    return result;
+}
+
+QString SyncStatusMessage::lastSyncedText(const QDateTime& date)
+{
+    // Digits only, so the fixed C locale serves as the POSIX one.
+    // Before the first poll has finished there is no date to show.
+    if (!date.isValid())
+        return QStringLiteral("never");
+    return QLocale::c().toString(date.toLocalTime(), QStringLiteral("MM/dd 'at' HH:mm"));
+}

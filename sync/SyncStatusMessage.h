@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// The sync status line and the account line beside it, computed from where sync stands.
+struct SyncStatusMessage
+{
+    struct Inputs
+    {
+        bool fullSyncRunning = false;
+        bool isOnline = false;
+        bool workingOfflineOnly = false;
+        QString signedInEmail;
+        bool editingHoldIsEmpty = true;
+        qint64 syncingObjectsCount = 0;
+        bool itemsAreEdited = false;
+        bool projectsAreEdited = false;
+        // Some change has waited at the longest resubmission wait: the server keeps refusing it.
+        bool sendProblem = false;
+        QDateTime lastServerPollingDate;
+    };
+
+    QString statusMessage;
+    QString loggingMessage;
+
+    static SyncStatusMessage compute(const Inputs& inputs);
+    // "MM/dd 'at' HH:mm" in the local time zone.
+    static QString lastSyncedText(const QDateTime& date);
+};

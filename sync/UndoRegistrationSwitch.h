@@ -1,0 +1,14 @@
+#pragma once
+
+// What the merge bracket switches off around a merge and on again: the undo registration of the
+// store's main context and, with it, the marking of changes as user edits. The main window owns
+// the real switch; ContextEditMarking stands in for it until then.
+class UndoRegistrationSwitch
+{
+public:
+    virtual ~UndoRegistrationSwitch() = default;
+    // Nothing when registration is already off.
+    virtual void disableUndoRegistration() = 0;
+    // Nothing when registration is already on.
+    virtual void enableUndoRegistration() = 0;
+};

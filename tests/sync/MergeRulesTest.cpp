@@ -1,0 +1,207 @@
+// The item merge rules: update, refuse, keep, create, ignore or wait for the project.
+#include "SyncFixture.h"
+
+#include "model/ItemTag.h"
+#include "model/TagManager.h"
+
+class MergeRulesTest : public SyncFixture
+{
+protected:
+    void SetUp() override
+    {
+        SyncFixture::SetUp();
+        goOnline();
+        project = addProject();
+        scratch = std::make_unique<ObjectContext>(context);
+        rest->processPendingChangesDisablingRegistrationWithBlock([&] {
+            local = document->newItemForProject(project, QStringLiteral("local"));
+            local->setServerID(1001);
+            local->setVersionID(8);
+            local->setTimestamp(1000);
+            local->setEdited_since(0);
+        });
+    }
+
+    void TearDown() override
+    {
+        scratch.reset(); // a child of the main context: it goes first
+        SyncFixture::TearDown();
+    }
+
+    TODOItem* serverCopy(qint64 version, qint64 timestamp, const QString& name = QStringLiteral("server"),
+                         std::optional<qint64> projectID = kProjectID)
+    {
+        auto* item = scratch->insert<TODOItem>();
+        item->setServerID(1001);
+        item->setVersionID(version);
+        item->setTimestamp(timestamp);
+        item->setName(name);
+        item->setState(0);
+        item->setEditedByDevice(QStringLiteral("another-device"));
+        if (projectID)
+            item->setProjectURIs(QStringList{fakeserver::FakeSyncServer::projectUri(*projectID)});
+        return item;
+    }
+
+    bool update(TODOItem* target, TODOItem* server, std::optional<SyncError>* error)
+    {
+        bool result = false;
+        rest->processPendingChangesDisablingRegistrationWithBlock([&] { result = loop->_update(target, server, error); });
+        return result;
+    }
+
+    TODOList* project = nullptr;
+    TODOItem* local = nullptr;
+    std::unique_ptr<ObjectContext> scratch;
+};
+
+TEST_F(MergeRulesTest, VersionsAndTimestampsDecide)
+{
+    struct Case
+    {
+        const char* name;
+        qint64 localVersion, serverVersion, localTimestamp, serverTimestamp;
+        bool applied;
+    };
+    const Case cases[] = {
+        {"older local version", 7, 8, 1000, 1000, true},
+        {"newer local version", 9, 8, 1000, 2000, false},
+        {"equal versions, local later", 8, 8, 1010, 1000, false},
+        {"equal versions, equal timestamps", 8, 8, 1000, 1000, true},
+        {"equal versions, server later", 8, 8, 1000, 1001, true},
+    };
+    for (const Case& c : cases) {
+        rest->processPendingChangesDisablingRegistrationWithBlock([&] {
+            local->setName(QStringLiteral("local"));
+            local->setVersionID(c.localVersion);
+            local->setTimestamp(c.localTimestamp);
+            local->setRequestedTime(std::nullopt);
+        });
+        std::optional<SyncError> error;
+        EXPECT_TRUE(update(local, serverCopy(c.serverVersion, c.serverTimestamp), &error)) << c.name;
+        EXPECT_FALSE(error) << c.name;
+        EXPECT_EQ(local->name(), c.applied ? QStringLiteral("server") : QStringLiteral("local")) << c.name;
+        EXPECT_EQ(local->versionID(), c.applied ? c.serverVersion : c.localVersion) << c.name;
+        EXPECT_EQ(local->edited_since(), 0) << c.name;
+        EXPECT_EQ(local->hasValueAt(TODOItem::requestedTimeAttribute), c.applied) << c.name;
+        if (c.applied) {
+            EXPECT_EQ(local->requestedTime(), *rest->getServerSecondsSince1970()) << c.name;
+        }
+    }
+}
+
+TEST_F(MergeRulesTest, RefusalsNameTheirReason)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<void()> undo;
+        int code;
+    };
+    const Case cases[] = {
+        {"unsent local edit",
+         [&] { rest->processPendingChangesDisablingRegistrationWithBlock([&] { local->setEdited_since(1); }); },
+         [&] { rest->processPendingChangesDisablingRegistrationWithBlock([&] { local->setEdited_since(0); }); },
+         SyncError::ItemHasUnsentEdit},
+        {"being sent", [&] { loop->objectsBeingSent().insert(local); }, [&] { loop->objectsBeingSent().clear(); },
+         SyncError::ItemBeingSent},
+        {"item held", [&] { rest->setEditingObjects({local}, QStringLiteral("nameTextViewItemViewController")); },
+         [&] { rest->setEditingObjects({}, QString()); }, SyncError::ItemBeingEdited},
+        {"project held", [&] { rest->setEditingObjects({project}, QStringLiteral("textFieldQuadrantView")); },
+         [&] { rest->setEditingObjects({}, QString()); }, SyncError::ItemBeingEdited},
+        {"instant sync off", [&] { rest->setIsOnline(false); }, [&] { rest->setIsOnline(true); },
+         SyncError::InstantSyncNotPossible},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        std::optional<SyncError> error;
+        EXPECT_FALSE(update(local, serverCopy(99, 5000), &error)) << c.name;
+        ASSERT_TRUE(error) << c.name;
+        EXPECT_EQ(error->domain, QStringLiteral("vornhalt.quexel.ErrorDomain")) << c.name;
+        EXPECT_EQ(error->code, c.code) << c.name;
+        EXPECT_EQ(error->object, local) << c.name;
+        EXPECT_EQ(local->name(), QStringLiteral("local")) << c.name;
+        c.undo();
+    }
+}
+
+TEST_F(MergeRulesTest, UnknownItemsAreCreatedIgnoredOrWaitForTheirProject)
+{
+    struct Case
+    {
+        const char* name;
+        bool inbox;
+        int state;
+        bool fromThisDevice;
+        std::optional<qint64> projectID;
+        bool taken;
+        bool created;
+    };
+    const Case cases[] = {
+        {"open item of a known project", false, 0, false, kProjectID, true, true},
+        {"made by this device", false, 0, true, kProjectID, true, false},
+        {"trashed item of a known project", false, 2, false, kProjectID, true, false},
+        {"deleted item of a known project", false, 3, false, kProjectID, true, false},
+        {"item of an unknown project", false, 2, false, 9999, false, false},
+        {"open inbox item", true, 0, false, std::nullopt, true, true},
+        {"trashed inbox item", true, 2, false, std::nullopt, true, false},
+    };
+    qint64 nextID = 5000;
+    for (const Case& c : cases) {
+        TODOItem* server = serverCopy(1, 1000, QLatin1String(c.name), c.projectID);
+        server->setServerID(++nextID);
+        server->setState(c.state);
+        if (c.fromThisDevice)
+            server->setEditedByDevice(Utils::getDeviceUID());
+        TODOItem* created = nullptr;
+        bool succeeded = false;
+        bool taken = false;
+        rest->processPendingChangesDisablingRegistrationWithBlock([&] {
+            auto success = [&](TODOItem*) { succeeded = true; };
+            taken = c.inbox ? loop->mergeRules().updateOrCreateInboxItem(&created, server, success, {})
+                            : loop->mergeRules().updateOrCreateItem(&created, server, success, {});
+        });
+        EXPECT_EQ(taken, c.taken) << c.name;
+        EXPECT_EQ(created != nullptr, c.created) << c.name;
+        EXPECT_EQ(succeeded, c.taken) << c.name;
+        if (created) {
+            EXPECT_EQ(created->context(), context) << c.name;
+            EXPECT_EQ(created->name(), QLatin1String(c.name)) << c.name;
+            EXPECT_EQ(created->edited_since(), 0) << c.name;
+            EXPECT_EQ(created->list(), c.inbox ? nullptr : project) << c.name;
+            EXPECT_FALSE(created->hasValueAt(TODOItem::requestedTimeAttribute)) << c.name;
+        }
+    }
+}
+
+TEST_F(MergeRulesTest, ItemsOfOneMissingProjectShareOneProjectRequest)
+{
+    int projectRequests = 0;
+    std::function<void(TODOList*)> finish;
+    rest->setProjectFetcher([&](qint64 projectID, bool withItems, std::function<void(TODOList*)> success, SyncFailure) {
+        EXPECT_EQ(projectID, 9999);
+        EXPECT_TRUE(withItems);
+        ++projectRequests;
+        finish = success;
+    });
+    QList<TODOItem*> delivered;
+    for (qint64 id : {6001, 6002, 6003}) {
+        TODOItem* server = serverCopy(1, 1000, QStringLiteral("x"), 9999);
+        server->setServerID(id);
+        TODOItem* none = nullptr;
+        EXPECT_FALSE(loop->mergeRules().updateOrCreateItem(&none, server, [&](TODOItem* item) { delivered.append(item); }, {}));
+    }
+    EXPECT_EQ(projectRequests, 1);
+    ASSERT_TRUE(finish);
+    finish(nullptr);
+    EXPECT_EQ(delivered.size(), 3); // each waiter hears, with what the store holds then (nothing here)
+}
+
+TEST_F(MergeRulesTest, AServerCopyInStateThreeIsApplied)
+{
+    TODOItem* server = serverCopy(9, 2000);
+    server->setState(3);
+    EXPECT_TRUE(update(local, server, nullptr));
+    EXPECT_EQ(local->state(), 3);
+}

@@ -1,0 +1,251 @@
+// Sending edited items: single requests, batches, failures and the resubmission waits.
+#include "SyncFixture.h"
+
+#include "model/ItemTag.h"
+
+class SendingTest : public SyncFixture
+{
+protected:
+    void SetUp() override
+    {
+        SyncFixture::SetUp();
+        goOnline();
+        project = addProject();
+    }
+
+    // Items the server and the store both have, unchanged.
+    QList<TODOItem*> syncedItems(int count)
+    {
+        QList<TODOItem*> items;
+        for (int i = 0; i < count; ++i) {
+            QJsonObject object = serverItem(kProjectID, QStringLiteral("synced %1").arg(i));
+            object.insert(QStringLiteral("idd"), 100 + i);
+            const qint64 id = server.items().seed(object).value(QStringLiteral("id")).toInteger();
+            items.append(pullItem(id));
+        }
+        return items;
+    }
+
+    // The user renames items: they are marked edited.
+    void edit(const QList<TODOItem*>& items, const QString& prefix = QStringLiteral("edited"))
+    {
+        for (TODOItem* item : items)
+            item->setName(prefix + QLatin1Char(' ') + QString::number(item->id_()));
+        context->processPendingChanges();
+    }
+
+    void tickAndSettle()
+    {
+        loop->sendModifiedItems();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return rest->syncingObjectsCount() == 0; }));
+    }
+
+    int batchSize(const fakeserver::RecordedRequest& request) const
+    {
+        return int(request.json().object().value(QStringLiteral("objects")).toArray().size());
+    }
+
+    TODOList* project = nullptr;
+};
+
+TEST_F(SendingTest, TwelveNewItemsGoAsABatchOfTenThenOneOfTwo)
+{
+    for (int i = 0; i < 12; ++i)
+        newLocalItem(project, QStringLiteral("new %1").arg(i));
+    tickAndSettle();
+    ASSERT_EQ(server.requestLog().count("POST", QStringLiteral("item/")), 1);
+    EXPECT_EQ(batchSize(*server.requestLog().last("POST", QStringLiteral("item/"))), 10);
+    EXPECT_EQ(server.items().size(), 10);
+
+    tickAndSettle();
+    ASSERT_EQ(server.requestLog().count("POST", QStringLiteral("item/")), 2);
+    EXPECT_EQ(batchSize(*server.requestLog().last("POST", QStringLiteral("item/"))), 2);
+    tickAndSettle();
+    EXPECT_EQ(server.requestLog().count("POST", QStringLiteral("item/")), 2);
+    expectStoreEqualsServer();
+}
+
+TEST_F(SendingTest, ThreeNewAndTwelveExistingFillOneCountOfTen)
+{
+    const QList<TODOItem*> existing = syncedItems(12);
+    for (int i = 0; i < 3; ++i)
+        newLocalItem(project, QStringLiteral("new %1").arg(i));
+    edit(existing);
+    tickAndSettle();
+    EXPECT_EQ(batchSize(*server.requestLog().last("POST", QStringLiteral("item/"))), 3);
+    ASSERT_EQ(server.requestLog().count("PUT", QStringLiteral("item/")), 1);
+    EXPECT_EQ(batchSize(*server.requestLog().last("PUT", QStringLiteral("item/"))), 7);
+
+    tickAndSettle();
+    EXPECT_EQ(batchSize(*server.requestLog().last("PUT", QStringLiteral("item/"))), 5);
+    expectStoreEqualsServer();
+}
+
+TEST_F(SendingTest, ABatchOfNewItemsHoldsOneProjectOnly)
+{
+    TODOList* work = addProject(QStringLiteral("Work"));
+    // The same local id in both projects: a mixed batch could not tell the replies apart.
+    TODOItem* home = newLocalItem(project, QStringLiteral("home"));
+    TODOItem* office = newLocalItem(work, QStringLiteral("office"));
+    TODOItem* home2 = newLocalItem(project, QStringLiteral("home 2"));
+    rest->processPendingChangesDisablingRegistrationWithBlock([&] { office->setId_(home->id_()); });
+
+    tickAndSettle();
+    const auto first = *server.requestLog().last("POST", QStringLiteral("item/"));
+    EXPECT_EQ(batchSize(first), 2);
+    tickAndSettle();
+    EXPECT_EQ(server.requestLog().count("POST", QStringLiteral("item/*")), 2);
+    for (TODOItem* item : {home, office, home2}) {
+        ASSERT_TRUE(item->isValidUniID()) << item->name().toStdString();
+        EXPECT_EQ(server.items().find(item->serverID())->value(QStringLiteral("name")).toString(), item->name());
+    }
+    expectStoreEqualsServer();
+}
+
+TEST_F(SendingTest, AfterAFailedBatchEveryItemGoesAlone)
+{
+    const QList<TODOItem*> existing = syncedItems(5);
+    edit(existing);
+    server.failures().failNext("PUT", QStringLiteral("item/"), 500);
+    tickAndSettle();
+    EXPECT_TRUE(loop->sender().bulkDisabled());
+    for (TODOItem* item : existing)
+        EXPECT_EQ(item->edited_since(), 1);
+
+    clock.advanceSeconds(31); // the failed batch counted one failure for each item
+    tickAndSettle();
+    EXPECT_EQ(server.requestLog().count("PUT", QStringLiteral("item/*/")), 5);
+    EXPECT_EQ(server.requestLog().count("PUT", QStringLiteral("item/")), 1);
+    expectStoreEqualsServer();
+}
+
+TEST_F(SendingTest, OneEditedItemIsOnePutAndCountsWhileInFlight)
+{
+    TODOItem* item = syncedItems(1).first();
+    edit({item});
+    server.failures().delayNext("PUT", QStringLiteral("item/*"), std::chrono::milliseconds(200));
+    loop->sendModifiedItems();
+    EXPECT_EQ(rest->syncingObjectsCount(), 1);
+    EXPECT_EQ(rest->statusMessage(), QStringLiteral("Syncing..."));
+    EXPECT_TRUE(loop->objectsBeingSent().contains(item));
+    EXPECT_EQ(item->edited_since(), 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rest->syncingObjectsCount() == 0; }));
+    EXPECT_EQ(server.requestLog().last("PUT", QStringLiteral("item/*"))->path(),
+              QStringLiteral("/api/v1/item/%1/").arg(item->serverID()));
+    EXPECT_EQ(item->versionID(), 2);
+    expectStoreEqualsServer();
+}
+
+TEST_F(SendingTest, AFailingItemBacksOffAndIsNeverGivenUp)
+{
+    TODOItem* item = syncedItems(1).first();
+    edit({item});
+    const qint64 waits[] = {30, 90, 270, 810, 2430, 2430, 2430};
+    int puts = 0;
+    for (qint64 wait : waits) {
+        server.failures().failNext("PUT", QStringLiteral("item/*"), 500);
+        tickAndSettle();
+        ASSERT_EQ(server.requestLog().count("PUT", QStringLiteral("item/*")), ++puts);
+        EXPECT_EQ(item->edited_since(), 1);
+        EXPECT_EQ(item->state(), 0);
+        clock.advanceSeconds(double(wait) - 1);
+        tickAndSettle();
+        EXPECT_EQ(server.requestLog().count("PUT", QStringLiteral("item/*")), puts) << "sent before the wait of " << wait;
+        clock.advanceSeconds(2);
+    }
+    EXPECT_TRUE(rest->itemsHaveSendProblem());
+    EXPECT_TRUE(rest->statusMessage().startsWith(QLatin1String("Sync problem")));
+
+    tickAndSettle(); // the server accepts it at last
+    EXPECT_FALSE(rest->itemsHaveSendProblem());
+    EXPECT_EQ(item->edited_since(), 0);
+    expectStoreEqualsServer();
+}
+
+TEST_F(SendingTest, ANewItemWhosePostFailsBacksOffToo)
+{
+    TODOItem* item = newLocalItem(project, QStringLiteral("new"));
+    server.failures().failNext("POST", QStringLiteral("item/"), 500);
+    tickAndSettle();
+    EXPECT_EQ(item->edited_since(), 1);
+    tickAndSettle();
+    EXPECT_EQ(server.requestLog().count("POST", QStringLiteral("item/")), 1);
+    clock.advanceSeconds(31);
+    tickAndSettle();
+    EXPECT_EQ(server.requestLog().count("POST", QStringLiteral("item/")), 2);
+    EXPECT_TRUE(item->isValidUniID());
+    expectStoreEqualsServer();
+}
+
+TEST_F(SendingTest, APostReplyGivesIdAndVersionAndKeepsTheTags)
+{
+    TODOItem* item = newLocalItem(project, QStringLiteral("tagged"));
+    document->newTagWithName(QStringLiteral("urgent"), item);
+    context->processPendingChanges();
+    tickAndSettle();
+    const QJsonObject stored = server.items().objects().first();
+    EXPECT_EQ(item->serverID(), stored.value(QStringLiteral("id")).toInteger());
+    EXPECT_EQ(item->versionID(), 1);
+    EXPECT_EQ(item->getTagNames(), QStringList{QStringLiteral("urgent")});
+    EXPECT_EQ(item->edited_since(), 0);
+    const QJsonObject body = server.requestLog().last("POST", QStringLiteral("item/"))->json().object();
+    EXPECT_EQ(body.value(QStringLiteral("projects")).toArray(), QJsonArray{fakeserver::FakeSyncServer::projectUri(kProjectID)});
+    EXPECT_EQ(body.value(QStringLiteral("editedByDevice")).toString(), Utils::getDeviceUID());
+}
+
+TEST_F(SendingTest, ItemsThatMustNotGoStayMarked)
+{
+    TODOItem* blocked = newLocalItem(project, QStringLiteral("blocked"));
+    loop->blockSyncForItem(blocked);
+    TODOList* localOnly = nullptr;
+    rest->processPendingChangesDisablingRegistrationWithBlock([&] {
+        localOnly = document->newProjectToCopy();
+        localOnly->setId_(-42); // not on the server yet
+        localOnly->setState(0);
+    });
+    TODOItem* waiting = newLocalItem(localOnly, QStringLiteral("waits for its project"));
+    TODOItem* noLocalID = newLocalItem(project, QStringLiteral("no local id"));
+    rest->processPendingChangesDisablingRegistrationWithBlock([&] { noLocalID->setId_(0); });
+
+    tickAndSettle();
+    EXPECT_FALSE(loop->sendToServer(blocked));
+    EXPECT_EQ(server.requestLog().count("POST", QStringLiteral("item/*")), 0);
+    for (TODOItem* item : {blocked, waiting, noLocalID})
+        EXPECT_EQ(item->edited_since(), 1) << item->name().toStdString();
+    EXPECT_TRUE(rest->itemsAreEdited());
+
+    loop->unblockSyncForItem(blocked);
+    tickAndSettle();
+    EXPECT_TRUE(blocked->isValidUniID());
+}
+
+TEST_F(SendingTest, AnItemOfADiscardedProjectIsDiscardedInsteadOfSent)
+{
+    TODOItem* item = newLocalItem(project, QStringLiteral("x"));
+    rest->processPendingChangesDisablingRegistrationWithBlock([&] { project->setState(3); });
+    tickAndSettle();
+    EXPECT_EQ(item->state(), 3);
+    EXPECT_EQ(server.requestLog().count("POST", QStringLiteral("item/*")), 0);
+}
+
+TEST_F(SendingTest, AStaleItemLeftOutOfABatchCatchesUpAlone)
+{
+    const QList<TODOItem*> items = syncedItems(2);
+    server.items().edit(items.first()->serverID(), {{"quadrant", 3}}); // another device, version 2
+    clock.advanceSeconds(5);
+    edit(items); // later than the other device's change
+    tickAndSettle();
+    // The batch reply leaves out the stale item: it is marked again and goes alone after its wait.
+    EXPECT_EQ(items.first()->edited_since(), 1);
+    EXPECT_EQ(items.last()->edited_since(), 0);
+    clock.advanceSeconds(31);
+    tickAndSettle();
+    const auto single = server.requestLog().last("PUT", QStringLiteral("item/*/"));
+    ASSERT_TRUE(single);
+    EXPECT_EQ(single->status, 409);
+    // The local edit is later than the other device's change: it is sent again on the new version.
+    tickAndSettle();
+    EXPECT_EQ(server.items().find(items.first()->serverID())->value(QStringLiteral("name")).toString(),
+              items.first()->name());
+    expectStoreEqualsServer();
+}
