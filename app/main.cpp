@@ -1,15 +1,15 @@
-#include "app/MainWindowPlaceholder.h"
 #include "app/TestControl.h"
 
 #include "platform/UserDefaults.h"
 #include "shell/AppDelegate.h"
+#include "shell/DocumentStoreOpener.h"
 #include "shell/InstanceLock.h"
 #include "shell/InstanceServer.h"
 #include "shell/MessageBoxAlertPresenter.h"
 #include "shell/ShellEnvironment.h"
 #include "shell/SingleInstanceGuard.h"
-#include "shell/SqliteStoreOpener.h"
 #include "shell/TerminationSignalWatcher.h"
+#include "ui/main/MainWindowController.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -82,7 +82,7 @@ int main(int argc, char** argv)
 
     InstanceServer server;
     server.listen(lock.socketPath());
-    SqliteStoreOpener store;
+    DocumentStoreOpener store;
     AppDelegate delegate(ShellEnvironment::forCurrentUser(), UserDefaults::standardUserDefaults(), store, alerts);
     app.setWindowIcon(QIcon(QStringLiteral(":/quexel/icons/quexel.png")));
     delegate.serveInstanceRequests(server);
@@ -94,10 +94,19 @@ int main(int argc, char** argv)
                      &AppDelegate::terminate);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::terminate);
 
-    QPointer<MainWindowPlaceholder> window;
+    MainWindowController::connectToDocument();
+    QPointer<MainWindowController> window;
     QObject::connect(&delegate, &AppDelegate::storeOpened, &delegate, [&window, &delegate] {
-        window = new MainWindowPlaceholder(delegate);
-        window->setAttribute(Qt::WA_DeleteOnClose);
+        window = MainWindowController::create({[&delegate] { return delegate.terminating(); },
+                                               [&delegate] { delegate.askTerminate(); }});
+        window->addMenuCommand(QStringLiteral("Check for Updates…"), [&delegate] { delegate.updateMain(); });
+        window->addMenuCommand(QStringLiteral("Check for Pre-release Updates…"), [&delegate] { delegate.updateAlt(); });
+        window->addMenuSeparator();
+        window->addMenuCommand(QStringLiteral("Export Session Data…"), [&delegate] { delegate.supportAssistance(); });
+        window->addMenuCommand(QStringLiteral("Reset Local Data…"),
+                               [&delegate] { delegate.resetDataModelAndForceRestart(); });
+        window->addMenuSeparator();
+        window->addMenuCommand(QStringLiteral("Quit Quexel"), [&delegate] { delegate.askTerminate(); }, QKeySequence::Quit);
         delegate.setMainWindow(window);
         window->show();
     });

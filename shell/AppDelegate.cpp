@@ -217,6 +217,20 @@ void AppDelegate::launchCompletion(bool newlyCreated, const QString& error)
         qWarning().noquote() << error;
         return;
     }
+    const QString damagedCopy = m_store.damagedStoreCopy();
+    if (!damagedCopy.isEmpty()) {
+        // The rolling backups are now the best copies of the user's data: this run must not
+        // overwrite them with the new, empty store.
+        m_keepBackups = true;
+        Alert alert;
+        alert.style = Alert::Style::Warning;
+        alert.message = QStringLiteral("Your local data file was damaged.");
+        alert.informativeText = QStringLiteral("It was kept at %1 and a new, empty data file was made. Your "
+                                               "synced data will come back from the server; your backups in "
+                                               "the same folder were left as they are.")
+                                    .arg(damagedCopy);
+        m_alerts.runModal(alert);
+    }
     Q_EMIT storeOpened(newlyCreated);
     m_initialized = true;
     installStatusMenu();
@@ -316,7 +330,8 @@ void AppDelegate::terminate()
     // copies out of the slots.
     if (m_store.isOpen()) {
         m_store.saveContext();
-        backupCurrentStoreWithTrack(QStringLiteral("save"));
+        if (!m_keepBackups)
+            backupCurrentStoreWithTrack(QStringLiteral("save"));
     }
     m_defaults.synchronize();
     m_defaults.removeValue(ShellDefaults::kIsRunning);

@@ -125,6 +125,7 @@ private:
     ShellEnvironment m_environment;
     UserDefaults& m_defaults;
     StoreOpener& m_store;
+    bool m_keepBackups = false; // the store was replaced this run: its backups stay as they are
     AlertPresenter& m_alerts;
     StoreFiles m_storeFiles;
     std::unique_ptr<LoginItemController> m_loginItems;

@@ -23,4 +23,7 @@ public:
     // Lets go of the store file (before a reset removes it); saving does nothing afterwards.
     virtual void closeStore() = 0;
     virtual bool isOpen() const = 0;
+    // Where the last open kept a damaged store file that it replaced with a new store; empty when
+    // nothing was damaged.
+    virtual QString damagedStoreCopy() const = 0;
 };

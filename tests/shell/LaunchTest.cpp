@@ -4,7 +4,7 @@
 #include "platform/UserDefaults.h"
 #include "shell/AppDelegate.h"
 #include "shell/ShellDefaults.h"
-#include "shell/SqliteStoreOpener.h"
+#include "shell/DocumentStoreOpener.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,7 +48,7 @@ protected:
     // One launch of the program up to an open store; quitting is recorded instead of done.
     std::unique_ptr<AppDelegate> launch()
     {
-        store = std::make_unique<SqliteStoreOpener>();
+        store = std::make_unique<DocumentStoreOpener>();
         auto delegate = std::make_unique<AppDelegate>(environment(), defaults, *store, alerts);
         delegate->setQuitApplication([this] { ++quits; });
         delegate->setRelaunch([this] { ++relaunches; });
@@ -65,7 +65,7 @@ protected:
 
     testsupport::TempFolder home;
     UserDefaults defaults{home.file(QStringLiteral("defaults.ini"))};
-    std::unique_ptr<SqliteStoreOpener> store;
+    std::unique_ptr<DocumentStoreOpener> store;
     ScriptedAlerts alerts;
     QList<bool> opened;
     QList<QUrl> openedUrls;
@@ -150,7 +150,7 @@ TEST_F(LaunchTest, OnlyAn2_14StoreIsCarriedForwardBeforeItIsOpened)
     EXPECT_FALSE(QFileInfo::exists(dataFile(QStringLiteral("quexel_2_14.sqlite"))));
 }
 
-TEST_F(LaunchTest, AStoreThatCannotBeOpenedLeavesTheProgramUninitialisedAndItsBackupsAlone)
+TEST_F(LaunchTest, ADamagedStoreIsKeptAsideReplacedAndItsBackupsLeftAlone)
 {
     QDir().mkpath(dataFile(QString()));
     QFile broken(dataFile(QStringLiteral("quexel_2_25.sqlite")));
@@ -160,8 +160,15 @@ TEST_F(LaunchTest, AStoreThatCannotBeOpenedLeavesTheProgramUninitialisedAndItsBa
     ASSERT_TRUE(makeStore(dataFile(QStringLiteral("save_backup0_quexel_2_25.sqlite")), QStringLiteral("good")));
 
     auto delegate = launch();
-    EXPECT_TRUE(opened.isEmpty());
-    EXPECT_FALSE(delegate->initialized());
+    EXPECT_EQ(opened, QList<bool>{false});
+    EXPECT_TRUE(delegate->initialized());
+    ASSERT_FALSE(alerts.shown.isEmpty());
+    EXPECT_EQ(alerts.shown.last().message, QStringLiteral("Your local data file was damaged."));
+    const QStringList keptAside = QDir(dataFile(QString())).entryList({QStringLiteral("quexel_2_25.sqlite.damaged-*")});
+    ASSERT_EQ(keptAside.size(), 1);
+    QFile kept(dataFile(keptAside.first()));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray(4096, 'x'));
     delegate->terminate();
     EXPECT_EQ(markerOf(dataFile(QStringLiteral("save_backup0_quexel_2_25.sqlite"))), QStringLiteral("good"));
     EXPECT_FALSE(defaults.contains(StoreFiles::slotCounterKey(QStringLiteral("save"))));
@@ -221,7 +228,7 @@ TEST_F(LaunchTest, ClearingLocalDataPacksTheSessionRemovesTheStoreAndStartsAgain
     int stops = 0;
     int signOuts = 0;
 
-    store = std::make_unique<SqliteStoreOpener>();
+    store = std::make_unique<DocumentStoreOpener>();
     AppDelegate delegate(environment(), defaults, *store, alerts);
     delegate.setQuitApplication([this] { ++quits; });
     delegate.setRelaunch([this] { ++relaunches; });
@@ -259,7 +266,7 @@ TEST_F(LaunchTest, AskingForAResetAndAnsweringNoKeepsEverything)
 
 TEST_F(LaunchTest, LinksWaitUntilTheStoreIsOpenAndInvalidOnesAreDropped)
 {
-    store = std::make_unique<SqliteStoreOpener>();
+    store = std::make_unique<DocumentStoreOpener>();
     AppDelegate delegate(environment(), defaults, *store, alerts);
     QSignalSpy links(&delegate, &AppDelegate::urlReceived);
     delegate.applicationWillFinishLaunching();

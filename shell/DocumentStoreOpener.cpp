@@ -1,0 +1,65 @@
+#include "shell/DocumentStoreOpener.h"
+
+#include "model/MyDocument.h"
+#include "platform/PersistentStore.h"
+
+#include <QFileInfo>
+#include <QtDebug>
+
+DocumentStoreOpener::DocumentStoreOpener() = default;
+
+DocumentStoreOpener::~DocumentStoreOpener()
+{
+    closeStore();
+}
+
+QString DocumentStoreOpener::open(const QString& path)
+{
+    closeStore();
+    auto document = std::make_unique<MyDocument>(path);
+    if (!document->isOpen())
+        return document->openError().isEmpty() ? QStringLiteral("The store could not be opened.") : document->openError();
+    m_damagedStoreCopy.clear();
+    if (PersistentStore* store = document->store();
+        store && store->outcome() == PersistentStore::OpenOutcome::ReplacedDamaged) {
+        m_damagedStoreCopy = store->damagedCopyPath();
+        qWarning().noquote() << "The store was damaged; it was kept at" << m_damagedStoreCopy
+                             << "and a new store was made";
+    }
+    m_document = std::move(document);
+    m_document->makeWindowControllers();
+    return {};
+}
+
+void DocumentStoreOpener::openStore(const QString& path, Completion completion)
+{
+    completion(open(path));
+}
+
+void DocumentStoreOpener::createStore(const QString& path, Completion completion)
+{
+    if (QFileInfo::exists(path)) {
+        completion(QStringLiteral("The file %1 already exists.").arg(path));
+        return;
+    }
+    QString error = open(path);
+    if (error.isEmpty() && !m_document->saveContext())
+        error = QStringLiteral("The new store could not be saved.");
+    completion(error);
+}
+
+void DocumentStoreOpener::saveContext()
+{
+    if (m_document)
+        m_document->saveContext();
+}
+
+void DocumentStoreOpener::closeStore()
+{
+    m_document.reset();
+}
+
+bool DocumentStoreOpener::isOpen() const
+{
+    return m_document && m_document->isOpen();
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "shell/StoreOpener.h"
+
+#include <memory>
+
+class MyDocument;
+
+// Opens the store file as the process's store document.
+class DocumentStoreOpener : public StoreOpener
+{
+public:
+    DocumentStoreOpener();
+    ~DocumentStoreOpener() override;
+    DocumentStoreOpener(const DocumentStoreOpener&) = delete;
+    DocumentStoreOpener& operator=(const DocumentStoreOpener&) = delete;
+
+    void openStore(const QString& path, Completion completion) override;
+    void createStore(const QString& path, Completion completion) override;
+    void saveContext() override;
+    void closeStore() override;
+    bool isOpen() const override;
+    QString damagedStoreCopy() const override { return m_damagedStoreCopy; }
+
+    MyDocument* document() const { return m_document.get(); }
+
+private:
+    QString open(const QString& path);
+
+    std::unique_ptr<MyDocument> m_document;
+    QString m_damagedStoreCopy;
+};
