@@ -15,7 +15,6 @@
 #include <memory>
 #include <optional>
 
-class AlllistsBuilder;
 class DataModelProtocol;
 class ItemFile;
 class ItemReminder;
@@ -133,7 +132,6 @@ public:
     void updateItemReminder(ItemReminder*& reminder, TODOItem* ofItem, const ReminderMessage& fromFileDescriptor);
 
 private:
-    QByteArray envelopeBytes(AlllistsBuilder& builder) const;
     void fillProject(ProjectMessage& out, TODOList* project, const QList<TODOItem*>& items, bool resetIDs,
                      bool withPassword);
     void fillItem(ItemMessage& out, TODOItem* item, bool resetIDs) const;

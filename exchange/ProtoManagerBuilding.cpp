@@ -2,7 +2,6 @@
 #include "exchange/ProtoManager.h"
 
 #include "exchange/TransferValues.h"
-#include "exchange/proto/AlllistsBuilder.h"
 #include "exchange/proto/TodolistBuilder.h"
 #include "exchange/proto/TodolistTodoitemsBuilder.h"
 #include "model/DataModelProtocol.h"
@@ -12,6 +11,8 @@
 #include "model/TODOList.h"
 #include "model/Utils.h"
 #include "platform/ObjectContext.h"
+
+#include <google/protobuf/arena.h>
 
 using namespace TransferValues;
 
@@ -41,11 +42,40 @@ int32_t int32Of(const ManagedObject& object, int attribute)
 
 } // namespace
 
-QByteArray ProtoManager::envelopeBytes(AlllistsBuilder& builder) const
+namespace {
+
+// An envelope being built. A whole store's envelope holds millions of texts: they live in one
+// arena, so that making and dropping the envelope costs a handful of allocations. Nothing built
+// here has required fields or unknown fields, so the bytes are written straight from it.
+class EnvelopeUnderConstruction
 {
-    // Nothing built here has required fields, so building cannot fail.
-    return builder.build().data();
-}
+public:
+    EnvelopeUnderConstruction() : m_arena(options()), m_envelope(Arena::CreateMessage<Alllists::Wire>(&m_arena)) {}
+
+    Alllists::Wire* operator->() { return m_envelope; }
+
+    QByteArray data() const
+    {
+        QByteArray bytes(qsizetype(m_envelope->ByteSizeLong()), Qt::Uninitialized);
+        m_envelope->SerializeWithCachedSizesToArray(reinterpret_cast<uint8_t*>(bytes.data()));
+        return bytes;
+    }
+
+private:
+    using Arena = google::protobuf::Arena;
+    static google::protobuf::ArenaOptions options()
+    {
+        google::protobuf::ArenaOptions options;
+        options.start_block_size = 64 * 1024;
+        options.max_block_size = 4 * 1024 * 1024;
+        return options;
+    }
+
+    Arena m_arena;
+    Alllists::Wire* m_envelope;
+};
+
+} // namespace
 
 QList<TODOItem*> ProtoManager::itemsOf(TODOList* project, bool allItems) const
 {
@@ -75,16 +105,16 @@ QByteArray ProtoManager::makeUpdatedDataForTransfer()
 {
     DataModelProtocol* model = datamodel();
     if (!model)
-        return AlllistsBuilder().build().data();
+        return EnvelopeUnderConstruction().data();
     return makeUpdatedDataForTransferWithListArray(model->getAllProjectsWithFilter(allItemsFilter(), protoMOC()));
 }
 
 QByteArray ProtoManager::makeUpdatedDataForTransferWithListArray(const QList<TODOList*>& projects)
 {
-    AlllistsBuilder envelope;
+    EnvelopeUnderConstruction envelope;
     DataModelProtocol* model = datamodel();
     if (!model)
-        return envelopeBytes(envelope);
+        return envelope.data();
     const Predicate pending = pendingUploadFilter();
     for (TODOList* project : projects) {
         if (project->state() == 3)
@@ -103,14 +133,14 @@ QByteArray ProtoManager::makeUpdatedDataForTransferWithListArray(const QList<TOD
     }
     for (TODOItem* item : inboxItems(pending))
         fillItem(*envelope->add_inbox(), item, false);
-    return envelopeBytes(envelope);
+    return envelope.data();
 }
 
 QByteArray ProtoManager::makeAllDataForTransfer()
 {
     DataModelProtocol* model = datamodel();
     if (!model)
-        return AlllistsBuilder().build().data();
+        return EnvelopeUnderConstruction().data();
     return makeAllDataForTransferWithListArray(model->getAllProjectsWithFilter(allItemsFilter(), protoMOC()));
 }
 
@@ -121,16 +151,16 @@ QByteArray ProtoManager::exportLists(const QList<TODOList*>& projects)
 
 QByteArray ProtoManager::makeAllDataForTransferWithListArray(const QList<TODOList*>& projects, bool resetIDs)
 {
-    AlllistsBuilder envelope;
+    EnvelopeUnderConstruction envelope;
     if (!datamodel())
-        return envelopeBytes(envelope);
+        return envelope.data();
     for (TODOList* project : projects)
         if (project->state() != 3)
             fillProject(*envelope->add_todolist(), project, itemsOf(project, true), resetIDs, false);
     // The inbox goes with its ids whatever the reset flag says; an import never reads it back.
     for (TODOItem* item : inboxItems(allItemsFilter()))
         fillItem(*envelope->add_inbox(), item, false);
-    return envelopeBytes(envelope);
+    return envelope.data();
 }
 
 Todolist ProtoManager::makeDataForList(TODOList* project, bool allItems, bool resetIDs)
@@ -166,32 +196,32 @@ void ProtoManager::fillProject(ProjectMessage& out, TODOList* project, const QLi
         project->setEdited_by(Utils::getDeviceUID());
 
     for (ListTag* tag : project->tags())
-        out.add_tags(text(tag->name()));
+        textInto(out.add_tags(), tag->name());
     out.set_sendstags(true);
 
     const TODOList& p = *project;
     out.set_idd(p.id_());
-    out.set_name(text(p.name()));
+    textInto(out.mutable_name(), p.name());
     out.set_state(int32Of(p, TODOList::stateAttribute));
     out.set_index(int32Of(p, TODOList::indexAttribute));
     out.set_centerx(int32Of(p, TODOList::centerXAttribute));
     out.set_centery(int32Of(p, TODOList::centerYAttribute));
-    out.set_textfirstquadrant(text(p.textFirstQuadrant()));
-    out.set_textsecondquadrant(text(p.textSecondQuadrant()));
-    out.set_textthirdquadrant(text(p.textThirdQuadrant()));
-    out.set_textfourthquadrant(text(p.textFourthQuadrant()));
-    out.set_colorfirstquadrant(text(p.colorFirstQuadrant()));
-    out.set_colorsecondquadrant(text(p.colorSecondQuadrant()));
-    out.set_colorthirdquadrant(text(p.colorThirdQuadrant()));
-    out.set_colorfourthquadrant(text(p.colorFourthQuadrant()));
+    textInto(out.mutable_textfirstquadrant(), p.textFirstQuadrant());
+    textInto(out.mutable_textsecondquadrant(), p.textSecondQuadrant());
+    textInto(out.mutable_textthirdquadrant(), p.textThirdQuadrant());
+    textInto(out.mutable_textfourthquadrant(), p.textFourthQuadrant());
+    textInto(out.mutable_colorfirstquadrant(), p.colorFirstQuadrant());
+    textInto(out.mutable_colorsecondquadrant(), p.colorSecondQuadrant());
+    textInto(out.mutable_colorthirdquadrant(), p.colorThirdQuadrant());
+    textInto(out.mutable_colorfourthquadrant(), p.colorFourthQuadrant());
     out.set_lastitemindex(int32Of(p, TODOList::lastItemIndexAttribute));
     out.set_editedsince(p.edited_since() != 0 ? 1 : 0);
     out.set_timestamp(uint64_t(p.timestamp()));
     out.set_requestedtime(p.requestedTime());
     if (withPassword)
-        out.set_password(text(p.password()));
-    out.set_notes(text(p.qx_notes()));
-    out.set_accounturi(text(p.accountURI()));
+        textInto(out.mutable_password(), p.password());
+    textInto(out.mutable_notes(), p.qx_notes());
+    textInto(out.mutable_accounturi(), p.accountURI());
     out.set_templatecreationdate(uint64_t(qint64(p.templateCreationDate())));
     // A project created at or before 1970-01-01 00:00:00 UTC has no such date on the wire.
     const auto setPositive = [&p](int attribute, auto setter) {
@@ -212,13 +242,13 @@ void ProtoManager::fillProject(ProjectMessage& out, TODOList* project, const QLi
         out.set_versionid(0);
         out.set_boxfolderid(std::string());
     } else {
-        out.set_owner(text(p.owner()));
-        out.set_creatorusername(text(p.creatorUsername()));
-        out.set_editedby(text(p.edited_by()));
+        textInto(out.mutable_owner(), p.owner());
+        textInto(out.mutable_creatorusername(), p.creatorUsername());
+        textInto(out.mutable_editedby(), p.edited_by());
         out.set_editedbydevice(deviceText());
-        out.set_resourceuri(text(p.getURI()));
+        textInto(out.mutable_resourceuri(), p.getURI());
         out.set_versionid(p.versionID());
-        out.set_boxfolderid(text(p.boxFolderID()));
+        textInto(out.mutable_boxfolderid(), p.boxFolderID());
     }
 }
 
@@ -228,12 +258,12 @@ void ProtoManager::fillItem(ItemMessage& out, TODOItem* item, bool resetIDs) con
     out.set_state(int32Of(i, TODOItem::stateAttribute));
     out.set_quadrant(int32Of(i, TODOItem::quadrantAttribute));
     out.set_index(int32Of(i, TODOItem::indexAttribute));
-    out.set_name(text(i.name()));
-    out.set_descriptiontext(text(i.descriptionText()));
-    out.set_icon(text(i.icon()));
-    out.set_status(text(i.status()));
-    out.set_frequency(text(i.frequency()));
-    out.set_macresourceurl(text(i.macResourceURL()));
+    textInto(out.mutable_name(), i.name());
+    textInto(out.mutable_descriptiontext(), i.descriptionText());
+    textInto(out.mutable_icon(), i.icon());
+    textInto(out.mutable_status(), i.status());
+    textInto(out.mutable_frequency(), i.frequency());
+    textInto(out.mutable_macresourceurl(), i.macResourceURL());
     out.set_completionpercentage(int32Of(i, TODOItem::completionPercentageAttribute));
     out.set_effort(int32Of(i, TODOItem::effortAttribute));
     out.set_estimatedeffort(int32Of(i, TODOItem::estimatedEffortAttribute));
@@ -271,19 +301,19 @@ void ProtoManager::fillItem(ItemMessage& out, TODOItem* item, bool resetIDs) con
     } else {
         out.set_serverid(i.serverID());
         out.set_idd(i.id_());
-        out.set_owner(text(i.owner()));
-        out.set_editedby(text(i.edited_by()));
-        out.set_ownerusername(text(i.ownerUsername()));
-        out.set_creatorusername(text(i.creatorUsername()));
-        out.set_editedbyusername(text(i.editedByUsername()));
-        out.set_completedbyusername(text(i.completedByUsername()));
-        out.set_resourceuri(text(i.getResourceURI()));
+        textInto(out.mutable_owner(), i.owner());
+        textInto(out.mutable_editedby(), i.edited_by());
+        textInto(out.mutable_ownerusername(), i.ownerUsername());
+        textInto(out.mutable_creatorusername(), i.creatorUsername());
+        textInto(out.mutable_editedbyusername(), i.editedByUsername());
+        textInto(out.mutable_completedbyusername(), i.completedByUsername());
+        textInto(out.mutable_resourceuri(), i.getResourceURI());
         out.set_editedbydevice(deviceText());
         out.set_versionid(i.versionID());
-        out.set_boxfolderid(text(i.boxFolderID()));
+        textInto(out.mutable_boxfolderid(), i.boxFolderID());
     }
 
     for (ItemTag* tag : i.tags())
-        out.add_tags(text(tag->name()));
+        textInto(out.add_tags(), tag->name());
     out.set_sendstags(true);
 }

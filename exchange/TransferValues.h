@@ -18,6 +18,44 @@ inline std::string text(const QString& value)
     return value.toStdString();
 }
 
+// Writes the text as UTF-8 straight into a message's string (no intermediate buffer: a whole
+// store's envelope converts millions of texts). A lone surrogate becomes U+FFFD.
+inline void textInto(std::string* out, const QString& value)
+{
+    const qsizetype length = value.size();
+    out->resize(size_t(length) * 3);
+    const auto* source = reinterpret_cast<const char16_t*>(value.constData());
+    char* target = out->data();
+    for (qsizetype i = 0; i < length; ++i) {
+        const char32_t unit = source[i];
+        if (unit < 0x80) {
+            *target++ = char(unit);
+            continue;
+        }
+        if (unit < 0x800) {
+            *target++ = char(0xc0 | (unit >> 6));
+            *target++ = char(0x80 | (unit & 0x3f));
+            continue;
+        }
+        char32_t point = unit;
+        if (QChar::isSurrogate(unit)) {
+            if (QChar::isHighSurrogate(unit) && i + 1 < length && QChar::isLowSurrogate(source[i + 1]))
+                point = QChar::surrogateToUcs4(char16_t(unit), source[++i]);
+            else
+                point = 0xfffd;
+        }
+        if (point < 0x10000) {
+            *target++ = char(0xe0 | (point >> 12));
+        } else {
+            *target++ = char(0xf0 | (point >> 18));
+            *target++ = char(0x80 | ((point >> 12) & 0x3f));
+        }
+        *target++ = char(0x80 | ((point >> 6) & 0x3f));
+        *target++ = char(0x80 | (point & 0x3f));
+    }
+    out->resize(size_t(target - out->data()));
+}
+
 // Always a present string: a missing text is written as the empty string.
 inline QString storeText(const std::string& value)
 {

@@ -167,10 +167,15 @@ TEST_F(ConverterBuildTest, ItemFieldsAndDates)
     dated->setEdited_since(1);
     TODOItem* bare = item(p, QStringLiteral("bare"), 0, 1);
     save();
+    const QString text = QStringLiteral("Caf\u00e9 \u2713 ") + QString::fromUcs4(U"\U0001D11E");
+    dated->setName(text);
+    dated->setDescriptionText(QString(QChar(0xd800)) + QStringLiteral("x"));
 
     const Todolist message = converter.makeDataForList(p, QList<TODOItem*>{dated, bare}, false);
     ASSERT_EQ(message->todoitems_size(), 2);
     const auto& d = message->todoitems(0);
+    EXPECT_EQ(d.name(), text.toStdString());
+    EXPECT_EQ(d.descriptiontext(), "\xef\xbf\xbdx"); // a lone surrogate becomes U+FFFD
     EXPECT_EQ(d.serverid(), 5'000'000'123);
     EXPECT_EQ(d.idd(), 4'000'000'000);
     EXPECT_EQ(d.duedate(), uint64_t(utc(2040, 6, 1, 12, 30, 15).toSecsSinceEpoch()));

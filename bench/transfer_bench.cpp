@@ -1,0 +1,575 @@
+// The transfer envelope of a store of 100,000 items in 500 projects, each figure beside bare
+// protobuf work on the same messages in the same run:
+//   - building the envelope from the store (every project with all its items, to bytes) beside a
+//     bare serialise of the same envelope; target at most 1.5 times. Beside it, for scale, the
+//     generated classes filled by hand from the same values held in plain structs, then serialised;
+//   - parsing those bytes and merging them into an empty store (the full sync's switches: every
+//     project and item created, the store saved) beside a bare parse plus a raw SQLite insert of
+//     the same rows into the same tables; target at most 3 times.
+#include "exchange/ProtoManager.h"
+#include "exchange/proto/AlllistsBuilder.h"
+#include "model/DataModel.h"
+#include "model/MyDocument.h"
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "platform/ObjectContext.h"
+#include "platform/PersistentStore.h"
+#include "platform/UndoManager.h"
+
+#include "transfer.pb.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kProjects = 500;
+constexpr int kItems = 100000;
+
+QTemporaryDir& folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString sourcePath()
+{
+    return folder().filePath(QStringLiteral("source.sqlite"));
+}
+
+// The store the envelope is built from: projects and items with the fields a synced store carries.
+void buildSourceStore()
+{
+    QString error;
+    auto store = PersistentStore::open(sourcePath(), todoListMacModel(), &error);
+    if (!store) {
+        std::fprintf(stderr, "cannot create the store: %s\n", qPrintable(error));
+        std::exit(1);
+    }
+    ObjectContext context(store);
+    context.undoManager()->disableUndoRegistration();
+    QRandomGenerator random(42);
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(1514808000, Qt::UTC);
+    std::vector<TODOList*> projects;
+    for (int p = 0; p < kProjects; ++p) {
+        auto* project = context.insert<TODOList>();
+        project->setId_(1000 + p);
+        project->setName(QStringLiteral("Project %1").arg(p));
+        project->setState(0);
+        project->setIndex(p);
+        project->setTextFirstQuadrant(QStringLiteral("Urgent & Important"));
+        project->setTextSecondQuadrant(QStringLiteral("Not Urgent & Important"));
+        project->setTextThirdQuadrant(QStringLiteral("Urgent & Not Important"));
+        project->setTextFourthQuadrant(QStringLiteral("Not Urgent & Not Important"));
+        project->setColorFirstQuadrant(QStringLiteral("{0.9, 0.3, 0.3, 1}"));
+        project->setOwner(QStringLiteral("/api/v1/user/2/"));
+        project->setCreatorUsername(QStringLiteral("ann@example.com"));
+        project->setEdited_by(QStringLiteral("/api/v1/user/2/"));
+        project->setCreationDate(start.addDays(p));
+        project->setTimestamp(1514808000 + p);
+        project->setVersionID(3);
+        projects.push_back(project);
+    }
+    for (int n = 0; n < kItems; ++n) {
+        auto* item = context.insert<TODOItem>();
+        item->setServerID(200000 + n);
+        item->setId_(qint64(random.bounded(2147483640u)));
+        item->setName(QStringLiteral("Item number %1 with a title of ordinary length").arg(n));
+        if (n % 3 == 0)
+            item->setDescriptionText(QStringLiteral("Notes of the item, a line or two of text that the user wrote."));
+        item->setQuadrant(int(random.bounded(4)));
+        item->setIndex(n / kProjects);
+        item->setIcon(QStringLiteral("icon_star"));
+        item->setState(n % 7 == 0 ? 1 : 0);
+        item->setCompletionPercentage(n % 7 == 0 ? 100 : n % 100);
+        item->setCreationDate(start.addSecs(n * 60));
+        if (n % 7 == 0)
+            item->setCompletionDate(start.addSecs(n * 60 + 3600));
+        if (n % 2 == 0)
+            item->setPrimitiveDueDate(start.addSecs(n * 60 + 86400));
+        item->setAllDay(n % 2 == 0);
+        item->setFrequency(QStringLiteral("Never"));
+        item->setOwnerUsername(QStringLiteral("ann@example.com"));
+        item->setCreatorUsername(QStringLiteral("ann@example.com"));
+        item->setEditedByUsername(QStringLiteral("bo@example.com"));
+        item->setEdited_by(QStringLiteral("/api/v1/user/2/"));
+        item->setOwner(QStringLiteral("/api/v1/user/2/"));
+        item->setTimestamp(1514808000 + n);
+        item->setRequestedTime(1514808000 + n);
+        item->setVersionID(3 + n);
+        item->setEffort(n % 10);
+        item->setEdited_since(0);
+        item->setList(projects[size_t(n % kProjects)]);
+    }
+    if (!context.save(&error)) {
+        std::fprintf(stderr, "cannot save the store: %s\n", qPrintable(error));
+        std::exit(1);
+    }
+}
+
+// The source store's document, open while the building benchmarks run. Every document of the
+// process shares one context, so it is closed before the merges open empty stores.
+std::unique_ptr<MyDocument>& sourceDocument()
+{
+    static std::unique_ptr<MyDocument> document;
+    return document;
+}
+
+MyDocument& openSource()
+{
+    if (!sourceDocument()) {
+        sourceDocument() = std::make_unique<MyDocument>(sourcePath());
+        ProtoManager::sharedInstance().setDatamodel(sourceDocument().get());
+    }
+    return *sourceDocument();
+}
+
+void closeSource()
+{
+    ProtoManager::sharedInstance().setDatamodel(nullptr);
+    sourceDocument().reset();
+}
+
+// The envelope's bytes, built once from the source store.
+const QByteArray& envelopeBytes()
+{
+    static const QByteArray bytes = [] {
+        openSource();
+        return ProtoManager::sharedInstance().makeAllDataForTransfer();
+    }();
+    return bytes;
+}
+
+// The values of one item as plain data, for the hand-filled baseline.
+struct PlainItem
+{
+    int32_t state, index, quadrant, completion, effort, estimated, realized;
+    int64_t serverID, localID, requestedTime, timestamp, parentID, childID, copiedFrom, versionID;
+    bool allDay, edited;
+    std::optional<int64_t> due, start, until;
+    int64_t creation, completed;
+    QString name, notes, icon, status, frequency, link, owner, editedBy, ownerName, creatorName, editorName,
+        completerName, resource, device, box;
+};
+
+struct PlainProject
+{
+    int64_t id, timestamp, requestedTime, versionID, templateDate;
+    int32_t state, index, centerX, centerY, lastItemIndex;
+    bool edited;
+    std::optional<uint64_t> creation, start, end;
+    QString name, texts[4], colors[4], notes, account, owner, creator, editedBy, device, resource, box;
+    std::vector<PlainItem> items;
+};
+
+std::vector<PlainProject> plainProjects()
+{
+    const Alllists envelope = Alllists::parseFromData(envelopeBytes());
+    std::vector<PlainProject> projects;
+    const auto q = [](const std::string& s) { return QString::fromStdString(s); };
+    for (const auto& p : envelope->todolist()) {
+        PlainProject plain{p.idd(), int64_t(p.timestamp()), p.requestedtime(), p.versionid(),
+                           int64_t(p.templatecreationdate()), p.state(), p.index(), p.centerx(), p.centery(),
+                           p.lastitemindex(), p.editedsince() != 0,
+                           p.has_creationdate() ? std::optional<uint64_t>(p.creationdate()) : std::nullopt,
+                           p.has_startdate() ? std::optional<uint64_t>(p.startdate()) : std::nullopt,
+                           p.has_enddate() ? std::optional<uint64_t>(p.enddate()) : std::nullopt, q(p.name()),
+                           {q(p.textfirstquadrant()), q(p.textsecondquadrant()), q(p.textthirdquadrant()),
+                            q(p.textfourthquadrant())},
+                           {q(p.colorfirstquadrant()), q(p.colorsecondquadrant()), q(p.colorthirdquadrant()),
+                            q(p.colorfourthquadrant())},
+                           q(p.notes()), q(p.accounturi()), q(p.owner()), q(p.creatorusername()), q(p.editedby()),
+                           q(p.editedbydevice()), q(p.resourceuri()), q(p.boxfolderid()), {}};
+        for (const auto& i : p.todoitems()) {
+            PlainItem item{i.state(), i.index(), i.quadrant(), i.completionpercentage(), i.effort(),
+                           i.estimatedeffort(), i.realizedeffort(), i.serverid(), i.idd(), i.requestedtime(),
+                           int64_t(i.timestamp()), i.parentid(), i.childid(), i.copiedfromid(), i.versionid(),
+                           i.allday(), i.editedsince() != 0,
+                           i.has_duedate() ? std::optional<int64_t>(int64_t(i.duedate())) : std::nullopt,
+                           i.has_startdate() ? std::optional<int64_t>(int64_t(i.startdate())) : std::nullopt,
+                           i.has_untildate() ? std::optional<int64_t>(int64_t(i.untildate())) : std::nullopt,
+                           int64_t(i.creationdate()), int64_t(i.completiondate()), q(i.name()),
+                           q(i.descriptiontext()), q(i.icon()), q(i.status()), q(i.frequency()),
+                           q(i.macresourceurl()), q(i.owner()), q(i.editedby()), q(i.ownerusername()),
+                           q(i.creatorusername()), q(i.editedbyusername()), q(i.completedbyusername()),
+                           q(i.resourceuri()), q(i.editedbydevice()), q(i.boxfolderid())};
+            plain.items.push_back(std::move(item));
+        }
+        projects.push_back(std::move(plain));
+    }
+    return projects;
+}
+
+void BM_BuildEnvelope(benchmark::State& state)
+{
+    openSource();
+    ProtoManager& converter = ProtoManager::sharedInstance();
+    qsizetype size = 0;
+    for (auto _ : state)
+        size = converter.makeAllDataForTransfer().size();
+    if (size != envelopeBytes().size())
+        state.SkipWithError("the envelope changed between builds");
+    state.counters["bytes"] = double(size);
+}
+
+void BM_BareSerialise(benchmark::State& state)
+{
+    quexel::transfer::Alllists envelope;
+    envelope.ParseFromArray(envelopeBytes().constData(), int(envelopeBytes().size()));
+    std::string out;
+    for (auto _ : state) {
+        // New bytes each time, as every caller of the converter gets.
+        out = envelope.SerializeAsString();
+        benchmark::DoNotOptimize(out.data());
+    }
+    if (qsizetype(out.size()) != envelopeBytes().size())
+        state.SkipWithError("the bare serialise gave other bytes");
+}
+
+void BM_BareFillAndSerialise(benchmark::State& state)
+{
+    const std::vector<PlainProject> projects = plainProjects();
+    std::string out;
+    const auto t = [](const QString& s) { return s.toStdString(); };
+    for (auto _ : state) {
+        quexel::transfer::Alllists envelope;
+        for (const PlainProject& p : projects) {
+            auto& m = *envelope.add_todolist();
+            for (const PlainItem& i : p.items) {
+                auto& o = *m.add_todoitems();
+                o.set_state(i.state);
+                o.set_quadrant(i.quadrant);
+                o.set_index(i.index);
+                o.set_name(t(i.name));
+                o.set_descriptiontext(t(i.notes));
+                o.set_icon(t(i.icon));
+                o.set_status(t(i.status));
+                o.set_frequency(t(i.frequency));
+                o.set_macresourceurl(t(i.link));
+                o.set_completionpercentage(i.completion);
+                o.set_effort(i.effort);
+                o.set_estimatedeffort(i.estimated);
+                o.set_realizedeffort(i.realized);
+                o.set_allday(i.allDay);
+                o.set_editedsince(i.edited ? 1 : 0);
+                o.set_timestamp(uint64_t(i.timestamp));
+                o.set_requestedtime(i.requestedTime);
+                o.set_childid(i.childID);
+                o.set_parentid(i.parentID);
+                o.set_copiedfromid(i.copiedFrom);
+                o.set_creationdate(uint64_t(i.creation));
+                o.set_completiondate(uint64_t(i.completed));
+                if (i.due)
+                    o.set_duedate(uint64_t(*i.due));
+                if (i.start)
+                    o.set_startdate(uint64_t(*i.start));
+                if (i.until)
+                    o.set_untildate(uint64_t(*i.until));
+                o.set_serverid(i.serverID);
+                o.set_idd(i.localID);
+                o.set_owner(t(i.owner));
+                o.set_editedby(t(i.editedBy));
+                o.set_ownerusername(t(i.ownerName));
+                o.set_creatorusername(t(i.creatorName));
+                o.set_editedbyusername(t(i.editorName));
+                o.set_completedbyusername(t(i.completerName));
+                o.set_resourceuri(t(i.resource));
+                o.set_editedbydevice(t(i.device));
+                o.set_versionid(i.versionID);
+                o.set_boxfolderid(t(i.box));
+                o.set_sendstags(true);
+            }
+            m.set_sendstags(true);
+            m.set_idd(p.id);
+            m.set_name(t(p.name));
+            m.set_state(p.state);
+            m.set_index(p.index);
+            m.set_centerx(p.centerX);
+            m.set_centery(p.centerY);
+            m.set_textfirstquadrant(t(p.texts[0]));
+            m.set_textsecondquadrant(t(p.texts[1]));
+            m.set_textthirdquadrant(t(p.texts[2]));
+            m.set_textfourthquadrant(t(p.texts[3]));
+            m.set_colorfirstquadrant(t(p.colors[0]));
+            m.set_colorsecondquadrant(t(p.colors[1]));
+            m.set_colorthirdquadrant(t(p.colors[2]));
+            m.set_colorfourthquadrant(t(p.colors[3]));
+            m.set_lastitemindex(p.lastItemIndex);
+            m.set_editedsince(p.edited ? 1 : 0);
+            m.set_timestamp(uint64_t(p.timestamp));
+            m.set_requestedtime(p.requestedTime);
+            m.set_notes(t(p.notes));
+            m.set_accounturi(t(p.account));
+            m.set_templatecreationdate(uint64_t(p.templateDate));
+            if (p.creation)
+                m.set_creationdate(*p.creation);
+            if (p.start)
+                m.set_startdate(*p.start);
+            if (p.end)
+                m.set_enddate(*p.end);
+            m.set_owner(t(p.owner));
+            m.set_creatorusername(t(p.creator));
+            m.set_editedby(t(p.editedBy));
+            m.set_editedbydevice(t(p.device));
+            m.set_resourceuri(t(p.resource));
+            m.set_versionid(p.versionID);
+            m.set_boxfolderid(t(p.box));
+        }
+        out = envelope.SerializeAsString();
+        benchmark::DoNotOptimize(out.data());
+    }
+    if (qsizetype(out.size()) != envelopeBytes().size())
+        state.SkipWithError("the hand-filled envelope has another size");
+}
+
+// A fresh, empty store file with the store's schema.
+QString emptyStore(int run)
+{
+    const QString path = folder().filePath(QStringLiteral("merge-%1.sqlite").arg(run));
+    QString error;
+    if (!PersistentStore::open(path, todoListMacModel(), &error)) {
+        std::fprintf(stderr, "cannot create an empty store: %s\n", qPrintable(error));
+        std::exit(1);
+    }
+    return path;
+}
+
+void BM_ParseAndMerge(benchmark::State& state)
+{
+    const QByteArray bytes = envelopeBytes();
+    closeSource();
+    ProtoManager& converter = ProtoManager::sharedInstance();
+    int run = 0;
+    qint64 items = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto document = std::make_unique<MyDocument>(emptyStore(run++));
+        converter.setDatamodel(document.get());
+        state.ResumeTiming();
+
+        converter.mergeData(bytes);
+
+        state.PauseTiming();
+        items = qint64(document->managedObjectContext()->objectsOfEntity(TODOItem::entityName()).size());
+        const bool saved = !document->managedObjectContext()->hasChanges();
+        converter.setDatamodel(nullptr);
+        document.reset();
+        state.ResumeTiming();
+        if (!saved) {
+            state.SkipWithError("the merge did not save the store");
+            break;
+        }
+    }
+    if (items != kItems)
+        state.SkipWithError("the merge did not make every item");
+}
+
+void BM_BareParseAndInsert(benchmark::State& state)
+{
+    const QByteArray bytes = envelopeBytes();
+    int run = 1000;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QByteArray path = emptyStore(run++).toUtf8();
+        state.ResumeTiming();
+
+        quexel::transfer::Alllists envelope;
+        envelope.ParseFromArray(bytes.constData(), int(bytes.size()));
+
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        sqlite3_stmt* project = nullptr;
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO TODOList (Z_PK, id_, name, state, textFirstQuadrant, textSecondQuadrant, "
+                           "textThirdQuadrant, textFourthQuadrant, colorFirstQuadrant, colorSecondQuadrant, "
+                           "colorThirdQuadrant, colorFourthQuadrant, lastItemIndex, timestamp, requestedTime, "
+                           "edited_by, editedByDevice, ownersCountCache, versionID, boxFolderID, qx_notes, "
+                           "templateCreationDate, creatorUsername, creationDate, accountURI, lazyFetch, edited_since) "
+                           "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                           -1, &project, nullptr);
+        sqlite3_stmt* item = nullptr;
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO TODOItem (Z_PK, list, serverID, id_, quadrant, \"index\", timestamp, "
+                           "lastModifiedTimestamp, state, completionPercentage, owner, name, descriptionText, icon, "
+                           "frequency, dueDate, creationDate, completionDate, startDate, untilDate, childID, parentID, "
+                           "requestedTime, allDay, edited_by, editedByDevice, ownerUsername, creatorUsername, "
+                           "editedByUsername, macResourceURL, versionID, boxFolderID, effort, copiedFromID, "
+                           "completedByUsername, lastCommentID, estimatedEffort, realizedEffort, edited_since) "
+                           "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                           -1, &item, nullptr);
+        if (!project || !item) {
+            state.SkipWithError(sqlite3_errmsg(db));
+            sqlite3_close_v2(db);
+            break;
+        }
+        const auto text = [](sqlite3_stmt* s, int column, const std::string& value) {
+            sqlite3_bind_text(s, column, value.data(), int(value.size()), SQLITE_STATIC);
+        };
+        const auto date = [](sqlite3_stmt* s, int column, bool has, uint64_t value) {
+            if (has && value != 0)
+                sqlite3_bind_double(s, column, double(int64_t(value)));
+            else
+                sqlite3_bind_null(s, column);
+        };
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        qint64 projectKey = 0;
+        qint64 itemKey = 0;
+        for (const auto& p : envelope.todolist()) {
+            ++projectKey;
+            sqlite3_bind_int64(project, 1, projectKey);
+            sqlite3_bind_int64(project, 2, p.idd());
+            text(project, 3, p.name());
+            sqlite3_bind_int(project, 4, p.state());
+            text(project, 5, p.textfirstquadrant());
+            text(project, 6, p.textsecondquadrant());
+            text(project, 7, p.textthirdquadrant());
+            text(project, 8, p.textfourthquadrant());
+            text(project, 9, p.colorfirstquadrant());
+            text(project, 10, p.colorsecondquadrant());
+            text(project, 11, p.colorthirdquadrant());
+            text(project, 12, p.colorfourthquadrant());
+            sqlite3_bind_int(project, 13, p.lastitemindex());
+            sqlite3_bind_int64(project, 14, int64_t(p.timestamp()));
+            sqlite3_bind_int64(project, 15, p.requestedtime());
+            text(project, 16, p.editedby());
+            text(project, 17, p.editedbydevice());
+            sqlite3_bind_int(project, 18, p.ownerscountcache());
+            sqlite3_bind_int64(project, 19, p.versionid());
+            text(project, 20, p.boxfolderid());
+            text(project, 21, p.notes());
+            sqlite3_bind_double(project, 22, double(p.templatecreationdate()));
+            text(project, 23, p.creatorusername());
+            date(project, 24, p.has_creationdate(), p.creationdate());
+            text(project, 25, p.accounturi());
+            sqlite3_bind_int(project, 26, p.lazyfetch());
+            sqlite3_bind_int(project, 27, 0);
+            sqlite3_step(project);
+            sqlite3_reset(project);
+            for (const auto& i : p.todoitems()) {
+                ++itemKey;
+                sqlite3_bind_int64(item, 1, itemKey);
+                sqlite3_bind_int64(item, 2, projectKey);
+                sqlite3_bind_int64(item, 3, i.serverid());
+                sqlite3_bind_int64(item, 4, i.idd());
+                sqlite3_bind_int(item, 5, i.quadrant());
+                sqlite3_bind_int(item, 6, i.index());
+                sqlite3_bind_int64(item, 7, int64_t(i.timestamp()));
+                sqlite3_bind_double(item, 8, double(i.lastmodifiedtimestamp()));
+                sqlite3_bind_int(item, 9, i.state());
+                sqlite3_bind_int(item, 10, i.completionpercentage());
+                text(item, 11, i.owner());
+                text(item, 12, i.name());
+                text(item, 13, i.descriptiontext());
+                text(item, 14, i.icon());
+                text(item, 15, i.frequency());
+                date(item, 16, i.has_duedate(), i.duedate());
+                date(item, 17, i.has_creationdate(), i.creationdate());
+                date(item, 18, i.has_completiondate() && i.completionpercentage() == 100, i.completiondate());
+                date(item, 19, i.has_startdate(), i.startdate());
+                date(item, 20, i.has_untildate(), i.untildate());
+                sqlite3_bind_int64(item, 21, i.childid());
+                sqlite3_bind_int64(item, 22, i.parentid());
+                sqlite3_bind_int64(item, 23, i.requestedtime());
+                sqlite3_bind_int(item, 24, i.allday());
+                text(item, 25, i.editedby());
+                text(item, 26, i.editedbydevice());
+                text(item, 27, i.ownerusername());
+                text(item, 28, i.creatorusername());
+                text(item, 29, i.editedbyusername());
+                text(item, 30, i.macresourceurl());
+                sqlite3_bind_int64(item, 31, i.versionid());
+                text(item, 32, i.boxfolderid());
+                sqlite3_bind_int(item, 33, i.effort());
+                sqlite3_bind_int64(item, 34, i.copiedfromid());
+                text(item, 35, i.completedbyusername());
+                sqlite3_bind_int64(item, 36, i.lastcommentid());
+                sqlite3_bind_int(item, 37, i.estimatedeffort());
+                sqlite3_bind_int(item, 38, i.realizedeffort());
+                sqlite3_bind_int(item, 39, 0);
+                sqlite3_step(item);
+                sqlite3_reset(item);
+            }
+        }
+        const bool committed = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_finalize(project);
+        sqlite3_finalize(item);
+        sqlite3_close_v2(db);
+        rows = itemKey;
+        if (!committed) {
+            state.SkipWithError("the raw insert did not commit");
+            break;
+        }
+    }
+    if (rows != kItems)
+        state.SkipWithError("the raw insert did not write every item");
+}
+
+BENCHMARK(BM_BuildEnvelope)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_BareSerialise)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_BareFillAndSerialise)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ParseAndMerge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_BareParseAndInsert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Prints the usual table and remembers each benchmark's wall-clock time per iteration.
+class ComparisonReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
+                seconds[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+};
+
+void printComparison(const ComparisonReporter& reporter, const char* what, const std::string& mine,
+                     const std::string& bare, const char* bareName, double target)
+{
+    const auto m = reporter.seconds.find(mine);
+    const auto b = reporter.seconds.find(bare);
+    if (m == reporter.seconds.end() || b == reporter.seconds.end())
+        return;
+    const double ratio = m->second / b->second;
+    std::printf("%-28s %9.1f ms   %-28s %9.1f ms   ratio %5.2fx", what, m->second * 1e3, bareName, b->second * 1e3,
+                ratio);
+    if (target > 0)
+        std::printf("   target <= %.1fx: %s", target, ratio <= target ? "met" : "MISSED");
+    std::printf("\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    buildSourceStore();
+    ComparisonReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    closeSource();
+    std::printf("\n%d items in %d projects, envelope of %lld bytes\n", kItems, kProjects,
+                static_cast<long long>(envelopeBytes().size()));
+    printComparison(reporter, "build the envelope", "BM_BuildEnvelope", "BM_BareSerialise", "bare serialise", 1.5);
+    printComparison(reporter, "build the envelope", "BM_BuildEnvelope", "BM_BareFillAndSerialise",
+                    "bare fill + serialise", 0);
+    printComparison(reporter, "parse + merge + save", "BM_ParseAndMerge", "BM_BareParseAndInsert",
+                    "bare parse + SQLite insert", 3.0);
+    benchmark::Shutdown();
+    return 0;
+}
