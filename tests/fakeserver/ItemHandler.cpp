@@ -30,7 +30,11 @@ std::optional<FakeReply> ItemHandler::handle(const FakeRequest& request, const Q
             return listItems(request, true);
         if (request.method == "POST") {
             const QJsonValue batch = request.json().object().value(kObjects);
-            return batch.isArray() ? createBatch(request, batch.toArray()) : m_replies.create(request);
+            if (batch.isArray())
+                return createBatch(request, batch.toArray());
+            if (!request.json().isObject())
+                return FakeReply::error(400, QStringLiteral("the body must be a JSON object"));
+            return FakeReply::json(201, createItem(request.json().object(), request.sessionEmail));
         }
         if (request.method == "PUT")
             return updateBatch(request);
@@ -64,8 +68,32 @@ FakeReply ItemHandler::createBatch(const FakeRequest& request, const QJsonArray&
     }
     QJsonArray created;
     for (const QJsonValue& object : objects)
-        created.append(m_state.items.create(object.toObject(), request.sessionEmail));
+        created.append(createItem(object.toObject(), request.sessionEmail));
     return FakeReply::json(201, QJsonObject{{kObjects, created}});
+}
+
+QJsonObject ItemHandler::createItem(const QJsonObject& body, const QString& editor) const
+{
+    if (m_state.deduplicateItemCreates)
+        if (const std::optional<QJsonObject> earlier = earlierCreate(body, editor))
+            return *earlier;
+    return m_state.items.create(body, editor);
+}
+
+std::optional<QJsonObject> ItemHandler::earlierCreate(const QJsonObject& body, const QString& editor) const
+{
+    static const QString kLocalId = QStringLiteral("idd");
+    static const QString kDevice = QStringLiteral("editedByDevice");
+    static const QString kProjects = QStringLiteral("projects");
+    static const QString kCreator = QStringLiteral("creator_username");
+    if (!body.value(kLocalId).isDouble() || body.value(kDevice).toString().isEmpty())
+        return std::nullopt;
+    for (const QJsonObject& item : m_state.items.objects()) {
+        if (item.value(kLocalId) == body.value(kLocalId) && item.value(kDevice) == body.value(kDevice)
+            && item.value(kProjects) == body.value(kProjects) && item.value(kCreator).toString() == editor)
+            return item;
+    }
+    return std::nullopt;
 }
 
 FakeReply ItemHandler::updateBatch(const FakeRequest& request) const

@@ -1,0 +1,189 @@
+// The item loop running on its timers against the fake sync server. Every test ends with the store
+// and the server holding the same items.
+#include "SyncFixture.h"
+
+#include "platform/NotificationCenter.h"
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+class SyncIntegrationTest : public SyncFixture
+{
+protected:
+    static constexpr unsigned kInterval = 1; // seconds: send every 250 ms, fetch every second
+
+    void SetUp() override
+    {
+        SyncFixture::SetUp();
+        goOnline();
+        project = addProject();
+    }
+
+    void start()
+    {
+        loop->startLoopWithInterval(kInterval);
+        ASSERT_TRUE(loop->isRunning());
+    }
+
+    // Lets the loops run until nothing is left to send and a full poll has come back, moving the
+    // client's clock past the resubmission waits on the way.
+    bool settle(std::chrono::milliseconds timeout = 10s)
+    {
+        return testsupport::waitUntil(
+            [&] {
+                clock.advanceSeconds(ResubmitPool::kLongestDelaySeconds + 1);
+                const QList<TODOItem*> items = localItems();
+                const bool unsent = std::any_of(items.cbegin(), items.cend(),
+                                                [](TODOItem* item) { return item->edited_since() != 0; });
+                return !unsent && rest->syncingObjectsCount() == 0 && server.failures().pendingCount() == 0;
+            },
+            timeout);
+    }
+
+    // A poll after every change, so that the store has seen the server's last state.
+    void pollOnce()
+    {
+        server.clock().advance(1);
+        bool looped = false;
+        QObject receiver;
+        NotificationCenter::defaultCenter().addObserver(&receiver, kNotificationItemUpdaterStarted,
+                                                        [&](const Notification&) { looped = true; });
+        ASSERT_TRUE(testsupport::waitUntil([&] { return looped && !loop->itemStream().isLoading(); }, 5s));
+    }
+
+    TODOList* project = nullptr;
+};
+
+TEST_F(SyncIntegrationTest, AnItemEditedOnTheServerReachesTheStoreWithinOnePollingInterval)
+{
+    const qint64 id = server.items().seed(serverItem(kProjectID, QStringLiteral("Call Bob"))).value("id").toInteger();
+    start();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return TODOItem::findWithID(id, context) != nullptr; }, 3s));
+
+    server.clock().advance(5);
+    server.items().edit(id, {{"name", "Call Bob back"}, {"quadrant", 2}});
+    QElapsedTimer elapsed;
+    elapsed.start();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return TODOItem::findWithID(id, context)->name() == QStringLiteral("Call Bob back"); },
+        std::chrono::milliseconds(kInterval * 1000 + 500)));
+    EXPECT_LE(elapsed.elapsed(), qint64(kInterval * 1000 + 500));
+    expectStoreEqualsServer();
+}
+
+TEST_F(SyncIntegrationTest, AnItemEditedLocallyReachesTheServer)
+{
+    const qint64 id = server.items().seed(serverItem(kProjectID, QStringLiteral("Write report"))).value("id").toInteger();
+    start();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return TODOItem::findWithID(id, context) != nullptr; }, 3s));
+    TODOItem* item = TODOItem::findWithID(id, context);
+
+    item->setName(QStringLiteral("Write the report"));
+    item->setState(1);
+    TODOItem* added = document->newItemForProject(project, QStringLiteral("Proofread"));
+    TODOItem* inbox = document->newItemForProject(nullptr, QStringLiteral("Buy stamps"));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            const auto stored = server.items().find(id);
+            return stored && stored->value("name").toString() == QStringLiteral("Write the report")
+                && added->isValidUniID() && inbox->isValidUniID();
+        },
+        5s));
+    EXPECT_EQ(server.items().find(id)->value("state").toInt(), 1);
+    EXPECT_TRUE(server.items().find(inbox->serverID())->value("projects").toArray().isEmpty());
+    ASSERT_TRUE(settle());
+    pollOnce();
+    expectStoreEqualsServer();
+}
+
+TEST_F(SyncIntegrationTest, AStormOfServerErrorsLosesNoEdit)
+{
+    QList<qint64> ids;
+    for (int i = 0; i < 4; ++i)
+        ids.append(server.items().seed(serverItem(kProjectID, QStringLiteral("item %1").arg(i))).value("id").toInteger());
+    start();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return localItems().size() == 4; }, 3s));
+
+    // Every request fails for a while; meanwhile the user edits, adds, and another device edits.
+    server.failures().failNext("*", QStringLiteral("*"), 500, 12);
+    TODOItem::findWithID(ids[0], context)->setName(QStringLiteral("edited here 0"));
+    TODOItem::findWithID(ids[1], context)->setQuadrant(3);
+    TODOItem* added = document->newItemForProject(project, QStringLiteral("added during the storm"));
+    server.clock().advance(2);
+    server.items().edit(ids[2], {{"name", "edited elsewhere 2"}});
+    ASSERT_TRUE(settle(20s));
+    pollOnce();
+    EXPECT_EQ(server.items().find(ids[0])->value("name").toString(), QStringLiteral("edited here 0"));
+    EXPECT_EQ(server.items().find(ids[1])->value("quadrant").toInt(), 3);
+    EXPECT_EQ(TODOItem::findWithID(ids[2], context)->name(), QStringLiteral("edited elsewhere 2"));
+    ASSERT_TRUE(added->isValidUniID());
+    EXPECT_EQ(server.items().find(added->serverID())->value("name").toString(), QStringLiteral("added during the storm"));
+    for (TODOItem* item : localItems())
+        EXPECT_NE(item->state(), 3) << item->name().toStdString();
+    expectStoreEqualsServer();
+}
+
+TEST_F(SyncIntegrationTest, ALostPostReplyCreatesNoDuplicate)
+{
+    start();
+    // Qt sends the POST again by itself when the connection closes without a reply; the second time
+    // the client itself sends it again after its wait.
+    server.failures().dropNextAfterApplying("POST", QStringLiteral("item/"), 2);
+    TODOItem* item = document->newItemForProject(project, QStringLiteral("only once"));
+    ASSERT_TRUE(settle(15s));
+    EXPECT_GE(server.requestLog().count("POST", QStringLiteral("item/")), 3);
+    EXPECT_EQ(server.items().size(), 1);
+    EXPECT_TRUE(item->isValidUniID());
+    pollOnce();
+    expectStoreEqualsServer();
+}
+
+TEST_F(SyncIntegrationTest, AVersionRaceEndsWithTheLaterChange)
+{
+    const qint64 id = server.items().seed(serverItem(kProjectID, QStringLiteral("race"))).value("id").toInteger();
+    start();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return TODOItem::findWithID(id, context) != nullptr; }, 3s));
+    TODOItem* item = TODOItem::findWithID(id, context);
+
+    // Another device's change lands between this device's read and its upload; the local edit is
+    // the later one, so it wins on top of the server's new version.
+    clock.advanceSeconds(10);
+    server.injectVersionRace(server.items(), id, {{"quadrant", 0}});
+    item->setName(QStringLiteral("renamed here"));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return server.items().find(id)->value("name").toString() == QStringLiteral("renamed here"); }, 5s));
+    const auto puts = server.requestLog().matching("PUT", QStringLiteral("item/*"));
+    EXPECT_TRUE(std::any_of(puts.cbegin(), puts.cend(), [](const auto& put) { return put.status == 409; }));
+    EXPECT_EQ(puts.last().status, 200);
+    ASSERT_TRUE(settle());
+    pollOnce();
+    expectStoreEqualsServer();
+}
+
+TEST_F(SyncIntegrationTest, TheLoopRunsAtTheIntervalAndStopsCleanly)
+{
+    loop->startLoopWithInterval(0);
+    EXPECT_FALSE(loop->isRunning());
+    start();
+    EXPECT_EQ(loop->sendTimerIntervalMs(), 250);
+    EXPECT_EQ(loop->fetchTimerIntervalMs(), 1000);
+    EXPECT_EQ(loop->inboxTimerIntervalMs(), 30000);
+    // Both fetches fired at once.
+    EXPECT_TRUE(loop->itemStream().isLoading());
+    EXPECT_TRUE(loop->inboxStream().isLoading());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !loop->itemStream().isLoading() && !loop->inboxStream().isLoading(); }));
+    loop->startLoopWithInterval(kInterval); // the same interval: nothing is rebuilt or fired
+    EXPECT_FALSE(loop->itemStream().isLoading());
+    EXPECT_FALSE(loop->inboxStream().isLoading());
+
+    const qint64 id = server.items().seed(serverItem(kProjectID, QStringLiteral("late"))).value("id").toInteger();
+    server.failures().delayNext("GET", QStringLiteral("item/"), 300ms);
+    loop->startLoopWithInterval(12); // a new interval rebuilds the timers and fetches at once
+    EXPECT_EQ(loop->fetchTimerIntervalMs(), 12000);
+    EXPECT_EQ(loop->inboxTimerIntervalMs(), 30000);
+    loop->stopLoop();
+    testsupport::spinEventLoop(600ms);
+    EXPECT_EQ(TODOItem::findWithID(id, context), nullptr); // the reply after the stop merged nothing
+    EXPECT_EQ(loop->itemStream().offset(), 0u);
+}
