@@ -5,6 +5,8 @@
 #include <QIcon>
 
 class ObjectContext;
+class ObjectMapping;
+class QJsonObject;
 class TODOItem;
 
 // The description of a file attached to an item and kept on the server's file store.
@@ -35,6 +37,12 @@ public:
     static ItemFile* findWithID(qint64 fileID, ObjectContext* context, TODOItem* item);
     // Copies the eight described values onto the target and attaches it to the item.
     void copyTo(ItemFile* target, TODOItem* item) const;
+
+    // The JSON form of the server's file object; the server id is the primary key.
+    static ObjectMapping defaultMapping();
+    // Sets each value whose key the file object holds; "item" also attaches the file to that item
+    // of the context.
+    void updateFrom(const QJsonObject& json, ObjectContext* context);
 
     // The icon of the file type of the name's extension, from the desktop's icon theme.
     QString iconName() const;

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class ObjectContext;
+class ObjectMapping;
 class TODOItem;
 
 // An item's reminder: a date, an optional repetition, a switch and a note.
@@ -37,6 +38,9 @@ public:
     static ItemReminder* findWithID(const QVariant& reminderID, ObjectContext* context, TODOItem* item);
     // Copies this reminder onto an older one (smaller timestamp); equal or newer ones stay as they are.
     void copyTo(ItemReminder* target) const;
+
+    // The JSON form, read and written; the server id is the primary key.
+    static ObjectMapping defaultMapping();
 
     // The labels of the repeat modes 0 to 6, index = repeat_after.
     static const QStringList& repeatStrings();

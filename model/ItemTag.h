@@ -4,6 +4,7 @@
 #include "platform/ManagedObjectAccessors.h"
 
 class ObjectContext;
+class ObjectMapping;
 class TODOItem;
 
 // A named tag shared by any number of items; the tag "starred" marks starred items.
@@ -24,4 +25,7 @@ public:
     static QList<ItemTag*> getAllInManagedContext(ObjectContext* context, const Predicate& predicate);
 
     QList<TODOItem*> items() const;
+
+    // The JSON form; the name is the primary key, so one name is one tag.
+    static ObjectMapping defaultMapping();
 };

@@ -4,6 +4,7 @@
 #include "platform/ManagedObjectAccessors.h"
 
 class ObjectContext;
+class ObjectMapping;
 class TODOList;
 
 // A named tag shared by any number of projects; the tag "archived" marks archived projects.
@@ -24,4 +25,7 @@ public:
     static QList<ListTag*> getAllInManagedContext(ObjectContext* context, const Predicate& predicate);
 
     QList<TODOList*> lists() const;
+
+    // The JSON form; the name is the primary key, so one name is one tag.
+    static ObjectMapping defaultMapping();
 };

@@ -11,6 +11,7 @@ class ItemFile;
 class ItemReminder;
 class ItemTag;
 class ObjectContext;
+class ObjectMapping;
 class TODOList;
 
 // One item (task): in a quadrant of a project, or in the inbox when it has no project.
@@ -91,6 +92,10 @@ public:
     static const QSet<QString>& _trackedPropertiesToRearrange();
     static const QSet<QString>& _trackedPropertiesForCalendar();
     static const QSet<QString>& _trackedPropertiesToFilter();
+    // JSON forms: read from the server, written to the server, written for the embedded web pages.
+    static ObjectMapping defaultMapping();
+    static ObjectMapping defaultInverseMapping();
+    static ObjectMapping embeddedInverseMapping();
 
     // Relationships.
     TODOList* list() const;

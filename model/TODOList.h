@@ -10,6 +10,7 @@
 
 class ListTag;
 class ObjectContext;
+class ObjectMapping;
 class TODOItem;
 
 // One project: a named matrix of four quadrants with its items. A negative id marks a project
@@ -67,6 +68,10 @@ public:
     static const QSet<QString>& _nonTrackedPropertiesToUpload();
     static const QSet<QString>& _trackedPropertiesToRearrange();
     static const QSet<QString>& _trackedPropertiesForCalendar();
+    // JSON forms: read from the server, written to the server, written for the embedded web pages.
+    static ObjectMapping defaultMapping();
+    static ObjectMapping defaultInverseMapping();
+    static ObjectMapping embeddedInverseMapping();
 
     // Relationships.
     QList<TODOItem*> contains() const;

@@ -58,7 +58,7 @@ constexpr double kLargestSeconds = 9.0e12;
 } // namespace
 
 AttributeMapping::AttributeMapping(const QString& property, const QString& keyPath)
-    : m_property(property), m_keyPath(keyPath), m_keyPathParts(keyPath.split(QLatin1Char('.')))
+    : m_property(property), m_keyPath(keyPath)
 {
 }
 

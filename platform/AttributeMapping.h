@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/JSONKeyPath.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -52,8 +54,7 @@ public:
     AttributeMapping& withAccessors(Getter getter, Setter setter);
 
     const QString& property() const { return m_property; }
-    const QString& keyPath() const { return m_keyPath; }
-    const QStringList& keyPathParts() const { return m_keyPathParts; }
+    const JSONKeyPath& keyPath() const { return m_keyPath; }
     const Getter& getter() const { return m_getter; }
     const Setter& setter() const { return m_setter; }
 
@@ -67,8 +68,7 @@ public:
 
 private:
     QString m_property;
-    QString m_keyPath;
-    QStringList m_keyPathParts;
+    JSONKeyPath m_keyPath;
     Reader m_reader;
     Writer m_writer;
     Getter m_getter;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -90,32 +91,35 @@ bool sameValue(const QVariant& current, const QVariant& wanted)
     return current == wanted;
 }
 
-void insertAtKeyPath(QJsonObject& json, const QStringList& parts, qsizetype first, const QJsonValue& value)
-{
-    if (first == parts.size() - 1) {
-        json.insert(parts.at(first), value);
-        return;
-    }
-    QJsonObject nested = json.value(parts.at(first)).toObject();
-    insertAtKeyPath(nested, parts, first + 1, value);
-    json.insert(parts.at(first), nested);
-}
-
 } // namespace
 
-// What one read remembers: the indexes of objects by primary key, built on first use, so that
-// reading many objects looks each one up in constant time.
+// What one read remembers, built on first use: the indexes of objects by primary key, so that
+// reading many objects looks each one up in constant time, and where each attribute of a mapping
+// lives in its entity.
 class ObjectMapper::Session
 {
 public:
     explicit Session(ObjectContext* context) : m_context(context) {}
+
+    // The entity's index of each attribute of the mapping (-1 for a property it does not store).
+    const std::vector<int>& attributeIndexes(const ObjectMapping& mapping, const EntityDescription& entity)
+    {
+        Resolved& resolved = m_resolved[&mapping];
+        if (resolved.entity != &entity) {
+            resolved.entity = &entity;
+            resolved.indexes.clear();
+            for (const AttributeMapping& attribute : mapping.attributes())
+                resolved.indexes.push_back(entity.attributeIndex(attribute.property()));
+        }
+        return resolved.indexes;
+    }
 
     KeyIndex& index(const EntityDescription& entity, int attribute)
     {
         const quint64 id = (quint64(quint32(entity.index())) << 32) | quint32(attribute);
         auto found = m_indexes.find(id);
         if (found != m_indexes.end())
-            return found.value();
+            return found->second;
         KeyIndex& built = m_indexes[id];
         const AttributeDescription& description = entity.attribute(attribute);
         for (ManagedObject* object : m_context->objectsOfEntity(entity.name()))
@@ -125,30 +129,25 @@ public:
     }
 
 private:
+    struct Resolved
+    {
+        const EntityDescription* entity = nullptr;
+        std::vector<int> indexes;
+    };
+
+    // Node-based maps: nested reads add entries while references to earlier ones are held.
     ObjectContext* m_context;
-    QHash<quint64, KeyIndex> m_indexes;
+    std::unordered_map<quint64, KeyIndex> m_indexes;
+    std::unordered_map<const ObjectMapping*, Resolved> m_resolved;
 };
 
 ObjectMapper::ObjectMapper(ObjectContext* context) : m_context(context) {}
-
-QJsonValue ObjectMapper::valueAtKeyPath(const QJsonObject& json, const QStringList& parts)
-{
-    if (parts.size() == 1)
-        return json.value(parts.first());
-    QJsonValue value = json;
-    for (const QString& part : parts) {
-        if (!value.isObject())
-            return QJsonValue(QJsonValue::Undefined);
-        value = value.toObject().value(part);
-    }
-    return value;
-}
 
 QList<ManagedObject*> ObjectMapper::read(const QJsonValue& json, const ObjectMapping& mapping)
 {
     QJsonValue root = json;
     if (!mapping.rootKeyPath().isEmpty())
-        root = json.isObject() ? valueAtKeyPath(json.toObject(), mapping.rootKeyPath().split(QLatin1Char('.')))
+        root = json.isObject() ? JSONKeyPath(mapping.rootKeyPath()).valueIn(json.toObject())
                                : QJsonValue(QJsonValue::Undefined);
     QList<ManagedObject*> objects;
     Session session(m_context);
@@ -193,7 +192,7 @@ ManagedObject* ObjectMapper::readObject(Session& session, const QJsonObject& jso
     int keyAttribute = -1;
     if (const AttributeMapping* primary = mapping.primaryKeyAttribute()) {
         keyAttribute = entity->attributeIndex(primary->property());
-        const QJsonValue raw = valueAtKeyPath(json, primary->keyPathParts());
+        const QJsonValue raw = primary->keyPath().valueIn(json);
         if (keyAttribute >= 0 && !raw.isUndefined())
             key = primaryKeyOf(entity->attribute(keyAttribute), primary->fromJSON(raw));
         if (key)
@@ -213,20 +212,27 @@ ManagedObject* ObjectMapper::readObject(Session& session, const QJsonObject& jso
 
 void ObjectMapper::apply(Session& session, ManagedObject* object, const QJsonObject& json, const ObjectMapping& mapping)
 {
-    for (const AttributeMapping& attribute : mapping.attributes()) {
-        const QJsonValue raw = valueAtKeyPath(json, attribute.keyPathParts());
+    const std::vector<int>& indexes = session.attributeIndexes(mapping, object->entity());
+    const QList<AttributeMapping>& attributes = mapping.attributes();
+    for (qsizetype i = 0; i < attributes.size(); ++i) {
+        const AttributeMapping& attribute = attributes.at(i);
+        const QJsonValue raw = attribute.keyPath().valueIn(json);
         if (raw.isUndefined())
             continue;
         const QVariant value = attribute.fromJSON(raw);
-        if (attribute.setter())
+        if (attribute.setter()) {
             attribute.setter()(*object, value);
-        else if (!sameValue(object->value(attribute.property()), value))
+            continue;
+        }
+        const int index = indexes[size_t(i)];
+        const QVariant current = index >= 0 ? object->valueAt(index) : object->value(attribute.property());
+        if (!sameValue(current, value))
             // Through the object's own setter, so that coupled values follow.
             object->setValue(attribute.property(), value);
     }
 
     for (const RelationshipMapping& relationship : mapping.relationships()) {
-        const QJsonValue raw = valueAtKeyPath(json, relationship.keyPathParts);
+        const QJsonValue raw = relationship.keyPath.valueIn(json);
         QList<ManagedObject*> named;
         if (raw.isNull()) {
             // clears
@@ -259,7 +265,7 @@ QJsonObject ObjectMapper::write(const ManagedObject& object, const ObjectMapping
         const QVariant value = attribute.getter() ? attribute.getter()(object) : object.value(attribute.property());
         const QJsonValue converted = attribute.toJSON(value);
         if (!converted.isUndefined())
-            insertAtKeyPath(json, attribute.keyPathParts(), 0, converted);
+            attribute.keyPath().insertInto(json, converted);
     }
     for (const RelationshipMapping& relationship : mapping.relationships()) {
         const QVariant value = object.value(relationship.property);
@@ -267,9 +273,9 @@ QJsonObject ObjectMapper::write(const ManagedObject& object, const ObjectMapping
             QJsonArray array;
             for (const ManagedObject* target : value.value<QList<ManagedObject*>>())
                 array.append(write(*target, *relationship.mapping));
-            insertAtKeyPath(json, relationship.keyPathParts, 0, array);
+            relationship.keyPath.insertInto(json, array);
         } else if (const ManagedObject* target = value.value<ManagedObject*>()) {
-            insertAtKeyPath(json, relationship.keyPathParts, 0, write(*target, *relationship.mapping));
+            relationship.keyPath.insertInto(json, write(*target, *relationship.mapping));
         }
     }
     return json;
@@ -278,7 +284,7 @@ QJsonObject ObjectMapper::write(const ManagedObject& object, const ObjectMapping
 void ObjectMapper::readRecord(const QJsonObject& json, const ObjectMapping& mapping, const RecordSetter& set)
 {
     for (const AttributeMapping& attribute : mapping.attributes()) {
-        const QJsonValue raw = valueAtKeyPath(json, attribute.keyPathParts());
+        const QJsonValue raw = attribute.keyPath().valueIn(json);
         if (!raw.isUndefined())
             set(attribute.property(), attribute.fromJSON(raw));
     }
@@ -302,7 +308,7 @@ QJsonObject ObjectMapper::writeRecord(const ObjectMapping& mapping, const Record
     for (const AttributeMapping& attribute : mapping.attributes()) {
         const QJsonValue converted = attribute.toJSON(get(attribute.property()));
         if (!converted.isUndefined())
-            insertAtKeyPath(json, attribute.keyPathParts(), 0, converted);
+            attribute.keyPath().insertInto(json, converted);
     }
     return json;
 }

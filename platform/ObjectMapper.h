@@ -47,9 +47,6 @@ public:
     static QVariantMap readRecord(const QJsonObject& json, const ObjectMapping& mapping);
     static QJsonObject writeRecord(const ObjectMapping& mapping, const RecordGetter& get);
 
-    // The value at a dotted key path; undefined when a step is missing.
-    static QJsonValue valueAtKeyPath(const QJsonObject& json, const QStringList& parts);
-
 private:
     class Session;
     ManagedObject* readObject(Session& session, const QJsonObject& json, const ObjectMapping& mapping);

@@ -19,7 +19,7 @@ void ObjectMapping::addAttributes(std::initializer_list<std::pair<const char*, c
 bool ObjectMapping::removeAttributeForKeyPath(const QString& keyPath)
 {
     for (qsizetype i = 0; i < m_attributes.size(); ++i) {
-        if (m_attributes.at(i).keyPath() == keyPath) {
+        if (m_attributes.at(i).keyPath().path() == keyPath) {
             m_attributes.removeAt(i);
             return true;
         }
@@ -32,8 +32,7 @@ void ObjectMapping::addRelationship(const QString& property, const QString& keyP
 {
     RelationshipMapping relationship;
     relationship.property = property;
-    relationship.keyPath = keyPath;
-    relationship.keyPathParts = keyPath.split(QLatin1Char('.'));
+    relationship.keyPath = JSONKeyPath(keyPath);
     relationship.toMany = toMany;
     relationship.mapping = std::make_shared<const ObjectMapping>(mapping);
     relationship.assign = std::move(assign);
@@ -45,8 +44,8 @@ QStringList ObjectMapping::keyPaths() const
     QStringList keys;
     keys.reserve(m_attributes.size() + m_relationships.size());
     for (const AttributeMapping& attribute : m_attributes)
-        keys.append(attribute.keyPath());
+        keys.append(attribute.keyPath().path());
     for (const RelationshipMapping& relationship : m_relationships)
-        keys.append(relationship.keyPath);
+        keys.append(relationship.keyPath.path());
     return keys;
 }

@@ -20,8 +20,7 @@ struct RelationshipMapping
     using Assign = std::function<void(ManagedObject&, const QList<ManagedObject*>&)>;
 
     QString property;
-    QString keyPath;
-    QStringList keyPathParts;
+    JSONKeyPath keyPath;
     bool toMany = false;
     std::shared_ptr<const ObjectMapping> mapping;
     Assign assign;

@@ -1,0 +1,223 @@
+// The three JSON forms of an item.
+#include "MapperTestFixture.h"
+
+#include "model/ItemFile.h"
+#include "model/ItemReminder.h"
+#include "model/ItemTag.h"
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+
+namespace {
+
+const QDateTime kNoon2018 = QDateTime(QDate(2018, 1, 1), QTime(12, 0), Qt::UTC);
+
+QStringList sorted(QStringList keys)
+{
+    keys.sort();
+    return keys;
+}
+
+class ItemJSONTest : public MapperTestFixture
+{
+protected:
+    // An item of project 42 with every stored value set, tags, a file, a reminder and a follower.
+    TODOItem* fullItem()
+    {
+        auto* item = scratch->insert<TODOItem>();
+        for (const AttributeDescription& attribute : item->entity().attributes()) {
+            switch (attribute.type) {
+            case AttributeType::String:
+                item->setValue(attribute.name, QStringLiteral("x"));
+                break;
+            case AttributeType::Date:
+                item->setValue(attribute.name, kNoon2018);
+                break;
+            case AttributeType::Boolean:
+                item->setValue(attribute.name, true);
+                break;
+            default:
+                item->setValue(attribute.name, 3);
+                break;
+            }
+        }
+        auto* project = scratch->insert<TODOList>();
+        project->setId_(42);
+        item->setList(project);
+        auto* tag = scratch->insert<ItemTag>();
+        tag->setName(QStringLiteral("work"));
+        item->addTagsObject(tag);
+        auto* file = scratch->insert<ItemFile>();
+        file->setIdd(7);
+        file->setItem(item);
+        auto* reminder = scratch->insert<ItemReminder>();
+        reminder->setIdentifier(9);
+        item->setReminder(reminder);
+        item->setFollowers({QVariantMap{{QStringLiteral("username"), QStringLiteral("ann@example.com")}}});
+        return item;
+    }
+};
+
+TEST_F(ItemJSONTest, WriteFormHasExactlyTheServerKeys)
+{
+    const QStringList expected{
+        "id",        "idd",          "requested_time", "owner_username", "projects",    "version_id",
+        "name",      "quadrant",     "index",          "icon",           "state",       "completionPercentage",
+        "effort",    "frequency",    "allDay",         "macResourceURL", "completed_by_username",
+        "creationDate", "completionDate", "startDate", "dueDate",        "untilDate",   "descriptionText",
+        "childID",   "parentID",     "edited_by",      "editedByDevice", "copiedFromID"};
+    EXPECT_EQ(sortedKeys(ObjectMapper::write(*fullItem(), TODOItem::defaultInverseMapping())), sorted(expected));
+}
+
+TEST_F(ItemJSONTest, WebAppsFormHasExactlyItsKeysWithTagsAsObjects)
+{
+    const QStringList expected{
+        "id",        "idd",          "requested_time", "owner_username", "projects",    "version_id",
+        "name",      "quadrant",     "index",          "icon",           "state",       "completionPercentage",
+        "effort",    "frequency",    "allDay",         "macResourceURL", "completed_by_username",
+        "estimatedEffort", "realizedEffort", "creator_username", "delegated_by_username",
+        "creationDate", "completionDate", "startDate", "dueDate",        "untilDate",   "tags"};
+    const QJsonObject written = ObjectMapper::write(*fullItem(), TODOItem::embeddedInverseMapping());
+    EXPECT_EQ(sortedKeys(written), sorted(expected));
+    EXPECT_EQ(written.value(QStringLiteral("tags")).toArray(), (QJsonArray{QJsonObject{{"name", "work"}}}));
+}
+
+TEST_F(ItemJSONTest, ReadFormDeclaresEveryServerKey)
+{
+    const QStringList expected{
+        "id", "idd", "requested_time", "owner_username", "projects", "version_id", "name", "quadrant", "index", "icon",
+        "state", "completionPercentage", "effort", "frequency", "allDay", "macResourceURL", "completed_by_username",
+        "creationDate", "completionDate", "startDate", "dueDate", "untilDate", "descriptionText", "childID",
+        "parentID", "edited_by", "editedByDevice", "copiedFromID", "estimatedEffort", "realizedEffort",
+        "creator_username", "delegated_by_username", "edited_by_username", "last_comment_id", "last_read",
+        "last_attention", "edited_since", "timestamp", "owner", "following", "delegationTimestamp",
+        "lastModifiedTimestamp", "followers", "tags", "files", "reminder"};
+    EXPECT_EQ(sorted(TODOItem::defaultMapping().keyPaths()), sorted(expected));
+    EXPECT_EQ(TODOItem::defaultMapping().primaryKey(), QStringLiteral("serverID"));
+}
+
+TEST_F(ItemJSONTest, IdAndProjectsAreWrittenOnlyWhenPresent)
+{
+    auto* item = scratch->insert<TODOItem>();
+    item->setId_(11);
+    QJsonObject written = ObjectMapper::write(*item, TODOItem::defaultInverseMapping());
+    EXPECT_FALSE(written.contains(QStringLiteral("id")));
+    EXPECT_FALSE(written.contains(QStringLiteral("projects"))); // an inbox item
+    EXPECT_FALSE(written.contains(QStringLiteral("dueDate")));
+
+    item->setServerID(0);
+    auto* project = scratch->insert<TODOList>();
+    project->setId_(42);
+    item->setList(project);
+    written = ObjectMapper::write(*item, TODOItem::defaultInverseMapping());
+    EXPECT_EQ(written.value(QStringLiteral("id")), QJsonValue(0));
+    EXPECT_EQ(written.value(QStringLiteral("idd")), QJsonValue(11));
+    EXPECT_EQ(written.value(QStringLiteral("projects")), (QJsonArray{"/api/v1/project/42/"}));
+}
+
+TEST_F(ItemJSONTest, DueDateIsSecondsForTheServerAndTextForTheWebPages)
+{
+    auto* item = scratch->insert<TODOItem>();
+    item->setDueDate(kNoon2018);
+    EXPECT_EQ(ObjectMapper::write(*item, TODOItem::defaultInverseMapping()).value(QStringLiteral("dueDate")),
+              QJsonValue(1514808000.0));
+    EXPECT_EQ(ObjectMapper::write(*item, TODOItem::embeddedInverseMapping()).value(QStringLiteral("dueDate")),
+              QJsonValue(QStringLiteral("2018-01-01T12:00:00")));
+}
+
+TEST_F(ItemJSONTest, DueDateReadsFromTextOrSecondsNullClearsMissingKeeps)
+{
+    auto* fromText = readOne<TODOItem>(json(R"({"id": 1, "dueDate": "2018-01-01T12:00:00"})"), TODOItem::defaultMapping());
+    auto* fromSeconds = readOne<TODOItem>(json(R"({"id": 2, "dueDate": 1514808000})"), TODOItem::defaultMapping());
+    EXPECT_EQ(fromText->dueDate(), kNoon2018);
+    EXPECT_EQ(fromSeconds->dueDate(), kNoon2018);
+
+    readOne<TODOItem>(json(R"({"id": 1, "name": "renamed"})"), TODOItem::defaultMapping());
+    EXPECT_EQ(fromText->dueDate(), kNoon2018);
+    readOne<TODOItem>(json(R"({"id": 1, "dueDate": null})"), TODOItem::defaultMapping());
+    EXPECT_FALSE(fromText->dueDate().isValid());
+}
+
+TEST_F(ItemJSONTest, StampsReadThroughTheNumberConverter)
+{
+    auto* item = readOne<TODOItem>(json(R"({"id": 1, "lastModifiedTimestamp": "1514808000", "delegationTimestamp": "yes"})"),
+                                   TODOItem::defaultMapping());
+    EXPECT_EQ(item->lastModifiedTimestamp(), 1514808000.0);
+    EXPECT_EQ(item->delegationTimestamp(), 1.0);
+}
+
+TEST_F(ItemJSONTest, StartAndDueDatesPassThroughTheCoupledSetters)
+{
+    auto* item = scratch->insert<TODOItem>();
+    item->setServerID(1);
+    item->setDueDate(kNoon2018);
+    // A start date after the stored due date moves the due date one hour past it.
+    readOne<TODOItem>(json(R"({"id": 1, "startDate": "2018-01-02T12:00:00"})"), TODOItem::defaultMapping());
+    EXPECT_EQ(item->dueDate(), kNoon2018.addDays(1).addSecs(3600));
+}
+
+TEST_F(ItemJSONTest, FilesAndTagsNamedByTwoItemsAreOneRowEach)
+{
+    const QJsonObject reply = json(R"({"objects": [
+        {"id": 1, "tags": [{"name": "home"}], "files": [{"id": 7, "filename": "a.pdf"}]},
+        {"id": 2, "tags": [{"name": "home"}, {"name": "work"}], "files": [{"id": 7, "filename": "b.pdf"}]}]})");
+    ObjectMapping mapping = TODOItem::defaultMapping();
+    mapping.setRootKeyPath(QStringLiteral("objects"));
+    const QList<ManagedObject*> items = ObjectMapper(scratch).read(reply, mapping);
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(countOf<ItemTag>(), 2);
+    EXPECT_EQ(countOf<ItemFile>(), 1);
+    auto* file = static_cast<ItemFile*>(scratch->objectsOfEntity(ItemFile::entityName()).front());
+    EXPECT_EQ(file->filename(), QStringLiteral("b.pdf"));
+    EXPECT_EQ(file->item(), items[1]); // a file belongs to one item: the last that names it
+}
+
+TEST_F(ItemJSONTest, ReadTagsKeepTheStarFlagInStep)
+{
+    auto* item = readOne<TODOItem>(json(R"({"id": 1, "tags": [{"name": "starred"}]})"), TODOItem::defaultMapping());
+    EXPECT_TRUE(item->starred());
+    readOne<TODOItem>(json(R"({"id": 1, "tags": []})"), TODOItem::defaultMapping());
+    EXPECT_FALSE(item->starred());
+}
+
+TEST_F(ItemJSONTest, ReminderIsFoundByItsIdOrMadeAndNullUnlinksIt)
+{
+    auto* item = readOne<TODOItem>(
+        json(R"({"id": 1, "reminder": {"id": 4, "enabled": true, "reminder_date": "2018-01-01T12:00:00", "repeat_after": 2}})"),
+        TODOItem::defaultMapping());
+    ItemReminder* reminder = item->reminder();
+    ASSERT_TRUE(reminder);
+    EXPECT_EQ(reminder->identifier(), 4);
+    EXPECT_EQ(reminder->reminder_date(), kNoon2018);
+    EXPECT_EQ(reminder->repeat_after(), 2);
+
+    readOne<TODOItem>(json(R"({"id": 1, "reminder": {"id": 4, "notes": "call"}})"), TODOItem::defaultMapping());
+    EXPECT_EQ(item->reminder(), reminder);
+    EXPECT_EQ(reminder->notes(), QStringLiteral("call"));
+    EXPECT_TRUE(reminder->enabled());
+
+    readOne<TODOItem>(json(R"({"id": 1, "reminder": null})"), TODOItem::defaultMapping());
+    EXPECT_EQ(item->reminder(), nullptr);
+    EXPECT_FALSE(reminder->isDeleted());
+}
+
+TEST_F(ItemJSONTest, FollowersAreReadAsRecordsAndNeverWritten)
+{
+    auto* item = readOne<TODOItem>(
+        json(R"({"id": 1, "followers": [{"username": "ann@example.com", "first_name": "Ann"}, {"username": "bo@example.com"}]})"),
+        TODOItem::defaultMapping());
+    ASSERT_EQ(item->followers().size(), 2);
+    EXPECT_EQ(item->followers()[0].toMap().value(QStringLiteral("username")), QStringLiteral("ann@example.com"));
+    EXPECT_FALSE(ObjectMapper::write(*item, TODOItem::defaultMapping()).contains(QStringLiteral("followers")));
+
+    readOne<TODOItem>(json(R"({"id": 1, "followers": null})"), TODOItem::defaultMapping());
+    EXPECT_TRUE(item->followers().isEmpty());
+}
+
+TEST_F(ItemJSONTest, ProjectsAreKeptAsTheServerSentThem)
+{
+    auto* item = readOne<TODOItem>(json(R"({"id": 1, "projects": ["/api/v1/project/5/"]})"), TODOItem::defaultMapping());
+    EXPECT_EQ(item->getProjectURIs(), QStringList{QStringLiteral("/api/v1/project/5/")});
+    EXPECT_EQ(item->getProjectID(), QVariant(qint64(5)));
+}
+
+} // namespace

@@ -1,0 +1,256 @@
+// The object mapper's reading and writing rules and its number and date converters.
+#include "MapperTestFixture.h"
+
+#include "model/ItemTag.h"
+#include "model/JSONAttributes.h"
+#include "model/TODOItem.h"
+
+#include <cmath>
+
+namespace {
+
+QJsonValue jsonValue(const char* text)
+{
+    // Wrapped in an array, so that scalars and null parse too.
+    return QJsonDocument::fromJson(QByteArray("[") + text + "]").array().at(0);
+}
+
+struct NumberCase
+{
+    const char* json;
+    bool hasValue;
+    double expected;
+};
+
+TEST(NumberConverterTest, ReadsNumbersBooleanWordsAndLeadingNumbers)
+{
+    const NumberCase cases[] = {
+        {"\"TRUE\"", true, 1},   {"\"Yes\"", true, 1},    {"\"t\"", true, 1},      {"\"true\"", true, 1},
+        {"\"F\"", true, 0},      {"\"no\"", true, 0},     {"\"False\"", true, 0},  {"\"NO\"", true, 0},
+        {"\"12.5\"", true, 12.5}, {"\"  7 apples\"", true, 7}, {"\"-3e2\"", true, -300}, {"\"abc\"", true, 0},
+        {"\"\"", true, 0},       {"\"yess\"", true, 0},   {"7", true, 7},          {"1.25", true, 1.25},
+        {"true", true, 1},       {"false", true, 0},      {"null", false, 0},      {"[1]", false, 0},
+        {"{\"a\": 1}", false, 0},
+    };
+    for (const NumberCase& c : cases) {
+        const QVariant value = AttributeMapping::number(QStringLiteral("p"), QStringLiteral("k")).fromJSON(jsonValue(c.json));
+        EXPECT_EQ(value.isValid(), c.hasValue) << c.json;
+        if (c.hasValue)
+            EXPECT_DOUBLE_EQ(value.toDouble(), c.expected) << c.json;
+    }
+}
+
+struct DateCase
+{
+    const char* json;
+    qint64 expectedMSecs; // -1: no date
+};
+
+TEST(DateConverterTest, ReadsSecondsOrProtocolTextAndNothingElse)
+{
+    const qint64 march2017 = QDateTime(QDate(2017, 3, 1), QTime(10, 0), Qt::UTC).toMSecsSinceEpoch();
+    const DateCase cases[] = {
+        {"0", 0},
+        {"1.5", 1500},
+        {"1488362400", march2017},
+        {"\"2017-03-01T10:00:00\"", march2017},
+        {"\"2017-03-01T10:00:00.000\"", -1},
+        {"\"2017-03-01T10:00:00Z\"", -1},
+        {"\"2017-03-01\"", -1},
+        {"\"soon\"", -1},
+        {"true", -1},
+        {"{}", -1},
+        {"1e300", -1},
+    };
+    const AttributeMapping date = JSONAttributes::date(QStringLiteral("dueDate"), QStringLiteral("dueDate"), true);
+    for (const DateCase& c : cases) {
+        const QVariant value = date.fromJSON(jsonValue(c.json));
+        if (c.expectedMSecs < 0) {
+            EXPECT_FALSE(value.isValid()) << c.json;
+        } else {
+            ASSERT_TRUE(value.isValid()) << c.json;
+            EXPECT_EQ(value.toDateTime().toMSecsSinceEpoch(), c.expectedMSecs) << c.json;
+        }
+    }
+}
+
+TEST(DateConverterTest, WritesSecondsWithFractionOrTextWithout)
+{
+    const QDateTime date = QDateTime::fromMSecsSinceEpoch(1514808000500, Qt::UTC); // 2018-01-01T12:00:00.5Z
+    const QJsonValue number = JSONAttributes::date(QStringLiteral("d"), QStringLiteral("d"), true).toJSON(date);
+    ASSERT_TRUE(number.isDouble());
+    EXPECT_DOUBLE_EQ(number.toDouble(), 1514808000.5);
+    const QJsonValue text = JSONAttributes::date(QStringLiteral("d"), QStringLiteral("d"), false).toJSON(date);
+    EXPECT_EQ(text.toString(), QStringLiteral("2018-01-01T12:00:00"));
+}
+
+class MapperTest : public MapperTestFixture
+{
+};
+
+// A null clears, a missing key keeps, a value is converted: for a plain text, a number
+// attribute and a date.
+TEST_F(MapperTest, NullClearsMissingKeyKeepsPresentValueConverts)
+{
+    ObjectMapping mapping(TODOItem::entityName());
+    mapping.addAttributes({{"name", "name"}});
+    mapping.addAttribute(AttributeMapping::number(QStringLiteral("lastModifiedTimestamp"), QStringLiteral("modified")));
+    mapping.addAttribute(JSONAttributes::date(QStringLiteral("untilDate"), QStringLiteral("until"), true));
+
+    struct Case
+    {
+        const char* json;
+        QVariant name;
+        QVariant modified;
+        bool hasUntil;
+    };
+    const Case cases[] = {
+        {"{}", QStringLiteral("kept"), 99.0, true},
+        {"{\"name\": null, \"modified\": null, \"until\": null}", QVariant(), QVariant(), false},
+        {"{\"modified\": \"TRUE\"}", QStringLiteral("kept"), 1.0, true},
+        {"{\"modified\": \"Yes\"}", QStringLiteral("kept"), 1.0, true},
+        {"{\"modified\": \"F\"}", QStringLiteral("kept"), 0.0, true},
+        {"{\"modified\": \"no\"}", QStringLiteral("kept"), 0.0, true},
+        {"{\"modified\": [3]}", QStringLiteral("kept"), QVariant(), true},
+        {"{\"until\": \"not a date\"}", QStringLiteral("kept"), 99.0, false},
+        {"{\"name\": \"new\"}", QStringLiteral("new"), 99.0, true},
+    };
+    for (const Case& c : cases) {
+        auto* item = scratch->insert<TODOItem>();
+        item->setName(QStringLiteral("kept"));
+        item->setLastModifiedTimestamp(99.0);
+        item->setUntilDate(QDateTime::currentDateTimeUtc());
+        ObjectMapper(scratch).update(item, json(c.json), mapping);
+        EXPECT_EQ(item->value(QStringLiteral("name")), c.name) << c.json;
+        EXPECT_EQ(item->value(QStringLiteral("lastModifiedTimestamp")), c.modified) << c.json;
+        EXPECT_EQ(item->untilDate().isValid(), c.hasUntil) << c.json;
+    }
+}
+
+TEST_F(MapperTest, PrimaryKeyFindsTheObjectOfTheContextWhateverTheJSONKind)
+{
+    ObjectMapping mapping(TODOItem::entityName());
+    mapping.setPrimaryKey(QStringLiteral("serverID"));
+    mapping.addAttributes({{"id", "serverID"}, {"name", "name"}});
+
+    auto* existing = scratch->insert<TODOItem>();
+    existing->setServerID(5);
+    auto* first = readOne<TODOItem>(json(R"({"id": 5, "name": "a"})"), mapping);
+    auto* second = readOne<TODOItem>(json(R"({"id": "5", "name": "b"})"), mapping);
+    EXPECT_EQ(first, existing);
+    EXPECT_EQ(second, existing);
+    EXPECT_EQ(existing->name(), QStringLiteral("b"));
+
+    // Objects without the key in the JSON are always new.
+    auto* keyless = readOne<TODOItem>(json(R"({"name": "c"})"), mapping);
+    EXPECT_NE(keyless, existing);
+    EXPECT_EQ(countOf<TODOItem>(), 2);
+}
+
+TEST_F(MapperTest, ObjectsMadeByOneReadAreFoundAgainByTheSameRead)
+{
+    ObjectMapping mapping(TODOItem::entityName());
+    mapping.setPrimaryKey(QStringLiteral("serverID"));
+    mapping.addAttributes({{"id", "serverID"}, {"name", "name"}});
+
+    const QList<ManagedObject*> objects = ObjectMapper(scratch).read(
+        json(R"({"objects": [{"id": 1, "name": "a"}, {"id": 2}, {"id": 1, "name": "b"}, 7]})").value(QStringLiteral("objects")),
+        mapping);
+    ASSERT_EQ(objects.size(), 3);
+    EXPECT_EQ(objects[0], objects[2]);
+    EXPECT_EQ(static_cast<TODOItem*>(objects[0])->name(), QStringLiteral("b"));
+    EXPECT_EQ(countOf<TODOItem>(), 2);
+}
+
+TEST_F(MapperTest, DeletedObjectsAreNotFoundByPrimaryKey)
+{
+    ObjectMapping mapping(TODOItem::entityName());
+    mapping.setPrimaryKey(QStringLiteral("serverID"));
+    mapping.addAttributes({{"id", "serverID"}});
+    auto* gone = scratch->insert<TODOItem>();
+    gone->setServerID(8);
+    scratch->deleteObject(gone);
+
+    auto* read = readOne<TODOItem>(json(R"({"id": 8})"), mapping);
+    EXPECT_NE(read, gone);
+    EXPECT_FALSE(read->isDeleted());
+}
+
+TEST_F(MapperTest, RootAndNestedKeyPathsReadAndWrite)
+{
+    ObjectMapping mapping(TODOItem::entityName());
+    mapping.setRootKeyPath(QStringLiteral("reply.objects"));
+    mapping.addAttributes({{"title.text", "name"}, {"idd", "id_"}});
+
+    const QJsonObject reply = json(R"({"meta": {"limit": 2}, "reply": {"objects": [{"title": {"text": "a"}, "idd": 1}, {"idd": 2}]}})");
+    const QList<ManagedObject*> objects = ObjectMapper(scratch).read(reply, mapping);
+    ASSERT_EQ(objects.size(), 2);
+    EXPECT_EQ(static_cast<TODOItem*>(objects[0])->name(), QStringLiteral("a"));
+
+    EXPECT_EQ(ObjectMapper::write(*objects[0], mapping), json(R"({"title": {"text": "a"}, "idd": 1})"));
+    EXPECT_EQ(ObjectMapper::write(*objects[1], mapping), json(R"({"idd": 2})"));
+
+    EXPECT_TRUE(ObjectMapper(scratch).read(json(R"({"meta": {}})"), mapping).isEmpty());
+}
+
+TEST_F(MapperTest, NestedObjectsReplaceTheRelatedOnesWithoutDeletingThem)
+{
+    ObjectMapping mapping(TODOItem::entityName());
+    mapping.addRelationship(QStringLiteral("tags"), QStringLiteral("tags"), ItemTag::defaultMapping(), true);
+    auto* item = scratch->insert<TODOItem>();
+
+    ObjectMapper(scratch).update(item, json(R"({"tags": [{"name": "a"}, {"name": "b"}]})"), mapping);
+    ASSERT_EQ(item->getTagNames(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+
+    ObjectMapper(scratch).update(item, json(R"({"tags": [{"name": "b"}, "c"]})"), mapping);
+    EXPECT_EQ(item->getTagNames(), QStringList{QStringLiteral("b")});
+    EXPECT_EQ(countOf<ItemTag>(), 2); // "a" unlinked, not deleted
+
+    ObjectMapper(scratch).update(item, json(R"({"tags": "b"})"), mapping); // names nothing: ignored
+    EXPECT_EQ(item->getTagNames(), QStringList{QStringLiteral("b")});
+    ObjectMapper(scratch).update(item, json(R"({})"), mapping);
+    EXPECT_EQ(item->getTagNames(), QStringList{QStringLiteral("b")});
+    ObjectMapper(scratch).update(item, json(R"({"tags": null})"), mapping);
+    EXPECT_TRUE(item->tags().isEmpty());
+}
+
+TEST_F(MapperTest, WritingLeavesOutAbsentValuesAndWritesEmptyToManyAsArray)
+{
+    ObjectMapping mapping(TODOItem::entityName());
+    mapping.addAttributes({{"name", "name"}, {"state", "state"}, {"icon", "icon"}});
+    mapping.addRelationship(QStringLiteral("tags"), QStringLiteral("tags"), ItemTag::defaultMapping(), true);
+    mapping.addRelationship(QStringLiteral("reminder"), QStringLiteral("reminder"), ObjectMapping(QStringLiteral("ItemReminder")), false);
+    auto* item = scratch->insert<TODOItem>();
+    item->setName(QStringLiteral(""));
+    item->setState(0);
+
+    EXPECT_EQ(ObjectMapper::write(*item, mapping), json(R"({"name": "", "state": 0, "tags": []})"));
+}
+
+TEST_F(MapperTest, RecordsAreReadThroughCallbacksAndSkipWhatIsNoObject)
+{
+    ObjectMapping record;
+    record.addAttributes({{"username", "username"}, {"first_name", "firstName"}});
+    EXPECT_EQ(ObjectMapper::readRecord(json(R"({"username": "ann@example.com", "first_name": null, "x": 1})"), record),
+              (QVariantMap{{QStringLiteral("username"), QStringLiteral("ann@example.com")}}));
+
+    const AttributeMapping list = AttributeMapping::records(
+        QStringLiteral("people"), QStringLiteral("people"),
+        [&record](const QJsonObject& object) { return QVariant(ObjectMapper::readRecord(object, record)); });
+    const QVariantList people = list.fromJSON(json(R"({"p": [{"username": "a"}, 3, {"username": "b"}]})").value(QStringLiteral("p"))).toList();
+    ASSERT_EQ(people.size(), 2);
+    EXPECT_EQ(people[1].toMap().value(QStringLiteral("username")), QStringLiteral("b"));
+    EXPECT_TRUE(list.toJSON(people).isUndefined()); // records are read only
+}
+
+TEST_F(MapperTest, EachCallHandsOutAnIndependentCopy)
+{
+    ObjectMapping mine = TODOItem::defaultInverseMapping();
+    ASSERT_TRUE(mine.removeAttributeForKeyPath(QStringLiteral("name")));
+    mine.setRootKeyPath(QStringLiteral("objects"));
+    const ObjectMapping fresh = TODOItem::defaultInverseMapping();
+    EXPECT_TRUE(fresh.keyPaths().contains(QStringLiteral("name")));
+    EXPECT_TRUE(fresh.rootKeyPath().isEmpty());
+}
+
+} // namespace
