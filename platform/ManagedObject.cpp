@@ -117,7 +117,11 @@ QUrl objectURI(const ManagedObject& object, const QString& number)
 
 QUrl ManagedObject::objectID() const
 {
-    return objectURI(*this, m_rowID > 0 ? QStringLiteral("p%1").arg(m_rowID) : QStringLiteral("t%1").arg(m_tempID));
+    if (m_rowID <= 0)
+        return objectURI(*this, QStringLiteral("t%1").arg(m_tempID));
+    if (m_permanentID.isEmpty())
+        m_permanentID = objectURI(*this, QStringLiteral("p%1").arg(m_rowID));
+    return m_permanentID;
 }
 
 bool ManagedObject::isNamedBy(const QUrl& uri) const

@@ -91,6 +91,7 @@ protected:
 private:
     friend class ObjectContext;
     friend class PersistentStore;
+    friend class Predicate; // reads numbers directly in prepared comparisons
 
     struct RelationshipSlot
     {
@@ -118,19 +119,20 @@ private:
     void noteChange(const QString& key, const QVariant& oldValue);
     void clearSaveChanges();
 
+    // What a scan over many objects reads comes first, in the object's first cache line.
     const EntityDescription* m_entity = nullptr;
-    ObjectContext* m_context = nullptr;
-    qint64 m_rowID = 0;     // positive once saved
-    qint64 m_tempID = 0;    // the number of its temporary URI
-    int m_listPosition = -1; // position in the context's list of live objects of its entity
+    quint64 m_numberPresent = 0;
+    std::unique_ptr<qint64[]> m_numbers;
     bool m_inserted = false;
     bool m_updated = false;
     bool m_deleted = false;
     bool m_registered = false;
     bool m_insertedBeforeDelete = false; // deleted before it was ever saved
+    int m_listPosition = -1; // position in the context's list of live objects of its entity
+    ObjectContext* m_context = nullptr;
+    qint64 m_rowID = 0;     // positive once saved
+    qint64 m_tempID = 0;    // the number of its temporary URI
 
-    quint64 m_numberPresent = 0;
-    std::unique_ptr<qint64[]> m_numbers;
     std::unique_ptr<QString[]> m_texts;
     std::unique_ptr<QByteArray[]> m_bytes;
     std::unique_ptr<RelationshipSlot[]> m_relationships;
@@ -138,6 +140,7 @@ private:
     std::unique_ptr<QVariantHash> m_pendingEventChanges;    // changes not yet announced
     std::unique_ptr<QVariantHash> m_deliveringEventChanges; // changes being announced now
     std::unique_ptr<QVariantHash> m_saveChanges;            // key -> value when last saved
+    mutable QUrl m_permanentID; // made on first request once the object is saved; it never changes
 };
 
 Q_DECLARE_METATYPE(ManagedObject*)

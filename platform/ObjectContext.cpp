@@ -9,7 +9,16 @@
 
 namespace {
 const std::vector<ManagedObject*> kNoObjects;
+const QSet<ManagedObject*> kNoMembers;
+
+// Visits the objects of a container until `visit` returns false.
+template <class Container, class Visit> void visitUntil(const Container& objects, Visit visit)
+{
+    for (ManagedObject* object : objects)
+        if (!visit(object))
+            break;
 }
+} // namespace
 
 ObjectContext::ObjectContext(std::shared_ptr<PersistentStore> store, QObject* parent)
     : QObject(parent), m_model(&store->model()), m_store(std::move(store))
@@ -290,7 +299,7 @@ const std::vector<ManagedObject*>& ObjectContext::objectsOfEntity(const QString&
 }
 
 bool ObjectContext::candidatesFor(const FetchRequest& request, const std::vector<ManagedObject*>** all,
-                                  QList<ManagedObject*>* subset, Predicate* rest) const
+                                  const QSet<ManagedObject*>** subset, Predicate* rest) const
 {
     // "<to-one> == <object>" is answered from the object's inverse to-many set, so that the items
     // of one project are found without looking at every item.
@@ -318,7 +327,7 @@ bool ObjectContext::candidatesFor(const FetchRequest& request, const std::vector
             return false;
     }
     if (target->context() != this) {
-        subset->clear();
+        *subset = &kNoMembers;
         *rest = remainder;
         return true;
     }
@@ -326,18 +335,24 @@ bool ObjectContext::candidatesFor(const FetchRequest& request, const std::vector
     const RelationshipDescription& inverse = target->entity().relationship(description.inverseIndex);
     if (!inverse.toMany)
         return false;
-    const QSet<ManagedObject*>& members = target->objectsAt(description.inverseIndex);
-    *subset = QList<ManagedObject*>(members.begin(), members.end());
+    *subset = &target->objectsAt(description.inverseIndex);
     *rest = remainder;
     return true;
+}
+
+Predicate ObjectContext::testFor(const FetchRequest& request, const Predicate& rest) const
+{
+    const EntityDescription* entity = m_model->entity(request.entityName);
+    return entity ? rest.preparedFor(*entity) : rest;
 }
 
 QList<ManagedObject*> ObjectContext::fetch(const FetchRequest& request) const
 {
     const std::vector<ManagedObject*>* all = nullptr;
-    QList<ManagedObject*> subset;
-    Predicate test;
-    const bool narrowed = candidatesFor(request, &all, &subset, &test);
+    const QSet<ManagedObject*>* subset = nullptr;
+    Predicate rest;
+    const bool narrowed = candidatesFor(request, &all, &subset, &rest);
+    const Predicate test = testFor(request, rest);
     QList<ManagedObject*> result;
     const bool sorted = !request.sortDescriptors.isEmpty();
     auto consider = [&](ManagedObject* object) {
@@ -346,15 +361,10 @@ QList<ManagedObject*> ObjectContext::fetch(const FetchRequest& request) const
         result.append(object);
         return sorted || request.fetchLimit <= 0 || result.size() < request.fetchLimit;
     };
-    if (narrowed) {
-        for (ManagedObject* object : subset)
-            if (!consider(object))
-                break;
-    } else {
-        for (ManagedObject* object : *all)
-            if (!consider(object))
-                break;
-    }
+    if (narrowed)
+        visitUntil(*subset, consider);
+    else
+        visitUntil(*all, consider);
     if (sorted) {
         std::stable_sort(result.begin(), result.end(), [&](ManagedObject* a, ManagedObject* b) {
             for (const SortDescriptor& sort : request.sortDescriptors) {
@@ -392,24 +402,20 @@ ManagedObject* ObjectContext::fetchFirst(const FetchRequest& request) const
 qint64 ObjectContext::count(const FetchRequest& request) const
 {
     const std::vector<ManagedObject*>* all = nullptr;
-    QList<ManagedObject*> subset;
-    Predicate test;
-    const bool narrowed = candidatesFor(request, &all, &subset, &test);
+    const QSet<ManagedObject*>* subset = nullptr;
+    Predicate rest;
+    const bool narrowed = candidatesFor(request, &all, &subset, &rest);
+    const Predicate test = testFor(request, rest);
     qint64 matches = 0;
     auto consider = [&](ManagedObject* object) {
         if (!object->m_deleted && (test.isNull() || test.evaluate(*object)))
             ++matches;
         return request.fetchLimit <= 0 || matches < request.fetchLimit;
     };
-    if (narrowed) {
-        for (ManagedObject* object : subset)
-            if (!consider(object))
-                break;
-    } else {
-        for (ManagedObject* object : *all)
-            if (!consider(object))
-                break;
-    }
+    if (narrowed)
+        visitUntil(*subset, consider);
+    else
+        visitUntil(*all, consider);
     return matches;
 }
 

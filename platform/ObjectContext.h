@@ -110,7 +110,9 @@ private:
     // Narrows a fetch to the members of one object's to-many set when the predicate starts with
     // "<to-one> == <object>"; `rest` is then what is left to test.
     bool candidatesFor(const FetchRequest& request, const std::vector<ManagedObject*>** all,
-                       QList<ManagedObject*>* subset, Predicate* rest) const;
+                       const QSet<ManagedObject*>** subset, Predicate* rest) const;
+    // What each candidate is tested with, prepared for the request's entity.
+    Predicate testFor(const FetchRequest& request, const Predicate& rest) const;
 
     const ObjectModel* m_model = nullptr;
     std::shared_ptr<PersistentStore> m_store;

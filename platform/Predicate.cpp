@@ -1,9 +1,12 @@
 #include "platform/Predicate.h"
 
+#include "platform/EntityDescription.h"
 #include "platform/ManagedObject.h"
 
 #include <QDateTime>
 #include <QUrl>
+
+#include <cstring>
 
 struct Predicate::Node
 {
@@ -21,6 +24,13 @@ struct Predicate::Node
     QList<Predicate> parts;
     // Block
     std::function<bool(const ManagedObject&)> test;
+    // Prepared comparison of a number attribute of `entity` with a number.
+    const EntityDescription* entity = nullptr;
+    int slot = -1;
+    AttributeType attributeType = AttributeType::Integer64;
+    bool asDoubles = false; // compare as doubles (a double on either side), else as integers
+    qint64 integerValue = 0;
+    double doubleValue = 0.0;
 };
 
 namespace {
@@ -144,7 +154,57 @@ bool compareOne(const QVariant& left, Predicate::Operator op, const QVariant& ri
     }
 }
 
+template <class T> bool holds(Predicate::Operator op, T left, T right)
+{
+    // The order compareValues gives, so that a prepared comparison answers as the general one.
+    const int order = left < right ? -1 : (right < left ? 1 : 0);
+    switch (op) {
+    case Predicate::Operator::Equal:
+        return order == 0;
+    case Predicate::Operator::NotEqual:
+        return order != 0;
+    case Predicate::Operator::Less:
+        return order < 0;
+    case Predicate::Operator::LessOrEqual:
+        return order <= 0;
+    case Predicate::Operator::Greater:
+        return order > 0;
+    case Predicate::Operator::GreaterOrEqual:
+        return order >= 0;
+    default:
+        return false;
+    }
+}
+
+bool isOrdering(Predicate::Operator op)
+{
+    using Op = Predicate::Operator;
+    return op == Op::Equal || op == Op::NotEqual || op == Op::Less || op == Op::LessOrEqual || op == Op::Greater
+        || op == Op::GreaterOrEqual;
+}
+
 } // namespace
+
+// A prepared number comparison reads the attribute as valueAt() would present it: 16- and 32-bit
+// integers as int, booleans as 0 or 1.
+bool Predicate::comparePreparedNumber(const Node& node, const ManagedObject& object)
+{
+    if (!(object.m_numberPresent & (quint64(1) << node.slot)))
+        return node.op == Operator::NotEqual; // absent: only "!=" a number holds
+    qint64 value = object.m_numbers[node.slot];
+    if (node.attributeType == AttributeType::Double) {
+        double number;
+        std::memcpy(&number, &value, sizeof number);
+        return holds(node.op, number, node.doubleValue);
+    }
+    if (node.attributeType == AttributeType::Boolean)
+        value = value != 0 ? 1 : 0;
+    else if (node.attributeType == AttributeType::Integer16 || node.attributeType == AttributeType::Integer32)
+        value = int(value);
+    if (node.asDoubles)
+        return holds(node.op, double(value), node.doubleValue);
+    return holds(node.op, value, node.integerValue);
+}
 
 QString Predicate::fold(const QString& text, Options options)
 {
@@ -353,6 +413,8 @@ bool Predicate::evaluate(const ManagedObject& object) const
     case Node::Kind::Comparison:
         break;
     }
+    if (node.entity == &object.entity())
+        return comparePreparedNumber(node, object);
     // Fast path: a plain attribute of the object itself.
     if (node.path.size() == 1 && node.modifier == Modifier::Direct) {
         const int attribute = object.entity().attributeIndex(node.path.first());
@@ -374,6 +436,44 @@ bool Predicate::evaluate(const ManagedObject& object) const
         if (compareOne(value, node.op, node.value, node.options, node.foldedList))
             return true;
     return false;
+}
+
+Predicate Predicate::preparedFor(const EntityDescription& entity) const
+{
+    if (!m_node)
+        return *this;
+    const Node& node = *m_node;
+    switch (node.kind) {
+    case Node::Kind::And:
+    case Node::Kind::Or:
+    case Node::Kind::Not: {
+        auto prepared = std::make_shared<Node>(node);
+        for (Predicate& part : prepared->parts)
+            part = part.preparedFor(entity);
+        return Predicate(prepared);
+    }
+    case Node::Kind::Comparison:
+        break;
+    default:
+        return *this;
+    }
+    if (node.path.size() != 1 || node.modifier != Modifier::Direct || !isOrdering(node.op) || !isNumber(node.value))
+        return *this;
+    const int attribute = entity.attributeIndex(node.path.first());
+    if (attribute < 0)
+        return *this;
+    const AttributeType type = entity.attribute(attribute).type;
+    if (entity.attribute(attribute).storage() != ValueStorage::Number || type == AttributeType::Date)
+        return *this;
+    auto prepared = std::make_shared<Node>(node);
+    prepared->entity = &entity;
+    prepared->slot = entity.attribute(attribute).slot;
+    prepared->attributeType = type;
+    const int valueType = node.value.metaType().id();
+    prepared->asDoubles = type == AttributeType::Double || valueType == QMetaType::Double || valueType == QMetaType::Float;
+    prepared->integerValue = node.value.toLongLong();
+    prepared->doubleValue = node.value.toDouble();
+    return Predicate(prepared);
 }
 
 bool Predicate::leadingObjectEquality(QString* key, QVariant* value, Predicate* rest) const

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+class EntityDescription;
 class ManagedObject;
 
 // A typed condition on store objects, evaluated in memory. Values are always data: a search
@@ -75,11 +76,15 @@ public:
     // For the store's fetch planner: when the predicate is, or starts with a conjunct that is,
     // "<to-one key> == <object or object ID>", the key, the value and what remains of the predicate.
     bool leadingObjectEquality(QString* key, QVariant* value, Predicate* rest) const;
+    // The same predicate prepared for objects of one entity: comparisons of its number attributes
+    // with numbers skip the key lookup and the QVariant round trip. Gives the same answers.
+    Predicate preparedFor(const EntityDescription& entity) const;
 
     struct Node;
 
 private:
     explicit Predicate(std::shared_ptr<const Node> node) : m_node(std::move(node)) {}
+    static bool comparePreparedNumber(const Node& node, const ManagedObject& object);
     std::shared_ptr<const Node> m_node;
 };
 

@@ -81,7 +81,7 @@ TEST(ICalendarImport, CalendarWithoutToDosGivesEmptyProject)
 
 TEST(ICalendarImport, InvalidFilesGiveStatusTextAndNoProject)
 {
-    for (const QString name : {QStringLiteral("version1.ics"), QStringLiteral("not-a-calendar.ics"),
+    for (const QString& name : {QStringLiteral("version1.ics"), QStringLiteral("not-a-calendar.ics"),
                                QStringLiteral("missing.ics")}) {
         RecordingImportSink sink;
         const QString path = dataPath(name);

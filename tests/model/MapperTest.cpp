@@ -35,8 +35,9 @@ TEST(NumberConverterTest, ReadsNumbersBooleanWordsAndLeadingNumbers)
     for (const NumberCase& c : cases) {
         const QVariant value = AttributeMapping::number(QStringLiteral("p"), QStringLiteral("k")).fromJSON(jsonValue(c.json));
         EXPECT_EQ(value.isValid(), c.hasValue) << c.json;
-        if (c.hasValue)
+        if (c.hasValue) {
             EXPECT_DOUBLE_EQ(value.toDouble(), c.expected) << c.json;
+        }
     }
 }
 

@@ -1,0 +1,328 @@
+// The object store on a store of 100,000 items in 500 projects, each figure beside plain SQLite on
+// the same file in the same run:
+//   - the load (opening the store into a context) beside a bare SELECT of every item row reading
+//     every column; target at most 3 times the bare SELECT;
+//   - a one-item edit and save beside a bare single-row UPDATE commit; target at most 1 ms;
+//   - a count of the items of every project and quadrant (500 x 4) beside the same bare COUNT
+//     queries; target at most 20 ms for all of them.
+#include "model/DataModel.h"
+#include "model/MyDocument.h"
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "platform/ObjectContext.h"
+#include "platform/PersistentStore.h"
+#include "platform/UndoManager.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kProjects = 500;
+constexpr int kItems = 100000;
+constexpr int kQuadrants = 4;
+
+QTemporaryDir& folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString storePath()
+{
+    return folder().filePath(QStringLiteral("bench.sqlite"));
+}
+
+// Writes the store once: projects and items with the fields a synced store carries.
+void buildStore()
+{
+    QString error;
+    auto store = PersistentStore::open(storePath(), todoListMacModel(), &error);
+    if (!store) {
+        std::fprintf(stderr, "cannot create the store: %s\n", qPrintable(error));
+        std::exit(1);
+    }
+    ObjectContext context(store);
+    context.undoManager()->disableUndoRegistration();
+    QRandomGenerator random(42);
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(1514808000, Qt::UTC);
+    std::vector<TODOList*> projects;
+    for (int p = 0; p < kProjects; ++p) {
+        auto* project = context.insert<TODOList>();
+        project->setId_(1000 + p);
+        project->setName(QStringLiteral("Project %1").arg(p));
+        project->setState(0);
+        project->setIndex(p);
+        project->setTextFirstQuadrant(QStringLiteral("Urgent & Important"));
+        project->setTextSecondQuadrant(QStringLiteral("Not Urgent & Important"));
+        project->setTextThirdQuadrant(QStringLiteral("Urgent & Not Important"));
+        project->setTextFourthQuadrant(QStringLiteral("Not Urgent & Not Important"));
+        project->setOwner(QStringLiteral("/api/v1/user/2/"));
+        project->setCreatorUsername(QStringLiteral("ann@example.com"));
+        project->setCreationDate(start.addDays(p));
+        project->setTimestamp(1514808000 + p);
+        project->setVersionID(3);
+        project->setResourceURI(QStringLiteral("/api/v1/project/%1/").arg(1000 + p));
+        projects.push_back(project);
+    }
+    for (int n = 0; n < kItems; ++n) {
+        auto* item = context.insert<TODOItem>();
+        item->setServerID(200000 + n);
+        item->setId_(qint64(random.bounded(2147483640u)));
+        item->setName(QStringLiteral("Item number %1 with a title of ordinary length").arg(n));
+        if (n % 3 == 0)
+            item->setDescriptionText(QStringLiteral("Notes of the item, a line or two of text that the user wrote."));
+        item->setQuadrant(int(random.bounded(kQuadrants)));
+        item->setIndex(n / kProjects);
+        item->setIcon(QStringLiteral("icon_star"));
+        item->setState(n % 7 == 0 ? 1 : 0);
+        item->setCompletionPercentage(n % 101);
+        item->setCreationDate(start.addSecs(n * 60));
+        if (n % 2 == 0)
+            item->setPrimitiveDueDate(start.addSecs(n * 60 + 86400));
+        item->setAllDay(n % 2 == 0);
+        item->setFrequency(QStringLiteral("Never"));
+        item->setOwnerUsername(QStringLiteral("ann@example.com"));
+        item->setCreatorUsername(QStringLiteral("ann@example.com"));
+        item->setEditedByUsername(QStringLiteral("bo@example.com"));
+        item->setEdited_by(QStringLiteral("/api/v1/user/2/"));
+        item->setEditedByDevice(QStringLiteral("0123456789abcdef0123456789abcdef01234567"));
+        item->setLastModifiedTimestamp(1514808000.25 + n);
+        item->setTimestamp(1514808000 + n);
+        item->setRequestedTime(1514808000 + n);
+        item->setVersionID(3 + n);
+        item->setEdited_since(0);
+        item->setResourceURI(QStringLiteral("/api/v1/item/%1/").arg(200000 + n));
+        item->setList(projects[size_t(n % kProjects)]);
+    }
+    if (!context.save(&error)) {
+        std::fprintf(stderr, "cannot save the store: %s\n", qPrintable(error));
+        std::exit(1);
+    }
+}
+
+// A plain SQLite connection set up as the store sets up its own.
+struct RawConnection
+{
+    sqlite3* db = nullptr;
+    RawConnection()
+    {
+        sqlite3_open_v2(storePath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    }
+    ~RawConnection() { sqlite3_close_v2(db); }
+};
+
+void BM_StoreLoad(benchmark::State& state)
+{
+    qint64 items = 0;
+    for (auto _ : state) {
+        QString error;
+        auto store = PersistentStore::open(storePath(), todoListMacModel(), &error);
+        ObjectContext context(store);
+        items = qint64(context.objectsOfEntity(TODOItem::entityName()).size());
+    }
+    if (items != kItems)
+        state.SkipWithError("the load did not give every item");
+}
+
+void BM_RawSelectItems(benchmark::State& state)
+{
+    qint64 rows = 0;
+    for (auto _ : state) {
+        RawConnection raw;
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(raw.db, "SELECT * FROM TODOItem", -1, &statement, nullptr);
+        const int columns = sqlite3_column_count(statement);
+        rows = 0;
+        qint64 sum = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            ++rows;
+            for (int c = 0; c < columns; ++c) {
+                switch (sqlite3_column_type(statement, c)) {
+                case SQLITE_INTEGER:
+                    sum += sqlite3_column_int64(statement, c);
+                    break;
+                case SQLITE_FLOAT:
+                    sum += qint64(sqlite3_column_double(statement, c));
+                    break;
+                case SQLITE_TEXT:
+                    sum += reinterpret_cast<const char*>(sqlite3_column_text(statement, c))[0];
+                    sum += sqlite3_column_bytes(statement, c);
+                    break;
+                case SQLITE_BLOB:
+                    sum += sqlite3_column_bytes(statement, c);
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        sqlite3_finalize(statement);
+        benchmark::DoNotOptimize(sum);
+    }
+    if (rows != kItems)
+        state.SkipWithError("the select did not give every row");
+}
+
+// The store document of the run: opened once, used by the edit and count benchmarks.
+MyDocument& document()
+{
+    static MyDocument shared(storePath());
+    return shared;
+}
+
+void BM_EditAndSave(benchmark::State& state)
+{
+    ObjectContext* context = document().managedObjectContext();
+    const auto& items = context->objectsOfEntity(TODOItem::entityName());
+    size_t next = 0;
+    for (auto _ : state) {
+        auto* item = static_cast<TODOItem*>(items[next++ % items.size()]);
+        item->setName(QStringLiteral("Edited item %1").arg(next));
+        QString error;
+        if (!context->save(&error)) {
+            state.SkipWithError(qPrintable(error));
+            break;
+        }
+    }
+}
+
+void BM_RawUpdateCommit(benchmark::State& state)
+{
+    RawConnection raw;
+    sqlite3_stmt* update = nullptr;
+    sqlite3_prepare_v2(raw.db, "UPDATE TODOItem SET name = ? WHERE Z_PK = ?", -1, &update, nullptr);
+    qint64 next = 0;
+    for (auto _ : state) {
+        const QByteArray name = QStringLiteral("Raw edit %1").arg(next).toUtf8();
+        sqlite3_exec(raw.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_bind_text(update, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(update, 2, next++ % kItems + 1);
+        sqlite3_step(update);
+        sqlite3_reset(update);
+        if (sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            state.SkipWithError("the commit failed");
+            break;
+        }
+    }
+    sqlite3_finalize(update);
+}
+
+void BM_CountsPerProjectAndQuadrant(benchmark::State& state)
+{
+    const QList<TODOList*> projects = document().getAllProjectsWithFilter(Predicate());
+    std::vector<Predicate> quadrants;
+    for (int q = 0; q < kQuadrants; ++q)
+        quadrants.push_back(Predicate::key(QStringLiteral("quadrant")) == q);
+    quint64 total = 0;
+    for (auto _ : state) {
+        total = 0;
+        for (TODOList* project : projects)
+            for (const Predicate& quadrant : quadrants)
+                total += document().countItemsForProject(project, quadrant);
+    }
+    if (projects.size() != kProjects || total != kItems)
+        state.SkipWithError("the counts do not add up to every item");
+}
+
+void BM_RawCountsPerProjectAndQuadrant(benchmark::State& state)
+{
+    RawConnection raw;
+    sqlite3_stmt* count = nullptr;
+    sqlite3_prepare_v2(raw.db, "SELECT COUNT(*) FROM TODOItem WHERE list = ? AND quadrant = ?", -1, &count, nullptr);
+    std::vector<qint64> projects;
+    {
+        sqlite3_stmt* select = nullptr;
+        sqlite3_prepare_v2(raw.db, "SELECT Z_PK FROM TODOList", -1, &select, nullptr);
+        while (sqlite3_step(select) == SQLITE_ROW)
+            projects.push_back(sqlite3_column_int64(select, 0));
+        sqlite3_finalize(select);
+    }
+    qint64 total = 0;
+    for (auto _ : state) {
+        total = 0;
+        for (qint64 project : projects) {
+            for (int q = 0; q < kQuadrants; ++q) {
+                sqlite3_bind_int64(count, 1, project);
+                sqlite3_bind_int(count, 2, q);
+                if (sqlite3_step(count) == SQLITE_ROW)
+                    total += sqlite3_column_int64(count, 0);
+                sqlite3_reset(count);
+            }
+        }
+    }
+    sqlite3_finalize(count);
+    if (total != kItems)
+        state.SkipWithError("the counts do not add up to every item");
+}
+
+BENCHMARK(BM_StoreLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_RawSelectItems)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_EditAndSave)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_RawUpdateCommit)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_CountsPerProjectAndQuadrant)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawCountsPerProjectAndQuadrant)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Prints the usual table and remembers each benchmark's wall-clock time per iteration.
+class ComparisonReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
+                seconds[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+};
+
+void printComparison(const ComparisonReporter& reporter, const char* what, const std::string& store,
+                     const std::string& raw, double scale, const char* unit, const char* target, bool met)
+{
+    const auto mine = reporter.seconds.find(store);
+    const auto bare = reporter.seconds.find(raw);
+    if (mine == reporter.seconds.end() || bare == reporter.seconds.end())
+        return;
+    std::printf("%-34s %9.3f %s   bare SQLite %9.3f %s   ratio %5.2fx   target %s: %s\n", what, mine->second * scale,
+                unit, bare->second * scale, unit, mine->second / bare->second, target, met ? "met" : "MISSED");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    buildStore();
+    ComparisonReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto& s = reporter.seconds;
+    const auto get = [&](const char* name) {
+        const auto found = s.find(name);
+        return found == s.end() ? 0.0 : found->second;
+    };
+    std::printf("\n%d items in %d projects\n", kItems, kProjects);
+    printComparison(reporter, "load into a context", "BM_StoreLoad",
+                    "BM_RawSelectItems", 1e3, "ms", "<= 3x bare SELECT",
+                    get("BM_StoreLoad") <= 3 * get("BM_RawSelectItems"));
+    printComparison(reporter, "one-item edit + save", "BM_EditAndSave", "BM_RawUpdateCommit", 1e6,
+                    "us", "<= 1 ms", get("BM_EditAndSave") <= 1e-3);
+    printComparison(reporter, "counts of 500 projects x 4 quadrants", "BM_CountsPerProjectAndQuadrant",
+                    "BM_RawCountsPerProjectAndQuadrant", 1e3, "ms", "<= 20 ms",
+                    get("BM_CountsPerProjectAndQuadrant") <= 20e-3);
+    benchmark::Shutdown();
+    return 0;
+}
