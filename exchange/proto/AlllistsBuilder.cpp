@@ -14,3 +14,19 @@ AlllistsBuilder& AlllistsBuilder::addInbox(const TodolistTodoitems& item)
     *(*this)->add_inbox() = *item;
     return *this;
 }
+
+AlllistsBuilder& AlllistsBuilder::setTodolistArray(const QList<Todolist>& projects)
+{
+    (*this)->clear_todolist();
+    for (const Todolist& project : projects)
+        addTodolist(project);
+    return *this;
+}
+
+AlllistsBuilder& AlllistsBuilder::setInboxArray(const QList<TodolistTodoitems>& items)
+{
+    (*this)->clear_inbox();
+    for (const TodolistTodoitems& item : items)
+        addInbox(item);
+    return *this;
+}

@@ -3,6 +3,8 @@
 #include "exchange/proto/Alllists.h"
 #include "exchange/proto/TransferMessageBuilder.h"
 
+#include <QList>
+
 class Todolist;
 class TodolistTodoitems;
 
@@ -14,4 +16,7 @@ public:
 
     AlllistsBuilder& addTodolist(const Todolist& project);
     AlllistsBuilder& addInbox(const TodolistTodoitems& item);
+    // Replace the list with copies of the given messages.
+    AlllistsBuilder& setTodolistArray(const QList<Todolist>& projects);
+    AlllistsBuilder& setInboxArray(const QList<TodolistTodoitems>& items);
 };

@@ -3,6 +3,8 @@
 #include "exchange/proto/Todolist.h"
 #include "exchange/proto/TransferMessageBuilder.h"
 
+#include <QList>
+
 class TodolistTodoitems;
 
 // Assembles the transfer message of one project.
@@ -12,4 +14,6 @@ public:
     using TransferMessageBuilder::TransferMessageBuilder;
 
     TodolistBuilder& addTodoitems(const TodolistTodoitems& item);
+    // Replaces the list with copies of the given items.
+    TodolistBuilder& setTodoitemsArray(const QList<TodolistTodoitems>& items);
 };

@@ -25,3 +25,11 @@ TodolistTodoitemsBuilder& TodolistTodoitemsBuilder::mergeReminder(const Reminder
     (*this)->mutable_reminder()->MergeFrom(*reminder);
     return *this;
 }
+
+TodolistTodoitemsBuilder& TodolistTodoitemsBuilder::setFileDescriptorsArray(const QList<FileDescriptor>& files)
+{
+    (*this)->clear_filedescriptors();
+    for (const FileDescriptor& file : files)
+        addFileDescriptors(file);
+    return *this;
+}

@@ -3,6 +3,8 @@
 #include "exchange/proto/TodolistTodoitems.h"
 #include "exchange/proto/TransferMessageBuilder.h"
 
+#include <QList>
+
 class FileDescriptor;
 class ReminderDescriptor;
 class ReminderDescriptorBuilder;
@@ -14,6 +16,8 @@ public:
     using TransferMessageBuilder::TransferMessageBuilder;
 
     TodolistTodoitemsBuilder& addFileDescriptors(const FileDescriptor& file);
+    // Replaces the list with copies of the given descriptors.
+    TodolistTodoitemsBuilder& setFileDescriptorsArray(const QList<FileDescriptor>& files);
 
     // Sets the reminder and marks it present.
     TodolistTodoitemsBuilder& setReminder(const ReminderDescriptor& reminder);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exchange/proto/TransferDictionary.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -53,12 +55,17 @@ public:
     // One line per present field, for logging.
     QString description() const { return QString::fromStdString(m_message->DebugString()); }
 
+    // The present fields by name, lists as arrays and held messages as maps, for logging.
+    QVariantMap dictionary() const { return TransferDictionary::of(*m_message); }
+
     // Same fields with the same presence and values, same list elements in the same order and the
     // same unknown fields. Unknown fields are kept in writing order, so equal messages encode alike.
     friend bool operator==(const Derived& a, const Derived& b)
     {
         return &*a == &*b || a.data() == b.data();
     }
+    // Consistent with ==: equal messages encode alike.
+    friend size_t qHash(const Derived& message, size_t seed = 0) { return qHash(message.data(), seed); }
 
 protected:
     TransferMessage() : m_message(&Wire::default_instance(), [](const Wire*) {}) {}

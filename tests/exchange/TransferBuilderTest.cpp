@@ -225,3 +225,52 @@ TEST(TransferBuilder, descriptionNamesPresentFields)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TransferBuilder, wholeListsReplaceAndEqualMessagesHashAlike)
+{
+    TodolistTodoitemsBuilder first;
+    first->set_name("first");
+    TodolistTodoitemsBuilder second;
+    second->set_name("second");
+    const TodolistTodoitems a = first.build();
+    const TodolistTodoitems b = second.build();
+
+    AlllistsBuilder envelope;
+    envelope.addInbox(a).addInbox(a).addInbox(a);
+    envelope.setInboxArray({b, a});
+    const Alllists replaced = envelope.build();
+    ASSERT_EQ(replaced->inbox_size(), 2);
+    EXPECT_EQ(replaced.inboxAtIndex(0)->name(), "second");
+    EXPECT_EQ(replaced.inboxAtIndex(1)->name(), "first");
+
+    const Alllists rebuilt = AlllistsBuilder().addInbox(b).addInbox(a).build();
+    EXPECT_TRUE(rebuilt == replaced);
+    EXPECT_EQ(qHash(rebuilt), qHash(replaced));
+    EXPECT_EQ(AlllistsBuilder().setInboxArray({}).build().data().size(), 0);
+}
+
+TEST(TransferBuilder, dictionaryHoldsPresentFieldsListsAndHeldMessages)
+{
+    TodolistTodoitemsBuilder item;
+    item->set_name("Call Ann");
+    item->set_duedate(2240611200); // a date in 2040 stays whole
+    item->add_tags("work");
+    item->add_tags("home");
+    TodolistBuilder project;
+    project->set_name("Work");
+    project.setTodoitemsArray({item.build()});
+
+    const QVariantMap dictionary = project.build().dictionary();
+    EXPECT_EQ(dictionary.value(QStringLiteral("name")).toString(), QStringLiteral("Work"));
+    const QVariantList items = dictionary.value(QStringLiteral("todoitems")).toList();
+    ASSERT_EQ(items.size(), 1);
+    const QVariantMap first = items.first().toMap();
+    EXPECT_EQ(first.value(QStringLiteral("name")).toString(), QStringLiteral("Call Ann"));
+    EXPECT_EQ(first.value(QStringLiteral("dueDate")).toLongLong(), 2240611200LL);
+    EXPECT_EQ(first.value(QStringLiteral("tags")).toStringList(), (QStringList{QStringLiteral("work"), QStringLiteral("home")}));
+    EXPECT_FALSE(first.contains(QStringLiteral("reminder")));
+}
+
+} // namespace
