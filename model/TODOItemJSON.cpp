@@ -5,6 +5,7 @@
 #include "model/ItemTag.h"
 #include "model/JSONAttributes.h"
 #include "model/TODOItem.h"
+#include "model/User.h"
 #include "platform/ObjectMapping.h"
 
 #include <QSet>
@@ -86,7 +87,7 @@ void assignTags(ManagedObject& object, const QList<ManagedObject*>& named)
 AttributeMapping followersAttribute()
 {
     return AttributeMapping::records(QStringLiteral("followers"), QStringLiteral("followers"),
-                                     [](const QJsonObject& json) { return QVariant(json.toVariantMap()); })
+                                     [](const QJsonObject& json) { return QVariant::fromValue(User::fromJSON(json)); })
         .withAccessors([](const ManagedObject& object) { return QVariant(static_cast<const TODOItem&>(object).followers()); },
                        [](ManagedObject& object, const QVariant& value) {
                            static_cast<TODOItem&>(object).setFollowers(value.toList());

@@ -1,5 +1,9 @@
 #include "model/User.h"
 
+#include "model/Utils.h"
+#include "platform/ObjectMapper.h"
+#include "platform/ObjectMapping.h"
+
 #include <QDataStream>
 #include <QHash>
 #include <QIODevice>
@@ -141,6 +145,75 @@ void User::setValue(const QString& property, const QVariant& value)
         user_profile = none || !value.canConvert<QVariantMap>() ? std::nullopt
                                                                  : std::optional<QVariantMap>(value.toMap());
     }
+}
+
+ObjectMapping User::defaultMapping()
+{
+    static const ObjectMapping mapping = [] {
+        ObjectMapping read = defaultInverseMapping();
+        read.addAttributes({{"date_joined", "timestampJoined"}, {"user_profile", "user_profile"}});
+        return read;
+    }();
+    return mapping;
+}
+
+ObjectMapping User::defaultInverseMapping()
+{
+    static const ObjectMapping mapping = [] {
+        ObjectMapping write;
+        write.addAttributes({{"id", "identifier"},
+                             {"username", "username"},
+                             {"first_name", "firstName"},
+                             {"last_name", "lastName"},
+                             {"full_name", "fullName"},
+                             {"email", "email"},
+                             {"resource_uri", "resourceURI"},
+                             {"teammate", "teammate"}});
+        return write;
+    }();
+    return mapping;
+}
+
+void User::update(const QJsonObject& json, const ObjectMapping& mapping)
+{
+    ObjectMapper::readRecord(json, mapping, [this](const QString& property, const QVariant& value) {
+        if (isNoValue(value) && flagField(*this, property))
+            return;
+        setValue(property, value);
+    });
+}
+
+User User::fromJSON(const QJsonObject& json)
+{
+    static const ObjectMapping mapping = defaultMapping();
+    User user;
+    user.update(json, mapping);
+    return user;
+}
+
+QJsonObject User::toJSON(const ObjectMapping& mapping) const
+{
+    return ObjectMapper::writeRecord(mapping, [this](const QString& property) { return value(property); });
+}
+
+QVariantMap User::asDictionary() const
+{
+    static const ObjectMapping mapping = defaultMapping();
+    return toJSON(mapping).toVariantMap();
+}
+
+QVariantMap User::asDictionaryAddingAvatar(const AvatarImageLookup& avatarImage) const
+{
+    QVariantMap dictionary = asDictionary();
+    if (!avatarImage)
+        return dictionary;
+    const QByteArray imageData = avatarImage(username);
+    if (imageData.isEmpty())
+        return dictionary;
+    const QString dataURL = Utils::imagetoPNGBase64(imageData);
+    if (!dataURL.isEmpty())
+        dictionary.insert(QStringLiteral("avatar_base64"), dataURL);
+    return dictionary;
 }
 
 QByteArray User::archived() const

@@ -1,13 +1,17 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
+
+class ObjectMapping;
 
 // One person as the sync server knows them: the signed-in user, a collaborator, a project owner,
 // an item follower or an invitee. A plain record with value semantics; its identity is the
@@ -44,6 +48,28 @@ public:
     static const QStringList& propertyNames();
     QVariant value(const QString& property) const;
     void setValue(const QString& property, const QVariant& value);
+
+    // The JSON form of the user resource: read from the ten keys "id", "username", "first_name",
+    // "last_name", "full_name", "email", "resource_uri", "date_joined", "user_profile" and
+    // "teammate"; written with the eight of them that the server accepts ("date_joined" and
+    // "user_profile" are the server's own). List replies are read with the root key path
+    // "objects" set by the caller. Built once; each call hands out a copy.
+    static ObjectMapping defaultMapping();
+    static ObjectMapping defaultInverseMapping();
+
+    // Applies one JSON object: each key present sets its field, a JSON null clears a text, number
+    // or dictionary field and leaves a flag as it is; absent keys leave their fields alone.
+    void update(const QJsonObject& json, const ObjectMapping& mapping);
+    static User fromJSON(const QJsonObject& json);
+    // Fields without value are left out; flags are always written.
+    QJsonObject toJSON(const ObjectMapping& mapping) const;
+
+    // The form the embedded web pages receive: the record written through the read mapping.
+    QVariantMap asDictionary() const;
+    // The same plus "avatar_base64", a PNG data URL of the avatar image that the look-up finds
+    // for the user name (encoded image bytes; empty when there is none).
+    using AvatarImageLookup = std::function<QByteArray(const QString& email)>;
+    QVariantMap asDictionaryAddingAvatar(const AvatarImageLookup& avatarImage) const;
 
     // The stored form of the record (a versioned keyed archive of every field).
     QByteArray archived() const;

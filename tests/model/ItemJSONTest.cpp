@@ -6,6 +6,7 @@
 #include "model/ItemTag.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
+#include "model/User.h"
 
 namespace {
 
@@ -52,7 +53,9 @@ protected:
         auto* reminder = scratch->insert<ItemReminder>();
         reminder->setIdentifier(9);
         item->setReminder(reminder);
-        item->setFollowers({QVariantMap{{QStringLiteral("username"), QStringLiteral("ann@example.com")}}});
+        User follower;
+        follower.username = QStringLiteral("ann@example.com");
+        item->setFollowers({QVariant::fromValue(follower)});
         return item;
     }
 };
@@ -206,7 +209,9 @@ TEST_F(ItemJSONTest, FollowersAreReadAsRecordsAndNeverWritten)
         json(R"({"id": 1, "followers": [{"username": "ann@example.com", "first_name": "Ann"}, {"username": "bo@example.com"}]})"),
         TODOItem::defaultMapping());
     ASSERT_EQ(item->followers().size(), 2);
-    EXPECT_EQ(item->followers()[0].toMap().value(QStringLiteral("username")), QStringLiteral("ann@example.com"));
+    const User first = item->followers()[0].value<User>();
+    EXPECT_EQ(first.username, QStringLiteral("ann@example.com"));
+    EXPECT_EQ(first.firstName, QStringLiteral("Ann"));
     EXPECT_FALSE(ObjectMapper::write(*item, TODOItem::defaultMapping()).contains(QStringLiteral("followers")));
 
     readOne<TODOItem>(json(R"({"id": 1, "followers": null})"), TODOItem::defaultMapping());

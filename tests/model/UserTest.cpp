@@ -1,9 +1,13 @@
 #include "model/User.h"
+#include "platform/ObjectMapping.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDataStream>
 #include <QIODevice>
+#include <QImage>
+#include <QJsonDocument>
 #include <QSet>
 
 namespace {
@@ -161,6 +165,91 @@ TEST(User, SettingNoValueClearsFieldsAndLowersFlags)
     EXPECT_FALSE(user.value(QStringLiteral("username")).isValid());
     EXPECT_FALSE(user.value(QStringLiteral("user_profile")).isValid());
     EXPECT_FALSE(user.value(QStringLiteral("timestampJoined")).isValid());
+}
+
+QJsonObject json(const char* text)
+{
+    return QJsonDocument::fromJson(QByteArray(text)).object();
+}
+
+TEST(User, ReadsTheUserResource)
+{
+    const User user = User::fromJSON(json(R"({"id": 42, "username": "ann@example.com", "first_name": "Ann",
+        "last_name": "Lee", "full_name": "Ann Lee", "email": "ann@example.com", "resource_uri": "/api/v1/user/42/",
+        "date_joined": "2016-03-01T10:00:00.123456", "teammate": true, "unknown": 1,
+        "user_profile": {"id": 7, "total_upload_size": 1000, "used_upload_size": 250}})"));
+    EXPECT_EQ(user.identifier, 42);
+    EXPECT_EQ(user.username, QStringLiteral("ann@example.com"));
+    EXPECT_EQ(user.firstName, QStringLiteral("Ann"));
+    EXPECT_EQ(user.lastName, QStringLiteral("Lee"));
+    EXPECT_EQ(user.fullName, QStringLiteral("Ann Lee"));
+    EXPECT_EQ(user.email, QStringLiteral("ann@example.com"));
+    EXPECT_EQ(user.resourceURI, QStringLiteral("/api/v1/user/42/"));
+    EXPECT_EQ(user.timestampJoined, QVariant(QStringLiteral("2016-03-01T10:00:00.123456"))); // never converted
+    EXPECT_TRUE(user.teammate);
+    EXPECT_EQ(user.remainingUploadSize(), 750);
+    const ObjectMapping read = User::defaultMapping();
+    EXPECT_EQ(read.attributes().size(), 10);
+}
+
+TEST(User, NullClearsValuesButLeavesFlagsAndAbsentKeysKeep)
+{
+    User user = fullRecord();
+    user.update(json(R"({"first_name": null, "id": null, "user_profile": null, "teammate": null})"),
+                User::defaultMapping());
+    EXPECT_TRUE(user.firstName.isNull());
+    EXPECT_FALSE(user.identifier);
+    EXPECT_FALSE(user.user_profile);
+    EXPECT_TRUE(user.teammate);
+    EXPECT_EQ(user.lastName, QStringLiteral("Lee"));
+    EXPECT_EQ(user.username, QStringLiteral("ann@example.com"));
+}
+
+TEST(User, WrittenFormsLeaveOutFieldsWithoutValue)
+{
+    User user = fullRecord();
+    user.firstName = QString();
+    user.teammate = false;
+
+    const QJsonObject body = user.toJSON(User::defaultInverseMapping());
+    const QStringList keys = body.keys();
+    EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()),
+              (QSet<QString>{"id", "username", "last_name", "email", "resource_uri", "teammate"}));
+    EXPECT_EQ(body.value(QStringLiteral("teammate")), QJsonValue(false));
+    EXPECT_EQ(body.value(QStringLiteral("id")).toInteger(), 42);
+
+    const QVariantMap dictionary = user.asDictionary();
+    EXPECT_EQ(QSet<QString>(dictionary.keyBegin(), dictionary.keyEnd()),
+              (QSet<QString>{"id", "username", "last_name", "email", "resource_uri", "teammate", "date_joined",
+                             "user_profile"}));
+    // Read back, the dictionary gives the same record but for the local marks.
+    const User again = User::fromJSON(QJsonObject::fromVariantMap(dictionary));
+    const ObjectMapping read = User::defaultMapping();
+    for (const AttributeMapping& attribute : read.attributes())
+        EXPECT_EQ(again.value(attribute.property()), user.value(attribute.property())) << attribute.property().toStdString();
+}
+
+TEST(User, DictionaryAddsTheAvatarOnlyWhenItHasImageData)
+{
+    QImage image(2, 2, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+
+    const User user = fullRecord();
+    QString askedFor;
+    const QVariantMap with = user.asDictionaryAddingAvatar([&](const QString& email) {
+        askedFor = email;
+        return png;
+    });
+    EXPECT_EQ(askedFor, QStringLiteral("ann@example.com"));
+    EXPECT_TRUE(with.value(QStringLiteral("avatar_base64")).toString().startsWith(QStringLiteral("data:image/png;base64,")));
+
+    EXPECT_FALSE(user.asDictionaryAddingAvatar([](const QString&) { return QByteArray(); })
+                     .contains(QStringLiteral("avatar_base64")));
+    EXPECT_FALSE(user.asDictionaryAddingAvatar({}).contains(QStringLiteral("avatar_base64")));
 }
 
 } // namespace
