@@ -20,8 +20,6 @@ struct ImportedItem
     QDateTime dueDate;
     std::optional<QString> link;
     int quadrant = 0;
-
-    bool operator==(const ImportedItem&) const = default;
 };
 
 // A project read from an imported file: named after the file, with its items in file order.

@@ -4,16 +4,37 @@
 #include "exchange/EncodedWordDecoder.h"
 #include "exchange/QuotedPrintable.h"
 
+#include <QDebug>
+
 #include <mimetic/mimetic.h>
+
+#include <exception>
 
 namespace {
 
-QList<ZAVMailbox> mailboxesOf(const mimetic::AddressList& addresses)
+// Header values are parsed into objects of our own from the raw text: the mail library's typed
+// header getters replace a field's value in place and, when the new value's parser throws (as it
+// does on some malformed address groups), leave the field pointing at freed memory. A value whose
+// parser throws counts as absent.
+template<typename Result, typename Read>
+Result readOrDefault(Read read)
 {
-    QList<ZAVMailbox> result;
-    for (const mimetic::Address& address : addresses)
-        result.append(address.isGroup() ? ZAVMailbox() : ZAVMailbox(address.mailbox()));
-    return result;
+    try {
+        return read();
+    } catch (const std::exception& error) {
+        qWarning() << "Malformed mail header value passed over:" << error.what();
+        return Result();
+    }
+}
+
+QList<ZAVMailbox> mailboxesOf(const std::string& value)
+{
+    return readOrDefault<QList<ZAVMailbox>>([&value] {
+        QList<ZAVMailbox> result;
+        for (const mimetic::Address& address : mimetic::AddressList(value))
+            result.append(address.isGroup() ? ZAVMailbox() : ZAVMailbox(address.mailbox()));
+        return result;
+    });
 }
 
 QByteArray decodeBody(const std::string& body, const std::optional<QString>& transferEncoding)
@@ -31,7 +52,13 @@ QByteArray decodeBody(const std::string& body, const std::optional<QString>& tra
 
 ZAVMimeEntity ZAVMimeEntity::parse(const QByteArray& message)
 {
-    auto entity = std::make_shared<mimetic::MimeEntity>(message.cbegin(), message.cend());
+    std::shared_ptr<mimetic::MimeEntity> entity;
+    try {
+        entity = std::make_shared<mimetic::MimeEntity>(message.cbegin(), message.cend());
+    } catch (const std::exception& error) {
+        qWarning() << "Mail message could not be parsed:" << error.what();
+        entity = std::make_shared<mimetic::MimeEntity>();
+    }
     return ZAVMimeEntity(std::move(entity));
 }
 
@@ -39,26 +66,31 @@ ZAVMimeEntity::ZAVMimeEntity(std::shared_ptr<const mimetic::MimeEntity> entity)
     : m_entity(std::move(entity))
 {
     const mimetic::Header& header = m_entity->header();
+    auto raw = [&header](const char* name) { return header.field(name).value(); };
     if (header.hasField("Sender"))
-        m_sender = ZAVMailbox(header.sender());
+        m_sender = readOrDefault<ZAVMailbox>([&] { return ZAVMailbox(mimetic::Mailbox(raw("Sender"))); });
     if (header.hasField("Subject"))
-        m_subject = EncodedWordDecoder::decode(QByteArray::fromStdString(header.subject()));
+        m_subject = EncodedWordDecoder::decode(QByteArray::fromStdString(raw("Subject")));
     m_timeStamp = valueForHeaderKey(QStringLiteral("Date"));
     m_messageId = valueForHeaderKey(QStringLiteral("Message-ID"));
     m_contentType = valueForHeaderKey(QStringLiteral("Content-Type"));
 
     if (header.hasField("From")) {
-        for (const mimetic::Mailbox& mailbox : header.from())
-            m_from.append(ZAVMailbox(mailbox));
+        m_from = readOrDefault<QList<ZAVMailbox>>([&] {
+            QList<ZAVMailbox> mailboxes;
+            for (const mimetic::Mailbox& mailbox : mimetic::MailboxList(raw("From")))
+                mailboxes.append(ZAVMailbox(mailbox));
+            return mailboxes;
+        });
     }
     if (header.hasField("To"))
-        m_to = mailboxesOf(header.to());
+        m_to = mailboxesOf(raw("To"));
     if (header.hasField("Reply-To"))
-        m_replyTo = mailboxesOf(header.replyto());
+        m_replyTo = mailboxesOf(raw("Reply-To"));
     if (header.hasField("Cc"))
-        m_cc = mailboxesOf(header.cc());
+        m_cc = mailboxesOf(raw("Cc"));
     if (header.hasField("Bcc"))
-        m_bcc = mailboxesOf(header.bcc());
+        m_bcc = mailboxesOf(raw("Bcc"));
 
     m_bodyData = decodeBody(m_entity->body(), valueForHeaderKey(QStringLiteral("Content-Transfer-Encoding")));
 
@@ -81,7 +113,9 @@ QString ZAVMimeEntity::charset() const
 {
     if (!m_entity->header().hasField("Content-Type"))
         return {};
-    return QString::fromStdString(m_entity->header().contentType().param("charset")).trimmed();
+    const std::string value = m_entity->header().field("Content-Type").value();
+    return readOrDefault<QString>(
+        [&value] { return QString::fromStdString(mimetic::ContentType(value).param("charset")).trimmed(); });
 }
 
 std::optional<QString> ZAVMimeEntity::bodyText() const

@@ -5,6 +5,7 @@
 #include "exchange/ImportSink.h"
 #include "exchange/MailClientBridge.h"
 #include "exchange/UploadQuestions.h"
+#include "support/TestSupport.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -131,12 +132,12 @@ public:
     bool askUploadFile(const QString& fileName) override
     {
         asked.append(QStringLiteral("upload:") + fileName);
-        return answer;
+        return answer && !refused.contains(fileName);
     }
     bool askUploadBigFile(const QString& fileName, qint64 sizeLimit) override
     {
         asked.append(QStringLiteral("big:%1:%2").arg(fileName).arg(sizeLimit));
-        return answer;
+        return answer && !refused.contains(fileName);
     }
     bool askLinkUploadedMessage() override
     {
@@ -145,6 +146,7 @@ public:
     }
 
     bool answer = true;
+    QStringList refused; // file names answered with no
     bool linkUploaded = false;
     QStringList asked;
 };

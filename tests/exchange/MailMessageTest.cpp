@@ -141,8 +141,9 @@ TEST(MailMessage, NotesAreTheFirstPlainTextPartWithText)
         const MailMessage message = MailMessageReader::read(readData(QString::fromLatin1(c.file)));
         ASSERT_TRUE(message.notes) << c.file;
         EXPECT_TRUE(message.notes->startsWith(c.notesStart)) << c.file << ": " << message.notes->left(120).toStdString();
-        if (c.length >= 0)
+        if (c.length >= 0) {
             EXPECT_EQ(message.notes->size(), c.length) << c.file;
+        }
     }
 }
 
@@ -171,4 +172,14 @@ TEST(MailMessage, TextThatIsNoValidCharacterSetEndsTheSearch)
                                "--x\r\nContent-Type: text/plain; charset=utf-8\r\n\r\ngood text\r\n--x--\r\n";
     EXPECT_EQ(MailMessageReader::read(message).notes, std::nullopt);
     EXPECT_EQ(MailMessageReader::read("not a message at all").notes, std::nullopt);
+}
+
+TEST(MailMessage, MalformedAddressGroupIsPassedOver)
+{
+    // Found by fuzzing: the mail library throws on this "To" value, which must cost only the
+    // addresses, never the program.
+    const ZAVMimeEntity message = ZAVMimeEntity::parse(readData(QStringLiteral("malformed-address-group.eml")));
+    EXPECT_TRUE(message.to().isEmpty());
+    EXPECT_FALSE(message.from().isEmpty());
+    MailMessageReader::read(readData(QStringLiteral("malformed-address-group.eml")));
 }

@@ -5,7 +5,7 @@
 #include "exchange/UrlEncoding.h"
 #include "exchange/ZIRUtilities.h"
 
-TEST(UrlEncodingTest, EncodesEveryByteButUnreservedCharacters)
+TEST(UrlEncode, PercentEncodesUtf8BytesExceptUnreservedOnes)
 {
     const struct
     {

@@ -1,6 +1,5 @@
 #include "ExchangeTestSupport.h"
 
-#include "support/TestSupport.h"
 #include "exchange/CsvReader.h"
 #include "exchange/SpreadsheetImporter.h"
 
