@@ -15,3 +15,6 @@ dbus-run-session -- sh -c '
   echo -n quexel-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
   cd build && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$(nproc)"
 '
+
+# The readers of outside files under the fuzzers, a bounded time each (clang, AddressSanitizer).
+FUZZ_SECONDS=${FUZZ_SECONDS:-30} tools/fuzz.sh
