@@ -11,11 +11,13 @@ QByteArray reasonPhrase(int status)
     case 201: return "Created";
     case 202: return "Accepted";
     case 204: return "No Content";
+    case 302: return "Found";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
+    case 413: return "Request Entity Too Large";
     case 409: return "Conflict";
     case 500: return "Internal Server Error";
     case 502: return "Bad Gateway";
@@ -65,6 +67,8 @@ QByteArray FakeReply::toHttp() const
     QByteArray http = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
     if (!contentType.isEmpty())
         http += "Content-Type: " + contentType + "\r\n";
+    for (const auto& [name, value] : headers)
+        http += name + ": " + value + "\r\n";
     http += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
     http += body;
     return http;

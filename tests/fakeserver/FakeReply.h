@@ -4,6 +4,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 namespace fakeserver {
@@ -16,6 +18,8 @@ struct FakeReply
     QByteArray body;
     // The handler took the connection over (for example a websocket upgrade): nothing is written.
     bool silent = false;
+    // Further header lines ("Set-Cookie", "Location", "Content-Disposition", ...).
+    QList<QPair<QByteArray, QByteArray>> headers;
 
     static FakeReply json(int status, const QJsonObject& object);
     static FakeReply json(int status, const QJsonDocument& document);

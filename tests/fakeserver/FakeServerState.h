@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/fakeserver/FakeFileStore.h"
 #include "tests/fakeserver/ResourceCollection.h"
 #include "tests/fakeserver/ResourceSchemas.h"
 #include "tests/fakeserver/ServerClock.h"
@@ -30,6 +31,8 @@ struct FakeServerState
     // A repeated item create (same "idd", "projects" and "editedByDevice" by the same user) answers
     // with the item made before (ItemHandler).
     bool deduplicateItemCreates = true;
+    FakeFileStore files;                // FileStoreHandler
+    QHash<QString, QString> passwords;  // e-mail -> password of the sign-in pages (SignInPagesHandler)
 };
 
 } // namespace fakeserver
