@@ -31,6 +31,19 @@ QDateTime dayAtSeconds(const QDateTime& date, qint64 seconds)
     return localDateTime(day, QTime::fromMSecsSinceStartOfDay(int(rest * 1000)));
 }
 
+// The number the `count` decimal digits at `from` spell, or -1 when one of them is no digit.
+int digitsAt(const QString& text, qsizetype from, int count)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
 } // namespace
 
 QString Utils::DateFormatter::stringFromDate(const QDateTime& date) const
@@ -42,15 +55,25 @@ QString Utils::DateFormatter::stringFromDate(const QDateTime& date) const
 
 QDateTime Utils::DateFormatter::dateFromString(const QString& text) const
 {
-    // Date and time are read apart and joined in UTC, so that a time that does not exist in
-    // the local zone (a daylight-saving gap) still reads as the instant the text names.
-    if (text.size() != 19 || text.at(10) != QLatin1Char('T'))
+    // Read field by field (every server date passes here) and joined in UTC, so that a time that
+    // does not exist in the local zone (a daylight-saving gap) still reads as the instant the
+    // text names.
+    if (text.size() != 19 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-')
+        || text.at(10) != QLatin1Char('T') || text.at(13) != QLatin1Char(':') || text.at(16) != QLatin1Char(':'))
         return QDateTime();
-    const QDate day = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
-    const QTime time = QTime::fromString(text.mid(11), QStringLiteral("HH:mm:ss"));
-    if (!day.isValid() || !time.isValid())
+    const int year = digitsAt(text, 0, 4);
+    const int month = digitsAt(text, 5, 2);
+    const int day = digitsAt(text, 8, 2);
+    const int hour = digitsAt(text, 11, 2);
+    const int minute = digitsAt(text, 14, 2);
+    const int second = digitsAt(text, 17, 2);
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0)
         return QDateTime();
-    return QDateTime(day, time, Qt::UTC);
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid())
+        return QDateTime();
+    return QDateTime(date, time, Qt::UTC);
 }
 
 const Utils::DateFormatter& Utils::dateFormatter()

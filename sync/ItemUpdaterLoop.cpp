@@ -8,33 +8,11 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectContext.h"
 #include "sync/ItemJSON.h"
+#include "sync/ItemPageMerge.h"
 #include "sync/LocalNotificationSink.h"
 #include "sync/QXRestManager.h"
 
-#include <QHash>
 #include <QPointer>
-
-namespace {
-
-// The local items by server id, built once for a page instead of one scan of the store per object.
-QHash<qint64, TODOItem*> itemsByServerID(ObjectContext* context)
-{
-    QHash<qint64, TODOItem*> index;
-    if (!context)
-        return index;
-    const std::vector<ManagedObject*>& items = context->objectsOfEntity(TODOItem::entityName());
-    index.reserve(qsizetype(items.size()));
-    for (ManagedObject* object : items) {
-        if (object->isDeleted() || !object->hasValueAt(TODOItem::serverIDAttribute))
-            continue;
-        const qint64 serverID = object->integerAt(TODOItem::serverIDAttribute);
-        if (serverID != 0 && !index.contains(serverID))
-            index.insert(serverID, static_cast<TODOItem*>(object));
-    }
-    return index;
-}
-
-} // namespace
 
 ItemUpdaterLoop::ItemUpdaterLoop(QXRestManager& manager)
     : m_manager(manager),
@@ -142,40 +120,8 @@ void ItemUpdaterLoop::GETModifiedInboxItems()
 
 PollingStream::Page ItemUpdaterLoop::mergePage(const QJsonObject& reply, bool inbox)
 {
-    PollingStream::Page page;
-    ObjectContext* context = m_manager.managedContext();
-    if (!context)
-        return page;
-    ObjectContext scratch(context);
-    const QList<TODOItem*> servers = ItemJSON::readList(reply, &scratch);
-    page.objectCount = int(servers.size());
-    QHash<qint64, TODOItem*> locals = itemsByServerID(context);
-
-    m_manager.processPendingChangesDisablingRegistrationWithBlock([&] {
-        const auto notify = [this](TODOItem* item) { notifySink(item); };
-        for (TODOItem* server : servers) {
-            // An object without a server id cannot be told apart from a new local item: skipped.
-            if (!server->isValidUniID()) {
-                ++page.takenCount;
-                continue;
-            }
-            TODOItem* local = locals.value(server->serverID());
-            const bool taken = inbox ? m_merge.updateOrCreateInboxItem(&local, server, notify, {})
-                                     : m_merge.updateOrCreateItem(&local, server, notify, {});
-            if (!taken) {
-                page.refusedServerIDs.append(server->serverID());
-                continue;
-            }
-            ++page.takenCount;
-            m_refusedItemsToFetch.remove(server->serverID());
-            if (local) {
-                page.changed.append(local);
-                locals.insert(server->serverID(), local);
-            }
-        }
-        deliverNotifications();
-    });
-    return page;
+    return ItemPageMerge(m_manager, m_merge).merge(reply, inbox,
+                                                   [this](qint64 serverID) { m_refusedItemsToFetch.remove(serverID); });
 }
 
 void ItemUpdaterLoop::fetchRefusedItems()
@@ -283,7 +229,7 @@ void ItemUpdaterLoop::getItemsForProject(TODOList* project, std::function<void(c
                 DataModelProtocol* model = m_manager.dataModel();
                 // A project without items in the store needs no look-ups.
                 const bool hasItems = model && model->hasItemsProject(project, Predicate());
-                const QHash<qint64, TODOItem*> locals = hasItems ? itemsByServerID(context.data())
+                const QHash<qint64, TODOItem*> locals = hasItems ? ItemPageMerge::localItemsByServerID(servers, context.data())
                                                                  : QHash<qint64, TODOItem*>();
                 for (TODOItem* server : servers) {
                     if (!server->isValidUniID())

@@ -70,7 +70,9 @@ TEST(UtilsDates, ProtocolTextRefusesOtherForms)
 {
     const QString texts[] = {QString(), QStringLiteral("2018-01-01T12:00:00Z"), QStringLiteral("2018-01-01 12:00:00"),
                              QStringLiteral("2018-01-01T12:00:00.5"), QStringLiteral("2018-13-01T12:00:00"),
-                             QStringLiteral("2018-01-01T25:00:00"), QStringLiteral("1514808000")};
+                             QStringLiteral("2018-01-01T25:00:00"), QStringLiteral("1514808000"),
+                             QStringLiteral("2018-02-30T12:00:00"), QStringLiteral("2018-1-01T12:00:00Z"),
+                             QStringLiteral("2018-01-01T12:00:0x"), QStringLiteral("2018/01/01T12:00:00")};
     for (const QString& text : texts)
         EXPECT_FALSE(Utils::dateFormatter().dateFromString(text).isValid()) << text.toStdString();
     EXPECT_TRUE(Utils::dateFormatter().stringFromDate(QDateTime()).isEmpty());

@@ -1,0 +1,77 @@
+#include "sync/ItemPageMerge.h"
+
+#include "model/TODOItem.h"
+#include "platform/ObjectContext.h"
+#include "sync/ItemJSON.h"
+#include "sync/ItemMergeRules.h"
+#include "sync/LocalNotificationSink.h"
+#include "sync/QXRestManager.h"
+
+#include <QSet>
+
+ItemPageMerge::ItemPageMerge(QXRestManager& manager, ItemMergeRules& rules) : m_manager(manager), m_rules(rules) {}
+
+QHash<qint64, TODOItem*> ItemPageMerge::localItemsByServerID(const QList<TODOItem*>& servers, ObjectContext* context)
+{
+    QHash<qint64, TODOItem*> index;
+    if (!context || servers.isEmpty())
+        return index;
+    QSet<qint64> wanted;
+    wanted.reserve(servers.size());
+    for (const TODOItem* server : servers)
+        if (server->hasValueAt(TODOItem::serverIDAttribute) && server->serverID() != 0)
+            wanted.insert(server->serverID());
+    index.reserve(wanted.size());
+    for (ManagedObject* object : context->objectsOfEntity(TODOItem::entityName())) {
+        if (object->isDeleted() || !object->hasValueAt(TODOItem::serverIDAttribute))
+            continue;
+        const qint64 serverID = object->integerAt(TODOItem::serverIDAttribute);
+        if (wanted.contains(serverID) && !index.contains(serverID))
+            index.insert(serverID, static_cast<TODOItem*>(object));
+    }
+    return index;
+}
+
+PollingStream::Page ItemPageMerge::merge(const QJsonObject& reply, bool inbox, const TakenCallback& taken)
+{
+    PollingStream::Page page;
+    ObjectContext* context = m_manager.managedContext();
+    if (!context)
+        return page;
+    ObjectContext scratch(context);
+    const QList<TODOItem*> servers = ItemJSON::readList(reply, &scratch);
+    page.objectCount = int(servers.size());
+    QHash<qint64, TODOItem*> locals = localItemsByServerID(servers, context);
+    LocalNotificationSink* sink = m_manager.notificationSink();
+
+    m_manager.processPendingChangesDisablingRegistrationWithBlock([&] {
+        const auto notify = [sink](TODOItem* item) {
+            if (sink)
+                sink->addNotificationWithNewObject(item, false);
+        };
+        for (TODOItem* server : servers) {
+            // An object without a server id cannot be told apart from a new local item: skipped.
+            if (!server->isValidUniID()) {
+                ++page.takenCount;
+                continue;
+            }
+            TODOItem* local = locals.value(server->serverID());
+            const bool merged = inbox ? m_rules.updateOrCreateInboxItem(&local, server, notify, {})
+                                      : m_rules.updateOrCreateItem(&local, server, notify, {});
+            if (!merged) {
+                page.refusedServerIDs.append(server->serverID());
+                continue;
+            }
+            ++page.takenCount;
+            if (taken)
+                taken(server->serverID());
+            if (local) {
+                page.changed.append(local);
+                locals.insert(server->serverID(), local);
+            }
+        }
+        if (sink)
+            sink->deliveryNotifications();
+    });
+    return page;
+}

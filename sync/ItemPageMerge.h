@@ -1,0 +1,37 @@
+#pragma once
+
+#include "sync/PollingStream.h"
+
+#include <QHash>
+#include <QJsonObject>
+
+#include <functional>
+
+class ItemMergeRules;
+class ObjectContext;
+class QXRestManager;
+class TODOItem;
+
+// The merge of one page of a polled item list: the reply's "objects" are read into a scratch child
+// of the main context, each is matched with the local item of the same server id and passes the
+// item merge rules in reply order inside one merge bracket, and the notification sink hears of
+// the merged items once the page is done.
+class ItemPageMerge
+{
+public:
+    using TakenCallback = std::function<void(qint64 serverID)>;
+
+    ItemPageMerge(QXRestManager& manager, ItemMergeRules& rules);
+
+    // `inbox` merges by the inbox rules. `taken` hears the server id of every object taken.
+    PollingStream::Page merge(const QJsonObject& reply, bool inbox, const TakenCallback& taken = {});
+
+    // The local items of the given server items by server id (the first item with an id wins, as a
+    // fetch would find it). One pass over the store for a whole page instead of a search per
+    // object, keeping only the ids the page names.
+    static QHash<qint64, TODOItem*> localItemsByServerID(const QList<TODOItem*>& servers, ObjectContext* context);
+
+private:
+    QXRestManager& m_manager;
+    ItemMergeRules& m_rules;
+};
