@@ -6,6 +6,7 @@
 #include "model/ItemReminder.h"
 #include "model/ItemTag.h"
 #include "model/ListTag.h"
+#include "model/PendingFileUpload.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 
@@ -21,7 +22,7 @@ template <class T> void add(ObjectModel& model)
 const ObjectModel& todoListMacModel()
 {
     static const ObjectModel* model = [] {
-        auto* built = new ObjectModel(QStringLiteral("todo_list_mac"), 2);
+        auto* built = new ObjectModel(QStringLiteral("todo_list_mac"), 3);
         add<TODOList>(*built);
         add<TODOItem>(*built);
         add<ItemTag>(*built);
@@ -30,6 +31,7 @@ const ObjectModel& todoListMacModel()
         add<ItemReminder>(*built);
         add<CurrentUser>(*built);
         add<InstantSyncStatus>(*built);
+        add<PendingFileUpload>(*built);
         built->finish();
         return built;
     }();

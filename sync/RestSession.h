@@ -51,6 +51,8 @@ public:
     QNetworkReply* POST(const QString& path, const QJsonDocument& body, Success success, Failure failure);
     QNetworkReply* PUT(const QString& path, const QJsonDocument& body, Success success, Failure failure);
     QNetworkReply* DELETE(const QString& path, Success success, Failure failure);
+    // The session's network access with its cookies, for the few requests outside the REST API.
+    QNetworkAccessManager* networkAccess() const { return m_network; }
 
     // Aborts every request in flight and refuses new ones; used once, while the program quits.
     void invalidateAndCancel();
