@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/Keychain.h"
+
+#include <QHash>
+#include <QTimer>
+
+// A keychain in memory that answers on the next turn of the event loop, as the real one does. When
+// switched off it answers every call as unavailable.
+class MemoryKeychain : public Keychain
+{
+public:
+    QHash<QString, QString> entries;
+    bool available = true;
+
+    void read(const QString& account, Completion completion) override
+    {
+        Result result = answer();
+        if (result.ok() && !entries.contains(account))
+            result.status = Status::NotFound;
+        else if (result.ok())
+            result.secret = entries.value(account);
+        deliver(result, std::move(completion));
+    }
+
+    void write(const QString& account, const QString& secret, Completion completion) override
+    {
+        const Result result = answer();
+        if (result.ok())
+            entries.insert(account, secret);
+        deliver(result, std::move(completion));
+    }
+
+    void remove(const QString& account, Completion completion) override
+    {
+        Result result = answer();
+        if (result.ok() && !entries.remove(account))
+            result.status = Status::NotFound;
+        deliver(result, std::move(completion));
+    }
+
+private:
+    Result answer() const
+    {
+        Result result;
+        result.status = available ? Status::Ok : Status::Unavailable;
+        if (!available)
+            result.errorText = QStringLiteral("no keychain");
+        return result;
+    }
+
+    static void deliver(const Result& result, Completion completion)
+    {
+        QTimer::singleShot(0, [result, completion = std::move(completion)] {
+            if (completion)
+                completion(result);
+        });
+    }
+};

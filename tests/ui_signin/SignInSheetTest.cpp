@@ -1,0 +1,327 @@
+// The sign-in sheet in Qt WebEngine against the fake server's sign-in pages: filling and submitting,
+// reading the credentials back, the session shared with the REST client and kept in the keychain,
+// the full sync it starts, and sign-out.
+
+#include "MemoryKeychain.h"
+
+#include "model/MyDocument.h"
+#include "platform/UserDefaults.h"
+#include "support/TestSupport.h"
+#include "sync/AccountManager.h"
+#include "sync/QXRestManager.h"
+#include "sync/SessionKeeper.h"
+#include "sync/SyncClock.h"
+#include "tests/fakeserver/FakeSyncServer.h"
+#include "ui/signin/SyncViewController.h"
+
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kEmail = QStringLiteral("ann@example.com");
+// Quotes, a backslash and a closing tag: spliced into a script between quotes, it would break out.
+const QString kPassword = QStringLiteral("it's \"mine\" \\ </script>");
+
+// The full sync as the sheet sees it: counts the starts; the test reports the outcome.
+class StandInFullSync : public FullSyncRunner
+{
+public:
+    bool isSyncing() const override { return syncing; }
+    bool uploadToServer(QObject*) override
+    {
+        if (syncing)
+            return false;
+        syncing = true;
+        ++starts;
+        return true;
+    }
+    void clearIsFirstSync() override { firstSyncCleared = true; }
+    void setDelegate(SyncControllerDelegate* newDelegate) override { delegate = newDelegate; }
+
+    bool syncing = false;
+    int starts = 0;
+    bool firstSyncCleared = false;
+    SyncControllerDelegate* delegate = nullptr;
+};
+
+class SignInSheetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MyDocument::services() = MyDocument::Services();
+        UserDefaults& defaults = UserDefaults::standardUserDefaults();
+        defaults.removeValue(QXRestManager::kCurrentSessionIDKey);
+        defaults.setValue(SyncViewController::kShowedLoggedInScreenKey, true);
+        ASSERT_TRUE(server.start());
+        defaults.setValue(QStringLiteral("sync_server_url"), server.baseUrl().toString());
+        server.state().passwords.insert(kEmail, kPassword);
+
+        document = std::make_unique<MyDocument>(folder.file(QStringLiteral("store.sqlite")));
+        ASSERT_TRUE(document->isOpen());
+        rest = std::make_unique<QXRestManager>(SyncClock::system());
+        account = std::make_unique<AccountManager>(rest.get());
+        rest->setAccountManager(account.get());
+        account->setMoc(document->managedObjectContext());
+        rest->configureWithDataModel(document.get());
+        sessions = std::make_unique<SessionKeeper>(*rest, keychain);
+    }
+
+    // The sheet, made once the test has set up the account and the keychain.
+    SyncViewController& makeSheet()
+    {
+        sheet = std::make_unique<SyncViewController>(*rest, *account, keychain, *sessions);
+        sheet->setFullSync(&fullSync);
+        SyncViewController::Owner owner;
+        owner.syncSucceededWithMessage = [this](const QString& text) { told.append(QStringLiteral("succeeded:") + text); };
+        owner.syncFailedWithError = [this](const QString& text) { told.append(QStringLiteral("failed:") + text); };
+        owner.syncCancelledWithMessage = [this](const QString& text) { told.append(QStringLiteral("cancelled:") + text); };
+        owner.loginSucceeded = [this] { told.append(QStringLiteral("loginSucceeded")); };
+        owner.setStatusBarMessage = [this](const QString& text) { statuses.append(text); };
+        owner.beginModalSync = [this] { ++sheetShown; };
+        owner.showGrayOverlay = [this] { ++overlays; };
+        sheet->setOwner(owner);
+        sheet->setAlertPresenter([this](const Utils::Alert& alert) {
+            alerts.append(alert.messageText + QLatin1Char('|') + alert.informativeText);
+            return 1000;
+        });
+        return *sheet;
+    }
+
+    void TearDown() override
+    {
+        sheet.reset();
+        sessions.reset();
+        rest.reset();
+        account.reset();
+        document.reset();
+        UserDefaults::standardUserDefaults().removeValue(QXRestManager::kCurrentSessionIDKey);
+    }
+
+    QVariant evaluate(const QString& script)
+    {
+        QVariant result;
+        bool done = false;
+        sheet->webView()->page()->runJavaScript(script, [&](const QVariant& value) {
+            result = value;
+            done = true;
+        });
+        EXPECT_TRUE(testsupport::waitUntil([&] { return done; }));
+        return result;
+    }
+
+    bool waitForPage(const QString& path)
+    {
+        return testsupport::waitUntil(
+            [&] { return sheet->webView()->url().path() == path && !sheet->webView()->page()->isLoading(); },
+            std::chrono::seconds(20));
+    }
+
+    int signInPosts() const { return server.requestLog().count("POST", QStringLiteral("/desktoplogin")); }
+
+    testsupport::TempFolder folder;
+    fakeserver::FakeSyncServer server;
+    MemoryKeychain keychain;
+    std::unique_ptr<MyDocument> document;
+    std::unique_ptr<QXRestManager> rest;
+    std::unique_ptr<AccountManager> account;
+    std::unique_ptr<SessionKeeper> sessions;
+    StandInFullSync fullSync;
+    std::unique_ptr<SyncViewController> sheet;
+    QStringList told;
+    QStringList statuses;
+    QStringList alerts;
+    int sheetShown = 0;
+    int overlays = 0;
+};
+
+TEST_F(SignInSheetTest, StoredPasswordFillsAndSubmitsThePageAndStartsTheFullSyncUnseen)
+{
+    account->setUserWithEmail(kEmail);
+    keychain.entries.insert(kEmail, kPassword);
+    makeSheet().sync();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return fullSync.starts == 1; }, std::chrono::seconds(30)));
+    EXPECT_EQ(sheetShown, 0);
+    EXPECT_EQ(overlays, 1);
+    EXPECT_EQ(signInPosts(), 1);
+    EXPECT_EQ(statuses, (QStringList{QStringLiteral("Connecting to server..."),
+                                     QStringLiteral("Please wait. Syncing may take some time...")}));
+
+    // The first request names the client and the account, percent-encoded.
+    const auto first = server.requestLog().matching("GET", QStringLiteral("/isloggedindesktop")).first().request;
+    EXPECT_EQ(first.queryValue(QStringLiteral("qx_user")), kEmail);
+    EXPECT_EQ(first.queryValue(QStringLiteral("username")), kEmail);
+    EXPECT_EQ(first.queryValue(QStringLiteral("qx_platform")), Utils::appType());
+    EXPECT_FALSE(first.queryValue(QStringLiteral("qx_os")).isEmpty());
+
+    // The page's session is the REST client's, and it is kept in the keychain beside the password.
+    const QString session = rest->currentSessionID();
+    EXPECT_EQ(server.state().sessions.emailForSession(session).value_or(QString()), kEmail);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return keychain.entries.contains(SessionKeeper::sessionAccount(kEmail)); }));
+    EXPECT_EQ(keychain.entries.value(SessionKeeper::sessionAccount(kEmail)), session);
+    EXPECT_EQ(keychain.entries.value(kEmail), kPassword);
+    EXPECT_FALSE(sessions->sessionLastsForRunOnly());
+    EXPECT_TRUE(told.isEmpty());
+
+    // The full sync's success reaches the owner later, never from inside the report.
+    fullSync.syncing = false;
+    fullSync.delegate->syncSucceededWithMessage(QString());
+    EXPECT_TRUE(told.isEmpty());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !told.isEmpty(); }));
+    EXPECT_EQ(told, QStringList{QStringLiteral("succeeded:")});
+}
+
+TEST_F(SignInSheetTest, UserSignsInOnThePageWithTheThirdPairOfFields)
+{
+    const QString email = QStringLiteral("bob+work@example.com");
+    server.state().passwords.insert(email, QStringLiteral("s3cret"));
+    makeSheet().sync();
+    ASSERT_TRUE(waitForPage(QStringLiteral("/desktoplogin")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sheetShown == 1; }));
+    EXPECT_EQ(signInPosts(), 0);
+    // Signed out: the address names no user.
+    const auto first = server.requestLog().matching("GET", QStringLiteral("/isloggedindesktop")).first().request;
+    EXPECT_FALSE(first.query.hasQueryItem(QStringLiteral("qx_user")));
+    EXPECT_FALSE(first.query.hasQueryItem(QStringLiteral("username")));
+
+    evaluate(QStringLiteral("document.getElementById('id_username3').value = 'bob+work@example.com';"
+                            "document.getElementById('id_password3').value = 's3cret';"
+                            "document.getElementById('submit').click();"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return fullSync.starts == 1; }, std::chrono::seconds(30)));
+    EXPECT_EQ(sheet->getCurrentUsername(), email);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return keychain.entries.contains(SessionKeeper::sessionAccount(email)); }));
+    EXPECT_EQ(keychain.entries.value(email), QStringLiteral("s3cret"));
+    EXPECT_EQ(server.state().sessions.emailForSession(rest->currentSessionID()).value_or(QString()), email);
+}
+
+TEST_F(SignInSheetTest, KnownEmailWithoutPasswordShowsTheSheetWithTheEmailFilledIn)
+{
+    account->setUserWithEmail(kEmail);
+    makeSheet().sync();
+    ASSERT_TRUE(waitForPage(QStringLiteral("/desktoplogin")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sheetShown == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return signInPosts() == 1; }));
+    EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('id_username1').value")).toString(), kEmail);
+    EXPECT_EQ(fullSync.starts, 0);
+    EXPECT_EQ(sheet->webView()->url().path(), QStringLiteral("/desktoplogin"));
+}
+
+TEST_F(SignInSheetTest, PagesOfAnotherServerGetNoCredentialsAndStartNothing)
+{
+    fakeserver::FakeSyncServer other;
+    ASSERT_TRUE(other.start());
+    other.state().passwords.insert(kEmail, QStringLiteral("other"));
+    account->setUserWithEmail(kEmail);
+    keychain.entries.insert(kEmail, kPassword);
+    makeSheet().sync();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return fullSync.starts == 1; }, std::chrono::seconds(30)));
+    fullSync.syncing = false;
+    const int keychainWrites = keychain.entries.size();
+
+    // The same pages on another origin: nothing is filled in, read back or started.
+    sheet->webView()->load(other.baseUrl().resolved(QUrl(QStringLiteral("/desktoplogin"))));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return sheet->webView()->url().port() == other.port() && !sheet->webView()->page()->isLoading();
+    }, std::chrono::seconds(20)));
+    testsupport::spinEventLoop(std::chrono::milliseconds(300));
+    EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('id_username1').value")).toString(), QString());
+    evaluate(QStringLiteral("document.getElementById('id_username2').value = 'mallory@example.com';"
+                            "document.getElementById('id_password2').value = 'other';"
+                            "window.login();"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return other.requestLog().count("POST", QStringLiteral("/desktoplogin")) == 1; }));
+    other.state().passwords.insert(QStringLiteral("mallory@example.com"), QStringLiteral("other"));
+    evaluate(QStringLiteral("window.login();"));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return sheet->webView()->url().path() == QStringLiteral("/isloggedindesktop") && !sheet->webView()->page()->isLoading();
+    }, std::chrono::seconds(20)));
+    testsupport::spinEventLoop(std::chrono::milliseconds(300));
+    EXPECT_EQ(fullSync.starts, 1);
+    EXPECT_EQ(sheet->getCurrentUsername(), kEmail);
+    EXPECT_EQ(keychain.entries.size(), keychainWrites);
+    EXPECT_FALSE(keychain.entries.contains(QStringLiteral("mallory@example.com")));
+}
+
+TEST_F(SignInSheetTest, FailedFullSyncSignsOutThenOffersTheSignInAgain)
+{
+    account->setUserWithEmail(kEmail);
+    keychain.entries.insert(kEmail, kPassword);
+    makeSheet().sync();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return fullSync.starts == 1; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return keychain.entries.contains(SessionKeeper::sessionAccount(kEmail)); }));
+    const int pageRequests = server.requestLog().count("GET", QStringLiteral("/isloggedindesktop"));
+
+    fullSync.syncing = false;
+    fullSync.delegate->syncFailedWithMessage(QStringLiteral("Server error"));
+    EXPECT_TRUE(fullSync.firstSyncCleared);
+    EXPECT_TRUE(sheet->getCurrentUsername().isEmpty());
+    EXPECT_TRUE(rest->currentSessionID().isEmpty());
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Signed Out")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !keychain.entries.contains(kEmail); }));
+    EXPECT_FALSE(keychain.entries.contains(SessionKeeper::sessionAccount(kEmail)));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return told == QStringList{QStringLiteral("failed:Server error")}; }));
+    // The sign-in page is asked for again, now without a session: the server shows its form.
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return server.requestLog().count("GET", QStringLiteral("/isloggedindesktop")) == pageRequests + 1; }));
+    ASSERT_TRUE(waitForPage(QStringLiteral("/desktoplogin")));
+}
+
+TEST_F(SignInSheetTest, CancelEscapeUnreachableServerAndBusyInstantSync)
+{
+    makeSheet();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> act;
+        QStringList told;
+    };
+    const QList<Case> cases{
+        {"the cancel control", [&] { sheet->cancelSync(); }, {QStringLiteral("cancelled:Cancelled sign in ")}},
+        {"the Escape key", [&] { sheet->reject(); }, {}},
+        {"a server that does not answer",
+         [&] {
+             UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"),
+                                                           QStringLiteral("http://127.0.0.1:1"));
+             sheet->sync();
+         },
+         {QStringLiteral("cancelled:Cancelled")}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        told.clear();
+        test.act();
+        testsupport::spinEventLoop(std::chrono::milliseconds(50));
+        if (!test.told.isEmpty()) {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return !told.isEmpty(); }, std::chrono::seconds(20)));
+        }
+        EXPECT_EQ(told, test.told);
+        EXPECT_FALSE(sheet->isVisible());
+    }
+
+    // While instant sync sends objects, sign-in waits and says why.
+    UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), server.baseUrl().toString());
+    rest->setSyncingObjectsCount(1);
+    const int requests = server.requestLog().all().size();
+    sheet->sync();
+    testsupport::spinEventLoop(std::chrono::milliseconds(200));
+    EXPECT_EQ(alerts, QStringList{QStringLiteral("Instant Sync|Instant sync is running now. Try syncing afterwards.")});
+    EXPECT_EQ(server.requestLog().all().size(), requests);
+}
+
+TEST_F(SignInSheetTest, WithoutAKeychainTheSessionLastsForTheRunOnly)
+{
+    account->setUserWithEmail(kEmail);
+    keychain.available = false;
+    makeSheet().sync();
+    // No stored password: the user signs in on the page.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sheetShown == 1; }, std::chrono::seconds(20)));
+    evaluate(QStringLiteral("window.setPassword(%1); window.login();").arg(QStringLiteral("'it\\'s \"mine\" \\\\ </script>'")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return fullSync.starts == 1; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sessions->sessionLastsForRunOnly(); }));
+    EXPECT_EQ(server.state().sessions.emailForSession(rest->currentSessionID()).value_or(QString()), kEmail);
+    EXPECT_TRUE(keychain.entries.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "model/Utils.h"
+#include "sync/FullSyncRunner.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+
+class AccountManager;
+class Keychain;
+class QNetworkCookie;
+class QProgressBar;
+class QWebEngineProfile;
+class QWebEngineView;
+class QXRestManager;
+class SessionKeeper;
+class SignInWebPage;
+
+// The sign-in sheet: the sync server's own sign-in pages in a web view. With the account's e-mail
+// known and its password in the keychain it fills and submits the server's form by itself and shows
+// itself only when that fails. It reads the credentials back from the page before the page leaves,
+// keeps the password in the keychain, makes the e-mail the signed-in account and, once the server
+// shows that the session is signed in, starts the full sync. Sign-out lives here too.
+//
+// Credentials go to a page, are read from a page, and a full sync starts, only while the page is
+// on the sync server (same scheme, host and port). The web view keeps no cookies on disk: the
+// session cookie is shared with the REST client and kept in the keychain.
+class SyncViewController : public QDialog, public SyncControllerDelegate
+{
+    Q_OBJECT
+public:
+    // What the sheet reaches of its owner (the main window) and of the parts beside it. Every
+    // outcome callback is optional and is called later on the main thread, never from inside the
+    // call that causes it.
+    struct Owner
+    {
+        std::function<void(const QString&)> syncSucceededWithMessage;
+        std::function<void(const QString&)> syncFailedWithError;
+        std::function<void(const QString&)> syncCancelledWithMessage;
+        std::function<void()> loginSucceeded;
+
+        std::function<void(const QString&)> setStatusBarMessage;
+        std::function<void()> beginModalSync; // presents the sheet; shown window-modal when absent
+        std::function<void()> showGrayOverlay;
+        std::function<void()> clearFilters;
+        std::function<void()> syncWindow;     // ends item editing, then sync(); sync() when absent
+        std::function<void()> removeAllNotifications;
+        std::function<void()> stopAndClean;   // stops instant sync and forgets the session
+    };
+
+    static const QString kShowedLoggedInScreenKey; // "_showedLoggedInScreen"
+
+    SyncViewController(QXRestManager& restManager, AccountManager& accountManager, Keychain& keychain,
+                       SessionKeeper& sessionKeeper, QWidget* parent = nullptr);
+    ~SyncViewController() override;
+
+    void setOwner(Owner owner) { m_owner = std::move(owner); }
+    void setFullSync(FullSyncRunner* fullSync);
+    void setAlertPresenter(Utils::AlertPresenter presenter) { m_alertPresenter = std::move(presenter); }
+
+    // ---- Commands ----
+
+    void sync();
+    void logout(bool login = true);
+    bool uploadToServer(QObject* sender);
+    void openSheet();
+    void closeSheet();
+    void cancelSync();
+    void cancelOperation();
+    void showLoggedInScreen();
+
+    // ---- Account and keychain ----
+
+    QString getCurrentUsername() const;
+    void getPasswordForUsername(const QString& email, std::function<void(const QString& password)> done);
+    void setPassword(const QString& password, const QString& email, std::function<void(bool saved)> done = {});
+    void deletePasswordForUsername(const QString& email, std::function<void(bool deleted)> done = {});
+    void fillOutLogin();
+    void saveUserEmailPassword();
+    QString email() const { return m_email; }
+    QString password() const { return m_password; }
+
+    // ---- Outcomes ----
+
+    void syncSucceededWithMessage(const QString& message) override;
+    void syncFailedWithMessage(const QString& message) override;
+    void syncCancelledWithMessage(const QString& message);
+    void loginSucceeded();
+
+    // The address of the first sign-in request: the sync server's "/isloggedindesktop" with the
+    // client's values, every value percent-encoded.
+    QUrl signInURL() const;
+    // Whether an address is on the sync server (scheme, host and port).
+    static bool isSyncServerURL(const QUrl& url);
+
+    QWebEngineView* webView() const { return m_webView; }
+    QWebEngineProfile* profile() const { return m_profile; }
+
+    void reject() override; // the Escape key
+
+private:
+    friend class SignInWebPage;
+
+    void loadView();
+    // The page asks to move to the address with this navigation type; false refuses it.
+    bool navigationRequested(const QUrl& url, int navigationType, bool isMainFrame);
+    void pageFinished(bool ok);
+    bool fillForm();
+    // Fills the page with the e-mail and, when known, the password, then submits it; false when the
+    // password was missing.
+    bool runFill();
+    void submitForm();
+    void captureCredentialsThenLoad(const QUrl& target);
+    void sessionCookieAdded(const QNetworkCookie& cookie);
+    void keepSession();
+    void setStatus(const QString& text);
+    void tellOwner(std::function<void()> call);
+    void showAlert(const Utils::Alert& alert);
+    void startIndicator(bool running);
+
+    QXRestManager& m_restManager;
+    AccountManager& m_accountManager;
+    Keychain& m_keychain;
+    SessionKeeper& m_sessionKeeper;
+    FullSyncRunner* m_fullSync = nullptr;
+    Owner m_owner;
+    Utils::AlertPresenter m_alertPresenter;
+
+    QWebEngineProfile* m_profile = nullptr;
+    SignInWebPage* m_page = nullptr;
+    QWebEngineView* m_webView = nullptr;
+    QProgressBar* m_indicator = nullptr;
+    bool m_viewLoaded = false;
+
+    QString m_email;
+    QString m_password;
+    bool m_passwordPending = false;   // the keychain has not answered yet
+    bool m_fillWhenPasswordArrives = false;
+    QUrl m_allowedLoad;               // a load the sheet itself makes after reading the credentials
+    QString m_sessionCookie;
+};
