@@ -11,6 +11,7 @@
 #include "platform/ObjectContext.h"
 #include "platform/UserDefaults.h"
 #include "sync/AccountManager.h"
+#include "sync/ChangeChannel.h"
 #include "sync/ContextEditMarking.h"
 #include "sync/ItemUpdaterLoop.h"
 #include "sync/SyncClock.h"
@@ -46,6 +47,7 @@ std::optional<qint64> optionalInteger(const QVariant& value)
 QXRestManager::QXRestManager(const SyncClock& clock, QObject* parent)
     : QObject(parent), m_clock(clock), m_session(std::make_unique<RestSession>()), m_serverClock(clock)
 {
+    setUpInstantSync();
 }
 
 QXRestManager::~QXRestManager()
@@ -89,6 +91,7 @@ void QXRestManager::configureWithDataModel(DataModelProtocol* dataModel)
     NotificationCenter::defaultCenter().removeObserver(this);
     NotificationCenter::defaultCenter().addObserver(this, kNotificationCurrentUserChanged,
                                                     [this](const Notification&) { configurateDefaultHeaders(); });
+    observeWorkOfflineOnly();
 }
 
 void QXRestManager::setUndoRegistrationSwitch(UndoRegistrationSwitch* registrationSwitch)

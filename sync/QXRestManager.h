@@ -1,26 +1,34 @@
 #pragma once
 
+#include "platform/NetworkReachability.h"
 #include "sync/ClientParameters.h"
+#include "sync/CollaborationHooks.h"
 #include "sync/EditingHold.h"
 #include "sync/RestSession.h"
 #include "sync/SyncError.h"
+#include "sync/SyncScheduler.h"
 #include "sync/SyncServerClock.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
 class AccountManager;
+class ChangeChannel;
 class DataModelProtocol;
 class InstantSyncStatus;
 class ItemUpdaterLoop;
 class LocalNotificationSink;
 class ManagedObject;
 class ObjectContext;
+class ProjectLoopControl;
+class QXRestManagerDelegate;
 class SyncClock;
 class TODOItem;
 class TODOList;
@@ -183,6 +191,83 @@ public:
     void getProjectWithID(qint64 projectID, bool downloadingItemsIfItNeeds, std::function<void(TODOList*)> success,
                           SyncFailure failure);
 
+    // ---- Instant sync: start, stop, configuration poll, reconnection, change channel ----
+
+    // Notifications of reconnection (the REST client is their sender).
+    static const QString QXRestManagerWillTryReconnectionNotification;
+    static const QString QXRestManagerDidEndReconnectionWithSuccessNotification;
+    static const QString QXRestManagerDidEndReconnectionWithErrorNotification;
+    static const QString QXRestManagerReconnectionTimeKey;  // the wait, or the failed-attempt count
+    static const QString QXRestManagerReconnectionErrorKey; // the SyncError, when there is one
+    static constexpr int kRestConfigPollSeconds = 120;
+    static constexpr int kSlowSyncFactor = 12;
+
+    // Told about reconnection (the main window); not owned.
+    void setDelegate(QXRestManagerDelegate* delegate) { m_delegate = delegate; }
+    QXRestManagerDelegate* delegate() const { return m_delegate; }
+    // The project loop plugs in here; not owned. Without one only items are polled.
+    void setProjectLoop(ProjectLoopControl* projectLoop) { m_projectLoop = projectLoop; }
+    ProjectLoopControl* projectLoop() const { return m_projectLoop; }
+    void setCollaborationHooks(CollaborationHooks hooks) { m_collaboration = std::move(hooks); }
+    // Where the waits run (tests run them by hand) and where the random parts of the waits come from.
+    void setScheduler(SyncScheduler& scheduler);
+    void setRandom(SyncRandom random);
+
+    // Starts instant sync; a date first sets every polling date to it (the start of a full sync).
+    void startInstantSyncFromDate(const std::optional<QDateTime>& date = std::nullopt);
+    void resetPollingDatesFrom(const std::optional<QDateTime>& date);
+    bool startAllLoops();
+    void _startAllLoops();
+    bool stopAllLoops();
+    void _stopAllLoops();
+    // Sign-out: the session's cookies, the loops, collaboration, the registered session, the last full sync.
+    void stopAndClean();
+    bool isOn() const { return m_isOn; }
+
+    void setSlowSync(bool slow);
+    bool slowSync() const { return m_slowSync; }
+    int _factorSlowSync() const { return m_slowSync ? kSlowSyncFactor : 1; }
+
+    // The configuration poll: fire() runs the timer's poll now (nothing without a timer).
+    void fire();
+    void loadRESTConfigFromServer();
+    bool isRetrievingRestConfig() const { return m_retrievingRestConfig; }
+    bool hasRestConfigTimer() const { return m_aliveTimer.isActive(); }
+    // One configuration request and its application. The failure gets the reply's HTTP status (0
+    // without a reply) and the error (none when the reply held no configuration).
+    using RestConfigFailure = std::function<void(int httpStatus, const std::optional<SyncError>& error)>;
+    void _loadRESTConfigFromServerWith(std::function<void()> success, RestConfigFailure failure);
+
+    // Reconnection with the randomised back-off.
+    void _initReconnectionWithDelay(bool withDelay);
+    unsigned _reconnectionTime() const;
+    void _increaseFailedAttempts();
+    void _resetReconnection() { m_failedReconnectionAttempts = 0; }
+    quint32 failedReconnectionAttempts() const { return m_failedReconnectionAttempts; }
+    bool isReconnecting() const { return m_isReconnecting; }
+    // A request that failed without an HTTP reply because it timed out or the connection or the
+    // network was lost (the failures after which a reconnection is tried).
+    static bool isConnectionLoss(const SyncError& error);
+
+    // Network reachability: every report stops the loops when unreachable and starts afresh. The
+    // program's own monitor unless one is given.
+    void installReachabilityObserver(NetworkReachability* monitor = nullptr);
+    void removeReachabilityObserver();
+    void reachabilityChanged(NetworkReachability::Status status);
+
+    // The failure watcher: observes every failed request from each successful reconnection on.
+    void _addTaskDidCompleteNotification();
+    void _removeTaskDidCompleteNotification();
+    bool isWatchingFailures() const { return bool(m_failureWatch); }
+    void taskDidCompleteNotification(const QUrl& url, const SyncError& error);
+
+    // The change channel.
+    void _restartSocket();
+    void _closeSocket();
+    ChangeChannel& changeChannel() { return *m_changeChannel; }
+    // Hands a pushed resource to the item loop or the project loop by its "resource_uri".
+    void processChangeMessage(const QJsonObject& message);
+
 Q_SIGNALS:
     void isOnlineChanged(bool online);
     void syncingObjectsCountChanged(qint64 count);
@@ -193,6 +278,14 @@ Q_SIGNALS:
     void collaborationEnabledChanged(bool enabled);
 
 private:
+    void applyRestConfig(double serverSeconds, bool online, qint64 itemInterval, qint64 projectInterval,
+                         bool collaboration);
+    void reconnectionFailed(int httpStatus, const std::optional<SyncError>& error);
+    void reportReconnectionFailure(const std::optional<SyncError>& error);
+    void workOfflineOnlyChanged(const QVariant& oldValue, const QVariant& newValue);
+    bool fullSyncRunning() const;
+    void setUpInstantSync();
+    void observeWorkOfflineOnly();
     void recomputeStatusMessage() { setStatusMessage(updateStatusMessage()); }
     void setLoggingMessage(const QString& message);
     QString signedInEmail() const;
@@ -226,4 +319,25 @@ private:
     std::optional<qint64> m_projectPollingInterval;
     QString m_statusMessage;
     QString m_loggingMessage;
+
+    // Instant sync.
+    QXRestManagerDelegate* m_delegate = nullptr;
+    ProjectLoopControl* m_projectLoop = nullptr;
+    CollaborationHooks m_collaboration;
+    SyncScheduler* m_scheduler = &SyncScheduler::system();
+    SyncRandom m_random = systemSyncRandom();
+    std::unique_ptr<ChangeChannel> m_changeChannel;
+    QPointer<NetworkReachability> m_reachability;
+    QMetaObject::Connection m_reachabilityConnection;
+    QMetaObject::Connection m_failureWatch;
+    QMetaObject::Connection m_workOfflineWatch;
+    QTimer m_aliveTimer;
+    QDateTime m_aliveRequestDate;
+    QDateTime m_aliveReplyDate;
+    double m_lastServerSecondsSince1970 = 0;
+    bool m_isOn = false;
+    bool m_isReconnecting = false;
+    quint32 m_failedReconnectionAttempts = 0;
+    bool m_retrievingRestConfig = false;
+    bool m_slowSync = false;
 };

@@ -132,8 +132,10 @@ void RestSession::finish(QNetworkReply* reply, const Success& success, const Fai
     const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
     const QByteArray body = reply->readAll();
     if (status < 200 || status > 299 || (reply->error() != QNetworkReply::NoError && status == 0)) {
+        const SyncError error = networkError(reply, status, body);
+        Q_EMIT requestFailed(reply->url(), error);
         if (failure)
-            failure(networkError(reply, status, body));
+            failure(error);
         return;
     }
     QJsonDocument document;
@@ -141,11 +143,11 @@ void RestSession::finish(QNetworkReply* reply, const Success& success, const Fai
         QJsonParseError parse;
         document = QJsonDocument::fromJson(body, &parse);
         if (parse.error != QJsonParseError::NoError) {
-            if (failure) {
-                SyncError error = networkError(reply, status, QByteArray());
-                error.description = QStringLiteral("The reply is not JSON: %1").arg(parse.errorString());
+            SyncError error = networkError(reply, status, QByteArray());
+            error.description = QStringLiteral("The reply is not JSON: %1").arg(parse.errorString());
+            Q_EMIT requestFailed(reply->url(), error);
+            if (failure)
                 failure(error);
-            }
             return;
         }
     }

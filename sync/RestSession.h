@@ -58,6 +58,10 @@ public:
     void invalidateAndCancel();
     int requestsInFlight() const { return int(m_inFlight.size()); }
 
+Q_SIGNALS:
+    // Every request that failed, before its failure callback runs: the reply's address and the error.
+    void requestFailed(const QUrl& url, const SyncError& error);
+
 private:
     QNetworkRequest requestFor(const QUrl& url, bool hasBody) const;
     QNetworkReply* track(QNetworkReply* reply, Success success, Failure failure);

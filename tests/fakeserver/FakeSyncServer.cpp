@@ -1,9 +1,11 @@
 #include "tests/fakeserver/FakeSyncServer.h"
 
 #include "tests/fakeserver/AccountHandler.h"
+#include "tests/fakeserver/FullSyncEndpoint.h"
 #include "tests/fakeserver/FileStoreHandler.h"
 #include "tests/fakeserver/ItemHandler.h"
 #include "tests/fakeserver/ProjectHandler.h"
+#include "tests/fakeserver/RealtimeChannel.h"
 #include "tests/fakeserver/RestConfigHandler.h"
 #include "tests/fakeserver/SignInPagesHandler.h"
 
@@ -27,6 +29,8 @@ FakeSyncServer::FakeSyncServer(QObject* parent) : QAbstractHttpServer(parent)
     addHandler(kApiPrefix, std::make_unique<ItemHandler>(m_state), {});
     addHandler(kApiPrefix, std::make_unique<ProjectHandler>(m_state), {});
     addHandler(kApiPrefix, std::make_unique<AccountHandler>(m_state), {});
+    m_realtime = std::make_unique<RealtimeChannel>(*this, m_state);
+    m_fullSync = std::make_unique<FullSyncEndpoint>(*this);
     addHandler(kApiPrefix, std::make_unique<FileStoreHandler>(m_state), {});
     for (const QString& page : {SignInPagesHandler::kSignedInPath, SignInPagesHandler::kSignInPath})
         addHandler(page, std::make_unique<SignInPagesHandler>(m_state), {false, false});

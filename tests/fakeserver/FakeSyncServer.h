@@ -16,6 +16,9 @@ class QTcpSocket;
 
 namespace fakeserver {
 
+class FullSyncEndpoint;
+class RealtimeChannel;
+
 // A stand-in for the sync server that tests run on 127.0.0.1 at a free port. It speaks the REST API
 // under "/api/v1/" ("rest_config/", "me", "item/", "me/inbox/", "project/", "project/<id>/items/")
 // with JSON bodies and list replies, keeps its own items and projects, records every request and lets
@@ -74,6 +77,10 @@ public:
     // stale "version_id".
     void injectVersionRace(ResourceCollection& collection, qint64 id, const QJsonObject& changes = {});
 
+    // The change channel "/realtime/changes/" and the full-sync endpoint "/sync/fullSyncV4".
+    RealtimeChannel& realtime() { return *m_realtime; }
+    FullSyncEndpoint& fullSync() { return *m_fullSync; }
+
     // The request log.
     const RequestLog& requestLog() const { return m_log; }
     RequestLog& requestLog() { return m_log; }
@@ -108,6 +115,8 @@ private:
     std::vector<Route> m_routes;
     bool m_requireClientHeaders = true;
     quint16 m_port = 0;
+    std::unique_ptr<RealtimeChannel> m_realtime;
+    std::unique_ptr<FullSyncEndpoint> m_fullSync;
 };
 
 } // namespace fakeserver
