@@ -320,6 +320,8 @@ void ManagedObject::writeNumber(int attribute, std::optional<qint64> bits)
         m_numbers[description.slot] = 0;
         m_numberPresent &= ~mask;
     }
+    if (m_registered && m_context && !m_context->m_integerIndexes.empty() && !isFloating(description.type))
+        m_context->integerChanged(this, attribute, oldBits, bits);
     if (m_context && m_context->undoManager())
         m_context->undoManager()->registerUndo([this, attribute, oldBits] { writeNumber(attribute, oldBits); });
 }

@@ -61,12 +61,14 @@ void ObjectContext::registerLive(ManagedObject* object)
     object->m_listPosition = int(list.size());
     list.push_back(object);
     object->m_registered = true;
+    indexObject(object, true);
 }
 
 void ObjectContext::unregisterLive(ManagedObject* object)
 {
     if (!object->m_registered)
         return;
+    indexObject(object, false);
     auto& list = m_live[size_t(object->entity().index())];
     const int position = object->m_listPosition;
     list[size_t(position)] = list.back();
@@ -78,6 +80,8 @@ void ObjectContext::unregisterLive(ManagedObject* object)
 
 ManagedObject* ObjectContext::adoptLoaded(const EntityDescription& entity, qint64 rowID)
 {
+    // Loaded values bypass the setters: indexes are made again on their next look-up.
+    m_integerIndexes.clear();
     ManagedObject* object = makeObject(entity);
     object->m_rowID = rowID;
     registerLive(object);
@@ -296,6 +300,68 @@ const std::vector<ManagedObject*>& ObjectContext::objectsOfEntity(const QString&
 {
     const EntityDescription* entity = m_model->entity(entityName);
     return entity ? m_live[size_t(entity->index())] : kNoObjects;
+}
+
+QHash<qint64, ManagedObject*> ObjectContext::objectsWithIntegers(const QString& entityName, int attribute,
+                                                                const QSet<qint64>& values) const
+{
+    QHash<qint64, ManagedObject*> found;
+    const EntityDescription* entity = m_model->entity(entityName);
+    if (!entity || attribute < 0 || attribute >= int(entity->attributes().size()) || values.isEmpty())
+        return found;
+    const AttributeType type = entity->attribute(attribute).type;
+    if (entity->attribute(attribute).storage() != ValueStorage::Number || type == AttributeType::Double
+        || type == AttributeType::Date)
+        return found; // not an integer attribute
+    auto index = std::find_if(m_integerIndexes.begin(), m_integerIndexes.end(), [&](const IntegerIndex& built) {
+        return built.entity == entity->index() && built.attribute == attribute;
+    });
+    if (index == m_integerIndexes.end()) {
+        IntegerIndex built;
+        built.entity = entity->index();
+        built.attribute = attribute;
+        for (ManagedObject* object : m_live[size_t(entity->index())])
+            if (object->hasValueAt(attribute))
+                built.objects[object->integerAt(attribute)].append(object);
+        m_integerIndexes.push_back(std::move(built));
+        index = m_integerIndexes.end() - 1;
+    }
+    for (const qint64 value : values) {
+        ManagedObject* first = nullptr;
+        for (ManagedObject* object : index->objects.value(value))
+            if (!object->isDeleted() && (!first || object->m_listPosition < first->m_listPosition))
+                first = object;
+        if (first)
+            found.insert(value, first);
+    }
+    return found;
+}
+
+void ObjectContext::integerChanged(ManagedObject* object, int attribute, std::optional<qint64> from,
+                                   std::optional<qint64> to)
+{
+    for (IntegerIndex& index : m_integerIndexes) {
+        if (index.entity != object->entity().index() || index.attribute != attribute)
+            continue;
+        if (from) {
+            auto list = index.objects.find(*from);
+            if (list != index.objects.end() && list->removeOne(object) && list->isEmpty())
+                index.objects.erase(list);
+        }
+        if (to)
+            index.objects[*to].append(object);
+    }
+}
+
+void ObjectContext::indexObject(ManagedObject* object, bool add)
+{
+    for (const IntegerIndex& index : m_integerIndexes) {
+        if (index.entity != object->entity().index() || !object->hasValueAt(index.attribute))
+            continue;
+        const qint64 value = object->integerAt(index.attribute);
+        integerChanged(object, index.attribute, add ? std::nullopt : std::optional<qint64>(value),
+                       add ? std::optional<qint64>(value) : std::nullopt);
+    }
 }
 
 bool ObjectContext::candidatesFor(const FetchRequest& request, const std::vector<ManagedObject*>** all,

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class PersistentStore;
@@ -65,6 +66,13 @@ public:
     bool exists(const FetchRequest& request) const;
     // Every live object of an entity, in no set order.
     const std::vector<ManagedObject*>& objectsOfEntity(const QString& entityName) const;
+    // For each of the values that a live object of the entity has in the integer attribute, the
+    // first such object in objectsOfEntity order (a Double or Date attribute finds nothing).
+    // Answered from an index of the attribute that is made on first use and kept up to date from
+    // then on, so looking up a page of server ids costs a look-up per id, not a pass over every
+    // object.
+    QHash<qint64, ManagedObject*> objectsWithIntegers(const QString& entityName, int attribute,
+                                                      const QSet<qint64>& values) const;
 
     // Deletes the matching saved rows at once (no undo, no delete rules) and drops their objects.
     // Returns the number deleted, or -1 on a store error.
@@ -107,6 +115,10 @@ private:
     void markDeleted(ManagedObject* object);
     void undelete(ManagedObject* object);
     void scheduleProcessing();
+    // Keeps the integer indexes in step: a registered object's value moved between two values
+    // (nothing for no value), or the object came or went with all its values.
+    void integerChanged(ManagedObject* object, int attribute, std::optional<qint64> from, std::optional<qint64> to);
+    void indexObject(ManagedObject* object, bool add);
     // Narrows a fetch to the members of one object's to-many set when the predicate starts with
     // "<to-one> == <object>"; `rest` is then what is left to test.
     bool candidatesFor(const FetchRequest& request, const std::vector<ManagedObject*>** all,
@@ -129,5 +141,13 @@ private:
     ObjectChanges m_pending; // since the last announcement
     ObjectChanges m_unsaved; // since the last save
     bool m_processingScheduled = false;
+    // Live objects by the value of one integer attribute of their entity, built on first look-up.
+    struct IntegerIndex
+    {
+        int entity = -1;
+        int attribute = -1;
+        QHash<qint64, QList<ManagedObject*>> objects;
+    };
+    mutable std::vector<IntegerIndex> m_integerIndexes;
     bool m_delivering = false;
 };
