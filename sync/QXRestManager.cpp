@@ -371,6 +371,7 @@ QString QXRestManager::updateStatusMessage()
     inputs.itemsAreEdited = m_itemsAreEdited;
     inputs.projectsAreEdited = m_projectsAreEdited;
     inputs.sendProblem = m_itemsHaveSendProblem || m_projectsHaveSendProblem;
+    inputs.sessionForThisRunOnly = m_sessionForThisRunOnly;
     if (inputs.isOnline && !inputs.fullSyncRunning)
         if (InstantSyncStatus* status = getInstantSyncStatus())
             inputs.lastServerPollingDate = status->lastServerPollingDate();
@@ -442,6 +443,12 @@ void QXRestManager::setItemsHaveSendProblem(bool problem)
 void QXRestManager::setProjectsHaveSendProblem(bool problem)
 {
     m_projectsHaveSendProblem = problem;
+    recomputeStatusMessage();
+}
+
+void QXRestManager::setSessionForThisRunOnly(bool runOnly)
+{
+    m_sessionForThisRunOnly = runOnly;
     recomputeStatusMessage();
 }
 

@@ -162,6 +162,8 @@ public:
     void setProjectsHaveSendProblem(bool problem);
     bool collaborationEnabled() const { return m_collaborationEnabled; }
     void setCollaborationEnabled(bool enabled);
+    // No keychain keeps the session: the status line says that it lasts for this run only.
+    void setSessionForThisRunOnly(bool runOnly);
     std::optional<qint64> itemPollingInterval() const { return m_itemPollingInterval; }
     void setItemPollingInterval(std::optional<qint64> seconds) { m_itemPollingInterval = seconds; }
     std::optional<qint64> projectPollingInterval() const { return m_projectPollingInterval; }
@@ -315,6 +317,7 @@ private:
     bool m_itemsHaveSendProblem = false;
     bool m_projectsHaveSendProblem = false;
     bool m_collaborationEnabled = false;
+    bool m_sessionForThisRunOnly = false;
     std::optional<qint64> m_itemPollingInterval;
     std::optional<qint64> m_projectPollingInterval;
     QString m_statusMessage;

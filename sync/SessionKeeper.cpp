@@ -69,5 +69,6 @@ void SessionKeeper::setRunOnly(bool runOnly)
     if (runOnly == m_runOnly)
         return;
     m_runOnly = runOnly;
+    m_restManager.setSessionForThisRunOnly(runOnly);
     Q_EMIT sessionLastsForRunOnlyChanged(runOnly);
 }

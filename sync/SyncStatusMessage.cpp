@@ -29,6 +29,8 @@ SyncStatusMessage SyncStatusMessage::compute(const Inputs& inputs)
         result.statusMessage = QStringLiteral("Modified...");
     else
         result.statusMessage = QStringLiteral("Last synced: %1").arg(lastSyncedText(inputs.lastServerPollingDate));
+    if (inputs.sessionForThisRunOnly && !inputs.signedInEmail.isEmpty())
+        result.statusMessage += QStringLiteral(" -- Signed in for this run only (no keychain)");
     return result;
 }
 

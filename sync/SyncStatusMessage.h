@@ -18,6 +18,8 @@ struct SyncStatusMessage
         bool projectsAreEdited = false;
         // Some change has waited at the longest resubmission wait: the server keeps refusing it.
         bool sendProblem = false;
+        // No keychain kept the session: it ends with this run.
+        bool sessionForThisRunOnly = false;
         QDateTime lastServerPollingDate;
     };
 

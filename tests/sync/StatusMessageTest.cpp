@@ -67,6 +67,15 @@ TEST(SyncStatusMessageTest, Table)
     cases.push_back({"synced", online(), "Last synced: 03/05 at 14:07", "ann@example.com"});
     {
         Inputs in = online();
+        in.sessionForThisRunOnly = true;
+        cases.push_back({"session without a keychain", in,
+                         "Last synced: 03/05 at 14:07 -- Signed in for this run only (no keychain)", "ann@example.com"});
+        in.itemsAreEdited = true;
+        cases.push_back({"modified, session without a keychain", in,
+                         "Modified... -- Signed in for this run only (no keychain)", "ann@example.com"});
+    }
+    {
+        Inputs in = online();
         in.lastServerPollingDate = QDateTime();
         in.signedInEmail = QString();
         cases.push_back({"never polled", in, "Last synced: never", ""});

@@ -322,6 +322,9 @@ TEST_F(SignInSheetTest, WithoutAKeychainTheSessionLastsForTheRunOnly)
     ASSERT_TRUE(testsupport::waitUntil([&] { return sessions->sessionLastsForRunOnly(); }));
     EXPECT_EQ(server.state().sessions.emailForSession(rest->currentSessionID()).value_or(QString()), kEmail);
     EXPECT_TRUE(keychain.entries.isEmpty());
+    rest->setIsOnline(true);
+    EXPECT_TRUE(rest->statusMessage().endsWith(QStringLiteral(" -- Signed in for this run only (no keychain)")))
+        << rest->statusMessage().toStdString();
 }
 
 } // namespace
