@@ -166,12 +166,19 @@ TEST_F(SignInSheetTest, StoredPasswordFillsAndSubmitsThePageAndStartsTheFullSync
     EXPECT_FALSE(sessions->sessionLastsForRunOnly());
     EXPECT_TRUE(told.isEmpty());
 
-    // The full sync's success reaches the owner later, never from inside the report.
+    // The full sync's success reaches the owner later, never from inside the report. On a machine
+    // that has never shown the sheet, the server's signed-in page follows in the sheet, and no
+    // further full sync starts.
+    UserDefaults::standardUserDefaults().setValue(SyncViewController::kShowedLoggedInScreenKey, false);
     fullSync.syncing = false;
     fullSync.delegate->syncSucceededWithMessage(QString());
     EXPECT_TRUE(told.isEmpty());
     ASSERT_TRUE(testsupport::waitUntil([&] { return !told.isEmpty(); }));
     EXPECT_EQ(told, QStringList{QStringLiteral("succeeded:")});
+    ASSERT_TRUE(waitForPage(QStringLiteral("/isloggedindesktopnodismiss")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sheetShown == 1; }));
+    EXPECT_EQ(fullSync.starts, 1);
+    EXPECT_TRUE(UserDefaults::standardUserDefaults().boolValue(SyncViewController::kShowedLoggedInScreenKey));
 }
 
 TEST_F(SignInSheetTest, UserSignsInOnThePageWithTheThirdPairOfFields)
