@@ -265,12 +265,7 @@ void SyncViewController::logout(bool login)
         m_owner.removeAllNotifications();
     if (m_fullSync)
         m_fullSync->clearIsFirstSync();
-    if (m_owner.stopAndClean) {
-        m_owner.stopAndClean();
-    } else {
-        m_restManager.removeCurrentSessionID();
-        m_restManager.removeRegisteredSessionID();
-    }
+    m_restManager.stopAndClean();
     m_sessionCookie.clear();
     if (m_profile)
         m_profile->cookieStore()->deleteAllCookies();

@@ -48,7 +48,6 @@ public:
         std::function<void()> clearFilters;
         std::function<void()> syncWindow;     // ends item editing, then sync(); sync() when absent
         std::function<void()> removeAllNotifications;
-        std::function<void()> stopAndClean;   // stops instant sync and forgets the session
     };
 
     static const QString kShowedLoggedInScreenKey; // "_showedLoggedInScreen"

@@ -1,0 +1,108 @@
+// From sign-in to instant sync against the fake server: the sheet signs in on the server's pages,
+// the first full sync runs, instant sync starts with its change channel, and an edit made on the
+// server arrives through the channel without waiting for a poll.
+
+#include "SignInFixture.h"
+
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "sync/FullSyncTransfer.h"
+#include "sync/SyncController.h"
+#include "tests/fakeserver/FullSyncEndpoint.h"
+#include "tests/fakeserver/RealtimeChannel.h"
+
+#include <QJsonArray>
+
+namespace signintest {
+
+namespace {
+
+// The transfer converter's part: nothing local to send, and an empty answer to merge.
+struct EmptyTransfer : FullSyncTransfer
+{
+    QByteArray makeUpdatedDataForTransfer() override { return {}; }
+    MergeResult mergeData(const QByteArray&, QString*) override { return MergeResult::Merged; }
+};
+
+} // namespace
+
+class SignInEndToEndTest : public SignInSheetTest
+{
+protected:
+    void SetUp() override
+    {
+        SignInSheetTest::SetUp();
+        UserDefaults::standardUserDefaults().removeValue(SyncController::kLastSyncTimeKey);
+        controller = std::make_unique<SyncController>(*rest, SyncClock::system());
+        controller->setTransfer(&transfer);
+        MyDocument::services().isFullSyncRunning = [this] { return controller && controller->isSyncing(); };
+        // Polls far apart (and twelve times slower while the channel is open): what arrives within
+        // the test came through the channel.
+        server.restConfig().itemPollingInterval = 100;
+        server.restConfig().projectPollingInterval = 100;
+    }
+
+    void TearDown() override
+    {
+        rest->stopAllLoops();
+        sheet.reset();
+        controller.reset();
+        MyDocument::services() = MyDocument::Services();
+        SignInSheetTest::TearDown();
+        UserDefaults::standardUserDefaults().removeValue(SyncController::kLastSyncTimeKey);
+    }
+
+    int itemPolls() const
+    {
+        return server.requestLog().count("GET", QStringLiteral("/api/v1/item/"))
+            + server.requestLog().count("GET", QStringLiteral("/api/v1/me/inbox/"));
+    }
+
+    EmptyTransfer transfer;
+    std::unique_ptr<SyncController> controller;
+};
+
+TEST_F(SignInEndToEndTest, SignInRunsTheFirstFullSyncThenServerEditsArriveThroughTheChannel)
+{
+    const QJsonObject project = server.projects().seed({{"name", "Home"}});
+    const qint64 projectID = project.value(QStringLiteral("idd")).toInteger();
+    rest->processPendingChangesDisablingRegistrationWithBlock([&] {
+        TODOList* local = document->newProjectToCopy();
+        local->setId_(projectID);
+        local->setName(QStringLiteral("Home"));
+        local->setState(0);
+    });
+    account->setUserWithEmail(kEmail);
+    keychain.entries.insert(kEmail, kPassword);
+
+    makeSheet(controller.get()).sync();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return told == QStringList{QStringLiteral("succeeded:")}; },
+                                       std::chrono::seconds(30)));
+    ASSERT_EQ(server.fullSync().uploads().size(), 1);
+    EXPECT_EQ(server.fullSync().uploads().first().sessionEmail, kEmail);
+    EXPECT_FALSE(controller->isFirstSync());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rest->isOn() && server.realtime().openCount() == 1; },
+                                       std::chrono::seconds(20)));
+    EXPECT_TRUE(rest->isValidSessionID());
+
+    // Another device makes an item, then renames it: each change is pushed on the channel.
+    testsupport::spinEventLoop(std::chrono::milliseconds(300));
+    const int polls = itemPolls();
+    const QJsonObject made = server.items().seed({{"name", "Call Bob"}, {"state", 0}, {"quadrant", 2}, {"idd", 7},
+                                                  {"projects", QJsonArray{server.projectUri(projectID)}}});
+    const qint64 id = made.value(QStringLiteral("id")).toInteger();
+    ASSERT_EQ(server.realtime().pushItem(id), 1);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return TODOItem::findWithID(id, document->managedObjectContext()); }));
+    server.items().edit(id, {{"name", "Call Bob today"}});
+    ASSERT_EQ(server.realtime().pushItem(id), 1);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        TODOItem* item = TODOItem::findWithID(id, document->managedObjectContext());
+        return item && item->name() == QStringLiteral("Call Bob today");
+    }));
+    TODOItem* item = TODOItem::findWithID(id, document->managedObjectContext());
+    EXPECT_EQ(item->quadrant(), 2);
+    EXPECT_EQ(item->versionID(), 2);
+    EXPECT_EQ(itemPolls(), polls);
+}
+
+} // namespace signintest
