@@ -21,14 +21,11 @@ QHash<qint64, TODOItem*> ItemPageMerge::localItemsByServerID(const QList<TODOIte
     for (const TODOItem* server : servers)
         if (server->hasValueAt(TODOItem::serverIDAttribute) && server->serverID() != 0)
             wanted.insert(server->serverID());
-    index.reserve(wanted.size());
-    for (ManagedObject* object : context->objectsOfEntity(TODOItem::entityName())) {
-        if (object->isDeleted() || !object->hasValueAt(TODOItem::serverIDAttribute))
-            continue;
-        const qint64 serverID = object->integerAt(TODOItem::serverIDAttribute);
-        if (wanted.contains(serverID) && !index.contains(serverID))
-            index.insert(serverID, static_cast<TODOItem*>(object));
-    }
+    const QHash<qint64, ManagedObject*> found =
+        context->objectsWithIntegers(TODOItem::entityName(), TODOItem::serverIDAttribute, wanted);
+    index.reserve(found.size());
+    for (auto it = found.cbegin(); it != found.cend(); ++it)
+        index.insert(it.key(), static_cast<TODOItem*>(it.value()));
     return index;
 }
 

@@ -27,8 +27,7 @@ public:
     PollingStream::Page merge(const QJsonObject& reply, bool inbox, const TakenCallback& taken = {});
 
     // The local items of the given server items by server id (the first item with an id wins, as a
-    // fetch would find it). One pass over the store for a whole page instead of a search per
-    // object, keeping only the ids the page names.
+    // fetch would find it), from the store's index of server ids.
     static QHash<qint64, TODOItem*> localItemsByServerID(const QList<TODOItem*>& servers, ObjectContext* context);
 
 private:
