@@ -277,25 +277,37 @@ void TODOItem::copyTo(TODOItem* target, bool copyIDs, bool copyTags, bool copyFi
 {
     if (!target || !target->context() || !context())
         return;
+    // By attribute index: every merge of a server item copies all of these.
     if (copyIDs) {
-        target->setValue(QStringLiteral("serverID"), valueAt(serverIDAttribute));
-        target->setValue(QStringLiteral("id_"), valueAt(id_Attribute));
-        target->setValue(QStringLiteral("versionID"), valueAt(versionIDAttribute));
-        target->setValue(QStringLiteral("resourceURI"), getResourceURI().isNull() ? QVariant() : QVariant(getResourceURI()));
+        for (const Attribute attribute : {serverIDAttribute, id_Attribute, versionIDAttribute})
+            target->setValueAt(attribute, valueAt(attribute));
+        const QString uri = getResourceURI();
+        target->setValueAt(resourceURIAttribute, uri.isNull() ? QVariant() : QVariant(uri));
     }
-    for (const char* key : {"name", "descriptionRichText", "descriptionText", "quadrant", "index", "icon", "state",
-                            "timestamp", "edited_by", "completionPercentage", "frequency", "owner", "requestedTime",
-                            "allDay", "editedByDevice"})
-        target->setValue(QLatin1String(key), value(QLatin1String(key)));
-    for (const char* key : {"creationDate", "startDate", "dueDate", "untilDate", "completionDate"}) {
-        const QDateTime date = value(QLatin1String(key)).toDateTime();
-        target->setValue(QLatin1String(key), Utils::isAbsentDate(date) ? QVariant() : QVariant(date));
+    for (const Attribute attribute :
+         {nameAttribute, descriptionRichTextAttribute, descriptionTextAttribute, quadrantAttribute, indexAttribute,
+          iconAttribute, stateAttribute, timestampAttribute, edited_byAttribute, completionPercentageAttribute,
+          frequencyAttribute, ownerAttribute, requestedTimeAttribute, allDayAttribute, editedByDeviceAttribute})
+        target->setValueAt(attribute, valueAt(attribute));
+    // Start and due dates go through their coupled setters.
+    for (const Attribute attribute :
+         {creationDateAttribute, startDateAttribute, dueDateAttribute, untilDateAttribute, completionDateAttribute}) {
+        const QDateTime date = valueAt(attribute).toDateTime();
+        const QVariant copied = Utils::isAbsentDate(date) ? QVariant() : QVariant(date);
+        if (attribute == startDateAttribute)
+            target->setStartDate(copied.toDateTime());
+        else if (attribute == dueDateAttribute)
+            target->setDueDate(copied.toDateTime());
+        else
+            target->setValueAt(attribute, copied);
     }
-    for (const char* key : {"ownerUsername", "creatorUsername", "editedByUsername", "macResourceURL", "effort", "childID",
-                            "parentID", "copiedFromID", "lastModifiedTimestamp", "completedByUsername",
-                            "delegatedByUsername", "lastCommentID", "realizedEffort", "estimatedEffort",
-                            "delegationTimestamp", "lastRead", "lastAttention", "attentionNeededState", "following"})
-        target->setValue(QLatin1String(key), value(QLatin1String(key)));
+    for (const Attribute attribute :
+         {ownerUsernameAttribute, creatorUsernameAttribute, editedByUsernameAttribute, macResourceURLAttribute,
+          effortAttribute, childIDAttribute, parentIDAttribute, copiedFromIDAttribute, lastModifiedTimestampAttribute,
+          completedByUsernameAttribute, delegatedByUsernameAttribute, lastCommentIDAttribute, realizedEffortAttribute,
+          estimatedEffortAttribute, delegationTimestampAttribute, lastReadAttribute, lastAttentionAttribute,
+          attentionNeededStateAttribute, followingAttribute})
+        target->setValueAt(attribute, valueAt(attribute));
     target->setFollowers(m_followers);
 
     if (copyTags) {
