@@ -7,6 +7,7 @@
 #include "shell/InstanceServer.h"
 #include "shell/MessageBoxAlertPresenter.h"
 #include "shell/ShellEnvironment.h"
+#include "shell/SignInCommands.h"
 #include "shell/SingleInstanceGuard.h"
 #include "shell/TerminationSignalWatcher.h"
 #include "ui/main/MainWindowController.h"
@@ -96,7 +97,7 @@ int main(int argc, char** argv)
 
     MainWindowController::connectToDocument();
     QPointer<MainWindowController> window;
-    QObject::connect(&delegate, &AppDelegate::storeOpened, &delegate, [&window, &delegate] {
+    QObject::connect(&delegate, &AppDelegate::storeOpened, &delegate, [&window, &delegate, &alerts] {
         window = MainWindowController::create({[&delegate] { return delegate.terminating(); },
                                                [&delegate] { delegate.askTerminate(); }});
         window->addMenuCommand(QStringLiteral("Check for Updates…"), [&delegate] { delegate.updateMain(); });
@@ -105,6 +106,7 @@ int main(int argc, char** argv)
         window->addMenuCommand(QStringLiteral("Export Session Data…"), [&delegate] { delegate.supportAssistance(); });
         window->addMenuCommand(QStringLiteral("Reset Local Data…"),
                                [&delegate] { delegate.resetDataModelAndForceRestart(); });
+        new SignInCommands(*window, alerts);
         window->addMenuSeparator();
         window->addMenuCommand(QStringLiteral("Quit Quexel"), [&delegate] { delegate.askTerminate(); }, QKeySequence::Quit);
         delegate.setMainWindow(window);
