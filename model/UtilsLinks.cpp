@@ -283,10 +283,13 @@ QString Utils::listTagFromURL(const QUrl& url)
 
 std::optional<qint64> Utils::idFromURI(const QString& resourceURI)
 {
-    const QStringList components = resourceURI.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (components.isEmpty())
+    // The last non-empty path component; every merged server item passes here.
+    QStringView path(resourceURI);
+    while (path.endsWith(u'/'))
+        path.chop(1);
+    if (path.isEmpty())
         return std::nullopt;
-    return parseNumber(components.last());
+    return parseNumber(path.mid(path.lastIndexOf(u'/') + 1).toString());
 }
 
 QString Utils::getQueryComponentWithName(const QString& name, const QUrl& url)

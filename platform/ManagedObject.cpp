@@ -450,8 +450,11 @@ void ManagedObject::removeObjectAt(int relationship, ManagedObject* target)
 
 void ManagedObject::noteChange(const QString& key, const QVariant& oldValue)
 {
-    if (!m_pendingEventChanges)
+    if (!m_pendingEventChanges) {
+        // Sized for a change of every attribute (a new object, a merged server object) at once.
         m_pendingEventChanges = std::make_unique<QVariantHash>();
+        m_pendingEventChanges->reserve(qsizetype(m_entity->attributes().size()));
+    }
     if (!m_pendingEventChanges->contains(key))
         m_pendingEventChanges->insert(key, oldValue);
     if (!m_inserted) {

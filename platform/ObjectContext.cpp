@@ -327,8 +327,11 @@ QHash<qint64, ManagedObject*> ObjectContext::objectsWithIntegers(const QString& 
         index = m_integerIndexes.end() - 1;
     }
     for (const qint64 value : values) {
+        const auto candidates = index->objects.constFind(value);
+        if (candidates == index->objects.cend())
+            continue;
         ManagedObject* first = nullptr;
-        for (ManagedObject* object : index->objects.value(value))
+        for (ManagedObject* object : *candidates)
             if (!object->isDeleted() && (!first || object->m_listPosition < first->m_listPosition))
                 first = object;
         if (first)
