@@ -98,7 +98,8 @@ const QSet<QString>& TODOItem::_nonTrackedPropertiesToUpload()
         QStringLiteral("lastModifiedTimestamp"), QStringLiteral("delegationTimestamp"),
         QStringLiteral("recentlyVisitedBy"), QStringLiteral("needsAttentionBy"), QStringLiteral("files"),
         QStringLiteral("reminder"),          QStringLiteral("tags"),           QStringLiteral("following"),
-        QStringLiteral("lastRead"),          QStringLiteral("lastAttention"),  QStringLiteral("attentionNeededState")};
+        QStringLiteral("lastRead"),          QStringLiteral("lastAttention"),  QStringLiteral("attentionNeededState"),
+        QStringLiteral("queuedTagChanges")};
     return keys;
 }
 

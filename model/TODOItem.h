@@ -67,7 +67,8 @@ public:
     X(Integer64, lastAttention, lastAttention, setLastAttention)                                                       \
     X(String, boxFolderID, boxFolderID, setBoxFolderID)                                                                \
     X(String, status, status, setStatus)                                                                               \
-    X(String, cachedConversation, cachedConversation, setCachedConversation)
+    X(String, cachedConversation, cachedConversation, setCachedConversation)                                           \
+    X(String, queuedTagChanges, queuedTagChanges, setQueuedTagChanges)
     enum Attribute { TODOITEM_ATTRIBUTES(QX_ATTRIBUTE_ENUM) };
     enum Relationship {
         listRelationship,

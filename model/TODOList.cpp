@@ -64,7 +64,7 @@ const QSet<QString>& TODOList::_nonTrackedPropertiesToUpload()
         QStringLiteral("timestamp"), QStringLiteral("requestedTime"),  QStringLiteral("contains"),
         QStringLiteral("lastItemIndex"), QStringLiteral("ownersCountCache"), QStringLiteral("highlight"),
         QStringLiteral("password"),  QStringLiteral("editedByUsername"), QStringLiteral("versionID"),
-        QStringLiteral("templateCreationDate")};
+        QStringLiteral("templateCreationDate"), QStringLiteral("queuedTagChanges")};
     return keys;
 }
 

@@ -54,7 +54,8 @@ public:
     X(String, editedByDevice, editedByDevice, setEditedByDevice)                                                       \
     X(Boolean, highlight, highlight, setHighlight)                                                                     \
     X(String, boxFolderID, boxFolderID, setBoxFolderID)                                                                \
-    X(String, password, password, setPassword)
+    X(String, password, password, setPassword)                                                                         \
+    X(String, queuedTagChanges, queuedTagChanges, setQueuedTagChanges)
     enum Attribute { TODOLIST_ATTRIBUTES(QX_ATTRIBUTE_ENUM) };
     enum Relationship { containsRelationship, tagsRelationship };
     TODOLIST_ATTRIBUTES(QX_ATTRIBUTE_ACCESSORS)

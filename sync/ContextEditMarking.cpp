@@ -4,6 +4,7 @@
 #include "model/TODOList.h"
 #include "platform/ObjectContext.h"
 #include "platform/UndoManager.h"
+#include "sync/QXRemindersManager.h"
 #include "sync/QXRestManager.h"
 
 ContextEditMarking::ContextEditMarking(ObjectContext* context, QXRestManager* restManager, QObject* parent)
@@ -11,7 +12,10 @@ ContextEditMarking::ContextEditMarking(ObjectContext* context, QXRestManager* re
 {
     m_sendTimer.setSingleShot(true);
     m_sendTimer.setInterval(kSendDelayMs);
-    connect(&m_sendTimer, &QTimer::timeout, this, [this] { m_restManager->fireSendModifiedItems(); });
+    connect(&m_sendTimer, &QTimer::timeout, this, [this] {
+        m_restManager->fireSendModifiedItems();
+        m_restManager->fireSendModifiedProjects();
+    });
     if (m_context && m_context->undoManager() && m_context->undoManager()->isUndoRegistrationEnabled())
         m_connection = connect(m_context, &ObjectContext::objectsDidChange, this, &ContextEditMarking::markChanges);
 }
@@ -37,6 +41,8 @@ void ContextEditMarking::enableUndoRegistration()
 
 void ContextEditMarking::markChanges(const ObjectChanges& changes)
 {
+    // The reminder uploader comes into being with the first user edit.
+    m_restManager->remindersManager().objectContextDidChanged(changes);
     QList<ManagedObject*> candidates;
     for (const QSet<ManagedObject*>* set : {&changes.inserted, &changes.updated})
         for (ManagedObject* object : *set) {

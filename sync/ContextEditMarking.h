@@ -11,9 +11,10 @@ class ObjectContext;
 class QXRestManager;
 struct ObjectChanges;
 
-// Marks the user's changes to projects and items for upload: while undo registration is on, every
-// change event of the main context hands its changed projects and items to the REST client's edit
-// marking and asks for a send three seconds later. Merges switch it off through the merge bracket,
+// Marks the user's changes to projects, items and reminders for upload: while undo registration is
+// on, every change event of the main context hands its changed projects and items to the REST
+// client's edit marking, its reminders to the reminder uploader, and asks for a send three seconds
+// later. Merges switch it off through the merge bracket,
 // so merged values are never taken for user edits.
 class ContextEditMarking : public QObject, public UndoRegistrationSwitch
 {

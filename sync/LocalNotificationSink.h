@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 class ManagedObject;
 
 // Where merged projects and items go so that the user is told what others changed: the
@@ -12,4 +14,11 @@ public:
     virtual void addNotificationWithNewObject(ManagedObject* object, bool isFullSync) = 0;
     // Delivers what has been filed.
     virtual void deliveryNotifications() = 0;
+    // Delivers what has been filed in one bucket (0: new projects); a sink without buckets
+    // delivers everything.
+    virtual void deliveryNotificationsOfType(int type)
+    {
+        Q_UNUSED(type);
+        deliveryNotifications();
+    }
 };

@@ -14,6 +14,9 @@
 #include "sync/ChangeChannel.h"
 #include "sync/ContextEditMarking.h"
 #include "sync/ItemUpdaterLoop.h"
+#include "sync/ProjectUpdaterLoop.h"
+#include "sync/QXRemindersManager.h"
+#include "sync/RestTagRequests.h"
 #include "sync/SyncClock.h"
 #include "sync/SyncStatusMessage.h"
 
@@ -54,6 +57,9 @@ QXRestManager::~QXRestManager()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
     m_session->invalidateAndCancel();
+    m_remindersManager.reset();
+    m_tagRequests.reset();
+    m_projectUpdaterLoop.reset();
     m_itemLoop.reset();
 }
 
@@ -83,6 +89,7 @@ void QXRestManager::configureWithDataModel(DataModelProtocol* dataModel)
     m_itemPollingInterval = optionalInteger(defaults().value(kItemPollingIntervalKey));
     m_projectPollingInterval = optionalInteger(defaults().value(kProjectPollingIntervalKey));
     m_itemLoop = std::make_unique<ItemUpdaterLoop>(*this);
+    configureProjectSync();
     setLoggingMessage(QStringLiteral("Please Sign in"));
     m_isOnline = false;
     m_editingHold.setEditingObjects({}, QString());
@@ -508,10 +515,14 @@ void QXRestManager::unblockSyncForItem(TODOItem* item)
 void QXRestManager::getProjectWithID(qint64 projectID, bool downloadingItemsIfItNeeds,
                                      std::function<void(TODOList*)> success, SyncFailure failure)
 {
-    if (!m_projectFetcher) {
+    if (m_projectFetcher) {
+        m_projectFetcher(projectID, downloadingItemsIfItNeeds, std::move(success), std::move(failure));
+        return;
+    }
+    if (!m_projectUpdaterLoop) {
         if (failure)
             failure(std::nullopt);
         return;
     }
-    m_projectFetcher(projectID, downloadingItemsIfItNeeds, std::move(success), std::move(failure));
+    m_projectUpdaterLoop->getProjectWithID(projectID, downloadingItemsIfItNeeds, std::move(success), std::move(failure));
 }

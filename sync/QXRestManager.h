@@ -32,6 +32,11 @@ class QXRestManagerDelegate;
 class SyncClock;
 class TODOItem;
 class TODOList;
+class ProjectUpdaterLoop;
+class QXRemindersManager;
+class RestTagRequests;
+struct PushToken;
+class QJsonObject;
 class UndoRegistrationSwitch;
 
 // The program's one REST client: the shared HTTP session on the sync server, the session cookie,
@@ -185,13 +190,56 @@ public:
     LocalNotificationSink* notificationSink() const { return m_notificationSink; }
 
     // ---- Projects ----
-    // Fetching a project (with its items when it needs them) belongs to the project loop, which
-    // plugs in here; until one is plugged in the request fails without an error.
+    // Fetching a project (with its items when it needs them) belongs to the project loop; a fetcher
+    // set here takes its place.
     using ProjectFetcher = std::function<void(qint64 projectID, bool downloadingItems,
                                               std::function<void(TODOList*)> success, SyncFailure failure)>;
     void setProjectFetcher(ProjectFetcher fetcher) { m_projectFetcher = std::move(fetcher); }
     void getProjectWithID(qint64 projectID, bool downloadingItemsIfItNeeds, std::function<void(TODOList*)> success,
                           SyncFailure failure);
+
+    // ---- Project loop and the forwarders of single objects (QXRestManagerRequests.cpp) ----
+
+    ProjectUpdaterLoop* projectUpdaterLoop() const { return m_projectUpdaterLoop.get(); }
+    void fireGETModifiedProjects();
+    void fireSendModifiedProjects();
+    // Marks the item edited, then asks the item loop to send it; true when a request went out.
+    bool sendItemToServer(TODOItem* item);
+    bool sendItemToServer(TODOItem* item, std::function<void(TODOItem*)> success, SyncFailure failure);
+    // The first marks the project edited; the second sends it only when it is marked already.
+    bool sendProjectToServer(TODOList* project);
+    bool sendProjectToServer(TODOList* project, std::function<void(TODOList*)> success, SyncFailure failure);
+    void blockSyncForProject(TODOList* project);
+    void unblockSyncForProject(TODOList* project);
+    void getProjects(std::function<void(const QList<TODOList*>&)> success, SyncFailure failure);
+    // A project made on the server from a server template, with its items; false when not sent.
+    bool instantiateTemplate(qint64 templateID, const std::optional<QDateTime>& startingDate,
+                             std::function<void(TODOList*)> success, SyncFailure failure);
+
+    // The read-only share link of a project: "<server>/qxwebng/read_only/#?format=json&projectIdd=..."
+    void getURLToShareProjectWithID(qint64 projectID, std::function<void(const QString& link)> success,
+                                    SyncFailure failure);
+    // The usage ping of a main view ("/key/inbox", ...); nothing while signed out.
+    void track(const QString& address);
+    // Registers a push token with the server; never sent without a valid session.
+    void uploadPushToken(const QString& token);
+    void uploadPushToken(const QString& token, std::function<void(const PushToken&)> success, SyncFailure failure);
+    // The folder "Quexel" in the user's caches folder, made when missing.
+    static QString applicationCachesDirectoryString();
+
+    // Tag changes through the action resource "tag/"; true when the request was started. While it
+    // runs the object counts as being sent by its loop.
+    bool addTagName(const QString& name, TODOItem* item, std::function<void()> success = {}, SyncFailure failure = {});
+    bool removeTagName(const QString& name, TODOItem* item, std::function<void()> success = {}, SyncFailure failure = {});
+    bool addTagName(const QString& name, TODOList* project, std::function<void()> success = {}, SyncFailure failure = {});
+    bool removeTagName(const QString& name, TODOList* project, std::function<void()> success = {},
+                       SyncFailure failure = {});
+    bool setTagNames(const QStringList& names, TODOItem* item, std::function<void()> success = {}, SyncFailure failure = {});
+    bool setTagNames(const QStringList& names, TODOList* project, std::function<void()> success = {},
+                     SyncFailure failure = {});
+
+    // The uploader of changed reminders, made on first use.
+    QXRemindersManager& remindersManager();
 
     // ---- Instant sync: start, stop, configuration poll, reconnection, change channel ----
 
@@ -280,6 +328,12 @@ Q_SIGNALS:
     void collaborationEnabledChanged(bool enabled);
 
 private:
+    // Makes the project loop and plugs the tag requests into the tag manager.
+    void configureProjectSync();
+    bool _tagName(const QString& name, ManagedObject* object, const QString& action, std::function<void()> success,
+                  SyncFailure failure);
+    bool setTagNames(const QStringList& names, ManagedObject* object, std::function<void()> success, SyncFailure failure);
+    bool postTagChange(ManagedObject* object, const QJsonObject& body, std::function<void()> success, SyncFailure failure);
     void applyRestConfig(double serverSeconds, bool online, qint64 itemInterval, qint64 projectInterval,
                          bool collaboration);
     void reconnectionFailed(int httpStatus, const std::optional<SyncError>& error);
@@ -304,6 +358,10 @@ private:
     InstantSyncStatus* m_instantSyncStatus = nullptr;
     QPointer<ObjectContext> m_instantSyncStatusContext; // the context the cached row belongs to
     std::unique_ptr<ItemUpdaterLoop> m_itemLoop;
+    std::unique_ptr<ProjectUpdaterLoop> m_projectUpdaterLoop;
+    std::unique_ptr<RestTagRequests> m_tagRequests;
+    std::unique_ptr<QXRemindersManager> m_remindersManager;
+    QString m_pushToken; // the token being uploaded by uploadPushToken(token)
     std::unique_ptr<UndoRegistrationSwitch> m_ownSwitch;
     UndoRegistrationSwitch* m_registrationSwitch = nullptr;
     int m_bracketDepth = 0;

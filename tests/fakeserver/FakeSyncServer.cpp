@@ -5,8 +5,13 @@
 #include "tests/fakeserver/FileStoreHandler.h"
 #include "tests/fakeserver/ItemHandler.h"
 #include "tests/fakeserver/ProjectHandler.h"
+#include "tests/fakeserver/ProjectShareHandler.h"
+#include "tests/fakeserver/PushTokenHandler.h"
+#include "tests/fakeserver/ReminderHandler.h"
 #include "tests/fakeserver/RealtimeChannel.h"
 #include "tests/fakeserver/RestConfigHandler.h"
+#include "tests/fakeserver/TagActionHandler.h"
+#include "tests/fakeserver/UsagePingHandler.h"
 #include "tests/fakeserver/SignInPagesHandler.h"
 
 #include <QHttpServerRequest>
@@ -24,6 +29,12 @@ const QString kApiPrefix = QStringLiteral("/api/v1/");
 
 FakeSyncServer::FakeSyncServer(QObject* parent) : QAbstractHttpServer(parent)
 {
+    // Resources below "item/<id>/" and "project/<id>/" come before the handlers of those families.
+    addHandler(kApiPrefix, std::make_unique<ReminderHandler>(m_state), {});
+    addHandler(kApiPrefix, std::make_unique<ProjectShareHandler>(m_state), {});
+    addHandler(kApiPrefix, std::make_unique<TagActionHandler>(m_state), {});
+    addHandler(kApiPrefix, std::make_unique<PushTokenHandler>(), {});
+    addHandler(UsagePingHandler::kPath, std::make_unique<UsagePingHandler>(), {false, false});
     // The account handler comes after the item handler, which owns "me/inbox/".
     addHandler(kApiPrefix, std::make_unique<RestConfigHandler>(m_state), {});
     addHandler(kApiPrefix, std::make_unique<ItemHandler>(m_state), {});

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "sync/SyncError.h"
+
+#include <functional>
+#include <optional>
+
+class ProjectUpdaterLoop;
+class QXRestManager;
+class TODOList;
+
+// The rules every project from the sync server passes before it touches the store: whether the
+// server's version replaces the local project, the local project stays as it is, the merge is
+// refused for now (the project is being sent, being edited or has an unsent edit), or a project the
+// store lacks (or holds only as deleted) is created or restored with its items, or left alone. A
+// server copy in state 3 takes the project's items with it. Callers run the rules inside the merge
+// bracket; the server's project is a scratch copy, the local one lives in the main context.
+class ProjectMergeRules
+{
+public:
+    using ProjectCallback = std::function<void(TODOList* project)>;
+
+    ProjectMergeRules(QXRestManager& manager, ProjectUpdaterLoop& loop);
+
+    // True when the server's project is dealt with (applied, or the newer local project kept).
+    bool update(TODOList* local, TODOList* server, bool copyTags, std::optional<SyncError>* error = nullptr);
+    // `local` may hold nothing and then receives a created project. A project that is created or
+    // restored has its items downloaded when asked; success is called once they are in the store.
+    // False when refused.
+    bool updateOrCreateProject(TODOList** local, TODOList* server, bool downloadingItemsIfNeeded,
+                               const ProjectCallback& success, const SyncFailure& failure);
+
+    // Copies the server's project onto the local one and clears its edit mark.
+    void apply(TODOList* local, TODOList* server, bool copyTags);
+
+private:
+    void downloadItems(TODOList* project, const ProjectCallback& success, const SyncFailure& failure);
+
+    QXRestManager& m_manager;
+    ProjectUpdaterLoop& m_loop;
+};

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "sync/PollingStream.h"
+#include "sync/ProjectMergeRules.h"
+#include "sync/ProjectSender.h"
+#include "sync/ResubmitPool.h"
+#include "sync/SyncError.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+class QXRestManager;
+class TODOList;
+
+// Notifications of the project loop, posted with the loop as sender.
+inline const QString kNotificationProjectUpdaterStarted = QStringLiteral("kNotificationProjectUpdaterStarted");
+inline const QString kNotificationProjectUpdaterLooped = QStringLiteral("kNotificationProjectUpdaterLooped");
+inline const QString kNotificationProjectUpdaterLoopedFailed = QStringLiteral("kNotificationProjectUpdaterLoopedFailed");
+// The user information of the looped notification: the changed projects' object URIs as texts.
+inline const QString ProjectUpdaterLoopObjectIDsKey = QStringLiteral("ProjectUpdaterLoopObjectIDsKey");
+
+// The project half of instant sync. Two timers: the send tick (a quarter of the polling interval)
+// uploads projects edited here, the fetch tick (the interval) polls "project/"; every polled
+// project passes the project merge rules. Besides the timers it fetches single projects with their
+// items and the project list, creates projects from server templates, merges projects from the
+// change channel, holds new projects back from sending and tells the views which projects changed.
+class ProjectUpdaterLoop : public QObject
+{
+    Q_OBJECT
+public:
+    using ProjectCallback = std::function<void(TODOList*)>;
+    // Refused projects the stream moved on past are fetched singly, a few at each fetch tick.
+    static constexpr int kRefusedFetchesPerTick = 5;
+
+    explicit ProjectUpdaterLoop(QXRestManager& manager);
+    ~ProjectUpdaterLoop() override;
+
+    QXRestManager& manager() const { return m_manager; }
+
+    // ---- Timers ----
+    void startLoopWithInterval(unsigned seconds);
+    void stopLoop();
+    bool isEnding() const { return m_isEnding; }
+    bool isRunning() const { return m_timerGET.isActive(); }
+    qint64 currentInterval() const { return m_currentInterval; }
+    int sendTimerIntervalMs() const { return m_timerPOST.interval(); }
+    int fetchTimerIntervalMs() const { return m_timerGET.interval(); }
+    void fireSendModifiedProjects();
+    void fireGETModifiedProjects();
+
+    // ---- Polling ----
+    void GETModifiedProjects();
+    void _resetOffsetMethod() { m_stream.resetPaging(); }
+    PollingStream& projectStream() { return m_stream; }
+    const QSet<qint64>& refusedProjectsToFetch() const { return m_refusedProjectsToFetch; }
+
+    // ---- Sending (see ProjectSender) ----
+    void sendModifiedProjects() { m_sender.sendModifiedProjects(); }
+    bool sendToServer(TODOList* project, ProjectCallback success = {}, SyncFailure failure = {})
+    {
+        return m_sender.sendToServer(project, std::move(success), std::move(failure));
+    }
+    ProjectSender& sender() { return m_sender; }
+    void blockSyncForProject(TODOList* project);
+    void unblockSyncForProject(TODOList* project);
+    bool isProjectBlocked(TODOList* project) const { return project && m_blockProjects.contains(project); }
+    QSet<TODOList*>& objectsBeingSent() { return m_objectsBeingSent; }
+    ResubmitPool& resubmitPool() { return m_resubmitPool; }
+
+    // ---- Single requests ----
+    void getProjectWithID(qint64 projectID, bool downloadingItemsIfNeeded, ProjectCallback success, SyncFailure failure);
+    void getProjects(std::function<void(const QList<TODOList*>&)> success, SyncFailure failure);
+    // A project made on the server from a server template (by its id), for a starting day or none;
+    // it comes into the store with its items. True when the request was sent.
+    bool instantiateTemplate(qint64 templateID, const std::optional<QDateTime>& startingDate, ProjectCallback success,
+                             SyncFailure failure);
+    void processProjectDictionaryFromWebSocket(const QJsonObject& project);
+
+    // ---- Merges (see ProjectMergeRules) ----
+    ProjectMergeRules& mergeRules() { return m_merge; }
+    bool update(TODOList* local, TODOList* server, std::optional<SyncError>* error = nullptr)
+    {
+        return m_merge.update(local, server, true, error);
+    }
+    bool update(TODOList* local, TODOList* server, bool copyTags, std::optional<SyncError>* error = nullptr)
+    {
+        return m_merge.update(local, server, copyTags, error);
+    }
+    bool updateOrCreateProject(TODOList** local, TODOList* server, bool downloadingItemsIfNeeded,
+                               const ProjectCallback& success, const SyncFailure& failure)
+    {
+        return m_merge.updateOrCreateProject(local, server, downloadingItemsIfNeeded, success, failure);
+    }
+
+    // Posts a notification with the projects' object URIs.
+    void sendProjectNotification(const QString& name, const QList<TODOList*>& projects);
+
+private:
+    PollingStream::Settings streamSettings();
+    PollingStream::Page mergePage(const QJsonObject& reply);
+    // Reads one project reply and merges it by the update-or-create rule, with the items downloaded.
+    // Looks the local project up by `lookupID`, or by the reply's id when none is given.
+    void mergeSingleReply(const QJsonObject& reply, std::optional<qint64> lookupID, bool downloadingItems,
+                          const ProjectCallback& success, const SyncFailure& failure);
+    void fetchRefusedProjects();
+    void notifySink(TODOList* project);
+    void deliverNewProjectNotifications();
+
+    QXRestManager& m_manager;
+    qint64 m_currentInterval = 5;
+    QTimer m_timerGET;
+    QTimer m_timerPOST;
+    bool m_isEnding = false;
+    QSet<TODOList*> m_objectsBeingSent;
+    QSet<TODOList*> m_blockProjects;
+    ResubmitPool m_resubmitPool;
+    ProjectMergeRules m_merge;
+    ProjectSender m_sender;
+    PollingStream m_stream;
+    QSet<qint64> m_refusedProjectsToFetch;
+    QSet<qint64> m_refusedProjectsInFlight;
+};

@@ -1,0 +1,97 @@
+// The REST client's single-object forwarders and its own small requests: share link, usage ping
+// and push token.
+#include "ProjectSyncFixture.h"
+
+#include "platform/CrashReporter.h"
+#include "sync/PushToken.h"
+
+#include <QUrlQuery>
+
+class SingleRequestsTest : public ProjectSyncFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProjectSyncFixture::SetUp();
+        goOnline();
+        project = addProject();
+    }
+
+    TODOList* project = nullptr;
+};
+
+TEST_F(SingleRequestsTest, AnItemRefusedNowStaysMarkedForTheNextSendTick)
+{
+    const qint64 id = server.items().seed(serverItem(kProjectID, QStringLiteral("held"))).value("id").toInteger();
+    TODOItem* item = pullItem(id);
+    rest->blockSyncForItem(item);
+    EXPECT_FALSE(rest->sendItemToServer(item, {}, {}));
+    EXPECT_EQ(item->edited_since(), 1);
+    rest->unblockSyncForItem(item);
+    loop->sendModifiedItems();
+    settle();
+    EXPECT_EQ(server.requestLog().count("PUT", QStringLiteral("item/%1/").arg(id)), 1);
+    EXPECT_EQ(item->edited_since(), 0);
+}
+
+TEST_F(SingleRequestsTest, TheShareLinkNamesTheProjectAndItsToken)
+{
+    QString link;
+    bool failedWithoutError = false;
+    rest->getURLToShareProjectWithID(kProjectID, [&](const QString& text) { link = text; }, {});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !link.isEmpty(); }));
+    EXPECT_EQ(link, server.baseUrl().toString()
+                        + QStringLiteral("/qxwebng/read_only/#?format=json&projectIdd=2001&fastproject=fast2001"));
+
+    server.failures().replyNext("GET", QStringLiteral("project/57/readonly/"), 200, QJsonDocument(QJsonObject{}));
+    bool done = false;
+    rest->getURLToShareProjectWithID(57, {}, [&](const std::optional<SyncError>& error) {
+        failedWithoutError = !error;
+        done = true;
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done; }));
+    EXPECT_TRUE(failedWithoutError);
+}
+
+TEST_F(SingleRequestsTest, TheUsagePingGoesOnlyWhenSignedInWithItsValuesEncoded)
+{
+    account->setUserWithEmail(QString());
+    rest->track(QStringLiteral("/key/inbox"));
+    testsupport::spinEventLoop(std::chrono::milliseconds(100));
+    EXPECT_EQ(server.requestLog().count("GET", QStringLiteral("/qx_tracking/")), 0);
+
+    account->setUserWithEmail(QStringLiteral("ann+tasks@example.com"));
+    rest->track(QStringLiteral("/key/inbox"));
+    rest->track(QStringLiteral("/key/x&address=/key/forged"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.requestLog().count("GET", QStringLiteral("/qx_tracking/")) == 2; }));
+    const auto pings = server.requestLog().matching("GET", QStringLiteral("/qx_tracking/"));
+    EXPECT_EQ(pings.at(0).queryValue(QStringLiteral("email")), QStringLiteral("ann+tasks@example.com"));
+    EXPECT_EQ(pings.at(0).queryValue(QStringLiteral("address")), QStringLiteral("/key/inbox"));
+    EXPECT_EQ(pings.at(0).queryValue(QStringLiteral("qx_platform")), Utils::appType());
+    EXPECT_EQ(pings.at(1).request.query.allQueryItemValues(QStringLiteral("address"), QUrl::FullyDecoded),
+              QStringList{QStringLiteral("/key/x&address=/key/forged")});
+    EXPECT_TRUE(pings.at(0).missingClientHeaders.size() == 6); // outside the REST API
+}
+
+TEST_F(SingleRequestsTest, PushTokensNeedASessionAndCarryWholeHours)
+{
+    const std::pair<int, qint64> zones[] = {{5 * 3600 + 1800, 6}, {-(3 * 3600 + 1800), -4}, {0, 0}, {3600, 1}};
+    for (const auto& [seconds, hours] : zones)
+        EXPECT_EQ(PushToken::hoursFromGMT(seconds), hours) << seconds;
+
+    bool uploaded = false;
+    rest->uploadPushToken(QStringLiteral("tok-123"), [&](const PushToken& record) { uploaded = record.token == QStringLiteral("tok-123"); }, {});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return uploaded; }));
+    const QJsonObject body = server.requestLog().last("POST", QStringLiteral("push_token/"))->json().object();
+    EXPECT_EQ(body.value("token").toString(), QStringLiteral("tok-123"));
+    EXPECT_EQ(body.value("device_type").toString(), Utils::deviceType());
+    EXPECT_TRUE(body.value("time_zone").isDouble());
+    for (const QString& crumb : CrashReporter::recentBreadcrumbs())
+        EXPECT_FALSE(crumb.contains(QStringLiteral("tok-123"))) << crumb.toStdString();
+
+    rest->removeRegisteredSessionID();
+    bool refused = false;
+    rest->uploadPushToken(QStringLiteral("tok-456"), {}, [&](const std::optional<SyncError>& error) { refused = !error; });
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(server.requestLog().count("POST", QStringLiteral("push_token/")), 1);
+}

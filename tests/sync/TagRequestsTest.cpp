@@ -1,0 +1,250 @@
+// Tag changes of items and projects: applied at once, sent through "tag/", queued in the store when
+// they cannot go, and replayed ten at a time.
+#include "ProjectSyncFixture.h"
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+class TagRequestsTest : public ProjectSyncFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProjectSyncFixture::SetUp();
+        goOnline();
+        project = addProject();
+    }
+
+    TODOItem* syncedItem(const QString& name)
+    {
+        return pullItem(server.items().seed(serverItem(kProjectID, name)).value("id").toInteger());
+    }
+
+    int tagPosts() const { return server.requestLog().count("POST", QStringLiteral("tag/")); }
+
+    QJsonObject lastTagBody() const
+    {
+        const auto request = server.requestLog().last("POST", QStringLiteral("tag/"));
+        return request ? request->json().object() : QJsonObject();
+    }
+
+    // Closes the store and the REST client and opens them again, as a restart of the program would.
+    void restart()
+    {
+        ASSERT_TRUE(document->saveContext());
+        projects->stopLoop();
+        loop->stopLoop();
+        rest.reset();
+        account.reset();
+        document.reset();
+        document = std::make_unique<MyDocument>(folder.file(QStringLiteral("store.sqlite")));
+        ASSERT_TRUE(document->isOpen());
+        context = document->managedObjectContext();
+        rest = std::make_unique<QXRestManager>(clock);
+        account = std::make_unique<AccountManager>(rest.get());
+        rest->setAccountManager(account.get());
+        account->setMoc(context);
+        account->setUserWithEmail(kEmail);
+        rest->configureWithDataModel(document.get());
+        loop = rest->itemLoop();
+        projects = rest->projectUpdaterLoop();
+        goOnline();
+    }
+
+    TODOList* project = nullptr;
+};
+
+TEST_F(TagRequestsTest, AddingANameMakesItsLowerCaseTagAndSendsItOnce)
+{
+    TODOItem* item = syncedItem(QStringLiteral("Write"));
+    tags().addTagName(QStringLiteral("Work"), item);
+    EXPECT_TRUE(tags().existsItemTagForName(QStringLiteral("work"), context));
+    EXPECT_EQ(item->getTagNames(), QStringList{QStringLiteral("work")});
+    settle();
+    ASSERT_EQ(tagPosts(), 1);
+    EXPECT_EQ(lastTagBody(), (QJsonObject{{"object", item->getResourceURI()}, {"action", "add"}, {"name", "work"}}));
+    EXPECT_EQ(serverTagNames(*server.items().find(item->serverID())), QStringList{QStringLiteral("work")});
+
+    tags().addTagName(QStringLiteral("work"), item);
+    settle();
+    EXPECT_EQ(tagPosts(), 1);
+    EXPECT_EQ(context->count(FetchRequest(ItemTag::entityName())), 1);
+}
+
+TEST_F(TagRequestsTest, EditMarksFollowTheKindOfChange)
+{
+    struct Case
+    {
+        const char* name;
+        bool onProject;
+        std::function<void(TODOItem*, TODOList*)> change;
+        int mark;
+    };
+    const Case cases[] = {
+        {"item add", false, [&](TODOItem* i, TODOList*) { tags().addTagName(QStringLiteral("a"), i); }, 0},
+        {"item remove", false, [&](TODOItem* i, TODOList*) { tags().removeTagName(QStringLiteral("base"), i); }, 1},
+        {"item set", false, [&](TODOItem* i, TODOList*) { tags().setTagNames({QStringLiteral("b")}, i); }, 1},
+        {"project add", true, [&](TODOItem*, TODOList* p) { tags().addTagName(QStringLiteral("a"), p); }, 1},
+        {"project remove", true, [&](TODOItem*, TODOList* p) { tags().removeTagName(QStringLiteral("base"), p); }, 1},
+        {"project set", true, [&](TODOItem*, TODOList* p) { tags().setTagNames({QStringLiteral("b")}, p); }, 1},
+    };
+    int count = 0;
+    for (const Case& c : cases) {
+        TODOItem* item = syncedItem(QStringLiteral("item %1").arg(++count));
+        rest->processPendingChangesDisablingRegistrationWithBlock([&] {
+            item->addTagsObject(tags().getItemTagForName(QStringLiteral("base"), context));
+            project->addTagsObject(tags().getListTagForName(QStringLiteral("base"), context));
+            project->setEdited_since(0);
+        });
+        c.change(item, project);
+        EXPECT_EQ(c.onProject ? project->edited_since() : item->edited_since(), c.mark) << c.name;
+        settle();
+        rest->processPendingChangesDisablingRegistrationWithBlock([&] {
+            project->removeTags(project->tags());
+            item->setEdited_since(0);
+        });
+    }
+}
+
+TEST_F(TagRequestsTest, ChangesThatChangeNothingSendNothing)
+{
+    TODOItem* item = syncedItem(QStringLiteral("Plan"));
+    tags().removeTagName(QStringLiteral("ghost"), item);
+    EXPECT_TRUE(tags().existsItemTagForName(QStringLiteral("ghost"), context)); // the lookup made the row
+    EXPECT_EQ(item->edited_since(), 0);
+
+    rest->processPendingChangesDisablingRegistrationWithBlock([&] {
+        item->addTagsObject(tags().getItemTagForName(QStringLiteral("alpha"), context));
+        item->addTagsObject(tags().getItemTagForName(QStringLiteral("beta"), context));
+    });
+    tags().setTagNames({QStringLiteral(" Alpha\n"), QStringLiteral("beta")}, item);
+    settle();
+    EXPECT_EQ(tagPosts(), 0);
+
+    tags().setTagNames({QStringLiteral(" Alpha ")}, item);
+    settle();
+    ASSERT_EQ(tagPosts(), 1);
+    EXPECT_EQ(lastTagBody().value("action").toString(), QStringLiteral("set"));
+    EXPECT_EQ(lastTagBody().value("names").toArray(), QJsonArray{QStringLiteral("alpha")});
+    EXPECT_EQ(item->getTagNames(), QStringList{QStringLiteral("alpha")});
+}
+
+TEST_F(TagRequestsTest, ChangesThatCannotGoWaitOnceInTheQueueAndGoWithForce)
+{
+    TODOItem* item = syncedItem(QStringLiteral("Call"));
+    rest->setIsOnline(false);
+    tags().addTagName(QStringLiteral("Home"), item);
+    EXPECT_EQ(item->getTagNames(), QStringList{QStringLiteral("home")}); // applied at once
+    const QList<TagChange> expected{TagChange{QStringLiteral("add"), QStringLiteral("Home"), {}}};
+    EXPECT_EQ(TagManager::queuedChanges(item), expected);
+
+    // Refused twice in the same form: held once.
+    rest->setIsOnline(true);
+    server.failures().failNext("POST", QStringLiteral("tag/"), 500, 2);
+    tags().sendItemTags();
+    settle();
+    tags().sendItemTags();
+    settle();
+    EXPECT_EQ(tagPosts(), 2);
+    EXPECT_EQ(TagManager::queuedChanges(item), expected);
+
+    tags().sendItemTags();
+    settle();
+    EXPECT_EQ(tagPosts(), 3);
+    EXPECT_TRUE(TagManager::queuedChanges(item).isEmpty());
+    EXPECT_EQ(serverTagNames(*server.items().find(item->serverID())), QStringList{QStringLiteral("home")});
+
+    // An item its loop is sending is not disturbed: the change waits.
+    loop->objectsBeingSent().insert(item);
+    tags().addTagName(QStringLiteral("later"), item);
+    EXPECT_EQ(TagManager::queuedChanges(item).size(), 1);
+    EXPECT_TRUE(loop->objectsBeingSent().contains(item));
+    loop->objectsBeingSent().remove(item);
+}
+
+TEST_F(TagRequestsTest, TwentyFiveQueuedChangesGoTenAtATickAndSurviveARestart)
+{
+    QList<qint64> ids;
+    for (int i = 0; i < 25; ++i)
+        ids.append(syncedItem(QStringLiteral("item %1").arg(i))->serverID());
+    rest->setIsOnline(false);
+    for (qint64 id : ids)
+        tags().addTagName(QStringLiteral("offline"), TODOItem::findWithID(id, context));
+
+    restart();
+    int queued = 0;
+    for (qint64 id : ids)
+        queued += int(TagManager::queuedChanges(TODOItem::findWithID(id, context)).size());
+    ASSERT_EQ(queued, 25);
+    for (int expected : {10, 20, 25, 25}) {
+        tags().sendItemTags();
+        settle();
+        EXPECT_EQ(tagPosts(), expected);
+    }
+    for (qint64 id : ids)
+        EXPECT_EQ(serverTagNames(*server.items().find(id)), QStringList{QStringLiteral("offline")}) << id;
+
+    // Changes of one object go one at a time, in the order they were made.
+    TODOItem* item = TODOItem::findWithID(ids.first(), context);
+    rest->setIsOnline(false);
+    tags().addTagName(QStringLiteral("x"), item);
+    tags().removeTagName(QStringLiteral("x"), item);
+    tags().addTagName(QStringLiteral("y"), item);
+    rest->setIsOnline(true);
+    for (int tick = 0; tick < 3; ++tick) {
+        tags().sendItemTags();
+        settle();
+    }
+    EXPECT_EQ(tagPosts(), 28);
+    loop->sendModifiedItems(); // the removal marked the item
+    settle();
+    expectProjectsEqualServer();
+}
+
+TEST_F(TagRequestsTest, ChangesOfNewObjectsWaitForTheirServerId)
+{
+    TODOItem* item = newLocalItem(project, QStringLiteral("new item"));
+    tags().addTagName(QStringLiteral("Errand"), item);
+    tags().sendItemTags();
+    settle();
+    EXPECT_EQ(tagPosts(), 0);
+    loop->sendModifiedItems();
+    settle();
+    ASSERT_TRUE(item->isValidUniID());
+    tags().sendItemTags();
+    settle();
+    EXPECT_EQ(tagPosts(), 1);
+    EXPECT_EQ(serverTagNames(*server.items().find(item->serverID())), QStringList{QStringLiteral("errand")});
+
+    // A project's changes go as soon as its first upload gave it its id.
+    TODOList* fresh = newLocalProject(QStringLiteral("Client work"));
+    tags().addTagName(QStringLiteral("Client"), fresh);
+    tags().sendProjectTags();
+    settle();
+    EXPECT_EQ(tagPosts(), 1);
+    sendProjects();
+    ASSERT_TRUE(fresh->isValidUniID());
+    settle();
+    EXPECT_EQ(tagPosts(), 2);
+    EXPECT_EQ(lastTagBody().value("object").toString(), fresh->getResourceURI());
+    EXPECT_EQ(fresh->getTagNames(), QStringList{QStringLiteral("client")}); // the creation reply carries none
+    sendProjects(); // the tag change marked it; its upload leaves the tags alone
+    expectProjectsEqualServer();
+}
+
+TEST_F(TagRequestsTest, NamesAndTagTests)
+{
+    const std::pair<const char*, bool> names[] = {
+        {"", false}, {"café", false}, {"work", true}, {"Q3 plan-2", true},
+    };
+    for (const auto& [name, valid] : names)
+        EXPECT_EQ(TagManager::isValidTagName(QString::fromUtf8(name)), valid) << name;
+
+    rest->processPendingChangesDisablingRegistrationWithBlock(
+        [&] { project->addTagsObject(tags().getListTagForName(QStringLiteral("archived"), context)); });
+    EXPECT_TRUE(tags().list(project, QStringLiteral("archived")));
+    EXPECT_FALSE(tags().list(project, QStringLiteral("Archived")));
+    EXPECT_EQ(tags().allListTagsInContext(context, QStringLiteral("ARC")).size(), 1);
+    EXPECT_TRUE(tags().allListTagsInContext(context, QStringLiteral("x")).isEmpty());
+}
