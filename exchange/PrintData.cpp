@@ -67,7 +67,7 @@ QVariantMap itemEntry(const TODOItem& item, const PrintOptions& options, QString
         entry.remove(QStringLiteral("icon"));
 
     const QString notes = item.descriptionText();
-    if (options.printNotes && !notes.isNull())
+    if (options.printNotes && !notes.isEmpty())
         entry.insert(QStringLiteral("descriptionText"), HtmlText::makeValidHTML(options.cutNotes(notes)));
     else
         entry.remove(QStringLiteral("descriptionText"));

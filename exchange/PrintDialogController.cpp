@@ -47,7 +47,7 @@ PrintDialogController::PrintDialogController(UserDefaults& defaults, QWidget* pa
     layout->addWidget(optionBox(defaults, PrintOptions::kPrintFooter, tr("Print the footer"), this));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    connect(buttons->button(QDialogButtonBox::Close), &QPushButton::clicked, this, [this] { closeWithCode(1); });
+    connect(buttons->button(QDialogButtonBox::Close), &QPushButton::clicked, this, [this] { quit(); });
     layout->addWidget(buttons);
 }
 

@@ -13,6 +13,8 @@ public:
     explicit PrintDialogController(UserDefaults& defaults, QWidget* parent = nullptr);
     explicit PrintDialogController(QWidget* parent = nullptr);
 
-    // Closes with 1 from the close button, 0 when dismissed. Ends any editing in the window first, so that a value being typed is kept.
+    void cancel() { closeWithCode(0); }
+    void quit() { closeWithCode(1); } // the close button
+    // Ends any editing in the window first, so that a value being typed is kept, then closes.
     void closeWithCode(int code);
 };

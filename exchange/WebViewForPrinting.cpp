@@ -140,7 +140,7 @@ void WebViewForPrinting::didFinishLoad(bool ok)
     m_state = State::Measuring;
     const QString script = m_containerID.isEmpty()
         ? QStringLiteral("document.body.scrollHeight;")
-        : QStringLiteral("document.getElementById(%1).scrollHeight;")
+        : QStringLiteral("(function () { const e = document.getElementById(%1); return e ? e.scrollHeight : null; })();")
               .arg(QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{m_containerID}).toJson(QJsonDocument::Compact))
                        .mid(1)
                        .chopped(1));

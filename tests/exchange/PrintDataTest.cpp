@@ -189,6 +189,8 @@ TEST_F(PrintDataTest, OwnerIconEffortNotesAndLinkOptions)
     EXPECT_TRUE(two.contains(QStringLiteral("stringForEffort")));
     EXPECT_EQ(one.value(QStringLiteral("descriptionText")), QStringLiteral("&lt;b&gt;bold&lt;/b..."));
     EXPECT_FALSE(two.contains(QStringLiteral("descriptionText")));
+    second->setDescriptionText(QStringLiteral(""));
+    EXPECT_FALSE(PrintData::refactoringItems({second}, options()).first().toMap().contains(QStringLiteral("descriptionText")));
 }
 
 TEST(PrintDataLinkTest, LinksAreNamedByKind)

@@ -49,8 +49,10 @@ TEST(PrintOptionsTest, OptionsWindowWritesEachChangeAtOnce)
     EXPECT_FALSE(defaults.boolValue(PrintOptions::kPrintNotes));
     EXPECT_EQ(defaults.integerValue(PrintOptions::kPrintNotesMaxCharacters), 250);
 
-    window.closeWithCode(1);
+    window.quit();
     EXPECT_EQ(window.result(), 1);
+    window.cancel();
+    EXPECT_EQ(window.result(), 0);
 }
 
 } // namespace
