@@ -15,6 +15,8 @@ public:
 
     const QString& path() const { return m_path; }
     bool isEmpty() const { return m_path.isEmpty(); }
+    // One key, no step into a nested object.
+    bool isSingleKey() const { return m_parts.size() == 1; }
 
     // The value at the path; undefined when a step is missing or not an object.
     QJsonValue valueIn(const QJsonObject& json) const;

@@ -5,7 +5,9 @@
 
 #include <QHash>
 #include <QJsonArray>
+#include <QVarLengthArray>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -101,17 +103,33 @@ class ObjectMapper::Session
 public:
     explicit Session(ObjectContext* context) : m_context(context) {}
 
-    // The entity's index of each attribute of the mapping (-1 for a property it does not store).
-    const std::vector<int>& attributeIndexes(const ObjectMapping& mapping, const EntityDescription& entity)
+    // Where each attribute of the mapping lives in the entity and under which JSON key it travels.
+    struct Resolved
+    {
+        const EntityDescription* entity = nullptr;
+        std::vector<int> indexes; // the entity's attribute index, -1 for a property it does not store
+        // The attribute positions of each one-step key; the nested key paths are looked up singly.
+        QHash<QString, QList<qsizetype>> positionsOfKey;
+        std::vector<qsizetype> nestedPositions;
+    };
+
+    const Resolved& resolve(const ObjectMapping& mapping, const EntityDescription& entity)
     {
         Resolved& resolved = m_resolved[&mapping];
         if (resolved.entity != &entity) {
+            resolved = Resolved();
             resolved.entity = &entity;
-            resolved.indexes.clear();
-            for (const AttributeMapping& attribute : mapping.attributes())
+            const QList<AttributeMapping>& attributes = mapping.attributes();
+            for (qsizetype i = 0; i < attributes.size(); ++i) {
+                const AttributeMapping& attribute = attributes.at(i);
                 resolved.indexes.push_back(entity.attributeIndex(attribute.property()));
+                if (attribute.keyPath().isSingleKey())
+                    resolved.positionsOfKey[attribute.keyPath().path()].append(i);
+                else
+                    resolved.nestedPositions.push_back(i);
+            }
         }
-        return resolved.indexes;
+        return resolved;
     }
 
     KeyIndex& index(const EntityDescription& entity, int attribute)
@@ -129,12 +147,6 @@ public:
     }
 
 private:
-    struct Resolved
-    {
-        const EntityDescription* entity = nullptr;
-        std::vector<int> indexes;
-    };
-
     // Node-based maps: nested reads add entries while references to earlier ones are held.
     ObjectContext* m_context;
     std::unordered_map<quint64, KeyIndex> m_indexes;
@@ -212,11 +224,23 @@ ManagedObject* ObjectMapper::readObject(Session& session, const QJsonObject& jso
 
 void ObjectMapper::apply(Session& session, ManagedObject* object, const QJsonObject& json, const ObjectMapping& mapping)
 {
-    const std::vector<int>& indexes = session.attributeIndexes(mapping, object->entity());
+    const Session::Resolved& resolved = session.resolve(mapping, object->entity());
+    const std::vector<int>& indexes = resolved.indexes;
     const QList<AttributeMapping>& attributes = mapping.attributes();
+    // One pass over the JSON's keys instead of a search of the JSON for every attribute.
+    QVarLengthArray<QJsonValue, 64> raws(attributes.size());
+    std::fill(raws.begin(), raws.end(), QJsonValue(QJsonValue::Undefined));
+    for (auto entry = json.constBegin(); entry != json.constEnd(); ++entry) {
+        const auto positions = resolved.positionsOfKey.constFind(entry.key());
+        if (positions != resolved.positionsOfKey.cend())
+            for (const qsizetype position : *positions)
+                raws[position] = entry.value();
+    }
+    for (const qsizetype position : resolved.nestedPositions)
+        raws[position] = attributes.at(position).keyPath().valueIn(json);
     for (qsizetype i = 0; i < attributes.size(); ++i) {
         const AttributeMapping& attribute = attributes.at(i);
-        const QJsonValue raw = attribute.keyPath().valueIn(json);
+        const QJsonValue& raw = raws[i];
         if (raw.isUndefined())
             continue;
         const QVariant value = attribute.fromJSON(raw);
