@@ -191,12 +191,7 @@ FileManager::FileManager(QXRestManager& restManager, AccountManager& accountMana
     m_cachesFolder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
 }
 
-FileManager::~FileManager()
-{
-    for (const QPointer<QNetworkReply>& reply : std::as_const(m_currentTasks))
-        if (reply)
-            reply->disconnect(this);
-}
+FileManager::~FileManager() = default;
 
 FileManager& FileManager::shared()
 {
@@ -766,10 +761,14 @@ bool FileManager::deleteItemFile(ItemFile* file, std::function<void()> success, 
         return false;
     const qint64 fileID = file->idd();
     showMessage(QStringLiteral("Deleting '%1'").arg(file->filename()));
+    // The REST session outlives this manager: its answers check that the manager is still there.
+    QPointer<FileManager> self(this);
     auto reply = std::make_shared<QPointer<QNetworkReply>>();
     *reply = m_restManager.manager().DELETE(
         QStringLiteral("file/%1/").arg(fileID),
-        [this, reply, fileID, success](const QJsonDocument&) {
+        [this, self, reply, fileID, success](const QJsonDocument&) {
+            if (!self)
+                return;
             untrack(*reply);
             ItemFile* local = storedFile(fileID);
             const qint64 size = local ? local->size() : 0;
@@ -784,7 +783,9 @@ bool FileManager::deleteItemFile(ItemFile* file, std::function<void()> success, 
             if (success)
                 success();
         },
-        [this, reply, failure](const SyncError& error) {
+        [this, self, reply, failure](const SyncError& error) {
+            if (!self)
+                return;
             untrack(*reply);
             showMessage(QStringLiteral("Failed"));
             if (failure)
@@ -804,10 +805,13 @@ bool FileManager::renameItemFile(ItemFile* file, const QString& newName, UploadS
         return false;
     const qint64 fileID = file->idd();
     showMessage(QStringLiteral("Renaming '%1' to '%2'").arg(file->filename(), newName));
+    QPointer<FileManager> self(this);
     auto reply = std::make_shared<QPointer<QNetworkReply>>();
     *reply = m_restManager.manager().POST(
         QStringLiteral("file/%1/rename/").arg(fileID), QJsonDocument(QJsonObject{{QStringLiteral("filename"), newName}}),
-        [this, reply, fileID, success](const QJsonDocument& document) {
+        [this, self, reply, fileID, success](const QJsonDocument& document) {
+            if (!self)
+                return;
             untrack(*reply);
             ItemFile* local = storedFile(fileID);
             ObjectContext* moc = context();
@@ -822,7 +826,9 @@ bool FileManager::renameItemFile(ItemFile* file, const QString& newName, UploadS
             if (success)
                 success(local);
         },
-        [this, reply, failure](const SyncError& error) {
+        [this, self, reply, failure](const SyncError& error) {
+            if (!self)
+                return;
             untrack(*reply);
             showMessage(QStringLiteral("Failed"));
             if (failure)

@@ -15,7 +15,6 @@
 #include <QLoggingCategory>
 #include <QNetworkCookie>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineCookieStore>
