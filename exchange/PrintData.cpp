@@ -36,13 +36,14 @@ void applyDate(QVariantMap& entry, const QString& key, const QDateTime& date, bo
         entry.remove(key);
 }
 
-QString fileStoreHost()
+// The host with its port when the address names one.
+QString hostOf(const QUrl& address)
 {
-    const QString host = UserDefaults::standardUserDefaults().stringValue(kFileStoreHostKey);
-    return host.isEmpty() ? kDefaultFileStoreHost : host;
+    return address.port() >= 0 ? QStringLiteral("%1:%2").arg(address.host()).arg(address.port()) : address.host();
 }
 
-QVariantMap itemEntry(const TODOItem& item, const PrintOptions& options, QString& lastOwner, QString& lastAvatar)
+QVariantMap itemEntry(const TODOItem& item, const PrintOptions& options, const PrintData::Servers& servers,
+                      QString& lastOwner, QString& lastAvatar)
 {
     QVariantMap entry = ZIRUtilities::dictionaryFromObject(item);
 
@@ -56,7 +57,7 @@ QVariantMap itemEntry(const TODOItem& item, const PrintOptions& options, QString
         // The address is made once per owner and reused for the owner's further items.
         if (owner != lastOwner) {
             lastOwner = owner;
-            lastAvatar = PrintData::avatarAddress(owner);
+            lastAvatar = PrintData::avatarAddress(owner, servers);
         }
         entry.insert(QStringLiteral("avatar"), lastAvatar);
     }
@@ -83,7 +84,7 @@ QVariantMap itemEntry(const TODOItem& item, const PrintOptions& options, QString
 
     const QString link = item.macResourceURL();
     if (!link.isEmpty())
-        entry.insert(QStringLiteral("stringForURL"), PrintData::stringForURL(link));
+        entry.insert(QStringLiteral("stringForURL"), PrintData::stringForURL(link, servers));
     return entry;
 }
 
@@ -96,14 +97,21 @@ QVariantMap quadrantEntry(const TODOList& project, int quadrant, const QList<TOD
 
 } // namespace
 
-QVariantList PrintData::refactoringItems(const QList<TODOItem*>& items, const PrintOptions& options)
+PrintData::Servers PrintData::Servers::current()
+{
+    const QString fileStoreHost = UserDefaults::standardUserDefaults().stringValue(kFileStoreHostKey);
+    return {Utils::syncServerURL(), fileStoreHost.isEmpty() ? kDefaultFileStoreHost : fileStoreHost};
+}
+
+QVariantList PrintData::refactoringItems(const QList<TODOItem*>& items, const PrintOptions& options,
+                                         const Servers& servers)
 {
     QVariantList entries;
     entries.reserve(items.size());
     QString lastOwner;
     QString lastAvatar;
     for (const TODOItem* item : items)
-        entries.append(itemEntry(*item, options, lastOwner, lastAvatar));
+        entries.append(itemEntry(*item, options, servers, lastOwner, lastAvatar));
     return entries;
 }
 
@@ -215,22 +223,21 @@ QString PrintData::stringForEffort(int effort)
     return QString::fromLatin1(texts[size_t(effort - 1)]);
 }
 
-QString PrintData::stringForURL(const QString& link)
+QString PrintData::stringForURL(const QString& link, const Servers& servers)
 {
     if (link.startsWith(QLatin1String("message:")))
         return QStringLiteral("Open in Mail");
     if (link.startsWith(QLatin1String("evernote:")))
         return QStringLiteral("Open in Evernote");
-    if (link.contains(QStringLiteral("//") + fileStoreHost() + QStringLiteral("/prod_qx_files/"))
-        || link.contains(QStringLiteral("//") + Utils::syncServerHost() + QStringLiteral("/api/v1/file/")))
+    if (link.contains(QStringLiteral("//") + servers.fileStoreHost + QStringLiteral("/prod_qx_files/"))
+        || link.contains(QStringLiteral("//") + hostOf(servers.syncServer) + QStringLiteral("/api/v1/file/")))
         return QStringLiteral("Open file");
     return link;
 }
 
-QString PrintData::avatarAddress(const QString& ownerUsername)
+QString PrintData::avatarAddress(const QString& ownerUsername, const Servers& servers)
 {
-    const QUrl server = Utils::syncServerURL();
-    const QString base = server.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
+    const QString base = servers.syncServer.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
                                          | QUrl::RemoveUserInfo | QUrl::StripTrailingSlash);
     return base + QStringLiteral("/avatar/") + ownerUsername;
 }

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -23,9 +24,19 @@ public:
 
     enum ProjectMode { SelectedItems = 0, ActiveQuadrant = 1, WholeProject = 2 };
 
+    // The servers by which owners' pictures are found and item links recognised.
+    struct Servers
+    {
+        QUrl syncServer;       // the sync server's address
+        QString fileStoreHost; // where uploaded item files live
+        // The addresses the program is set to use now.
+        static Servers current();
+    };
+
     // Items to item entries: the item's stored values, with the print options applied and the
     // derived keys ("isCompleted", "avatar", "stringForEffort", "stringForURL") added.
-    static QVariantList refactoringItems(const QList<TODOItem*>& items, const PrintOptions& options);
+    static QVariantList refactoringItems(const QList<TODOItem*>& items, const PrintOptions& options,
+                                         const Servers& servers = Servers::current());
     static QString printFooter(const PrintOptions& options);
 
     // The project's stored values (its password left out), without its items.
@@ -52,7 +63,7 @@ public:
     // The text of an effort level 1-9; the empty text for any other level.
     static QString stringForEffort(int effort);
     // What a link of an item is called in a printout.
-    static QString stringForURL(const QString& link);
+    static QString stringForURL(const QString& link, const Servers& servers);
     // Where the owner's picture is found on the sync server.
-    static QString avatarAddress(const QString& ownerUsername);
+    static QString avatarAddress(const QString& ownerUsername, const Servers& servers);
 };

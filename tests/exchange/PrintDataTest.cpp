@@ -11,23 +11,8 @@ namespace {
 
 using exporttest::ExportFixture;
 
-// The sync server and file store that links and avatars are recognised by, set for one test.
-class ServerAddresses
-{
-public:
-    ServerAddresses()
-    {
-        UserDefaults& defaults = UserDefaults::standardUserDefaults();
-        defaults.setValue(QStringLiteral("sync_server_url"), QStringLiteral("https://sync.example.test:8443/api/"));
-        defaults.setValue(QStringLiteral("file_store_host"), QStringLiteral("files.example.test"));
-    }
-    ~ServerAddresses()
-    {
-        UserDefaults& defaults = UserDefaults::standardUserDefaults();
-        defaults.removeValue(QStringLiteral("sync_server_url"));
-        defaults.removeValue(QStringLiteral("file_store_host"));
-    }
-};
+const PrintData::Servers kServers = {QUrl(QStringLiteral("https://sync.example.test:8443/api/")),
+                                      QStringLiteral("files.example.test")};
 
 class PrintDataTest : public ExportFixture
 {
@@ -163,9 +148,8 @@ TEST_F(PrintDataTest, OwnerIconEffortNotesAndLinkOptions)
     first->setEffort(3);
     second->setEffort(12);
     first->setDescriptionText(QStringLiteral("<b>bold</b> notes"));
-    const ServerAddresses server;
 
-    QVariantList entries = PrintData::refactoringItems({first, second}, options());
+    QVariantList entries = PrintData::refactoringItems({first, second}, options(), kServers);
     for (const QVariant& entry : entries) {
         for (const char* key : {"ownerUsername", "avatar", "icon", "stringForEffort", "descriptionText"})
             EXPECT_FALSE(entry.toMap().contains(QLatin1String(key))) << key;
@@ -176,7 +160,7 @@ TEST_F(PrintDataTest, OwnerIconEffortNotesAndLinkOptions)
                                PrintOptions::kPrintNotes})
         setOption(key, true);
     setOption(PrintOptions::kPrintNotesMaxCharacters, 10);
-    entries = PrintData::refactoringItems({first, second}, options());
+    entries = PrintData::refactoringItems({first, second}, options(), kServers);
     const QVariantMap one = entries.at(0).toMap();
     const QVariantMap two = entries.at(1).toMap();
     EXPECT_EQ(one.value(QStringLiteral("avatar")), QStringLiteral("https://sync.example.test:8443/avatar/ann@example.com"));
@@ -200,7 +184,6 @@ TEST(PrintDataLinkTest, LinksAreNamedByKind)
         const char* link;
         const char* text;
     };
-    const ServerAddresses server;
     const Case cases[] = {
         {"message:%3Cabc@example.com%3E", "Open in Mail"},
         {"evernote:///view/1/s1/abc/", "Open in Evernote"},
@@ -211,7 +194,7 @@ TEST(PrintDataLinkTest, LinksAreNamedByKind)
         {"https://example.com/page", "https://example.com/page"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PrintData::stringForURL(QLatin1String(c.link)), QLatin1String(c.text)) << c.link;
+        EXPECT_EQ(PrintData::stringForURL(QLatin1String(c.link), kServers), QLatin1String(c.text)) << c.link;
 }
 
 TEST_F(PrintDataTest, GroupedMasterListLeavesOutItemsBeforeTheFirstProject)
