@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/PollingStream.h"
+#include "sync/ProjectLoopControl.h"
 #include "sync/ProjectMergeRules.h"
 #include "sync/ProjectSender.h"
 #include "sync/ResubmitPool.h"
@@ -30,7 +31,7 @@ inline const QString ProjectUpdaterLoopObjectIDsKey = QStringLiteral("ProjectUpd
 // project passes the project merge rules. Besides the timers it fetches single projects with their
 // items and the project list, creates projects from server templates, merges projects from the
 // change channel, holds new projects back from sending and tells the views which projects changed.
-class ProjectUpdaterLoop : public QObject
+class ProjectUpdaterLoop : public QObject, public ProjectLoopControl
 {
     Q_OBJECT
 public:
@@ -44,8 +45,8 @@ public:
     QXRestManager& manager() const { return m_manager; }
 
     // ---- Timers ----
-    void startLoopWithInterval(unsigned seconds);
-    void stopLoop();
+    void startLoopWithInterval(unsigned seconds) override;
+    void stopLoop() override;
     bool isEnding() const { return m_isEnding; }
     bool isRunning() const { return m_timerGET.isActive(); }
     qint64 currentInterval() const { return m_currentInterval; }
@@ -80,7 +81,7 @@ public:
     // it comes into the store with its items. True when the request was sent.
     bool instantiateTemplate(qint64 templateID, const std::optional<QDateTime>& startingDate, ProjectCallback success,
                              SyncFailure failure);
-    void processProjectDictionaryFromWebSocket(const QJsonObject& project);
+    void processProjectDictionaryFromWebSocket(const QJsonObject& project) override;
 
     // ---- Merges (see ProjectMergeRules) ----
     ProjectMergeRules& mergeRules() { return m_merge; }

@@ -59,6 +59,8 @@ QXRestManager::~QXRestManager()
     m_session->invalidateAndCancel();
     m_remindersManager.reset();
     m_tagRequests.reset();
+    if (m_projectLoop == m_projectUpdaterLoop.get())
+        m_projectLoop = nullptr;
     m_projectUpdaterLoop.reset();
     m_itemLoop.reset();
 }

@@ -24,7 +24,11 @@
 
 void QXRestManager::configureProjectSync()
 {
+    const ProjectLoopControl* previous = m_projectUpdaterLoop.get();
     m_projectUpdaterLoop = std::make_unique<ProjectUpdaterLoop>(*this);
+    // Instant sync starts and stops this loop, unless another one was plugged in.
+    if (!m_projectLoop || m_projectLoop == previous)
+        setProjectLoop(m_projectUpdaterLoop.get());
     m_tagRequests = std::make_unique<RestTagRequests>(*this);
 }
 
