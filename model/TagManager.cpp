@@ -6,10 +6,12 @@
 #include "model/TODOList.h"
 #include "platform/ObjectContext.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QThread>
 
 Q_LOGGING_CATEGORY(lcTags, "quexel.model.tags")
 
@@ -118,7 +120,17 @@ TagManager::TagManager()
 {
     m_itemTimer.callOnTimeout([this] { sendItemTags(); });
     m_projectTimer.callOnTimeout([this] { sendProjectTags(); });
-    setReplayTimersRunning(true);
+    // The replay runs on the main thread, whichever thread used the manager first.
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application)
+        return;
+    if (QThread::currentThread() == application->thread()) {
+        setReplayTimersRunning(true);
+        return;
+    }
+    m_itemTimer.moveToThread(application->thread());
+    m_projectTimer.moveToThread(application->thread());
+    QMetaObject::invokeMethod(application, [this] { setReplayTimersRunning(true); }, Qt::QueuedConnection);
 }
 
 void TagManager::setReplayTimersRunning(bool running)
