@@ -74,6 +74,11 @@ QString WebViewForPrinting::getHTMLForDataDictionary() const
     return *html;
 }
 
+QSize WebViewForPrinting::pageSize() const
+{
+    return m_view ? m_view->size() : QSize(kPageWidth, kInitialHeight);
+}
+
 bool WebViewForPrinting::printDataDictionary()
 {
     if (m_state != State::Idle || m_dataDictionary.isEmpty())

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPageLayout>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
@@ -45,6 +46,8 @@ public:
     void setBaseURL(const QUrl& url) { m_baseURL = url; }
 
     QString templateName() const { return m_templateName; }
+    // The page as laid out for printing: 800 wide, and once loaded as tall as its measured content.
+    QSize pageSize() const;
 
     // The dictionary rendered through the template; a null text when rendering failed.
     QString getHTMLForDataDictionary() const;

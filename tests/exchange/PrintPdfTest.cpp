@@ -146,6 +146,45 @@ TEST_F(PrintPdfTest, ReadyHtmlResolvesLinksAgainstItsBaseAddressAlsoWhenLarge)
     }
 }
 
+TEST_F(PrintPdfTest, PageIsAsTallAsItsContentOrItsContainer)
+{
+    // The print panel opens once the page has been measured.
+    class MeasuringHost : public PdfPrintHost
+    {
+    public:
+        bool runPrintPanel(QPrinter& printer, QWidget* window) override
+        {
+            measured = printing->pageSize();
+            return PdfPrintHost::runPrintPanel(printer, window);
+        }
+        QPointer<WebViewForPrinting> printing;
+        QSize measured;
+    };
+    struct Case
+    {
+        QString containerID;
+        int height;
+    };
+    const Case cases[] = {{QString(), 3000}, {QStringLiteral("commentsContainer"), 700}};
+    for (const Case& c : cases) {
+        MeasuringHost host;
+        host.pdfPath = folder.file(QStringLiteral("measured.pdf"));
+        auto* printing = new WebViewForPrinting;
+        host.printing = printing;
+        EXPECT_EQ(printing->pageSize(), QSize(800, 1200));
+        printing->setPrintHost(&host);
+        printing->setContainerID(c.containerID);
+        printing->setDataHTML(QStringLiteral("<html><body style=\"margin: 0\">"
+                                             "<div id=\"commentsContainer\"><div style=\"height: 700px\"></div></div>"
+                                             "<div style=\"height: 2300px\"></div></body></html>"));
+        ASSERT_TRUE(printing->printDataHTML());
+        bool success = false;
+        ASSERT_TRUE(waitForPrint(host.printing, &success)) << c.height;
+        EXPECT_TRUE(success);
+        EXPECT_EQ(host.measured, QSize(800, c.height)) << c.containerID.toStdString();
+    }
+}
+
 TEST_F(PrintPdfTest, PrintsStartedTogetherRunOneAfterTheOther)
 {
     addItem(QStringLiteral("Shared item"));
