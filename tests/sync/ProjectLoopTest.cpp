@@ -265,3 +265,39 @@ TEST_F(ProjectLoopTest, ChangeChannelProjectsAreAnnouncedByTheirPermanentURI)
     EXPECT_EQ(TODOList::findWithID(2701, context), nullptr);
     EXPECT_TRUE(looped.isEmpty());
 }
+
+TEST_F(ProjectLoopTest, AnUpdateRefusedAsStaleEndsWithTheLaterChange)
+{
+    struct Case
+    {
+        const char* name;
+        double localLead;   // seconds the local edit comes after the server's present
+        double serverLead;  // seconds the other device's change comes after it
+        bool localWins;
+    };
+    const Case cases[] = {
+        {"the local edit is later", 1000, 0, true},
+        {"the other device's change is later", 0, 5000, false},
+    };
+    for (const Case& c : cases) {
+        const qint64 id = server.projects().seed({{"name", QLatin1String(c.name)}, {"state", 0}}).value("idd").toInteger();
+        TODOList* project = nullptr;
+        projects->getProjectWithID(id, true, [&](TODOList* fetched) { project = fetched; }, {});
+        ASSERT_TRUE(testsupport::waitUntil([&] { return project != nullptr; })) << c.name;
+        ASSERT_EQ(project->versionID(), 1) << c.name;
+        clock.advanceSeconds(c.localLead);
+        server.clock().advance(c.serverLead);
+        server.injectVersionRace(server.projects(), project->id_(), {{"name", "renamed elsewhere"}});
+        project->setName(QStringLiteral("renamed here"));
+        context->processPendingChanges();
+        sendProjects();
+        EXPECT_EQ(server.requestLog().last("PUT", QStringLiteral("project/%1/").arg(project->id_()))->status, 409) << c.name;
+        sendProjects(); // the local edit goes again on top of the server's version, unless it lost
+        const QString expected = c.localWins ? QStringLiteral("renamed here") : QStringLiteral("renamed elsewhere");
+        EXPECT_EQ(server.projects().find(project->id_())->value("name").toString(), expected) << c.name;
+        EXPECT_EQ(project->name(), expected) << c.name;
+        EXPECT_EQ(project->edited_since(), 0) << c.name;
+        EXPECT_EQ(project->state(), 0) << c.name;
+    }
+    expectProjectsEqualServer();
+}
