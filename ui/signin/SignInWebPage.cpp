@@ -11,11 +11,3 @@ bool SignInWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type
 {
     return m_sheet.navigationRequested(url, int(type), isMainFrame);
 }
-
-void OtherPostNavigationBlocker::interceptRequest(QWebEngineUrlRequestInfo& info)
-{
-    if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame
-        && info.navigationType() == QWebEngineUrlRequestInfo::NavigationTypeOther
-        && info.requestMethod() == QByteArrayLiteral("POST"))
-        info.block(true);
-}

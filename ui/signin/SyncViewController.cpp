@@ -7,6 +7,7 @@
 #include "sync/ClientParameters.h"
 #include "sync/QXRestManager.h"
 #include "sync/SessionKeeper.h"
+#include "ui/signin/OtherPostNavigationBlocker.h"
 #include "ui/signin/SignInWebPage.h"
 
 #include <QDialogButtonBox>
