@@ -13,6 +13,7 @@
 #include "shell/SoftwareUpdateChecker.h"
 #include "shell/StatusBarItem.h"
 #include "shell/StoreOpener.h"
+#include "shell/SyncEngineWiring.h"
 #include "shell/UrlCache.h"
 #include "shell/UrlSchemeRegistrar.h"
 
@@ -87,8 +88,11 @@ AppDelegate::AppDelegate(const ShellEnvironment& environment, UserDefaults& defa
       m_openUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); })
 {
     initShellResources();
-    if (!sharedDelegate)
+    if (!sharedDelegate) {
         sharedDelegate = this;
+        // One sync engine per process: instant sync starts once the store is open.
+        new SyncEngineWiring(*this);
+    }
     connect(m_quitCoordinator, &QuitCoordinator::terminateRequested, this, &AppDelegate::terminate);
     connect(m_quitCoordinator, &QuitCoordinator::agentRequested, this, &AppDelegate::makeAgent);
     if (qGuiApp) {

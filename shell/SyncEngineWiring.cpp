@@ -1,0 +1,77 @@
+#include "shell/SyncEngineWiring.h"
+
+#include "exchange/FullSyncConverter.h"
+#include "exchange/MergeBracket.h"
+#include "exchange/ProtoManager.h"
+#include "model/MyDocument.h"
+#include "model/User.h"
+#include "shell/AppDelegate.h"
+#include "sync/AccountManager.h"
+#include "sync/QXRestManager.h"
+#include "sync/SyncController.h"
+
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+// The converter's merges run in the REST client's bracket, so that edit marking stays off for them.
+class RestMergeBracket final : public MergeBracket
+{
+public:
+    void processPendingChangesDisablingRegistrationWithBlock(ObjectContext* context,
+                                                             const std::function<void()>& block) override
+    {
+        Q_UNUSED(context);
+        QXRestManager::sharedInstance().processPendingChangesDisablingRegistrationWithBlock(block);
+    }
+};
+
+} // namespace
+
+SyncEngineWiring::SyncEngineWiring(AppDelegate& delegate)
+    : QObject(&delegate), m_converter(std::make_unique<FullSyncConverter>(ProtoManager::sharedInstance()))
+{
+    MyDocument::Services& services = MyDocument::services();
+    services.isFullSyncRunning = [] { return SyncController::sharedInstance().isSyncing(); };
+    services.hasObjectsBeingEdited = [] { return QXRestManager::sharedInstance().hasObjectsBeingEditing(); };
+    services.signedInEmail = [] {
+        const std::optional<User> user = AccountManager::sharedInstance().signedInUser();
+        return user ? user->email : QString();
+    };
+    // The document's first steps when it opens: converter, REST client, account.
+    services.windowControllerSteps.insert(services.windowControllerSteps.begin(), [](MyDocument& document) {
+        ProtoManager& converter = ProtoManager::sharedInstance();
+        converter.setDatamodel(&document);
+        QXRestManager& rest = QXRestManager::sharedInstance();
+        if (!rest.isConfigured()) {
+            rest.configureWithDataModel(&document);
+            rest.installReachabilityObserver();
+        }
+        converter.setMergeBracket(std::make_shared<RestMergeBracket>());
+        AccountManager::sharedInstance().setMoc(document.managedObjectContext());
+    });
+
+    SyncController& fullSync = SyncController::sharedInstance();
+    fullSync.setTransfer(m_converter.get());
+    fullSync.setStoreBackup([&delegate](const QString& track) { delegate.backupCurrentStoreWithTrack(track); });
+
+    connect(&delegate, &AppDelegate::storeOpened, this, [this] {
+        QTimer::singleShot(0, this, [] {
+            if (AccountManager::sharedInstance().isLoggedIn())
+                QXRestManager::sharedInstance().startInstantSyncFromDate();
+        });
+    });
+    connect(&delegate, &AppDelegate::stopSyncRequested, this, [] {
+        QXRestManager& rest = QXRestManager::sharedInstance();
+        rest.stopAllLoops();
+        rest.cancelPendingRequests();
+    });
+    connect(&delegate, &AppDelegate::signOutRequested, this, [] { QXRestManager::sharedInstance().stopAndClean(); });
+}
+
+SyncEngineWiring::~SyncEngineWiring()
+{
+    SyncController::sharedInstance().setTransfer(nullptr);
+    SyncController::sharedInstance().setStoreBackup({});
+}
