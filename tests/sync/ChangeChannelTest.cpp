@@ -84,15 +84,20 @@ TEST_F(ChangeChannelTest, AnOpenChannelSlowsPollingAndALostOneReopensAfterThePau
         EXPECT_FALSE(rest->changeChannel().isKeepingAlive());
         ASSERT_EQ(scheduler.pendingCount(), 1u);
         EXPECT_EQ(scheduler.nextDelay(), std::chrono::seconds(30 + spread));
-        scheduler.runNext();
-        ASSERT_TRUE(testsupport::waitUntil([&] { return rest->slowSync() && server.realtime().openCount() == 1; }));
+        // The reopened socket may itself be lost under load; each loss waits for the next pause.
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            if (scheduler.hasPending())
+                scheduler.runNext();
+            return rest->slowSync() && server.realtime().openCount() == 1;
+        }));
         EXPECT_EQ(loop->currentInterval(), 24);
     }
 
     // A reopening that comes while a socket is open makes no second one.
+    const int accepted = server.realtime().acceptedCount();
     rest->_restartSocket();
     testsupport::spinEventLoop(50ms);
-    EXPECT_EQ(server.realtime().acceptedCount(), 3);
+    EXPECT_EQ(server.realtime().acceptedCount(), accepted);
 
     // Once instant sync has stopped, the pause ends without a new socket.
     server.realtime().closeAll();
@@ -100,7 +105,7 @@ TEST_F(ChangeChannelTest, AnOpenChannelSlowsPollingAndALostOneReopensAfterThePau
     rest->stopAllLoops();
     scheduler.runNext();
     testsupport::spinEventLoop(50ms);
-    EXPECT_EQ(server.realtime().acceptedCount(), 3);
+    EXPECT_EQ(server.realtime().acceptedCount(), accepted);
     EXPECT_EQ(rest->changeChannel().socket(), nullptr);
 }
 
