@@ -25,6 +25,9 @@ struct FakeServerState
     SessionRegistry sessions;
     ResourceCollection items{itemSchema(), clock};
     ResourceCollection projects{projectSchema(), clock};
+    ResourceCollection templates{templateSchema(), clock};
+    // What "/sync/returnMacHelpList" answers: the help project as hexadecimal text.
+    QByteArray helpList;
     FakeRestConfig restConfig;
     StaleVersionPolicy staleVersionPolicy = StaleVersionPolicy::Reject;
     int maxPageSize = 0; // largest page the server hands out; 0: as large as the client asks

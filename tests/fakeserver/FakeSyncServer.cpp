@@ -1,6 +1,7 @@
 #include "tests/fakeserver/FakeSyncServer.h"
 
 #include "tests/fakeserver/AccountHandler.h"
+#include "tests/fakeserver/HelpListHandler.h"
 #include "tests/fakeserver/FullSyncEndpoint.h"
 #include "tests/fakeserver/FileStoreHandler.h"
 #include "tests/fakeserver/ItemHandler.h"
@@ -10,6 +11,7 @@
 #include "tests/fakeserver/ReminderHandler.h"
 #include "tests/fakeserver/RealtimeChannel.h"
 #include "tests/fakeserver/RestConfigHandler.h"
+#include "tests/fakeserver/TemplateHandler.h"
 #include "tests/fakeserver/TagActionHandler.h"
 #include "tests/fakeserver/UsagePingHandler.h"
 #include "tests/fakeserver/SignInPagesHandler.h"
@@ -29,6 +31,9 @@ const QString kApiPrefix = QStringLiteral("/api/v1/");
 
 FakeSyncServer::FakeSyncServer(QObject* parent) : QAbstractHttpServer(parent)
 {
+    // Templates before every other API route: theirs asks for the session only, since an upload
+    // carries no client headers.
+    addHandler(kApiPrefix + QStringLiteral("template/"), std::make_unique<TemplateHandler>(m_state), {true, false});
     // Resources below "item/<id>/" and "project/<id>/" come before the handlers of those families.
     addHandler(kApiPrefix, std::make_unique<ReminderHandler>(m_state), {});
     addHandler(kApiPrefix, std::make_unique<ProjectShareHandler>(m_state), {});
@@ -40,6 +45,7 @@ FakeSyncServer::FakeSyncServer(QObject* parent) : QAbstractHttpServer(parent)
     addHandler(kApiPrefix, std::make_unique<ItemHandler>(m_state), {});
     addHandler(kApiPrefix, std::make_unique<ProjectHandler>(m_state), {});
     addHandler(kApiPrefix, std::make_unique<AccountHandler>(m_state), {});
+    addHandler(HelpListHandler::kPath, std::make_unique<HelpListHandler>(m_state), {false, false});
     m_realtime = std::make_unique<RealtimeChannel>(*this, m_state);
     m_fullSync = std::make_unique<FullSyncEndpoint>(*this);
     addHandler(kApiPrefix, std::make_unique<FileStoreHandler>(m_state), {});

@@ -37,4 +37,14 @@ ResourceSchema projectSchema()
     };
 }
 
+ResourceSchema templateSchema()
+{
+    return ResourceSchema{
+        QStringLiteral("template"),
+        QStringLiteral("id"),
+        {QStringLiteral("name"), QStringLiteral("notes"), QStringLiteral("content")},
+        3001,
+    };
+}
+
 } // namespace fakeserver

@@ -9,5 +9,7 @@ namespace fakeserver {
 ResourceSchema itemSchema();
 // Projects: server id "idd"; a PUT replaces the keys of the project's write form.
 ResourceSchema projectSchema();
+// Project templates: server id "id"; the client only creates and deletes them.
+ResourceSchema templateSchema();
 
 } // namespace fakeserver
