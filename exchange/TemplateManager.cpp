@@ -64,7 +64,7 @@ TemplateManager& TemplateManager::sharedInstance()
 }
 
 TemplateManager::TemplateManager(QXRestManager* restManager, QObject* parent)
-    : QObject(parent), m_restManager(restManager), m_uploads(new QNetworkAccessManager(this))
+    : QObject(parent), m_restManager(restManager)
 {
     static std::once_flag resources;
     std::call_once(resources, registerTemplateResources);
@@ -133,6 +133,8 @@ bool TemplateManager::uploadTemplate(const QByteArray& data, const QString& name
     request.setHeader(QNetworkRequest::CookieHeader,
                       QVariant::fromValue(rest().manager().cookieJar()->cookiesForUrl(request.url())));
     request.setTransferTimeout(kUploadTimeoutMs);
+    if (!m_uploads)
+        m_uploads = new QNetworkAccessManager(this);
     QNetworkReply* reply = m_uploads->post(request, form);
     form->setParent(reply);
 

@@ -60,7 +60,7 @@ private:
     QXRestManager& rest() const;
 
     QPointer<QXRestManager> m_restManager;
-    QNetworkAccessManager* m_uploads;
+    QNetworkAccessManager* m_uploads = nullptr; // made at the first upload
     QList<QuadrantTemplate> m_quadrantTemplates;
     std::optional<QList<ProjectTemplate>> m_projectTemplates;
 };
