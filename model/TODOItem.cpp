@@ -281,7 +281,7 @@ void TODOItem::copyTo(TODOItem* target, bool copyIDs, bool copyTags, bool copyFi
     // By attribute index: every merge of a server item copies all of these.
     if (copyIDs) {
         for (const Attribute attribute : {serverIDAttribute, id_Attribute, versionIDAttribute})
-            target->setValueAt(attribute, valueAt(attribute));
+            target->copyValueAt(attribute, *this);
         const QString uri = getResourceURI();
         target->setValueAt(resourceURIAttribute, uri.isNull() ? QVariant() : QVariant(uri));
     }
@@ -289,7 +289,7 @@ void TODOItem::copyTo(TODOItem* target, bool copyIDs, bool copyTags, bool copyFi
          {nameAttribute, descriptionRichTextAttribute, descriptionTextAttribute, quadrantAttribute, indexAttribute,
           iconAttribute, stateAttribute, timestampAttribute, edited_byAttribute, completionPercentageAttribute,
           frequencyAttribute, ownerAttribute, requestedTimeAttribute, allDayAttribute, editedByDeviceAttribute})
-        target->setValueAt(attribute, valueAt(attribute));
+        target->copyValueAt(attribute, *this);
     // Start and due dates go through their coupled setters.
     for (const Attribute attribute :
          {creationDateAttribute, startDateAttribute, dueDateAttribute, untilDateAttribute, completionDateAttribute}) {
@@ -308,7 +308,7 @@ void TODOItem::copyTo(TODOItem* target, bool copyIDs, bool copyTags, bool copyFi
           completedByUsernameAttribute, delegatedByUsernameAttribute, lastCommentIDAttribute, realizedEffortAttribute,
           estimatedEffortAttribute, delegationTimestampAttribute, lastReadAttribute, lastAttentionAttribute,
           attentionNeededStateAttribute, followingAttribute})
-        target->setValueAt(attribute, valueAt(attribute));
+        target->copyValueAt(attribute, *this);
     target->setFollowers(m_followers);
 
     if (copyTags) {

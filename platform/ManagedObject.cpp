@@ -304,6 +304,28 @@ void ManagedObject::setValueAt(int attribute, const QVariant& newValue)
     }
 }
 
+void ManagedObject::copyValueAt(int attribute, const ManagedObject& source)
+{
+    if (source.m_entity != m_entity) {
+        setValueAt(attribute, source.valueAt(attribute));
+        return;
+    }
+    const AttributeDescription& description = m_entity->attribute(attribute);
+    switch (description.storage()) {
+    case ValueStorage::Number: {
+        const bool present = source.m_numberPresent & (quint64(1) << description.slot);
+        writeNumber(attribute, present ? std::optional<qint64>(source.m_numbers[description.slot]) : std::nullopt);
+        break;
+    }
+    case ValueStorage::Text:
+        writeText(attribute, source.m_texts[description.slot]);
+        break;
+    case ValueStorage::Bytes:
+        writeBytes(attribute, source.m_bytes[description.slot]);
+        break;
+    }
+}
+
 void ManagedObject::writeNumber(int attribute, std::optional<qint64> bits)
 {
     const AttributeDescription& description = m_entity->attribute(attribute);

@@ -64,6 +64,9 @@ public:
     void setDateAt(int attribute, const QDateTime& value);  // an invalid date clears
     void setBytesAt(int attribute, const QByteArray& value); // a null array clears
     void setValueAt(int attribute, const QVariant& value);
+    // The same as setValueAt(attribute, source.valueAt(attribute)) for a source of the same entity,
+    // without the detour through a QVariant (merges copy every attribute of an item).
+    void copyValueAt(int attribute, const ManagedObject& source);
 
     // Relationships by index; the inverse side is kept in step.
     ManagedObject* objectAt(int relationship) const;
