@@ -149,7 +149,7 @@ SyncedStore& syncedStore()
 void BM_MergePage(benchmark::State& state)
 {
     SyncedStore& store = syncedStore();
-    qint64 version = kBaseVersion;
+    static qint64 version = kBaseVersion; // across repetitions too: every page is newer than the store
     int taken = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -260,18 +260,21 @@ void BM_RawSqliteUpsert(benchmark::State& state)
         table.write();
 }
 
-BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_RawSqliteUpsert)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_MergePage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Each figure is the median of five repetitions, so that a burst of load on a shared machine
+// during one of them does not decide the ratio.
+constexpr int kRepetitions = 5;
+BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(kRepetitions);
+BENCHMARK(BM_RawSqliteUpsert)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(kRepetitions);
+BENCHMARK(BM_MergePage)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(kRepetitions);
 
-// Prints the usual table and keeps each benchmark's processor time per iteration for the ratio.
+// Prints the usual table and keeps each benchmark's median processor time per iteration for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
                 times[run.run_name.function_name] = run.GetAdjustedCPUTime();
         ConsoleReporter::ReportRuns(runs);
     }
@@ -291,7 +294,8 @@ int main(int argc, char** argv)
     const auto upsert = reporter.times.find("BM_RawSqliteUpsert");
     const auto merge = reporter.times.find("BM_MergePage");
     if (parse != reporter.times.end() && upsert != reporter.times.end() && merge != reporter.times.end())
-        std::printf("merge of %d items into %d / (bare parse + raw SQLite upsert), processor time: %.2fx (target <= 3x)\n",
+        std::printf("merge of %d items into %d / (bare parse + raw SQLite upsert), median processor time: %.2fx "
+                    "(target <= 3x)\n",
                     kPageItems, kStoreItems, merge->second / (parse->second + upsert->second));
     benchmark::Shutdown();
     return 0;
