@@ -2,7 +2,6 @@
 
 #include "exchange/ProtoManager.h"
 #include "exchange/proto/AlllistsBuilder.h"
-#include "exchange/proto/TransferMessageError.h"
 #include "model/Utils.h"
 #include "platform/Analytics.h"
 #include "platform/CrashReporter.h"
@@ -127,7 +126,7 @@ TODOList* HelpListController::processReply(const QByteArray& data)
                 if (!merged.isEmpty())
                     project = merged.first();
             });
-        } catch (const TransferMessageError& error) {
+        } catch (const std::exception& error) {
             CrashReporter::leaveBreadcrumb(
                 QStringLiteral("Protobuf data is no good: %1").arg(QString::fromUtf8(error.what())));
             return nullptr;

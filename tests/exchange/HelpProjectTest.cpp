@@ -2,8 +2,11 @@
 
 #include "exchange/HelpListController.h"
 #include "model/Utils.h"
+#include "platform/CrashReporter.h"
 
 #include <QCoreApplication>
+
+#include <algorithm>
 
 namespace {
 
@@ -125,6 +128,12 @@ TEST_F(HelpProjectTest, EveryFailureShowsTheAlertAndLeavesTheStoreAlone)
         EXPECT_TRUE(all<TODOList>().isEmpty());
         EXPECT_TRUE(all<TODOItem>().isEmpty());
     }
+
+    // Bytes that are no envelope leave their reason in the breadcrumb log.
+    const QStringList crumbs = CrashReporter::recentBreadcrumbs();
+    EXPECT_TRUE(std::any_of(crumbs.begin(), crumbs.end(), [](const QString& crumb) {
+        return crumb.contains(QStringLiteral("Protobuf data is no good: "));
+    }));
 
     // No server at all.
     events.clear();
