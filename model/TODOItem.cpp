@@ -312,15 +312,16 @@ void TODOItem::copyTo(TODOItem* target, bool copyIDs, bool copyTags, bool copyFi
     target->setFollowers(m_followers);
 
     if (copyTags) {
+        const QList<ItemTag*> sourceTags = tags();
         QSet<QString> sourceNames;
-        for (ItemTag* tag : tags())
+        for (ItemTag* tag : sourceTags)
             sourceNames.insert(tag->name());
         QList<ItemTag*> stale;
         for (ItemTag* tag : target->tags())
             if (!sourceNames.contains(tag->name()))
                 stale.append(tag);
         target->removeTags(stale);
-        for (ItemTag* tag : tags())
+        for (ItemTag* tag : sourceTags)
             target->addTagsObject(TagManager::sharedInstance().getItemTagForName(tag->name(), target->context()));
     }
     if (copyFiles) {

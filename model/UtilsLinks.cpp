@@ -27,10 +27,11 @@ std::optional<qint64> parseNumber(const QString& text)
 {
     if (text.isEmpty())
         return std::nullopt;
+    // Plain digits read alike in every locale, and most ids are plain digits: the C locale first.
     bool ok = false;
-    qint64 value = QLocale().toLongLong(text, &ok);
+    qint64 value = QLocale::c().toLongLong(text, &ok);
     if (!ok)
-        value = QLocale::c().toLongLong(text, &ok);
+        value = QLocale().toLongLong(text, &ok);
     if (!ok)
         return std::nullopt;
     return value;
