@@ -27,28 +27,39 @@ function(quexel_add_library name)
   quexel_target_settings(${name})
 endfunction()
 
-# quexel_add_test(<name> SOURCES <files...> DEPS <targets...> [GUI])
+# quexel_add_test(<name> SOURCES <files...> DEPS <targets...> [GUI] [RESOURCE_LOCK <lock>])
 # A GoogleTest program with the shared test main (QApplication on the offscreen platform,
-# fixed time zone and locale, a private HOME and XDG folders per test program).
+# fixed time zone and locale, a private HOME and XDG folders per test program). Every test of a
+# program runs in a process of its own but shares the program's HOME and settings file; a program
+# whose tests rewrite settings while they run takes a RESOURCE_LOCK, so that ctest -j runs them
+# one at a time.
 function(quexel_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE quexel_testsupport ${ARG_DEPS} GTest::gtest GTest::gmock)
   quexel_target_settings(${name})
   set(home ${CMAKE_BINARY_DIR}/testhome/${name})
+  set(lock)
+  if(ARG_RESOURCE_LOCK)
+    set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Berlin;LANG=C.UTF-8;LC_ALL=C.UTF-8;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;QTWEBENGINE_DISABLE_SANDBOX=1"
-               TIMEOUT 300)
+               TIMEOUT 300 ${lock})
 endfunction()
 
 # quexel_add_test_folder(<name> DEPS <targets...>)
 # Every .cpp of the current test folder becomes one test program.
 function(quexel_add_test_folder name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(sources)
-    quexel_add_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
+    if(ARG_RESOURCE_LOCK)
+      quexel_add_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS} RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+    else()
+      quexel_add_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
+    endif()
   endif()
 endfunction()
 

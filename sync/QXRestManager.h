@@ -311,6 +311,9 @@ public:
     bool isWatchingFailures() const { return bool(m_failureWatch); }
     void taskDidCompleteNotification(const QUrl& url, const SyncError& error);
 
+    // The sync server's web address as the session uses it (the setting until configured).
+    QUrl syncServerAddress() const;
+
     // The change channel.
     void _restartSocket();
     void _closeSocket();

@@ -170,6 +170,11 @@ TEST_F(ChangeChannelTest, TheServerRefusesAChannelWithoutAValidSessionAndTheChan
     ASSERT_TRUE(testsupport::waitUntil([&] { return opened == openedBefore + 1 && channel.isOpen(); }));
     ASSERT_TRUE(testsupport::waitUntil([&] { return server.realtime().openCount() == 2; }));
     EXPECT_TRUE(channel.isKeepingAlive());
+    // The keep-alive ping reaches the server, which answers it.
+    int pongs = 0;
+    QObject::connect(channel.socket(), &QWebSocket::pong, [&] { ++pongs; });
+    channel.sendPing();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pongs == 1; }));
     channel.close();
     EXPECT_FALSE(channel.isKeepingAlive());
     testsupport::spinEventLoop(50ms);

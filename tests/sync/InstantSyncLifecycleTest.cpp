@@ -366,6 +366,8 @@ TEST_F(InstantSyncLifecycleTest, CollaborationStartsOnceWhenTheServerSwitchesItO
     hooks.initCollaboration = [&] { ++inits; };
     hooks.getCollaborators = [&](bool force) { fetches.push_back(force); };
     rest->setCollaborationHooks(hooks);
+    // Off as the last configuration reply left it.
+    rest->setCollaborationEnabled(false);
     server.restConfig().collaborationEnabled = true;
 
     rest->startInstantSyncFromDate();
