@@ -453,11 +453,24 @@ void QXRestManager::workOfflineOnlyChanged(const QVariant& oldValue, const QVari
 
 // ---- Change channel ----
 
+QUrl QXRestManager::syncServerAddress() const
+{
+    const QUrl base = m_session->baseUrl();
+    if (base.isEmpty())
+        return Utils::syncServerURL();
+    // The API base is "<server>/api/v1/".
+    QUrl server = base;
+    QString path = base.path();
+    path.chop(QStringLiteral("api/v1/").size());
+    server.setPath(path);
+    return server;
+}
+
 void QXRestManager::_restartSocket()
 {
     if (!m_isOn)
         return;
-    const QUrl server = Utils::syncServerURL();
+    const QUrl server = syncServerAddress();
     m_changeChannel->open(ChangeChannel::addressFor(server), m_session->cookieJar()->cookiesForUrl(server));
 }
 

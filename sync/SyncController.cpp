@@ -117,7 +117,8 @@ void SyncController::setIsFirstSync(bool first)
 
 QUrl SyncController::fullSyncURL() const
 {
-    QString server = Utils::syncServerURL().toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::FullyEncoded);
+    QString server =
+        m_restManager.syncServerAddress().toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::FullyEncoded);
     while (server.endsWith(QLatin1Char('/')))
         server.chop(1);
     return QUrl::fromEncoded(
