@@ -216,24 +216,5 @@ bool TemplateManager::instantiateTemplate(const ProjectTemplate& projectTemplate
                                           const std::optional<QDateTime>& startingDate, ProjectSuccess success,
                                           SyncFailure error)
 {
-    if (!rest().canInstantSync())
-        return false;
-    QueryParameters parameters;
-    if (startingDate) // whole seconds since 1970, cut toward zero
-        parameters.append({QStringLiteral("starting_date"), QString::number(startingDate->toMSecsSinceEpoch() / 1000)});
-    const QPointer<QXRestManager> restManager(&rest());
-    rest().manager().GET(
-        kTemplatePath + QStringLiteral("%1/instantiate/").arg(projectTemplate.id_), parameters,
-        [restManager, success, error](const QJsonDocument& reply) {
-            // The reply names the new project; the project fetch brings it into the store with its items.
-            const qint64 projectID = reply.object().value(QStringLiteral("idd")).toVariant().toLongLong();
-            if (projectID <= 0 || !restManager) {
-                if (success)
-                    success(nullptr);
-                return;
-            }
-            restManager->getProjectWithID(projectID, true, success, error);
-        },
-        forwarding(error));
-    return true;
+    return rest().instantiateTemplate(projectTemplate.id_, startingDate, std::move(success), std::move(error));
 }

@@ -140,15 +140,9 @@ TEST_F(ProjectTemplatesTest, WithoutAWayToSyncNothingIsSentAndOnlyTheListReports
     EXPECT_TRUE(server.requestLog().all().isEmpty());
 }
 
-TEST_F(ProjectTemplatesTest, InstantiationSendsTheStartingDayAndFetchesTheNewProject)
+TEST_F(ProjectTemplatesTest, InstantiationSendsTheStartingDayAndMergesTheNewProject)
 {
     const qint64 templateID = seedTemplate(QStringLiteral("Launch"), 1500000000).value("id").toInteger();
-    QList<qint64> fetched;
-    rest->setProjectFetcher([&](qint64 id, bool withItems, std::function<void(TODOList*)> success, SyncFailure) {
-        EXPECT_TRUE(withItems);
-        fetched.append(id);
-        success(project(QStringLiteral("Launch"), id));
-    });
     const ProjectTemplate chosen{templateID, QStringLiteral("Launch"), {}, {}, {}, {}, {}};
 
     struct Case
@@ -173,8 +167,11 @@ TEST_F(ProjectTemplatesTest, InstantiationSendsTheStartingDayAndFetchesTheNewPro
                 .first().request;
         EXPECT_EQ(request.query.hasQueryItem(QStringLiteral("starting_date")), !c.sent.isNull());
         EXPECT_EQ(request.queryValue(QStringLiteral("starting_date")), c.sent.isNull() ? QString() : c.sent);
-        EXPECT_EQ(made->id_(), fetched.last());
-        EXPECT_EQ(server.projects().find(fetched.last())->value("name").toString(), QStringLiteral("Launch"));
+        // The new project of the server, now in the store.
+        const QJsonObject created = server.projects().objects().last();
+        EXPECT_EQ(made->id_(), created.value("idd").toInteger());
+        EXPECT_EQ(made->name(), QStringLiteral("Launch"));
+        EXPECT_EQ(TODOList::findWithID(made->id_(), context), made);
     }
 
     // An unknown template is an error.
@@ -253,9 +250,6 @@ TEST_F(ProjectTemplatesTest, SheetListsNewestFirstKeepsTheLastListOfflineAndAsks
 TEST_F(ProjectTemplatesTest, SheetMakesTheProjectThenClosesAndSelectsIt)
 {
     seedTemplate(QStringLiteral("Launch"), 1500000000);
-    rest->setProjectFetcher([&](qint64 id, bool, std::function<void(TODOList*)> success, SyncFailure) {
-        success(project(QStringLiteral("Launch"), id));
-    });
     SheetHost host;
     InstantiateTemplateWindowController sheet(&host);
     sheet.setTemplateManager(templates.get());
