@@ -77,7 +77,8 @@ TEST_F(SignInEndToEndTest, SignInRunsTheFirstFullSyncThenServerEditsArriveThroug
 
     makeSheet(controller.get()).sync();
     ASSERT_TRUE(testsupport::waitUntil([&] { return told == QStringList{QStringLiteral("succeeded:")}; },
-                                       std::chrono::seconds(30)));
+                                       std::chrono::seconds(30)))
+        << trail();
     ASSERT_EQ(server.fullSync().uploads().size(), 1);
     EXPECT_EQ(server.fullSync().uploads().first().sessionEmail, kEmail);
     EXPECT_FALSE(controller->isFirstSync());

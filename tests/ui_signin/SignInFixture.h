@@ -15,6 +15,7 @@
 #include "tests/fakeserver/FakeSyncServer.h"
 #include "ui/signin/SyncViewController.h"
 
+#include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -53,6 +54,10 @@ class SignInSheetTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Settings of this process alone: tests of this program run side by side and each points
+        // "sync_server_url" at its own fake server.
+        static QTemporaryDir settingsHome;
+        qputenv("XDG_CONFIG_HOME", settingsHome.path().toLocal8Bit());
         MyDocument::services() = MyDocument::Services();
         UserDefaults& defaults = UserDefaults::standardUserDefaults();
         defaults.removeValue(QXRestManager::kCurrentSessionIDKey);
@@ -119,6 +124,17 @@ protected:
         return testsupport::waitUntil(
             [&] { return sheet->webView()->url().path() == path && !sheet->webView()->page()->isLoading(); },
             std::chrono::seconds(20));
+    }
+
+    // What the server saw and where the page stands, for failure messages.
+    std::string trail() const
+    {
+        QStringList lines;
+        for (const fakeserver::RecordedRequest& record : server.requestLog().all())
+            lines.append(QStringLiteral("%1 %2 -> %3").arg(QString::fromLatin1(record.method()), record.path()).arg(record.status));
+        if (sheet && sheet->webView())
+            lines.append(QStringLiteral("page: ") + sheet->webView()->url().toString());
+        return lines.join(QLatin1Char('\n')).toStdString();
     }
 
     int signInPosts() const { return server.requestLog().count("POST", QStringLiteral("/desktoplogin")); }

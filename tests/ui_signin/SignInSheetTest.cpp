@@ -14,7 +14,7 @@ TEST_F(SignInSheetTest, StoredPasswordFillsAndSubmitsThePageAndStartsTheFullSync
     account->setUserWithEmail(kEmail);
     keychain.entries.insert(kEmail, kPassword);
     makeSheet().sync();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return fullSync.starts == 1; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return fullSync.starts == 1; }, std::chrono::seconds(30))) << trail();
     EXPECT_EQ(sheetShown, 0);
     EXPECT_EQ(overlays, 1);
     EXPECT_EQ(signInPosts(), 1);
@@ -68,7 +68,7 @@ TEST_F(SignInSheetTest, UserSignsInOnThePageWithTheThirdPairOfFields)
     evaluate(QStringLiteral("document.getElementById('id_username3').value = 'bob+work@example.com';"
                             "document.getElementById('id_password3').value = 's3cret';"
                             "document.getElementById('submit').click();"));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return fullSync.starts == 1; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return fullSync.starts == 1; }, std::chrono::seconds(30))) << trail();
     EXPECT_EQ(sheet->getCurrentUsername(), email);
     ASSERT_TRUE(testsupport::waitUntil([&] { return keychain.entries.contains(SessionKeeper::sessionAccount(email)); }));
     EXPECT_EQ(keychain.entries.value(email), QStringLiteral("s3cret"));
@@ -95,7 +95,7 @@ TEST_F(SignInSheetTest, PagesOfAnotherServerGetNoCredentialsAndStartNothing)
     account->setUserWithEmail(kEmail);
     keychain.entries.insert(kEmail, kPassword);
     makeSheet().sync();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return fullSync.starts == 1; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return fullSync.starts == 1; }, std::chrono::seconds(30))) << trail();
     fullSync.syncing = false;
     const int keychainWrites = keychain.entries.size();
 
@@ -127,7 +127,7 @@ TEST_F(SignInSheetTest, FailedFullSyncSignsOutThenOffersTheSignInAgain)
     account->setUserWithEmail(kEmail);
     keychain.entries.insert(kEmail, kPassword);
     makeSheet().sync();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return fullSync.starts == 1; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return fullSync.starts == 1; }, std::chrono::seconds(30))) << trail();
     ASSERT_TRUE(testsupport::waitUntil([&] { return keychain.entries.contains(SessionKeeper::sessionAccount(kEmail)); }));
     const int pageRequests = server.requestLog().count("GET", QStringLiteral("/isloggedindesktop"));
 
@@ -196,7 +196,7 @@ TEST_F(SignInSheetTest, WithoutAKeychainTheSessionLastsForTheRunOnly)
     // No stored password: the user signs in on the page.
     ASSERT_TRUE(testsupport::waitUntil([&] { return sheetShown == 1; }, std::chrono::seconds(20)));
     evaluate(QStringLiteral("window.setPassword(%1); window.login();").arg(QStringLiteral("'it\\'s \"mine\" \\\\ </script>'")));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return fullSync.starts == 1; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return fullSync.starts == 1; }, std::chrono::seconds(30))) << trail();
     ASSERT_TRUE(testsupport::waitUntil([&] { return sessions->sessionLastsForRunOnly(); }));
     EXPECT_EQ(server.state().sessions.emailForSession(rest->currentSessionID()).value_or(QString()), kEmail);
     EXPECT_TRUE(keychain.entries.isEmpty());

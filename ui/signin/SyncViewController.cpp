@@ -81,6 +81,9 @@ SyncViewController::~SyncViewController()
         m_page->triggerAction(QWebEnginePage::Stop);
         m_page->disconnect(this);
     }
+    // The web engine wants the view and the page gone before their profile.
+    delete m_webView;
+    delete m_page;
 }
 
 void SyncViewController::setFullSync(FullSyncRunner* fullSync)
@@ -160,6 +163,8 @@ void SyncViewController::sync()
         return;
     }
     loadView();
+    // One sign-in talks to one server, whatever the setting becomes meanwhile.
+    m_serverURL = Utils::syncServerURL();
     setStatus(QStringLiteral("Connecting to server..."));
     // The web view starts from the REST client's session, if it has one.
     const QString session = m_restManager.currentSessionID();
@@ -167,7 +172,7 @@ void SyncViewController::sync()
         QNetworkCookie cookie(QXRestManager::kSessionCookieName.toUtf8(), session.toUtf8());
         cookie.setPath(QStringLiteral("/"));
         cookie.setHttpOnly(true);
-        m_profile->cookieStore()->setCookie(cookie, Utils::syncServerURL());
+        m_profile->cookieStore()->setCookie(cookie, serverURL());
     }
     startIndicator(true);
     m_page->load(signInURL());
@@ -175,7 +180,7 @@ void SyncViewController::sync()
 
 QUrl SyncViewController::signInURL() const
 {
-    QUrl url = Utils::syncServerURL();
+    QUrl url = serverURL();
     QString path = url.path();
     if (path.endsWith(QLatin1Char('/')))
         path.chop(1);
@@ -196,9 +201,14 @@ QUrl SyncViewController::signInURL() const
     return url;
 }
 
-bool SyncViewController::isSyncServerURL(const QUrl& url)
+QUrl SyncViewController::serverURL() const
 {
-    const QUrl server = Utils::syncServerURL();
+    return m_serverURL.isValid() ? m_serverURL : Utils::syncServerURL();
+}
+
+bool SyncViewController::isSyncServerURL(const QUrl& url) const
+{
+    const QUrl server = serverURL();
     return url.scheme().compare(server.scheme(), Qt::CaseInsensitive) == 0
         && url.host().compare(server.host(), Qt::CaseInsensitive) == 0 && defaultPort(url) == defaultPort(server);
 }
@@ -246,7 +256,7 @@ void SyncViewController::reject()
 void SyncViewController::showLoggedInScreen()
 {
     loadView();
-    QUrl url = Utils::syncServerURL();
+    QUrl url = serverURL();
     QString path = url.path();
     if (path.endsWith(QLatin1Char('/')))
         path.chop(1);
@@ -451,7 +461,7 @@ void SyncViewController::sessionCookieAdded(const QNetworkCookie& cookie)
     if (cookie.name() != QXRestManager::kSessionCookieName.toUtf8())
         return;
     const QString domain = cookie.domain().startsWith(QLatin1Char('.')) ? cookie.domain().mid(1) : cookie.domain();
-    if (domain.compare(Utils::syncServerURL().host(), Qt::CaseInsensitive) != 0)
+    if (domain.compare(serverURL().host(), Qt::CaseInsensitive) != 0)
         return;
     m_sessionCookie = QString::fromUtf8(cookie.value());
     m_sessionKeeper.keep(QString(), m_sessionCookie);

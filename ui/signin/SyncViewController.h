@@ -92,8 +92,10 @@ public:
     // The address of the first sign-in request: the sync server's "/isloggedindesktop" with the
     // client's values, every value percent-encoded.
     QUrl signInURL() const;
-    // Whether an address is on the sync server (scheme, host and port).
-    static bool isSyncServerURL(const QUrl& url);
+    // The sync server of the sign-in under way (the setting when none runs), and whether an address
+    // is on it (scheme, host and port).
+    QUrl serverURL() const;
+    bool isSyncServerURL(const QUrl& url) const;
 
     QWebEngineView* webView() const { return m_webView; }
     QWebEngineProfile* profile() const { return m_profile; }
@@ -140,4 +142,5 @@ private:
     bool m_fillWhenPasswordArrives = false;
     QUrl m_allowedLoad;               // a load the sheet itself makes after reading the credentials
     QString m_sessionCookie;
+    QUrl m_serverURL;
 };
