@@ -9,8 +9,6 @@
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QTimer>
 
@@ -21,13 +19,13 @@ constexpr int kTimeoutMs = 240000;
 } // namespace
 
 HelpListController::HelpListController(QObject* parent)
-    : QObject(parent), m_serverURL(Utils::syncServerURL()), m_network(new QNetworkAccessManager(this))
+    : QObject(parent), m_serverURL(Utils::syncServerURL())
 {
 }
 
-void HelpListController::setCookieJar(QNetworkCookieJar* cookies)
+void HelpListController::setNetworkAccess(QNetworkAccessManager* network)
 {
-    m_cookies = cookies;
+    m_network = network;
 }
 
 ProtoManager& HelpListController::converter() const
@@ -81,11 +79,10 @@ bool HelpListController::downloadHelpListAndRunBlock(AfterBlock afterBlock)
     request.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
     request.setRawHeader("User-Agent", Utils::appUserAgent().toUtf8());
     request.setTransferTimeout(kTimeoutMs);
-    QNetworkCookieJar* cookies = m_cookies ? m_cookies.data() : QXRestManager::sharedInstance().manager().cookieJar();
-    if (cookies)
-        request.setHeader(QNetworkRequest::CookieHeader, QVariant::fromValue(cookies->cookiesForUrl(url)));
-
-    QNetworkReply* reply = m_network->post(request, body);
+    QNetworkAccessManager* network =
+        m_network ? m_network.data() : QXRestManager::sharedInstance().manager().networkAccess();
+    QNetworkReply* reply = network->post(request, body);
+    reply->setParent(this); // a controller that goes away ends its download
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
         if (m_responseData)
             m_responseData->append(reply->readAll());

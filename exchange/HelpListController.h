@@ -10,7 +10,6 @@
 
 class ProtoManager;
 class QNetworkAccessManager;
-class QNetworkCookieJar;
 class QNetworkReply;
 class TODOList;
 
@@ -33,11 +32,11 @@ public:
         virtual void showAlert(const QString& message, const QString& informativeText, const QString& button) = 0;
     };
 
-    // The sync server's address and the cookies that go with the request; by default those of the
-    // shared REST client.
+    // The sync server's address and the network access whose cookies go with the request; by
+    // default those of the shared REST client.
     explicit HelpListController(QObject* parent = nullptr);
     void setServerURL(const QUrl& url) { m_serverURL = url; }
-    void setCookieJar(QNetworkCookieJar* cookies);
+    void setNetworkAccess(QNetworkAccessManager* network);
     void setConverter(ProtoManager* converter) { m_converter = converter; }
 
     // The main window's command, on a new controller each time: downloads, re-sorts the project
@@ -57,9 +56,8 @@ private:
     ProtoManager& converter() const;
 
     QUrl m_serverURL;
-    QPointer<QNetworkCookieJar> m_cookies;
     ProtoManager* m_converter = nullptr;
-    QNetworkAccessManager* m_network;
+    QPointer<QNetworkAccessManager> m_network;
     std::optional<QByteArray> m_responseData;
     AfterBlock m_afterBlock;
 };

@@ -12,8 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QSaveFile>
 
@@ -130,12 +128,8 @@ bool TemplateManager::uploadTemplate(const QByteArray& data, const QString& name
     // Built apart from the API's JSON requests: the session's cookies go with it, the client's
     // default headers don't.
     QNetworkRequest request(rest().manager().urlFor(kTemplatePath + QStringLiteral("?format=json")));
-    request.setHeader(QNetworkRequest::CookieHeader,
-                      QVariant::fromValue(rest().manager().cookieJar()->cookiesForUrl(request.url())));
     request.setTransferTimeout(kUploadTimeoutMs);
-    if (!m_uploads)
-        m_uploads = new QNetworkAccessManager(this);
-    QNetworkReply* reply = m_uploads->post(request, form);
+    QNetworkReply* reply = rest().manager().networkAccess()->post(request, form);
     form->setParent(reply);
 
     connect(reply, &QNetworkReply::finished, this, [this, reply, success, error] {

@@ -13,7 +13,6 @@
 #include <functional>
 #include <optional>
 
-class QNetworkAccessManager;
 class QXRestManager;
 class TODOList;
 
@@ -60,7 +59,6 @@ private:
     QXRestManager& rest() const;
 
     QPointer<QXRestManager> m_restManager;
-    QNetworkAccessManager* m_uploads = nullptr; // made at the first upload
     QList<QuadrantTemplate> m_quadrantTemplates;
     std::optional<QList<ProjectTemplate>> m_projectTemplates;
 };

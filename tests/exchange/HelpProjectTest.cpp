@@ -39,7 +39,7 @@ protected:
     {
         auto made = std::make_unique<HelpListController>();
         made->setServerURL(serverURL.isEmpty() ? server.baseUrl() : serverURL);
-        made->setCookieJar(rest->manager().cookieJar());
+        made->setNetworkAccess(rest->manager().networkAccess());
         made->setConverter(&converter);
         return made;
     }
