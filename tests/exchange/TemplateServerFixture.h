@@ -36,6 +36,8 @@ protected:
         account->setMoc(context);
         account->setUserWithEmail(kEmail);
         rest->configureWithDataModel(document.get());
+        // Other test programs point the shared setting at their own servers meanwhile.
+        rest->manager().setBaseUrl(server.apiBaseUrl());
         rest->setSessionCookie(session);
         rest->saveCurrentCookie();
         rest->setIsOnline(true);
