@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -23,6 +24,10 @@ class FileManagerTest : public SyncFixture
 protected:
     void SetUp() override
     {
+        // Settings of this process alone: tests of this program run side by side and each points
+        // "sync_server_url" at its own fake server.
+        static QTemporaryDir settingsHome;
+        qputenv("XDG_CONFIG_HOME", settingsHome.path().toLocal8Bit());
         SyncFixture::SetUp();
         goOnline();
         files = std::make_unique<FileManager>(*rest, *account);
