@@ -1,5 +1,7 @@
 // Reading a reply of 10,000 items through the object mapper into a scratch context (parse, mapping
 // and dropping the context), beside a bare parse of the same bytes. Target: at most 4 times the parse.
+#include "BenchSupport.h"
+
 #include "model/DataModel.h"
 #include "model/TODOItem.h"
 #include "platform/ObjectContext.h"
@@ -10,12 +12,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -102,13 +102,12 @@ const QByteArray& replyBytes()
 // The store whose main context the scratch contexts hang off.
 struct Store
 {
-    QTemporaryDir folder;
     std::shared_ptr<PersistentStore> store;
     std::unique_ptr<ObjectContext> mainContext;
 
     Store()
     {
-        store = PersistentStore::open(folder.filePath(QStringLiteral("bench.sqlite")), todoListMacModel());
+        store = PersistentStore::open(bench::filePath(QStringLiteral("bench.sqlite")), todoListMacModel());
         mainContext = std::make_unique<ObjectContext>(store);
     }
 };
@@ -149,34 +148,20 @@ void BM_MapperRead(benchmark::State& state)
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_MapperRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Prints the usual table and remembers each benchmark's processor time per iteration for the ratio
-// (less disturbed by other work on the machine than the wall-clock time).
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times[run.run_name.function_name] = run.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    // Processor time: less disturbed by other work on the machine than the wall-clock time.
+    bench::FigureReporter reporter(bench::FigureReporter::Clock::Processor);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto parse = reporter.times.find("BM_ParseOnly");
-    const auto mapper = reporter.times.find("BM_MapperRead");
-    if (parse != reporter.times.end() && mapper != reporter.times.end() && parse->second > 0)
+    const auto parse = reporter.seconds("BM_ParseOnly");
+    const auto mapper = reporter.seconds("BM_MapperRead");
+    if (parse && mapper && *parse > 0)
         std::printf("mapper read / bare parse of %d items (%lld bytes), processor time: %.2fx (target <= 4x)\n", kItems,
-                    static_cast<long long>(replyBytes().size()), mapper->second / parse->second);
+                    static_cast<long long>(replyBytes().size()), *mapper / *parse);
     benchmark::Shutdown();
     return 0;
 }

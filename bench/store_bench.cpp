@@ -5,109 +5,49 @@
 //   - a one-item edit and save beside a bare single-row UPDATE commit; target at most 1 ms;
 //   - a count of the items of every project and quadrant (500 x 4) beside the same bare COUNT
 //     queries; target at most 20 ms for all of them.
+#include "BenchSupport.h"
+
 #include "model/DataModel.h"
 #include "model/MyDocument.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "platform/ObjectContext.h"
 #include "platform/PersistentStore.h"
-#include "platform/UndoManager.h"
 
 #include <QCoreApplication>
-#include <QRandomGenerator>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
 namespace {
 
-constexpr int kProjects = 500;
-constexpr int kItems = 100000;
+constexpr int kProjects = bench::kStoreProjects;
+constexpr int kItems = bench::kStoreItems;
 constexpr int kQuadrants = 4;
-
-QTemporaryDir& folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
 
 QString storePath()
 {
-    return folder().filePath(QStringLiteral("bench.sqlite"));
+    return bench::filePath(QStringLiteral("bench.sqlite"));
 }
 
-// Writes the store once: projects and items with the fields a synced store carries.
+// Writes the store once, with the fields the edits and look-ups of a synced store touch.
 void buildStore()
 {
-    QString error;
-    auto store = PersistentStore::open(storePath(), todoListMacModel(), &error);
-    if (!store) {
-        std::fprintf(stderr, "cannot create the store: %s\n", qPrintable(error));
-        std::exit(1);
-    }
-    ObjectContext context(store);
-    context.undoManager()->disableUndoRegistration();
-    QRandomGenerator random(42);
-    const QDateTime start = QDateTime::fromSecsSinceEpoch(1514808000, Qt::UTC);
-    std::vector<TODOList*> projects;
-    for (int p = 0; p < kProjects; ++p) {
-        auto* project = context.insert<TODOList>();
-        project->setId_(1000 + p);
-        project->setName(QStringLiteral("Project %1").arg(p));
-        project->setState(0);
-        project->setIndex(p);
-        project->setTextFirstQuadrant(QStringLiteral("Urgent & Important"));
-        project->setTextSecondQuadrant(QStringLiteral("Not Urgent & Important"));
-        project->setTextThirdQuadrant(QStringLiteral("Urgent & Not Important"));
-        project->setTextFourthQuadrant(QStringLiteral("Not Urgent & Not Important"));
-        project->setOwner(QStringLiteral("/api/v1/user/2/"));
-        project->setCreatorUsername(QStringLiteral("ann@example.com"));
-        project->setCreationDate(start.addDays(p));
-        project->setTimestamp(1514808000 + p);
-        project->setVersionID(3);
-        project->setResourceURI(QStringLiteral("/api/v1/project/%1/").arg(1000 + p));
-        projects.push_back(project);
-    }
-    for (int n = 0; n < kItems; ++n) {
-        auto* item = context.insert<TODOItem>();
-        item->setServerID(200000 + n);
-        item->setId_(qint64(random.bounded(2147483640u)));
-        item->setName(QStringLiteral("Item number %1 with a title of ordinary length").arg(n));
-        if (n % 3 == 0)
-            item->setDescriptionText(QStringLiteral("Notes of the item, a line or two of text that the user wrote."));
-        item->setQuadrant(int(random.bounded(kQuadrants)));
-        item->setIndex(n / kProjects);
-        item->setIcon(QStringLiteral("icon_star"));
-        item->setState(n % 7 == 0 ? 1 : 0);
-        item->setCompletionPercentage(n % 101);
-        item->setCreationDate(start.addSecs(n * 60));
-        if (n % 2 == 0)
-            item->setPrimitiveDueDate(start.addSecs(n * 60 + 86400));
-        item->setAllDay(n % 2 == 0);
-        item->setFrequency(QStringLiteral("Never"));
-        item->setOwnerUsername(QStringLiteral("ann@example.com"));
-        item->setCreatorUsername(QStringLiteral("ann@example.com"));
-        item->setEditedByUsername(QStringLiteral("bo@example.com"));
-        item->setEdited_by(QStringLiteral("/api/v1/user/2/"));
-        item->setEditedByDevice(QStringLiteral("0123456789abcdef0123456789abcdef01234567"));
-        item->setLastModifiedTimestamp(1514808000.25 + n);
-        item->setTimestamp(1514808000 + n);
-        item->setRequestedTime(1514808000 + n);
-        item->setVersionID(3 + n);
-        item->setEdited_since(0);
-        item->setResourceURI(QStringLiteral("/api/v1/item/%1/").arg(200000 + n));
-        item->setList(projects[size_t(n % kProjects)]);
-    }
-    if (!context.save(&error)) {
-        std::fprintf(stderr, "cannot save the store: %s\n", qPrintable(error));
-        std::exit(1);
-    }
+    bench::writeStore(
+        storePath(),
+        [](TODOList& project, int p) {
+            project.setResourceURI(QStringLiteral("/api/v1/project/%1/").arg(1000 + p));
+        },
+        [](TODOItem& item, int n) {
+            item.setCompletionPercentage(n % 101);
+            item.setEditedByDevice(QStringLiteral("0123456789abcdef0123456789abcdef01234567"));
+            item.setLastModifiedTimestamp(1514808000.25 + n);
+            item.setResourceURI(QStringLiteral("/api/v1/item/%1/").arg(200000 + n));
+        });
 }
 
 // A plain SQLite connection set up as the store sets up its own.
@@ -275,29 +215,15 @@ BENCHMARK(BM_RawUpdateCommit)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_CountsPerProjectAndQuadrant)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawCountsPerProjectAndQuadrant)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Prints the usual table and remembers each benchmark's wall-clock time per iteration.
-class ComparisonReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
-                seconds[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
-
-void printComparison(const ComparisonReporter& reporter, const char* what, const std::string& store,
+void printComparison(const bench::FigureReporter& reporter, const char* what, const std::string& store,
                      const std::string& raw, double scale, const char* unit, const char* target, bool met)
 {
-    const auto mine = reporter.seconds.find(store);
-    const auto bare = reporter.seconds.find(raw);
-    if (mine == reporter.seconds.end() || bare == reporter.seconds.end())
+    const auto mine = reporter.seconds(store);
+    const auto bare = reporter.seconds(raw);
+    if (!mine || !bare)
         return;
-    std::printf("%-34s %9.3f %s   bare SQLite %9.3f %s   ratio %5.2fx   target %s: %s\n", what, mine->second * scale,
-                unit, bare->second * scale, unit, mine->second / bare->second, target, met ? "met" : "MISSED");
+    std::printf("%-34s %9.3f %s   bare SQLite %9.3f %s   ratio %5.2fx   target %s: %s\n", what, *mine * scale, unit,
+                *bare * scale, unit, *mine / *bare, target, met ? "met" : "MISSED");
 }
 
 } // namespace
@@ -307,13 +233,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     buildStore();
-    ComparisonReporter reporter;
+    bench::FigureReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto& s = reporter.seconds;
-    const auto get = [&](const char* name) {
-        const auto found = s.find(name);
-        return found == s.end() ? 0.0 : found->second;
-    };
+    const auto get = [&](const char* name) { return reporter.seconds(name).value_or(0.0); };
     std::printf("\n%d items in %d projects\n", kItems, kProjects);
     printComparison(reporter, "load into a context", "BM_StoreLoad",
                     "BM_RawSelectItems", 1e3, "ms", "<= 3x bare SELECT",

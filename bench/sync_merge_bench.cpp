@@ -1,6 +1,8 @@
 // Merging one polled page of 1,000 server items into a store of 100,000 items (parse, mapping into a
 // scratch context, look-ups, merge rules, change notice), beside a bare parse of the same page and
 // a raw SQLite upsert of the same rows. Target: the merge at most 3 times the sum of the two.
+#include "BenchSupport.h"
+
 #include "model/MyDocument.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
@@ -16,14 +18,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,14 +94,13 @@ QByteArray pageBytes(qint64 version)
 // A signed-in, online REST client on a saved store of 100,000 items in 100 projects.
 struct SyncedStore
 {
-    QTemporaryDir folder;
     std::unique_ptr<MyDocument> document;
     std::unique_ptr<QXRestManager> rest;
     std::unique_ptr<AccountManager> account;
 
     SyncedStore()
     {
-        document = std::make_unique<MyDocument>(folder.filePath(QStringLiteral("bench.sqlite")));
+        document = std::make_unique<MyDocument>(bench::filePath(QStringLiteral("bench.sqlite")));
         rest = std::make_unique<QXRestManager>(SyncClock::system());
         account = std::make_unique<AccountManager>(rest.get());
         rest->setAccountManager(account.get());
@@ -175,7 +174,6 @@ void BM_ParseOnly(benchmark::State& state)
 // The same rows written straight into an item table of 100,000 rows with a prepared upsert.
 struct RawTable
 {
-    QTemporaryDir folder;
     sqlite3* db = nullptr;
     sqlite3_stmt* upsert = nullptr;
     std::vector<QJsonObject> rows;
@@ -188,7 +186,7 @@ struct RawTable
 
     RawTable()
     {
-        sqlite3_open_v2(folder.filePath(QStringLiteral("raw.sqlite")).toUtf8().constData(), &db,
+        sqlite3_open_v2(bench::filePath(QStringLiteral("raw.sqlite")).toUtf8().constData(), &db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
@@ -267,20 +265,6 @@ BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetition
 BENCHMARK(BM_RawSqliteUpsert)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(kRepetitions);
 BENCHMARK(BM_MergePage)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(kRepetitions);
 
-// Prints the usual table and keeps each benchmark's median processor time per iteration for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                times[run.run_name.function_name] = run.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -288,15 +272,15 @@ int main(int argc, char** argv)
     QStandardPaths::setTestModeEnabled(true); // the REST client's settings stay out of the user's own
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::FigureReporter reporter(bench::FigureReporter::Clock::Processor, bench::FigureReporter::Runs::Median);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto parse = reporter.times.find("BM_ParseOnly");
-    const auto upsert = reporter.times.find("BM_RawSqliteUpsert");
-    const auto merge = reporter.times.find("BM_MergePage");
-    if (parse != reporter.times.end() && upsert != reporter.times.end() && merge != reporter.times.end())
+    const auto parse = reporter.seconds("BM_ParseOnly");
+    const auto upsert = reporter.seconds("BM_RawSqliteUpsert");
+    const auto merge = reporter.seconds("BM_MergePage");
+    if (parse && upsert && merge)
         std::printf("merge of %d items into %d / (bare parse + raw SQLite upsert), median processor time: %.2fx "
                     "(target <= 3x)\n",
-                    kPageItems, kStoreItems, merge->second / (parse->second + upsert->second));
+                    kPageItems, kStoreItems, *merge / (*parse + *upsert));
     benchmark::Shutdown();
     return 0;
 }

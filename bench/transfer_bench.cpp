@@ -6,6 +6,8 @@
 //   - parsing those bytes and merging them into an empty store (the full sync's switches: every
 //     project and item created, the store saved) beside a bare parse plus a raw SQLite insert of
 //     the same rows into the same tables; target at most 3 times.
+#include "BenchSupport.h"
+
 #include "exchange/ProtoManager.h"
 #include "exchange/proto/AlllistsBuilder.h"
 #include "model/DataModel.h"
@@ -14,108 +16,47 @@
 #include "model/TODOList.h"
 #include "platform/ObjectContext.h"
 #include "platform/PersistentStore.h"
-#include "platform/UndoManager.h"
 
 #include "transfer.pb.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QRandomGenerator>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kProjects = 500;
-constexpr int kItems = 100000;
-
-QTemporaryDir& folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
+constexpr int kProjects = bench::kStoreProjects;
+constexpr int kItems = bench::kStoreItems;
 
 QString sourcePath()
 {
-    return folder().filePath(QStringLiteral("source.sqlite"));
+    return bench::filePath(QStringLiteral("source.sqlite"));
 }
 
-// The store the envelope is built from: projects and items with the fields a synced store carries.
+// The store the envelope is built from, with the fields the envelope carries.
 void buildSourceStore()
 {
-    QString error;
-    auto store = PersistentStore::open(sourcePath(), todoListMacModel(), &error);
-    if (!store) {
-        std::fprintf(stderr, "cannot create the store: %s\n", qPrintable(error));
-        std::exit(1);
-    }
-    ObjectContext context(store);
-    context.undoManager()->disableUndoRegistration();
-    QRandomGenerator random(42);
-    const QDateTime start = QDateTime::fromSecsSinceEpoch(1514808000, Qt::UTC);
-    std::vector<TODOList*> projects;
-    for (int p = 0; p < kProjects; ++p) {
-        auto* project = context.insert<TODOList>();
-        project->setId_(1000 + p);
-        project->setName(QStringLiteral("Project %1").arg(p));
-        project->setState(0);
-        project->setIndex(p);
-        project->setTextFirstQuadrant(QStringLiteral("Urgent & Important"));
-        project->setTextSecondQuadrant(QStringLiteral("Not Urgent & Important"));
-        project->setTextThirdQuadrant(QStringLiteral("Urgent & Not Important"));
-        project->setTextFourthQuadrant(QStringLiteral("Not Urgent & Not Important"));
-        project->setColorFirstQuadrant(QStringLiteral("{0.9, 0.3, 0.3, 1}"));
-        project->setOwner(QStringLiteral("/api/v1/user/2/"));
-        project->setCreatorUsername(QStringLiteral("ann@example.com"));
-        project->setEdited_by(QStringLiteral("/api/v1/user/2/"));
-        project->setCreationDate(start.addDays(p));
-        project->setTimestamp(1514808000 + p);
-        project->setVersionID(3);
-        projects.push_back(project);
-    }
-    for (int n = 0; n < kItems; ++n) {
-        auto* item = context.insert<TODOItem>();
-        item->setServerID(200000 + n);
-        item->setId_(qint64(random.bounded(2147483640u)));
-        item->setName(QStringLiteral("Item number %1 with a title of ordinary length").arg(n));
-        if (n % 3 == 0)
-            item->setDescriptionText(QStringLiteral("Notes of the item, a line or two of text that the user wrote."));
-        item->setQuadrant(int(random.bounded(4)));
-        item->setIndex(n / kProjects);
-        item->setIcon(QStringLiteral("icon_star"));
-        item->setState(n % 7 == 0 ? 1 : 0);
-        item->setCompletionPercentage(n % 7 == 0 ? 100 : n % 100);
-        item->setCreationDate(start.addSecs(n * 60));
-        if (n % 7 == 0)
-            item->setCompletionDate(start.addSecs(n * 60 + 3600));
-        if (n % 2 == 0)
-            item->setPrimitiveDueDate(start.addSecs(n * 60 + 86400));
-        item->setAllDay(n % 2 == 0);
-        item->setFrequency(QStringLiteral("Never"));
-        item->setOwnerUsername(QStringLiteral("ann@example.com"));
-        item->setCreatorUsername(QStringLiteral("ann@example.com"));
-        item->setEditedByUsername(QStringLiteral("bo@example.com"));
-        item->setEdited_by(QStringLiteral("/api/v1/user/2/"));
-        item->setOwner(QStringLiteral("/api/v1/user/2/"));
-        item->setTimestamp(1514808000 + n);
-        item->setRequestedTime(1514808000 + n);
-        item->setVersionID(3 + n);
-        item->setEffort(n % 10);
-        item->setEdited_since(0);
-        item->setList(projects[size_t(n % kProjects)]);
-    }
-    if (!context.save(&error)) {
-        std::fprintf(stderr, "cannot save the store: %s\n", qPrintable(error));
-        std::exit(1);
-    }
+    bench::writeStore(
+        sourcePath(),
+        [](TODOList& project, int) {
+            project.setColorFirstQuadrant(QStringLiteral("{0.9, 0.3, 0.3, 1}"));
+            project.setEdited_by(QStringLiteral("/api/v1/user/2/"));
+        },
+        [](TODOItem& item, int n) {
+            const QDateTime start = QDateTime::fromSecsSinceEpoch(1514808000, Qt::UTC);
+            item.setCompletionPercentage(n % 7 == 0 ? 100 : n % 100);
+            if (n % 7 == 0)
+                item.setCompletionDate(start.addSecs(n * 60 + 3600));
+            item.setOwner(QStringLiteral("/api/v1/user/2/"));
+            item.setEffort(n % 10);
+        });
 }
 
 // The source store's document, open while the building benchmarks run. Every document of the
@@ -336,7 +277,7 @@ void BM_BareFillAndSerialise(benchmark::State& state)
 // A fresh, empty store file with the store's schema.
 QString emptyStore(int run)
 {
-    const QString path = folder().filePath(QStringLiteral("merge-%1.sqlite").arg(run));
+    const QString path = bench::filePath(QStringLiteral("merge-%1.sqlite").arg(run));
     QString error;
     if (!PersistentStore::open(path, todoListMacModel(), &error)) {
         std::fprintf(stderr, "cannot create an empty store: %s\n", qPrintable(error));
@@ -524,30 +465,15 @@ BENCHMARK(BM_BareFillAndSerialise)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_ParseAndMerge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_BareParseAndInsert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// Prints the usual table and remembers each benchmark's wall-clock time per iteration.
-class ComparisonReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
-                seconds[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
-
-void printComparison(const ComparisonReporter& reporter, const char* what, const std::string& mine,
+void printComparison(const bench::FigureReporter& reporter, const char* what, const std::string& mine,
                      const std::string& bare, const char* bareName, double target)
 {
-    const auto m = reporter.seconds.find(mine);
-    const auto b = reporter.seconds.find(bare);
-    if (m == reporter.seconds.end() || b == reporter.seconds.end())
+    const auto m = reporter.seconds(mine);
+    const auto b = reporter.seconds(bare);
+    if (!m || !b)
         return;
-    const double ratio = m->second / b->second;
-    std::printf("%-28s %9.1f ms   %-28s %9.1f ms   ratio %5.2fx", what, m->second * 1e3, bareName, b->second * 1e3,
-                ratio);
+    const double ratio = *m / *b;
+    std::printf("%-28s %9.1f ms   %-28s %9.1f ms   ratio %5.2fx", what, *m * 1e3, bareName, *b * 1e3, ratio);
     if (target > 0)
         std::printf("   target <= %.1fx: %s", target, ratio <= target ? "met" : "MISSED");
     std::printf("\n");
@@ -560,7 +486,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     buildSourceStore();
-    ComparisonReporter reporter;
+    bench::FigureReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     closeSource();
     std::printf("\n%d items in %d projects, envelope of %lld bytes\n", kItems, kProjects,

@@ -1,0 +1,113 @@
+#include "BenchSupport.h"
+
+#include "model/DataModel.h"
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "platform/ObjectContext.h"
+#include "platform/PersistentStore.h"
+#include "platform/UndoManager.h"
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace bench {
+
+QString filePath(const QString& name)
+{
+    static QTemporaryDir folder;
+    return folder.filePath(name);
+}
+
+void writeStore(const QString& path, const std::function<void(TODOList&, int p)>& project,
+                const std::function<void(TODOItem&, int n)>& item)
+{
+    QString error;
+    auto store = PersistentStore::open(path, todoListMacModel(), &error);
+    if (!store) {
+        std::fprintf(stderr, "cannot create the store: %s\n", qPrintable(error));
+        std::exit(1);
+    }
+    ObjectContext context(store);
+    context.undoManager()->disableUndoRegistration();
+    QRandomGenerator random(42);
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(1514808000, Qt::UTC);
+    std::vector<TODOList*> projects;
+    for (int p = 0; p < kStoreProjects; ++p) {
+        auto* list = context.insert<TODOList>();
+        list->setId_(1000 + p);
+        list->setName(QStringLiteral("Project %1").arg(p));
+        list->setState(0);
+        list->setIndex(p);
+        list->setTextFirstQuadrant(QStringLiteral("Urgent & Important"));
+        list->setTextSecondQuadrant(QStringLiteral("Not Urgent & Important"));
+        list->setTextThirdQuadrant(QStringLiteral("Urgent & Not Important"));
+        list->setTextFourthQuadrant(QStringLiteral("Not Urgent & Not Important"));
+        list->setOwner(QStringLiteral("/api/v1/user/2/"));
+        list->setCreatorUsername(QStringLiteral("ann@example.com"));
+        list->setCreationDate(start.addDays(p));
+        list->setTimestamp(1514808000 + p);
+        list->setVersionID(3);
+        project(*list, p);
+        projects.push_back(list);
+    }
+    for (int n = 0; n < kStoreItems; ++n) {
+        auto* todo = context.insert<TODOItem>();
+        todo->setServerID(200000 + n);
+        todo->setId_(qint64(random.bounded(2147483640u)));
+        todo->setName(QStringLiteral("Item number %1 with a title of ordinary length").arg(n));
+        if (n % 3 == 0)
+            todo->setDescriptionText(QStringLiteral("Notes of the item, a line or two of text that the user wrote."));
+        todo->setQuadrant(int(random.bounded(4)));
+        todo->setIndex(n / kStoreProjects);
+        todo->setIcon(QStringLiteral("icon_star"));
+        todo->setState(n % 7 == 0 ? 1 : 0);
+        todo->setCreationDate(start.addSecs(n * 60));
+        if (n % 2 == 0)
+            todo->setPrimitiveDueDate(start.addSecs(n * 60 + 86400));
+        todo->setAllDay(n % 2 == 0);
+        todo->setFrequency(QStringLiteral("Never"));
+        todo->setOwnerUsername(QStringLiteral("ann@example.com"));
+        todo->setCreatorUsername(QStringLiteral("ann@example.com"));
+        todo->setEditedByUsername(QStringLiteral("bo@example.com"));
+        todo->setEdited_by(QStringLiteral("/api/v1/user/2/"));
+        todo->setTimestamp(1514808000 + n);
+        todo->setRequestedTime(1514808000 + n);
+        todo->setVersionID(3 + n);
+        todo->setEdited_since(0);
+        item(*todo, n);
+        todo->setList(projects[size_t(n % kStoreProjects)]);
+    }
+    if (!context.save(&error)) {
+        std::fprintf(stderr, "cannot save the store: %s\n", qPrintable(error));
+        std::exit(1);
+    }
+}
+
+FigureReporter::FigureReporter(Clock clock, Runs runs) : m_clock(clock), m_runs(runs) {}
+
+void FigureReporter::ReportRuns(const std::vector<Run>& runs)
+{
+    for (const Run& run : runs) {
+        const bool counts = m_runs == Runs::Each
+                                ? run.run_type == Run::RT_Iteration && run.iterations > 0
+                                : run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+        if (!counts || run.error_occurred)
+            continue;
+        const double adjusted = m_clock == Clock::Wall ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
+        m_seconds[run.run_name.function_name] = adjusted / benchmark::GetTimeUnitMultiplier(run.time_unit);
+    }
+    ConsoleReporter::ReportRuns(runs);
+}
+
+std::optional<double> FigureReporter::seconds(const std::string& function) const
+{
+    const auto found = m_seconds.find(function);
+    if (found == m_seconds.end())
+        return std::nullopt;
+    return found->second;
+}
+
+} // namespace bench
