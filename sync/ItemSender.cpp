@@ -257,6 +257,30 @@ int ItemSender::sendBulkItems(const QList<TODOItem*>& items)
     return count;
 }
 
+// Ends a batch the server answered: its items are no longer in flight, and the updated ones are announced.
+void ItemSender::bulkAnswered(const QList<TODOItem*>& items, const QList<TODOItem*>& updated)
+{
+    m_manager.addSyncingObjects(-items.size());
+    updateSendProblem();
+    if (!updated.isEmpty())
+        m_loop.sendItemNotification(kNotificationItemUpdaterLooped, updated);
+}
+
+// A batch the server refused as a whole: its items wait to be sent again, and batches stop for now.
+void ItemSender::bulkFailed(const QList<TODOItem*>& items)
+{
+    m_manager.processPendingChangesDisablingRegistrationWithBlock([&] {
+        for (TODOItem* item : items) {
+            item->setEdited_since(1);
+            m_loop.resubmitPool().failedObject(item);
+            m_loop.objectsBeingSent().remove(item);
+        }
+    });
+    m_manager.addSyncingObjects(-items.size());
+    m_disableBulk = true;
+    updateSendProblem();
+}
+
 void ItemSender::bulkPost(const QList<TODOItem*>& items)
 {
     if (items.isEmpty())
@@ -302,25 +326,13 @@ void ItemSender::bulkPost(const QList<TODOItem*>& items)
                         m_loop.resubmitPool().failedObject(item);
                     }
             });
-            m_manager.addSyncingObjects(-items.size());
-            updateSendProblem();
-            if (!updated.isEmpty())
-                m_loop.sendItemNotification(kNotificationItemUpdaterLooped, updated);
+            bulkAnswered(items, updated);
         },
         [this, context, items](const SyncError&) {
             if (!context)
                 return;
             QX_BREADCRUMB(QStringLiteral("ItemUpdaterLoop: multiple post failed"));
-            m_manager.processPendingChangesDisablingRegistrationWithBlock([&] {
-                for (TODOItem* item : items) {
-                    item->setEdited_since(1);
-                    m_loop.resubmitPool().failedObject(item);
-                    m_loop.objectsBeingSent().remove(item);
-                }
-            });
-            m_manager.addSyncingObjects(-items.size());
-            m_disableBulk = true;
-            updateSendProblem();
+            bulkFailed(items);
         });
 }
 
@@ -366,24 +378,12 @@ void ItemSender::bulkPut(const QList<TODOItem*>& items)
                         m_sendSingly.insert(item);
                     }
             });
-            m_manager.addSyncingObjects(-items.size());
-            updateSendProblem();
-            if (!updated.isEmpty())
-                m_loop.sendItemNotification(kNotificationItemUpdaterLooped, updated);
+            bulkAnswered(items, updated);
         },
         [this, context, items](const SyncError&) {
             if (!context)
                 return;
             QX_BREADCRUMB(QStringLiteral("ItemUpdaterLoop: multiple put failed"));
-            m_manager.processPendingChangesDisablingRegistrationWithBlock([&] {
-                for (TODOItem* item : items) {
-                    item->setEdited_since(1);
-                    m_loop.resubmitPool().failedObject(item);
-                    m_loop.objectsBeingSent().remove(item);
-                }
-            });
-            m_manager.addSyncingObjects(-items.size());
-            m_disableBulk = true;
-            updateSendProblem();
+            bulkFailed(items);
         });
 }

@@ -48,6 +48,8 @@ private:
     // A PUT refused because the item changed on the server since this copy was read.
     bool resolveVersionConflict(TODOItem* item, const SyncError& error);
     void updateSendProblem();
+    void bulkAnswered(const QList<TODOItem*>& items, const QList<TODOItem*>& updated);
+    void bulkFailed(const QList<TODOItem*>& items);
 
     QXRestManager& m_manager;
     ItemUpdaterLoop& m_loop;
