@@ -334,7 +334,7 @@ void ManagedObject::writeNumber(int attribute, std::optional<qint64> bits)
     if (present == bits.has_value() && (!present || m_numbers[description.slot] == *bits))
         return;
     const std::optional<qint64> oldBits = present ? std::optional<qint64>(m_numbers[description.slot]) : std::nullopt;
-    noteChange(description.name, present ? numberVariant(description, *oldBits) : QVariant());
+    noteChange(attribute, description.name, present ? numberVariant(description, *oldBits) : QVariant());
     if (bits) {
         m_numbers[description.slot] = *bits;
         m_numberPresent |= mask;
@@ -355,7 +355,7 @@ void ManagedObject::writeText(int attribute, const QString& text)
     if (slot.isNull() == text.isNull() && slot == text)
         return;
     const QString oldText = slot;
-    noteChange(description.name, oldText.isNull() ? QVariant() : QVariant(oldText));
+    noteChange(attribute, description.name, oldText.isNull() ? QVariant() : QVariant(oldText));
     slot = text;
     if (m_context && m_context->undoManager())
         m_context->undoManager()->registerUndo([this, attribute, oldText] { writeText(attribute, oldText); });
@@ -368,7 +368,7 @@ void ManagedObject::writeBytes(int attribute, const QByteArray& bytes)
     if (slot.isNull() == bytes.isNull() && slot == bytes)
         return;
     const QByteArray oldBytes = slot;
-    noteChange(description.name, oldBytes.isNull() ? QVariant() : QVariant(oldBytes));
+    noteChange(attribute, description.name, oldBytes.isNull() ? QVariant() : QVariant(oldBytes));
     slot = bytes;
     if (m_context && m_context->undoManager())
         m_context->undoManager()->registerUndo([this, attribute, oldBytes] { writeBytes(attribute, oldBytes); });
@@ -380,7 +380,7 @@ void ManagedObject::writeOne(int relationship, ManagedObject* target)
     if (slot.one == target)
         return;
     ManagedObject* old = slot.one;
-    noteChange(m_entity->relationship(relationship).name, old ? QVariant::fromValue(old) : QVariant());
+    noteChange(relationshipKey(relationship), m_entity->relationship(relationship).name, old ? QVariant::fromValue(old) : QVariant());
     slot.one = target;
     if (m_context && m_context->undoManager())
         m_context->undoManager()->registerUndo([this, relationship, old] { writeOne(relationship, old); });
@@ -392,9 +392,9 @@ void ManagedObject::writeMany(int relationship, ManagedObject* target, bool add)
     if (slot.many.contains(target) == add)
         return;
     const QString& name = m_entity->relationship(relationship).name;
-    const bool recorded = m_pendingEventChanges && m_pendingEventChanges->contains(name)
+    const bool recorded = m_pendingEventChanges && (*m_pendingEventChanges)[size_t(relationshipKey(relationship))]
         && (m_inserted || (m_saveChanges && m_saveChanges->contains(name)));
-    noteChange(name, recorded ? QVariant() : objectListVariant(slot.many));
+    noteChange(relationshipKey(relationship), name, recorded ? QVariant() : objectListVariant(slot.many));
     if (add)
         slot.many.insert(target);
     else
@@ -470,15 +470,13 @@ void ManagedObject::removeObjectAt(int relationship, ManagedObject* target)
     unlinkInverse(relationship, target);
 }
 
-void ManagedObject::noteChange(const QString& key, const QVariant& oldValue)
+void ManagedObject::noteChange(int keyIndex, const QString& key, const QVariant& oldValue)
 {
-    if (!m_pendingEventChanges) {
-        // Sized for a change of every attribute (a new object, a merged server object) at once.
-        m_pendingEventChanges = std::make_unique<QVariantHash>();
-        m_pendingEventChanges->reserve(qsizetype(m_entity->attributes().size()));
-    }
-    if (!m_pendingEventChanges->contains(key))
-        m_pendingEventChanges->insert(key, oldValue);
+    if (!m_pendingEventChanges)
+        m_pendingEventChanges = std::make_unique<EventChanges>(m_entity->attributes().size() + m_entity->relationships().size());
+    std::optional<QVariant>& pending = (*m_pendingEventChanges)[size_t(keyIndex)];
+    if (!pending)
+        pending = oldValue;
     if (!m_inserted) {
         if (!m_saveChanges)
             m_saveChanges = std::make_unique<QVariantHash>();
@@ -489,13 +487,26 @@ void ManagedObject::noteChange(const QString& key, const QVariant& oldValue)
         m_context->objectWasChanged(this);
 }
 
+QVariantHash ManagedObject::eventChangesHash(const EventChanges& changes) const
+{
+    QVariantHash hash;
+    const size_t attributes = m_entity->attributes().size();
+    for (size_t i = 0; i < changes.size(); ++i) {
+        if (!changes[i])
+            continue;
+        const QString& key = i < attributes ? m_entity->attributes()[i].name : m_entity->relationships()[i - attributes].name;
+        hash.insert(key, *changes[i]);
+    }
+    return hash;
+}
+
 QVariantHash ManagedObject::changedValuesForCurrentEvent() const
 {
     if (m_deliveringEventChanges)
-        return *m_deliveringEventChanges;
+        return eventChangesHash(*m_deliveringEventChanges);
     if (m_context && m_context->m_delivering)
         return {};
-    return m_pendingEventChanges ? *m_pendingEventChanges : QVariantHash();
+    return m_pendingEventChanges ? eventChangesHash(*m_pendingEventChanges) : QVariantHash();
 }
 
 bool ManagedObject::hasChangesForCurrentEvent() const

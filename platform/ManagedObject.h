@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class ObjectContext;
 
@@ -119,7 +120,13 @@ private:
     void linkInverse(int relationship, ManagedObject* target);
     void unlinkInverse(int relationship, ManagedObject* target);
 
-    void noteChange(const QString& key, const QVariant& oldValue);
+    // Old values of this event's changes by key index (attributes, then relationships): a change's
+    // first old value is kept. Read as a hash only when someone asks for it.
+    using EventChanges = std::vector<std::optional<QVariant>>;
+    int relationshipKey(int relationship) const { return int(m_entity->attributes().size()) + relationship; }
+    QVariantHash eventChangesHash(const EventChanges& changes) const;
+
+    void noteChange(int keyIndex, const QString& key, const QVariant& oldValue);
     void clearSaveChanges();
 
     // What a scan over many objects reads comes first, in the object's first cache line.
@@ -140,8 +147,8 @@ private:
     std::unique_ptr<QByteArray[]> m_bytes;
     std::unique_ptr<RelationshipSlot[]> m_relationships;
 
-    std::unique_ptr<QVariantHash> m_pendingEventChanges;    // changes not yet announced
-    std::unique_ptr<QVariantHash> m_deliveringEventChanges; // changes being announced now
+    std::unique_ptr<EventChanges> m_pendingEventChanges;    // changes not yet announced
+    std::unique_ptr<EventChanges> m_deliveringEventChanges; // changes being announced now
     std::unique_ptr<QVariantHash> m_saveChanges;            // key -> value when last saved
     mutable QUrl m_permanentID; // made on first request once the object is saved; it never changes
 };
