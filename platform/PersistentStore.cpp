@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+#include <QVarLengthArray>
 
 #include <sqlite3.h>
 
@@ -537,6 +538,9 @@ bool PersistentStore::writeRow(sqlite3_stmt* statement, const ManagedObject& obj
     }
     sqlite3_reset(statement);
     const EntityDescription& entity = object.entity();
+    // Bound in place rather than copied by SQLite: the buffers outlive the step, and the bindings
+    // are cleared before they go.
+    QVarLengthArray<QByteArray, 16> buffers;
     int column = 1;
     for (size_t a = 0; a < entity.attributes().size(); ++a, ++column) {
         const AttributeDescription& attribute = entity.attributes()[a];
@@ -552,13 +556,13 @@ bool PersistentStore::writeRow(sqlite3_stmt* statement, const ManagedObject& obj
                 sqlite3_bind_int64(statement, column, object.integerAt(int(a)));
             break;
         case ValueStorage::Text: {
-            const QByteArray utf8 = object.stringAt(int(a)).toUtf8();
-            sqlite3_bind_text(statement, column, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            const QByteArray& utf8 = buffers.emplace_back(object.stringAt(int(a)).toUtf8());
+            sqlite3_bind_text(statement, column, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
             break;
         }
         case ValueStorage::Bytes: {
-            const QByteArray bytes = object.bytesAt(int(a));
-            sqlite3_bind_blob(statement, column, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            const QByteArray& bytes = buffers.emplace_back(object.bytesAt(int(a)));
+            sqlite3_bind_blob(statement, column, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
             break;
         }
         }
@@ -572,14 +576,12 @@ bool PersistentStore::writeRow(sqlite3_stmt* statement, const ManagedObject& obj
         ++column;
     }
     sqlite3_bind_int64(statement, column, rowID);
-    if (sqlite3_step(statement) != SQLITE_DONE) {
-        if (error)
-            *error = sqliteError(m_db, QStringLiteral("Cannot write %1").arg(entity.name()));
-        sqlite3_reset(statement);
-        return false;
-    }
+    const bool written = sqlite3_step(statement) == SQLITE_DONE;
+    if (!written && error)
+        *error = sqliteError(m_db, QStringLiteral("Cannot write %1").arg(entity.name()));
     sqlite3_reset(statement);
-    return true;
+    sqlite3_clear_bindings(statement);
+    return written;
 }
 
 bool PersistentStore::deleteJoinRows(const EntityDescription& entity, qint64 rowID, QString* error)
