@@ -470,24 +470,23 @@ void AppDelegate::supportAssistance()
 
     const QString support = defaultText(ShellDefaults::kSupportEmail);
     const QString path = m_environment.desktopFolder + QStringLiteral("/QXSession.zip");
-    if (!saveCurrentUserSessionToSupportAssistanceInPath(path)) {
+    // Both failures end on the same advice: try again, then write to support.
+    auto warn = [&](const QString& message, const QString& problem) {
         Alert failure;
         failure.style = Alert::Style::Warning;
-        failure.message = QStringLiteral("Problem saving session data");
-        failure.informativeText = QStringLiteral("There was a problem exporting your session data. Please try again, "
-                                                 "and if the problem persists, contact ")
+        failure.message = message;
+        failure.informativeText = problem + QStringLiteral(" Please try again, and if the problem persists, contact ")
                                   + support + QStringLiteral(".");
         m_alerts.runModal(failure);
+    };
+    if (!saveCurrentUserSessionToSupportAssistanceInPath(path)) {
+        warn(QStringLiteral("Problem saving session data"),
+             QStringLiteral("There was a problem exporting your session data."));
         return;
     }
     if (!m_revealFile(path)) {
-        Alert failure;
-        failure.style = Alert::Style::Warning;
-        failure.message = QStringLiteral("Problem opening saved session data");
-        failure.informativeText = QStringLiteral("There was a problem opening the session data package. Please try "
-                                                 "again, and if the problem persists, contact ")
-                                  + support + QStringLiteral(".");
-        m_alerts.runModal(failure);
+        warn(QStringLiteral("Problem opening saved session data"),
+             QStringLiteral("There was a problem opening the session data package."));
         return;
     }
     Alert done;
