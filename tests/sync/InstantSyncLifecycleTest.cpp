@@ -251,7 +251,10 @@ TEST_F(InstantSyncLifecycleTest, A401StopsTheLoopsOnlyForTheListAndCreateAddress
 
     // Through the session: the item list answers 401 while running.
     rest->startAllLoops();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !rest->isRetrievingRestConfig(); }));
+    // The loops' own first polls go out at once; the 401 must meet a poll sent after it is set.
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return !rest->isRetrievingRestConfig() && !loop->itemStream().isLoading() && !loop->inboxStream().isLoading();
+    }));
     server.failures().failNext("GET", "item/*", 401);
     rest->fireGETModifiedItems();
     loop->GETModifiedItems();
