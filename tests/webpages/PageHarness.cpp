@@ -89,12 +89,15 @@ bool PageHarness::load(WebPage page, const QUrl& baseUrl)
         return false;
     bool finished = false;
     bool ok = false;
-    QObject::connect(m_page, &QWebEnginePage::loadFinished, m_page, [&](bool success) {
-        finished = true;
-        ok = success;
-    });
+    const QMetaObject::Connection connection =
+        QObject::connect(m_page, &QWebEnginePage::loadFinished, m_page, [&](bool success) {
+            finished = true;
+            ok = success;
+        });
     m_page->setHtml(html, baseUrl);
-    if (!testsupport::waitUntil([&] { return finished; }, std::chrono::seconds(20)) || !ok)
+    const bool loaded = testsupport::waitUntil([&] { return finished; }, std::chrono::seconds(20)) && ok;
+    QObject::disconnect(connection);
+    if (!loaded)
         return false;
     for (const QString& script : files.scripts) {
         const QString source = WebPageFiles::read(script);
@@ -151,10 +154,24 @@ QRect PageHarness::elementRect(const QString& selector)
     return QRectF(box[0].toDouble(), box[1].toDouble(), box[2].toDouble(), box[3].toDouble()).toRect();
 }
 
+bool PageHarness::waitForSettled(const QString& selector)
+{
+    QRect last = elementRect(selector);
+    return testsupport::waitUntil(
+        [&] {
+            testsupport::spinEventLoop(std::chrono::milliseconds(150));
+            const QRect now = elementRect(selector);
+            const bool settled = !now.isEmpty() && now == last;
+            last = now;
+            return settled;
+        },
+        std::chrono::seconds(10));
+}
+
 QStringList PageHarness::texts(const QString& selector)
 {
     const QByteArray quoted = QJsonDocument(QJsonArray{selector}).toJson(QJsonDocument::Compact);
-    return run(QStringLiteral("[...document.querySelectorAll(%1)].map((e) => e.innerText)")
+    return run(QStringLiteral("[...document.querySelectorAll(%1)].map((e) => e.innerText ?? e.textContent)")
                    .arg(QString::fromUtf8(quoted.mid(1, quoted.size() - 2))))
         .toStringList();
 }
@@ -237,12 +254,15 @@ QString PageHarness::printedText()
     const QString pdf = folder.filePath(QStringLiteral("page.pdf"));
     bool done = false;
     bool ok = false;
-    QObject::connect(m_page, &QWebEnginePage::pdfPrintingFinished, m_page, [&](const QString&, bool success) {
-        done = true;
-        ok = success;
-    });
+    const QMetaObject::Connection connection =
+        QObject::connect(m_page, &QWebEnginePage::pdfPrintingFinished, m_page, [&](const QString&, bool success) {
+            done = true;
+            ok = success;
+        });
     m_page->printToPdf(pdf, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10)));
-    if (!testsupport::waitUntil([&] { return done; }, std::chrono::seconds(30)) || !ok)
+    const bool printed = testsupport::waitUntil([&] { return done; }, std::chrono::seconds(30)) && ok;
+    QObject::disconnect(connection);
+    if (!printed)
         return {};
     QProcess pdftotext;
     pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});

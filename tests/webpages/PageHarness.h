@@ -94,6 +94,8 @@ public:
 
     // The element's box in the view's coordinates (CSS pixels at zoom 1), or an empty rect.
     QRect elementRect(const QString& selector);
+    // Waits until the element has stopped moving (animations and smooth scrolling are over).
+    bool waitForSettled(const QString& selector);
     QStringList texts(const QString& selector);
 
     // Mouse and keys as a person gives them, on the widget that takes the view's input.

@@ -75,7 +75,10 @@ function popup({ task, get_title: title, get_subtitle: subtitle, get_details: de
 // Opens the item in the program: the program answers a link to an item by asking getSelectedItem.
 function openInProgram(item) {
   selectedObjectID = item.objectID;
-  el('a', { href: itemLink(item) }).click();
+  const link = el('a', { href: itemLink(item), hidden: true });
+  document.body.append(link);
+  link.click();
+  link.remove();
 }
 
 function editRecord(bar, change) {
@@ -87,12 +90,16 @@ function editRecord(bar, change) {
     const spans = newEnd > newStart;
     const start = parseStoreDate(item.startDate);
     const due = parseStoreDate(item.dueDate);
-    // Dates keep their time of day; a bar stretched beyond one day gives a date it lacked.
-    if (newStart - startDay !== 0 && (start || spans)) {
-      record.startDate = toSeconds(start ? shiftDays(start, dayDelta(startDay, newStart)) : newStart);
+    // Dates keep their time of day; a bar of several days gives the item a date it lacked.
+    if (start) {
+      if (newStart - startDay !== 0) record.startDate = toSeconds(shiftDays(start, dayDelta(startDay, newStart)));
+    } else if (spans) {
+      record.startDate = toSeconds(newStart);
     }
-    if (newEnd - endDay !== 0 && (due || spans)) {
-      record.dueDate = toSeconds(due ? shiftDays(due, dayDelta(endDay, newEnd)) : newEnd);
+    if (due) {
+      if (newEnd - endDay !== 0) record.dueDate = toSeconds(shiftDays(due, dayDelta(endDay, newEnd)));
+    } else if (spans) {
+      record.dueDate = toSeconds(newEnd);
     }
   }
   if (change.progress !== undefined) record.completionPercentage = Math.round(change.progress);
@@ -131,6 +138,7 @@ function draw(tasks) {
     view_mode_select: false,
     today_button: false,
     container_height: 'auto',
+    scroll_to: 'start',
     popup,
     on_click: (task) => {
       const bar = barsByTaskId.get(task.id);
