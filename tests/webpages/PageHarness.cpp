@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QMouseEvent>
+#include <QNetworkCookie>
+#include <QWebEngineCookieStore>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QProcess>
@@ -79,6 +81,14 @@ PageHarness::~PageHarness()
     // The page goes before its profile.
     m_view->setPage(nullptr);
     delete m_page;
+}
+
+void PageHarness::setCookie(const QByteArray& name, const QByteArray& value, const QUrl& origin)
+{
+    QNetworkCookie cookie(name, value);
+    cookie.setDomain(origin.host());
+    cookie.setPath(QStringLiteral("/"));
+    m_page->profile()->cookieStore()->setCookie(cookie, origin);
 }
 
 bool PageHarness::load(WebPage page, const QUrl& baseUrl)

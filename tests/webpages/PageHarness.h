@@ -80,6 +80,8 @@ public:
     explicit PageHarness(QSize size = QSize(1000, 700));
     ~PageHarness();
 
+    // A cookie of the page's profile, as the program puts the sync server's session there.
+    void setCookie(const QByteArray& name, const QByteArray& value, const QUrl& origin);
     // Loads the page with the given base address and evaluates its scripts in order.
     bool load(WebPage page, const QUrl& baseUrl);
 

@@ -42,14 +42,14 @@ export function lineChart(container, labels, name, values) {
     grid: { left: 40, right: 16, top: 16, bottom: 40 },
     xAxis: { type: 'category', data: labels, boundaryGap: false },
     yAxis: { type: 'value', minInterval: 1 },
-    series: [{ type: 'line', name, data: values, areaStyle: { opacity: 0.15 } }],
+    series: [{ type: 'line', name, data: values, showSymbol: false, areaStyle: { opacity: 0.15 } }],
   });
 }
 
 export function pieChart(container, slices) {
   return chart(container, {
     legend: { bottom: 0 },
-    series: [{ type: 'pie', radius: ['35%', '65%'], label: { formatter: '{b}: {c}' }, data: slices }],
+    series: [{ type: 'pie', radius: ['35%', '65%'], label: { formatter: '{c}' }, data: slices.filter((s) => s.value > 0) }],
   });
 }
 
