@@ -7,7 +7,7 @@ import timeGridPlugin from '@fullcalendar/timegrid';
 import interactionPlugin from '@fullcalendar/interaction';
 import { sendToProgram } from '../../shared/pageHost.js';
 import {
-  displayName, isAllDay, itemLink, parseStoreDate, projectIdOf, projectResourceURI, quadrantColor, textColorOn, toSeconds,
+  isAllDay, itemLink, parseStoreDate, projectIdOf, projectResourceURI, quadrantColor, textColorOn, toSeconds,
 } from '../../shared/values.js';
 import { el } from '../../shared/dom.js';
 
@@ -165,7 +165,6 @@ window.getSelectedItem = () => (selectedItemObjectID ? { objectID: selectedItemO
 
 window.setAccountData = (user) => {
   accountUsername = (user && (user.username || user.email)) || '';
-  document.body.dataset.user = displayName(user);
   redraw();
 };
 

@@ -4,7 +4,7 @@ import Gantt from 'frappe-gantt';
 import { sendToProgram } from '../../shared/pageHost.js';
 import { el, escapeHtml } from '../../shared/dom.js';
 import {
-  displayName, itemLink, parseStoreDate, projectResourceURI, quadrantColor, toSeconds,
+  itemLink, parseStoreDate, projectResourceURI, quadrantColor, toSeconds,
 } from '../../shared/values.js';
 
 const DAY = 24 * 3600 * 1000;
@@ -177,7 +177,6 @@ window.getSelectedItem = () => (selectedObjectID ? { objectID: selectedObjectID 
 
 window.setAccountData = (user) => {
   accountUsername = (user && (user.username || user.email)) || '';
-  document.body.dataset.user = displayName(user);
 };
 
 // A new item of one day, today, in the given quadrant of the shown project.
