@@ -38,6 +38,15 @@
  * "allDay"?, "completionPercentage"?}, dates in seconds since 1970. A record without "objectID"
  * is a new item.
  *
+ * Links: pages never navigate themselves. Items appear as links to "/native/api/v1/item/<id>/" on
+ * the sync server's address ("/native/api/v1/itemidd/<idd>/" before the item is on the server).
+ * The calendar follows an item's link when it is clicked, the Gantt chart when a bar is double
+ * clicked, and the program answers by asking getSelectedItem(); the analytics page's item links
+ * open a new window, which the program answers by selecting the item. Web and mail addresses in
+ * comments are plain links for the program to open in the browser. The Gantt chart's PDF address
+ * is "<server>/gantt2/pdf/?projects=<ids>&view=<day|week|month>", carried as the "url" parameter
+ * of "<server>/gantt2/print/".
+ *
  * The program makes the channel available before the page's scripts run: it sets the web channel
  * on the page's main world and injects Qt's qwebchannel.js (":/qtwebchannel/qwebchannel.js") as a
  * script at document creation. Messages sent before the channel is connected are queued; without a
