@@ -154,13 +154,13 @@ TEST_F(CommentPagesTest, AMessageThePageCannotTakeGivesNoValueSoTheProgramKeepsI
 
 TEST_F(CommentPagesTest, TheFeedShowsTheNamedListNewestFirstAndPicksGoToTheProgram)
 {
-    server.add(1001, QStringLiteral("Older, details at https://example.com/spec"), 3600);
+    server.add(1001, QStringLiteral("Older, details at https://example.com/notes"), 3600);
     server.add(1002, QStringLiteral("Newer"), 60);
     loadFeed();
     harness.call(QStringLiteral("reloadComments"), {QStringLiteral("/api/v1/comment/?format=json&nohtml=1")});
     ASSERT_TRUE(harness.waitForScript(QStringLiteral("document.querySelectorAll('.comment').length === 2")));
 
-    EXPECT_EQ(shownTexts(), (QStringList{QStringLiteral("Newer"), QStringLiteral("Older, details at https://example.com/spec")}));
+    EXPECT_EQ(shownTexts(), (QStringList{QStringLiteral("Newer"), QStringLiteral("Older, details at https://example.com/notes")}));
     EXPECT_EQ(harness.texts(QStringLiteral(".comment .target")),
               (QStringList{QStringLiteral("Item 1002 · Home"), QStringLiteral("Item 1001 · Home")}));
     saveScreenshot(QStringLiteral("feed-page.png"));
@@ -174,7 +174,7 @@ TEST_F(CommentPagesTest, TheFeedShowsTheNamedListNewestFirstAndPicksGoToTheProgr
     // A web link in a comment is the program's to open; the page stays.
     harness.click(harness.elementRect(QStringLiteral(".comment .text a")).center());
     ASSERT_TRUE(testsupport::waitUntil([&] { return !harness.page().navigations.isEmpty(); }));
-    EXPECT_EQ(harness.page().navigations.first().url, QUrl(QStringLiteral("https://example.com/spec")));
+    EXPECT_EQ(harness.page().navigations.first().url, QUrl(QStringLiteral("https://example.com/notes")));
     EXPECT_EQ(harness.page().navigations.first().type, QWebEnginePage::NavigationTypeLinkClicked);
 
     harness.call(QStringLiteral("clearConversation"));
