@@ -220,6 +220,7 @@ public:
     // ---- Text ----
 
     static QString firstLineWithContent(const QString& text);
+    // Removes / \ ? % * | " < > ; and control characters.
     static QString sanitizeFileNameString(const QString& text);
     static QString JSONString(const QString& text);
     static bool validateEmail(const QString& text);

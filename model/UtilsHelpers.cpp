@@ -298,7 +298,9 @@ QString Utils::firstLineWithContent(const QString& text)
 
 QString Utils::sanitizeFileNameString(const QString& text)
 {
-    static const QRegularExpression forbidden(QStringLiteral(R"([/\\?%*|"<>])"));
+    // Besides what file systems refuse, control characters (line breaks) and ";" go: a cleaned
+    // name is also written into header parameters such as a form part's file name.
+    static const QRegularExpression forbidden(QStringLiteral(R"([/\\?%*|"<>;\p{Cc}])"));
     return QString(text).remove(forbidden);
 }
 

@@ -227,6 +227,9 @@ TEST(UtilsHelpers, FileNameSanitising)
 {
     EXPECT_EQ(Utils::sanitizeFileNameString(QStringLiteral("a/b:c*d")), QStringLiteral("ab:cd"));
     EXPECT_EQ(Utils::sanitizeFileNameString(QStringLiteral(R"(x/\?%*|"<>y)")), QStringLiteral("xy"));
+    // Nothing that could end a header parameter or start a new header line is left.
+    EXPECT_EQ(Utils::sanitizeFileNameString(QStringLiteral("a\r\nContent-Type: x; name=\"b\"\tc\u0000d")),
+              QStringLiteral("aContent-Type: x name=bcd"));
 }
 
 TEST(UtilsHelpers, JsonEscapesReadBackAsTheOriginal)
