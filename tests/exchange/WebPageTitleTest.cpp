@@ -121,10 +121,9 @@ TEST(WebPageTitle, DroppedPageIsTitledAfterThePageOrTheDrag)
     WebPageTitleFetcher pages(network);
     ScriptedQuestions questions;
     RecordingUploads uploads;
-    NoMailClientBridge mailClient;
     testsupport::TempFolder folder;
     FileDropHandler files(questions, uploads);
-    MailDropHandler mail(DropFolder(folder.path()), questions, uploads, mailClient);
+    MailDropHandler mail(DropFolder(folder.path()), questions, uploads, std::make_shared<NoMailClientBridge>());
     DroppedContentHandler handler(files, mail, pages);
     auto target = std::make_shared<FakeDropTarget>();
 
