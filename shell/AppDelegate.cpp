@@ -13,7 +13,6 @@
 #include "shell/StatusBarItem.h"
 #include "shell/StoreOpener.h"
 #include "shell/SyncEngineWiring.h"
-#include "shell/UrlCache.h"
 #include "shell/UrlSchemeRegistrar.h"
 
 #include "model/Utils.h"
@@ -21,6 +20,7 @@
 #include "platform/CrashReporter.h"
 #include "platform/GlobalHotKey.h"
 #include "platform/PrivateFolder.h"
+#include "platform/UrlCache.h"
 #include "platform/UserDefaults.h"
 
 #include <QApplication>

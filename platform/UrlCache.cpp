@@ -1,0 +1,26 @@
+#include "platform/UrlCache.h"
+
+#include "platform/PrivateFolder.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkDiskCache>
+
+void UrlCache::install(const QString& cacheFolder)
+{
+    QNetworkAccessManager& manager = sharedAccessManager();
+    if (manager.cache())
+        return;
+    const QString folder = cacheFolder + QStringLiteral("/nsurlcache");
+    PrivateFolder::make(folder);
+    auto* cache = new QNetworkDiskCache(&manager);
+    cache->setCacheDirectory(folder);
+    cache->setMaximumCacheSize(kCapacity);
+    manager.setCache(cache);
+}
+
+QNetworkAccessManager& UrlCache::sharedAccessManager()
+{
+    static QNetworkAccessManager* const shared = new QNetworkAccessManager(QCoreApplication::instance());
+    return *shared;
+}
