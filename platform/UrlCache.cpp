@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
+#include <QPointer>
 
 void UrlCache::install(const QString& cacheFolder)
 {
@@ -21,6 +22,9 @@ void UrlCache::install(const QString& cacheFolder)
 
 QNetworkAccessManager& UrlCache::sharedAccessManager()
 {
-    static QNetworkAccessManager* const shared = new QNetworkAccessManager(QCoreApplication::instance());
+    // Owned by the application, so it goes with it; a later application gets a new one.
+    static QPointer<QNetworkAccessManager> shared;
+    if (!shared)
+        shared = new QNetworkAccessManager(QCoreApplication::instance());
     return *shared;
 }
