@@ -3,8 +3,9 @@
 class AppDelegate;
 class InstanceServer;
 
-// Requests that let an automated test drive the running program over its instance socket; answered
-// only when the program was started with QUEXEL_TEST_CONTROL=1.
+// Requests that let an automated test drive the running program over its instance socket; built
+// only into programs of builds with tests, and answered only when the program was started with
+// QUEXEL_TEST_CONTROL=1.
 // "state" answers "window=<visible|hidden|minimized|none> agent=<0|1> tray=<shown|none>
 // hotkey=<grabbed|none> initialized=<0|1> link=<last link, percent-encoded>"; "agent" and "dock" switch the mode; "grab <file>" saves
 // a PNG picture of the screen.

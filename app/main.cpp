@@ -1,5 +1,3 @@
-#include "app/TestControl.h"
-
 #include "platform/UserDefaults.h"
 #include "shell/AppDelegate.h"
 #include "shell/DocumentStoreOpener.h"
@@ -11,6 +9,10 @@
 #include "shell/SingleInstanceGuard.h"
 #include "shell/TerminationSignalWatcher.h"
 #include "ui/main/MainWindowController.h"
+
+#ifdef QUEXEL_WITH_TEST_CONTROL
+#include "app/TestControl.h"
+#endif
 
 #include <QApplication>
 #include <QDebug>
@@ -87,8 +89,10 @@ int main(int argc, char** argv)
     AppDelegate delegate(ShellEnvironment::forCurrentUser(), UserDefaults::standardUserDefaults(), store, alerts);
     app.setWindowIcon(QIcon(QStringLiteral(":/quexel/icons/quexel.png")));
     delegate.serveInstanceRequests(server);
+#ifdef QUEXEL_WITH_TEST_CONTROL
     if (qEnvironmentVariable("QUEXEL_TEST_CONTROL") == QLatin1String("1"))
         TestControl::install(server, delegate);
+#endif
 
     TerminationSignalWatcher terminationSignals;
     QObject::connect(&terminationSignals, &TerminationSignalWatcher::terminationRequested, &delegate,

@@ -7,6 +7,8 @@ find_package(LibXml2 REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBICAL REQUIRED IMPORTED_TARGET libical)
 pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
+# Debian's CMake files of libzip name tools of another package; its pkg-config file stands alone.
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 find_package(Qt6Keychain REQUIRED)
 
 find_path(MIMETIC_INCLUDE_DIR mimetic/mimetic.h REQUIRED)

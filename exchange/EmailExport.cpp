@@ -5,7 +5,6 @@
 #include "exchange/HtmlText.h"
 #include "exchange/PrintOptions.h"
 #include "exchange/ProjectViewSource.h"
-#include "exchange/UrlEncoding.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "model/Utils.h"
@@ -229,8 +228,8 @@ bool EmailExport::sendTextEmail(const QString& text, const QString& subject)
 
 QUrl EmailExport::mailtoLink(const QString& subject, const QString& text)
 {
-    const QString link = QStringLiteral("mailto:?Subject=%1&body=%2")
-                             .arg(urlEncode(HtmlText::decodeEntities(subject)),
-                                  urlEncode(HtmlText::decodeEntities(HtmlText::stripTags(text))));
-    return QUrl::fromEncoded(link.toLatin1(), QUrl::StrictMode);
+    // Every byte but the unreserved characters is escaped, so "&", "=" and "#" stay in their part.
+    const QByteArray link = "mailto:?Subject=" + QUrl::toPercentEncoding(HtmlText::decodeEntities(subject))
+        + "&body=" + QUrl::toPercentEncoding(HtmlText::decodeEntities(HtmlText::stripTags(text)));
+    return QUrl::fromEncoded(link, QUrl::StrictMode);
 }

@@ -37,9 +37,15 @@ icalproperty* firstProperty(icalcomponent* component, icalproperty_kind kind)
     return icalcomponent_get_first_property(component, kind);
 }
 
-QString textValue(const icalproperty* property)
+// A value as written in the file, escapes included: for the log only.
+QString writtenValue(const icalproperty* property)
 {
     const char* value = icalproperty_get_value_as_string(property);
+    return value ? QString::fromUtf8(value) : QString();
+}
+
+QString text(const char* value)
+{
     return value ? QString::fromUtf8(value) : QString();
 }
 
@@ -95,7 +101,7 @@ bool hasVersion2(icalcomponent* calendar)
 bool isCompleted(icalcomponent* todo)
 {
     if (icalproperty* status = firstProperty(todo, ICAL_STATUS_PROPERTY);
-        status && textValue(status) == QLatin1String("COMPLETED"))
+        status && icalproperty_get_status(status) == ICAL_STATUS_COMPLETED)
         return true;
     if (icalproperty* percent = firstProperty(todo, ICAL_PERCENTCOMPLETE_PROPERTY);
         percent && icalproperty_get_percentcomplete(percent) > 99)
@@ -110,7 +116,7 @@ void logUnhandledProperties(icalcomponent* todo)
         const icalproperty_kind kind = icalproperty_isa(property);
         if (std::find(kKnownProperties.begin(), kKnownProperties.end(), kind) != kKnownProperties.end())
             continue;
-        QString value = textValue(property);
+        QString value = writtenValue(property);
         if (value.size() > kLoggedValueLength)
             value = value.left(kLoggedValueLength) + QStringLiteral("...");
         qDebug().noquote() << QStringLiteral("Unhandled prop: %1 -> %2").arg(int(kind)).arg(value);
@@ -121,8 +127,9 @@ ImportedItem itemOf(icalcomponent* todo)
 {
     ImportedItem item;
     item.quadrant = 3;
+    // Text values are read as text, with the escapes of the file ("\,", "\;", "\n", "\\") undone.
     if (icalproperty* summary = firstProperty(todo, ICAL_SUMMARY_PROPERTY))
-        item.name = textValue(summary);
+        item.name = text(icalproperty_get_summary(summary));
     if (icalproperty* created = firstProperty(todo, ICAL_CREATED_PROPERTY))
         item.creationDate = dateTimeValue(created, todo);
     if (icalproperty* start = firstProperty(todo, ICAL_DTSTART_PROPERTY))
@@ -130,7 +137,7 @@ ImportedItem itemOf(icalcomponent* todo)
     if (icalproperty* due = firstProperty(todo, ICAL_DUE_PROPERTY))
         item.dueDate = dateTimeValue(due, todo);
     if (icalproperty* url = firstProperty(todo, ICAL_URL_PROPERTY))
-        item.link = textValue(url);
+        item.link = text(icalproperty_get_url(url));
     if (icalproperty* priority = firstProperty(todo, ICAL_PRIORITY_PROPERTY)) {
         const int value = icalproperty_get_priority(priority);
         item.quadrant = ICalendarImporter::quadrantForPriority(value);
@@ -179,7 +186,7 @@ std::optional<ImportedProject> ICalendarImporter::read(const QByteArray& bytes, 
         icalproperty* status = firstProperty(todo, ICAL_STATUS_PROPERTY);
         qDebug().noquote() << QStringLiteral("event kind: %1, status %2")
                                   .arg(int(icalcomponent_isa(todo)))
-                                  .arg(status ? textValue(status) : QStringLiteral("(null)"));
+                                  .arg(status ? writtenValue(status) : QStringLiteral("(null)"));
         logUnhandledProperties(todo);
         project.items.append(itemOf(todo));
     }

@@ -42,12 +42,12 @@ struct XPathObjectDeleter
 } // namespace
 
 MailDropHandler::MailDropHandler(DropFolder folder, UploadQuestions& questions, FileUploadQueue& uploads,
-                                 MailClientBridge& mailClient, QObject* parent)
+                                 std::shared_ptr<MailClientBridge> mailClient, QObject* parent)
     : QObject(parent)
     , m_folder(std::move(folder))
     , m_questions(questions)
     , m_uploads(uploads)
-    , m_mailClient(mailClient)
+    , m_mailClient(std::move(mailClient))
 {
 }
 
@@ -60,9 +60,9 @@ DroppedItemPtr MailDropHandler::handleEmail(const QMimeData& drop, DropTarget* t
         return nullptr;
 
     // The mail client may take its time: ask it on a thread of its own, write the notes here.
+    // The thread holds the client and the result itself; a handler gone meanwhile gets no notes.
     auto body = std::make_shared<std::optional<QString>>();
-    MailClientBridge* mailClient = &m_mailClient;
-    QThread* fetch = QThread::create([mailClient, body, messageId = extractMessageID(drop)] {
+    QThread* fetch = QThread::create([mailClient = m_mailClient, body, messageId = extractMessageID(drop)] {
         *body = mailClient->messageBody(messageId);
     });
     connect(fetch, &QThread::finished, this, [this, item, body] { writeNotesLater(item, body->value_or(QString())); });

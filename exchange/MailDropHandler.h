@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 class QMimeData;
@@ -26,8 +27,10 @@ public:
     // Notes are written this long after the message text is known.
     static constexpr std::chrono::milliseconds kNotesDelay{2000};
 
+    // The mail client is shared with the threads that ask it for message texts, so that it
+    // outlives a fetch that is still running when the handler goes away.
     MailDropHandler(DropFolder folder, UploadQuestions& questions, FileUploadQueue& uploads,
-                    MailClientBridge& mailClient, QObject* parent = nullptr);
+                    std::shared_ptr<MailClientBridge> mailClient, QObject* parent = nullptr);
 
     // A message of the system mail client. Its text is asked of the mail client in the
     // background; the promised message file is offered for upload when the drop target had it
@@ -59,6 +62,6 @@ private:
     DropFolder m_folder;
     UploadQuestions& m_questions;
     FileUploadQueue& m_uploads;
-    MailClientBridge& m_mailClient;
+    std::shared_ptr<MailClientBridge> m_mailClient;
     std::chrono::milliseconds m_notesDelay = kNotesDelay;
 };

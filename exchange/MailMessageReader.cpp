@@ -13,13 +13,13 @@ MailMessage MailMessageReader::read(const QByteArray& bytes)
         result.date = QDateTime::fromString(date->simplified(), Qt::RFC2822Date);
 
     for (const ZAVMimeEntity& part : message.allBodyParts()) {
-        if (!part.contentType().value_or(QString()).contains(QLatin1String("text/plain"), Qt::CaseInsensitive))
+        // An entity without a content type is plain text, as MIME has it.
+        const QString type = part.contentType().value_or(QStringLiteral("text/plain"));
+        if (!type.contains(QLatin1String("text/plain"), Qt::CaseInsensitive))
             continue;
-        const std::optional<QString> text = part.bodyText();
-        if (!text)
-            break; // bytes that are no text in their character set end the search
-        if (!text->isEmpty()) {
-            result.notes = limitNotes(*text);
+        const QString text = part.bodyText();
+        if (!text.isEmpty()) {
+            result.notes = limitNotes(text);
             break;
         }
     }

@@ -15,7 +15,7 @@ struct MailMessage
     ZAVMailbox sender; // the first "From" mailbox
     QDateTime date;    // invalid when the message has no readable date
     // The first plain-text part that is not an attachment and holds text, cut to the notes limit;
-    // nothing when there is none or its bytes are not valid in its character set.
+    // nothing when there is none.
     std::optional<QString> notes;
 };
 

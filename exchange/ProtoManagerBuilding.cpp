@@ -57,6 +57,7 @@ public:
     QByteArray data() const
     {
         QByteArray bytes(qsizetype(m_envelope->ByteSizeLong()), Qt::Uninitialized);
+        const ProtobufLog::Batch writing("writing");
         m_envelope->SerializeWithCachedSizesToArray(reinterpret_cast<uint8_t*>(bytes.data()));
         return bytes;
     }

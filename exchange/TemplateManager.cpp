@@ -2,6 +2,7 @@
 
 #include "model/Utils.h"
 #include "platform/ObjectMapper.h"
+#include "platform/PrivateFolder.h"
 #include "sync/QXRestManager.h"
 
 #include <QDebug>
@@ -13,7 +14,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <mutex>
 
@@ -107,11 +108,12 @@ bool TemplateManager::uploadTemplate(const QByteArray& data, const QString& name
     if (!rest().canInstantSync())
         return false;
 
-    // The envelope goes to a file of the template's name first; the file stays after the upload.
-    const QString fileName = uploadFileName(name);
-    QSaveFile file(QDir(QDir::tempPath()).filePath(fileName));
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        qWarning() << "Cannot write the template file" << file.fileName() << file.errorString();
+    // The envelope is sent from a file that only this user can read, in the program's own
+    // temporary folder; the file goes when the request is over (with the form that owns it).
+    auto file = std::make_unique<QTemporaryFile>(
+        QDir(PrivateFolder::temporaryFolder()).filePath(QStringLiteral("template-XXXXXX.qxgrid")));
+    if (!file->open() || file->write(data) != data.size() || !file->flush() || !file->seek(0)) {
+        qWarning() << "Cannot write the template file" << file->fileName() << file->errorString();
         return false;
     }
 
@@ -120,9 +122,10 @@ bool TemplateManager::uploadTemplate(const QByteArray& data, const QString& name
     if (!notes.isNull())
         form->append(textPart("notes", notes));
     QHttpPart content;
-    content.setRawHeader("Content-Disposition", formDisposition("content", fileName.toUtf8()));
+    content.setRawHeader("Content-Disposition", formDisposition("content", uploadFileName(name).toUtf8()));
     content.setRawHeader("Content-Type", "application/octet-stream");
-    content.setBody(data);
+    content.setBodyDevice(file.get());
+    file.release()->setParent(form);
     form->append(content);
 
     // Built apart from the API's JSON requests: the session's cookies go with it, the client's

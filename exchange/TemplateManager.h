@@ -52,7 +52,7 @@ public:
     bool instantiateTemplate(const ProjectTemplate& projectTemplate, const std::optional<QDateTime>& startingDate,
                              ProjectSuccess success, SyncFailure error);
 
-    // The file an upload writes in the temporary folder: the cleaned name with ".qxgrid".
+    // The file name an upload gives the envelope: the cleaned name with ".qxgrid".
     static QString uploadFileName(const QString& templateName);
 
 private:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/UrlCache.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -19,7 +21,10 @@ public:
     // The title is near the top: more than this of a page is never read.
     static constexpr qint64 kMaxPageBytes = 2 * 1024 * 1024;
 
-    explicit WebPageTitleFetcher(QNetworkAccessManager& network, QObject* parent = nullptr);
+    // Pages are fetched as plain web requests: by default through the program's shared manager
+    // and its cache.
+    explicit WebPageTitleFetcher(QNetworkAccessManager& network = UrlCache::sharedAccessManager(),
+                                 QObject* parent = nullptr);
 
     // Calls `done` on this object's thread with the title, or nothing.
     void fetchTitle(const QUrl& url, std::function<void(std::optional<QString>)> done);

@@ -2,13 +2,14 @@
 
 #include "exchange/CharsetDecoder.h"
 #include "exchange/EncodedWordDecoder.h"
-#include "exchange/QuotedPrintable.h"
 
 #include <QDebug>
 
 #include <mimetic/mimetic.h>
 
 #include <exception>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -43,8 +44,13 @@ QByteArray decodeBody(const std::string& body, const std::optional<QString>& tra
     const QString encoding = transferEncoding.value_or(QString()).trimmed().toLower();
     if (encoding == QLatin1String("base64"))
         return QByteArray::fromBase64(raw);
-    if (encoding.contains(QLatin1String("quoted-printable")))
-        return QuotedPrintable::decode(raw);
+    if (encoding.contains(QLatin1String("quoted-printable"))) {
+        // Into bytes: the part's character set makes them text, multi-byte characters whole.
+        std::string decoded;
+        mimetic::QP::Decoder quotedPrintable;
+        mimetic::decode(body.cbegin(), body.cend(), quotedPrintable, std::back_inserter(decoded));
+        return QByteArray::fromStdString(decoded);
+    }
     return raw;
 }
 
@@ -52,9 +58,15 @@ QByteArray decodeBody(const std::string& body, const std::optional<QString>& tra
 
 ZAVMimeEntity ZAVMimeEntity::parse(const QByteArray& message)
 {
+    // The mbox separator line is no header field; left in, it would make the whole message body.
+    qsizetype start = 0;
+    if (message.startsWith("From ")) {
+        const qsizetype lineEnd = message.indexOf('\n');
+        start = lineEnd < 0 ? message.size() : lineEnd + 1;
+    }
     std::shared_ptr<mimetic::MimeEntity> entity;
     try {
-        entity = std::make_shared<mimetic::MimeEntity>(message.cbegin(), message.cend());
+        entity = std::make_shared<mimetic::MimeEntity>(message.cbegin() + start, message.cend());
     } catch (const std::exception& error) {
         qWarning() << "Mail message could not be parsed:" << error.what();
         entity = std::make_shared<mimetic::MimeEntity>();
@@ -118,9 +130,13 @@ QString ZAVMimeEntity::charset() const
         [&value] { return QString::fromStdString(mimetic::ContentType(value).param("charset")).trimmed(); });
 }
 
-std::optional<QString> ZAVMimeEntity::bodyText() const
+QString ZAVMimeEntity::bodyText() const
 {
-    return CharsetDecoder::decode(m_bodyData, charset());
+    if (auto text = CharsetDecoder::decode(m_bodyData, charset()))
+        return *text;
+    if (auto text = CharsetDecoder::decode(m_bodyData, QStringLiteral("UTF-8")))
+        return *text;
+    return QString::fromLatin1(m_bodyData);
 }
 
 bool ZAVMimeEntity::isAttachment() const

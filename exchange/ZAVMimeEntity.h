@@ -19,7 +19,8 @@ class ZAVMimeEntity
 {
 public:
     // Parses the message bytes; never fails (text that is no message gives an entity with an
-    // empty header whose body is the text).
+    // empty header whose body is the text). The "From " line that starts a message saved from an
+    // mbox mailbox is passed over.
     static ZAVMimeEntity parse(const QByteArray& message);
 
     const ZAVMailbox& sender() const { return m_sender; }
@@ -39,8 +40,9 @@ public:
     const QByteArray& bodyData() const { return m_bodyData; }
     // The character set the content type names, empty when it names none.
     QString charset() const;
-    // The body as text by the part's character set; nothing when the bytes are not valid in it.
-    std::optional<QString> bodyText() const;
+    // The body as text by the part's character set. Mail programs label bodies wrongly often
+    // enough that bytes not valid in the named set are read as UTF-8 and, failing that, as Latin-1.
+    QString bodyText() const;
 
     // The direct parts, in message order (empty for a single-part entity).
     const QList<ZAVMimeEntity>& bodyParts() const { return m_bodyParts; }

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QDir>
 #include <QImage>
 #include <QList>
 #include <QMap>
@@ -220,6 +221,7 @@ public:
     // ---- Text ----
 
     static QString firstLineWithContent(const QString& text);
+    // Removes / \ ? % * | " < > ; and control characters.
     static QString sanitizeFileNameString(const QString& text);
     static QString JSONString(const QString& text);
     static bool validateEmail(const QString& text);
@@ -233,7 +235,10 @@ public:
     static quint64 sizeForFileAtPath(const QString& path);   // 0 for a folder or a missing path
     static quint64 sizeForFolderAtPath(const QString& path); // 0 for a file or a missing path
     static bool IsInDownloadsFolder(const QString& path);
-    static bool IsInApplicationsFolder(const QString& path);
+    // The one rule for whether a program file is installed: below /opt, in a program folder (bin,
+    // libexec, lib, lib64, games) of /usr, /usr/local or the user's ~/.local, or inside a folder
+    // named "Applications"; not in a build tree, a download or a mounted image.
+    static bool IsInApplicationsFolder(const QString& path, const QString& homeFolder = QDir::homePath());
     static QString getScriptStringWithName(const QString& name); // the resource ":/scripts/<name>.sh"
     static bool emailWithRecipients(const QStringList& recipients, const QString& subject,
                                     const QString& body, const QStringList& attachmentPaths);

@@ -298,7 +298,9 @@ QString Utils::firstLineWithContent(const QString& text)
 
 QString Utils::sanitizeFileNameString(const QString& text)
 {
-    static const QRegularExpression forbidden(QStringLiteral(R"([/\\?%*|"<>])"));
+    // Besides what file systems refuse, control characters (line breaks) and ";" go: a cleaned
+    // name is also written into header parameters such as a form part's file name.
+    static const QRegularExpression forbidden(QStringLiteral(R"([/\\?%*|"<>;\p{Cc}])"));
     return QString(text).remove(forbidden);
 }
 
@@ -403,16 +405,31 @@ bool Utils::IsInDownloadsFolder(const QString& path)
                        [&](const QString& folder) { return isUnderFolder(path, folder); });
 }
 
-bool Utils::IsInApplicationsFolder(const QString& path)
+bool Utils::IsInApplicationsFolder(const QString& path, const QString& homeFolder)
 {
-    // Where programs are installed on this system, and the ~/Applications folder that
-    // self-contained program images are usually kept in.
-    const QStringList folders = {QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin"), QStringLiteral("/opt"),
-                                 QDir::homePath() + QStringLiteral("/.local/bin"),
-                                 QDir::homePath() + QStringLiteral("/Applications")};
-    if (std::any_of(folders.cbegin(), folders.cend(), [&](const QString& folder) { return isUnderFolder(path, folder); }))
+    // Links are followed, so a program linked into a program folder counts where it really is.
+    const auto real = [](const QString& given) {
+        const QString resolved = QFileInfo(given).canonicalFilePath();
+        return resolved.isEmpty() ? QDir::cleanPath(given) : resolved;
+    };
+    const QString clean = real(path);
+    if (isUnderFolder(clean, QStringLiteral("/opt")))
         return true;
-    return QDir::cleanPath(path).split(QLatin1Char('/')).contains(QStringLiteral("Applications"));
+    // Self-contained program images are kept in a folder named "Applications".
+    if (clean.split(QLatin1Char('/')).contains(QStringLiteral("Applications")))
+        return true;
+    // Below the other prefixes only the folders that hold installed programs count, so a build
+    // tree somewhere under /usr/src or the home folder is not taken for an installation.
+    QStringList prefixes{QStringLiteral("/usr"), QStringLiteral("/usr/local")};
+    if (!homeFolder.isEmpty())
+        prefixes.append(real(homeFolder) + QStringLiteral("/.local"));
+    for (const QString& prefix : prefixes) {
+        for (const char* folder : {"bin", "libexec", "lib", "lib64", "games"}) {
+            if (isUnderFolder(clean, prefix + QLatin1Char('/') + QLatin1String(folder)))
+                return true;
+        }
+    }
+    return false;
 }
 
 QString Utils::getScriptStringWithName(const QString& name)

@@ -7,7 +7,8 @@
 namespace {
 
 const QString kSyncServerKey = QStringLiteral("sync_server_url");
-const QString kDefaultSyncServer = QStringLiteral("https://sync.quexel.app");
+// The build decides the built-in address (the CMake setting QUEXEL_SYNC_SERVER).
+const QString kDefaultSyncServer = QStringLiteral(QUEXEL_SYNC_SERVER);
 const QString kSchemeName = QStringLiteral("quexel");
 const QString kSchemePrefix = QStringLiteral("quexel://");
 const QString kSecurePrefix = QStringLiteral("https://");

@@ -3,7 +3,6 @@
 #include "shell/AlertPresenter.h"
 #include "shell/DeleteCacheWindowController.h"
 #include "shell/FailedStartDetector.h"
-#include "shell/InstallLocation.h"
 #include "shell/InstanceServer.h"
 #include "shell/LocalDataCleaner.h"
 #include "shell/LoginItemController.h"
@@ -14,13 +13,14 @@
 #include "shell/StatusBarItem.h"
 #include "shell/StoreOpener.h"
 #include "shell/SyncEngineWiring.h"
-#include "shell/UrlCache.h"
 #include "shell/UrlSchemeRegistrar.h"
 
+#include "model/Utils.h"
 #include "platform/Analytics.h"
 #include "platform/CrashReporter.h"
 #include "platform/GlobalHotKey.h"
 #include "platform/PrivateFolder.h"
+#include "platform/UrlCache.h"
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
@@ -79,8 +79,8 @@ AppDelegate::AppDelegate(const ShellEnvironment& environment, UserDefaults& defa
       m_storeFiles(environment.dataHome, defaults),
       m_loginItems(std::make_unique<LoginItemController>(environment.configHome + QStringLiteral("/autostart"),
                                                          environment.programPath)),
-      m_quitCoordinator(new QuitCoordinator(defaults, InstallLocation::isInstalled(environment.programPath,
-                                                                                   environment.homeFolder),
+      m_quitCoordinator(new QuitCoordinator(defaults, Utils::IsInApplicationsFolder(environment.programPath,
+                                                                                    environment.homeFolder),
                                             this)),
       m_quitApplication([] { QCoreApplication::quit(); }),
       m_relaunch([this] { relaunchAfterReset(); }),

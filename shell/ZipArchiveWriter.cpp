@@ -1,123 +1,92 @@
 #include "shell/ZipArchiveWriter.h"
 
+#include <QDebug>
 #include <QIODevice>
-#include <QtEndian>
 
-#include <array>
+#include <zip.h>
+
+#include <memory>
 
 namespace {
 
-constexpr quint16 kStored = 0;
-constexpr quint16 kDeflated = 8;
-constexpr quint16 kVersion = 20;
-constexpr quint16 kUtf8Names = 1 << 11;
-
-void put16(QByteArray& out, quint16 value)
+struct SourceDeleter
 {
-    char bytes[2];
-    qToLittleEndian(value, bytes);
-    out.append(bytes, 2);
+    void operator()(zip_source_t* source) const { zip_source_free(source); }
+};
+using SourcePtr = std::unique_ptr<zip_source_t, SourceDeleter>;
+
+struct ArchiveDeleter
+{
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+using ArchivePtr = std::unique_ptr<zip_t, ArchiveDeleter>;
+
+// A regular file readable and writable by its owner only.
+constexpr zip_uint32_t kOwnerOnlyFile = 0100600u << 16;
+constexpr zip_uint64_t kCopyChunk = 1 << 16;
+
+bool addEntry(zip_t* archive, const QByteArray& name, const QByteArray& content, const QDateTime& modified)
+{
+    // The archive reads the content when it is closed; the entry keeps it until then.
+    SourcePtr data(zip_source_buffer(archive, content.constData(), zip_uint64_t(content.size()), 0));
+    if (!data)
+        return false;
+    const zip_int64_t index = zip_file_add(archive, name.constData(), data.get(), ZIP_FL_ENC_UTF_8);
+    if (index < 0)
+        return false;
+    data.release(); // the archive owns it now
+    return zip_file_set_mtime(archive, zip_uint64_t(index), time_t(modified.toSecsSinceEpoch()), 0) == 0
+        && zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, kOwnerOnlyFile) == 0;
 }
 
-void put32(QByteArray& out, quint32 value)
+bool copySource(zip_source_t* source, QIODevice& device)
 {
-    char bytes[4];
-    qToLittleEndian(value, bytes);
-    out.append(bytes, 4);
+    if (zip_source_open(source) < 0)
+        return false;
+    QByteArray chunk(qsizetype(kCopyChunk), Qt::Uninitialized);
+    bool written = true;
+    zip_int64_t read = 0;
+    while (written && (read = zip_source_read(source, chunk.data(), kCopyChunk)) > 0)
+        written = device.write(chunk.constData(), read) == read;
+    zip_source_close(source);
+    return written && read == 0;
 }
 
 } // namespace
 
-quint32 ZipArchiveWriter::crc32(const QByteArray& data)
-{
-    static const std::array<quint32, 256> table = [] {
-        std::array<quint32, 256> values{};
-        for (quint32 n = 0; n < 256; ++n) {
-            quint32 c = n;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            values[n] = c;
-        }
-        return values;
-    }();
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char byte : data)
-        crc = table[(crc ^ quint8(byte)) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
-}
-
 void ZipArchiveWriter::addFile(const QString& name, const QByteArray& content, const QDateTime& modified)
 {
-    Entry entry;
-    entry.name = name.toUtf8();
-    entry.crc = crc32(content);
-    entry.size = quint32(content.size());
-    // qCompress gives a 4-byte length, a 2-byte zlib header, the raw deflate stream and a 4-byte
-    // checksum; the archive holds the raw stream.
-    const QByteArray zlib = qCompress(content, 9);
-    if (zlib.size() > 10 && zlib.size() - 10 < content.size()) {
-        entry.compressed = zlib.mid(6, zlib.size() - 10);
-        entry.method = kDeflated;
-    } else {
-        entry.compressed = content;
-        entry.method = kStored;
-    }
-    const QDate date = modified.date();
-    const QTime time = modified.time();
-    entry.dosDate = quint16(((std::max(date.year(), 1980) - 1980) << 9) | (date.month() << 5) | date.day());
-    entry.dosTime = quint16((time.hour() << 11) | (time.minute() << 5) | (time.second() / 2));
-    m_entries.append(entry);
+    m_entries.append({name.toUtf8(), content, modified});
 }
 
 bool ZipArchiveWriter::write(QIODevice& device) const
 {
-    QByteArray central;
-    quint32 offset = 0;
-    for (const Entry& entry : m_entries) {
-        QByteArray local;
-        put32(local, 0x04034b50);
-        put16(local, kVersion);
-        put16(local, kUtf8Names);
-        put16(local, entry.method);
-        put16(local, entry.dosTime);
-        put16(local, entry.dosDate);
-        put32(local, entry.crc);
-        put32(local, quint32(entry.compressed.size()));
-        put32(local, entry.size);
-        put16(local, quint16(entry.name.size()));
-        put16(local, 0);
-        local += entry.name;
-        if (device.write(local) != local.size() || device.write(entry.compressed) != entry.compressed.size())
-            return false;
-
-        put32(central, 0x02014b50);
-        put16(central, (3 << 8) | kVersion); // made on Unix
-        put16(central, kVersion);
-        put16(central, kUtf8Names);
-        put16(central, entry.method);
-        put16(central, entry.dosTime);
-        put16(central, entry.dosDate);
-        put32(central, entry.crc);
-        put32(central, quint32(entry.compressed.size()));
-        put32(central, entry.size);
-        put16(central, quint16(entry.name.size()));
-        put16(central, 0);
-        put16(central, 0);
-        put16(central, 0);
-        put16(central, 0);
-        put32(central, quint32(0100600) << 16); // a regular file readable by its owner
-        put32(central, offset);
-        central += entry.name;
-        offset += quint32(local.size() + entry.compressed.size());
+    // The archive is made in memory and then copied to the device, which need not be seekable.
+    zip_error_t error;
+    zip_error_init(&error);
+    const SourcePtr buffer(zip_source_buffer_create(nullptr, 0, 0, &error));
+    ArchivePtr archive(buffer ? zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &error) : nullptr);
+    if (!archive) {
+        qWarning() << "Cannot make a ZIP archive:" << zip_error_strerror(&error);
+        zip_error_fini(&error);
+        return false;
     }
-    QByteArray end;
-    put32(end, 0x06054b50);
-    put16(end, 0);
-    put16(end, 0);
-    put16(end, quint16(m_entries.size()));
-    put16(end, quint16(m_entries.size()));
-    put32(end, quint32(central.size()));
-    put32(end, offset);
-    put16(end, 0);
-    return device.write(central) == central.size() && device.write(end) == end.size();
+    zip_error_fini(&error);
+    zip_source_keep(buffer.get()); // the archive lets go of it when closed; the bytes are read after that
+
+    for (const Entry& entry : m_entries) {
+        if (!addEntry(archive.get(), entry.name, entry.content, entry.modified)) {
+            qWarning() << "Cannot add" << entry.name << "to a ZIP archive:" << zip_strerror(archive.get());
+            return false;
+        }
+    }
+    if (zip_close(archive.get()) < 0) {
+        qWarning() << "Cannot write a ZIP archive:" << zip_strerror(archive.get());
+        return false;
+    }
+    archive.release(); // closing has freed it
+    // An archive without files is never written.
+    if (zip_source_is_deleted(buffer.get()))
+        return false;
+    return copySource(buffer.get(), device);
 }

@@ -7,25 +7,21 @@
 
 class QIODevice;
 
-// Writes a ZIP archive of in-memory files (deflated), for the support export.
+// Writes a ZIP archive of in-memory files for the support export: each file deflated when that
+// makes it smaller, and marked readable by its owner only once unpacked.
 class ZipArchiveWriter
 {
 public:
     void addFile(const QString& name, const QByteArray& content, const QDateTime& modified = QDateTime::currentDateTime());
+    // False when the archive could not be made (an archive holds at least one file) or written.
     bool write(QIODevice& device) const;
-
-    static quint32 crc32(const QByteArray& data);
 
 private:
     struct Entry
     {
-        QByteArray name;
-        QByteArray compressed;
-        quint32 crc = 0;
-        quint32 size = 0;
-        quint16 method = 0;
-        quint16 dosTime = 0;
-        quint16 dosDate = 0;
+        QByteArray name; // UTF-8
+        QByteArray content;
+        QDateTime modified;
     };
     QList<Entry> m_entries;
 };

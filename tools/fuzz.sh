@@ -1,25 +1,29 @@
 #!/usr/bin/env bash
-# Builds the fuzzers of the file readers with clang in build-fuzz (a separate build that holds only
-# the readers) and runs each for a bounded time, seeded with the test fixtures. Fails when a fuzzer
-# finds a crash, a memory error or a hang; the failing input is kept in build-fuzz/artifacts/.
+# Builds the fuzzers of the readers of outside bytes with clang in build-fuzz (a separate build that
+# holds only the readers) and runs each for a bounded time, seeded with the test fixtures and the
+# seeds in tests/fuzz/seeds. Fails when a fuzzer finds a crash, a memory error or a hang; the failing
+# input is kept in build-fuzz/artifacts/.
 #   FUZZ_SECONDS  run time of each fuzzer (default 30)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-30}
 build=build-fuzz
-fixtures=tests/exchange/data
+seed_folders=(tests/exchange/data tests/fuzz/seeds)
 
 cmake -S tests/fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUEXEL_BUILD_FUZZERS=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
-# fuzzer name and the fixture names that seed it
+# fuzzer name and the names of the files that seed it
 declare -A seeds=(
   [ICalendarFuzzer]='*.ics'
   [CsvFuzzer]='*.csv'
   [MailMessageFuzzer]='*.eml'
   [TaskXmlFuzzer]='*.xml *.plist'
+  [TransferEnvelopeFuzzer]='envelope.qxgrid'
+  [ProjectFileFuzzer]='*.qxgrid'
+  [HtmlTitleFuzzer]='*.html'
 )
 
 mkdir -p "$build/artifacts"
@@ -30,7 +34,7 @@ for fuzzer in "${!seeds[@]}"; do
   rm -rf "$seed_dir"
   mkdir -p "$seed_dir" "$corpus_dir"
   for pattern in ${seeds[$fuzzer]}; do
-    find "$fixtures" -maxdepth 1 -name "$pattern" -exec cp {} "$seed_dir/" \;
+    find "${seed_folders[@]}" -maxdepth 1 -name "$pattern" -exec cp {} "$seed_dir/" \;
   done
   echo "== $fuzzer for ${seconds}s"
   if ! "$build/$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \

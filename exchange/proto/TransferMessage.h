@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exchange/proto/ProtobufLog.h"
 #include "exchange/proto/TransferDictionary.h"
 
 #include <QByteArray>
@@ -48,6 +49,7 @@ public:
     QByteArray data() const
     {
         QByteArray bytes(serializedSize(), Qt::Uninitialized);
+        const ProtobufLog::Batch writing("writing");
         m_message->SerializeWithCachedSizesToArray(reinterpret_cast<uint8_t*>(bytes.data()));
         return bytes;
     }

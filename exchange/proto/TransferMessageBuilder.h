@@ -2,6 +2,7 @@
 
 #include "exchange/proto/InvalidUtf8Strings.h"
 #include "exchange/proto/MalformedInputScanner.h"
+#include "exchange/proto/ProtobufLog.h"
 #include "exchange/proto/TransferMessageError.h"
 #include "exchange/proto/UnknownFieldOrder.h"
 
@@ -61,6 +62,7 @@ public:
         if (bytes.size() > std::numeric_limits<int>::max())
             throw TransferMessageError::invalidProtocolBuffer(QString());
         auto merged = std::make_unique<Wire>(*m_message);
+        const ProtobufLog::Batch reading("reading");
         google::protobuf::io::ArrayInputStream input(bytes.data(), int(bytes.size()));
         if (!merged->MergePartialFromBoundedZeroCopyStream(&input, int(bytes.size())))
             throw TransferMessageError::invalidProtocolBuffer(QString());

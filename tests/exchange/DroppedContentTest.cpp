@@ -165,11 +165,10 @@ class DropDispatch : public ::testing::Test
 protected:
     ScriptedQuestions questions;
     RecordingUploads uploads;
-    NoMailClientBridge mailClient;
     testsupport::TempFolder folder;
     QNetworkAccessManager network;
     FileDropHandler files{questions, uploads};
-    MailDropHandler mail{DropFolder(folder.path()), questions, uploads, mailClient};
+    MailDropHandler mail{DropFolder(folder.path()), questions, uploads, std::make_shared<NoMailClientBridge>()};
     WebPageTitleFetcher pages{network};
     DroppedContentHandler handler{files, mail, pages};
     std::shared_ptr<FakeDropTarget> target = std::make_shared<FakeDropTarget>();

@@ -1,7 +1,6 @@
 #include "PrintExportFixture.h"
 
 #include "exchange/EmailExport.h"
-#include "exchange/UrlEncoding.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -219,12 +218,23 @@ TEST(DesktopEmailHandOverTest, PutsTheHtmlBodyOnTheClipboard)
     EXPECT_EQ(data->html(), QStringLiteral("<b>Plan</b> &amp; more"));
 }
 
-TEST(UrlEncodingTest, EncodesEveryByteButUnreservedCharacters)
+TEST(MailtoLinkTest, EncodesEveryByteButUnreservedCharacters)
 {
-    EXPECT_EQ(urlEncode(QStringLiteral("a b/c")), QStringLiteral("a%20b%2Fc"));
-    EXPECT_EQ(urlEncode(QStringLiteral("~-._AZaz09")), QStringLiteral("~-._AZaz09"));
-    EXPECT_EQ(urlEncode(QStringLiteral("é€")), QStringLiteral("%C3%A9%E2%82%AC"));
-    EXPECT_EQ(urlEncode(QStringLiteral("+&=")), QStringLiteral("%2B%26%3D"));
+    const struct
+    {
+        QString text;
+        QByteArray encoded;
+    } cases[] = {
+        {QStringLiteral("a b/c"), "a%20b%2Fc"},
+        {QStringLiteral("~-._AZaz09"), "~-._AZaz09"},
+        {QStringLiteral("caf\u00e9 \u20ac"), "caf%C3%A9%20%E2%82%AC"},
+        {QStringLiteral("a+b=c&d?\n"), "a%2Bb%3Dc%26d%3F%0A"},
+        {QString(), ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EmailExport::mailtoLink(c.text, QString()).toEncoded(), "mailto:?Subject=" + c.encoded + "&body=")
+            << c.text.toStdString();
+    }
 }
 
 } // namespace

@@ -141,3 +141,29 @@ TEST(ICalendarImport, TwoFilesOfOneNameGiveTwoProjects)
     ASSERT_EQ(sink.projects.size(), 2);
     EXPECT_EQ(sink.projects[0].name, sink.projects[1].name);
 }
+
+TEST(ICalendarImport, TitlesReadAsTheUserWroteThem)
+{
+    const struct
+    {
+        QByteArray written;
+        QString title;
+    } cases[] = {
+        {R"(Call Bob\, Alice\; Eve\nline 2)", QStringLiteral("Call Bob, Alice; Eve\nline 2")},
+        {R"(Copy C:\\temp\\new to D:)", QStringLiteral("Copy C:\\temp\\new to D:")},
+        {R"(Capital\Nbreak)", QStringLiteral("Capital\nbreak")},
+        // A long title folded over two lines, an escape on each.
+        {"Agenda\\; part one and a long tail that goes on and on and on and on and\r\n  on\\, to the end",
+         QStringLiteral("Agenda; part one and a long tail that goes on and on and on and on and on, to the end")},
+        {"Gr\xc3\xbc\xc3\x9f" "e\\, Z\xc3\xbcrich", QStringLiteral("Grüße, Zürich")},
+    };
+    for (const auto& c : cases) {
+        const auto project = ICalendarImporter::read(
+            calendar("BEGIN:VTODO\r\nSUMMARY:" + c.written + "\r\nURL:https://example.org/a,b;c\r\nEND:VTODO\r\n"),
+            QStringLiteral("x.ics"));
+        ASSERT_TRUE(project) << c.written.constData();
+        ASSERT_EQ(project->items.size(), 1);
+        EXPECT_EQ(project->items[0].name, c.title) << c.written.constData();
+        EXPECT_EQ(project->items[0].link, QStringLiteral("https://example.org/a,b;c"));
+    }
+}

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
+#include <QSemaphore>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ protected:
     testsupport::TempFolder folder;
     ScriptedQuestions questions;
     RecordingUploads uploads;
-    FakeMailClient mailClient;
+    std::shared_ptr<FakeMailClient> mailClient = std::make_shared<FakeMailClient>();
     MailDropHandler handler{DropFolder(folder.path()), questions, uploads, mailClient};
     FakeDropTarget target;
 };
@@ -77,8 +78,8 @@ TEST_F(MailDrop, MessageFileIsExpectedUnderTheDragsTextWithThePromisedType)
 
 TEST_F(MailDrop, SystemMailMessageGetsNotesLaterAndItsFileUploaded)
 {
-    mailClient.knownId = QStringLiteral("abc@example.org");
-    mailClient.body = QString(25000, QLatin1Char('m'));
+    mailClient->knownId = QStringLiteral("abc@example.org");
+    mailClient->body = QString(25000, QLatin1Char('m'));
     QFile messageFile(folder.file(QStringLiteral("Quarterly report.eml")));
     ASSERT_TRUE(messageFile.open(QIODevice::WriteOnly));
     messageFile.close();
@@ -110,12 +111,12 @@ TEST_F(MailDrop, SystemMailMessageGetsNotesLaterAndItsFileUploaded)
 
 TEST_F(MailDrop, NotesGoOnlyToAnItemThatStillExists)
 {
-    mailClient.knownId = QStringLiteral("abc@example.org");
-    mailClient.body = QStringLiteral("Text");
+    mailClient->knownId = QStringLiteral("abc@example.org");
+    mailClient->body = QStringLiteral("Text");
     handler.setNotesDelay(300ms);
     handler.handleEmail(*systemMailDrop(QStringLiteral("message:%3Cabc@example.org%3E"), QStringLiteral("T"), false), &target);
     ASSERT_EQ(target.items.size(), 1u);
-    testsupport::waitUntil([&] { return !mailClient.askedFor.isEmpty(); });
+    testsupport::waitUntil([&] { return !mailClient->askedFor.isEmpty(); });
     target.items[0]->alive = false;
     testsupport::spinEventLoop(600ms);
     EXPECT_EQ(target.items[0]->notes, std::nullopt);
@@ -124,8 +125,7 @@ TEST_F(MailDrop, NotesGoOnlyToAnItemThatStillExists)
 
 TEST_F(MailDrop, WithoutMailClientNotesAreEmptyAndTheItemIsMarked)
 {
-    NoMailClientBridge noClient;
-    MailDropHandler linuxHandler(DropFolder(folder.path()), questions, uploads, noClient);
+    MailDropHandler linuxHandler(DropFolder(folder.path()), questions, uploads, std::make_shared<NoMailClientBridge>());
     linuxHandler.setNotesDelay(kShortDelay);
     linuxHandler.handleEmail(*systemMailDrop(QStringLiteral("message:%3Cabc@example.org%3E"), QStringLiteral("T"), false), &target);
     ASSERT_EQ(target.items.size(), 1u);
@@ -135,6 +135,53 @@ TEST_F(MailDrop, WithoutMailClientNotesAreEmptyAndTheItemIsMarked)
     EXPECT_TRUE(questions.asked.isEmpty());
 }
 
+namespace {
+
+// A mail client that answers only when the test lets it.
+class GatedMailClient : public MailClientBridge
+{
+public:
+    explicit GatedMailClient(std::shared_ptr<QSemaphore> gate) : m_gate(std::move(gate)) {}
+    std::optional<QString> messageBody(const QString&) override
+    {
+        asked.release();
+        m_gate->acquire();
+        return QStringLiteral("Text");
+    }
+    QSemaphore asked;
+
+private:
+    std::shared_ptr<QSemaphore> m_gate;
+};
+
+} // namespace
+
+TEST(MailDropLifetime, FetchStillRunningWhenTheHandlerGoesKeepsItsMailClient)
+{
+    testsupport::TempFolder folder;
+    ScriptedQuestions questions;
+    RecordingUploads uploads;
+    FakeDropTarget target;
+    const auto gate = std::make_shared<QSemaphore>();
+    auto mailClient = std::make_shared<GatedMailClient>(gate);
+    const std::weak_ptr<GatedMailClient> watched = mailClient;
+    auto handler = std::make_unique<MailDropHandler>(DropFolder(folder.path()), questions, uploads, mailClient);
+    handler->setNotesDelay(kShortDelay);
+    handler->handleEmail(*systemMailDrop(QStringLiteral("message:%3Cabc@example.org%3E"), QStringLiteral("T"), false),
+                         &target);
+    ASSERT_TRUE(mailClient->asked.tryAcquire(1, 5000));
+
+    // Handler and every other owner go while the mail client is still being asked.
+    handler.reset();
+    mailClient.reset();
+    EXPECT_FALSE(watched.expired());
+    gate->release();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return watched.expired(); }));
+    testsupport::spinEventLoop(3 * kShortDelay);
+    ASSERT_EQ(target.items.size(), 1u);
+    EXPECT_EQ(target.items[0]->notes, std::nullopt);
+}
+
 TEST_F(MailDrop, RefusedItemGetsNoQuestionAndNoFetch)
 {
     target.refuses = true;
@@ -142,7 +189,7 @@ TEST_F(MailDrop, RefusedItemGetsNoQuestionAndNoFetch)
               nullptr);
     testsupport::spinEventLoop(50ms);
     EXPECT_TRUE(questions.asked.isEmpty());
-    EXPECT_TRUE(mailClient.askedFor.isEmpty());
+    EXPECT_TRUE(mailClient->askedFor.isEmpty());
 }
 
 TEST_F(MailDrop, OtherMailClientsMessagesBecomeOneItemEach)

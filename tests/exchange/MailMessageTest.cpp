@@ -2,7 +2,6 @@
 
 #include "exchange/EncodedWordDecoder.h"
 #include "exchange/MailMessageReader.h"
-#include "exchange/QuotedPrintable.h"
 #include "exchange/ZAVMimeEntity.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +26,10 @@ TEST(MailMessage, QuotedPrintableDecodesToBytes)
         {"ends with =4", "ends with =4"},
         {"=", "="},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(QuotedPrintable::decode(c.encoded), c.decoded) << c.encoded.constData();
+    for (const auto& c : cases) {
+        const ZAVMimeEntity part = ZAVMimeEntity::parse("Content-Transfer-Encoding: Quoted-Printable\r\n\r\n" + c.encoded);
+        EXPECT_EQ(part.bodyData(), c.decoded) << c.encoded.constData();
+    }
 }
 
 TEST(MailMessage, EncodedWordsAreUndone)
@@ -76,7 +77,7 @@ TEST(MailMessage, MultipartMessageGivesHeadersPartsAndAttachment)
     const QList<ZAVMimeEntity> all = message.allBodyParts();
     ASSERT_EQ(all.size(), 3);
     EXPECT_TRUE(all[1].contentType()->startsWith(QLatin1String("text/plain")));
-    EXPECT_TRUE(all[2].bodyText()->contains(QStringLiteral("Quartalsbericht für Q3")));
+    EXPECT_TRUE(all[2].bodyText().contains(QStringLiteral("Quartalsbericht für Q3")));
 
     const QList<ZAVMimeEntity> attachments = message.attachmentBodyParts();
     ASSERT_EQ(attachments.size(), 1);
@@ -128,8 +129,9 @@ TEST(MailMessage, NotesAreTheFirstPlainTextPartWithText)
         QString notesStart;
         qsizetype length;
     } cases[] = {
-        // Quoted-printable with mixed-case encoding name and a soft break; multi-byte characters whole.
-        {"multipart.eml", QStringLiteral("Hallo zusammen,\r\nanbei der Quartalsbericht für Q3. Die Zahlen sind besser als erwartet."), -1},
+        // Quoted-printable with mixed-case encoding name and a soft break; multi-byte characters
+        // whole, line breaks as the decoder writes them.
+        {"multipart.eml", QStringLiteral("Hallo zusammen,\nanbei der Quartalsbericht für Q3. Die Zahlen sind besser als erwartet."), -1},
         // Base64 in capitals, 25,000 characters: cut at 20,000.
         {"long-body.eml", QStringLiteral("Zeile mit Umlauten äöü und Text.\n"), MailMessageReader::kMaxNotesLength},
         // An empty first part and a plain-text attachment are passed over.
@@ -165,13 +167,41 @@ TEST(MailMessage, NotesLimitKeepsShortTextsAndWholeCharacters)
     EXPECT_EQ(MailMessageReader::limitNotes(emojiAtEdge).size(), MailMessageReader::kMaxNotesLength - 1);
 }
 
-TEST(MailMessage, TextThatIsNoValidCharacterSetEndsTheSearch)
+TEST(MailMessage, TextSurvivesAWrongLabelAMissingTypeAndAnMboxLine)
+{
+    const struct
+    {
+        const char* file;
+        QString subject;
+        QString notes;
+    } cases[] = {
+        // Labelled GB2312, which these bytes are not: read as UTF-8.
+        {"wrong-charset.eml", QStringLiteral("Weekly notes"),
+         QStringLiteral("Grüße — the body is UTF-8, whatever the label says.\r\n")},
+        // No Content-Type: plain text.
+        {"no-content-type.eml", QStringLiteral("No type given"), QStringLiteral("Plain words without a content type.\n")},
+        // The separator line of a saved mailbox does not hide the header.
+        {"mbox-from-line.eml", QStringLiteral("Saved from a mailbox"), QStringLiteral("The headers are still read.\n")},
+    };
+    for (const auto& c : cases) {
+        const MailMessage message = MailMessageReader::read(readData(QString::fromLatin1(c.file)));
+        EXPECT_EQ(message.subject, c.subject) << c.file;
+        EXPECT_EQ(message.notes, c.notes) << c.file;
+        EXPECT_EQ(message.date, QDateTime(QDate(2018, 5, 8), QTime(6, 0), Qt::UTC)) << c.file;
+    }
+    EXPECT_EQ(MailMessageReader::read(readData(QStringLiteral("mbox-from-line.eml"))).sender.address(),
+              QStringLiteral("hans@example.de"));
+}
+
+TEST(MailMessage, BytesValidInNoCharacterSetReadAsLatin1)
 {
     const QByteArray message = "Content-Type: multipart/mixed; boundary=\"x\"\r\n\r\n"
                                "--x\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nbad \xff\xfe bytes\r\n"
                                "--x\r\nContent-Type: text/plain; charset=utf-8\r\n\r\ngood text\r\n--x--\r\n";
-    EXPECT_EQ(MailMessageReader::read(message).notes, std::nullopt);
-    EXPECT_EQ(MailMessageReader::read("not a message at all").notes, std::nullopt);
+    EXPECT_EQ(MailMessageReader::read(message).notes, QStringLiteral("bad \u00ff\u00fe bytes"));
+    // A text without any header is a message of plain text.
+    EXPECT_EQ(MailMessageReader::read("not a message at all").notes, QStringLiteral("not a message at all"));
+    EXPECT_EQ(MailMessageReader::read("").notes, std::nullopt);
 }
 
 TEST(MailMessage, MalformedAddressGroupIsPassedOver)

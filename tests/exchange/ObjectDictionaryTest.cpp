@@ -1,26 +1,8 @@
-// Property lists and object dictionaries of store objects and QObject classes, and URL encoding.
+// Property lists and object dictionaries of store objects and QObject classes.
 #include "ConverterFixture.h"
 #include "ObjectDictionaryTestObjects.h"
 
-#include "exchange/UrlEncoding.h"
 #include "exchange/ZIRUtilities.h"
-
-TEST(UrlEncode, PercentEncodesUtf8BytesExceptUnreservedOnes)
-{
-    const struct
-    {
-        QString text;
-        QString encoded;
-    } cases[] = {
-        {QStringLiteral("a b/c"), QStringLiteral("a%20b%2Fc")},
-        {QStringLiteral("caf\u00e9"), QStringLiteral("caf%C3%A9")},
-        {QStringLiteral("-._~"), QStringLiteral("-._~")},
-        {QStringLiteral("a+b=c&d?\n"), QStringLiteral("a%2Bb%3Dc%26d%3F%0A")},
-        {QString(), QString()},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(urlEncode(c.text), c.encoded) << c.text.toStdString();
-}
 
 TEST(ObjectPropertiesTest, HierarchyOfAQObjectClassStopsBelowTheRootClass)
 {

@@ -3,6 +3,7 @@
 #include "exchange/InstantiateTemplateWindowController.h"
 #include "exchange/TemplateManager.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PrivateFolder.h"
 #include "tests/fakeserver/TemplateHandler.h"
 
 #include <QDir>
@@ -31,10 +32,23 @@ protected:
         TemplateServerFixture::TearDown();
     }
 
+    // The files of the program's temporary folder that this process holds open (an upload's
+    // file may have no name in the folder, so the open descriptors tell).
+    static QFileInfoList uploadFiles()
+    {
+        const QString folder = PrivateFolder::temporaryFolder() + QLatin1Char('/');
+        QFileInfoList open;
+        for (const QFileInfo& descriptor : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System)) {
+            if (descriptor.symLinkTarget().startsWith(folder))
+                open.append(descriptor);
+        }
+        return open;
+    }
+
     std::unique_ptr<TemplateManager> templates;
 };
 
-TEST_F(ProjectTemplatesTest, UploadSendsAPlainFormWithTheCleanedFileNameAndNoEmptyNotesPart)
+TEST_F(ProjectTemplatesTest, UploadSendsAPlainFormWithACleanedFileNameFromAPrivateFile)
 {
     struct Case
     {
@@ -45,6 +59,9 @@ TEST_F(ProjectTemplatesTest, UploadSendsAPlainFormWithTheCleanedFileNameAndNoEmp
     const Case cases[] = {
         {QStringLiteral("Weekly review"), QString(), QStringLiteral("Weekly review.qxgrid")},
         {QStringLiteral("a/b:c*d \"x\""), QStringLiteral("Für alle"), QStringLiteral("ab:cd x.qxgrid")},
+        // Nothing of the name can end the file name parameter or start a header line of its own.
+        {QStringLiteral("Plan\r\nX-Injected: 1; filename=\"evil.sh\""), QString(),
+         QStringLiteral("PlanX-Injected: 1 filename=evil.sh.qxgrid")},
     };
     const QByteArray envelope = QByteArray::fromHex("c23e020801");
     for (const Case& c : cases) {
@@ -53,6 +70,12 @@ TEST_F(ProjectTemplatesTest, UploadSendsAPlainFormWithTheCleanedFileNameAndNoEmp
         std::optional<ProjectTemplate> added;
         ASSERT_TRUE(templates->uploadTemplate(envelope, c.name, c.notes, [&](const ProjectTemplate& t) { added = t; },
                                            [](const std::optional<SyncError>& e) { FAIL() << e->description.toStdString(); }));
+        // While it is sent, the envelope is in a file of the program's own temporary folder that
+        // only the user can read.
+        const QFileInfoList sending = uploadFiles();
+        ASSERT_EQ(sending.size(), 1);
+        EXPECT_EQ(sending.first().permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+        EXPECT_EQ(sending.first().size(), envelope.size());
         ASSERT_TRUE(testsupport::waitUntil([&] { return added.has_value(); }));
         EXPECT_EQ(added->name, c.name);
         EXPECT_GE(added->id_, 3001);
@@ -69,16 +92,21 @@ TEST_F(ProjectTemplatesTest, UploadSendsAPlainFormWithTheCleanedFileNameAndNoEmp
                                                  : QStringList({"content", "name", "notes"}));
         EXPECT_EQ(QString::fromUtf8(parts.value("name").body), c.name);
         EXPECT_EQ(QString::fromUtf8(parts.value("notes").body), c.notes);
-        EXPECT_TRUE(parts.value("content").disposition.contains("filename=\"" + c.fileName.toUtf8() + "\""));
+        EXPECT_EQ(parts.value("content").disposition, "form-data; name=\"content\"; filename=\"" + c.fileName.toUtf8() + "\"");
         EXPECT_EQ(parts.value("content").contentType, "application/octet-stream");
         EXPECT_EQ(parts.value("content").body, envelope);
-        // The file stays in the temporary folder.
-        QFile kept(QDir(QDir::tempPath()).filePath(c.fileName));
-        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-        EXPECT_EQ(kept.readAll(), envelope);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return uploadFiles().isEmpty(); }));
     }
     ASSERT_TRUE(templates->projectTemplates().has_value());
-    EXPECT_EQ(templates->projectTemplates()->size(), 2);
+    EXPECT_EQ(templates->projectTemplates()->size(), 3);
+
+    // A failed upload removes its file as well.
+    server.failures().failNext("POST", "template/", 500);
+    bool failed = false;
+    ASSERT_TRUE(templates->uploadTemplate(envelope, QStringLiteral("T"), QString(), [](const ProjectTemplate&) {},
+                                       [&](const std::optional<SyncError>&) { failed = true; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return failed; }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return uploadFiles().isEmpty(); }));
 }
 
 TEST_F(ProjectTemplatesTest, ListReplacesTheCacheAndDeleteShortensIt)

@@ -8,9 +8,19 @@
 #include "exchange/proto/ReminderDescriptorBuilder.h"
 #include "exchange/proto/TodolistBuilder.h"
 #include "exchange/proto/TodolistTodoitemsBuilder.h"
+#include "exchange/proto/ProtobufLog.h"
 #include "exchange/proto/TransferMessageError.h"
 
+#include <google/protobuf/stubs/logging.h>
+#include <google/protobuf/wire_format_lite.h>
+
+#include <QStringList>
+#include <QTemporaryFile>
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -180,6 +190,66 @@ TEST(TransferParsing, textThatIsNotUtf8IsPresentAndEmpty)
     const Alllists envelope = Alllists::parseFromData(bytesFromHex("c2 3e 07 82 f1 04 03 32 01 80"));
     EXPECT_TRUE(envelope->todolist(0).todoitems(0).has_owner());
     EXPECT_EQ(envelope->todolist(0).todoitems(0).owner(), "");
+}
+
+// The program's log lines written while `work` runs, and what reached the standard error stream.
+struct CapturedLog
+{
+    QStringList lines;
+    QByteArray standardError;
+};
+
+template <class Work>
+CapturedLog captureLog(Work work)
+{
+    static QStringList* lines = nullptr;
+    CapturedLog captured;
+    lines = &captured.lines;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { lines->append(text); });
+    QTemporaryFile errors;
+    EXPECT_TRUE(errors.open());
+    std::fflush(stderr);
+    const int savedError = ::dup(STDERR_FILENO);
+    ::dup2(errors.handle(), STDERR_FILENO);
+    work();
+    std::fflush(stderr);
+    ::dup2(savedError, STDERR_FILENO);
+    ::close(savedError);
+    qInstallMessageHandler(previous);
+    errors.seek(0);
+    captured.standardError = errors.readAll();
+    return captured;
+}
+
+TEST(TransferParsing, thousandsOfTextsThatAreNotUtf8MakeOneLogLine)
+{
+    using google::protobuf::internal::WireFormatLite;
+    // Where the runtime checks texts (builds with checks), it complains once per text like this.
+    const auto complain = [](int times, WireFormatLite::Operation operation) {
+        for (int i = 0; i < times; ++i)
+            WireFormatLite::VerifyUtf8String("\xff", 1, operation, "quexel.transfer.Todolist.tags");
+    };
+    const CapturedLog log = captureLog([&] {
+        const ProtobufLog::Batch reading("reading");
+        complain(5000, WireFormatLite::PARSE);
+        // A nested batch (a message written while one is read) adds to the outer one.
+        const ProtobufLog::Batch writing("writing");
+        complain(1, WireFormatLite::SERIALIZE);
+    });
+    ASSERT_EQ(log.lines.size(), 1) << log.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(log.lines.first(), QStringLiteral("Transfer data: 5001 texts were not valid UTF-8 while reading "
+                                                "(the first in quexel.transfer.Todolist.tags)"));
+    EXPECT_TRUE(log.standardError.isEmpty()) << log.standardError.left(200).constData();
+
+    // The count starts again with the next batch; other lines of the runtime are kept as they come.
+    const CapturedLog next = captureLog([&] {
+        const ProtobufLog::Batch reading("reading");
+        GOOGLE_LOG(WARNING) << "something else";
+    });
+    ASSERT_EQ(next.lines.size(), 1);
+    EXPECT_TRUE(next.lines.first().endsWith(QLatin1String("something else"))) << next.lines.first().toStdString();
+    EXPECT_TRUE(next.standardError.isEmpty());
 }
 
 TEST(TransferParsing, failedMergeLeavesTheBuilderAsItWas)

@@ -7,6 +7,7 @@
 #include "exchange/NoMailClientBridge.h"
 #include "exchange/WebPageTitleFetcher.h"
 
+#include <QDir>
 #include <QMimeData>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
@@ -31,6 +32,7 @@ public:
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
                     if (!socket->readAll().contains("\r\n\r\n"))
                         return;
+                    ++m_served;
                     socket->write(m_response);
                     socket->disconnectFromHost();
                 });
@@ -42,10 +44,12 @@ public:
     {
         return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
     }
+    int served() const { return m_served; }
 
 private:
     QTcpServer m_server;
     QByteArray m_response;
+    int m_served = 0;
 };
 
 QByteArray httpResponse(const QByteArray& contentType, const QByteArray& body)
@@ -115,16 +119,28 @@ TEST(WebPageTitle, FetchedOverLoopback)
     EXPECT_EQ(fetch(fetcher, broken.url()), std::nullopt);
 }
 
+TEST(WebPageTitle, PagesGoThroughTheProgramsSharedCache)
+{
+    testsupport::TempFolder folder;
+    UrlCache::install(folder.path());
+    WebPageTitleFetcher fetcher;
+    OneResponseServer page("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nCache-Control: max-age=600\r\n"
+                           "Content-Length: 21\r\nConnection: close\r\n\r\n<title>Cached</title>");
+    EXPECT_EQ(fetch(fetcher, page.url()), QStringLiteral("Cached"));
+    EXPECT_EQ(fetch(fetcher, page.url()), QStringLiteral("Cached"));
+    EXPECT_EQ(page.served(), 1);
+    EXPECT_FALSE(QDir(folder.file(QStringLiteral("nsurlcache"))).isEmpty());
+}
+
 TEST(WebPageTitle, DroppedPageIsTitledAfterThePageOrTheDrag)
 {
     QNetworkAccessManager network;
     WebPageTitleFetcher pages(network);
     ScriptedQuestions questions;
     RecordingUploads uploads;
-    NoMailClientBridge mailClient;
     testsupport::TempFolder folder;
     FileDropHandler files(questions, uploads);
-    MailDropHandler mail(DropFolder(folder.path()), questions, uploads, mailClient);
+    MailDropHandler mail(DropFolder(folder.path()), questions, uploads, std::make_shared<NoMailClientBridge>());
     DroppedContentHandler handler(files, mail, pages);
     auto target = std::make_shared<FakeDropTarget>();
 

@@ -2,7 +2,6 @@
 
 #include "exchange/EncodedWordDecoder.h"
 #include "exchange/MailMessageReader.h"
-#include "exchange/QuotedPrintable.h"
 #include "exchange/ZAVMimeEntity.h"
 
 #include <QByteArray>
@@ -19,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MailMessageReader::read(bytes);
     for (const ZAVMimeEntity& attachment : ZAVMimeEntity::parse(bytes).attachmentBodyParts())
         attachment.filename();
-    // The decoders also run alone, so inputs reach them without a valid message around them.
+    // The decoders also run on the input alone, so it reaches them without a valid message around it.
     EncodedWordDecoder::decode(bytes);
-    QuotedPrintable::decode(bytes);
+    ZAVMimeEntity::parse("Content-Transfer-Encoding: quoted-printable\r\n\r\n" + bytes);
     return 0;
 }

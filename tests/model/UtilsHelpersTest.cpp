@@ -227,6 +227,9 @@ TEST(UtilsHelpers, FileNameSanitising)
 {
     EXPECT_EQ(Utils::sanitizeFileNameString(QStringLiteral("a/b:c*d")), QStringLiteral("ab:cd"));
     EXPECT_EQ(Utils::sanitizeFileNameString(QStringLiteral(R"(x/\?%*|"<>y)")), QStringLiteral("xy"));
+    // Nothing that could end a header parameter or start a new header line is left.
+    EXPECT_EQ(Utils::sanitizeFileNameString(QStringLiteral("a\r\nContent-Type: x; name=\"b\"\tc\u0000d")),
+              QStringLiteral("aContent-Type: x name=bcd"));
 }
 
 TEST(UtilsHelpers, JsonEscapesReadBackAsTheOriginal)
@@ -337,16 +340,42 @@ TEST(UtilsHelpers, FolderTests)
     EXPECT_FALSE(Utils::IsInDownloadsFolder(downloads + QStringLiteral("2/x.pdf")));
     EXPECT_FALSE(Utils::IsInDownloadsFolder(QStringLiteral("/tmp/x.pdf")));
 
-    const std::pair<QString, bool> applications[] = {
-        {QStringLiteral("/opt/quexel/bin/quexel"), true},
-        {QStringLiteral("/usr/bin/quexel"), true},
-        {QDir::homePath() + QStringLiteral("/Applications/Quexel.AppImage"), true},
-        {QStringLiteral("/mnt/disk/Applications/quexel"), true},
-        {QStringLiteral("/tmp/build/quexel"), false},
-        {QStringLiteral("/optional/quexel"), false},
-    };
-    for (const auto& [path, expected] : applications)
-        EXPECT_EQ(Utils::IsInApplicationsFolder(path), expected) << path.toStdString();
+}
+
+TEST(UtilsHelpers, OnlyInstalledProgramFoldersCountAsInstalled)
+{
+    const struct
+    {
+        const char* path;
+        bool installed;
+    } cases[] = {{"/usr/bin/quexel", true},
+                 {"/usr/local/bin/quexel", true},
+                 {"/usr/lib/quexel/quexel", true},
+                 {"/usr/libexec/quexel", true},
+                 {"/opt/quexel/bin/quexel", true},
+                 {"/home/me/.local/bin/quexel", true},
+                 {"/home/me/Applications/Quexel.AppImage", true},
+                 {"/mnt/disk/Applications/quexel", true},
+                 {"/usr/src/quexel/build/app/quexel", false},
+                 {"/home/me/src/quexel/build/app/quexel", false},
+                 {"/tmp/build/quexel", false},
+                 {"/optional/quexel", false},
+                 {"/usr/binaries/quexel", false},
+                 {"/media/me/disk/quexel", false},
+                 {"/home/me/.localbin/quexel", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Utils::IsInApplicationsFolder(QLatin1String(c.path), QStringLiteral("/home/me")), c.installed) << c.path;
+
+    // A program linked into a program folder counts where its file really is.
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(QDir().mkpath(folder.file(QStringLiteral("home/.local/bin"))));
+    QFile program(folder.file(QStringLiteral("build/quexel")));
+    ASSERT_TRUE(QDir().mkpath(folder.file(QStringLiteral("build"))));
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.close();
+    ASSERT_TRUE(QFile::link(program.fileName(), folder.file(QStringLiteral("home/.local/bin/quexel"))));
+    EXPECT_FALSE(Utils::IsInApplicationsFolder(folder.file(QStringLiteral("home/.local/bin/quexel")),
+                                               folder.file(QStringLiteral("home"))));
 }
 
 TEST(UtilsHelpers, MimeTypesByExtension)

@@ -47,12 +47,14 @@ TEST_F(UtilsLinks, NoLinksForObjectsTheServerDoesNotKnow)
     }
 }
 
-TEST_F(UtilsLinks, ServerAddressFallsBackToTheBuiltInOne)
+TEST_F(UtilsLinks, ServerAddressFallsBackToTheOneTheBuildNames)
 {
+    const QString builtIn = QUrl(QStringLiteral(QUEXEL_SYNC_SERVER)).host();
     UserDefaults::standardUserDefaults().removeValue(kServerKey);
-    EXPECT_EQ(Utils::urlPrefixForItems(), QStringLiteral("quexel://sync.quexel.app/api/v1/item/"));
+    EXPECT_EQ(Utils::syncServerURL(), QUrl(QStringLiteral(QUEXEL_SYNC_SERVER)));
+    EXPECT_EQ(Utils::urlPrefixForItems(), QStringLiteral("quexel://%1/api/v1/item/").arg(builtIn));
     UserDefaults::standardUserDefaults().setValue(kServerKey, QStringLiteral("not a server"));
-    EXPECT_EQ(Utils::syncServerHost(), QStringLiteral("sync.quexel.app"));
+    EXPECT_EQ(Utils::syncServerHost(), builtIn);
 }
 
 TEST_F(UtilsLinks, ServerWithPortKeepsItInLinks)

@@ -12,9 +12,12 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <zip.h>
+
+#include <optional>
 
 using shelltest::Sqlite;
 
@@ -23,67 +26,54 @@ namespace {
 struct ZipEntry
 {
     QString name;
-    quint16 method = 0;
-    QByteArray data; // compressed as stored
-    quint32 crc = 0;
-    quint32 size = 0;
+    zip_uint16_t method = 0;
+    zip_uint64_t storedSize = 0;
+    zip_uint32_t attributes = 0;
+    QByteArray content; // read through the archive, which checks it against its checksum
 };
 
-// Reads the central directory of an archive and each entry's stored data.
-QList<ZipEntry> readZip(const QByteArray& zip)
+// Reads every entry of an archive; nothing when the archive or any entry does not read back whole.
+std::optional<QList<ZipEntry>> unzip(const QByteArray& zip)
 {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(zip.constData(), zip_uint64_t(zip.size()), 0, &error);
+    zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
+    zip_error_fini(&error);
+    if (!archive) {
+        zip_source_free(source);
+        return std::nullopt;
+    }
     QList<ZipEntry> entries;
-    const qsizetype end = zip.lastIndexOf(QByteArray::fromHex("504b0506"));
-    if (end < 0)
-        return entries;
-    const auto* bytes = reinterpret_cast<const uchar*>(zip.constData());
-    const quint16 count = qFromLittleEndian<quint16>(bytes + end + 10);
-    qsizetype at = qFromLittleEndian<quint32>(bytes + end + 16);
-    for (int i = 0; i < count; ++i) {
+    bool whole = true;
+    for (zip_int64_t i = 0; whole && i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t stat;
+        zip_uint8_t system = 0;
         ZipEntry entry;
-        entry.method = qFromLittleEndian<quint16>(bytes + at + 10);
-        entry.crc = qFromLittleEndian<quint32>(bytes + at + 16);
-        const quint32 compressed = qFromLittleEndian<quint32>(bytes + at + 20);
-        entry.size = qFromLittleEndian<quint32>(bytes + at + 24);
-        const quint16 nameLength = qFromLittleEndian<quint16>(bytes + at + 28);
-        const quint32 local = qFromLittleEndian<quint32>(bytes + at + 42);
-        entry.name = QString::fromUtf8(zip.mid(at + 46, nameLength));
-        const quint16 localName = qFromLittleEndian<quint16>(bytes + local + 26);
-        entry.data = zip.mid(local + 30 + localName, compressed);
+        whole = zip_stat_index(archive, zip_uint64_t(i), 0, &stat) == 0
+            && zip_file_get_external_attributes(archive, zip_uint64_t(i), 0, &system, &entry.attributes) == 0;
+        zip_file_t* file = whole ? zip_fopen_index(archive, zip_uint64_t(i), 0) : nullptr;
+        if (!file)
+            break;
+        entry.name = QString::fromUtf8(stat.name);
+        entry.method = stat.comp_method;
+        entry.storedSize = stat.comp_size;
+        entry.content.resize(qsizetype(stat.size));
+        whole = zip_fread(file, entry.content.data(), stat.size) == zip_int64_t(stat.size);
+        // Reading to the end is where a wrong checksum shows.
+        char beyond;
+        whole = whole && zip_fread(file, &beyond, 1) == 0;
+        zip_fclose(file);
         entries.append(entry);
-        at += 46 + nameLength;
     }
+    zip_close(archive);
+    if (!whole)
+        return std::nullopt;
     return entries;
-}
-
-quint32 adler32(const QByteArray& data)
-{
-    quint32 a = 1;
-    quint32 b = 0;
-    for (const char c : data) {
-        a = (a + quint8(c)) % 65521;
-        b = (b + a) % 65521;
-    }
-    return (b << 16) | a;
-}
-
-// Inflates an entry, given what it should hold (the zlib wrapper needs its checksum).
-QByteArray inflate(const ZipEntry& entry, const QByteArray& expected)
-{
-    if (entry.method == 0)
-        return entry.data;
-    QByteArray wrapped(4, 0);
-    qToBigEndian(quint32(entry.size), wrapped.data());
-    wrapped += QByteArray::fromHex("789c") + entry.data;
-    char checksum[4];
-    qToBigEndian(adler32(expected), checksum);
-    wrapped.append(checksum, 4);
-    return qUncompress(wrapped);
 }
 
 TEST(ZipArchiveWriterTest, WritesEntriesThatReadBackWithTheirChecksums)
 {
-    EXPECT_EQ(ZipArchiveWriter::crc32("123456789"), 0xCBF43926u);
     const QByteArray text = QByteArray("a line that repeats\n").repeated(200);
     const QByteArray random = QByteArray::fromHex("8f01c3");
     ZipArchiveWriter writer;
@@ -93,15 +83,22 @@ TEST(ZipArchiveWriterTest, WritesEntriesThatReadBackWithTheirChecksums)
     buffer.open(QIODevice::WriteOnly);
     ASSERT_TRUE(writer.write(buffer));
 
-    const QList<ZipEntry> entries = readZip(buffer.data());
-    ASSERT_EQ(entries.size(), 2);
-    EXPECT_EQ(entries.at(0).name, QStringLiteral("QXSession/text.txt"));
-    EXPECT_EQ(entries.at(0).method, 8);
-    EXPECT_LT(entries.at(0).data.size(), text.size());
-    EXPECT_EQ(inflate(entries.at(0), text), text);
-    EXPECT_EQ(entries.at(0).crc, ZipArchiveWriter::crc32(text));
-    EXPECT_EQ(entries.at(1).method, 0); // too small to gain from compression
-    EXPECT_EQ(entries.at(1).data, random);
+    const std::optional<QList<ZipEntry>> entries = unzip(buffer.data());
+    ASSERT_TRUE(entries.has_value());
+    ASSERT_EQ(entries->size(), 2);
+    EXPECT_EQ(entries->at(0).name, QStringLiteral("QXSession/text.txt"));
+    EXPECT_EQ(entries->at(0).method, ZIP_CM_DEFLATE);
+    EXPECT_LT(entries->at(0).storedSize, zip_uint64_t(text.size()));
+    EXPECT_EQ(entries->at(0).content, text);
+    EXPECT_EQ(entries->at(1).method, ZIP_CM_STORE); // too small to gain from compression
+    EXPECT_EQ(entries->at(1).content, random);
+    for (const ZipEntry& entry : *entries)
+        EXPECT_EQ(entry.attributes >> 16, 0100600u) << entry.name.toStdString();
+
+    // A damaged archive does not read back.
+    QByteArray damaged = buffer.data();
+    damaged[60] = char(damaged[60] ^ 0x55);
+    EXPECT_FALSE(unzip(damaged).has_value());
 }
 
 class SessionExporterTest : public ::testing::Test
@@ -137,13 +134,16 @@ TEST_F(SessionExporterTest, PacksTheStoreSettingsAndLogsButNothingThatSignsTheUs
     QFile zipFile(folder.file(QStringLiteral("QXSession.zip")));
     ASSERT_TRUE(zipFile.open(QIODevice::ReadOnly));
     const QByteArray zip = zipFile.readAll();
+    const std::optional<QList<ZipEntry>> entries = unzip(zip);
+    ASSERT_TRUE(entries.has_value());
     QStringList names;
-    for (const ZipEntry& entry : readZip(zip))
+    for (const ZipEntry& entry : *entries) {
         names.append(entry.name);
+        for (const char* secret : {"s3cr3t-session", "cookie-value", "token-value"})
+            EXPECT_FALSE(entry.content.contains(secret)) << secret << " in " << entry.name.toStdString();
+    }
     EXPECT_EQ(names, (QStringList{"QXSession/about.txt", "QXSession/defaults.txt", "QXSession/quexel_2_25.sqlite",
                                   "QXSession/logs/crash.log"}));
-    for (const char* secret : {"s3cr3t-session", "cookie-value", "token-value"})
-        EXPECT_FALSE(zip.contains(secret)) << secret;
 
     // The store in the archive holds what was still in the write-ahead log (read where unzip exists).
     if (!QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) {

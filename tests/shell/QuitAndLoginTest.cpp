@@ -2,7 +2,6 @@
 
 #include "platform/UserDefaults.h"
 #include "shell/DesktopEntry.h"
-#include "shell/InstallLocation.h"
 #include "shell/KeepRunningDialogController.h"
 #include "shell/LoginItemController.h"
 #include "shell/QuitCoordinator.h"
@@ -136,26 +135,6 @@ TEST_F(KeepRunningTest, WhereTheQuitLeadsWithoutAQuestion)
     record(coordinator, outcomes);
     coordinator.askTerminate(nullptr);
     EXPECT_TRUE(outcomes.isEmpty());
-}
-
-TEST(InstallLocationTest, OnlyInstalledProgramFoldersCount)
-{
-    const struct
-    {
-        const char* path;
-        bool installed;
-    } cases[] = {{"/usr/bin/quexel", true},
-                 {"/usr/local/bin/quexel", true},
-                 {"/usr/lib/quexel/quexel", true},
-                 {"/opt/quexel/bin/quexel", true},
-                 {"/home/me/.local/bin/quexel", true},
-                 {"/usr/src/quexel/build/app/quexel", false},
-                 {"/home/me/src/quexel/build/app/quexel", false},
-                 {"/tmp/quexel", false},
-                 {"/media/me/disk/quexel", false},
-                 {"/home/me/.localbin/quexel", false}};
-    for (const auto& c : cases)
-        EXPECT_EQ(InstallLocation::isInstalled(QLatin1String(c.path), QStringLiteral("/home/me")), c.installed) << c.path;
 }
 
 TEST(DesktopEntryTest, ExecArgumentsSurviveQuotingAndEscaping)
