@@ -6,6 +6,7 @@
 #include "sync/AccountManager.h"
 #include "sync/ClientParameters.h"
 #include "sync/QXRestManager.h"
+#include "sync/QueryEncoding.h"
 #include "sync/SessionKeeper.h"
 #include "ui/signin/OtherPostNavigationBlocker.h"
 #include "ui/signin/SignInWebPage.h"
@@ -21,6 +22,7 @@
 #include <QWebEngineCookieStore>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 Q_LOGGING_CATEGORY(lcSignIn, "quexel.signin")
@@ -106,6 +108,8 @@ void SyncViewController::loadView()
 
     // An off-the-record profile: nothing of the session reaches the disk in clear.
     m_profile = new QWebEngineProfile(this);
+    // The server is asked for its sign-in pages only, never for page icons.
+    m_profile->settings()->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
     m_profile->setUrlRequestInterceptor(new OtherPostNavigationBlocker(m_profile));
     connect(m_profile->cookieStore(), &QWebEngineCookieStore::cookieAdded, this,
             &SyncViewController::sessionCookieAdded);
@@ -194,10 +198,7 @@ QUrl SyncViewController::signInURL() const
         values.append({QStringLiteral("qx_user"), email});
         values.append({QStringLiteral("username"), email});
     }
-    QStringList pairs;
-    for (const auto& [name, value] : values)
-        pairs.append(name + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(value)));
-    url.setQuery(pairs.join(QLatin1Char('&')), QUrl::StrictMode);
+    url.setQuery(QueryEncoding::encodePairs(values), QUrl::StrictMode);
     return url;
 }
 

@@ -90,7 +90,7 @@ public:
     void loginSucceeded();
 
     // The address of the first sign-in request: the sync server's "/isloggedindesktop" with the
-    // client's values, every value percent-encoded.
+    // client's values (QueryEncoding).
     QUrl signInURL() const;
     // The sync server of the sign-in under way (the setting when none runs), and whether an address
     // is on it (scheme, host and port).
