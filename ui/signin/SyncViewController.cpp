@@ -265,12 +265,20 @@ void SyncViewController::showLoggedInScreen()
     m_page->load(url);
 }
 
-void SyncViewController::logout(bool login)
+void SyncViewController::logout(bool login, std::function<void()> signedOut)
 {
     const QString email = getCurrentUsername();
     if (!email.isEmpty()) {
-        deletePasswordForUsername(email);
-        m_sessionKeeper.forget(email);
+        // Both removals answer later; the second to answer tells that the keychain is clean.
+        auto keychainAnswers = std::make_shared<int>(0);
+        auto answered = [keychainAnswers, signedOut] {
+            if (++*keychainAnswers == 2 && signedOut)
+                signedOut();
+        };
+        deletePasswordForUsername(email, [answered](bool) { answered(); });
+        m_sessionKeeper.forget(email, answered);
+    } else if (signedOut) {
+        QTimer::singleShot(0, this, signedOut);
     }
     if (m_owner.removeAllNotifications)
         m_owner.removeAllNotifications();

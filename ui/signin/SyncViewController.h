@@ -63,7 +63,9 @@ public:
     // ---- Commands ----
 
     void sync();
-    void logout(bool login = true);
+    // Signs out: the keychain password and the kept session, the REST client's session, the account.
+    // `signedOut` runs once the keychain has answered (the program may end after it).
+    void logout(bool login = true, std::function<void()> signedOut = {});
     bool uploadToServer(QObject* sender);
     void openSheet();
     void closeSheet();
