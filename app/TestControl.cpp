@@ -4,12 +4,33 @@
 #include "shell/AppDelegate.h"
 #include "shell/InstanceServer.h"
 #include "shell/StatusBarItem.h"
+#include "ui/signin/SyncViewController.h"
 
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPixmap>
 #include <QScreen>
 #include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QWidget>
+
+namespace {
+
+SyncViewController* signInSheet(const AppDelegate& delegate)
+{
+    return delegate.mainWindow() ? delegate.mainWindow()->findChild<SyncViewController*>() : nullptr;
+}
+
+// A text as a JavaScript string literal.
+QString scriptLiteral(const QString& text)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+} // namespace
 
 void TestControl::install(InstanceServer& server, AppDelegate& delegate)
 {
@@ -21,13 +42,30 @@ void TestControl::install(InstanceServer& server, AppDelegate& delegate)
                                                             : QStringLiteral("visible");
         const bool tray = delegate.statusPopover() && delegate.statusPopover()->isVisible();
         const bool hotKey = delegate.hotKey() && delegate.hotKey()->isAvailable();
-        return QStringLiteral("window=%1 agent=%2 tray=%3 hotkey=%4 initialized=%5 link=%6")
+        const SyncViewController* sheet = signInSheet(delegate);
+        const QString signIn = !sheet ? QStringLiteral("none")
+                               : sheet->isVisible() ? QStringLiteral("shown")
+                                                    : QStringLiteral("hidden");
+        return QStringLiteral("window=%1 agent=%2 tray=%3 hotkey=%4 initialized=%5 link=%6 signin=%7")
             .arg(windowState)
             .arg(delegate.isAgent() ? 1 : 0)
             .arg(tray ? QStringLiteral("shown") : QStringLiteral("none"))
             .arg(hotKey ? QStringLiteral("grabbed") : QStringLiteral("none"))
             .arg(delegate.initialized() ? 1 : 0)
-            .arg(QString::fromUtf8(delegate.invokeURL().toEncoded().toPercentEncoding()));
+            .arg(QString::fromUtf8(delegate.invokeURL().toEncoded().toPercentEncoding()), signIn);
+    });
+    server.setHandler(QStringLiteral("sign-in"), [&delegate](const QString& argument) {
+        SyncViewController* sheet = signInSheet(delegate);
+        const QStringList credentials = argument.split(QLatin1Char('\n'));
+        if (!sheet || !sheet->webView() || credentials.size() != 2)
+            return QStringLiteral("failed");
+        sheet->webView()->page()->runJavaScript(
+            QStringLiteral("(function () { var user = document.getElementById('id_username1');"
+                           " var password = document.getElementById('id_password1');"
+                           " if (!user || !password || !user.form) return;"
+                           " user.value = %1; password.value = %2; user.form.requestSubmit(); })()")
+                .arg(scriptLiteral(credentials.at(0)), scriptLiteral(credentials.at(1))));
+        return QStringLiteral("ok");
     });
     server.setHandler(QStringLiteral("agent"), [&delegate](const QString&) {
         delegate.makeAgent();

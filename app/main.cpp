@@ -74,7 +74,10 @@ int main(int argc, char** argv)
     qInfo() << "Starting QX-Mac";
     InstanceLock lock(InstanceLock::defaultFolder(), QFileInfo(QCoreApplication::applicationFilePath()).fileName());
     const std::optional<HandOver> handOver = handOverFromArguments(QCoreApplication::arguments());
-    if (handOver && lock.findOtherCopy() && lock.handOver(handOver->command, handOver->argument))
+    // A start with neither a link nor a file is the desktop's way of opening the program again: the
+    // running copy shows its window. Only a copy that does not answer leads to the question below.
+    const HandOver request = handOver.value_or(HandOver{QStringLiteral("show"), QString()});
+    if (lock.findOtherCopy() && lock.handOver(request.command, request.argument))
         return 0;
 
     MessageBoxAlertPresenter alerts;
@@ -101,7 +104,7 @@ int main(int argc, char** argv)
 
     MainWindowController::connectToDocument();
     QPointer<MainWindowController> window;
-    QObject::connect(&delegate, &AppDelegate::storeOpened, &delegate, [&window, &delegate, &alerts] {
+    QObject::connect(&delegate, &AppDelegate::storeOpened, &delegate, [&window, &delegate, &alerts](bool newlyCreated) {
         window = MainWindowController::create({[&delegate] { return delegate.terminating(); },
                                                [&delegate] { delegate.askTerminate(); }});
         window->addMenuCommand(QStringLiteral("Check for Updates…"), [&delegate] { delegate.updateMain(); });
@@ -110,11 +113,13 @@ int main(int argc, char** argv)
         window->addMenuCommand(QStringLiteral("Export Session Data…"), [&delegate] { delegate.supportAssistance(); });
         window->addMenuCommand(QStringLiteral("Reset Local Data…"),
                                [&delegate] { delegate.resetDataModelAndForceRestart(); });
-        new SignInCommands(*window, alerts);
+        auto* signIn = new SignInCommands(*window, alerts);
+        delegate.setSignOut([signIn](std::function<void()> done) { signIn->signOut(std::move(done)); });
         window->addMenuSeparator();
         window->addMenuCommand(QStringLiteral("Quit Quexel"), [&delegate] { delegate.askTerminate(); }, QKeySequence::Quit);
         delegate.setMainWindow(window);
         window->show();
+        signIn->storeOpened(newlyCreated);
     });
 
     delegate.applicationWillFinishLaunching();

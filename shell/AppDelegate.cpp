@@ -179,7 +179,10 @@ void AppDelegate::applicationDidFinishLaunching()
     m_defaults.setValue(ShellDefaults::kFontSize, kFontSize);
     UrlCache::install(m_environment.cacheFolder);
     reloadFile([this](bool newlyCreated, const QString& error) { launchCompletion(newlyCreated, error); });
-    checkForCrashes();
+    // Without a data folder the program has already ended normally; counting this run as a failed
+    // start would offer a reset at the next one.
+    if (!m_terminating)
+        checkForCrashes();
 }
 
 void AppDelegate::increaseLaunchAmounts()
@@ -277,6 +280,19 @@ void AppDelegate::serveInstanceRequests(InstanceServer& server)
         openFile(path);
         return QStringLiteral("ok");
     });
+    server.setHandler(QStringLiteral("show"), [this](const QString&) {
+        applicationShouldHandleReopen();
+        return QStringLiteral("ok");
+    });
+}
+
+void AppDelegate::applicationShouldHandleReopen()
+{
+    if (!m_mainWindow)
+        return;
+    m_mainWindow->showNormal();
+    m_mainWindow->raise();
+    m_mainWindow->activateWindow();
 }
 
 // --- Window, agent mode and the status area -------------------------------------------------------
@@ -396,7 +412,20 @@ void AppDelegate::resetDataModelAndForceRestart()
 void AppDelegate::doResetDataModel()
 {
     Q_EMIT stopSyncRequested();
-    Q_EMIT signOutRequested();
+    // The program ends only when both the sign-out and the clean-up have finished.
+    auto pendingSteps = std::make_shared<int>(2);
+    auto stepFinished = [this, pendingSteps] {
+        if (--*pendingSteps > 0)
+            return;
+        m_relaunch();
+        terminate();
+        if (m_mainWindow)
+            m_mainWindow->close();
+    };
+    if (m_signOut)
+        m_signOut(stepFinished);
+    else
+        stepFinished();
     m_defaults.removeValue(ShellDefaults::kCurrentSessionID);
     m_defaults.synchronize();
 
@@ -419,13 +448,7 @@ void AppDelegate::doResetDataModel()
                 qWarning().noquote() << QStringLiteral("The session data could not be saved: %1").arg(error);
             cleaner.clean();
         },
-        [this] {
-            m_relaunch();
-            terminate();
-            if (m_mainWindow)
-                m_mainWindow->close();
-        },
-        !m_terminating && m_mainWindow);
+        stepFinished, !m_terminating && m_mainWindow);
 }
 
 void AppDelegate::relaunchAfterReset()

@@ -58,8 +58,11 @@ public:
     void handleURLEvent(const QString& text);
     // A file handed to the program.
     void openFile(const QString& path);
-    // Answers the running copy's instance requests: "quit", "open" (a link) and "file".
+    // Answers the running copy's instance requests: "quit", "open" (a link), "file" and "show" (the
+    // program started again with neither).
     void serveInstanceRequests(InstanceServer& server);
+    // The program is opened again while it runs: its main window comes to the front.
+    void applicationShouldHandleReopen();
 
     void setMainWindow(QWidget* window);
     QWidget* mainWindow() const { return m_mainWindow; }
@@ -92,6 +95,10 @@ public:
     void updateMain();
     void updateAlt();
 
+    // How a reset signs the user out: completely, keychain included, calling `done` once that has
+    // finished. The sync engine sets one at start; the sign-in commands replace it with theirs.
+    using SignOut = std::function<void(std::function<void()> done)>;
+    void setSignOut(SignOut signOut) { m_signOut = std::move(signOut); }
     // How the program leaves its event loop and how a reset starts it again (tests replace these).
     void setQuitApplication(std::function<void()> quit) { m_quitApplication = std::move(quit); }
     void setRelaunch(std::function<void()> relaunch) { m_relaunch = std::move(relaunch); }
@@ -109,8 +116,6 @@ Q_SIGNALS:
     void fileReceived(const QString& path);
     // Termination or a reset: stop the sync loops, cancel requests, stop observing.
     void stopSyncRequested();
-    // A reset signs the user out (without asking to sign in again).
-    void signOutRequested();
 
 private:
     void registerDefaults();
@@ -134,6 +139,7 @@ private:
     QPointer<QWidget> m_mainWindow;
     StatusBarItem* m_statusItem = nullptr;
     GlobalHotKey* m_hotKey = nullptr;
+    SignOut m_signOut;
     std::function<void()> m_quitApplication;
     std::function<void()> m_relaunch;
     std::function<bool(const QString&)> m_revealFile;

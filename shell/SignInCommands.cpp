@@ -12,9 +12,13 @@
 #include "ui/main/MainWindowController.h"
 #include "ui/signin/SyncViewController.h"
 
+#include <QDebug>
+#include <QPointer>
+#include <QPushButton>
 #include <QStatusBar>
 
-SignInCommands::SignInCommands(MainWindowController& window, AlertPresenter& alerts) : QObject(&window)
+SignInCommands::SignInCommands(MainWindowController& window, AlertPresenter& alerts, Keychain& keychain)
+    : QObject(&window), m_window(window)
 {
     QXRestManager& rest = QXRestManager::sharedInstance();
     AccountManager& account = AccountManager::sharedInstance();
@@ -23,8 +27,8 @@ SignInCommands::SignInCommands(MainWindowController& window, AlertPresenter& ale
         account.setMoc(document->managedObjectContext());
         rest.configureWithDataModel(document);
     }
-    m_sessions = new SessionKeeper(rest, Keychain::system(), this);
-    m_sheet = new SyncViewController(rest, account, Keychain::system(), *m_sessions, &window);
+    m_sessions = new SessionKeeper(rest, keychain, this);
+    m_sheet = new SyncViewController(rest, account, keychain, *m_sessions, &window);
     m_sheet->setFullSync(&SyncController::sharedInstance());
 
     const Utils::AlertPresenter presenter = [&alerts](const Utils::Alert& alert) {
@@ -46,8 +50,54 @@ SignInCommands::SignInCommands(MainWindowController& window, AlertPresenter& ale
     window.addMenuCommand(tr("Sign In…"), [this] { m_sheet->sync(); });
     window.addMenuCommand(tr("Sign Out"), [this] { m_sheet->logout(true); });
 
-    const std::optional<User> user = account.signedInUser();
-    m_sessions->restore(user ? user->email : QString());
+    // Offered in the status bar when a kept session could not be put back.
+    m_signInButton = new QPushButton(tr("Sign In…"), &window);
+    m_signInButton->setObjectName(QStringLiteral("statusSignInButton"));
+    m_signInButton->setAccessibleName(tr("Sign In"));
+    m_signInButton->hide();
+    window.statusBar()->addPermanentWidget(m_signInButton);
+    connect(m_signInButton, &QPushButton::clicked, this, [this] {
+        m_signInButton->hide();
+        m_sheet->sync();
+    });
 }
 
 SignInCommands::~SignInCommands() = default;
+
+void SignInCommands::storeOpened(bool newlyCreated)
+{
+    if (newlyCreated)
+        m_sheet->logout(true);
+    else
+        resumeSession();
+}
+
+void SignInCommands::signOut(std::function<void()> done)
+{
+    m_signInButton->hide();
+    m_sheet->logout(false, std::move(done));
+}
+
+void SignInCommands::resumeSession()
+{
+    const std::optional<User> user = AccountManager::sharedInstance().signedInUser();
+    if (!user || user->email.isEmpty())
+        return;
+    // Instant sync needs the session cookie, which comes back from the keychain later.
+    QPointer<SignInCommands> self(this);
+    m_sessions->restore(user->email, [self](bool restored, const QString& problem) {
+        if (!self)
+            return;
+        if (restored)
+            QXRestManager::sharedInstance().startInstantSyncFromDate();
+        else
+            self->sessionNotResumed(problem);
+    });
+}
+
+void SignInCommands::sessionNotResumed(const QString& problem)
+{
+    qWarning().noquote() << QStringLiteral("Instant sync does not start: %1").arg(problem);
+    m_window.statusBar()->showMessage(tr("Not syncing: %1. Sign in to sync again.").arg(problem));
+    m_signInButton->show();
+}

@@ -10,8 +10,7 @@
 #include "sync/QXRestManager.h"
 #include "sync/SyncController.h"
 
-#include <QTimer>
-#include <QWidget>
+#include <QWidget> // AppDelegate holds its main window as QPointer<QWidget>
 
 namespace {
 
@@ -56,18 +55,16 @@ SyncEngineWiring::SyncEngineWiring(AppDelegate& delegate)
     fullSync.setTransfer(m_converter.get());
     fullSync.setStoreBackup([&delegate](const QString& track) { delegate.backupCurrentStoreWithTrack(track); });
 
-    connect(&delegate, &AppDelegate::storeOpened, this, [this] {
-        QTimer::singleShot(0, this, [] {
-            if (AccountManager::sharedInstance().isLoggedIn())
-                QXRestManager::sharedInstance().startInstantSyncFromDate();
-        });
-    });
     connect(&delegate, &AppDelegate::stopSyncRequested, this, [] {
         QXRestManager& rest = QXRestManager::sharedInstance();
         rest.stopAllLoops();
         rest.cancelPendingRequests();
     });
-    connect(&delegate, &AppDelegate::signOutRequested, this, [] { QXRestManager::sharedInstance().stopAndClean(); });
+    // Without the main window's sign-in commands a reset can only forget the REST client's session.
+    delegate.setSignOut([](std::function<void()> done) {
+        QXRestManager::sharedInstance().stopAndClean();
+        done();
+    });
 }
 
 SyncEngineWiring::~SyncEngineWiring()

@@ -2,9 +2,9 @@
 
 #include "model/User.h"
 #include "model/Utils.h"
+#include "sync/QueryEncoding.h"
 
 #include <QCoreApplication>
-#include <QUrl>
 
 #include <cmath>
 
@@ -62,10 +62,11 @@ QList<QPair<QByteArray, QByteArray>> ClientParameters::headers() const
 
 QString ClientParameters::urlParameters(const QString& prefix) const
 {
-    auto encoded = [](const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); };
-    // One substitution pass: encoded values hold "%2B" and the like, which a second pass would
-    // take for placeholders.
-    return QStringLiteral("%1qx_platform=%2&qx_version=%3&qx_os=%4&qx_user=%5&uid=%6&tz_offset=%7")
-        .arg(prefix, encoded(platform), encoded(version), encoded(os), encoded(user), encoded(uid),
-             QString::number(qint64(std::trunc(tzOffsetHours))));
+    return prefix
+        + QueryEncoding::encodePairs({{QStringLiteral("qx_platform"), platform},
+                                      {QStringLiteral("qx_version"), version},
+                                      {QStringLiteral("qx_os"), os},
+                                      {QStringLiteral("qx_user"), user},
+                                      {QStringLiteral("uid"), uid},
+                                      {QStringLiteral("tz_offset"), QString::number(qint64(std::trunc(tzOffsetHours)))}});
 }

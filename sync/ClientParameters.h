@@ -26,7 +26,8 @@ struct ClientParameters
     // The six default headers, in a fixed order.
     QList<QPair<QByteArray, QByteArray>> headers() const;
     // "<prefix>qx_platform=...&qx_version=...&qx_os=...&qx_user=...&uid=...&tz_offset=<whole hours>",
-    // every value percent-encoded so that an e-mail holding "+", "&" or "#" cannot change the request.
+    // the values encoded by QueryEncoding, so that an e-mail holding "+", "&" or "#" cannot change the
+    // request while "@" goes as it is.
     QString urlParameters(const QString& prefix) const;
 
     // At most seven significant digits and no trailing zeros: 1, -7, 5.5, 5.75.

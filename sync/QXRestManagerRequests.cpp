@@ -11,6 +11,7 @@
 #include "sync/ItemUpdaterLoop.h"
 #include "sync/ProjectUpdaterLoop.h"
 #include "sync/PushToken.h"
+#include "sync/QueryEncoding.h"
 #include "sync/QXRemindersManager.h"
 #include "sync/RestTagRequests.h"
 
@@ -156,17 +157,14 @@ void QXRestManager::track(const QString& address)
     const QString email = signedInEmail();
     if (address.isNull() || email.isEmpty())
         return;
-    // Outside the REST API: no client headers. The values are percent-encoded, so that an e-mail
-    // or address holding "&", "+" or "#" cannot change the request.
+    // Outside the REST API: no client headers. An e-mail or address holding "&", "+" or "#" cannot
+    // change the request.
     QUrl url(serverWebAddress() + QStringLiteral("/qx_tracking/"));
-    const std::pair<const char*, QString> values[] = {{"email", email},
-                                                      {"qx_platform", Utils::appType()},
-                                                      {"qx_version", clientParameters().version},
-                                                      {"address", address}};
-    QStringList pairs;
-    for (const auto& [name, value] : values)
-        pairs.append(QLatin1String(name) + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(value)));
-    url.setQuery(pairs.join(QLatin1Char('&')), QUrl::StrictMode);
+    url.setQuery(QueryEncoding::encodePairs({{QStringLiteral("email"), email},
+                                             {QStringLiteral("qx_platform"), Utils::appType()},
+                                             {QStringLiteral("qx_version"), clientParameters().version},
+                                             {QStringLiteral("address"), address}}),
+                 QUrl::StrictMode);
     static QPointer<QNetworkAccessManager> network;
     if (!network)
         network = new QNetworkAccessManager(this);

@@ -1,11 +1,12 @@
 #include "sync/RestSession.h"
 
+#include "sync/QueryEncoding.h"
+
 #include <QJsonParseError>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QUrlQuery>
 
 namespace {
 
@@ -50,12 +51,8 @@ void RestSession::setBaseUrl(const QUrl& apiBase)
 QUrl RestSession::urlFor(const QString& path, const QueryParameters& parameters) const
 {
     QUrl url = m_baseUrl.resolved(QUrl(path));
-    if (!parameters.isEmpty()) {
-        QStringList pairs;
-        for (const auto& [name, value] : parameters)
-            pairs.append(QString::fromLatin1(QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value)));
-        url.setQuery(pairs.join(QLatin1Char('&')), QUrl::StrictMode);
-    }
+    if (!parameters.isEmpty())
+        url.setQuery(QueryEncoding::encodePairs(parameters), QUrl::StrictMode);
     return url;
 }
 

@@ -18,20 +18,25 @@ QString SessionKeeper::sessionAccount(const QString& email)
     return QStringLiteral("%1 session").arg(email);
 }
 
-void SessionKeeper::restore(const QString& email, std::function<void(bool restored)> done)
+void SessionKeeper::restore(const QString& email, std::function<void(bool restored, const QString& problem)> done)
 {
     if (email.isEmpty()) {
-        if (done)
-            done(false);
+        done(false, tr("nobody is signed in"));
         return;
     }
     QPointer<SessionKeeper> self(this);
-    m_keychain.read(sessionAccount(email), [self, done](const Keychain::Result& result) {
-        const bool restored = self && result.ok() && !result.secret.isEmpty();
-        if (restored)
+    m_keychain.read(sessionAccount(email), [self, email, done](const Keychain::Result& result) {
+        if (!self)
+            return;
+        if (result.ok() && !result.secret.isEmpty()) {
             self->m_restManager.setSessionCookie(result.secret);
-        if (done)
-            done(restored);
+            done(true, QString());
+        } else if (result.ok() || result.status == Keychain::Status::NotFound) {
+            done(false, tr("the keychain holds no session for %1").arg(email));
+        } else {
+            qCWarning(lcSessionKeeper) << "The kept session cannot be read:" << result.errorText;
+            done(false, tr("the keychain cannot be read: %1").arg(result.errorText));
+        }
     });
 }
 
@@ -53,13 +58,18 @@ void SessionKeeper::keep(const QString& email, const QString& cookieValue)
     });
 }
 
-void SessionKeeper::forget(const QString& email)
+void SessionKeeper::forget(const QString& email, std::function<void()> done)
 {
-    if (email.isEmpty())
+    if (email.isEmpty()) {
+        if (done)
+            done();
         return;
-    m_keychain.remove(sessionAccount(email), [](const Keychain::Result& result) {
+    }
+    m_keychain.remove(sessionAccount(email), [done](const Keychain::Result& result) {
         if (!result.ok() && result.status != Keychain::Status::NotFound)
             qCWarning(lcSessionKeeper) << "Error accessing keychain:" << result.errorText;
+        if (done)
+            done();
     });
     setRunOnly(false);
 }

@@ -20,11 +20,13 @@ public:
     // The keychain account under which the e-mail's session is kept.
     static QString sessionAccount(const QString& email);
 
-    // Puts the e-mail's kept session into the REST client's cookies; `done` tells whether there was one.
-    void restore(const QString& email, std::function<void(bool restored)> done = {});
+    // Puts the e-mail's kept session into the REST client's cookies. `done` tells whether there was
+    // one and, when not, why, in words for the user.
+    void restore(const QString& email, std::function<void(bool restored, const QString& problem)> done);
     // Keeps the session cookie for the e-mail (and hands it to the REST client).
     void keep(const QString& email, const QString& cookieValue);
-    void forget(const QString& email);
+    // Removes the e-mail's kept session from the keychain; `done` runs once the keychain has answered.
+    void forget(const QString& email, std::function<void()> done = {});
 
     bool sessionLastsForRunOnly() const { return m_runOnly; }
 

@@ -6,6 +6,7 @@
 #include "sync/ClientParameters.h"
 #include "sync/FullSyncTransfer.h"
 #include "sync/QXRestManager.h"
+#include "sync/QueryEncoding.h"
 #include "sync/SyncClock.h"
 
 #include <QCoreApplication>
@@ -42,7 +43,7 @@ bool isTimeout(QNetworkReply::NetworkError error)
 
 QByteArray formValue(const QString& value)
 {
-    return QUrl::toPercentEncoding(value);
+    return QueryEncoding::encodeValue(value).toLatin1();
 }
 
 void logTime(const QDateTime& since, const QDateTime& now, const QString& message)

@@ -55,9 +55,9 @@ FakeSyncServer::FakeSyncServer(QObject* parent) : QAbstractHttpServer(parent)
 
 FakeSyncServer::~FakeSyncServer() = default;
 
-bool FakeSyncServer::start()
+bool FakeSyncServer::start(quint16 port)
 {
-    m_port = listen(QHostAddress::LocalHost, 0);
+    m_port = listen(QHostAddress::LocalHost, port);
     return m_port != 0;
 }
 
@@ -192,7 +192,8 @@ void FakeSyncServer::respond(int sequence, const QPointer<QTcpSocket>& socket, c
     if (reply.silent || !socket || socket->state() != QAbstractSocket::ConnectedState)
         return;
     socket->write(reply.toHttp());
-    m_log.setStatus(sequence, reply.status);
+    if (const RecordedRequest* record = m_log.setStatus(sequence, reply.status))
+        Q_EMIT requestAnswered(*record);
 }
 
 void FakeSyncServer::drop(int sequence, const QPointer<QTcpSocket>& socket, Injection injection)

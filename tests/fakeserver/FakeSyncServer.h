@@ -43,8 +43,8 @@ public:
     explicit FakeSyncServer(QObject* parent = nullptr);
     ~FakeSyncServer() override;
 
-    // Listens on 127.0.0.1 at a free port; false when that fails.
-    bool start();
+    // Listens on 127.0.0.1 at the port (a free one when 0); false when that fails.
+    bool start(quint16 port = 0);
     quint16 port() const { return m_port; }
     QUrl baseUrl() const;    // "http://127.0.0.1:<port>"
     QUrl apiBaseUrl() const; // "http://127.0.0.1:<port>/api/v1/"
@@ -91,6 +91,10 @@ public:
     void addHandler(const QString& prefix, std::unique_ptr<ResourceHandler> handler, RouteChecks checks);
 
     static const QStringList& clientHeaderNames();
+
+Q_SIGNALS:
+    // A reply was written to the request (the record holds its status).
+    void requestAnswered(const fakeserver::RecordedRequest& record);
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;

@@ -20,10 +20,12 @@ RecordedRequest* RequestLog::find(int sequence)
     return nullptr; // cleared meanwhile
 }
 
-void RequestLog::setStatus(int sequence, int status)
+const RecordedRequest* RequestLog::setStatus(int sequence, int status)
 {
-    if (RecordedRequest* record = find(sequence))
+    RecordedRequest* record = find(sequence);
+    if (record)
         record->status = status;
+    return record;
 }
 
 void RequestLog::setInjection(int sequence, Injection injection)

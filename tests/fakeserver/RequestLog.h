@@ -15,7 +15,8 @@ class RequestLog
 public:
     // Adds a request and returns its sequence number.
     int append(RecordedRequest record);
-    void setStatus(int sequence, int status);
+    // Returns the record with its new status; none when the log was cleared meanwhile.
+    const RecordedRequest* setStatus(int sequence, int status);
     void setInjection(int sequence, Injection injection);
 
     QList<RecordedRequest> all() const { return m_records; }

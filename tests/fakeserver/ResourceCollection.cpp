@@ -1,5 +1,6 @@
 #include "tests/fakeserver/ResourceCollection.h"
 
+#include <QJsonArray>
 #include <QJsonValue>
 #include <QVariant>
 
@@ -155,6 +156,24 @@ std::optional<QJsonObject> ResourceCollection::edit(qint64 id, const QJsonObject
 void ResourceCollection::clear()
 {
     m_objects.clear();
+}
+
+QJsonObject ResourceCollection::toJson() const
+{
+    QJsonArray objects;
+    for (const QJsonObject& object : m_objects)
+        objects.append(object);
+    return QJsonObject{{QStringLiteral("next_id"), m_nextId}, {QStringLiteral("objects"), objects}};
+}
+
+void ResourceCollection::loadJson(const QJsonObject& saved)
+{
+    m_objects.clear();
+    m_nextId = m_schema.firstId;
+    for (const QJsonValue& object : saved.value(QStringLiteral("objects")).toArray())
+        seed(object.toObject());
+    // Ids of deleted objects are not given out again.
+    m_nextId = std::max(m_nextId, integerOf(saved.value(QStringLiteral("next_id"))));
 }
 
 } // namespace fakeserver

@@ -68,6 +68,12 @@ public:
     // "editedByDevice" becomes "fakeserver-other-device" unless `changes` sets it.
     std::optional<QJsonObject> edit(qint64 id, const QJsonObject& changes);
     void clear();
+    // The id the next new object gets.
+    qint64 nextId() const { return m_nextId; }
+
+    // The objects and the next id, as the fake server's program keeps them between its runs.
+    QJsonObject toJson() const;
+    void loadJson(const QJsonObject& saved);
 
 private:
     bool isServerKey(const QString& key) const;

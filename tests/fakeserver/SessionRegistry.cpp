@@ -1,5 +1,6 @@
 #include "tests/fakeserver/SessionRegistry.h"
 
+#include <QJsonArray>
 #include <QUuid>
 
 namespace fakeserver {
@@ -62,6 +63,28 @@ QJsonObject SessionRegistry::setUser(QJsonObject user)
     user.insert(kProfile, profile);
     m_users.insert(email, user);
     return user;
+}
+
+QJsonObject SessionRegistry::toJson() const
+{
+    QJsonArray users;
+    for (const QJsonObject& user : m_users)
+        users.append(user);
+    QJsonObject sessions;
+    for (auto it = m_sessions.begin(); it != m_sessions.end(); ++it)
+        sessions.insert(it.key(), it.value());
+    return QJsonObject{{QStringLiteral("users"), users}, {QStringLiteral("sessions"), sessions}};
+}
+
+void SessionRegistry::loadJson(const QJsonObject& saved)
+{
+    m_users.clear();
+    m_sessions.clear();
+    for (const QJsonValue& user : saved.value(QStringLiteral("users")).toArray())
+        setUser(user.toObject());
+    const QJsonObject sessions = saved.value(QStringLiteral("sessions")).toObject();
+    for (auto it = sessions.begin(); it != sessions.end(); ++it)
+        m_sessions.insert(it.key(), it.value().toString());
 }
 
 } // namespace fakeserver

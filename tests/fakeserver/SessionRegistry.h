@@ -28,6 +28,10 @@ public:
     // given. Returns the stored record.
     QJsonObject setUser(QJsonObject user);
 
+    // Accounts and open sessions, as the fake server's program keeps them between its runs.
+    QJsonObject toJson() const;
+    void loadJson(const QJsonObject& saved);
+
 private:
     QHash<QString, QString> m_sessions; // session id -> e-mail
     QHash<QString, QJsonObject> m_users; // e-mail -> record

@@ -180,7 +180,10 @@ TEST_F(LaunchTest, AnUnusableDataFolderIsReportedAndTheProgramEnds)
     QFile blocker(home.file(QStringLiteral("data/Vornhalt")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
+    defaults.setValue(ShellDefaults::kIsRunning, 1); // the run before this one failed
     auto delegate = launch();
+    // This run ended normally, after telling why: it counts as no failed start.
+    EXPECT_FALSE(defaults.contains(ShellDefaults::kIsRunning));
     ASSERT_FALSE(alerts.shown.isEmpty());
     EXPECT_EQ(alerts.shown.first().style, Alert::Style::Critical);
     EXPECT_TRUE(alerts.shown.first().informativeText.startsWith(
@@ -227,17 +230,29 @@ TEST_F(LaunchTest, ClearingLocalDataPacksTheSessionRemovesTheStoreAndStartsAgain
     alerts.answers = {AlertPresenter::kSecondButton};
     int stops = 0;
     int signOuts = 0;
+    std::function<void()> signedOut;
 
     store = std::make_unique<DocumentStoreOpener>();
     AppDelegate delegate(environment(), defaults, *store, alerts);
     delegate.setQuitApplication([this] { ++quits; });
     delegate.setRelaunch([this] { ++relaunches; });
+    // The keychain answers late: the program neither ends nor starts again before it has.
+    delegate.setSignOut([&](std::function<void()> done) {
+        ++signOuts;
+        signedOut = std::move(done);
+    });
     QObject::connect(&delegate, &AppDelegate::stopSyncRequested, [&stops] { ++stops; });
-    QObject::connect(&delegate, &AppDelegate::signOutRequested, [&signOuts] { ++signOuts; });
     delegate.applicationWillFinishLaunching();
     delegate.applicationDidFinishLaunching();
 
-    ASSERT_TRUE(testsupport::waitUntil([this] { return quits == 1; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !QFileInfo::exists(dataFile(QStringLiteral("quexel_2_25.sqlite"))); },
+                                       std::chrono::seconds(10)));
+    testsupport::spinEventLoop(std::chrono::milliseconds(200));
+    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(relaunches, 0);
+    ASSERT_TRUE(signedOut);
+    signedOut();
+    EXPECT_EQ(quits, 1);
     EXPECT_EQ(relaunches, 1);
     EXPECT_EQ(signOuts, 1);
     EXPECT_GE(stops, 1);

@@ -4,8 +4,12 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -54,12 +58,77 @@ QString markerOf(const QString& path)
     return db.text(QStringLiteral("SELECT value FROM marker"));
 }
 
+PrivateKeyring::PrivateKeyring(const QString& folder) : m_folder(folder) {}
+
+PrivateKeyring::~PrivateKeyring()
+{
+    for (QProcess* process : {&m_keyring, &m_bus}) {
+        if (process->state() != QProcess::NotRunning) {
+            process->terminate();
+            if (!process->waitForFinished(3000)) {
+                process->kill();
+                process->waitForFinished(3000);
+            }
+        }
+    }
+}
+
+bool PrivateKeyring::start()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty())
+        return false;
+    for (const char* sub : {"/run", "/data"}) {
+        QDir().mkpath(m_folder + QLatin1String(sub));
+        ::chmod(QFile::encodeName(m_folder + QLatin1String(sub)).constData(), 0700);
+    }
+    m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                QStringLiteral("--print-address=1"),
+                                                QStringLiteral("--address=unix:path=") + m_folder + QStringLiteral("/bus")});
+    if (!m_bus.waitForStarted(5000)
+        || !testsupport::waitUntil([this] { return m_bus.canReadLine(); }, std::chrono::seconds(5)))
+        return false;
+    m_address = QString::fromUtf8(m_bus.readLine()).trimmed();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_folder + QStringLiteral("/run"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_folder + QStringLiteral("/data"));
+    m_keyring.setProcessEnvironment(environment);
+    m_keyring.setProcessChannelMode(QProcess::MergedChannels);
+    m_keyring.start(QStringLiteral("gnome-keyring-daemon"),
+                    {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+    if (!m_keyring.waitForStarted(5000))
+        return false;
+    m_keyring.write("throw-away");
+    m_keyring.closeWriteChannel();
+    // Ready once the keyring's service is on the bus.
+    const QString connectionName = QStringLiteral("private-keyring-") + m_folder;
+    bool ready = false;
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(m_address, connectionName);
+        ready = bus.isConnected() && testsupport::waitUntil([&bus] {
+            return bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value();
+        }, std::chrono::seconds(10));
+    }
+    QDBusConnection::disconnectFromBus(connectionName);
+    return ready;
+}
+
 ProgramRun::ProgramRun(const QString& home) : m_home(home)
 {
     QDir().mkpath(runtimeFolder());
     ::chmod(QFile::encodeName(runtimeFolder()).constData(), 0700);
     m_process.setProgram(QStringLiteral(QUEXEL_PROGRAM));
     m_process.setProcessChannelMode(QProcess::MergedChannels);
+    // Port 9 of this machine: nothing listens, so a sign-in page fails at once.
+    setSetting(QStringLiteral("sync_server_url"), QStringLiteral("http://127.0.0.1:9"));
+}
+
+void ProgramRun::setSetting(const QString& key, const QVariant& value)
+{
+    QSettings settings(m_home + QStringLiteral("/config/Vornhalt/Quexel/defaults.ini"), QSettings::IniFormat);
+    settings.setValue(key, value);
 }
 
 ProgramRun::~ProgramRun()

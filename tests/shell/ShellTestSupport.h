@@ -53,7 +53,29 @@ private:
 bool makeStore(const QString& path, const QString& marker);
 QString markerOf(const QString& path);
 
-// The real program, started with a private home, data, config, cache and runtime folder.
+// A session bus of its own with an unlocked, throw-away keyring on it, for programs that keep
+// secrets; both processes end with the object.
+class PrivateKeyring
+{
+public:
+    explicit PrivateKeyring(const QString& folder);
+    ~PrivateKeyring();
+    PrivateKeyring(const PrivateKeyring&) = delete;
+    PrivateKeyring& operator=(const PrivateKeyring&) = delete;
+
+    // False when no bus or keyring daemon can be started on this machine.
+    bool start();
+    QString busAddress() const { return m_address; }
+
+private:
+    QString m_folder;
+    QString m_address;
+    QProcess m_bus;
+    QProcess m_keyring;
+};
+
+// The real program, started with a private home, data, config, cache and runtime folder. Its sync
+// server is a closed port on this machine unless the test names one: no test reaches a real server.
 class ProgramRun
 {
 public:
@@ -62,6 +84,8 @@ public:
 
     QProcessEnvironment environment() const;
     void setEnvironment(const QString& name, const QString& value) { m_extra.insert(name, value); }
+    // Writes one of the program's settings (user defaults) before it starts.
+    void setSetting(const QString& key, const QVariant& value);
     bool start(const QStringList& arguments = {});
     // Waits until the program answers on its instance socket and has opened its store.
     bool waitUntilReady(int timeoutMs = 15000);
@@ -74,6 +98,7 @@ public:
     QString runtimeFolder() const { return m_home + QStringLiteral("/run"); }
     QString lockFolder() const { return runtimeFolder() + QStringLiteral("/quexel"); }
     QString dataFolder() const { return m_home + QStringLiteral("/data/Vornhalt/Quexel"); }
+    QString storeFile() const { return dataFolder() + QStringLiteral("/quexel_2_25.sqlite"); }
     QProcess& process() { return m_process; }
 
 private:

@@ -217,6 +217,25 @@ TEST(SingleInstanceTest, ASecondStartWithALinkHandsItToTheRunningCopyWithoutAski
     EXPECT_TRUE(first.waitForExit());
 }
 
+TEST(SingleInstanceTest, ASecondStartWithNothingToHandOverBringsBackTheRunningCopysWindow)
+{
+    testsupport::TempFolder home;
+    ProgramRun first(home.path());
+    ASSERT_TRUE(first.start());
+    ASSERT_TRUE(first.waitUntilReady());
+    ASSERT_EQ(first.request(QStringLiteral("agent")), QStringLiteral("ok"));
+    ASSERT_EQ(first.state(QStringLiteral("window")), QStringLiteral("minimized")); // no status area offscreen
+
+    // The desktop's launcher clicked again: no question (it could not be answered offscreen).
+    ProgramRun second(home.path());
+    ASSERT_TRUE(second.start());
+    ASSERT_TRUE(second.waitForExit()) << second.process().readAll().toStdString();
+    EXPECT_EQ(second.process().exitCode(), 0);
+    EXPECT_EQ(first.state(QStringLiteral("window")), QStringLiteral("visible"));
+    EXPECT_EQ(first.request(QStringLiteral("quit")), QStringLiteral("ok"));
+    EXPECT_TRUE(first.waitForExit());
+}
+
 TEST(InstanceServerTest, AnswersRegisteredRequestsAndDecodesTheirArgument)
 {
     testsupport::TempFolder folder;

@@ -3,6 +3,7 @@
 
 #include "model/Utils.h"
 #include "sync/ClientParameters.h"
+#include "sync/QueryEncoding.h"
 
 #include <QUrlQuery>
 
@@ -75,11 +76,37 @@ TEST(ClientParametersTest, AddressParametersArePercentEncoded)
     const QString email = QStringLiteral("a+b&c=d#e f@example.com");
     const QString text = parameters(email, 2).urlParameters(QStringLiteral("?"));
     EXPECT_TRUE(text.startsWith(QLatin1String("?qx_platform=RurOrazovavudav&")));
+    EXPECT_TRUE(text.contains(QLatin1String("&qx_user=a%2Bb%26c%3Dd%23e%20f@example.com&"))) << text.toStdString();
     const QUrl url(QStringLiteral("https://sync.example.com/sync/fullSyncV4") + text);
     const QUrlQuery query(url);
     EXPECT_EQ(query.queryItemValue(QStringLiteral("qx_user"), QUrl::FullyDecoded), email);
     EXPECT_EQ(query.queryItems().size(), 6);
     EXPECT_TRUE(url.fragment().isEmpty());
+}
+
+TEST(QueryEncodingTest, OnlyWhatWouldChangeTheQueryIsEncoded)
+{
+    struct Case
+    {
+        const char* value;
+        const char* encoded;
+    };
+    const Case cases[] = {
+        {"tester@example.com", "tester@example.com"},
+        {"/key/inbox", "/key/inbox"},
+        {"2.25.0", "2.25.0"},
+        {"a:b;c,d!e$f'g(h)i*j?k~l_m-n", "a:b;c,d!e$f'g(h)i*j?k~l_m-n"},
+        {"a&b=c+d#e%f", "a%26b%3Dc%2Bd%23e%25f"},
+        {"Rur Orazovavudav", "Rur%20Orazovavudav"},
+        {"line\nbreak\ttab", "line%0Abreak%09tab"},
+        {"J\u00FCrgen@b\u00FCro.de", "J%C3%BCrgen@b%C3%BCro.de"},
+        // An address can never hold these as they are.
+        {"<\"{|}\\^`[]>", "%3C%22%7B%7C%7D%5C%5E%60%5B%5D%3E"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QueryEncoding::encodeValue(QString::fromUtf8(c.value)), QLatin1String(c.encoded)) << c.value;
+    EXPECT_EQ(QueryEncoding::encodePairs({{"email", "ann+x@example.com"}, {"address", "/key/x&y=1"}}),
+              QStringLiteral("email=ann%2Bx@example.com&address=/key/x%26y%3D1"));
 }
 
 TEST(ClientParametersTest, HeadersCarryNoLineBreaks)

@@ -116,6 +116,9 @@ TEST_F(FullSyncTest, TheUploadCarriesTheClientParametersAndTheFormAndTheLineEnde
         sent.append(key);
     EXPECT_EQ(sent, keys);
     EXPECT_EQ(upload.query.queryItemValue("qx_user", QUrl::FullyDecoded), kEmail);
+    // On the wire the e-mail keeps its "@".
+    EXPECT_TRUE(upload.query.query(QUrl::FullyEncoded).contains(QStringLiteral("&qx_user=") + kEmail + QLatin1Char('&')))
+        << upload.query.query(QUrl::FullyEncoded).toStdString();
     EXPECT_EQ(upload.query.queryItemValue("tz_offset"), QStringLiteral("1")); // Europe/Berlin in winter
     const auto request = server.requestLog().last("POST", "/sync/fullSyncV4*");
     ASSERT_TRUE(request);

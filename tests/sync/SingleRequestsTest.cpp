@@ -66,6 +66,7 @@ TEST_F(SingleRequestsTest, TheUsagePingGoesOnlyWhenSignedInWithItsValuesEncoded)
     ASSERT_TRUE(testsupport::waitUntil([&] { return server.requestLog().count("GET", QStringLiteral("/qx_tracking/")) == 2; }));
     const auto pings = server.requestLog().matching("GET", QStringLiteral("/qx_tracking/"));
     EXPECT_EQ(pings.at(0).queryValue(QStringLiteral("email")), QStringLiteral("ann+tasks@example.com"));
+    EXPECT_TRUE(pings.at(0).request.query.query(QUrl::FullyEncoded).startsWith(QStringLiteral("email=ann%2Btasks@example.com&")));
     EXPECT_EQ(pings.at(0).queryValue(QStringLiteral("address")), QStringLiteral("/key/inbox"));
     EXPECT_EQ(pings.at(0).queryValue(QStringLiteral("qx_platform")), Utils::appType());
     EXPECT_EQ(pings.at(1).request.query.allQueryItemValues(QStringLiteral("address"), QUrl::FullyDecoded),

@@ -21,8 +21,10 @@ TEST_F(SignInSheetTest, StoredPasswordFillsAndSubmitsThePageAndStartsTheFullSync
     EXPECT_EQ(statuses, (QStringList{QStringLiteral("Connecting to server..."),
                                      QStringLiteral("Please wait. Syncing may take some time...")}));
 
-    // The first request names the client and the account, percent-encoded.
+    // The first request names the client and the account; the e-mail keeps its "@".
     const auto first = server.requestLog().matching("GET", QStringLiteral("/isloggedindesktop")).first().request;
+    EXPECT_TRUE(first.query.query(QUrl::FullyEncoded).endsWith(QStringLiteral("&qx_user=") + kEmail + QStringLiteral("&username=") + kEmail))
+        << first.query.query(QUrl::FullyEncoded).toStdString();
     EXPECT_EQ(first.queryValue(QStringLiteral("qx_user")), kEmail);
     EXPECT_EQ(first.queryValue(QStringLiteral("username")), kEmail);
     EXPECT_EQ(first.queryValue(QStringLiteral("qx_platform")), Utils::appType());
@@ -73,6 +75,9 @@ TEST_F(SignInSheetTest, UserSignsInOnThePageWithTheThirdPairOfFields)
     ASSERT_TRUE(testsupport::waitUntil([&] { return keychain.entries.contains(SessionKeeper::sessionAccount(email)); }));
     EXPECT_EQ(keychain.entries.value(email), QStringLiteral("s3cret"));
     EXPECT_EQ(server.state().sessions.emailForSession(rest->currentSessionID()).value_or(QString()), email);
+    // Only the sign-in pages are asked for: no page icon, then or later.
+    testsupport::spinEventLoop(std::chrono::milliseconds(500));
+    EXPECT_EQ(server.requestLog().count("GET", QStringLiteral("/favicon.ico")), 0) << trail();
 }
 
 TEST_F(SignInSheetTest, KnownEmailWithoutPasswordShowsTheSheetWithTheEmailFilledIn)

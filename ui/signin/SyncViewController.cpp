@@ -6,6 +6,7 @@
 #include "sync/AccountManager.h"
 #include "sync/ClientParameters.h"
 #include "sync/QXRestManager.h"
+#include "sync/QueryEncoding.h"
 #include "sync/SessionKeeper.h"
 #include "ui/signin/OtherPostNavigationBlocker.h"
 #include "ui/signin/SignInWebPage.h"
@@ -21,6 +22,7 @@
 #include <QWebEngineCookieStore>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 Q_LOGGING_CATEGORY(lcSignIn, "quexel.signin")
@@ -106,6 +108,8 @@ void SyncViewController::loadView()
 
     // An off-the-record profile: nothing of the session reaches the disk in clear.
     m_profile = new QWebEngineProfile(this);
+    // The server is asked for its sign-in pages only, never for page icons.
+    m_profile->settings()->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
     m_profile->setUrlRequestInterceptor(new OtherPostNavigationBlocker(m_profile));
     connect(m_profile->cookieStore(), &QWebEngineCookieStore::cookieAdded, this,
             &SyncViewController::sessionCookieAdded);
@@ -194,10 +198,7 @@ QUrl SyncViewController::signInURL() const
         values.append({QStringLiteral("qx_user"), email});
         values.append({QStringLiteral("username"), email});
     }
-    QStringList pairs;
-    for (const auto& [name, value] : values)
-        pairs.append(name + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(value)));
-    url.setQuery(pairs.join(QLatin1Char('&')), QUrl::StrictMode);
+    url.setQuery(QueryEncoding::encodePairs(values), QUrl::StrictMode);
     return url;
 }
 
@@ -264,12 +265,20 @@ void SyncViewController::showLoggedInScreen()
     m_page->load(url);
 }
 
-void SyncViewController::logout(bool login)
+void SyncViewController::logout(bool login, std::function<void()> signedOut)
 {
     const QString email = getCurrentUsername();
     if (!email.isEmpty()) {
-        deletePasswordForUsername(email);
-        m_sessionKeeper.forget(email);
+        // Both removals answer later; the second to answer tells that the keychain is clean.
+        auto keychainAnswers = std::make_shared<int>(0);
+        auto answered = [keychainAnswers, signedOut] {
+            if (++*keychainAnswers == 2 && signedOut)
+                signedOut();
+        };
+        deletePasswordForUsername(email, [answered](bool) { answered(); });
+        m_sessionKeeper.forget(email, answered);
+    } else if (signedOut) {
+        QTimer::singleShot(0, this, signedOut);
     }
     if (m_owner.removeAllNotifications)
         m_owner.removeAllNotifications();

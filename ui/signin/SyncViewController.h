@@ -63,7 +63,9 @@ public:
     // ---- Commands ----
 
     void sync();
-    void logout(bool login = true);
+    // Signs out: the keychain password and the kept session, the REST client's session, the account.
+    // `signedOut` runs once the keychain has answered (the program may end after it).
+    void logout(bool login = true, std::function<void()> signedOut = {});
     bool uploadToServer(QObject* sender);
     void openSheet();
     void closeSheet();
@@ -90,7 +92,7 @@ public:
     void loginSucceeded();
 
     // The address of the first sign-in request: the sync server's "/isloggedindesktop" with the
-    // client's values, every value percent-encoded.
+    // client's values (QueryEncoding).
     QUrl signInURL() const;
     // The sync server of the sign-in under way (the setting when none runs), and whether an address
     // is on it (scheme, host and port).

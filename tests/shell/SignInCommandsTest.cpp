@@ -1,0 +1,130 @@
+// The main window's sign-in commands at start and at a reset: a kept session that cannot be put back
+// is explained and the sign-in offered, and a reset's sign-out leaves nothing in the keychain.
+
+#include "tests/shell/ShellTestSupport.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui_signin/MemoryKeychain.h"
+
+#include "model/MyDocument.h"
+#include "platform/UserDefaults.h"
+#include "shell/SignInCommands.h"
+#include "sync/AccountManager.h"
+#include "sync/QXRestManager.h"
+#include "sync/SessionKeeper.h"
+#include "tests/fakeserver/FakeSyncServer.h"
+#include "ui/main/MainWindowController.h"
+#include "ui/signin/SyncViewController.h"
+
+#include <QPushButton>
+#include <QStatusBar>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kEmail = QStringLiteral("tester@example.com");
+
+class SignInCommandsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), server.baseUrl().toString());
+        document = std::make_unique<MyDocument>(folder.file(QStringLiteral("store.sqlite")));
+        ASSERT_TRUE(document->isOpen());
+        window = MainWindowController::create({});
+        commands = new SignInCommands(*window, alerts, keychain);
+        AccountManager::sharedInstance().setUserWithEmail(kEmail);
+    }
+
+    void TearDown() override
+    {
+        QXRestManager::sharedInstance().stopAllLoops();
+        delete window;
+    }
+
+    QPushButton* signInButton() const { return window->findChild<QPushButton*>(QStringLiteral("statusSignInButton")); }
+    int configurationRequests() const { return server.requestLog().count("GET", QStringLiteral("rest_config/")); }
+
+    testsupport::TempFolder folder;
+    fakeserver::FakeSyncServer server;
+    MemoryKeychain keychain;
+    shelltest::ScriptedAlerts alerts;
+    std::unique_ptr<MyDocument> document;
+    MainWindowController* window = nullptr;
+    SignInCommands* commands = nullptr;
+};
+
+TEST_F(SignInCommandsTest, InstantSyncStartsOnlyOnceTheKeptSessionIsBackElseTheStatusSaysWhy)
+{
+    struct Case
+    {
+        const char* name;
+        bool keychainAnswers;
+        bool sessionKept;
+        const char* status; // empty: instant sync starts
+    };
+    const Case cases[] = {
+        {"NoSessionKept", true, false,
+         "Not syncing: the keychain holds no session for tester@example.com. Sign in to sync again."},
+        {"NoKeychain", false, true, "Not syncing: the keychain cannot be read: no keychain. Sign in to sync again."},
+        {"SessionKept", true, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QXRestManager::sharedInstance().stopAndClean();
+        testsupport::spinEventLoop(std::chrono::milliseconds(100));
+        server.requestLog().clear();
+        window->statusBar()->clearMessage();
+        keychain.entries.clear();
+        keychain.available = c.keychainAnswers;
+        const QString session = server.createSession(kEmail);
+        if (c.sessionKept)
+            keychain.entries.insert(SessionKeeper::sessionAccount(kEmail), session);
+        UserDefaults::standardUserDefaults().setValue(QXRestManager::kCurrentSessionIDKey,
+                                                      QXRestManager::sessionDigest(session));
+
+        commands->storeOpened(false);
+        if (QLatin1String(c.status).isEmpty()) {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return QXRestManager::sharedInstance().isOn(); }));
+            EXPECT_EQ(server.requestLog().all().first().request.sessionEmail, kEmail);
+            EXPECT_FALSE(signInButton()->isVisibleTo(window));
+            EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(testsupport::waitUntil([&] { return signInButton()->isVisibleTo(window); }));
+        EXPECT_EQ(window->statusBar()->currentMessage(), QLatin1String(c.status));
+        testsupport::spinEventLoop(std::chrono::milliseconds(100));
+        EXPECT_EQ(configurationRequests(), 0);
+        EXPECT_FALSE(QXRestManager::sharedInstance().isOn());
+
+        // The offered command opens the server's sign-in page, and is offered no more.
+        signInButton()->click();
+        EXPECT_FALSE(signInButton()->isVisibleTo(window));
+        EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("Connecting to server..."));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return commands->sheet().isVisible(); }, std::chrono::seconds(20)));
+        EXPECT_EQ(server.requestLog().count("GET", QStringLiteral("/isloggedindesktop")), 1);
+        commands->sheet().closeSheet();
+    }
+}
+
+TEST_F(SignInCommandsTest, TheSignOutOfAResetEmptiesTheKeychainBeforeItReportsDone)
+{
+    keychain.entries.insert(kEmail, QStringLiteral("secret"));
+    keychain.entries.insert(SessionKeeper::sessionAccount(kEmail), server.createSession(kEmail));
+    bool done = false;
+    commands->signOut([&] {
+        done = true;
+        EXPECT_TRUE(keychain.entries.isEmpty());
+    });
+    EXPECT_FALSE(done); // the keychain answers later
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done; }));
+    EXPECT_FALSE(AccountManager::sharedInstance().isLoggedIn());
+    EXPECT_FALSE(UserDefaults::standardUserDefaults().contains(QXRestManager::kCurrentSessionIDKey));
+    EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("Signed Out"));
+    // Nothing offers a sign-in while the reset runs.
+    EXPECT_EQ(server.requestLog().count("GET", QStringLiteral("/isloggedindesktop")), 0);
+}
+
+} // namespace
