@@ -15,6 +15,7 @@
 #include "tests/fakeserver/FakeSyncServer.h"
 #include "tests/fakeserver/FullSyncEndpoint.h"
 #include "tests/fakeserver/RealtimeChannel.h"
+#include "tests/support/FaultyVfs.h"
 
 #include <QJsonArray>
 
@@ -124,6 +125,58 @@ TEST_F(FullSyncEndToEndTest, AFirstFullSyncThenInstantSyncBringsAServerEditThrou
     EXPECT_EQ(local->edited_since(), 0);
 
     rest.stopAllLoops();
+    MyDocument::services() = MyDocument::Services();
+    converter.setMergeBracket(nullptr);
+    defaults.removeValue(QXRestManager::kCurrentSessionIDKey);
+}
+
+// A full sync whose merge cannot be written (the disk is full) is a failed sync: it is neither
+// recorded nor followed by instant sync from its start, so the server's data are fetched again.
+// The merged data stay in memory and are saved once the disk has room.
+TEST_F(FullSyncEndToEndTest, AFullSyncWhoseMergeIsNotSavedFailsAndIsNotRecorded)
+{
+    testsupport::FaultyVfs vfs;
+    reopenDocument(); // through the layer
+    vfs.limitTo(folder.file(QStringLiteral("store.sqlite")));
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    for (const QString& key : {QXRestManager::kCurrentSessionIDKey, QXRestManager::kWorkOfflineOnlyKey,
+                               SyncController::kIsFirstSyncKey, SyncController::kLastSyncTimeKey})
+        defaults.removeValue(key);
+    fakeserver::FakeSyncServer server;
+    ASSERT_TRUE(server.start());
+    defaults.setValue(QStringLiteral("sync_server_url"), server.baseUrl().toString());
+    QXRestManager rest(SyncClock::system());
+    AccountManager account(&rest);
+    rest.setAccountManager(&account);
+    account.setMoc(context);
+    account.setUserWithEmail(QStringLiteral("ann@example.com"));
+    rest.configureWithDataModel(document.get());
+    rest.setSessionCookie(server.createSession(QStringLiteral("ann@example.com")));
+    converter.setMergeBracket(std::make_shared<RestBracket>(rest));
+    FullSyncConverter transfer(converter);
+    SyncController fullSync(rest, SyncClock::system());
+    fullSync.setTransfer(&transfer);
+    Outcome outcome;
+    fullSync.setDelegate(&outcome);
+    MyDocument::services().isFullSyncRunning = [&] { return fullSync.isSyncing(); };
+
+    server.fullSync().replyNext(envelope({projectMessage(2001, "Home")}).data().toBase64());
+    vfs.inject(testsupport::FaultyVfs::Fault::DiskFull);
+    ASSERT_TRUE(fullSync.uploadToServer());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return outcome.succeeded.size() + outcome.failed.size() == 1; }));
+    EXPECT_EQ(outcome.failed, QStringList{QStringLiteral("Sync failed")});
+    EXPECT_TRUE(fullSync.isFirstSync());
+    EXPECT_FALSE(fullSync.timeLastSync().has_value());
+    EXPECT_FALSE(rest.isOn());
+    EXPECT_EQ(document->saveFault(), StoreFault::DiskFull);
+
+    vfs.clear();
+    EXPECT_TRUE(document->saveContext());
+    reopenDocument();
+    const QList<TODOList*> projects = document->getAllProjectsWithFilter({});
+    ASSERT_EQ(projects.size(), 1);
+    EXPECT_EQ(projects.first()->name(), QStringLiteral("Home"));
+
     MyDocument::services() = MyDocument::Services();
     converter.setMergeBracket(nullptr);
     defaults.removeValue(QXRestManager::kCurrentSessionIDKey);
