@@ -7,7 +7,8 @@ class InstanceServer;
 // only when the program was started with QUEXEL_TEST_CONTROL=1.
 // "state" answers "window=<visible|hidden|minimized|none> agent=<0|1> tray=<shown|none>
 // hotkey=<grabbed|none> initialized=<0|1> link=<last link, percent-encoded>"; "agent" and "dock" switch the mode; "grab <file>" saves
-// a PNG picture of the screen.
+// a PNG picture of the screen; "edit <name>" adds an inbox item of that name and leaves it in the
+// editing hold, as an edit still going on.
 class TestControl
 {
 public:

@@ -10,7 +10,8 @@ class FullSyncConverter;
 // Puts the sync engine into the program: the opened document hands itself to the transfer
 // converter, the REST client and the account; the full sync gets the converter and the shell's
 // rolling backup; instant sync starts on the turn after the store opened when a user is signed in,
-// and stops when the program ends or resets its data.
+// and stops (ending every edit and abandoning a running full sync) when the program ends or resets
+// its data.
 class SyncEngineWiring : public QObject
 {
     Q_OBJECT
