@@ -29,26 +29,3 @@ StoreFault storeFaultOfSqliteCode(int code)
         return StoreFault::Other;
     }
 }
-
-QString storeFaultName(StoreFault fault)
-{
-    switch (fault) {
-    case StoreFault::None:
-        return QStringLiteral("none");
-    case StoreFault::DiskFull:
-        return QStringLiteral("disk full");
-    case StoreFault::ReadOnly:
-        return QStringLiteral("read-only");
-    case StoreFault::Locked:
-        return QStringLiteral("locked");
-    case StoreFault::IOError:
-        return QStringLiteral("I/O error");
-    case StoreFault::Damaged:
-        return QStringLiteral("damaged");
-    case StoreFault::FileReplaced:
-        return QStringLiteral("file replaced");
-    case StoreFault::Other:
-        return QStringLiteral("other");
-    }
-    return {};
-}

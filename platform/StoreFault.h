@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 // Why the store file could not be opened, written or copied, in terms the user can act on.
 enum class StoreFault {
     None,
@@ -16,5 +14,3 @@ enum class StoreFault {
 
 // The fault behind an SQLite result code (primary or extended).
 StoreFault storeFaultOfSqliteCode(int code);
-// A short name for logs and test messages.
-QString storeFaultName(StoreFault fault);
