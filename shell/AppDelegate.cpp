@@ -94,15 +94,20 @@ AppDelegate::AppDelegate(const ShellEnvironment& environment, UserDefaults& defa
         // One sync engine per process: instant sync starts once the store is open.
         new SyncEngineWiring(*this);
     }
-    m_store.setSaveFaultHandler([this](StoreFault fault) {
+    // The store may outlive this delegate.
+    m_store.setSaveFaultHandler([self = QPointer<AppDelegate>(this)](StoreFault fault) {
+        if (!self)
+            return;
         if (fault == StoreFault::None) {
-            m_storeFaults.savesWorkAgain();
+            self->m_storeFaults.savesWorkAgain();
             return;
         }
         // Quitting asks on its own. The alert waits for the end of the work that saved (a merge
         // runs with edit marking off; the user must not edit inside it).
-        if (!m_terminating)
-            QTimer::singleShot(0, this, [this, fault] { m_storeFaults.saveFailed(fault, m_storeFiles.pathForDataFile()); });
+        if (!self->m_terminating)
+            QTimer::singleShot(0, self, [self, fault] {
+                self->m_storeFaults.saveFailed(fault, self->m_storeFiles.pathForDataFile());
+            });
     });
     connect(m_quitCoordinator, &QuitCoordinator::terminateRequested, this, &AppDelegate::terminate);
     connect(m_quitCoordinator, &QuitCoordinator::agentRequested, this, &AppDelegate::makeAgent);
@@ -116,7 +121,6 @@ AppDelegate::AppDelegate(const ShellEnvironment& environment, UserDefaults& defa
 
 AppDelegate::~AppDelegate()
 {
-    m_store.setSaveFaultHandler({});
     if (sharedDelegate == this)
         sharedDelegate = nullptr;
 }

@@ -62,6 +62,11 @@ struct FaultCase
     const char* toldAs; // words of the alert that name the cause
 };
 
+void PrintTo(const FaultCase& c, std::ostream* out)
+{
+    *out << testsupport::faultName(c.injected);
+}
+
 std::string caseName(const ::testing::TestParamInfo<FaultCase>& info)
 {
     std::string name = testsupport::faultName(info.param.injected);
