@@ -18,8 +18,9 @@
 
 namespace {
 
-// How long the main thread waits for another program's lock on the store once it is open: a save
-// that finds the store locked fails soon and is tried again later, the window never freezes.
+// How long a connection waits for another program's lock: a while as the store opens (before any
+// window is up), a quarter of a second once it is open, so that a save that finds the store locked
+// fails soon and is tried again later instead of freezing the window.
 constexpr int kOpenBusyTimeoutMs = 2000;
 constexpr int kSaveBusyTimeoutMs = 250;
 // The write-ahead log is cut back to this size after a checkpoint, so it never stays large.

@@ -130,9 +130,10 @@ TEST_F(FullSyncEndToEndTest, AFirstFullSyncThenInstantSyncBringsAServerEditThrou
     defaults.removeValue(QXRestManager::kCurrentSessionIDKey);
 }
 
-// A full sync whose merge cannot be written (the disk is full) is a failed sync: it is neither
-// recorded nor followed by instant sync from its start, so the server's data are fetched again.
-// The merged data stay in memory and are saved once the disk has room.
+// A full sync whose merge cannot be written (a full, failing or read-only disk, or another program
+// holding the store) is a failed sync: it is neither recorded nor followed by instant sync from its
+// start, so the server's data are fetched again. The merged data stay in memory and are saved once
+// the cause is gone.
 TEST_F(FullSyncEndToEndTest, AFullSyncWhoseMergeIsNotSavedFailsAndIsNotRecorded)
 {
     testsupport::FaultyVfs vfs;
@@ -160,22 +161,35 @@ TEST_F(FullSyncEndToEndTest, AFullSyncWhoseMergeIsNotSavedFailsAndIsNotRecorded)
     fullSync.setDelegate(&outcome);
     MyDocument::services().isFullSyncRunning = [&] { return fullSync.isSyncing(); };
 
-    server.fullSync().replyNext(envelope({projectMessage(2001, "Home")}).data().toBase64());
-    vfs.inject(testsupport::FaultyVfs::Fault::DiskFull);
-    ASSERT_TRUE(fullSync.uploadToServer());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return outcome.succeeded.size() + outcome.failed.size() == 1; }));
-    EXPECT_EQ(outcome.failed, QStringList{QStringLiteral("Sync failed")});
-    EXPECT_TRUE(fullSync.isFirstSync());
-    EXPECT_FALSE(fullSync.timeLastSync().has_value());
-    EXPECT_FALSE(rest.isOn());
-    EXPECT_EQ(document->saveFault(), StoreFault::DiskFull);
+    using Fault = testsupport::FaultyVfs::Fault;
+    const std::pair<Fault, StoreFault> faults[] = {{Fault::DiskFull, StoreFault::DiskFull},
+                                                   {Fault::IOError, StoreFault::IOError},
+                                                   {Fault::ReadOnly, StoreFault::ReadOnly},
+                                                   {Fault::Locked, StoreFault::Locked}};
+    qint64 projectID = 2001;
+    for (const auto& [injected, reported] : faults) {
+        SCOPED_TRACE(testsupport::faultName(injected));
+        const std::string name = "Project " + std::to_string(projectID);
+        server.fullSync().replyNext(envelope({projectMessage(projectID++, name)}).data().toBase64());
+        vfs.inject(injected);
+        outcome = Outcome();
+        ASSERT_TRUE(fullSync.uploadToServer());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return outcome.succeeded.size() + outcome.failed.size() == 1; }));
+        EXPECT_EQ(outcome.failed, QStringList{QStringLiteral("Sync failed")});
+        EXPECT_TRUE(fullSync.isFirstSync());
+        EXPECT_FALSE(fullSync.timeLastSync().has_value());
+        EXPECT_FALSE(rest.isOn());
+        EXPECT_EQ(document->saveFault(), reported);
 
-    vfs.clear();
-    EXPECT_TRUE(document->saveContext());
-    reopenDocument();
-    const QList<TODOList*> projects = document->getAllProjectsWithFilter({});
-    ASSERT_EQ(projects.size(), 1);
-    EXPECT_EQ(projects.first()->name(), QStringLiteral("Home"));
+        vfs.clear();
+        EXPECT_TRUE(document->saveContext());
+        reopenDocument();
+        rest.configureWithDataModel(document.get());
+        account.setMoc(context);
+        const QList<TODOList*> projects = document->getAllProjectsWithFilter(
+            Predicate::key(QStringLiteral("name")) == QString::fromStdString(name));
+        EXPECT_EQ(projects.size(), 1);
+    }
 
     MyDocument::services() = MyDocument::Services();
     converter.setMergeBracket(nullptr);
