@@ -1,10 +1,13 @@
 #include "app/TestControl.h"
 
+#include "model/MyDocument.h"
+#include "model/TODOItem.h"
 #include "platform/GlobalHotKey.h"
 #include "shell/AppDelegate.h"
 #include "shell/InstanceServer.h"
 #include "shell/StatusBarItem.h"
 #include "ui/signin/SyncViewController.h"
+#include "sync/QXRestManager.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -73,6 +76,15 @@ void TestControl::install(InstanceServer& server, AppDelegate& delegate)
     });
     server.setHandler(QStringLiteral("dock"), [&delegate](const QString&) {
         delegate.makeDock();
+        return QStringLiteral("ok");
+    });
+    server.setHandler(QStringLiteral("edit"), [](const QString& name) {
+        MyDocument* document = MyDocument::sharedInstance();
+        if (!document || !document->isOpen())
+            return QStringLiteral("failed");
+        // As a text field does while the user types: the item stays in the editing hold.
+        TODOItem* item = document->newItemForProject(nullptr, name);
+        QXRestManager::sharedInstance().setEditingObjects({item}, QStringLiteral("testControlEdit"));
         return QStringLiteral("ok");
     });
     server.setHandler(QStringLiteral("grab"), [](const QString& path) {

@@ -10,7 +10,8 @@ class InstanceServer;
 // hotkey=<grabbed|none> initialized=<0|1> link=<last link, percent-encoded> signin=<shown|hidden|none>";
 // "agent" and "dock" switch the mode; "grab <file>" saves a PNG picture of the screen; "sign-in
 // <e-mail>\n<password>" types both into the first pair of fields of the sign-in sheet's page and
-// sends its form, as a person would.
+// sends its form, as a person would; "edit <name>" adds an inbox item of that name and leaves it in
+// the editing hold, as an edit still going on.
 class TestControl
 {
 public:

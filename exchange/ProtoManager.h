@@ -90,13 +90,14 @@ public:
     // ---- Merging ----
 
     // Parses the bytes and merges them with the full-sync switches. Throws TransferMessageError
-    // before anything in the store changes when the bytes are no envelope.
+    // before anything in the store changes when the bytes are no envelope; false when the merge
+    // could not be saved.
     bool mergeData(const QByteArray& bytes);
     bool merge(const Alllists& envelope);
     // resetIDs: take everything in as new objects without server identity, marked for upload.
     // deleteNotPresent: remove what the envelope lacks. importInbox: merge the inbox part.
     // The callback, when given, receives the merged projects in message order before the call
-    // returns. Always true: the merge has no failure result.
+    // returns. False when the merged data could not be saved (they stay in memory).
     bool merge(const Alllists& envelope, bool resetIDs, bool deleteNotPresent, bool importInbox,
                const MergeSuccess& success = {});
 

@@ -49,9 +49,12 @@ bool ProtoManager::merge(const Alllists& envelope, bool resetIDs, bool deleteNot
     if (!model || !context)
         return true;
     QList<TODOList*> mergedProjects;
+    bool saved = false;
     m_bracket->processPendingChangesDisablingRegistrationWithBlock(context, [&] {
         mergeBody(envelope, resetIDs, deleteNotPresent, importInbox, success ? &mergedProjects : nullptr);
-        model->saveContext();
+        // Not saved, the merged data stay in memory for a later save; the caller must not take
+        // them as stored (a full sync is then not recorded as done).
+        saved = model->saveContext();
         if (!resetIDs)
             m_notifications->deliveryNotifications();
         if (success) {
@@ -62,7 +65,7 @@ bool ProtoManager::merge(const Alllists& envelope, bool resetIDs, bool deleteNot
             success(projects);
         }
     });
-    return true;
+    return saved;
 }
 
 void ProtoManager::mergeBody(const Alllists& envelope, bool resetIDs, bool deleteNotPresent, bool importInbox,

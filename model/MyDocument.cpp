@@ -40,7 +40,8 @@ MyDocument::MyDocument(const QString& storePath, QObject* parent) : QObject(pare
     m_sharedContext = g_sharedContext.lock();
     if (!m_sharedContext) {
         QString error;
-        std::shared_ptr<PersistentStore> store = PersistentStore::open(storePath, todoListMacModel(), &error);
+        std::shared_ptr<PersistentStore> store =
+            PersistentStore::open(storePath, todoListMacModel(), &error, &m_openFault);
         if (!store) {
             m_openError = error;
             return;
@@ -55,16 +56,16 @@ MyDocument::MyDocument(const QString& storePath, QObject* parent) : QObject(pare
     }
     m_context = m_sharedContext.get();
     m_autosaveTimer.setSingleShot(true);
-    m_autosaveTimer.setInterval(5000);
     connect(&m_autosaveTimer, &QTimer::timeout, this, [this] {
         saveToURL(SaveOperation::AutosaveInPlace, [this](std::optional<DocumentError> error) {
-            if (error)
-                m_autosaveTimer.start(); // still dirty: try again later
+            // A refused autosave waits for the next turn; a failed one has scheduled its retry.
+            if (error && error->code == kUserCancelledError)
+                scheduleAutosave();
         });
     });
     connect(m_context, &ObjectContext::objectsDidChange, this, [this] {
         if (!m_autosaveTimer.isActive())
-            m_autosaveTimer.start();
+            scheduleAutosave();
     });
 }
 
@@ -314,14 +315,56 @@ bool MyDocument::canBeSaved() const
     return true;
 }
 
+void MyDocument::scheduleAutosave()
+{
+    m_autosaveTimer.start(m_failedSaves > 0 ? retryDelay() : m_autosaveDelay);
+}
+
+int MyDocument::retryDelay() const
+{
+    qint64 delay = m_autosaveDelay;
+    for (int failure = 0; failure < m_failedSaves && delay < kLongestRetryDelayMs; ++failure)
+        delay *= 2;
+    return int(std::min<qint64>(delay, kLongestRetryDelayMs));
+}
+
 bool MyDocument::writeContext(QString* error)
 {
-    if (m_context->save(error))
+    if (m_context->save(error)) {
+        // Nothing is left to save; a retry still pending would hold the next change back.
+        m_failedSaves = 0;
+        m_autosaveTimer.stop();
+        if (m_saveFault != StoreFault::None) {
+            qInfo().noquote() << "The store is saved again";
+            m_saveFault = StoreFault::None;
+            Q_EMIT saveFaultChanged();
+        }
         return true;
+    }
+    StoreFault fault = store() ? store()->lastSaveFault() : StoreFault::Other;
+    if (fault == StoreFault::None)
+        fault = StoreFault::Other;
     qWarning().noquote() << "The store could not be saved:" << *error;
     CrashReporter::recordError(kErrorDomain, 0, *error);
-    Q_EMIT saveFailed(*error);
+    // The changes stay in memory; the next try comes after a longer wait than the last.
+    ++m_failedSaves;
+    scheduleAutosave();
+    const bool changed = fault != m_saveFault;
+    m_saveFault = fault;
+    Q_EMIT saveFailed(fault, *error);
+    if (changed)
+        Q_EMIT saveFaultChanged();
     return false;
+}
+
+int MyDocument::unsavedChangeCount() const
+{
+    if (!m_context)
+        return 0;
+    const ObjectChanges changes = m_context->unsavedChanges();
+    QSet<ManagedObject*> objects = changes.inserted;
+    objects.unite(changes.updated).unite(changes.deleted);
+    return int(objects.size());
 }
 
 void MyDocument::saveToURL(SaveOperation operation, const std::function<void(std::optional<DocumentError>)>& completion)

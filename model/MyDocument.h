@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/DataModelProtocol.h"
+#include "platform/StoreFault.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -74,6 +75,7 @@ public:
 
     bool isOpen() const { return m_context != nullptr; }
     QString openError() const { return m_openError; }
+    StoreFault openFault() const { return m_openFault; }
     PersistentStore* store() const;
     QString fileName() const { return m_path; }
 
@@ -109,6 +111,11 @@ public:
     // Saves when the gate allows and there are changes; a failure is logged and the changes stay.
     // True only when nothing is left unsaved.
     bool saveContext() override;
+    // Why saves fail now: None while they succeed. From the first failed save to the next one
+    // that succeeds, autosave tries again after ever longer waits.
+    StoreFault saveFault() const { return m_saveFault; }
+    // The objects whose changes the last save could not write.
+    int unsavedChangeCount() const;
 
     const ObjectModel& managedObjectModel() const override;
     ObjectContext* managedObjectContext() const override { return m_context; }
@@ -121,8 +128,12 @@ public:
     bool canBeSaved() const;
     // The document save: autosaves in place pass the gate first; every other save goes ahead.
     void saveToURL(SaveOperation operation, const std::function<void(std::optional<DocumentError>)>& completion);
-    // How long after a change the autosave runs.
-    void setAutosaveDelay(int milliseconds) { m_autosaveTimer.setInterval(milliseconds); }
+    // How long after a change the autosave runs; while saves fail, the wait doubles with every
+    // failure up to kLongestRetryDelayMs.
+    void setAutosaveDelay(int milliseconds) { m_autosaveDelay = milliseconds; }
+    static constexpr int kLongestRetryDelayMs = 60 * 1000;
+    // When the next autosave runs, in milliseconds from its scheduling; -1 when none is scheduled.
+    int scheduledAutosaveDelay() const { return m_autosaveTimer.isActive() ? m_autosaveTimer.interval() : -1; }
 
     void makeWindowControllers();
     // Asks the main window whether the program may quit, tells the caller, then lets the main
@@ -137,16 +148,25 @@ public:
     DocumentPrintSettings printInfo() const;
 
 Q_SIGNALS:
-    void saveFailed(const QString& error);
+    // Every failed write of the store.
+    void saveFailed(StoreFault fault, const QString& error);
+    // saveFault() changed: saves began to fail, fail for another reason, or work again.
+    void saveFaultChanged();
 
 private:
     TODOItem* newDefaultItemForProjectWithoutAdding(TODOList* project);
     TODOItem* finishNewItem(TODOItem* item, TODOList* project);
     ObjectContext* contextOr(ObjectContext* context) const { return context ? context : m_context; }
     bool writeContext(QString* error);
+    void scheduleAutosave();
+    int retryDelay() const;
 
     QString m_path;
     QString m_openError;
+    StoreFault m_openFault = StoreFault::None;
+    StoreFault m_saveFault = StoreFault::None;
+    int m_failedSaves = 0; // in a row
+    int m_autosaveDelay = 5000;
     std::shared_ptr<ObjectContext> m_sharedContext;
     ObjectContext* m_context = nullptr;
     QTimer m_autosaveTimer;

@@ -2,6 +2,7 @@
 
 #include "platform/ManagedObject.h"
 #include "platform/ObjectContext.h"
+#include "platform/StoreFault.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,8 +14,19 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
+
+// How long a connection waits for another program's lock: a while as the store opens (before any
+// window is up), a quarter of a second once it is open, so that a save that finds the store locked
+// fails soon and is tried again later instead of freezing the window.
+constexpr int kOpenBusyTimeoutMs = 2000;
+constexpr int kSaveBusyTimeoutMs = 250;
+// The write-ahead log is cut back to this size after a checkpoint, so it never stays large.
+constexpr qint64 kWriteAheadLogLimit = 4 * 1024 * 1024;
+// The first bytes of every SQLite database file.
+constexpr char kSqliteHeader[] = "SQLite format 3";
 
 QString quoted(const QString& name)
 {
@@ -138,12 +150,25 @@ PersistentStore::~PersistentStore()
         sqlite3_close_v2(m_db);
 }
 
-std::shared_ptr<PersistentStore> PersistentStore::open(const QString& path, const ObjectModel& model, QString* error)
+std::shared_ptr<PersistentStore> PersistentStore::open(const QString& path, const ObjectModel& model, QString* error,
+                                                       StoreFault* fault)
 {
     std::shared_ptr<PersistentStore> store(new PersistentStore(path, model, false));
     const bool existed = QFileInfo::exists(path);
-    if (!store->openConnection(error))
+    const auto failed = [&]() -> std::shared_ptr<PersistentStore> {
+        if (fault)
+            *fault = store->m_lastFault == StoreFault::None ? StoreFault::Other : store->m_lastFault;
+        store.reset();
+        // A store this call began to make and could not finish is no store: nothing of it stays.
+        if (!existed)
+            for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+                QFile::remove(path + suffix);
         return nullptr;
+    };
+    if (existed)
+        mendPermissions(path);
+    if (!store->openConnection(error))
+        return failed();
     if (existed) {
         // Until the file has passed, closing this connection must leave its write-ahead log as it is.
         sqlite3_db_config(store->m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -152,23 +177,40 @@ std::shared_ptr<PersistentStore> PersistentStore::open(const QString& path, cons
             sqlite3_db_config(store->m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
             break;
         case Integrity::Unreadable:
-            return nullptr;
+            return failed();
         case Integrity::Damaged:
             // Keep the damaged file and its journals for whoever can rescue it, and start afresh.
             sqlite3_close_v2(store->m_db);
             store->m_db = nullptr;
             if (!store->moveDamagedFilesAside(error) || !store->openConnection(error))
-                return nullptr;
+                return failed();
             store->m_outcome = OpenOutcome::ReplacedDamaged;
             break;
         }
     } else {
         store->m_outcome = OpenOutcome::Created;
     }
+    if (sqlite3_db_readonly(store->m_db, "main") == 1) {
+        store->m_lastFault = StoreFault::ReadOnly;
+        if (error)
+            *error = QStringLiteral("The store %1 can only be read, not written").arg(path);
+        return failed();
+    }
     store->configureConnection();
-    if (!store->prepareSchema(error))
-        return nullptr;
+    if (!store->prepareSchema(error) || !store->recordFileIdentity(error))
+        return failed();
+    sqlite3_busy_timeout(store->m_db, kSaveBusyTimeoutMs);
     return store;
+}
+
+void PersistentStore::mendPermissions(const QString& path)
+{
+    // The store holds private data. SQLite gives its log and shared-memory files the store's mode
+    // when it makes them, so a log made while the store was read-only stays read-only and would
+    // keep the store from opening: all three are mended together.
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        if (QFileInfo::exists(path + suffix))
+            QFile::setPermissions(path + suffix, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 std::shared_ptr<PersistentStore> PersistentStore::openReadOnly(const QString& path, const ObjectModel& model,
@@ -187,22 +229,28 @@ bool PersistentStore::openConnection(QString* error)
 {
     const QByteArray file = QFile::encodeName(m_path);
     const int flags = m_readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    if (sqlite3_open_v2(file.constData(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    if (const int result = sqlite3_open_v2(file.constData(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+        result != SQLITE_OK) {
+        m_lastFault = storeFaultOfSqliteCode(result);
         if (error)
             *error = sqliteError(m_db, QStringLiteral("Cannot open the store %1").arg(m_path));
         sqlite3_close_v2(m_db);
         m_db = nullptr;
         return false;
     }
-    sqlite3_busy_timeout(m_db, 5000);
+    sqlite3_busy_timeout(m_db, kOpenBusyTimeoutMs);
     return true;
 }
 
 void PersistentStore::configureConnection()
 {
     if (!m_readOnly) {
+        // Before the log exists, so that it is made with the store's private mode.
         QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        // Without a limit the log keeps the largest size it ever reached, and a long stretch of
+        // failing checkpoints would leave the data only in an ever-growing log.
+        exec(QStringLiteral("PRAGMA journal_size_limit=%1").arg(kWriteAheadLogLimit), nullptr);
     }
     sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
 }
@@ -216,11 +264,23 @@ PersistentStore::Integrity PersistentStore::checkIntegrity(QString* error)
         result = sqlite3_step(statement.handle);
     if (result == SQLITE_ROW) {
         const char* verdict = reinterpret_cast<const char*>(sqlite3_column_text(statement.handle, 0));
-        return verdict && std::strcmp(verdict, "ok") == 0 ? Integrity::Sound : Integrity::Damaged;
+        if (!verdict || std::strcmp(verdict, "ok") != 0)
+            return Integrity::Damaged;
+        // An empty file, or one without a single table, passes the check but holds no store: it
+        // was cut short or overwritten where a store was, and opening it as a new, empty store
+        // would hide that.
+        sqlite3_stmt* tables = nullptr;
+        result = sqlite3_prepare_v2(m_db, "SELECT count(*) FROM sqlite_master", -1, &tables, nullptr);
+        Statement count{tables};
+        if (result == SQLITE_OK)
+            result = sqlite3_step(count.handle);
+        if (result == SQLITE_ROW)
+            return sqlite3_column_int64(count.handle, 0) > 0 ? Integrity::Sound : Integrity::Damaged;
     }
     const int primary = result & 0xff;
     if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
         return Integrity::Damaged;
+    m_lastFault = storeFaultOfSqliteCode(result);
     if (error)
         *error = sqliteError(m_db, QStringLiteral("Cannot check the store %1").arg(m_path));
     return Integrity::Unreadable;
@@ -255,8 +315,56 @@ bool PersistentStore::exec(const QString& sql, QString* error)
 {
     if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
         return true;
+    const QString failure = sqliteFailure(QStringLiteral("Store schema"));
     if (error)
-        *error = sqliteError(m_db, QStringLiteral("Store schema"));
+        *error = failure;
+    return false;
+}
+
+QString PersistentStore::sqliteFailure(const QString& what)
+{
+    m_lastFault = storeFaultOfSqliteCode(sqlite3_extended_errcode(m_db));
+    return sqliteError(m_db, what);
+}
+
+bool PersistentStore::recordFileIdentity(QString* error)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(m_path).constData(), &info) != 0) {
+        m_lastFault = StoreFault::FileReplaced;
+        if (error)
+            *error = QStringLiteral("The store %1 is gone").arg(m_path);
+        return false;
+    }
+    m_device = quint64(info.st_dev);
+    m_inode = quint64(info.st_ino);
+    return true;
+}
+
+bool PersistentStore::isStillTheOpenedFile(QString* error)
+{
+    // Another program may have moved a different file to the store's path, removed the store, or
+    // written over it while it was open. Writing on would put the user's changes into a file that
+    // is no longer there, or mix them with someone else's bytes.
+    struct stat info {};
+    const bool sameFile = ::stat(QFile::encodeName(m_path).constData(), &info) == 0
+                          && quint64(info.st_dev) == m_device && quint64(info.st_ino) == m_inode;
+    bool soundHeader = false;
+    if (sameFile) {
+        // Read through SQLite's own handle: opening and closing another descriptor of the file
+        // would drop the locks SQLite holds on it.
+        sqlite3_file* file = nullptr;
+        char header[sizeof kSqliteHeader] = {};
+        soundHeader = sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file
+                      && file->pMethods
+                      && file->pMethods->xRead(file, header, int(sizeof header), 0) == SQLITE_OK
+                      && std::memcmp(header, kSqliteHeader, sizeof header) == 0;
+    }
+    if (sameFile && soundHeader)
+        return true;
+    m_lastFault = StoreFault::FileReplaced;
+    if (error)
+        *error = QStringLiteral("The store %1 was replaced, removed or overwritten by another program").arg(m_path);
     return false;
 }
 
@@ -273,8 +381,9 @@ bool PersistentStore::ensureTable(const QString& table, const std::vector<std::p
     QSet<QString> existing;
     sqlite3_stmt* raw = nullptr;
     if (!prepare(m_db, QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)), &raw)) {
+        const QString failure = sqliteFailure(QStringLiteral("Store schema"));
         if (error)
-            *error = sqliteError(m_db, QStringLiteral("Store schema"));
+            *error = failure;
         return false;
     }
     {
@@ -297,8 +406,9 @@ bool PersistentStore::prepareSchema(QString* error)
     if (!m_readOnly) {
         Transaction transaction(m_db);
         if (!transaction.begin()) {
+            const QString failure = sqliteFailure(QStringLiteral("Store schema"));
             if (error)
-                *error = sqliteError(m_db, QStringLiteral("Store schema"));
+                *error = failure;
             return false;
         }
         if (!exec(QStringLiteral("CREATE TABLE IF NOT EXISTS Z_METADATA (key TEXT PRIMARY KEY, value)"), error))
@@ -343,15 +453,17 @@ bool PersistentStore::prepareSchema(QString* error)
                      error))
             return false;
         if (!transaction.commit()) {
+            const QString failure = sqliteFailure(QStringLiteral("Store schema"));
             if (error)
-                *error = sqliteError(m_db, QStringLiteral("Store schema"));
+                *error = failure;
             return false;
         }
     }
     sqlite3_stmt* raw = nullptr;
     if (!prepare(m_db, QStringLiteral("SELECT value FROM Z_METADATA WHERE key = 'identifier'"), &raw)) {
+        const QString failure = sqliteFailure(QStringLiteral("Store metadata"));
         if (error)
-            *error = sqliteError(m_db, QStringLiteral("Store metadata"));
+            *error = failure;
         return false;
     }
     Statement statement{raw};
@@ -684,6 +796,9 @@ bool PersistentStore::save(const ObjectChanges& changes, QString* error)
             *error = QStringLiteral("The store is open for reading only");
         return false;
     }
+    m_lastFault = StoreFault::None;
+    if (!isStillTheOpenedFile(error))
+        return false;
     m_assignedRowIDs.clear();
     std::vector<qint64> nextRowID = m_nextRowID;
     for (ManagedObject* object : changes.inserted) {
@@ -694,8 +809,10 @@ bool PersistentStore::save(const ObjectChanges& changes, QString* error)
     }
     Transaction transaction(m_db);
     auto fail = [&](const QString& what) {
+        // Noted before the transaction's rollback replaces the connection's last error.
+        const QString failure = sqliteFailure(what);
         if (error && error->isEmpty())
-            *error = sqliteError(m_db, what);
+            *error = failure;
         m_assignedRowIDs.clear();
         return false;
     };
@@ -739,6 +856,8 @@ bool PersistentStore::save(const ObjectChanges& changes, QString* error)
 
 bool PersistentStore::deleteRows(const EntityDescription& entity, const std::vector<qint64>& rowIDs, QString* error)
 {
+    if (!isStillTheOpenedFile(error))
+        return false;
     Transaction transaction(m_db);
     if (!transaction.begin()) {
         if (error)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/EntityDescription.h"
+#include "platform/StoreFault.h"
 
 #include <QHash>
 #include <QString>
@@ -17,7 +18,8 @@ struct ObjectChanges;
 // The SQLite file behind an object context. One table per entity (an integer primary key
 // "Z_PK", a column per attribute and per to-one relationship), one join table per many-to-many
 // pair. Opening adds what an older schema lacks (tables, columns) in place; a file that fails
-// SQLite's quick check is moved aside, never deleted, and a new store takes its place.
+// SQLite's quick check, or holds no table at all, is moved aside, never deleted, and a new store
+// takes its place. Every write first makes sure that the file at the path is still the one opened.
 class PersistentStore
 {
 public:
@@ -27,10 +29,10 @@ public:
     PersistentStore(const PersistentStore&) = delete;
     PersistentStore& operator=(const PersistentStore&) = delete;
 
-    // Opens or creates the store at `path`. Returns nothing (with the reason) when the file
-    // cannot be opened or created at all.
+    // Opens or creates the store at `path`. Returns nothing (with the reason and its fault) when
+    // the file cannot be opened or created at all; a store it began to create is then removed.
     static std::shared_ptr<PersistentStore> open(const QString& path, const ObjectModel& model,
-                                                 QString* error = nullptr);
+                                                 QString* error = nullptr, StoreFault* fault = nullptr);
     // A second, read-only connection to an existing store (for work on another thread).
     static std::shared_ptr<PersistentStore> openReadOnly(const QString& path, const ObjectModel& model,
                                                          QString* error = nullptr);
@@ -43,12 +45,16 @@ public:
     // Where a damaged file was moved to (ReplacedDamaged only).
     const QString& damagedCopyPath() const { return m_damagedCopyPath; }
     bool isReadOnly() const { return m_readOnly; }
+    // Why the last save failed; None after a successful one.
+    StoreFault lastSaveFault() const { return m_lastFault; }
     sqlite3* handle() const { return m_db; }
 
 private:
     friend class ObjectContext;
 
     PersistentStore(QString path, const ObjectModel& model, bool readOnly);
+    // Gives the store and the log and shared-memory files beside it the owner-only mode.
+    static void mendPermissions(const QString& path);
     bool openConnection(QString* error);
     void configureConnection();
     enum class Integrity { Sound, Damaged, Unreadable };
@@ -58,6 +64,10 @@ private:
     bool prepareSchema(QString* error);
     bool ensureTable(const QString& table, const std::vector<std::pair<QString, QString>>& columns, QString* error);
     bool exec(const QString& sql, QString* error);
+    // The connection's last error as text; notes its fault.
+    QString sqliteFailure(const QString& what);
+    bool recordFileIdentity(QString* error);
+    bool isStillTheOpenedFile(QString* error);
 
     bool load(ObjectContext& context, QString* error);
     bool save(const ObjectChanges& changes, QString* error);
@@ -79,6 +89,9 @@ private:
     sqlite3* m_db = nullptr;
     QString m_identifier;
     OpenOutcome m_outcome = OpenOutcome::Opened;
+    StoreFault m_lastFault = StoreFault::None;
+    quint64 m_device = 0; // the opened file, by device and inode
+    quint64 m_inode = 0;
     QString m_damagedCopyPath;
     std::vector<qint64> m_nextRowID; // per entity index
     std::vector<std::unique_ptr<EntityStatements>> m_statements;

@@ -76,6 +76,7 @@ AppDelegate::AppDelegate(const ShellEnvironment& environment, UserDefaults& defa
       m_defaults(defaults),
       m_store(store),
       m_alerts(alerts),
+      m_storeFaults(alerts),
       m_storeFiles(environment.dataHome, defaults),
       m_loginItems(std::make_unique<LoginItemController>(environment.configHome + QStringLiteral("/autostart"),
                                                          environment.programPath)),
@@ -93,6 +94,21 @@ AppDelegate::AppDelegate(const ShellEnvironment& environment, UserDefaults& defa
         // One sync engine per process: instant sync starts once the store is open.
         new SyncEngineWiring(*this);
     }
+    // The store may outlive this delegate.
+    m_store.setSaveFaultHandler([self = QPointer<AppDelegate>(this)](StoreFault fault) {
+        if (!self)
+            return;
+        if (fault == StoreFault::None) {
+            self->m_storeFaults.savesWorkAgain();
+            return;
+        }
+        // Quitting asks on its own. The alert waits for the end of the work that saved (a merge
+        // runs with edit marking off; the user must not edit inside it).
+        if (!self->m_terminating)
+            QTimer::singleShot(0, self, [self, fault] {
+                self->m_storeFaults.saveFailed(fault, self->m_storeFiles.pathForDataFile());
+            });
+    });
     connect(m_quitCoordinator, &QuitCoordinator::terminateRequested, this, &AppDelegate::terminate);
     connect(m_quitCoordinator, &QuitCoordinator::agentRequested, this, &AppDelegate::makeAgent);
     if (qGuiApp) {
@@ -197,10 +213,18 @@ qint64 AppDelegate::launchAmounts() const
 
 void AppDelegate::reloadFile(StoreCompletion completion)
 {
-    m_storeFiles.backupOnMigrationIfNeeded();
+    m_migrationFailure = m_storeFiles.backupOnMigrationIfNeeded();
     const QString path = m_storeFiles.pathForDataFile();
     if (path.isEmpty()) {
         terminate();
+        return;
+    }
+    if (m_migrationFailure) {
+        // The older store is still the user's data: no new, empty store takes its place.
+        const QString error = QStringLiteral("Error carrying %1 forward, %2")
+                                  .arg(m_migrationFailure->fromPath, m_migrationFailure->error);
+        qWarning().noquote() << error;
+        completion(false, error);
         return;
     }
     if (QFileInfo::exists(path)) {
@@ -222,6 +246,17 @@ void AppDelegate::launchCompletion(bool newlyCreated, const QString& error)
 {
     if (!error.isEmpty()) {
         qWarning().noquote() << error;
+        const bool retry =
+            m_migrationFailure
+                ? m_storeFaults.askRetryMigration(m_migrationFailure->fault, m_migrationFailure->fromPath,
+                                                  m_migrationFailure->error)
+                : m_storeFaults.askRetryOpening(m_store.openFault(), m_storeFiles.pathForDataFile(), error);
+        if (retry)
+            QTimer::singleShot(0, this, [this] {
+                reloadFile([this](bool created, const QString& failure) { launchCompletion(created, failure); });
+            });
+        else
+            terminate();
         return;
     }
     const QString damagedCopy = m_store.damagedStoreCopy();
@@ -345,12 +380,15 @@ void AppDelegate::terminate()
     if (m_terminating)
         return;
     m_terminating = true;
+    // The field being edited is committed: an editor ends its edit when it loses the focus.
+    if (QWidget* focus = QApplication::focusWidget())
+        focus->clearFocus();
     Q_EMIT stopSyncRequested();
-    // Only a store that is open is backed up: a store that failed to open must not push good
-    // copies out of the slots.
+    // Only a store that is open is saved and backed up: a store that failed to open must not push
+    // good copies out of the slots, nor must a file that replaced the store while it was open.
     if (m_store.isOpen()) {
-        m_store.saveContext();
-        if (!m_keepBackups)
+        saveBeforeQuitting();
+        if (m_store.saveFault() != StoreFault::FileReplaced)
             backupCurrentStoreWithTrack(QStringLiteral("save"));
     }
     m_defaults.synchronize();
@@ -359,9 +397,21 @@ void AppDelegate::terminate()
     m_quitApplication();
 }
 
+void AppDelegate::saveBeforeQuitting()
+{
+    while (!m_store.saveNow()) {
+        const int unsaved = m_store.unsavedChangeCount();
+        if (!m_storeFaults.askRetrySavingBeforeQuit(m_store.saveFault(), m_storeFiles.pathForDataFile(), unsaved)) {
+            qWarning().noquote() << QStringLiteral("Quitting with %1 changed objects not saved").arg(unsaved);
+            return;
+        }
+    }
+}
+
 void AppDelegate::backupCurrentStoreWithTrack(const QString& track)
 {
-    m_storeFiles.backupCurrentStoreWithTrack(track);
+    if (!m_keepBackups)
+        m_storeFiles.backupCurrentStoreWithTrack(track);
 }
 
 // --- Launch at login ------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/ShellEnvironment.h"
+#include "shell/StoreFaultReporter.h"
 #include "shell/StoreFiles.h"
 
 #include <QObject>
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AlertPresenter;
 class FailedStartDetector;
@@ -25,7 +27,8 @@ class QWidget;
 // The application delegate, one per process: it drives start-up (settings, link handler, hot key,
 // data folder, URL cache, the store), keeps the program in the status area as an agent, and ends it
 // (saving the store, a rolling backup, clearing the failed-start marker). It also offers the local
-// data reset and the support export.
+// data reset and the support export. A store that cannot be opened, carried forward or saved is
+// never passed over in silence: the user is told why and what to do.
 class AppDelegate : public QObject
 {
     Q_OBJECT
@@ -76,11 +79,15 @@ public:
     // The quit command: quits, becomes an agent or asks the keep-running question.
     void askTerminate();
     QuitCoordinator& quitCoordinator() { return *m_quitCoordinator; }
-    // Ends the program normally (once): stops sync, saves the store, writes the "save" backup,
-    // clears the failed-start marker, then leaves the event loop.
+    // Ends the program normally (once): commits the field being edited, stops sync (abandoning a
+    // running full sync), saves the store (asking, when that fails, whether to try again or to quit
+    // and lose the changes), writes the "save" backup, clears the failed-start marker, then leaves
+    // the event loop.
     void terminate();
 
     StoreFiles& storeFiles() { return m_storeFiles; }
+    // A rolling backup on the track, except after a start that replaced a damaged store: then the
+    // backups are the best copies of the user's data and stay as they are.
     void backupCurrentStoreWithTrack(const QString& track);
 
     // Failed-start detection and recovery.
@@ -123,6 +130,7 @@ private:
     void installLaunchOnStartListener();
     void syncLaunchAtLogin();
     void launchCompletion(bool newlyCreated, const QString& error);
+    void saveBeforeQuitting();
     void showUpdateResult(SoftwareUpdateChecker* checker, bool interactive);
     void relaunchAfterReset();
     QString defaultText(const QString& key) const;
@@ -132,6 +140,8 @@ private:
     StoreOpener& m_store;
     bool m_keepBackups = false; // the store was replaced this run: its backups stay as they are
     AlertPresenter& m_alerts;
+    StoreFaultReporter m_storeFaults;
+    std::optional<MigrationFailure> m_migrationFailure; // of the last start
     StoreFiles m_storeFiles;
     std::unique_ptr<LoginItemController> m_loginItems;
     QuitCoordinator* m_quitCoordinator;

@@ -17,6 +17,7 @@ QString DocumentStoreOpener::open(const QString& path)
 {
     closeStore();
     auto document = std::make_unique<MyDocument>(path);
+    m_openFault = document->openFault();
     if (!document->isOpen())
         return document->openError().isEmpty() ? QStringLiteral("The store could not be opened.") : document->openError();
     m_damagedStoreCopy.clear();
@@ -27,6 +28,14 @@ QString DocumentStoreOpener::open(const QString& path)
                              << "and a new store was made";
     }
     m_document = std::move(document);
+    QObject::connect(m_document.get(), &MyDocument::saveFailed, m_document.get(), [this](StoreFault fault) {
+        if (m_saveFaultHandler)
+            m_saveFaultHandler(fault);
+    });
+    QObject::connect(m_document.get(), &MyDocument::saveFaultChanged, m_document.get(), [this] {
+        if (m_saveFaultHandler && m_document->saveFault() == StoreFault::None)
+            m_saveFaultHandler(StoreFault::None);
+    });
     m_document->makeWindowControllers();
     return {};
 }
@@ -52,6 +61,27 @@ void DocumentStoreOpener::saveContext()
 {
     if (m_document)
         m_document->saveContext();
+}
+
+bool DocumentStoreOpener::saveNow()
+{
+    if (!m_document)
+        return false;
+    // An explicit save: neither typing nor the editing hold holds it back.
+    bool saved = false;
+    m_document->saveToURL(MyDocument::SaveOperation::Save,
+                          [&saved](std::optional<DocumentError> error) { saved = !error.has_value(); });
+    return saved;
+}
+
+StoreFault DocumentStoreOpener::saveFault() const
+{
+    return m_document ? m_document->saveFault() : StoreFault::None;
+}
+
+int DocumentStoreOpener::unsavedChangeCount() const
+{
+    return m_document ? m_document->unsavedChangeCount() : 0;
 }
 
 void DocumentStoreOpener::closeStore()

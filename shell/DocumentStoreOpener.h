@@ -17,7 +17,12 @@ public:
 
     void openStore(const QString& path, Completion completion) override;
     void createStore(const QString& path, Completion completion) override;
+    StoreFault openFault() const override { return m_openFault; }
     void saveContext() override;
+    bool saveNow() override;
+    StoreFault saveFault() const override;
+    int unsavedChangeCount() const override;
+    void setSaveFaultHandler(SaveFaultHandler handler) override { m_saveFaultHandler = std::move(handler); }
     void closeStore() override;
     bool isOpen() const override;
     QString damagedStoreCopy() const override { return m_damagedStoreCopy; }
@@ -29,4 +34,6 @@ private:
 
     std::unique_ptr<MyDocument> m_document;
     QString m_damagedStoreCopy;
+    StoreFault m_openFault = StoreFault::None;
+    SaveFaultHandler m_saveFaultHandler;
 };

@@ -81,41 +81,57 @@ QString StoreFiles::pathForDataFile() const
     return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + QLatin1String(kStoreFileName);
 }
 
-void StoreFiles::backupOnMigrationIfNeeded() const
+std::optional<MigrationFailure> StoreFiles::backupOnMigrationIfNeeded() const
 {
-    for (const MigrationStep& step : kMigrationChain)
-        migrateIfNeeded(QLatin1String(step.from), QLatin1String(step.to), QLatin1String(step.backup));
+    for (const MigrationStep& step : kMigrationChain) {
+        MigrationFailure failure;
+        if (!migrateIfNeeded(QLatin1String(step.from), QLatin1String(step.to), QLatin1String(step.backup), &failure))
+            return failure;
+    }
+    return std::nullopt;
 }
 
-void StoreFiles::migrateIfNeeded(const QString& from, const QString& to, const QString& backup) const
+bool StoreFiles::migrateIfNeeded(const QString& from, const QString& to, const QString& backup,
+                                 MigrationFailure* failure) const
 {
     const QString folder = pathForFolder();
     if (folder.isEmpty())
-        return;
+        return true;
     const QString fromPath = folder + QLatin1Char('/') + from;
     const QString toPath = folder + QLatin1Char('/') + to;
     const QString backupPath = folder + QLatin1Char('/') + backup;
     if (!QFileInfo::exists(fromPath) || QFileInfo::exists(toPath))
-        return;
+        return true;
     qInfo().noquote() << QStringLiteral("We are migrating since %1 exists").arg(fromPath);
 
     QString error;
+    StoreFault fault = StoreFault::None;
     qInfo().noquote() << QStringLiteral("Copying %1 to %2").arg(fromPath, backupPath);
     if (!SqliteStoreFile::copy(fromPath, backupPath, &error)) {
         qWarning().noquote() << QStringLiteral("Error copying %1 to %2").arg(fromPath, backupPath);
         qWarning().noquote() << QStringLiteral("Error message: %1").arg(error);
     }
     qInfo().noquote() << QStringLiteral("Copying %1 to %2").arg(fromPath, toPath);
-    if (!SqliteStoreFile::copy(fromPath, toPath, &error)) {
-        qWarning().noquote() << QStringLiteral("Error copying %1 to %2").arg(fromPath, toPath);
-        qWarning().noquote() << QStringLiteral("Error message: %1").arg(error);
-        return; // the older store stays until it has been carried forward
+    if (SqliteStoreFile::copy(fromPath, toPath, &error, &fault)) {
+        qInfo().noquote() << QStringLiteral("Removing %1").arg(fromPath);
+        if (!SqliteStoreFile::remove(fromPath, &error)) {
+            qWarning().noquote() << QStringLiteral("Error removing %1").arg(fromPath);
+            qWarning().noquote() << QStringLiteral("Error message: %1").arg(error);
+        }
+        return true;
     }
-    qInfo().noquote() << QStringLiteral("Removing %1").arg(fromPath);
-    if (!SqliteStoreFile::remove(fromPath, &error)) {
-        qWarning().noquote() << QStringLiteral("Error removing %1").arg(fromPath);
-        qWarning().noquote() << QStringLiteral("Error message: %1").arg(error);
+    qWarning().noquote() << QStringLiteral("Error copying %1 to %2").arg(fromPath, toPath);
+    qWarning().noquote() << QStringLiteral("Error message: %1").arg(error);
+    // A damaged store cannot be copied, and trying again would never help: it goes forward as it
+    // is, and opening it keeps it aside for rescue and tells the user.
+    if (fault == StoreFault::Damaged && SqliteStoreFile::move(fromPath, toPath, &error)) {
+        qWarning().noquote() << QStringLiteral("The damaged %1 was moved to %2").arg(fromPath, toPath);
+        return true;
     }
+    // The older store stays the source until it has been carried forward.
+    if (failure)
+        *failure = MigrationFailure{fromPath, error, fault == StoreFault::None ? StoreFault::Other : fault};
+    return false;
 }
 
 QString StoreFiles::slotCounterKey(const QString& track)
@@ -128,22 +144,22 @@ QString StoreFiles::backupPath(const QString& track, int slot) const
     return QStringLiteral("%1/%2_backup%3_%4").arg(pathForFolder(), track).arg(slot).arg(QLatin1String(kStoreFileName));
 }
 
-void StoreFiles::backupCurrentStoreWithTrack(const QString& track) const
+bool StoreFiles::backupCurrentStoreWithTrack(const QString& track) const
 {
     // A counter edited outside the program is brought back into the ten slots.
     const int slot = int(((m_defaults.integerValue(slotCounterKey(track)) % kBackupSlots) + kBackupSlots) % kBackupSlots);
     const QString folder = pathForFolder();
     if (folder.isEmpty())
-        return;
+        return false;
     const QString target = backupPath(track, slot);
     const QString store = pathForDataFile();
-    if (QFileInfo::exists(target)) {
-        QString error;
-        if (!SqliteStoreFile::remove(target, &error))
-            qWarning().noquote() << QStringLiteral("Error removing %1 (%2)").arg(target, error);
-    }
     QString error;
-    if (!SqliteStoreFile::copy(store, target, &error))
+    // The slot is replaced only by a complete, checked copy: on a full disk or with a damaged
+    // store the good copy in it stays, and the counter stays on it for the next try.
+    if (!SqliteStoreFile::replace(store, target, &error)) {
         qWarning().noquote() << QStringLiteral("Error copying %1 to %2 (%3)").arg(store, target, error);
+        return false;
+    }
     m_defaults.setValue(slotCounterKey(track), (slot + 1) % kBackupSlots);
+    return true;
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "platform/StoreFault.h"
+
 #include <QString>
+
+#include <optional>
 
 class UserDefaults;
 
@@ -10,6 +14,14 @@ struct StoreFolderError
     QString description;
     QString filePath;
     QString recoverySuggestion;
+};
+
+// Why a store of an earlier release could not be carried forward to the current name.
+struct MigrationFailure
+{
+    QString fromPath;
+    QString error;
+    StoreFault fault = StoreFault::Other;
 };
 
 // Where the one local store lives and how its files are carried forward and backed up: the data
@@ -34,15 +46,20 @@ public:
     QString pathForDataFile() const;
 
     // Carries a store of any earlier file name forward to the current name, leaving a ".bck" copy
-    // per step. Runs before the store is opened.
-    void backupOnMigrationIfNeeded() const;
-    // One step: acts only when `from` exists and `to` does not. `from` is removed only after it was
-    // copied to `to`.
-    void migrateIfNeeded(const QString& from, const QString& to, const QString& backup) const;
+    // per step. Runs before the store is opened. When a step fails, the older store stays where it
+    // is, so the chain stops there and the next start tries again; the failure is returned.
+    std::optional<MigrationFailure> backupOnMigrationIfNeeded() const;
+    // One step: acts only when `from` exists and `to` does not. `from` is removed only after a
+    // checked copy of it is in place as `to`; a damaged `from` is moved to `to` as it is, so that
+    // opening it sets it aside and says so. False (with the reason) when `from` had to stay.
+    bool migrateIfNeeded(const QString& from, const QString& to, const QString& backup,
+                         MigrationFailure* failure = nullptr) const;
 
-    // Writes the store to the next of the track's ten slots ("<folder>/<track>_backup<N>_<store>")
-    // and advances the track's slot counter, also when the copy failed.
-    void backupCurrentStoreWithTrack(const QString& track) const;
+    // Writes a checked copy of the store over the next of the track's ten slots
+    // ("<folder>/<track>_backup<N>_<store>") and then advances the track's slot counter. A copy that
+    // fails, or of a store that is damaged or holds no table, leaves the slot and the counter as
+    // they were. The copies are readable by their owner only.
+    bool backupCurrentStoreWithTrack(const QString& track) const;
     QString backupPath(const QString& track, int slot) const;
     static QString slotCounterKey(const QString& track);
 

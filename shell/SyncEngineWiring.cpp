@@ -49,6 +49,9 @@ SyncEngineWiring::SyncEngineWiring(AppDelegate& delegate)
         }
         converter.setMergeBracket(std::make_shared<RestMergeBracket>());
         AccountManager::sharedInstance().setMoc(document.managedObjectContext());
+        // The status line says when the store's saves fail, and when they work again.
+        QObject::connect(&document, &MyDocument::saveFaultChanged, &rest,
+                         [&rest] { rest.setStatusMessage(rest.updateStatusMessage()); });
     });
 
     SyncController& fullSync = SyncController::sharedInstance();
@@ -56,7 +59,12 @@ SyncEngineWiring::SyncEngineWiring(AppDelegate& delegate)
     fullSync.setStoreBackup([&delegate](const QString& track) { delegate.backupCurrentStoreWithTrack(track); });
 
     connect(&delegate, &AppDelegate::stopSyncRequested, this, [] {
+        // Before the last save: a running full sync is dropped (it would hold every save back) and
+        // every edit is ended, its changes marked for upload first, so the save holds them all.
+        SyncController::sharedInstance().abandon();
         QXRestManager& rest = QXRestManager::sharedInstance();
+        rest.processPendingChanges();
+        rest.setEditingObjects({}, QString());
         rest.stopAllLoops();
         rest.cancelPendingRequests();
     });

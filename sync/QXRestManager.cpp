@@ -381,6 +381,8 @@ QString QXRestManager::updateStatusMessage()
     inputs.projectsAreEdited = m_projectsAreEdited;
     inputs.sendProblem = m_itemsHaveSendProblem || m_projectsHaveSendProblem;
     inputs.sessionForThisRunOnly = m_sessionForThisRunOnly;
+    if (const MyDocument* document = MyDocument::sharedInstance())
+        inputs.storeFault = document->saveFault();
     if (inputs.isOnline && !inputs.fullSyncRunning)
         if (InstantSyncStatus* status = getInstantSyncStatus())
             inputs.lastServerPollingDate = status->lastServerPollingDate();

@@ -170,6 +170,21 @@ bool SyncController::uploadToServer(QObject* sender)
     return true;
 }
 
+void SyncController::abandon()
+{
+    if (!m_syncing)
+        return;
+    qInfo().noquote() << QStringLiteral("SyncController: the running full sync is abandoned");
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+        m_reply = nullptr;
+    }
+    m_syncing = false;
+    finishRun();
+}
+
 // ---- The reply ----
 
 void SyncController::connectionFinished(QNetworkReply* reply)

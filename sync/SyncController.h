@@ -49,6 +49,10 @@ public:
     // Starts a full sync; false, and nothing happens, while one runs. The sender is not read.
     bool uploadToServer(QObject* sender = nullptr) override;
     bool isSyncing() const override { return m_syncing; }
+    // Ends a running full sync without an outcome, because the program quits or clears its data:
+    // the request is cancelled, nothing is merged or recorded, and the delegate is not told (it
+    // would sign the user out).
+    void abandon();
 
     std::optional<QDateTime> timeLastSync() const;
     void setLastTimeSync(const QDateTime& date);

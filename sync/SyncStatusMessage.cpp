@@ -2,7 +2,10 @@
 
 #include <QLocale>
 
-SyncStatusMessage SyncStatusMessage::compute(const Inputs& inputs)
+namespace {
+
+// The texts of where sync stands.
+SyncStatusMessage syncTexts(const SyncStatusMessage::Inputs& inputs)
 {
     SyncStatusMessage result;
     if (inputs.fullSyncRunning) {
@@ -28,10 +31,42 @@ SyncStatusMessage SyncStatusMessage::compute(const Inputs& inputs)
     else if (inputs.projectsAreEdited || inputs.itemsAreEdited)
         result.statusMessage = QStringLiteral("Modified...");
     else
-        result.statusMessage = QStringLiteral("Last synced: %1").arg(lastSyncedText(inputs.lastServerPollingDate));
+        result.statusMessage = QStringLiteral("Last synced: %1").arg(SyncStatusMessage::lastSyncedText(inputs.lastServerPollingDate));
     if (inputs.sessionForThisRunOnly && !inputs.signedInEmail.isEmpty())
         result.statusMessage += QStringLiteral(" -- Signed in for this run only (no keychain)");
     return result;
+}
+
+} // namespace
+
+SyncStatusMessage SyncStatusMessage::compute(const Inputs& inputs)
+{
+    SyncStatusMessage result = syncTexts(inputs);
+    if (inputs.storeFault != StoreFault::None)
+        result.statusMessage = storeFaultText(inputs.storeFault);
+    return result;
+}
+
+QString SyncStatusMessage::storeFaultText(StoreFault fault)
+{
+    switch (fault) {
+    case StoreFault::None:
+        return {};
+    case StoreFault::DiskFull:
+        return QStringLiteral("Changes not saved -- The disk is full, retrying...");
+    case StoreFault::ReadOnly:
+        return QStringLiteral("Changes not saved -- The data file cannot be written, retrying...");
+    case StoreFault::Locked:
+        return QStringLiteral("Changes not saved yet -- Another program holds the data file, retrying...");
+    case StoreFault::IOError:
+        return QStringLiteral("Changes not saved -- The disk reported an error, retrying...");
+    case StoreFault::FileReplaced:
+    case StoreFault::Damaged:
+        return QStringLiteral("Changes not saved -- The data file was changed by another program");
+    case StoreFault::Other:
+        break;
+    }
+    return QStringLiteral("Changes not saved -- retrying...");
 }
 
 QString SyncStatusMessage::lastSyncedText(const QDateTime& date)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/StoreFault.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -21,12 +23,16 @@ struct SyncStatusMessage
         // No keychain kept the session: it ends with this run.
         bool sessionForThisRunOnly = false;
         QDateTime lastServerPollingDate;
+        // Why the store's saves fail now: it comes before everything else, as changes are at risk.
+        StoreFault storeFault = StoreFault::None;
     };
 
     QString statusMessage;
     QString loggingMessage;
 
     static SyncStatusMessage compute(const Inputs& inputs);
+    // The status line while the store's saves fail.
+    static QString storeFaultText(StoreFault fault);
     // "MM/dd 'at' HH:mm" in the local time zone.
     static QString lastSyncedText(const QDateTime& date);
 };

@@ -15,6 +15,7 @@
 #include "tests/fakeserver/FakeSyncServer.h"
 #include "tests/fakeserver/FullSyncEndpoint.h"
 #include "tests/fakeserver/RealtimeChannel.h"
+#include "tests/support/FaultyVfs.h"
 
 #include <QJsonArray>
 
@@ -124,6 +125,72 @@ TEST_F(FullSyncEndToEndTest, AFirstFullSyncThenInstantSyncBringsAServerEditThrou
     EXPECT_EQ(local->edited_since(), 0);
 
     rest.stopAllLoops();
+    MyDocument::services() = MyDocument::Services();
+    converter.setMergeBracket(nullptr);
+    defaults.removeValue(QXRestManager::kCurrentSessionIDKey);
+}
+
+// A full sync whose merge cannot be written (a full, failing or read-only disk, or another program
+// holding the store) is a failed sync: it is neither recorded nor followed by instant sync from its
+// start, so the server's data are fetched again. The merged data stay in memory and are saved once
+// the cause is gone.
+TEST_F(FullSyncEndToEndTest, AFullSyncWhoseMergeIsNotSavedFailsAndIsNotRecorded)
+{
+    testsupport::FaultyVfs vfs;
+    reopenDocument(); // through the layer
+    vfs.limitTo(folder.file(QStringLiteral("store.sqlite")));
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    for (const QString& key : {QXRestManager::kCurrentSessionIDKey, QXRestManager::kWorkOfflineOnlyKey,
+                               SyncController::kIsFirstSyncKey, SyncController::kLastSyncTimeKey})
+        defaults.removeValue(key);
+    fakeserver::FakeSyncServer server;
+    ASSERT_TRUE(server.start());
+    defaults.setValue(QStringLiteral("sync_server_url"), server.baseUrl().toString());
+    QXRestManager rest(SyncClock::system());
+    AccountManager account(&rest);
+    rest.setAccountManager(&account);
+    account.setMoc(context);
+    account.setUserWithEmail(QStringLiteral("ann@example.com"));
+    rest.configureWithDataModel(document.get());
+    rest.setSessionCookie(server.createSession(QStringLiteral("ann@example.com")));
+    converter.setMergeBracket(std::make_shared<RestBracket>(rest));
+    FullSyncConverter transfer(converter);
+    SyncController fullSync(rest, SyncClock::system());
+    fullSync.setTransfer(&transfer);
+    Outcome outcome;
+    fullSync.setDelegate(&outcome);
+    MyDocument::services().isFullSyncRunning = [&] { return fullSync.isSyncing(); };
+
+    using Fault = testsupport::FaultyVfs::Fault;
+    const std::pair<Fault, StoreFault> faults[] = {{Fault::DiskFull, StoreFault::DiskFull},
+                                                   {Fault::IOError, StoreFault::IOError},
+                                                   {Fault::ReadOnly, StoreFault::ReadOnly},
+                                                   {Fault::Locked, StoreFault::Locked}};
+    qint64 projectID = 2001;
+    for (const auto& [injected, reported] : faults) {
+        SCOPED_TRACE(testsupport::faultName(injected));
+        const std::string name = "Project " + std::to_string(projectID);
+        server.fullSync().replyNext(envelope({projectMessage(projectID++, name)}).data().toBase64());
+        vfs.inject(injected);
+        outcome = Outcome();
+        ASSERT_TRUE(fullSync.uploadToServer());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return outcome.succeeded.size() + outcome.failed.size() == 1; }));
+        EXPECT_EQ(outcome.failed, QStringList{QStringLiteral("Sync failed")});
+        EXPECT_TRUE(fullSync.isFirstSync());
+        EXPECT_FALSE(fullSync.timeLastSync().has_value());
+        EXPECT_FALSE(rest.isOn());
+        EXPECT_EQ(document->saveFault(), reported);
+
+        vfs.clear();
+        EXPECT_TRUE(document->saveContext());
+        reopenDocument();
+        rest.configureWithDataModel(document.get());
+        account.setMoc(context);
+        const QList<TODOList*> projects = document->getAllProjectsWithFilter(
+            Predicate::key(QStringLiteral("name")) == QString::fromStdString(name));
+        EXPECT_EQ(projects.size(), 1);
+    }
+
     MyDocument::services() = MyDocument::Services();
     converter.setMergeBracket(nullptr);
     defaults.removeValue(QXRestManager::kCurrentSessionIDKey);

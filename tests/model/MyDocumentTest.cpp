@@ -4,6 +4,9 @@
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "platform/UndoManager.h"
+#include "support/FaultyVfs.h"
+
+#include <QSignalSpy>
 
 namespace {
 
@@ -207,6 +210,36 @@ TEST_F(MyDocumentTest, SaveContextWaitsForTheGateAndKeepsChanges)
     MyDocument::services().hasObjectsBeingEdited = nullptr;
     EXPECT_TRUE(document->saveContext());
     EXPECT_FALSE(context->hasChanges());
+}
+
+// While saves fail, each failure puts the next try further off, up to a minute; the first save that
+// works ends the episode, and autosave goes back to its usual pace.
+TEST_F(MyDocumentTest, AfterAFailedSaveAutosaveWaitsLongerEachTimeUpToAMinute)
+{
+    testsupport::FaultyVfs vfs;
+    vfs.limitTo(storePath());
+    reopenDocument(); // through the layer
+    document->setAutosaveDelay(20 * 1000);
+    QSignalSpy faultChanges(document.get(), &MyDocument::saveFaultChanged);
+    document->newItemForProject(nullptr, QStringLiteral("waiting"));
+    vfs.inject(testsupport::FaultyVfs::Fault::DiskFull);
+    QList<int> delays;
+    for (int failure = 0; failure < 3; ++failure) {
+        EXPECT_FALSE(document->saveContext());
+        delays << document->scheduledAutosaveDelay();
+    }
+    EXPECT_EQ(delays, (QList<int>{40 * 1000, MyDocument::kLongestRetryDelayMs, MyDocument::kLongestRetryDelayMs}));
+    EXPECT_EQ(document->saveFault(), StoreFault::DiskFull);
+    EXPECT_EQ(faultChanges.count(), 1);
+    EXPECT_EQ(document->unsavedChangeCount(), 1);
+
+    vfs.clear();
+    EXPECT_TRUE(document->saveContext());
+    EXPECT_EQ(document->saveFault(), StoreFault::None);
+    EXPECT_EQ(faultChanges.count(), 2);
+    document->newItemForProject(nullptr, QStringLiteral("next"));
+    testsupport::spinEventLoop();
+    EXPECT_EQ(document->scheduledAutosaveDelay(), 20 * 1000);
 }
 
 TEST_F(MyDocumentTest, WindowControllerStepsRunInOrder)

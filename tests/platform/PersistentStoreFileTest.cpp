@@ -89,14 +89,14 @@ TEST_F(PersistentStoreFile, SaveWaitsForAnotherWriterAndKeepsItsChangesWhenItGiv
         other.exec(QStringLiteral("BEGIN IMMEDIATE"));
         other.exec(QStringLiteral("UPDATE Person SET name = name"));
         std::thread release([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
             other.exec(QStringLiteral("COMMIT"));
         });
         QElapsedTimer timer;
         timer.start();
         QString error;
         EXPECT_TRUE(context->save(&error)) << error.toStdString();
-        EXPECT_GE(timer.elapsed(), 250);
+        EXPECT_GE(timer.elapsed(), 40);
         release.join();
     }
     named<Task>(QStringLiteral("first"))->setName(QStringLiteral("second"));
@@ -244,13 +244,36 @@ TEST_F(PersistentStoreFile, ADamagedFileIsMovedAsideAndANewStoreOpens)
     }
 }
 
-TEST_F(PersistentStoreFile, AnEmptyOrMissingFileIsANewStoreNotADamagedOne)
+// An empty file, or an SQLite file without a single table, where a store was, passes SQLite's
+// check but holds no store: it was cut short or overwritten. It is set aside like a damaged one,
+// so that nobody takes the empty store that replaces it for the user's data.
+TEST_F(PersistentStoreFile, AnEmptyOrTablelessFileIsDamagedAndAMissingOneIsANewStore)
 {
-    writeFile(path(), QByteArray());
-    open();
-    EXPECT_EQ(store->outcome(), PersistentStore::OpenOutcome::Opened);
-    EXPECT_TRUE(store->damagedCopyPath().isEmpty());
-    close();
+    QByteArray tableless;
+    {
+        const QString scratch = m_folder.file(QStringLiteral("scratch.sqlite"));
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(scratch).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 7", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close_v2(db);
+        tableless = readFile(scratch);
+        ASSERT_FALSE(tableless.isEmpty());
+    }
+    const std::pair<const char*, QByteArray> cases[] = {{"empty", QByteArray()}, {"tableless", tableless}};
+    for (const auto& [what, content] : cases) {
+        SCOPED_TRACE(what);
+        m_fileName = QString::fromLatin1(what) + QStringLiteral(".sqlite");
+        writeFile(path(), content);
+        open();
+        EXPECT_EQ(store->outcome(), PersistentStore::OpenOutcome::ReplacedDamaged);
+        ASSERT_FALSE(store->damagedCopyPath().isEmpty());
+        EXPECT_EQ(readFile(store->damagedCopyPath()), content);
+        insert<Task>(QStringLiteral("after"));
+        saveAndReopen();
+        EXPECT_EQ(store->outcome(), PersistentStore::OpenOutcome::Opened);
+        EXPECT_TRUE(named<Task>(QStringLiteral("after")));
+        close();
+    }
     m_fileName = QStringLiteral("missing.sqlite");
     open();
     EXPECT_EQ(store->outcome(), PersistentStore::OpenOutcome::Created);

@@ -5,19 +5,31 @@
 #include <QList>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <sqlite3.h>
+
+// Readable failure messages for lists of texts.
+inline void PrintTo(const QStringList& texts, std::ostream* out)
+{
+    *out << '{' << texts.join(QStringLiteral(" | ")).toStdString() << '}';
+}
 
 namespace shelltest {
 
 // Answers alerts from a script (the first button when the script has run out) and keeps them.
+// A hook may act as the user would before answering (free disk space, close another program).
 class ScriptedAlerts : public AlertPresenter
 {
 public:
     int runModal(const Alert& alert) override
     {
         shown.append(alert);
+        if (beforeAnswer)
+            beforeAnswer(alert);
         return answers.isEmpty() ? kFirstButton : answers.takeFirst();
     }
     QStringList messages() const
@@ -30,6 +42,7 @@ public:
 
     QList<Alert> shown;
     QList<int> answers;
+    std::function<void(const Alert&)> beforeAnswer;
 };
 
 // A raw SQLite connection for writing and reading stores in tests.

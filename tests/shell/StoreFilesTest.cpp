@@ -1,4 +1,5 @@
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/FaultyVfs.h"
 #include "tests/support/TestSupport.h"
 
 #include "platform/PrivateFolder.h"
@@ -92,19 +93,26 @@ TEST_F(StoreFilesTest, AnExistingBackupCopyIsKeptAndTheStoreStillMoves)
     EXPECT_FALSE(QFileInfo::exists(inData(QStringLiteral("quexel_2_24.sqlite"))));
 }
 
-TEST_F(StoreFilesTest, AStoreThatCannotBeCopiedForwardStaysWhereItIs)
+// A damaged store can never be copied; it goes forward as it is, with its log, so that opening it
+// keeps it aside for rescue and tells the user, instead of stopping every start.
+TEST_F(StoreFilesTest, ADamagedOlderStoreGoesForwardAsItIs)
 {
     files.pathForFolder();
-    QFile broken(inData(QStringLiteral("quexel_2_24.sqlite")));
-    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-    broken.write(QByteArray(4096, 'x'));
-    broken.close();
+    const QByteArray garbage(4096, 'x');
+    for (const QString& name : {QStringLiteral("quexel_2_24.sqlite"), QStringLiteral("quexel_2_24.sqlite-wal")}) {
+        QFile broken(inData(name));
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write(garbage);
+    }
 
-    files.backupOnMigrationIfNeeded();
+    EXPECT_FALSE(files.backupOnMigrationIfNeeded().has_value());
 
-    EXPECT_TRUE(QFileInfo::exists(inData(QStringLiteral("quexel_2_24.sqlite"))));
-    EXPECT_EQ(QFileInfo(inData(QStringLiteral("quexel_2_24.sqlite"))).size(), 4096);
-    EXPECT_FALSE(QFileInfo::exists(inData(QStringLiteral("quexel_2_25.sqlite"))));
+    EXPECT_FALSE(QFileInfo::exists(inData(QStringLiteral("quexel_2_24.sqlite"))));
+    for (const QString& name : {QStringLiteral("quexel_2_25.sqlite"), QStringLiteral("quexel_2_25.sqlite-wal")}) {
+        QFile moved(inData(name));
+        ASSERT_TRUE(moved.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_EQ(moved.readAll(), garbage);
+    }
 }
 
 TEST_F(StoreFilesTest, MigrationCarriesDataStillInTheWriteAheadLogAndTakesItsCompanionFilesAlong)
@@ -160,11 +168,57 @@ TEST_F(StoreFilesTest, SlotCountersWrapAndStayInRange)
     }
 }
 
-TEST_F(StoreFilesTest, AFailedBackupStillAdvancesTheSlot)
+// A backup replaces its slot only with a complete, sound copy of a store that holds data; any other
+// outcome leaves the good copy in the slot, and the counter on it, as they were.
+TEST_F(StoreFilesTest, ABackupNeverReplacesItsSlotWithAFailedEmptyOrDamagedCopy)
 {
-    files.backupCurrentStoreWithTrack(QStringLiteral("save")); // there is no store yet
-    EXPECT_EQ(defaults.integerValue(QStringLiteral("_currentBackupNumbersave")), 1);
-    EXPECT_FALSE(QFileInfo::exists(files.backupPath(QStringLiteral("save"), 0)));
+    enum class Problem { NoStore, DiskFull, IOError, ReadOnly, EmptyStore, DamagedStore };
+    const std::pair<const char*, Problem> cases[] = {
+        {"no store", Problem::NoStore},     {"disk full", Problem::DiskFull},
+        {"I/O error", Problem::IOError},    {"read-only", Problem::ReadOnly},
+        {"empty store", Problem::EmptyStore}, {"damaged store", Problem::DamagedStore}};
+    const QString store = files.pathForDataFile();
+    const QString slot = files.backupPath(QStringLiteral("save"), 0);
+    testsupport::FaultyVfs vfs;
+    vfs.limitTo(slot);
+    for (const auto& [what, problem] : cases) {
+        SCOPED_TRACE(what);
+        SqliteStoreFile::remove(slot);
+        ASSERT_TRUE(makeStore(slot, QStringLiteral("good")));
+        defaults.setValue(StoreFiles::slotCounterKey(QStringLiteral("save")), 0);
+        SqliteStoreFile::remove(store);
+        switch (problem) {
+        case Problem::NoStore:
+            break;
+        case Problem::DiskFull:
+        case Problem::IOError:
+        case Problem::ReadOnly:
+            ASSERT_TRUE(makeStore(store, QStringLiteral("new")));
+            vfs.inject(problem == Problem::DiskFull  ? testsupport::FaultyVfs::Fault::DiskFull
+                       : problem == Problem::IOError ? testsupport::FaultyVfs::Fault::IOError
+                                                     : testsupport::FaultyVfs::Fault::ReadOnly);
+            break;
+        case Problem::EmptyStore:
+        case Problem::DamagedStore: {
+            QFile file(store);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            if (problem == Problem::DamagedStore)
+                file.write(QByteArray(4096, 'x'));
+            break;
+        }
+        }
+        EXPECT_FALSE(files.backupCurrentStoreWithTrack(QStringLiteral("save")));
+        vfs.clear();
+        EXPECT_EQ(markerOf(slot), QStringLiteral("good"));
+        EXPECT_EQ(defaults.integerValue(StoreFiles::slotCounterKey(QStringLiteral("save"))), 0);
+        EXPECT_EQ(QDir(dataFolder()).entryList({QStringLiteral("*.partial*")}), QStringList());
+    }
+    SqliteStoreFile::remove(store);
+    ASSERT_TRUE(makeStore(store, QStringLiteral("new")));
+    EXPECT_TRUE(files.backupCurrentStoreWithTrack(QStringLiteral("save")));
+    EXPECT_EQ(markerOf(slot), QStringLiteral("new"));
+    EXPECT_EQ(permissionsOf(slot), 0600);
+    EXPECT_EQ(defaults.integerValue(StoreFiles::slotCounterKey(QStringLiteral("save"))), 1);
 }
 
 TEST_F(StoreFilesTest, ABackupTakenWhileTheStoreIsOpenHoldsEveryCommittedChange)

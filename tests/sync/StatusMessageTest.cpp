@@ -80,6 +80,20 @@ TEST(SyncStatusMessageTest, Table)
         in.signedInEmail = QString();
         cases.push_back({"never polled", in, "Last synced: never", ""});
     }
+    {
+        // Changes at risk come before everything else; the account line is as usual.
+        Inputs in = online();
+        in.fullSyncRunning = true;
+        in.storeFault = StoreFault::DiskFull;
+        cases.push_back({"disk full during a full sync", in, "Changes not saved -- The disk is full, retrying...",
+                         "Syncing in Progress..."});
+        in = online();
+        in.isOnline = false;
+        in.storeFault = StoreFault::Locked;
+        cases.push_back({"locked while offline", in,
+                         "Changes not saved yet -- Another program holds the data file, retrying...",
+                         "Offline: ann@example.com"});
+    }
     for (const Case& c : cases) {
         const SyncStatusMessage result = SyncStatusMessage::compute(c.inputs);
         EXPECT_EQ(result.statusMessage, QLatin1String(c.status)) << c.name;
