@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -42,3 +43,5 @@ Q_SIGNALS:
     // The user clicked the notification or its action button; the notification is still listed.
     void didActivateNotification(const UserNotification& notification);
 };
+
+Q_DECLARE_METATYPE(UserNotification)
