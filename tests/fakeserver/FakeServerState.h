@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/fakeserver/FakeCollaboration.h"
 #include "tests/fakeserver/FakeFileStore.h"
 #include "tests/fakeserver/ResourceCollection.h"
 #include "tests/fakeserver/ResourceSchemas.h"
@@ -26,6 +27,9 @@ struct FakeServerState
     ResourceCollection items{itemSchema(), clock};
     ResourceCollection projects{projectSchema(), clock};
     ResourceCollection templates{templateSchema(), clock};
+    ResourceCollection sharingRequests{sharingRequestSchema(), clock}; // SharingRequestHandler
+    ResourceCollection comments{commentSchema(), clock};               // CommentHandler
+    FakeCollaboration collaboration;                                   // CollaborationHandler, AvatarHandler
     // What "/sync/returnMacHelpList" answers: the help project as hexadecimal text.
     QByteArray helpList;
     FakeRestConfig restConfig;
