@@ -13,6 +13,7 @@
 #include "shell/SoftwareUpdateChecker.h"
 #include "shell/StatusBarItem.h"
 #include "shell/StoreOpener.h"
+#include "shell/CollaborationWiring.h"
 #include "shell/SyncEngineWiring.h"
 #include "shell/UrlCache.h"
 #include "shell/UrlSchemeRegistrar.h"
@@ -92,6 +93,7 @@ AppDelegate::AppDelegate(const ShellEnvironment& environment, UserDefaults& defa
         sharedDelegate = this;
         // One sync engine per process: instant sync starts once the store is open.
         new SyncEngineWiring(*this);
+        new CollaborationWiring(*this);
     }
     connect(m_quitCoordinator, &QuitCoordinator::terminateRequested, this, &AppDelegate::terminate);
     connect(m_quitCoordinator, &QuitCoordinator::agentRequested, this, &AppDelegate::makeAgent);
