@@ -8,6 +8,7 @@
 #include "tests/fakeserver/FullSyncEndpoint.h"
 #include "tests/fakeserver/FileStoreHandler.h"
 #include "tests/fakeserver/ItemHandler.h"
+#include "tests/fakeserver/MediaHandler.h"
 #include "tests/fakeserver/ProjectHandler.h"
 #include "tests/fakeserver/ProjectShareHandler.h"
 #include "tests/fakeserver/PushTokenHandler.h"
@@ -46,6 +47,7 @@ FakeSyncServer::FakeSyncServer(QObject* parent) : QAbstractHttpServer(parent)
     addHandler(kApiPrefix, std::make_unique<CommentHandler>(m_state), {});
     addHandler(kApiPrefix, std::make_unique<SharingRequestHandler>(m_state), {});
     addHandler(AvatarHandler::kPath, std::make_unique<AvatarHandler>(m_state), {false, true});
+    addHandler(MediaHandler::kPath, std::make_unique<MediaHandler>(m_state), {false, false});
     addHandler(kApiPrefix, std::make_unique<PushTokenHandler>(), {});
     addHandler(UsagePingHandler::kPath, std::make_unique<UsagePingHandler>(), {false, false});
     // The account handler comes after the item handler, which owns "me/inbox/".
@@ -115,6 +117,7 @@ FakeRequest FakeSyncServer::readRequest(const QHttpServerRequest& request) const
     const QMetaEnum methods = QMetaEnum::fromType<QHttpServerRequest::Method>();
     fake.method = QByteArray(methods.valueToKey(int(request.method()))).toUpper();
     fake.path = request.url().path();
+    fake.rawPath = request.url().path(QUrl::FullyEncoded);
     fake.query = request.query();
     fake.headers = request.headers();
     fake.body = request.body();

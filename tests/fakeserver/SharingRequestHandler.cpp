@@ -63,7 +63,10 @@ FakeReply SharingRequestHandler::list(const FakeRequest& request) const
             return true;
         return false;
     });
-    return m_replies.list(request, requests);
+    // The list reply knows no "__isnull" filter: it was applied here.
+    FakeRequest page = request;
+    page.query.removeAllQueryItems(QStringLiteral("target_user__isnull"));
+    return m_replies.list(page, requests);
 }
 
 FakeReply SharingRequestHandler::post(const FakeRequest& request)
