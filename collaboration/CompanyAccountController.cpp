@@ -63,6 +63,7 @@ void CompanyAccountController::downloadLogo()
     QNetworkRequest request(url);
     request.setTransferTimeout(kTransferTimeoutMs);
     QNetworkReply* reply = m_network->get(request);
+    // A larger download stops as soon as its size is known.
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
         if (received > kMaximumLogoBytes || total > kMaximumLogoBytes)
             reply->abort();
@@ -71,9 +72,9 @@ void CompanyAccountController::downloadLogo()
         reply->deleteLater();
         m_downloading = false;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArray data = reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299
-            ? reply->readAll()
-            : QByteArray();
+        const bool received = reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299
+            && reply->bytesAvailable() <= kMaximumLogoBytes;
+        const QByteArray data = received ? reply->readAll() : QByteArray();
         // Data that are no picture leave no logo at all, until another address comes.
         setCompanyLogoImage(data.isEmpty() ? userGroupImage() : QImage::fromData(data));
     });
