@@ -22,6 +22,17 @@
 
 #include <memory>
 
+// Readable failure messages for the texts the collaboration tests compare.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+inline void PrintTo(const QStringList& texts, std::ostream* out)
+{
+    *out << '{' << texts.join(QStringLiteral(" | ")).toStdString() << '}';
+}
+
 // Stands in for the main window: records what the notification manager asks of it.
 class RecordingMainWindow : public MainWindowSelection
 {
