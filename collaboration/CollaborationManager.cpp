@@ -133,7 +133,10 @@ void CollaborationManager::initCollaboration()
         }
         qWarning().noquote() << QStringLiteral("Exception when loading email to collaborator: %1").arg(error);
     }
-    getCollaborators({}, {}, true);
+    // Signed out there is nobody to load collaborators for (the server refuses the request); the
+    // configuration reply after signing in loads them.
+    if (m_account.isLoggedIn())
+        getCollaborators({}, {}, true);
 }
 
 void CollaborationManager::saveCollaboration()

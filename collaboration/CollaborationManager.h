@@ -56,7 +56,8 @@ public:
     // ---- Caches in the store ----
 
     // Restores the owners, their fetch dates and the collaborators of the signed-in user; without
-    // stored collaborators (or when they cannot be read) a forced collaborator load starts.
+    // stored collaborators (or when they cannot be read) a forced collaborator load starts while a
+    // user is signed in.
     void initCollaboration();
     // Writes the caches into the user's CollaborationStatus (no undo step, no upload mark).
     void saveCollaboration();

@@ -143,6 +143,12 @@ TEST_F(CollaborationManagerTest, SignOutForgetsEveryCacheQueueAndMarkOfTheUser)
     const int before = requests("GET", "me/collaborators/*");
     loadCollaborators(false);
     EXPECT_EQ(requests("GET", "me/collaborators/*"), before + 1);
+
+    account->setUserWithEmail(QString());
+    manager = makeManager();
+    manager->initCollaboration();
+    testsupport::spinEventLoop(std::chrono::milliseconds(100));
+    EXPECT_EQ(requests("GET", "me/collaborators/*"), before + 1) << "signed out there is nobody to load them for";
 }
 
 TEST_F(CollaborationManagerTest, PostedInvitationsJoinTheProjectsPendingListAndAnswersClearIt)
