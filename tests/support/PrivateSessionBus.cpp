@@ -2,6 +2,9 @@
 
 #include <QFile>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace testsupport {
 
 namespace {
@@ -32,6 +35,8 @@ PrivateSessionBus::PrivateSessionBus() : m_folder(QStringLiteral("/tmp/qxbus-XXX
         return;
     file.write(QString::fromUtf8(kConfiguration).arg(m_folder.path()).toUtf8());
     file.close();
+    // The bus ends with the test process, also when the test crashes.
+    m_daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_daemon.start(QStringLiteral("dbus-daemon"),
                    {QStringLiteral("--config-file=") + configuration, QStringLiteral("--nofork"),
                     QStringLiteral("--print-address")});
