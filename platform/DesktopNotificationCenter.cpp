@@ -3,6 +3,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QDBusArgument>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
@@ -140,7 +141,7 @@ quint64 DesktopNotificationCenter::deliverNotification(UserNotification notifica
     call << m_applicationName << uint(0) << QString() << notification.title << bodyOf(notification)
          << actionsFor(notification) << hintsFor(notification) << int(-1);
     const quint64 identifier = notification.identifier;
-    m_entries.append(Entry{std::move(notification), 0});
+    m_entries.append(Entry{std::move(notification), 0, QString()});
     store();
 
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
@@ -149,13 +150,14 @@ quint64 DesktopNotificationCenter::deliverNotification(UserNotification notifica
         if (reply.isError())
             qWarning().noquote() << QStringLiteral("The desktop notification service did not show a notification: %1")
                                         .arg(reply.error().message());
-        notifyAnswered(identifier, reply.isError() ? 0 : reply.value(), reply.isError());
+        notifyAnswered(identifier, reply.isError() ? 0 : reply.value(), reply.reply().service(), reply.isError());
         finished->deleteLater();
     });
     return identifier;
 }
 
-void DesktopNotificationCenter::notifyAnswered(quint64 identifier, uint serviceID, bool failed)
+void DesktopNotificationCenter::notifyAnswered(quint64 identifier, uint serviceID, const QString& serviceOwner,
+                                               bool failed)
 {
     if (m_closeWhenAnswered.remove(identifier)) {
         if (!failed)
@@ -166,10 +168,17 @@ void DesktopNotificationCenter::notifyAnswered(quint64 identifier, uint serviceI
     if (index < 0)
         return;
     // A notification the service could not show is not listed as shown.
-    if (failed)
+    if (failed) {
         m_entries.removeAt(index);
-    else
+    } else {
         m_entries[index].serviceID = serviceID;
+        m_entries[index].serviceOwner = serviceOwner;
+        // A service that started anew no longer shows what its predecessor showed, and hands out
+        // the same ids again.
+        m_entries.removeIf([&serviceOwner](const Entry& entry) {
+            return entry.serviceID != 0 && entry.serviceOwner != serviceOwner;
+        });
+    }
     store();
 }
 
@@ -266,21 +275,25 @@ QString DesktopNotificationCenter::bodyOf(const UserNotification& notification) 
 
 void DesktopNotificationCenter::restore()
 {
+    // What the last run delivered is still shown only while the same service runs.
+    const QString owner = m_bus.interface() ? m_bus.interface()->serviceOwner(kServiceName).value() : QString();
     const QVariantList stored = m_defaults.value(kDeliveredListKey).toList();
     for (const QVariant& value : stored) {
         const QVariantMap map = value.toMap();
         Entry entry;
         entry.notification.identifier = map.value(QStringLiteral("identifier")).toULongLong();
         entry.serviceID = map.value(QStringLiteral("serviceID")).toUInt();
+        entry.serviceOwner = map.value(QStringLiteral("serviceOwner")).toString();
         entry.notification.title = map.value(QStringLiteral("title")).toString();
         entry.notification.subtitle = map.value(QStringLiteral("subtitle")).toString();
         entry.notification.informativeText = map.value(QStringLiteral("informativeText")).toString();
         entry.notification.userInfo = map.value(QStringLiteral("userInfo")).toMap();
-        if (entry.notification.identifier == 0 || entry.serviceID == 0)
-            continue;
         m_nextIdentifier = std::max(m_nextIdentifier, entry.notification.identifier + 1);
+        if (entry.notification.identifier == 0 || entry.serviceID == 0 || owner.isEmpty() || entry.serviceOwner != owner)
+            continue;
         m_entries.append(entry);
     }
+    store();
 }
 
 void DesktopNotificationCenter::store()
@@ -291,6 +304,7 @@ void DesktopNotificationCenter::store()
             continue; // not shown yet
         stored.append(QVariantMap{{QStringLiteral("identifier"), entry.notification.identifier},
                                   {QStringLiteral("serviceID"), entry.serviceID},
+                                  {QStringLiteral("serviceOwner"), entry.serviceOwner},
                                   {QStringLiteral("title"), entry.notification.title},
                                   {QStringLiteral("subtitle"), entry.notification.subtitle},
                                   {QStringLiteral("informativeText"), entry.notification.informativeText},

@@ -10,7 +10,8 @@ class UserDefaults;
 
 // The notification centre on the desktop's org.freedesktop.Notifications service. The protocol
 // has no call that lists what is shown, so the centre keeps its own list of delivered
-// notifications, in the user defaults so that it survives a restart like the notifications do.
+// notifications, in the user defaults so that it survives a restart of the program like the
+// notifications do (as long as the same notification service runs).
 // A notification leaves the list when the program withdraws it, when the user dismisses it, or
 // when the service cannot show it. A click on a notification (its "default" action) and on its
 // action button are reported alike; its other button only dismisses it.
@@ -40,11 +41,12 @@ private:
     struct Entry
     {
         UserNotification notification;
-        uint serviceID = 0; // 0 until the service has answered
+        uint serviceID = 0;   // 0 until the service has answered
+        QString serviceOwner; // the bus name of the service that showed it
     };
 
     void askCapabilities();
-    void notifyAnswered(quint64 identifier, uint serviceID, bool failed);
+    void notifyAnswered(quint64 identifier, uint serviceID, const QString& serviceOwner, bool failed);
     void closeOnService(uint serviceID);
     qsizetype indexOf(quint64 identifier) const;
     qsizetype indexOfServiceID(uint serviceID) const;

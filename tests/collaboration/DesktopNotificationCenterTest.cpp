@@ -122,6 +122,14 @@ TEST_F(DesktopNotificationCenterTest, WhatIsShownOutlivesTheProgramAndItsClicksR
     service->invokeAction(kept, QStringLiteral("default"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return activated.size() == 1; }));
     EXPECT_EQ(activated[0][0].value<UserNotification>().title, QStringLiteral("kept"));
+
+    // A notification service that started anew shows nothing of what the last one showed.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return center->deliveredNotifications().size() == 2 && service->shown().size() == 2; }));
+    testsupport::spinEventLoop(std::chrono::milliseconds(50));
+    center.reset();
+    service = std::make_unique<testsupport::FakeNotificationService>(bus.address());
+    center = makeCenter();
+    EXPECT_TRUE(center->deliveredNotifications().isEmpty());
 }
 
 TEST_F(DesktopNotificationCenterTest, ANotificationNoServiceShowedIsNotListed)
