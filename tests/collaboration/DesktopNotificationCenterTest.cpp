@@ -98,6 +98,8 @@ TEST_F(DesktopNotificationCenterTest, WithdrawingClosesOnTheServiceAlsoBeforeItH
     const quint64 early = center->deliverNotification(notification(QStringLiteral("early")));
     center->removeDeliveredNotification(early);
     EXPECT_TRUE(center->deliveredNotifications().isEmpty());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return service->closedByCall().size() == 1 && service->shown().isEmpty(); }))
+        << "closed as soon as the service has given it an id";
     shownNotification(QStringLiteral("one"));
     shownNotification(QStringLiteral("two"));
     center->removeAllDeliveredNotifications();
