@@ -1,5 +1,7 @@
 #include "model/DataModel.h"
 
+#include "model/Avatar.h"
+#include "model/CollaborationStatus.h"
 #include "model/CurrentUser.h"
 #include "model/InstantSyncStatus.h"
 #include "model/ItemFile.h"
@@ -22,7 +24,7 @@ template <class T> void add(ObjectModel& model)
 const ObjectModel& todoListMacModel()
 {
     static const ObjectModel* model = [] {
-        auto* built = new ObjectModel(QStringLiteral("todo_list_mac"), 3);
+        auto* built = new ObjectModel(QStringLiteral("todo_list_mac"), 4);
         add<TODOList>(*built);
         add<TODOItem>(*built);
         add<ItemTag>(*built);
@@ -32,6 +34,8 @@ const ObjectModel& todoListMacModel()
         add<CurrentUser>(*built);
         add<InstantSyncStatus>(*built);
         add<PendingFileUpload>(*built);
+        add<Avatar>(*built);
+        add<CollaborationStatus>(*built);
         built->finish();
         return built;
     }();

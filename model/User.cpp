@@ -61,6 +61,12 @@ template <class U> auto flagField(U& user, const QString& property) -> decltype(
     return nullptr;
 }
 
+User::AvatarIconSource& avatarIconSource()
+{
+    static User::AvatarIconSource source;
+    return source;
+}
+
 bool isNoValue(const QVariant& value)
 {
     return !value.isValid() || value.isNull();
@@ -103,6 +109,21 @@ qint64 User::remainingUploadSize() const
         return 0;
     return user_profile->value(QStringLiteral("total_upload_size")).toLongLong()
         - user_profile->value(QStringLiteral("used_upload_size")).toLongLong();
+}
+
+QImage User::getAvatarIcon() const
+{
+    return avatarIconSource() ? avatarIconSource()(username, false) : QImage();
+}
+
+QImage User::getAvatarIconSmall() const
+{
+    return avatarIconSource() ? avatarIconSource()(username, true) : QImage();
+}
+
+void User::setAvatarIconSource(AvatarIconSource source)
+{
+    avatarIconSource() = std::move(source);
 }
 
 const QStringList& User::propertyNames()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QJsonObject>
 #include <QMetaType>
 #include <QString>
@@ -63,6 +64,13 @@ public:
     static User fromJSON(const QJsonObject& json);
     // Fields without value are left out; flags are always written.
     QJsonObject toJSON(const ObjectMapping& mapping) const;
+
+    // The person's avatar pictures (40 and 20 points) as the avatar manager hands them out for the
+    // user name; a null image while it has none. The avatar manager installs the source.
+    QImage getAvatarIcon() const;
+    QImage getAvatarIconSmall() const;
+    using AvatarIconSource = std::function<QImage(const QString& username, bool small)>;
+    static void setAvatarIconSource(AvatarIconSource source);
 
     // The form the embedded web pages receive: the record written through the read mapping.
     QVariantMap asDictionary() const;

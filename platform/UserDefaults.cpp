@@ -38,6 +38,11 @@ bool UserDefaults::contains(const QString& key) const
     return m_settings->contains(key) || m_registered.contains(key);
 }
 
+QStringList UserDefaults::keys() const
+{
+    return m_settings->allKeys();
+}
+
 void UserDefaults::setValue(const QString& key, const QVariant& newValue)
 {
     if (!newValue.isValid()) {

@@ -31,6 +31,9 @@ public:
     double doubleValue(const QString& key) const { return value(key).toDouble(); }
     QString stringValue(const QString& key) const { return value(key).toString(); }
 
+    // The keys of the values written (registered defaults are not among them).
+    QStringList keys() const;
+
     void setValue(const QString& key, const QVariant& value);
     void removeValue(const QString& key);
     void synchronize();

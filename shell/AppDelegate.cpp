@@ -12,6 +12,7 @@
 #include "shell/SoftwareUpdateChecker.h"
 #include "shell/StatusBarItem.h"
 #include "shell/StoreOpener.h"
+#include "shell/CollaborationWiring.h"
 #include "shell/SyncEngineWiring.h"
 #include "shell/UrlSchemeRegistrar.h"
 
@@ -93,6 +94,7 @@ AppDelegate::AppDelegate(const ShellEnvironment& environment, UserDefaults& defa
         sharedDelegate = this;
         // One sync engine per process: instant sync starts once the store is open.
         new SyncEngineWiring(*this);
+        new CollaborationWiring(*this);
     }
     // The store may outlive this delegate.
     m_store.setSaveFaultHandler([self = QPointer<AppDelegate>(this)](StoreFault fault) {

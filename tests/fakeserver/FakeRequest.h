@@ -15,6 +15,7 @@ struct FakeRequest
 {
     QByteArray method; // "GET", "POST", ...
     QString path;      // decoded path, for example "/api/v1/item/12/"
+    QString rawPath;   // the path as sent, percent-encoding kept
     QUrlQuery query;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/fakeserver/FakeCollaboration.h"
 #include "tests/fakeserver/FakeFileStore.h"
 #include "tests/fakeserver/ResourceCollection.h"
 #include "tests/fakeserver/ResourceSchemas.h"
@@ -17,6 +18,13 @@ struct FakeRestConfig
     bool collaborationEnabled = false;
 };
 
+// A file of "/media/" (MediaHandler).
+struct MediaFile
+{
+    QByteArray contentType;
+    QByteArray bytes;
+};
+
 // Everything the resource handlers share: the clock, the accounts, the objects and the settings
 // that shape replies. New resource families add their collections here.
 struct FakeServerState
@@ -26,6 +34,10 @@ struct FakeServerState
     ResourceCollection items{itemSchema(), clock};
     ResourceCollection projects{projectSchema(), clock};
     ResourceCollection templates{templateSchema(), clock};
+    ResourceCollection sharingRequests{sharingRequestSchema(), clock}; // SharingRequestHandler
+    ResourceCollection comments{commentSchema(), clock};               // CommentHandler
+    FakeCollaboration collaboration;                                   // CollaborationHandler, AvatarHandler
+    QHash<QString, MediaFile> media;                                   // name -> file of "/media/<name>"
     // What "/sync/returnMacHelpList" answers: the help project as hexadecimal text.
     QByteArray helpList;
     FakeRestConfig restConfig;

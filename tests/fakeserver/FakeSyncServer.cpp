@@ -1,16 +1,21 @@
 #include "tests/fakeserver/FakeSyncServer.h"
 
 #include "tests/fakeserver/AccountHandler.h"
+#include "tests/fakeserver/AvatarHandler.h"
+#include "tests/fakeserver/CollaborationHandler.h"
+#include "tests/fakeserver/CommentHandler.h"
 #include "tests/fakeserver/HelpListHandler.h"
 #include "tests/fakeserver/FullSyncEndpoint.h"
 #include "tests/fakeserver/FileStoreHandler.h"
 #include "tests/fakeserver/ItemHandler.h"
+#include "tests/fakeserver/MediaHandler.h"
 #include "tests/fakeserver/ProjectHandler.h"
 #include "tests/fakeserver/ProjectShareHandler.h"
 #include "tests/fakeserver/PushTokenHandler.h"
 #include "tests/fakeserver/ReminderHandler.h"
 #include "tests/fakeserver/RealtimeChannel.h"
 #include "tests/fakeserver/RestConfigHandler.h"
+#include "tests/fakeserver/SharingRequestHandler.h"
 #include "tests/fakeserver/TemplateHandler.h"
 #include "tests/fakeserver/TagActionHandler.h"
 #include "tests/fakeserver/UsagePingHandler.h"
@@ -38,6 +43,11 @@ FakeSyncServer::FakeSyncServer(QObject* parent) : QAbstractHttpServer(parent)
     addHandler(kApiPrefix, std::make_unique<ReminderHandler>(m_state), {});
     addHandler(kApiPrefix, std::make_unique<ProjectShareHandler>(m_state), {});
     addHandler(kApiPrefix, std::make_unique<TagActionHandler>(m_state), {});
+    addHandler(kApiPrefix, std::make_unique<CollaborationHandler>(m_state), {});
+    addHandler(kApiPrefix, std::make_unique<CommentHandler>(m_state), {});
+    addHandler(kApiPrefix, std::make_unique<SharingRequestHandler>(m_state), {});
+    addHandler(AvatarHandler::kPath, std::make_unique<AvatarHandler>(m_state), {false, true});
+    addHandler(MediaHandler::kPath, std::make_unique<MediaHandler>(m_state), {false, false});
     addHandler(kApiPrefix, std::make_unique<PushTokenHandler>(), {});
     addHandler(UsagePingHandler::kPath, std::make_unique<UsagePingHandler>(), {false, false});
     // The account handler comes after the item handler, which owns "me/inbox/".
@@ -76,6 +86,12 @@ QString FakeSyncServer::projectUri(qint64 projectId)
     return QStringLiteral("/api/v1/project/%1/").arg(projectId);
 }
 
+QJsonObject FakeSyncServer::addComment(const QString& authorEmail, qint64 itemId, const QString& text)
+{
+    return CommentHandler::addComment(m_state, authorEmail,
+                                      {{QStringLiteral("text"), text}, {QStringLiteral("item"), m_state.items.uriFor(itemId)}});
+}
+
 const QStringList& FakeSyncServer::clientHeaderNames()
 {
     static const QStringList names{QStringLiteral("qx_platform"), QStringLiteral("qx_version"),
@@ -101,6 +117,7 @@ FakeRequest FakeSyncServer::readRequest(const QHttpServerRequest& request) const
     const QMetaEnum methods = QMetaEnum::fromType<QHttpServerRequest::Method>();
     fake.method = QByteArray(methods.valueToKey(int(request.method()))).toUpper();
     fake.path = request.url().path();
+    fake.rawPath = request.url().path(QUrl::FullyEncoded);
     fake.query = request.query();
     fake.headers = request.headers();
     fake.body = request.body();

@@ -58,6 +58,12 @@ public:
     // The server's objects, to seed, read and change as another device would.
     ResourceCollection& items() { return m_state.items; }
     ResourceCollection& projects() { return m_state.projects; }
+    // Invitations, comments (read receipts included) and who works with whom.
+    ResourceCollection& sharingRequests() { return m_state.sharingRequests; }
+    ResourceCollection& comments() { return m_state.comments; }
+    FakeCollaboration& collaboration() { return m_state.collaboration; }
+    // Another person comments on an item, as a POST of "comment/" by them would.
+    QJsonObject addComment(const QString& authorEmail, qint64 itemId, const QString& text);
     // "/api/v1/project/<id>/", the form in which an item names its project under "projects".
     static QString projectUri(qint64 projectId);
 

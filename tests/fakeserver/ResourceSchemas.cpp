@@ -47,4 +47,14 @@ ResourceSchema templateSchema()
     };
 }
 
+ResourceSchema sharingRequestSchema()
+{
+    return ResourceSchema{QStringLiteral("sharing_request"), QStringLiteral("id"), {QStringLiteral("status")}, 4001};
+}
+
+ResourceSchema commentSchema()
+{
+    return ResourceSchema{QStringLiteral("comment"), QStringLiteral("id"), {}, 5001};
+}
+
 } // namespace fakeserver

@@ -11,5 +11,9 @@ ResourceSchema itemSchema();
 ResourceSchema projectSchema();
 // Project templates: server id "id"; the client only creates and deletes them.
 ResourceSchema templateSchema();
+// Invitations to projects: server id "id"; only their status changes after creation.
+ResourceSchema sharingRequestSchema();
+// Comments and read receipts: server id "id"; made by the server from a POST, never changed.
+ResourceSchema commentSchema();
 
 } // namespace fakeserver

@@ -39,6 +39,14 @@ QJsonObject SessionRegistry::user(const QString& email) const
     return m_users.value(email);
 }
 
+QJsonObject SessionRegistry::userWithId(qint64 id) const
+{
+    for (const QJsonObject& user : m_users)
+        if (user.value(kId).toInteger() == id)
+            return user;
+    return {};
+}
+
 QJsonObject SessionRegistry::setUser(QJsonObject user)
 {
     const QString email = user.value(QStringLiteral("email")).toString();

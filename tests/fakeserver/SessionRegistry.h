@@ -24,6 +24,8 @@ public:
 
     // The user's record; empty when there is no such user.
     QJsonObject user(const QString& email) const;
+    // The user with this "id"; empty when there is none.
+    QJsonObject userWithId(qint64 id) const;
     // Adds or replaces a user, keyed by "email"; missing "id", "resource_uri" and profile "id" are
     // given. Returns the stored record.
     QJsonObject setUser(QJsonObject user);

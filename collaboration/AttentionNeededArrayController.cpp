@@ -1,0 +1,130 @@
+#include "collaboration/AttentionNeededArrayController.h"
+
+#include "model/TODOItem.h"
+
+#include <algorithm>
+
+QString AttentionNeededArrayController::counterText(qint64 count)
+{
+    return count > 99 ? QStringLiteral(">99") : QString::number(count);
+}
+
+bool AttentionNeededArrayController::isShown(const TODOItem* item)
+{
+    return !item->isDeleted() && !item->name().isEmpty() && item->state() <= 1;
+}
+
+void AttentionNeededArrayController::addObjects(const QList<TODOItem*>& items)
+{
+    m_content.append(items);
+    QList<TODOItem*> arranged = m_arranged;
+    arranged.append(items);
+    setArranged(arranged);
+}
+
+void AttentionNeededArrayController::insertObjectAtArrangedObjectIndex(TODOItem* item, qsizetype index)
+{
+    m_content.prepend(item);
+    QList<TODOItem*> arranged = m_arranged;
+    arranged.insert(std::clamp<qsizetype>(index, 0, arranged.size()), item);
+    setArranged(arranged);
+}
+
+void AttentionNeededArrayController::removeObject(TODOItem* item)
+{
+    removeObjects({item});
+}
+
+void AttentionNeededArrayController::removeObjects(const QList<TODOItem*>& items)
+{
+    const auto listed = [&items](TODOItem* item) { return items.contains(item); };
+    m_content.removeIf(listed);
+    m_selection.removeIf(listed);
+    QList<TODOItem*> arranged = m_arranged;
+    arranged.removeIf(listed);
+    setArranged(arranged);
+}
+
+void AttentionNeededArrayController::rearrangeObjects()
+{
+    QList<TODOItem*> arranged;
+    for (TODOItem* item : m_content)
+        if (isShown(item) && !arranged.contains(item))
+            arranged.append(item);
+    std::stable_sort(arranged.begin(), arranged.end(), [](const TODOItem* a, const TODOItem* b) {
+        if (const int star = a->compareByStar(*b))
+            return star < 0;
+        return a->timestamp() > b->timestamp();
+    });
+    setArranged(arranged);
+}
+
+void AttentionNeededArrayController::setArranged(QList<TODOItem*> arranged)
+{
+    const qsizetype before = m_arranged.size();
+    const QList<TODOItem*> selectedBefore = selectedObjects();
+    beginResetModel();
+    m_arranged = std::move(arranged);
+    endResetModel();
+    if (m_arranged.size() != before)
+        Q_EMIT countChanged(m_arranged.size());
+    if (selectedObjects() != selectedBefore)
+        Q_EMIT selectionChanged();
+}
+
+QList<TODOItem*> AttentionNeededArrayController::selectedObjects() const
+{
+    QList<TODOItem*> selected;
+    for (TODOItem* item : m_arranged)
+        if (m_selection.contains(item) && !selected.contains(item))
+            selected.append(item);
+    return selected;
+}
+
+bool AttentionNeededArrayController::setSelectionIndex(qsizetype row)
+{
+    if (row < 0 || row >= m_arranged.size()) {
+        setSelectedObjects({});
+        return false;
+    }
+    return setSelectedObjects({m_arranged.at(row)});
+}
+
+bool AttentionNeededArrayController::setSelectedObjects(const QList<TODOItem*>& items)
+{
+    const QList<TODOItem*> before = selectedObjects();
+    m_selection.clear();
+    for (TODOItem* item : items)
+        if (m_arranged.contains(item))
+            m_selection.append(item);
+    if (selectedObjects() != before)
+        Q_EMIT selectionChanged();
+    return !m_selection.isEmpty();
+}
+
+int AttentionNeededArrayController::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_arranged.size());
+}
+
+QVariant AttentionNeededArrayController::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_arranged.size())
+        return QVariant();
+    TODOItem* item = m_arranged.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return item->name().trimmed();
+    case ItemRole:
+        return QVariant::fromValue<ManagedObject*>(item);
+    default:
+        return QVariant();
+    }
+}
+
+QHash<int, QByteArray> AttentionNeededArrayController::roleNames() const
+{
+    QHash<int, QByteArray> names = QAbstractListModel::roleNames();
+    names.insert(ItemRole, QByteArrayLiteral("item"));
+    return names;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDateTime>
+
+#include <chrono>
+#include <functional>
+
+class QObject;
+class SyncClock;
+class SyncScheduler;
+
+// The clock and the scheduler that every delay and every age in this layer goes through, so that
+// tests drive the time instead of waiting for it. This is the one place that names the sync
+// engine's clock and scheduler.
+class Timing
+{
+public:
+    Timing(const SyncClock& clock, SyncScheduler& scheduler) : m_clock(&clock), m_scheduler(&scheduler) {}
+    static Timing system();
+
+    QDateTime now() const;
+    // Runs `work` once after `delay` on the context's thread, unless the context is gone by then.
+    void callAfter(std::chrono::milliseconds delay, QObject* context, std::function<void()> work) const;
+
+private:
+    const SyncClock* m_clock;
+    SyncScheduler* m_scheduler;
+};

@@ -1,0 +1,242 @@
+#include "CollaborationFixture.h"
+
+#include "collaboration/AvatarManager.h"
+#include "collaboration/CompanyAccountController.h"
+#include "model/Avatar.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UndoManager.h"
+
+#include <QBuffer>
+#include <QSignalSpy>
+
+namespace {
+
+QByteArray png(const QColor& color, int side = 64)
+{
+    QImage image(side, side, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class AvatarsTest : public CollaborationFixture
+{
+protected:
+    void SetUp() override
+    {
+        CollaborationFixture::SetUp();
+        server.collaboration().avatars.insert(kBob, png(Qt::red));
+        avatars = std::make_unique<AvatarManager>(*rest, *account, time.timing());
+        NotificationCenter::defaultCenter().addObserver(
+            &receiver, AvatarManager::kAvatarsUpdatedNotification,
+            [this](const Notification& notice) {
+                for (const QVariant& avatar : notice.userInfo.value(AvatarManager::kAvatarsUpdatedKey).toList())
+                    updated.append(static_cast<Avatar*>(avatar.value<ManagedObject*>()));
+            },
+            avatars.get());
+    }
+
+    int downloads() const { return server.requestLog().count("GET", "/avatar/*"); }
+    qsizetype storedAvatars() const { return context->fetch(Avatar::fetchRequest()).size(); }
+
+    // Asks for the avatar and waits until its picture has arrived.
+    Avatar* downloaded(const QString& email)
+    {
+        const qsizetype before = updated.size();
+        Avatar* avatar = avatars->avatarForEmail(email);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return updated.size() > before; }));
+        return avatar;
+    }
+
+    std::unique_ptr<AvatarManager> avatars;
+    QObject receiver;
+    QList<Avatar*> updated;
+};
+
+TEST_F(AvatarsTest, EmptyTextsAndTextsThatAreNoEmailGetNoAvatarAndStoreNothing)
+{
+    EXPECT_EQ(avatars->avatarForEmail(QString()), nullptr);
+    EXPECT_EQ(avatars->avatarForEmail(QStringLiteral("not an e-mail")), nullptr);
+    EXPECT_EQ(storedAvatars(), 0);
+}
+
+TEST_F(AvatarsTest, ANewAvatarShowsTheSandClockUntilItsOneDownloadBringsThePicture)
+{
+    context->undoManager()->removeAllActions();
+    QList<Avatar*> answered;
+    Avatar* avatar = avatars->avatarForEmail(kBob, false, [&](Avatar* arrived) { answered.append(arrived); });
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_FALSE(avatar->isImageLoaded());
+    EXPECT_EQ(avatar->image(), Avatar::sandClockImage());
+    EXPECT_TRUE(answered.isEmpty()) << "the callback waits for the download";
+
+    EXPECT_EQ(avatars->avatarForEmail(kBob, false, [&](Avatar* arrived) { answered.append(arrived); }), avatar);
+    EXPECT_EQ(answered, QList<Avatar*>{avatar}) << "a second request while one runs is answered at once";
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return updated.size() == 1; }));
+    EXPECT_EQ(updated.first(), avatar);
+    EXPECT_EQ(answered.size(), 2);
+    EXPECT_EQ(downloads(), 1);
+    const auto request = server.requestLog().last("GET", "/avatar/*");
+    EXPECT_TRUE(request->missingClientHeaders.isEmpty());
+    EXPECT_TRUE(avatar->isImageLoaded());
+    EXPECT_EQ(avatar->image().size(), QSize(40, 40));
+    EXPECT_EQ(avatar->smallestImage().size(), QSize(20, 20));
+    EXPECT_EQ(avatar->qx_download_date(), time.now());
+    EXPECT_FALSE(context->undoManager()->canUndo()) << "a downloaded picture is no user edit";
+
+    // The picture is in the store for the next run.
+    ASSERT_TRUE(context->save());
+    avatars.reset();
+    document.reset();
+    document = std::make_unique<MyDocument>(folder.file(QStringLiteral("store.sqlite")));
+    Avatar* stored = AvatarManager::avatarWithEmail(kBob, document->managedObjectContext());
+    ASSERT_NE(stored, nullptr);
+    EXPECT_TRUE(stored->isImageLoaded());
+    EXPECT_EQ(stored->image().size(), QSize(40, 40));
+}
+
+TEST_F(AvatarsTest, TheEmailTravelsAsOnePathSegment)
+{
+    const QString slashed = QStringLiteral("a/b?c@example.com");
+    server.collaboration().avatars.insert(slashed, png(Qt::blue));
+    Avatar* avatar = downloaded(slashed);
+    EXPECT_TRUE(avatar->isImageLoaded());
+    EXPECT_EQ(server.requestLog().last("GET", "/avatar/*")->request.rawPath,
+              QStringLiteral("/avatar/a%2Fb%3Fc@example.com/"));
+}
+
+TEST_F(AvatarsTest, AStoredPictureIsLoadedAgainOnlyWhenOlderThanThreeHundredSecondsAndNeverOffline)
+{
+    downloaded(kBob);
+    time.advanceSeconds(300);
+    avatars->avatarForEmail(kBob);
+    time.advanceSeconds(1);
+    rest->setIsOnline(false);
+    avatars->avatarForEmail(kBob);
+    EXPECT_EQ(avatars->avatarForEmail(QStringLiteral("carol@example.com"))->image(), Avatar::sandClockImage());
+    testsupport::spinEventLoop(std::chrono::milliseconds(100));
+    EXPECT_EQ(downloads(), 1);
+
+    rest->setIsOnline(true);
+    downloaded(kBob);
+    EXPECT_EQ(downloads(), 2);
+}
+
+TEST_F(AvatarsTest, AFailedDownloadKeepsThePictureAndAReplyWithoutAPictureStoresTheBrokenOne)
+{
+    Avatar* bob = downloaded(kBob);
+    const QImage picture = bob->image();
+    server.collaboration().avatars.remove(kBob);
+    time.advanceSeconds(301);
+    avatars->avatarForEmail(kBob);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !avatars->isDownloading(kBob); }));
+    EXPECT_EQ(bob->image(), picture);
+    EXPECT_EQ(updated.size(), 1);
+
+    const QString broken = QStringLiteral("broken@example.com");
+    server.collaboration().avatars.insert(broken, QByteArrayLiteral("no picture in here"));
+    Avatar* avatar = downloaded(broken);
+    EXPECT_TRUE(avatar->isImageLoaded());
+    EXPECT_EQ(avatar->image(), Avatar::brokenPictureImage());
+}
+
+TEST_F(AvatarsTest, ForgettingMyAvatarLoadsItAgainAndUsersShowTheirPictures)
+{
+    server.collaboration().avatars.insert(kMe, png(Qt::green));
+    Avatar* mine = downloaded(kMe);
+    ASSERT_NE(mine, nullptr);
+    avatars->removeCachedAvatarForMe();
+    EXPECT_TRUE(mine->isDeleted());
+
+    const qsizetype before = updated.size();
+    Avatar* again = avatars->avatarForMe();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return updated.size() > before; }));
+    EXPECT_NE(again, mine);
+    EXPECT_EQ(downloads(), 2);
+
+    User me = *account->signedInUser();
+    EXPECT_TRUE(me.getAvatarIcon().isNull()) << "no source installed";
+    User::setAvatarIconSource([this](const QString& email, bool small) { return avatars->avatarIcon(email, small); });
+    EXPECT_EQ(me.getAvatarIcon(), again->image());
+    EXPECT_EQ(me.getAvatarIconSmall(), again->smallImage());
+    User::setAvatarIconSource({});
+}
+
+class CompanyLogoTest : public CollaborationFixture
+{
+protected:
+    void SetUp() override
+    {
+        CollaborationFixture::SetUp();
+        logos = std::make_unique<CompanyAccountController>(rest->manager().networkAccess(),
+                                                           [this] { return rest->syncServerAddress(); });
+    }
+
+    QString address(const QString& name) const { return server.baseUrl().toString() + QStringLiteral("/media/") + name; }
+    void serve(const QString& name, const QByteArray& bytes, const QByteArray& type = QByteArrayLiteral("image/png"))
+    {
+        server.state().media.insert(name, {type, bytes});
+    }
+
+    int downloads() const { return server.requestLog().count("GET", "/media/*"); }
+
+    void waitForDownload()
+    {
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !logos->isDownloading(); }));
+    }
+
+    std::unique_ptr<CompanyAccountController> logos;
+};
+
+TEST_F(CompanyLogoTest, NoAddressShowsTheUserGroupPictureAtOnce)
+{
+    EXPECT_EQ(logos->companyLogoImage(), CompanyAccountController::userGroupImage());
+    logos->setCompanyLogoURL(QString());
+    logos->setCompanyLogoURL(QStringLiteral(""));
+    EXPECT_FALSE(logos->isDownloading());
+    EXPECT_EQ(logos->companyLogoImage(), CompanyAccountController::userGroupImage());
+}
+
+TEST_F(CompanyLogoTest, TheLogoOfTheServersAddressIsLoadedOnceAndAnotherAddressWaitsForTheRunningDownload)
+{
+    serve(QStringLiteral("logo"), png(Qt::blue, 30));
+    serve(QStringLiteral("other"), png(Qt::yellow, 20));
+    QSignalSpy changed(logos.get(), &CompanyAccountController::companyLogoImageChanged);
+
+    logos->setCompanyLogoURL(address(QStringLiteral("logo")));
+    logos->setCompanyLogoURL(address(QStringLiteral("other")));
+    EXPECT_EQ(logos->companyLogoURL(), address(QStringLiteral("other")));
+    waitForDownload();
+    EXPECT_EQ(logos->companyLogoImage().size(), QSize(30, 30));
+    EXPECT_EQ(changed.size(), 1);
+
+    logos->setCompanyLogoURL(address(QStringLiteral("other")));
+    testsupport::spinEventLoop(std::chrono::milliseconds(100));
+    EXPECT_EQ(downloads(), 1) << "the same address again is no new download";
+}
+
+TEST_F(CompanyLogoTest, OnlyHttpsOrTheServersSchemeIsLoadedAndOnlyAPictureOfBoundedSizeIsShown)
+{
+    for (const QString& refused : {QStringLiteral("file:///etc/hostname"), QStringLiteral("ftp://example.com/logo.png"),
+                                   QStringLiteral("not a url")}) {
+        logos->setCompanyLogoURL(refused);
+        EXPECT_FALSE(logos->isDownloading()) << refused.toStdString();
+        EXPECT_EQ(logos->companyLogoImage(), CompanyAccountController::userGroupImage()) << refused.toStdString();
+    }
+
+    serve(QStringLiteral("text"), QByteArrayLiteral("plain words"), QByteArrayLiteral("text/plain"));
+    logos->setCompanyLogoURL(address(QStringLiteral("text")));
+    waitForDownload();
+    EXPECT_TRUE(logos->companyLogoImage().isNull()) << "data that are no picture show no logo";
+
+    serve(QStringLiteral("huge"), QByteArray(CompanyAccountController::kMaximumLogoBytes + 1, 'x'));
+    logos->setCompanyLogoURL(address(QStringLiteral("huge")));
+    waitForDownload();
+    EXPECT_EQ(logos->companyLogoImage(), CompanyAccountController::userGroupImage());
+}
+
+} // namespace

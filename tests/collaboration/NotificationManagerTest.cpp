@@ -1,0 +1,161 @@
+#include "NotificationFixture.h"
+
+#include "collaboration/SharingRequest.h"
+
+namespace {
+
+class NotificationManagerTest : public NotificationFixture
+{
+protected:
+    UserNotification typed(const QString& type, const QVariantMap& more = {})
+    {
+        UserNotification notification;
+        notification.title = type;
+        notification.userInfo = more;
+        notification.userInfo.insert(QXNotificationManager::kTypeKey, type);
+        notification.userInfo.insert(QXNotificationManager::kNIDKey, 42);
+        return notification;
+    }
+
+    // Delivered and shown by the service, which answers with its id.
+    uint shownByService(const UserNotification& notification)
+    {
+        const int before = int(service->shown().size());
+        center->deliverNotification(notification);
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            return service->shown().size() == before + 1
+                && defaults->value(DesktopNotificationCenter::kDeliveredListKey).toList().size() == before + 1;
+        }));
+        return service->shown().constLast().id;
+    }
+};
+
+TEST_F(NotificationManagerTest, AClickGoesWhereItsTypeSaysAndWithdrawsTheNotification)
+{
+    makeManager();
+    struct Case
+    {
+        QString type;
+        QVariantMap info;
+        QString call; // empty: nothing
+    };
+    const QList<Case> cases{
+        {QXNotificationManager::kTypeNewProject, {{QXNotificationManager::kServerIDKey, 2005}}, "project 2005"},
+        {QXNotificationManager::kTypeGroupedItems, {}, "attention needed"},
+        {QXNotificationManager::kTypeAssignment, {{QXNotificationManager::kServerIDKey, 1001}}, "item 1001"},
+        {QXNotificationManager::kTypeItemCompleted, {{QXNotificationManager::kServerIDKey, 1002}}, "item 1002"},
+        {QXNotificationManager::kTypeFollowingItem, {{QXNotificationManager::kServerIDKey, 1003}}, "item 1003"},
+        {QXNotificationManager::kTypeNewItemComment, {{QXNotificationManager::kServerIDKey, 1004}}, "item 1004"},
+        {QXNotificationManager::kTypeNewInboxItem, {{QXNotificationManager::kServerIDKey, 1005}}, "item 1005"},
+        {QXNotificationManager::kTypeItemDue, {{QXNotificationManager::kServerIDKey, 1006}}, "item 1006"},
+        {QXNotificationManager::kTypeItemStart, {{QXNotificationManager::kServerIDKey, 1007}}, "item 1007"},
+        {QXNotificationManager::kTypeItemReminder, {{QXNotificationManager::kServerIDKey, 1008}}, "item 1008"},
+        {QXNotificationManager::kTypeHelpProject, {}, "help project"},
+        {QXNotificationManager::kTypeNewSharingRequest, {{QXNotificationManager::kIdentifierKey, 4001}}, "accept 4001"},
+        {QStringLiteral("Something else"), {}, ""},
+    };
+    for (const Case& test : cases) {
+        mainWindow.calls.clear();
+        const uint id = shownByService(typed(test.type, test.info));
+        service->invokeAction(id, QStringLiteral("default"));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return center->deliveredNotifications().isEmpty(); })) << test.type.toStdString();
+        EXPECT_EQ(mainWindow.calls, test.call.isEmpty() ? QStringList() : QStringList{test.call}) << test.type.toStdString();
+    }
+}
+
+TEST_F(NotificationManagerTest, AnInvitationIsToldOncePerRunAndItsBodyOrAcceptButtonAcceptsIt)
+{
+    makeManager();
+    server.projects().seed({{"idd", 2002}, {"name", "Garden"}});
+    server.collaboration().owners.insert(2002, {kBob});
+    server.sharingRequests().seed({{"project", "/api/v1/project/2002/"}, {"project_name", "Garden"},
+                                   {"source_username", kBob}, {"target_username", kMe},
+                                   {"target_user", QStringLiteral("/api/v1/user/%1/").arg(myID())}, {"status", "init"}});
+    const auto check = [&] {
+        QList<SharingRequest> listed;
+        bool done = false;
+        collaboration->getSharingRequests([&](const QList<SharingRequest>& requests) { listed = requests; done = true; }, {});
+        EXPECT_TRUE(testsupport::waitUntil([&] { return done; }));
+        return listed;
+    };
+    ASSERT_EQ(check().size(), 1);
+    const UserNotification invitation = center->deliveredNotifications().value(0);
+    EXPECT_EQ(invitation.title, QStringLiteral("Invited to project: Garden"));
+    EXPECT_EQ(invitation.subtitle, QStringLiteral("By: bob@example.com"));
+    EXPECT_EQ(invitation.actionButtonTitle, QStringLiteral("Accept"));
+    EXPECT_EQ(invitation.otherButtonTitle, QStringLiteral("Close"));
+    EXPECT_EQ(invitation.userInfo.value(QXNotificationManager::kIdentifierKey).toLongLong(), 4001);
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return service->shown().size() == 1; }));
+    service->invokeAction(service->shown().first().id, QStringLiteral("close"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return center->deliveredNotifications().isEmpty(); }));
+    EXPECT_TRUE(mainWindow.calls.isEmpty()) << "Close only dismisses";
+    check();
+    EXPECT_TRUE(center->deliveredNotifications().isEmpty()) << "not told again in this run, also after a dismissal";
+
+    // The next run tells it again; its body accepts it.
+    makeManager();
+    check();
+    ASSERT_EQ(center->deliveredNotifications().size(), 1);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return service->shown().size() == 1; }));
+    service->invokeAction(service->shown().first().id, QStringLiteral("default"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !mainWindow.calls.isEmpty(); }));
+    EXPECT_EQ(mainWindow.calls, QStringList{QStringLiteral("accept 4001")});
+}
+
+TEST_F(NotificationManagerTest, AtStartNotificationsOfItemsThatStillNeedAttentionBringThemBackAndOthersAreWithdrawn)
+{
+    TODOList* project = storedProject();
+    TODOItem* qualifying = storedItem(project, QStringLiteral("still assigned"), 1001);
+    TODOItem* read = storedItem(project, QStringLiteral("read meanwhile"), 1002);
+    rest->processPendingChangesDisablingRegistrationWithBlock([&] {
+        for (TODOItem* item : {qualifying, read}) {
+            item->setAttentionNeededState(3);
+            item->setLastAttention(qint64(kServerStart) + 10);
+        }
+        read->setLastRead(qint64(kServerStart) + 20);
+    });
+    shownByService(typed(QXNotificationManager::kTypeAssignment, {{QXNotificationManager::kServerIDKey, 1001}}));
+    shownByService(typed(QXNotificationManager::kTypeAssignment, {{QXNotificationManager::kServerIDKey, 1002}}));
+    shownByService(typed(QXNotificationManager::kTypeGroupedItems));
+    shownByService(typed(QXNotificationManager::kTypeHelpProject));
+    center = makeCenter(); // the program starts again, with what the desktop still shows
+
+    makeManager();
+    EXPECT_TRUE(manager->isAttentionNeeded(qualifying));
+    EXPECT_FALSE(manager->isAttentionNeeded(read));
+    ASSERT_EQ(center->deliveredNotifications().size(), 1);
+    EXPECT_EQ(center->deliveredNotifications().first().userInfo.value(QXNotificationManager::kServerIDKey).toInt(), 1001);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return service->shown().size() == 1; }));
+}
+
+TEST_F(NotificationManagerTest, TheHelpProjectIsOfferedOnceAndNotWhileTheTourShows)
+{
+    makeManager();
+    ScheduledCall timer(time.timing(), std::chrono::seconds(20), ScheduledCall::Repeat::Repeating,
+                        [&] { manager->askFirstDownloadHelpList(&timer); });
+
+    mainWindow.tourShowing = true;
+    time.advanceSeconds(20);
+    EXPECT_TRUE(titles().isEmpty());
+    EXPECT_TRUE(timer.isActive());
+
+    mainWindow.tourShowing = false;
+    time.advanceSeconds(20);
+    ASSERT_EQ(titles(), QStringList{QStringLiteral("Download help project")});
+    const UserNotification offer = center->deliveredNotifications().first();
+    EXPECT_EQ(offer.actionButtonTitle, QStringLiteral("Download"));
+    EXPECT_EQ(offer.informativeText,
+              QStringLiteral("This project will teach you some of the basic features. Do you want to download it now?"));
+    EXPECT_FALSE(timer.isActive());
+    EXPECT_TRUE(defaults->boolValue(QXNotificationManager::kAskedDownloadHelpListKey));
+
+    center->removeAllDeliveredNotifications();
+    ScheduledCall later(time.timing(), std::chrono::seconds(20), ScheduledCall::Repeat::Repeating,
+                        [&] { manager->askFirstDownloadHelpList(&later); });
+    time.advanceSeconds(20);
+    EXPECT_TRUE(titles().isEmpty()) << "once per installation";
+    EXPECT_FALSE(later.isActive());
+}
+
+} // namespace
