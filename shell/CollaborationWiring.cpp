@@ -56,11 +56,13 @@ CollaborationWiring::CollaborationWiring(AppDelegate& delegate) : QObject(&deleg
         QXRestManager::sharedInstance().setNotificationSink(&notifications);
         ProtoManager::sharedInstance().setNotificationSink(std::make_shared<MergeNotifications>(notifications));
     });
-    connect(&delegate, &AppDelegate::signOutRequested, this, [] {
-        QXNotificationManager& notifications = QXNotificationManager::sharedInstance();
-        notifications.removeAllScheduledNotificationsForItemDates();
-        notifications.removeAllNotifications();
-    });
+}
+
+void CollaborationWiring::signedOut()
+{
+    QXNotificationManager& notifications = QXNotificationManager::sharedInstance();
+    notifications.removeAllScheduledNotificationsForItemDates();
+    notifications.removeAllNotifications();
 }
 
 CollaborationWiring::~CollaborationWiring()

@@ -4,6 +4,7 @@
 #include "model/User.h"
 #include "platform/Keychain.h"
 #include "shell/AlertPresenter.h"
+#include "shell/CollaborationWiring.h"
 #include "sync/AccountManager.h"
 #include "sync/FileManager.h"
 #include "sync/QXRestManager.h"
@@ -44,6 +45,7 @@ SignInCommands::SignInCommands(MainWindowController& window, AlertPresenter& ale
 
     SyncViewController::Owner owner;
     owner.setStatusBarMessage = [&window](const QString& text) { window.statusBar()->showMessage(text); };
+    owner.removeAllNotifications = &CollaborationWiring::signedOut;
     m_sheet->setOwner(owner);
 
     window.addMenuSeparator();
