@@ -139,6 +139,46 @@ TEST_F(SyncIntegrationTest, ALostPostReplyCreatesNoDuplicate)
     expectStoreEqualsServer();
 }
 
+// A change-channel message merged just before the context announces a rename: queued ahead of it,
+// or handled by an observer of the rename's own notice.
+TEST_F(SyncIntegrationTest, AnEditMadeWhileAMergeIsQueuedReachesTheServer)
+{
+    const qint64 edited = server.items().seed(serverItem(kProjectID, QStringLiteral("mine"))).value("id").toInteger();
+    QJsonObject other = serverItem(kProjectID, QStringLiteral("theirs"));
+    other.insert(QStringLiteral("idd"), 8);
+    const qint64 merged = server.items().seed(other).value("id").toInteger();
+    start();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return localItems().size() == 2; }, 3s));
+    TODOItem* item = TODOItem::findWithID(edited, context);
+
+    for (const bool fromObserver : {false, true}) {
+        const QString name = fromObserver ? QStringLiteral("renamed while a notice runs")
+                                          : QStringLiteral("renamed while a message waits");
+        SCOPED_TRACE(name.toStdString());
+        server.clock().advance(1);
+        const QJsonObject message = *server.items().edit(merged, {{"name", name + QStringLiteral(", elsewhere")}});
+        QObject receiver;
+        bool handled = false;
+        const auto mergeMessage = [&] {
+            if (!std::exchange(handled, true))
+                loop->processItemDictionaryFromWebSocket(message);
+        };
+        if (fromObserver) {
+            QObject::connect(context, &ObjectContext::objectsDidChange, &receiver, mergeMessage);
+            rest->processPendingChangesDisablingRegistration(); // the marking now comes after the observer
+        } else {
+            QMetaObject::invokeMethod(&receiver, mergeMessage, Qt::QueuedConnection);
+        }
+        item->setName(name);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return handled; }, 1s));
+        EXPECT_EQ(TODOItem::findWithID(merged, context)->edited_since(), 0);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return server.items().find(edited)->value("name").toString() == name; }, 5s));
+    }
+    ASSERT_TRUE(settle());
+    pollOnce();
+    expectStoreEqualsServer();
+}
+
 TEST_F(SyncIntegrationTest, AVersionRaceEndsWithTheLaterChange)
 {
     const qint64 id = server.items().seed(serverItem(kProjectID, QStringLiteral("race"))).value("id").toInteger();
