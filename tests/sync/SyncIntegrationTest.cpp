@@ -127,14 +127,21 @@ TEST_F(SyncIntegrationTest, AStormOfServerErrorsLosesNoEdit)
 TEST_F(SyncIntegrationTest, ALostPostReplyCreatesNoDuplicate)
 {
     start();
-    // Qt sends the POST again by itself when the connection closes without a reply; the second time
-    // the client itself sends it again after its wait.
+    // Qt sends the POST again by itself when the connection closes without a reply, so the server
+    // stores two copies and the client sees no reply. The polls give the item the first copy and
+    // trash the second; the client never sends the creation again.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !loop->itemStream().isLoading(); }));
     server.failures().dropNextAfterApplying("POST", QStringLiteral("item/"), 2);
     TODOItem* item = document->newItemForProject(project, QStringLiteral("only once"));
     ASSERT_TRUE(settle(15s));
-    EXPECT_GE(server.requestLog().count("POST", QStringLiteral("item/")), 3);
-    EXPECT_EQ(server.items().size(), 1);
-    EXPECT_TRUE(item->isValidUniID());
+    pollOnce();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(server.requestLog().count("POST", QStringLiteral("item/")), 2);
+    const QList<QJsonObject> copies = server.items().objects();
+    ASSERT_EQ(copies.size(), 2);
+    EXPECT_EQ(std::count_if(copies.cbegin(), copies.cend(), [](const QJsonObject& copy) { return copy.value("state").toInt() == 0; }), 1);
+    ASSERT_TRUE(item->isValidUniID());
+    EXPECT_EQ(server.items().find(item->serverID())->value("state").toInt(), 0);
     pollOnce();
     expectStoreEqualsServer();
 }
