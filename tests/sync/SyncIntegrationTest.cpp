@@ -61,14 +61,22 @@ TEST_F(SyncIntegrationTest, AnItemEditedOnTheServerReachesTheStoreWithinOnePolli
     start();
     ASSERT_TRUE(testsupport::waitUntil([&] { return TODOItem::findWithID(id, context) != nullptr; }, 3s));
 
+    // Counted in polls rather than in wall time, which a loaded machine stretches: a poll still
+    // in flight or the first one sent after the edit brings it.
     server.clock().advance(5);
     server.items().edit(id, {{"name", "Call Bob back"}, {"quadrant", 2}});
-    QElapsedTimer elapsed;
-    elapsed.start();
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return TODOItem::findWithID(id, context)->name() == QStringLiteral("Call Bob back"); },
-        std::chrono::milliseconds(kInterval * 1000 + 500)));
-    EXPECT_LE(elapsed.elapsed(), qint64(kInterval * 1000 + 500));
+    int pollsSent = 0;
+    int pollsBeforeArrival = -1;
+    QObject receiver;
+    NotificationCenter::defaultCenter().addObserver(&receiver, kNotificationItemUpdaterStarted,
+                                                    [&](const Notification&) { ++pollsSent; });
+    NotificationCenter::defaultCenter().addObserver(&receiver, kNotificationItemUpdaterLooped, [&](const Notification&) {
+        if (pollsBeforeArrival < 0 && TODOItem::findWithID(id, context)->name() == QStringLiteral("Call Bob back"))
+            pollsBeforeArrival = pollsSent;
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pollsBeforeArrival >= 0; }, 10s));
+    EXPECT_LE(pollsBeforeArrival, 1);
+    EXPECT_EQ(loop->fetchTimerIntervalMs(), int(kInterval * 1000));
     expectStoreEqualsServer();
 }
 
