@@ -8,6 +8,8 @@
 #include "sync/ItemUpdaterLoop.h"
 #include "sync/QXRestManager.h"
 
+#include <algorithm>
+
 ItemMergeRules::ItemMergeRules(QXRestManager& manager, ItemUpdaterLoop& loop) : m_manager(manager), m_loop(loop) {}
 
 bool ItemMergeRules::update(TODOItem* local, TODOItem* server, std::optional<SyncError>* error)

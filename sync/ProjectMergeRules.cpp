@@ -11,6 +11,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 ProjectMergeRules::ProjectMergeRules(QXRestManager& manager, ProjectUpdaterLoop& loop) : m_manager(manager), m_loop(loop)
 {
 }

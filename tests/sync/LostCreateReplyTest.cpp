@@ -116,18 +116,37 @@ TEST_F(LostCreateReplyTest, ANewItemWhoseReplyIsLostTakesTheServersCopy)
     expectStoreEqualsServer();
 }
 
-TEST_F(LostCreateReplyTest, ABatchWhoseReplyIsLostTakesTheServersCopies)
+// How a reply is lost after the server stored the object, and how many copies that leaves.
+struct ReplyLoss
 {
+    const char* name;
+    std::function<void(fakeserver::FailureInjector& failures, const QString& path)> arm;
+    int storedCopies;
+};
+
+class LostCreateReplyKindTest : public LostCreateReplyTest, public ::testing::WithParamInterface<ReplyLoss>
+{
+protected:
+    void loseNextReply(const QString& path)
+    {
+        pollAll(); // a kept-alive connection to the server
+        GetParam().arm(server.failures(), path);
+    }
+};
+
+TEST_P(LostCreateReplyKindTest, ABatchWhoseReplyIsLostTakesTheServersCopies)
+{
+    const int copies = GetParam().storedCopies;
     QList<TODOItem*> items;
     for (int i = 0; i < 3; ++i)
         items.append(newLocalItem(project, QStringLiteral("batch %1").arg(i)));
-    server.failures().failNextAfterApplying("POST", QStringLiteral("item/"), 500);
+    loseNextReply(QStringLiteral("item/"));
     sendAll();
-    ASSERT_EQ(posts(QStringLiteral("item/")), 1);
-    ASSERT_EQ(server.items().size(), 3);
+    ASSERT_EQ(posts(QStringLiteral("item/")), copies);
+    ASSERT_EQ(server.items().size(), 3 * copies);
 
     sendAll();
-    EXPECT_EQ(posts(QStringLiteral("item/")), 1);
+    EXPECT_EQ(posts(QStringLiteral("item/")), copies);
     pollAll();
     QSet<qint64> serverIDs;
     for (TODOItem* item : items) {
@@ -137,17 +156,19 @@ TEST_F(LostCreateReplyTest, ABatchWhoseReplyIsLostTakesTheServersCopies)
     }
     EXPECT_EQ(serverIDs.size(), 3);
     syncUntilSettled();
-    EXPECT_EQ(posts(QStringLiteral("item/")), 1);
-    EXPECT_EQ(server.items().size(), 3);
+    EXPECT_EQ(posts(QStringLiteral("item/")), copies);
+    EXPECT_EQ(server.items().size(), 3 * copies);
+    EXPECT_EQ(liveCount(server.items().objects(), 2), 3);
     expectStoreEqualsServer();
 }
 
-TEST_F(LostCreateReplyTest, ANewProjectWhoseReplyIsLostTakesTheServersCopyAndItsItemsFollow)
+TEST_P(LostCreateReplyKindTest, ANewProjectWhoseReplyIsLostTakesTheServersCopyAndItsItemsFollow)
 {
+    const int copies = GetParam().storedCopies;
     TODOList* plan = newLocalProject(QStringLiteral("Plan"));
-    server.failures().failNextAfterApplying("POST", QStringLiteral("project/"), 500);
+    loseNextReply(QStringLiteral("project/"));
     sendAll();
-    ASSERT_EQ(posts(QStringLiteral("project/")), 1);
+    ASSERT_EQ(posts(QStringLiteral("project/")), copies);
     EXPECT_FALSE(plan->isValidUniID());
     // The creation time travels with the project: it is how the poll recognises it.
     const QJsonObject sent = server.requestLog().last("POST", QStringLiteral("project/"))->json().object();
@@ -155,20 +176,37 @@ TEST_F(LostCreateReplyTest, ANewProjectWhoseReplyIsLostTakesTheServersCopyAndIts
 
     TODOItem* item = newLocalItem(plan, QStringLiteral("first step"));
     sendAll();
-    EXPECT_EQ(posts(QStringLiteral("project/")), 1);
+    EXPECT_EQ(posts(QStringLiteral("project/")), copies);
     EXPECT_EQ(posts(QStringLiteral("item/")), 0); // waits for its project's server id
 
     pollAll();
     ASSERT_TRUE(plan->isValidUniID());
     syncUntilSettled();
-    EXPECT_EQ(posts(QStringLiteral("project/")), 1);
-    EXPECT_EQ(server.projects().size(), 2);
+    EXPECT_EQ(posts(QStringLiteral("project/")), copies);
+    EXPECT_EQ(server.projects().size(), 1 + copies);
+    EXPECT_EQ(liveCount(server.projects().objects(), 1), 2);
     ASSERT_TRUE(item->isValidUniID());
     EXPECT_EQ(server.items().find(item->serverID())->value("projects").toArray(),
               QJsonArray{fakeserver::FakeSyncServer::projectUri(plan->id_())});
     expectProjectsEqualServer();
     expectStoreEqualsServer();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Losses, LostCreateReplyKindTest,
+    ::testing::Values(ReplyLoss{"ServerErrorAfterStoring",
+                                [](fakeserver::FailureInjector& failures, const QString& path) {
+                                    failures.failNextAfterApplying("POST", path, 500);
+                                },
+                                1},
+                      // The network layer sends the request again by itself once the kept-alive
+                      // connection closes: two copies are stored and the client still sees no reply.
+                      ReplyLoss{"ConnectionClosedTwiceAfterStoring",
+                                [](fakeserver::FailureInjector& failures, const QString& path) {
+                                    failures.dropNextAfterApplying("POST", path, 2);
+                                },
+                                2}),
+    [](const ::testing::TestParamInfo<ReplyLoss>& info) { return std::string(info.param.name); });
 
 // The client sees the creation succeed, but the network layer sent it twice: the earlier copy,
 // made here and untouched since, goes to the trash on both sides.
