@@ -22,7 +22,6 @@ public:
     // loss has come back yet. A pass that has, or a server id the object has received meanwhile,
     // ends the wait for good.
     bool awaitsPoll(const ManagedObject* object, bool hasServerID, const PollingStream& stream);
-    bool contains(const ManagedObject* object) const { return m_lastFetchAtLoss.contains(object); }
 
 private:
     QHash<const ManagedObject*, quint64> m_lastFetchAtLoss;
