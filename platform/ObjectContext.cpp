@@ -218,29 +218,43 @@ void ObjectContext::scheduleProcessing()
 void ObjectContext::processPendingChanges()
 {
     m_processingScheduled = false;
-    if (m_delivering)
-        return; // changes made by an observer are announced in the next event
-    ObjectChanges changes = std::move(m_pending);
-    m_pending = ObjectChanges();
-    for (ManagedObject* object : changes.deleted)
-        changes.updated.remove(object);
-    if (!changes.isEmpty()) {
-        QList<ManagedObject*> touched;
-        for (const QSet<ManagedObject*>* set : {&changes.inserted, &changes.updated, &changes.deleted})
-            for (ManagedObject* object : *set) {
-                object->m_deliveringEventChanges = std::move(object->m_pendingEventChanges);
-                touched.append(object);
-            }
-        m_delivering = true;
-        Q_EMIT objectsDidChange(changes);
-        m_delivering = false;
-        for (ManagedObject* object : touched)
-            object->m_deliveringEventChanges.reset();
+    if (m_delivering) {
+        // Asked for by an observer: announced as soon as the running announcement ends.
+        m_announceAgain = true;
+        return;
     }
-    if (m_undoManager)
-        m_undoManager->endGroup();
+    // A request left by the observer of an announcement that has just ended counts as delivered.
+    bool delivered = m_announceAgain;
+    do {
+        m_announceAgain = false;
+        ObjectChanges changes = std::move(m_pending);
+        m_pending = ObjectChanges();
+        for (ManagedObject* object : changes.deleted)
+            changes.updated.remove(object);
+        if (!changes.isEmpty()) {
+            QList<ManagedObject*> touched;
+            for (const QSet<ManagedObject*>* set : {&changes.inserted, &changes.updated, &changes.deleted})
+                for (ManagedObject* object : *set) {
+                    object->m_deliveringEventChanges = std::move(object->m_pendingEventChanges);
+                    touched.append(object);
+                }
+            m_delivering = true;
+            m_changesBeingDelivered = &changes;
+            Q_EMIT objectsDidChange(changes);
+            m_changesBeingDelivered = nullptr;
+            m_delivering = false;
+            delivered = true;
+            for (ManagedObject* object : touched)
+                object->m_deliveringEventChanges.reset();
+        }
+        if (m_undoManager)
+            m_undoManager->endGroup();
+    } while (m_announceAgain);
+    // Other changes made by observers are announced in the next event.
     if (!m_pending.isEmpty())
         scheduleProcessing();
+    if (delivered)
+        Q_EMIT deliveryEnded();
 }
 
 bool ObjectContext::hasChanges() const
@@ -544,6 +558,8 @@ int ObjectContext::batchDelete(const FetchRequest& request, QString* error)
         m_delivering = true;
         Q_EMIT objectsDidChange(changes);
         m_delivering = false;
+        if (m_announceAgain)
+            processPendingChanges();
     }
     return int(matches.size());
 }

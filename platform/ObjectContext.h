@@ -87,8 +87,13 @@ public:
     bool hasChanges() const;
     ObjectChanges unsavedChanges() const { return m_unsaved; }
     // Announces the changes made since the last announcement (objectsDidChange) and closes the
-    // current undo group.
+    // current undo group. Called while an announcement runs (by one of its observers), it announces
+    // the changes made until then right after that announcement, before control returns to the
+    // event loop, so that no other event can slip changes of its own in between.
     void processPendingChanges();
+    // Whether objectsDidChange is being emitted now, and the changes it announces.
+    bool isDeliveringChanges() const { return m_delivering; }
+    const ObjectChanges* changesBeingDelivered() const { return m_changesBeingDelivered; }
     // Writes every unsaved change in one transaction. On failure nothing is written and the changes
     // stay in the context for the next attempt.
     bool save(QString* error = nullptr);
@@ -99,6 +104,8 @@ public:
 
 Q_SIGNALS:
     void objectsDidChange(const ObjectChanges& changes);
+    // processPendingChanges has announced everything it was asked for and no announcement runs.
+    void deliveryEnded();
     void didSave(const ObjectChanges& changes);
 
 private:
@@ -150,4 +157,6 @@ private:
     };
     mutable std::vector<IntegerIndex> m_integerIndexes;
     bool m_delivering = false;
+    const ObjectChanges* m_changesBeingDelivered = nullptr;
+    bool m_announceAgain = false; // processPendingChanges was called during an announcement
 };

@@ -26,6 +26,10 @@ void ContextEditMarking::disableUndoRegistration()
 {
     if (!m_context || !m_context->undoManager() || !m_context->undoManager()->isUndoRegistrationEnabled())
         return;
+    // Switched off by an observer of a change notice: the notice may not have reached the marking
+    // yet and would pass it by. Marking twice does no harm: marked objects keep their mark.
+    if (const ObjectChanges* delivering = m_context->changesBeingDelivered())
+        markChanges(*delivering);
     disconnect(m_connection);
     m_connection = {};
     m_context->undoManager()->disableUndoRegistration();

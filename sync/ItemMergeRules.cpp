@@ -4,8 +4,11 @@
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "model/Utils.h"
+#include "platform/ObjectContext.h"
 #include "sync/ItemUpdaterLoop.h"
 #include "sync/QXRestManager.h"
+
+#include <algorithm>
 
 ItemMergeRules::ItemMergeRules(QXRestManager& manager, ItemUpdaterLoop& loop) : m_manager(manager), m_loop(loop) {}
 
@@ -90,7 +93,10 @@ bool ItemMergeRules::updateOrCreate(TODOItem** local, TODOItem* server, const It
     if (!server)
         return false;
     if (server->editedByDevice() == Utils::getDeviceUID()) {
-        // Made by this device: the local copy was deleted here, or is on its way.
+        TODOList* project = inbox ? nullptr : TODOList::findWithID(server->getProjectID(), m_manager.managedContext());
+        if (inbox || project)
+            return mergeOwnCopy(local, server, project, success, failure);
+        // Made here for a project the store does not have: the local copy went with it.
         if (success)
             success(nullptr);
         return true;
@@ -124,6 +130,64 @@ bool ItemMergeRules::updateOrCreate(TODOItem** local, TODOItem* server, const It
     *local = created;
     if (success)
         success(created);
+    return true;
+}
+
+bool ItemMergeRules::mergeOwnCopy(TODOItem** local, TODOItem* server, TODOList* project, const ItemCallback& success,
+                                  const SyncFailure& failure)
+{
+    QList<TODOItem*> sameLocalID;
+    if (!server->hasValueAt(TODOItem::id_Attribute) || server->id_() == 0) {
+        // Without its local id it cannot be told apart from anything made here.
+    } else if (project) {
+        for (TODOItem* item : project->contains())
+            if (item->id_() == server->id_())
+                sameLocalID.append(item);
+    } else if (ObjectContext* context = m_manager.managedContext()) {
+        for (TODOItem* item : context->fetchObjects<TODOItem>(
+                 FetchRequest(TODOItem::entityName(), Predicate::key(QStringLiteral("id_")) == server->id_())))
+            if (!item->list())
+                sameLocalID.append(item);
+    }
+
+    // The item whose creation reply was lost: it takes the server's id and version, and its
+    // creation is not sent again. A later edit goes out as an update of that copy.
+    for (TODOItem* item : sameLocalID) {
+        if (item->isValidUniID() || item->state() == 3)
+            continue;
+        if (m_loop.objectsBeingSent().contains(item)) {
+            // Its creation is on its way right now; the reply settles it.
+            if (failure)
+                failure(SyncError::refusal(SyncError::ItemBeingSent, item));
+            return false;
+        }
+        item->setServerID(server->serverID());
+        item->setVersionID(server->versionID());
+        m_loop.resubmitPool().succeededObject(item);
+        *local = item;
+        if (success)
+            success(nullptr);
+        return true;
+    }
+
+    // A second copy of an item the store has, made when a creation reached the server twice, and
+    // not changed since by anyone: it goes to the trash, on both sides.
+    const bool duplicate = server->versionID() <= 1 && server->state() < 2
+        && std::any_of(sameLocalID.cbegin(), sameLocalID.cend(), [server](const TODOItem* item) {
+               return item->isValidUniID() && item->serverID() != server->serverID();
+           });
+    if (duplicate) {
+        if (DataModelProtocol* model = m_manager.dataModel()) {
+            TODOItem* copy = model->newItemToCopy();
+            server->copyTo(copy, true, true, true, project != nullptr);
+            copy->setState(2);
+            copy->setEdited_since(1);
+            copy->setTimestamp(m_manager.getServerSecondsSince1970());
+            *local = copy;
+        }
+    }
+    if (success)
+        success(nullptr);
     return true;
 }
 

@@ -11,6 +11,7 @@
 class QXRestManager;
 class ItemUpdaterLoop;
 class TODOItem;
+class TODOList;
 
 // The rules every item from the sync server passes before it touches the store: whether the
 // server's version replaces the local item, the local item stays as it is, the merge is refused
@@ -40,6 +41,12 @@ public:
 private:
     bool updateOrCreate(TODOItem** local, TODOItem* server, const ItemCallback& success, const SyncFailure& failure,
                         bool inbox);
+    // A server item this device made that the store does not know by its server id: the local
+    // item it was made from (same local id and project) whose creation reply was lost takes its
+    // server id; a second copy of an item the store has is trashed as the user would trash it;
+    // anything else is left alone.
+    bool mergeOwnCopy(TODOItem** local, TODOItem* server, TODOList* project, const ItemCallback& success,
+                      const SyncFailure& failure);
     // One request per missing project, however many of its items arrive while it is fetched.
     void fetchProjectThenItem(qint64 projectID, qint64 itemServerID, const ItemCallback& success,
                               const SyncFailure& failure);

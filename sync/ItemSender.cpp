@@ -110,7 +110,7 @@ bool ItemSender::sendToServer(TODOItem* item, std::function<void(TODOItem*)> suc
     if (!item || m_loop.objectsBeingSent().contains(item) || m_loop.isItemBlocked(item) || !m_manager.canInstantSync()
         || m_manager.isObjectBeingEditing(item) || (item->list() && m_manager.isObjectBeingEditing(item->list()))
         || !m_manager.getServerSecondsSince1970() || !itemSanityCheckForSending(item)
-        || !m_loop.resubmitPool().shouldResubmit(item))
+        || !m_loop.resubmitPool().shouldResubmit(item) || awaitsPoll(item))
         return false;
 
     m_manager.processPendingChangesDisablingRegistrationWithBlock([item] {
@@ -173,6 +173,8 @@ void ItemSender::handleSingleReply(TODOItem* item, bool wasNew, const QList<Item
 void ItemSender::handleSingleFailure(TODOItem* item, bool wasNew, const SyncError& error, const SyncFailure& failure)
 {
     QX_BREADCRUMB(wasNew ? QStringLiteral("ItemUpdaterLoop: post failed") : QStringLiteral("ItemUpdaterLoop: put failed"));
+    if (wasNew && UnconfirmedCreates::mayHaveBeenStored(error))
+        m_unconfirmedCreates.add(item);
     m_manager.processPendingChangesDisablingRegistrationWithBlock([&] {
         item->setEdited_since(1);
         const bool resolved = !wasNew && error.httpStatus == 409 && resolveVersionConflict(item, error);
@@ -203,10 +205,16 @@ bool ItemSender::resolveVersionConflict(TODOItem* item, const SyncError& error)
     return true;
 }
 
-bool ItemSender::canTakeIntoBatch(TODOItem* item) const
+bool ItemSender::canTakeIntoBatch(TODOItem* item)
 {
     return !m_loop.isItemBlocked(item) && !m_loop.objectsBeingSent().contains(item)
-        && !m_manager.isObjectBeingEditing(item) && m_loop.resubmitPool().shouldResubmit(item);
+        && !m_manager.isObjectBeingEditing(item) && m_loop.resubmitPool().shouldResubmit(item) && !awaitsPoll(item);
+}
+
+bool ItemSender::awaitsPoll(TODOItem* item)
+{
+    const PollingStream& stream = item->list() ? m_loop.itemStream() : m_loop.inboxStream();
+    return m_unconfirmedCreates.awaitsPoll(item, item->isValidUniID(), stream);
 }
 
 int ItemSender::sendBulkItems(const QList<TODOItem*>& items)
@@ -322,16 +330,21 @@ void ItemSender::bulkPost(const QList<TODOItem*>& items)
                 }
                 for (TODOItem* item : items)
                     if (!matched.contains(item)) {
+                        // Left out of the answer: whether the server made it is unknown.
                         item->setEdited_since(1);
                         m_loop.resubmitPool().failedObject(item);
+                        m_unconfirmedCreates.add(item);
                     }
             });
             bulkAnswered(items, updated);
         },
-        [this, context, items](const SyncError&) {
+        [this, context, items](const SyncError& error) {
             if (!context)
                 return;
             QX_BREADCRUMB(QStringLiteral("ItemUpdaterLoop: multiple post failed"));
+            if (UnconfirmedCreates::mayHaveBeenStored(error))
+                for (TODOItem* item : items)
+                    m_unconfirmedCreates.add(item);
             bulkFailed(items);
         });
 }

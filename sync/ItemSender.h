@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/SyncError.h"
+#include "sync/UnconfirmedCreates.h"
 
 #include <QJsonDocument>
 #include <QList>
@@ -16,6 +17,8 @@ class TODOItem;
 // new item) or in batches of new items of one project and of existing items. A failed upload
 // marks the item edited again and backs off in the loop's resubmission pool; an item is never
 // given up because its uploads fail. A failed batch switches batches off for the rest of the run.
+// A new item whose creation may have been stored despite the failure is not sent again before a
+// poll of its list has shown that the server does not have it.
 class ItemSender
 {
 public:
@@ -39,7 +42,8 @@ public:
     const QSet<TODOItem*>& itemsToSendSingly() const { return m_sendSingly; }
 
 private:
-    bool canTakeIntoBatch(TODOItem* item) const;
+    bool canTakeIntoBatch(TODOItem* item);
+    bool awaitsPoll(TODOItem* item);
     void markBeingSent(TODOItem* item);
     void handleSingleReply(TODOItem* item, bool wasNew, const QList<class ItemTag*>& sentTags,
                            const QJsonDocument& reply, const std::function<void(TODOItem*)>& success,
@@ -56,4 +60,5 @@ private:
     bool m_isSendingModifiedItems = false;
     bool m_disableBulk = false;
     QSet<TODOItem*> m_sendSingly;
+    UnconfirmedCreates m_unconfirmedCreates;
 };

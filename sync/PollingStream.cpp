@@ -60,8 +60,10 @@ void PollingStream::tick()
     if (m_offset != 0)
         parameters.append({QStringLiteral("offset"), QString::number(m_offset)});
 
+    const quint64 fetchNumber = ++s_lastFetchNumber;
     m_manager.manager().GET(
-        m_settings.resource, parameters, [this](const QJsonDocument& reply) { handleReply(reply); },
+        m_settings.resource, parameters,
+        [this, fetchNumber](const QJsonDocument& reply) { handleReply(reply, fetchNumber); },
         [this](const SyncError&) { handleFailure(); });
     m_loading = true;
     NotificationCenter::defaultCenter().post(m_settings.startedNotification, m_settings.sender);
@@ -91,7 +93,7 @@ bool PollingStream::giveUpIncompletePage()
     return true;
 }
 
-void PollingStream::handleReply(const QJsonDocument& reply)
+void PollingStream::handleReply(const QJsonDocument& reply, quint64 fetchNumber)
 {
     m_loading = false;
     if (stopped()) {
@@ -154,6 +156,8 @@ void PollingStream::handleReply(const QJsonDocument& reply)
         status->setDateAt(m_settings.pollingDateAttribute, newPollingDate);
     });
 
+    if (page.isComplete() && !refetch)
+        m_caughtUpFetchNumber = fetchNumber;
     if (refetch && m_settings.fire)
         m_settings.fire();
 }

@@ -62,6 +62,11 @@ public:
     void resetPaging();
 
     bool isLoading() const { return m_loading; }
+    // Every fetch of every stream draws the next number. A stream has caught up with the server
+    // as it stood at some moment once a pass of it that ends on a fetch drawn after that moment
+    // has come back complete.
+    static quint64 lastFetchNumber() { return s_lastFetchNumber; }
+    quint64 caughtUpFetchNumber() const { return m_caughtUpFetchNumber; }
     quint64 offset() const { return m_offset; }
     quint64 totalCount() const { return m_totalCount; }
     const MetaPaginator& paginator() const { return m_paginator; }
@@ -73,7 +78,7 @@ public:
     static QDateTime dateFromSeconds(double secondsSince1970);
 
 private:
-    void handleReply(const QJsonDocument& reply);
+    void handleReply(const QJsonDocument& reply, quint64 fetchNumber);
     void handleFailure();
     bool stopped() const;
     // Counts the repeats of an incomplete page; true when the stream should move on past it.
@@ -85,6 +90,8 @@ private:
     quint64 m_offset = 0;
     quint64 m_totalCount = 0;
     bool m_loading = false;
+    quint64 m_caughtUpFetchNumber = 0;
+    static inline quint64 s_lastFetchNumber = 0;
     int m_incompleteRepeats = 0;
     QDateTime m_incompletePageDate;
     quint64 m_incompletePageOffset = 0;

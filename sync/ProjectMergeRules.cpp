@@ -11,6 +11,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 ProjectMergeRules::ProjectMergeRules(QXRestManager& manager, ProjectUpdaterLoop& loop) : m_manager(manager), m_loop(loop)
 {
 }
@@ -87,6 +89,8 @@ bool ProjectMergeRules::updateOrCreateProject(TODOList** local, TODOList* server
     }
 
     // The store lacks the project, or holds it only as deleted: the server's copy decides.
+    if (!*local && server->editedByDevice() == Utils::getDeviceUID())
+        return mergeOwnCopy(local, server, success, failure);
     if (server->editedByDevice() == Utils::getDeviceUID() || server->state() > 0) {
         if (success)
             success(nullptr);
@@ -106,6 +110,65 @@ bool ProjectMergeRules::updateOrCreateProject(TODOList** local, TODOList* server
         downloadItems(*local, success, failure);
     else if (success)
         success(*local);
+    return true;
+}
+
+bool ProjectMergeRules::mergeOwnCopy(TODOList** local, TODOList* server, const ProjectCallback& success,
+                                     const SyncFailure& failure)
+{
+    const QDateTime created = server->creationDate();
+    ObjectContext* context = m_manager.managedContext();
+    QList<TODOList*> waiting; // made here, still without a server id
+    TODOList* kept = nullptr; // an earlier copy of the same project, already known by its id
+    if (created.isValid() && context) {
+        for (ManagedObject* object : context->objectsOfEntity(TODOList::entityName())) {
+            auto* project = static_cast<TODOList*>(object);
+            if (project->isDeleted() || project->state() == 3 || !project->creationDate().isValid()
+                || project->creationDate().toSecsSinceEpoch() != created.toSecsSinceEpoch())
+                continue;
+            if (!project->isValidUniID())
+                waiting.append(project);
+            else if (project->id_() != server->id_() && project->name() == server->name())
+                kept = project;
+        }
+    }
+
+    // The project whose creation reply was lost (the one of the same name first, should several
+    // have been made in the same second): it takes the server's id and version, and its creation
+    // is not sent again. A later edit goes out as an update of that copy.
+    if (!waiting.isEmpty()) {
+        const auto sameName = std::find_if(waiting.cbegin(), waiting.cend(),
+                                           [server](const TODOList* project) { return project->name() == server->name(); });
+        TODOList* project = sameName != waiting.cend() ? *sameName : waiting.first();
+        if (m_loop.objectsBeingSent().contains(project)) {
+            // Its creation is on its way right now; the reply settles it.
+            if (failure)
+                failure(SyncError::refusal(SyncError::ProjectBeingSent, project));
+            return false;
+        }
+        project->setId_(server->id_());
+        project->setVersionID(server->versionID());
+        m_loop.resubmitPool().succeededObject(project);
+        *local = project;
+        if (success)
+            success(nullptr);
+        return true;
+    }
+
+    // A second copy, made when a creation reached the server twice, and not changed since by
+    // anyone: deleted for everybody, on both sides.
+    if (kept && server->versionID() <= 1 && server->state() == 0) {
+        if (DataModelProtocol* model = m_manager.dataModel()) {
+            TODOList* copy = model->newProjectToCopy();
+            server->copyTo(copy, true, true);
+            copy->setState(1);
+            copy->setEdited_since(1);
+            copy->setTimestamp(m_manager.getServerSecondsSince1970());
+            *local = copy;
+        }
+    }
+    if (success)
+        success(nullptr);
     return true;
 }
 

@@ -35,6 +35,12 @@ public:
 
 private:
     void downloadItems(TODOList* project, const ProjectCallback& success, const SyncFailure& failure);
+    // A server project this device made that the store does not know by its id. Projects carry no
+    // local id on the wire (a new one is sent with id 0), so its creation time, to the second,
+    // tells which local project it was made from: a local project with that creation time whose
+    // creation reply was lost takes its id; a second copy of a project the store has (same
+    // creation time and name) is deleted as the user would delete it; anything else is left alone.
+    bool mergeOwnCopy(TODOList** local, TODOList* server, const ProjectCallback& success, const SyncFailure& failure);
 
     QXRestManager& m_manager;
     ProjectUpdaterLoop& m_loop;

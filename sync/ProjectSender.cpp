@@ -11,6 +11,7 @@
 
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSet>
 
 namespace {
 
@@ -58,12 +59,15 @@ bool ProjectSender::sendToServer(TODOList* project, ProjectCallback success, Syn
     // A discarded project (state 3) is never uploaded again, however it is asked for.
     if (!project || project->state() == 3 || !m_manager.canInstantSync() || m_manager.isObjectBeingEditing(project)
         || project->edited_since() != 1 || m_loop.objectsBeingSent().contains(project) || m_loop.isProjectBlocked(project)
-        || !m_loop.resubmitPool().shouldResubmit(project) || !m_manager.getServerSecondsSince1970())
+        || !m_loop.resubmitPool().shouldResubmit(project) || !m_manager.getServerSecondsSince1970()
+        || m_unconfirmedCreates.awaitsPoll(project, project->isValidUniID(), m_loop.projectStream()))
         return false;
 
     m_manager.processPendingChangesDisablingRegistrationWithBlock([project] {
         project->setEditedByDevice(Utils::getDeviceUID());
         project->setEdited_since(0);
+        if (!project->isValidUniID() && !project->creationDate().isValid())
+            project->setCreationDate(creationDateForUpload(project));
     });
     m_manager.addSyncingObjects(1);
     m_loop.objectsBeingSent().insert(project);
@@ -126,9 +130,27 @@ void ProjectSender::handleReply(TODOList* project, bool wasNew, const QJsonDocum
         m_loop.sendProjectNotification(kNotificationProjectUpdaterLooped, {project});
 }
 
+QDateTime ProjectSender::creationDateForUpload(const TODOList* project)
+{
+    // Whole seconds, as the server keeps them; a second no other project waiting for its server
+    // id was made in.
+    QSet<qint64> taken;
+    for (const ManagedObject* object : project->context()->objectsOfEntity(TODOList::entityName())) {
+        const auto* other = static_cast<const TODOList*>(object);
+        if (other != project && !other->isDeleted() && !other->isValidUniID() && other->creationDate().isValid())
+            taken.insert(other->creationDate().toSecsSinceEpoch());
+    }
+    qint64 seconds = QDateTime::currentSecsSinceEpoch();
+    while (taken.contains(seconds))
+        ++seconds;
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+}
+
 void ProjectSender::handleFailure(TODOList* project, bool wasNew, const SyncError& error, const SyncFailure& failure)
 {
     QX_BREADCRUMB(wasNew ? QStringLiteral("ProjectUpdaterLoop: post failed") : QStringLiteral("ProjectUpdaterLoop: put failed"));
+    if (wasNew && UnconfirmedCreates::mayHaveBeenStored(error))
+        m_unconfirmedCreates.add(project);
     m_manager.processPendingChangesDisablingRegistrationWithBlock([&] {
         project->setEdited_since(1);
         const bool resolved = !wasNew && error.httpStatus == 409 && resolveVersionConflict(project, error);

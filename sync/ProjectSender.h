@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/SyncError.h"
+#include "sync/UnconfirmedCreates.h"
 
 #include <QJsonDocument>
 
@@ -13,7 +14,9 @@ class TODOList;
 // Uploads the projects edited on this computer, one request each: PUT of the project's resource,
 // POST of a project the server does not know yet. A failed upload marks the project edited again
 // and backs off in the loop's resubmission pool; a project is never given up because its uploads
-// fail: it keeps retrying at the longest wait and the status line reports the problem.
+// fail: it keeps retrying at the longest wait and the status line reports the problem. A new
+// project whose creation may have been stored despite the failure is not sent again before a poll
+// of the project list has shown that the server does not have it.
 class ProjectSender
 {
 public:
@@ -35,8 +38,12 @@ private:
     // A PUT refused because the project changed on the server since this copy was read.
     bool resolveVersionConflict(TODOList* project, const SyncError& error);
     void updateSendProblem();
+    // The creation time a new project without one is sent with: its server copy carries it back,
+    // and the merge rules tell the projects made here apart by it.
+    static QDateTime creationDateForUpload(const TODOList* project);
 
     QXRestManager& m_manager;
     ProjectUpdaterLoop& m_loop;
     bool m_isSendingModifiedProjects = false;
+    UnconfirmedCreates m_unconfirmedCreates;
 };

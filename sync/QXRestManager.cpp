@@ -348,6 +348,10 @@ void QXRestManager::processPendingChangesDisablingRegistrationWithBlock(const st
     // An inner bracket must not switch marking back on in the middle of the outer merge, or the
     // outer merge's changes would be marked as user edits and sent back to the server.
     const bool outermost = m_bracketDepth == 0;
+    // The user's changes still waiting for their notice are announced first, while marking is on:
+    // the merge's own notice would otherwise carry them along unmarked, and they would never be sent.
+    if (outermost)
+        processPendingChanges();
     ++m_bracketDepth;
     if (outermost)
         disableUndoRegistration();
@@ -355,8 +359,21 @@ void QXRestManager::processPendingChangesDisablingRegistrationWithBlock(const st
         block();
     processPendingChanges();
     --m_bracketDepth;
-    if (outermost)
-        enableUndoRegistration();
+    if (!outermost)
+        return;
+    // Opened by an observer of a change notice: the merge's changes are announced only once that
+    // notice ends, and marking stays off until then.
+    ObjectContext* context = managedContext();
+    if (context && context->isDeliveringChanges()) {
+        if (!m_enableRegistrationWhenDelivered)
+            m_enableRegistrationWhenDelivered = connect(context, &ObjectContext::deliveryEnded, this, [this] {
+                disconnect(m_enableRegistrationWhenDelivered);
+                if (m_bracketDepth == 0)
+                    enableUndoRegistration();
+            });
+        return;
+    }
+    enableUndoRegistration();
 }
 
 // ---- Status ----

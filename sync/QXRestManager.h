@@ -368,6 +368,8 @@ private:
     std::unique_ptr<UndoRegistrationSwitch> m_ownSwitch;
     UndoRegistrationSwitch* m_registrationSwitch = nullptr;
     int m_bracketDepth = 0;
+    // Switches marking back on once the context's running change notice has ended.
+    QMetaObject::Connection m_enableRegistrationWhenDelivered;
     ProjectFetcher m_projectFetcher;
     LocalNotificationSink* m_notificationSink = nullptr;
 

@@ -40,6 +40,14 @@ void FailureInjector::dropNextAfterApplying(const QByteArray& method, const QStr
     arm(method, pathGlob, count, Rule{Kind::DropAfterApply, 0, {}, {}}, {});
 }
 
+void FailureInjector::failNextAfterApplying(const QByteArray& method, const QString& pathGlob, int status, int count)
+{
+    arm(method, pathGlob, count,
+        Rule{Kind::ReplyAfterApply, status,
+             QJsonDocument(QJsonObject{{QStringLiteral("error"), QStringLiteral("injected failure")}}), {}},
+        {});
+}
+
 void FailureInjector::changeBeforeNext(const QByteArray& method, const QString& pathGlob,
                                        std::function<void()> change, int count)
 {

@@ -19,7 +19,7 @@ namespace fakeserver {
 class FailureInjector
 {
 public:
-    enum class Kind { Reply, Delay, Drop, DropAfterApply };
+    enum class Kind { Reply, Delay, Drop, DropAfterApply, ReplyAfterApply };
 
     struct Rule
     {
@@ -51,6 +51,9 @@ public:
     // client to see the failure.
     void dropNext(const QByteArray& method, const QString& pathGlob, int count = 1);
     void dropNextAfterApplying(const QByteArray& method, const QString& pathGlob, int count = 1);
+    // Handle the request, then answer with an HTTP status and {"error": "injected failure"} (a server
+    // that fails after it has stored the change).
+    void failNextAfterApplying(const QByteArray& method, const QString& pathGlob, int status, int count = 1);
     // Run a change of the server's own data just before the next matching request is handled, for
     // example another device's edit landing between the client's GET and its PUT.
     void changeBeforeNext(const QByteArray& method, const QString& pathGlob, std::function<void()> change,

@@ -43,9 +43,6 @@ struct FakeServerState
     FakeRestConfig restConfig;
     StaleVersionPolicy staleVersionPolicy = StaleVersionPolicy::Reject;
     int maxPageSize = 0; // largest page the server hands out; 0: as large as the client asks
-    // A repeated item create (same "idd", "projects" and "editedByDevice" by the same user) answers
-    // with the item made before (ItemHandler).
-    bool deduplicateItemCreates = true;
     FakeFileStore files;                // FileStoreHandler
     QHash<QString, QString> passwords;  // e-mail -> password of the sign-in pages (SignInPagesHandler)
 };

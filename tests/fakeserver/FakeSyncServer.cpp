@@ -165,6 +165,11 @@ bool FakeSyncServer::handleRequest(const QHttpServerRequest& request, QTcpSocket
         serve(fake);
         drop(sequence, connection, Injection::DropAfterApply);
         break;
+    case FailureInjector::Kind::ReplyAfterApply:
+        serve(fake);
+        m_log.setInjection(sequence, Injection::ReplyAfterApply);
+        respond(sequence, connection, FakeReply::json(rule.status, rule.body));
+        break;
     }
     return true;
 }

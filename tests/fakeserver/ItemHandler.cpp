@@ -74,26 +74,7 @@ FakeReply ItemHandler::createBatch(const FakeRequest& request, const QJsonArray&
 
 QJsonObject ItemHandler::createItem(const QJsonObject& body, const QString& editor) const
 {
-    if (m_state.deduplicateItemCreates)
-        if (const std::optional<QJsonObject> earlier = earlierCreate(body, editor))
-            return *earlier;
     return m_state.items.create(body, editor);
-}
-
-std::optional<QJsonObject> ItemHandler::earlierCreate(const QJsonObject& body, const QString& editor) const
-{
-    static const QString kLocalId = QStringLiteral("idd");
-    static const QString kDevice = QStringLiteral("editedByDevice");
-    static const QString kProjects = QStringLiteral("projects");
-    static const QString kCreator = QStringLiteral("creator_username");
-    if (!body.value(kLocalId).isDouble() || body.value(kDevice).toString().isEmpty())
-        return std::nullopt;
-    for (const QJsonObject& item : m_state.items.objects()) {
-        if (item.value(kLocalId) == body.value(kLocalId) && item.value(kDevice) == body.value(kDevice)
-            && item.value(kProjects) == body.value(kProjects) && item.value(kCreator).toString() == editor)
-            return item;
-    }
-    return std::nullopt;
 }
 
 FakeReply ItemHandler::updateBatch(const FakeRequest& request) const

@@ -10,9 +10,7 @@ namespace fakeserver {
 //   lists the items without one. Both are list replies (ListReply).
 // - POST "item/" creates one item from the body, or, when the body is {"objects": [...]}, one item
 //   per object, answering {"objects": [...]} in the same order (each keeps the client's "idd").
-//   A create that repeats one already made (same "idd", "projects" and "editedByDevice", by the same
-//   user) answers with the item made before instead of making a second one, so that a POST sent
-//   again after a lost reply cannot duplicate an item (FakeServerState::deduplicateItemCreates).
+//   Every create makes a new item, also one that repeats an earlier create, as a real server does.
 // - PUT "item/" with {"objects": [...]} updates each object by its "id"; the reply's "objects" holds
 //   the items that were updated, leaving out unknown ids and stale versions.
 // - GET, PUT and DELETE "item/<id>/" read, update and delete one item.
@@ -30,7 +28,6 @@ private:
     FakeReply createBatch(const FakeRequest& request, const QJsonArray& objects) const;
     FakeReply updateBatch(const FakeRequest& request) const;
     QJsonObject createItem(const QJsonObject& body, const QString& editor) const;
-    std::optional<QJsonObject> earlierCreate(const QJsonObject& body, const QString& editor) const;
 
     FakeServerState& m_state;
     CollectionReplies m_replies;

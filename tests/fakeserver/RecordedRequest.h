@@ -13,7 +13,8 @@ enum class Injection {
     Reply,         // answered with an injected status and body
     Delay,         // served after an injected delay
     Drop,          // connection closed without a reply, before the request was handled
-    DropAfterApply // the request was handled, then the connection closed without a reply
+    DropAfterApply, // the request was handled, then the connection closed without a reply
+    ReplyAfterApply // the request was handled, then answered with an injected status and body
 };
 
 // One request in the fake server's log, with what became of it.

@@ -114,6 +114,38 @@ TEST_P(StoreChanges, EditsByAnObserverComeInTheNextNotice)
     EXPECT_EQ(recorder.notices[1].changedValues.value(a2), (QVariantHash{{QStringLiteral("name"), QStringLiteral("a2")}}));
 }
 
+TEST_P(StoreChanges, AnObserverThatAsksForTheNoticeGetsItRightAfterTheRunningOne)
+{
+    buildScene();
+    settle();
+    auto* a1 = named<Task>(QStringLiteral("a1"));
+    auto* a2 = named<Task>(QStringLiteral("a2"));
+    std::vector<size_t> noticesAtEnd;
+    NoticeRecorder recorder(context.get(), [&](int number) {
+        EXPECT_TRUE(context->isDeliveringChanges());
+        ASSERT_NE(context->changesBeingDelivered(), nullptr);
+        EXPECT_EQ(context->changesBeingDelivered()->updated, recorder.notices.back().changes.updated);
+        if (number != 1)
+            return;
+        a2->setName(QStringLiteral("renamed by observer"));
+        context->processPendingChanges();
+    });
+    QObject::connect(context.get(), &ObjectContext::deliveryEnded, context.get(), [&] {
+        EXPECT_FALSE(context->isDeliveringChanges());
+        noticesAtEnd.push_back(recorder.notices.size());
+    });
+    a1->setName(QStringLiteral("x"));
+    context->processPendingChanges();
+    // Both notices went out within the one call, and its end was announced once, after both.
+    ASSERT_EQ(recorder.notices.size(), 2u);
+    EXPECT_EQ(recorder.notices[1].changes.updated, QSet<ManagedObject*>{a2});
+    EXPECT_EQ(noticesAtEnd, std::vector<size_t>{2});
+    EXPECT_FALSE(context->isDeliveringChanges());
+    EXPECT_EQ(context->changesBeingDelivered(), nullptr);
+    testsupport::spinEventLoop();
+    EXPECT_EQ(recorder.notices.size(), 2u);
+}
+
 TEST_P(StoreChanges, SaveAnnouncesWhatItWroteAndStartsAfresh)
 {
     buildScene();

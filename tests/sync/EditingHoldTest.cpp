@@ -119,6 +119,58 @@ TEST_F(EditingHoldTest, MergesMarkNothingAndAddNoUndoStep)
     EXPECT_TRUE(context->undoManager()->canUndo());
 }
 
+TEST_F(EditingHoldTest, AUserEditWaitingForItsNoticeIsMarkedBeforeAMerge)
+{
+    // The user's rename waits for the context's notice; a merge (a reply that was already queued)
+    // runs first.
+    itemA->setName(QStringLiteral("typed by the user"));
+    rest->processPendingChangesDisablingRegistrationWithBlock([&] { itemB->setName(QStringLiteral("from the server")); });
+    EXPECT_EQ(itemA->edited_since(), 1);
+    EXPECT_EQ(itemB->edited_since(), 0);
+}
+
+// A merge run by an observer of a change notice (before or after the marking in the order of
+// observers): the user's change in that notice is marked, the merge's change is not, and marking is
+// on again afterwards.
+TEST_F(EditingHoldTest, AMergeOpenedByAChangeObserverKeepsEachChangeOnItsSide)
+{
+    for (const bool observerFirst : {true, false}) {
+        SCOPED_TRACE(observerFirst ? "observer before the marking" : "observer after the marking");
+        rest->processPendingChangesDisablingRegistrationWithBlock([&] {
+            itemA->setEdited_since(0);
+            itemB->setEdited_since(0);
+        });
+        QObject observer;
+        QObject::connect(context, &ObjectContext::objectsDidChange, &observer, [&](const ObjectChanges& changes) {
+            if (!changes.updated.contains(itemA) || itemA->name() != QStringLiteral("typed by the user"))
+                return;
+            rest->processPendingChangesDisablingRegistrationWithBlock([&] {
+                itemB->setName(QStringLiteral("merged while the notice runs"));
+                // A merge also re-reads what the user typed: a marked item is left alone.
+                if (itemA->edited_since() == 0)
+                    itemA->setName(QStringLiteral("overwritten by the merge"));
+            });
+        });
+        // The marking connects anew at the end of every bracket, which puts it after this observer.
+        if (observerFirst)
+            rest->processPendingChangesDisablingRegistration();
+
+        itemA->setName(QStringLiteral("typed by the user"));
+        testsupport::spinEventLoop();
+        EXPECT_EQ(itemA->name(), QStringLiteral("typed by the user"));
+        EXPECT_EQ(itemA->edited_since(), 1);
+        EXPECT_EQ(itemB->edited_since(), 0);
+        EXPECT_TRUE(context->undoManager()->isUndoRegistrationEnabled());
+
+        QObject::disconnect(context, nullptr, &observer, nullptr);
+        itemB->setName(QStringLiteral("typed later"));
+        context->processPendingChanges();
+        EXPECT_EQ(itemB->edited_since(), 1);
+        itemA->setName(QStringLiteral("A"));
+        context->processPendingChanges();
+    }
+}
+
 TEST_F(EditingHoldTest, StatusFollowsTheObservedStateAndTheHold)
 {
     goOnline();

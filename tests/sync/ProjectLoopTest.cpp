@@ -40,9 +40,9 @@ TEST_F(ProjectLoopTest, ANewProjectIsPostedWithIddZeroAndLaterEditsArePutToItsSe
     EXPECT_NE(plan->id_(), trip->id_()); // unsent projects never share an id
     EXPECT_EQ(plan->edited_since(), 1);
 
-    // A failed creation keeps the local id and the mark.
+    // A refused creation keeps the local id and the mark.
     const qint64 localID = plan->id_();
-    server.failures().failNext("POST", QStringLiteral("project/"), 500, 2);
+    server.failures().failNext("POST", QStringLiteral("project/"), 429, 2);
     sendProjects();
     EXPECT_EQ(plan->id_(), localID);
     EXPECT_EQ(plan->edited_since(), 1);

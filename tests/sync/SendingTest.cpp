@@ -165,7 +165,7 @@ TEST_F(SendingTest, AFailingItemBacksOffAndIsNeverGivenUp)
 TEST_F(SendingTest, ANewItemWhosePostFailsBacksOffToo)
 {
     TODOItem* item = newLocalItem(project, QStringLiteral("new"));
-    server.failures().failNext("POST", QStringLiteral("item/"), 500);
+    server.failures().failNext("POST", QStringLiteral("item/"), 429);
     tickAndSettle();
     EXPECT_EQ(item->edited_since(), 1);
     tickAndSettle();

@@ -61,14 +61,22 @@ TEST_F(SyncIntegrationTest, AnItemEditedOnTheServerReachesTheStoreWithinOnePolli
     start();
     ASSERT_TRUE(testsupport::waitUntil([&] { return TODOItem::findWithID(id, context) != nullptr; }, 3s));
 
+    // Counted in polls rather than in wall time, which a loaded machine stretches: a poll still
+    // in flight or the first one sent after the edit brings it.
     server.clock().advance(5);
     server.items().edit(id, {{"name", "Call Bob back"}, {"quadrant", 2}});
-    QElapsedTimer elapsed;
-    elapsed.start();
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return TODOItem::findWithID(id, context)->name() == QStringLiteral("Call Bob back"); },
-        std::chrono::milliseconds(kInterval * 1000 + 500)));
-    EXPECT_LE(elapsed.elapsed(), qint64(kInterval * 1000 + 500));
+    int pollsSent = 0;
+    int pollsBeforeArrival = -1;
+    QObject receiver;
+    NotificationCenter::defaultCenter().addObserver(&receiver, kNotificationItemUpdaterStarted,
+                                                    [&](const Notification&) { ++pollsSent; });
+    NotificationCenter::defaultCenter().addObserver(&receiver, kNotificationItemUpdaterLooped, [&](const Notification&) {
+        if (pollsBeforeArrival < 0 && TODOItem::findWithID(id, context)->name() == QStringLiteral("Call Bob back"))
+            pollsBeforeArrival = pollsSent;
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pollsBeforeArrival >= 0; }, 10s));
+    EXPECT_LE(pollsBeforeArrival, 1);
+    EXPECT_EQ(loop->fetchTimerIntervalMs(), int(kInterval * 1000));
     expectStoreEqualsServer();
 }
 
@@ -127,14 +135,61 @@ TEST_F(SyncIntegrationTest, AStormOfServerErrorsLosesNoEdit)
 TEST_F(SyncIntegrationTest, ALostPostReplyCreatesNoDuplicate)
 {
     start();
-    // Qt sends the POST again by itself when the connection closes without a reply; the second time
-    // the client itself sends it again after its wait.
+    // Qt sends the POST again by itself when the connection closes without a reply, so the server
+    // stores two copies and the client sees no reply. The polls give the item the first copy and
+    // trash the second; the client never sends the creation again.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !loop->itemStream().isLoading(); }));
     server.failures().dropNextAfterApplying("POST", QStringLiteral("item/"), 2);
     TODOItem* item = document->newItemForProject(project, QStringLiteral("only once"));
     ASSERT_TRUE(settle(15s));
-    EXPECT_GE(server.requestLog().count("POST", QStringLiteral("item/")), 3);
-    EXPECT_EQ(server.items().size(), 1);
-    EXPECT_TRUE(item->isValidUniID());
+    pollOnce();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(server.requestLog().count("POST", QStringLiteral("item/")), 2);
+    const QList<QJsonObject> copies = server.items().objects();
+    ASSERT_EQ(copies.size(), 2);
+    EXPECT_EQ(std::count_if(copies.cbegin(), copies.cend(), [](const QJsonObject& copy) { return copy.value("state").toInt() == 0; }), 1);
+    ASSERT_TRUE(item->isValidUniID());
+    EXPECT_EQ(server.items().find(item->serverID())->value("state").toInt(), 0);
+    pollOnce();
+    expectStoreEqualsServer();
+}
+
+// A change-channel message merged just before the context announces a rename: queued ahead of it,
+// or handled by an observer of the rename's own notice.
+TEST_F(SyncIntegrationTest, AnEditMadeWhileAMergeIsQueuedReachesTheServer)
+{
+    const qint64 edited = server.items().seed(serverItem(kProjectID, QStringLiteral("mine"))).value("id").toInteger();
+    QJsonObject other = serverItem(kProjectID, QStringLiteral("theirs"));
+    other.insert(QStringLiteral("idd"), 8);
+    const qint64 merged = server.items().seed(other).value("id").toInteger();
+    start();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return localItems().size() == 2; }, 3s));
+    TODOItem* item = TODOItem::findWithID(edited, context);
+
+    for (const bool fromObserver : {false, true}) {
+        const QString name = fromObserver ? QStringLiteral("renamed while a notice runs")
+                                          : QStringLiteral("renamed while a message waits");
+        SCOPED_TRACE(name.toStdString());
+        server.clock().advance(1);
+        const QJsonObject message = *server.items().edit(merged, {{"name", name + QStringLiteral(", elsewhere")}});
+        QObject receiver;
+        bool handled = false;
+        const auto mergeMessage = [&] {
+            if (!std::exchange(handled, true))
+                loop->processItemDictionaryFromWebSocket(message);
+        };
+        if (fromObserver) {
+            QObject::connect(context, &ObjectContext::objectsDidChange, &receiver, mergeMessage);
+            rest->processPendingChangesDisablingRegistration(); // the marking now comes after the observer
+        } else {
+            QMetaObject::invokeMethod(&receiver, mergeMessage, Qt::QueuedConnection);
+        }
+        item->setName(name);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return handled; }, 1s));
+        EXPECT_EQ(TODOItem::findWithID(merged, context)->edited_since(), 0);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return server.items().find(edited)->value("name").toString() == name; }, 5s));
+    }
+    ASSERT_TRUE(settle());
     pollOnce();
     expectStoreEqualsServer();
 }
