@@ -10,7 +10,7 @@
 #include "sync/AccountManager.h"
 #include "sync/ItemUpdaterLoop.h"
 #include "sync/QXRestManager.h"
-#include "sync/SyncClock.h"
+#include "platform/Clock.h"
 #include "sync/SyncController.h"
 #include "tests/fakeserver/FakeSyncServer.h"
 #include "tests/fakeserver/FullSyncEndpoint.h"
@@ -73,7 +73,7 @@ TEST_F(FullSyncEndToEndTest, AFirstFullSyncThenInstantSyncBringsAServerEditThrou
                               .toInteger();
     // The sign-in left the session cookie and the account behind.
     const QString session = server.createSession(email);
-    QXRestManager rest(SyncClock::system());
+    QXRestManager rest(Clock::system());
     AccountManager account(&rest);
     rest.setAccountManager(&account);
     account.setMoc(context);
@@ -82,7 +82,7 @@ TEST_F(FullSyncEndToEndTest, AFirstFullSyncThenInstantSyncBringsAServerEditThrou
     rest.setSessionCookie(session);
     converter.setMergeBracket(std::make_shared<RestBracket>(rest));
     FullSyncConverter transfer(converter);
-    SyncController fullSync(rest, SyncClock::system());
+    SyncController fullSync(rest, Clock::system());
     fullSync.setTransfer(&transfer);
     Outcome outcome;
     fullSync.setDelegate(&outcome);
