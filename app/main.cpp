@@ -1,11 +1,11 @@
 #include "app/TestControl.h"
 
 #include "platform/UserDefaults.h"
+#include "platform/widgets/DialogAlertPresenter.h"
 #include "shell/AppDelegate.h"
 #include "shell/DocumentStoreOpener.h"
 #include "shell/InstanceLock.h"
 #include "shell/InstanceServer.h"
-#include "shell/MessageBoxAlertPresenter.h"
 #include "shell/ShellEnvironment.h"
 #include "shell/SignInCommands.h"
 #include "shell/SingleInstanceGuard.h"
@@ -75,7 +75,7 @@ int main(int argc, char** argv)
     if (handOver && lock.findOtherCopy() && lock.handOver(handOver->command, handOver->argument))
         return 0;
 
-    MessageBoxAlertPresenter alerts;
+    DialogAlertPresenter alerts;
     SingleInstanceGuard guard(lock, alerts, [](int seconds) { QThread::sleep(seconds); });
     if (guard.run(QApplication::applicationDisplayName()) == SingleInstanceGuard::Outcome::KeepOtherCopy)
         return 0;

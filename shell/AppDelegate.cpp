@@ -1,6 +1,5 @@
 #include "shell/AppDelegate.h"
 
-#include "shell/AlertPresenter.h"
 #include "shell/DeleteCacheWindowController.h"
 #include "shell/FailedStartDetector.h"
 #include "shell/InstallLocation.h"
@@ -22,6 +21,7 @@
 #include "platform/GlobalHotKey.h"
 #include "platform/PrivateFolder.h"
 #include "platform/UserDefaults.h"
+#include "platform/widgets/AlertPresenter.h"
 
 #include <QApplication>
 #include <QDBusMessage>

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "shell/AlertPresenter.h"
-
 #include <QList>
 #include <QProcess>
 #include <QString>
@@ -10,27 +8,6 @@
 #include <sqlite3.h>
 
 namespace shelltest {
-
-// Answers alerts from a script (the first button when the script has run out) and keeps them.
-class ScriptedAlerts : public AlertPresenter
-{
-public:
-    int runModal(const Alert& alert) override
-    {
-        shown.append(alert);
-        return answers.isEmpty() ? kFirstButton : answers.takeFirst();
-    }
-    QStringList messages() const
-    {
-        QStringList texts;
-        for (const Alert& alert : shown)
-            texts.append(alert.message);
-        return texts;
-    }
-
-    QList<Alert> shown;
-    QList<int> answers;
-};
 
 // A raw SQLite connection for writing and reading stores in tests.
 class Sqlite
