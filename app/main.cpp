@@ -1,9 +1,9 @@
 #include "platform/UserDefaults.h"
+#include "platform/widgets/DialogAlertPresenter.h"
 #include "shell/AppDelegate.h"
 #include "shell/DocumentStoreOpener.h"
 #include "shell/InstanceLock.h"
 #include "shell/InstanceServer.h"
-#include "shell/MessageBoxAlertPresenter.h"
 #include "shell/ShellEnvironment.h"
 #include "shell/SignInCommands.h"
 #include "shell/SingleInstanceGuard.h"
@@ -80,7 +80,7 @@ int main(int argc, char** argv)
     if (lock.findOtherCopy() && lock.handOver(request.command, request.argument))
         return 0;
 
-    MessageBoxAlertPresenter alerts;
+    DialogAlertPresenter alerts;
     SingleInstanceGuard guard(lock, alerts, [](int seconds) { QThread::sleep(seconds); });
     if (guard.run(QApplication::applicationDisplayName()) == SingleInstanceGuard::Outcome::KeepOtherCopy)
         return 0;

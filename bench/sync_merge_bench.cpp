@@ -11,7 +11,7 @@
 #include "sync/ItemPageMerge.h"
 #include "sync/ItemUpdaterLoop.h"
 #include "sync/QXRestManager.h"
-#include "sync/SyncClock.h"
+#include "platform/Clock.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -101,7 +101,7 @@ struct SyncedStore
     SyncedStore()
     {
         document = std::make_unique<MyDocument>(bench::filePath(QStringLiteral("bench.sqlite")));
-        rest = std::make_unique<QXRestManager>(SyncClock::system());
+        rest = std::make_unique<QXRestManager>(Clock::system());
         account = std::make_unique<AccountManager>(rest.get());
         rest->setAccountManager(account.get());
         account->setMoc(document->managedObjectContext());

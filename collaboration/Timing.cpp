@@ -1,11 +1,11 @@
 #include "collaboration/Timing.h"
 
-#include "sync/SyncClock.h"
-#include "sync/SyncScheduler.h"
+#include "platform/Clock.h"
+#include "platform/Scheduler.h"
 
 Timing Timing::system()
 {
-    return Timing(SyncClock::system(), SyncScheduler::system());
+    return Timing(Clock::system(), Scheduler::system());
 }
 
 QDateTime Timing::now() const

@@ -6,16 +6,15 @@
 #include <functional>
 
 class QObject;
-class SyncClock;
-class SyncScheduler;
+class Clock;
+class Scheduler;
 
 // The clock and the scheduler that every delay and every age in this layer goes through, so that
-// tests drive the time instead of waiting for it. This is the one place that names the sync
-// engine's clock and scheduler.
+// tests drive the time instead of waiting for it.
 class Timing
 {
 public:
-    Timing(const SyncClock& clock, SyncScheduler& scheduler) : m_clock(&clock), m_scheduler(&scheduler) {}
+    Timing(const Clock& clock, Scheduler& scheduler) : m_clock(&clock), m_scheduler(&scheduler) {}
     static Timing system();
 
     QDateTime now() const;
@@ -23,6 +22,6 @@ public:
     void callAfter(std::chrono::milliseconds delay, QObject* context, std::function<void()> work) const;
 
 private:
-    const SyncClock* m_clock;
-    SyncScheduler* m_scheduler;
+    const Clock* m_clock;
+    Scheduler* m_scheduler;
 };

@@ -31,6 +31,9 @@ struct Predicate::Node
     bool asDoubles = false; // compare as doubles (a double on either side), else as integers
     qint64 integerValue = 0;
     double doubleValue = 0.0;
+    // Prepared comparison of any other plain attribute of `keyEntity`: its index, looked up once.
+    const EntityDescription* keyEntity = nullptr;
+    int attribute = -1;
 };
 
 namespace {
@@ -53,6 +56,14 @@ bool isNumber(const QVariant& value)
     default:
         return false;
     }
+}
+
+bool isAscii(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
 }
 
 bool isObject(const QVariant& value)
@@ -113,6 +124,18 @@ bool compareOne(const QVariant& left, Predicate::Operator op, const QVariant& ri
     case Op::EndsWith: {
         if (!left.isValid() || left.isNull())
             return false;
+        const QString text = left.toString();
+        const QString pattern = right.toString();
+        if (isAscii(text) && isAscii(pattern)) {
+            // ASCII has no accents to drop and folds its case as Qt's case-insensitive matching
+            // does, so the texts are compared in place: a search over every title makes no copies.
+            const Qt::CaseSensitivity cs = options & Predicate::CaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+            if (op == Op::Contains)
+                return text.contains(pattern, cs);
+            if (op == Op::BeginsWith)
+                return text.startsWith(pattern, cs);
+            return text.endsWith(pattern, cs);
+        }
         const QString haystack = Predicate::fold(left.toString(), options);
         const QString needle = Predicate::fold(right.toString(), options);
         if (op == Op::Contains)
@@ -415,6 +438,8 @@ bool Predicate::evaluate(const ManagedObject& object) const
     }
     if (node.entity == &object.entity())
         return comparePreparedNumber(node, object);
+    if (node.keyEntity == &object.entity())
+        return compareOne(object.valueAt(node.attribute), node.op, node.value, node.options, node.foldedList);
     // Fast path: a plain attribute of the object itself.
     if (node.path.size() == 1 && node.modifier == Modifier::Direct) {
         const int attribute = object.entity().attributeIndex(node.path.first());
@@ -457,14 +482,19 @@ Predicate Predicate::preparedFor(const EntityDescription& entity) const
     default:
         return *this;
     }
-    if (node.path.size() != 1 || node.modifier != Modifier::Direct || !isOrdering(node.op) || !isNumber(node.value))
+    if (node.path.size() != 1 || node.modifier != Modifier::Direct)
         return *this;
     const int attribute = entity.attributeIndex(node.path.first());
     if (attribute < 0)
         return *this;
     const AttributeType type = entity.attribute(attribute).type;
-    if (entity.attribute(attribute).storage() != ValueStorage::Number || type == AttributeType::Date)
-        return *this;
+    if (!isOrdering(node.op) || !isNumber(node.value) || entity.attribute(attribute).storage() != ValueStorage::Number
+        || type == AttributeType::Date) {
+        auto prepared = std::make_shared<Node>(node);
+        prepared->keyEntity = &entity;
+        prepared->attribute = attribute;
+        return Predicate(prepared);
+    }
     auto prepared = std::make_shared<Node>(node);
     prepared->entity = &entity;
     prepared->slot = entity.attribute(attribute).slot;

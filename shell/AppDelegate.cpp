@@ -1,6 +1,5 @@
 #include "shell/AppDelegate.h"
 
-#include "shell/AlertPresenter.h"
 #include "shell/DeleteCacheWindowController.h"
 #include "shell/FailedStartDetector.h"
 #include "shell/InstanceServer.h"
@@ -23,6 +22,7 @@
 #include "platform/PrivateFolder.h"
 #include "platform/UrlCache.h"
 #include "platform/UserDefaults.h"
+#include "platform/widgets/AlertPresenter.h"
 
 #include <QApplication>
 #include <QDBusMessage>

@@ -1,9 +1,9 @@
 #include "shell/FailedStartDetector.h"
 
-#include "shell/AlertPresenter.h"
 #include "shell/ShellDefaults.h"
 
 #include "platform/UserDefaults.h"
+#include "platform/widgets/AlertPresenter.h"
 
 #include <QDebug>
 #include <QTimer>

@@ -3,7 +3,7 @@
 #include "model/MyDocument.h"
 #include "model/User.h"
 #include "platform/Keychain.h"
-#include "shell/AlertPresenter.h"
+#include "platform/widgets/AlertPresenter.h"
 #include "shell/CollaborationWiring.h"
 #include "sync/AccountManager.h"
 #include "sync/FileManager.h"

@@ -1,6 +1,6 @@
 #include "shell/SingleInstanceGuard.h"
 
-#include "shell/AlertPresenter.h"
+#include "platform/widgets/AlertPresenter.h"
 #include "shell/RunningCopies.h"
 
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "shell/StoreFaultReporter.h"
 
-#include "shell/AlertPresenter.h"
+#include "platform/widgets/AlertPresenter.h"
 
 #include <QDir>
 #include <QFileInfo>

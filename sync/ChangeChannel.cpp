@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-ChangeChannel::ChangeChannel(SyncScheduler& scheduler, SyncRandom random, QObject* parent)
+ChangeChannel::ChangeChannel(Scheduler& scheduler, SyncRandom random, QObject* parent)
     : QObject(parent), m_scheduler(&scheduler), m_random(std::move(random))
 {
     m_keepAliveTimer.setInterval(std::chrono::seconds(kPingIntervalSeconds));

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "sync/SyncScheduler.h"
+#include "platform/Scheduler.h"
+#include "sync/SyncRandom.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -25,10 +26,10 @@ public:
     static constexpr int kReopenPauseSeconds = 30;
     static constexpr int kReopenSpreadSeconds = 60; // the pause gets 0 to 59 s more
 
-    ChangeChannel(SyncScheduler& scheduler, SyncRandom random, QObject* parent = nullptr);
+    ChangeChannel(Scheduler& scheduler, SyncRandom random, QObject* parent = nullptr);
     ~ChangeChannel() override;
 
-    void setScheduler(SyncScheduler& scheduler) { m_scheduler = &scheduler; }
+    void setScheduler(Scheduler& scheduler) { m_scheduler = &scheduler; }
     void setRandom(SyncRandom random) { m_random = std::move(random); }
 
     // "wss://<host>/realtime/changes/" for an https server ("ws://" for plain http), port kept.
@@ -59,7 +60,7 @@ private:
     void handleBytes(QWebSocket* socket, const QByteArray& bytes);
     void detach();
 
-    SyncScheduler* m_scheduler;
+    Scheduler* m_scheduler;
     SyncRandom m_random;
     QPointer<QWebSocket> m_socket;
     QTimer m_keepAliveTimer;

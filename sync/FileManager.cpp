@@ -184,9 +184,6 @@ FileManager::FileManager(QXRestManager& restManager, AccountManager& accountMana
     : QObject(parent), m_restManager(restManager), m_accountManager(accountManager),
       m_plainNetwork(new QNetworkAccessManager(this))
 {
-    m_scheduler = [this](int milliseconds, std::function<void()> work) {
-        QTimer::singleShot(milliseconds, this, std::move(work));
-    };
     m_fileOpener = [](const QUrl& file) { return QDesktopServices::openUrl(file); };
     m_cachesFolder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
 }
@@ -264,7 +261,7 @@ void FileManager::showMessage(const QString& text, bool alert)
     setUpDownOperationMessage(text);
     ++m_numMessages;
     // Each message keeps the line for its own five seconds; the quota text returns after the last.
-    m_scheduler(kMessageLifetimeMs, [this] {
+    m_scheduler->callAfter(std::chrono::milliseconds(kMessageLifetimeMs), this, [this] {
         if (--m_numMessages > 0)
             return;
         m_numMessages = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Utils.h"
+#include "platform/Scheduler.h"
 #include "sync/SyncError.h"
 
 #include <QList>
@@ -43,8 +44,6 @@ public:
     using UploadFailure = std::function<void(const SyncError& error, const QString& message)>;
     using DownloadSuccess = std::function<void(const QUrl& savedFile)>;
     using Failure = std::function<void(const SyncError& error)>;
-    // Runs the work once after the delay (status messages expire through it).
-    using Scheduler = std::function<void(int milliseconds, std::function<void()> work)>;
     using FileOpener = std::function<bool(const QUrl& file)>;
 
     static constexpr int kMessageLifetimeMs = 5000;
@@ -60,7 +59,8 @@ public:
 
     // Hooks of the interface layer.
     void setAlertPresenter(Utils::AlertPresenter presenter) { m_alertPresenter = std::move(presenter); }
-    void setScheduler(Scheduler scheduler) { m_scheduler = std::move(scheduler); }
+    // Status messages expire through it.
+    void setScheduler(Scheduler& scheduler) { m_scheduler = &scheduler; }
     void setFileOpener(FileOpener opener) { m_fileOpener = std::move(opener); }
     // Where downloads of any URL go; the user's caches folder by default.
     void setCachesFolder(const QString& folder) { m_cachesFolder = folder; }
@@ -151,7 +151,7 @@ private:
     QXRestManager& m_restManager;
     AccountManager& m_accountManager;
     Utils::AlertPresenter m_alertPresenter;
-    Scheduler m_scheduler;
+    Scheduler* m_scheduler = &Scheduler::system();
     FileOpener m_fileOpener;
     QString m_cachesFolder;
     QNetworkAccessManager* m_plainNetwork = nullptr;

@@ -17,7 +17,7 @@
 #include "sync/ProjectUpdaterLoop.h"
 #include "sync/QXRemindersManager.h"
 #include "sync/RestTagRequests.h"
-#include "sync/SyncClock.h"
+#include "platform/Clock.h"
 #include "sync/SyncStatusMessage.h"
 
 #include <QCryptographicHash>
@@ -47,7 +47,7 @@ std::optional<qint64> optionalInteger(const QVariant& value)
 
 } // namespace
 
-QXRestManager::QXRestManager(const SyncClock& clock, QObject* parent)
+QXRestManager::QXRestManager(const Clock& clock, QObject* parent)
     : QObject(parent), m_clock(clock), m_session(std::make_unique<RestSession>()), m_serverClock(clock)
 {
     setUpInstantSync();
@@ -68,7 +68,7 @@ QXRestManager::~QXRestManager()
 QXRestManager& QXRestManager::sharedInstance()
 {
     // Lives until the process ends.
-    static QXRestManager* shared = new QXRestManager(SyncClock::system());
+    static QXRestManager* shared = new QXRestManager(Clock::system());
     return *shared;
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "platform/NetworkReachability.h"
+#include "platform/Scheduler.h"
 #include "sync/ClientParameters.h"
 #include "sync/CollaborationHooks.h"
 #include "sync/EditingHold.h"
 #include "sync/RestSession.h"
 #include "sync/SyncError.h"
-#include "sync/SyncScheduler.h"
+#include "sync/SyncRandom.h"
 #include "sync/SyncServerClock.h"
 
 #include <QDateTime>
@@ -29,7 +30,7 @@ class ManagedObject;
 class ObjectContext;
 class ProjectLoopControl;
 class QXRestManagerDelegate;
-class SyncClock;
+class Clock;
 class TODOItem;
 class TODOList;
 class ProjectUpdaterLoop;
@@ -64,7 +65,7 @@ public:
     static const QString kSessionCookieName;         // "sessionid"
 
     // The program uses sharedInstance(); tests make their own.
-    explicit QXRestManager(const SyncClock& clock, QObject* parent = nullptr);
+    explicit QXRestManager(const Clock& clock, QObject* parent = nullptr);
     ~QXRestManager() override;
     static QXRestManager& sharedInstance();
 
@@ -84,7 +85,7 @@ public:
     RestSession& manager() { return *m_session; }
     DataModelProtocol* dataModel() const;
     ObjectContext* managedContext() const;
-    const SyncClock& clock() const { return m_clock; }
+    const Clock& clock() const { return m_clock; }
     // Aborts every request; the session is unusable afterwards (used while the program quits).
     void cancelPendingRequests();
 
@@ -260,7 +261,7 @@ public:
     ProjectLoopControl* projectLoop() const { return m_projectLoop; }
     void setCollaborationHooks(CollaborationHooks hooks) { m_collaboration = std::move(hooks); }
     // Where the waits run (tests run them by hand) and where the random parts of the waits come from.
-    void setScheduler(SyncScheduler& scheduler);
+    void setScheduler(Scheduler& scheduler);
     void setRandom(SyncRandom random);
 
     // Starts instant sync; a date first sets every polling date to it (the start of a full sync).
@@ -349,7 +350,7 @@ private:
     void setLoggingMessage(const QString& message);
     QString signedInEmail() const;
 
-    const SyncClock& m_clock;
+    const Clock& m_clock;
     std::unique_ptr<RestSession> m_session;
     SyncServerClock m_serverClock;
     EditingHold m_editingHold;
@@ -390,7 +391,7 @@ private:
     QXRestManagerDelegate* m_delegate = nullptr;
     ProjectLoopControl* m_projectLoop = nullptr;
     CollaborationHooks m_collaboration;
-    SyncScheduler* m_scheduler = &SyncScheduler::system();
+    Scheduler* m_scheduler = &Scheduler::system();
     SyncRandom m_random = systemSyncRandom();
     std::unique_ptr<ChangeChannel> m_changeChannel;
     QPointer<NetworkReachability> m_reachability;

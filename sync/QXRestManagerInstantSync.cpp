@@ -16,7 +16,7 @@
 #include "sync/QXRestManagerDelegate.h"
 #include "sync/ReconnectionDelay.h"
 #include "sync/RestConfig.h"
-#include "sync/SyncClock.h"
+#include "platform/Clock.h"
 #include "sync/SyncController.h"
 
 #include <QDebug>
@@ -64,7 +64,7 @@ void QXRestManager::setUpInstantSync()
     connect(&m_aliveTimer, &QTimer::timeout, this, &QXRestManager::loadRESTConfigFromServer);
 }
 
-void QXRestManager::setScheduler(SyncScheduler& scheduler)
+void QXRestManager::setScheduler(Scheduler& scheduler)
 {
     m_scheduler = &scheduler;
     m_changeChannel->setScheduler(scheduler);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sync/SyncScheduler.h"
+#include "sync/SyncRandom.h"
 
 #include <QtGlobal>
 

@@ -1,11 +1,11 @@
 #include "sync/ResubmitPool.h"
 
-#include "sync/SyncClock.h"
+#include "platform/Clock.h"
 
 #include <algorithm>
 #include <limits>
 
-ResubmitPool::ResubmitPool(const SyncClock& clock) : m_clock(clock)
+ResubmitPool::ResubmitPool(const Clock& clock) : m_clock(clock)
 {
     m_objects.reserve(10);
 }

@@ -6,7 +6,7 @@
 #include <optional>
 
 class ManagedObject;
-class SyncClock;
+class Clock;
 
 // The back-off of failed uploads of one updater loop, per object (by its local identity, so that
 // objects the server does not know yet back off too). After a failure the next upload waits 30 s,
@@ -30,7 +30,7 @@ public:
     // comes after the longest wait.
     static constexpr int kProblemRetries = 6;
 
-    explicit ResubmitPool(const SyncClock& clock);
+    explicit ResubmitPool(const Clock& clock);
 
     // Whether an upload of the object is due now.
     bool shouldResubmit(const ManagedObject* object) const;
@@ -45,6 +45,6 @@ public:
     static qint64 delayAfterFailures(int failures);
 
 private:
-    const SyncClock& m_clock;
+    const Clock& m_clock;
     QHash<const ManagedObject*, Record> m_objects;
 };

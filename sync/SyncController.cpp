@@ -2,12 +2,12 @@
 
 #include "model/User.h"
 #include "model/Utils.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "sync/ClientParameters.h"
 #include "sync/FullSyncTransfer.h"
 #include "sync/QXRestManager.h"
 #include "sync/QueryEncoding.h"
-#include "sync/SyncClock.h"
 
 #include <QCoreApplication>
 #include <QNetworkCookie>
@@ -54,7 +54,7 @@ void logTime(const QDateTime& since, const QDateTime& now, const QString& messag
 
 } // namespace
 
-SyncController::SyncController(QXRestManager& restManager, const SyncClock& clock, QObject* parent)
+SyncController::SyncController(QXRestManager& restManager, const Clock& clock, QObject* parent)
     : QObject(parent), m_restManager(restManager), m_clock(clock), m_network(new QNetworkAccessManager(this))
 {
     if (!defaults().contains(kIsFirstSyncKey))
@@ -72,7 +72,7 @@ SyncController::~SyncController()
 SyncController& SyncController::sharedInstance()
 {
     // Lives until the process ends.
-    static SyncController* shared = new SyncController(QXRestManager::sharedInstance(), SyncClock::system());
+    static SyncController* shared = new SyncController(QXRestManager::sharedInstance(), Clock::system());
     return *shared;
 }
 

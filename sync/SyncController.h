@@ -16,7 +16,7 @@ class FullSyncTransfer;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QXRestManager;
-class SyncClock;
+class Clock;
 
 // The full sync: every local change goes to the server as one transfer message in a form POST to
 // "/sync/fullSyncV4", and the server answers "<>" (nothing to merge), a short reply code, or the
@@ -33,7 +33,7 @@ public:
     static constexpr int kLongestReplyCode = 25;
 
     // The program uses sharedInstance() with the shared REST client; tests make their own.
-    explicit SyncController(QXRestManager& restManager, const SyncClock& clock, QObject* parent = nullptr);
+    explicit SyncController(QXRestManager& restManager, const Clock& clock, QObject* parent = nullptr);
     ~SyncController() override;
     static SyncController& sharedInstance();
 
@@ -82,7 +82,7 @@ private:
     static QString localized(const QString& text);
 
     QXRestManager& m_restManager;
-    const SyncClock& m_clock;
+    const Clock& m_clock;
     QNetworkAccessManager* m_network;
     FullSyncTransfer* m_transfer = nullptr;
     SyncControllerDelegate* m_delegate = nullptr;

@@ -1,8 +1,8 @@
 #include "sync/SyncServerClock.h"
 
-#include "sync/SyncClock.h"
+#include "platform/Clock.h"
 
-SyncServerClock::SyncServerClock(const SyncClock& clock) : m_clock(clock) {}
+SyncServerClock::SyncServerClock(const Clock& clock) : m_clock(clock) {}
 
 void SyncServerClock::replyReceived(double serverSecondsSince1970)
 {

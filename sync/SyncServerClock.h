@@ -4,7 +4,7 @@
 
 #include <optional>
 
-class SyncClock;
+class Clock;
 
 // The server's clock as this program knows it: the server's seconds since 1970 from the last
 // answered configuration poll, advanced by the local time elapsed since that answer. After a
@@ -12,7 +12,7 @@ class SyncClock;
 class SyncServerClock
 {
 public:
-    explicit SyncServerClock(const SyncClock& clock);
+    explicit SyncServerClock(const Clock& clock);
 
     // A configuration reply with the server's requested time arrived: the clock runs from it.
     void replyReceived(double serverSecondsSince1970);
@@ -26,7 +26,7 @@ public:
     QDateTime replyDate() const { return m_replyDate; }
 
 private:
-    const SyncClock& m_clock;
+    const Clock& m_clock;
     std::optional<double> m_lastServerSeconds;
     QDateTime m_replyDate; // invalid while the clock does not advance
 };

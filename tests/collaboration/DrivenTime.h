@@ -1,8 +1,8 @@
 #pragma once
 
 #include "collaboration/Timing.h"
-#include "sync/SyncClock.h"
-#include "sync/SyncScheduler.h"
+#include "platform/Clock.h"
+#include "platform/Scheduler.h"
 
 #include <QPointer>
 
@@ -11,7 +11,7 @@
 
 // A clock and a scheduler that move only when a test moves them: advance() runs every call that
 // comes due on the way, in the order of their times, with the clock set to each call's time.
-class DrivenTime : public SyncClock, public SyncScheduler
+class DrivenTime : public Clock, public Scheduler
 {
 public:
     DrivenTime() : m_now(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC)) {}

@@ -6,11 +6,11 @@
 #include "exchange/FullSyncConverter.h"
 #include "exchange/MergeBracket.h"
 #include "model/User.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "sync/AccountManager.h"
 #include "sync/ItemUpdaterLoop.h"
 #include "sync/QXRestManager.h"
-#include "sync/SyncClock.h"
 #include "sync/SyncController.h"
 #include "tests/fakeserver/FakeSyncServer.h"
 #include "tests/fakeserver/FullSyncEndpoint.h"
@@ -74,7 +74,7 @@ TEST_F(FullSyncEndToEndTest, AFirstFullSyncThenInstantSyncBringsAServerEditThrou
                               .toInteger();
     // The sign-in left the session cookie and the account behind.
     const QString session = server.createSession(email);
-    QXRestManager rest(SyncClock::system());
+    QXRestManager rest(Clock::system());
     AccountManager account(&rest);
     rest.setAccountManager(&account);
     account.setMoc(context);
@@ -83,7 +83,7 @@ TEST_F(FullSyncEndToEndTest, AFirstFullSyncThenInstantSyncBringsAServerEditThrou
     rest.setSessionCookie(session);
     converter.setMergeBracket(std::make_shared<RestBracket>(rest));
     FullSyncConverter transfer(converter);
-    SyncController fullSync(rest, SyncClock::system());
+    SyncController fullSync(rest, Clock::system());
     fullSync.setTransfer(&transfer);
     Outcome outcome;
     fullSync.setDelegate(&outcome);
@@ -146,7 +146,7 @@ TEST_F(FullSyncEndToEndTest, AFullSyncWhoseMergeIsNotSavedFailsAndIsNotRecorded)
     fakeserver::FakeSyncServer server;
     ASSERT_TRUE(server.start());
     defaults.setValue(QStringLiteral("sync_server_url"), server.baseUrl().toString());
-    QXRestManager rest(SyncClock::system());
+    QXRestManager rest(Clock::system());
     AccountManager account(&rest);
     rest.setAccountManager(&account);
     account.setMoc(context);
@@ -155,7 +155,7 @@ TEST_F(FullSyncEndToEndTest, AFullSyncWhoseMergeIsNotSavedFailsAndIsNotRecorded)
     rest.setSessionCookie(server.createSession(QStringLiteral("ann@example.com")));
     converter.setMergeBracket(std::make_shared<RestBracket>(rest));
     FullSyncConverter transfer(converter);
-    SyncController fullSync(rest, SyncClock::system());
+    SyncController fullSync(rest, Clock::system());
     fullSync.setTransfer(&transfer);
     Outcome outcome;
     fullSync.setDelegate(&outcome);

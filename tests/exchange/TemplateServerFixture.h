@@ -7,7 +7,7 @@
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
 #include "tests/fakeserver/FakeSyncServer.h"
-#include "tests/sync/ManualSyncClock.h"
+#include "support/ManualClock.h"
 
 #include <QJsonArray>
 
@@ -62,7 +62,7 @@ protected:
         return found;
     }
 
-    ManualSyncClock clock;
+    ManualClock clock;
     fakeserver::FakeSyncServer server;
     QString session;
     std::unique_ptr<QXRestManager> rest;

@@ -1,4 +1,5 @@
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/ScriptedAlertPresenter.h"
 #include "tests/support/TestSupport.h"
 
 #include "platform/UserDefaults.h"
@@ -17,7 +18,6 @@
 
 using shelltest::makeStore;
 using shelltest::markerOf;
-using shelltest::ScriptedAlerts;
 
 namespace {
 
@@ -66,7 +66,7 @@ protected:
     testsupport::TempFolder home;
     UserDefaults defaults{home.file(QStringLiteral("defaults.ini"))};
     std::unique_ptr<DocumentStoreOpener> store;
-    ScriptedAlerts alerts;
+    ScriptedAlertPresenter alerts;
     QList<bool> opened;
     QList<QUrl> openedUrls;
     int quits = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/ScriptedAlertPresenter.h"
 #include "tests/support/TestSupport.h"
 
 #include "model/MyDocument.h"
@@ -87,7 +88,7 @@ protected:
 
     testsupport::TempFolder home;
     UserDefaults defaults{home.file(QStringLiteral("defaults.ini"))};
-    ScriptedAlerts alerts;
+    ScriptedAlertPresenter alerts;
     std::unique_ptr<DocumentStoreOpener> store;
     std::unique_ptr<AppDelegate> delegate;
     int quits = 0;

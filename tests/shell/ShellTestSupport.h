@@ -1,7 +1,5 @@
 #pragma once
 
-#include "shell/AlertPresenter.h"
-
 #include <QList>
 #include <QProcess>
 #include <QString>
@@ -19,31 +17,6 @@ inline void PrintTo(const QStringList& texts, std::ostream* out)
 }
 
 namespace shelltest {
-
-// Answers alerts from a script (the first button when the script has run out) and keeps them.
-// A hook may act as the user would before answering (free disk space, close another program).
-class ScriptedAlerts : public AlertPresenter
-{
-public:
-    int runModal(const Alert& alert) override
-    {
-        shown.append(alert);
-        if (beforeAnswer)
-            beforeAnswer(alert);
-        return answers.isEmpty() ? kFirstButton : answers.takeFirst();
-    }
-    QStringList messages() const
-    {
-        QStringList texts;
-        for (const Alert& alert : shown)
-            texts.append(alert.message);
-        return texts;
-    }
-
-    QList<Alert> shown;
-    QList<int> answers;
-    std::function<void(const Alert&)> beforeAnswer;
-};
 
 // A raw SQLite connection for writing and reading stores in tests.
 class Sqlite

@@ -2,6 +2,7 @@
 // is explained and the sign-in offered, and a reset's sign-out leaves nothing in the keychain.
 
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/ScriptedAlertPresenter.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui_signin/MemoryKeychain.h"
 
@@ -50,7 +51,7 @@ protected:
     testsupport::TempFolder folder;
     fakeserver::FakeSyncServer server;
     MemoryKeychain keychain;
-    shelltest::ScriptedAlerts alerts;
+    ScriptedAlertPresenter alerts;
     std::unique_ptr<MyDocument> document;
     MainWindowController* window = nullptr;
     SignInCommands* commands = nullptr;

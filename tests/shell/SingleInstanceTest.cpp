@@ -1,4 +1,5 @@
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/ScriptedAlertPresenter.h"
 #include "tests/support/TestSupport.h"
 
 #include "shell/InstanceLock.h"
@@ -16,7 +17,6 @@
 #include <csignal>
 
 using shelltest::ProgramRun;
-using shelltest::ScriptedAlerts;
 
 namespace {
 
@@ -82,7 +82,7 @@ TEST_P(SingleInstanceGuardTest, AsksAndStopsOtherCopiesPolitelyFirstAndForcedlyA
     const GuardCase& c = GetParam();
     FakeCopies copies;
     copies.copies = c.copies;
-    ScriptedAlerts alerts;
+    ScriptedAlertPresenter alerts;
     alerts.answers = c.answers;
     QList<int> sleeps;
     SingleInstanceGuard guard(copies, alerts, [&sleeps](int seconds) { sleeps.append(seconds); });
@@ -128,7 +128,7 @@ TEST(SingleInstanceTest, ASecondStartAsksOnceAndTheFirstCopyQuitsWhenTold)
     ASSERT_TRUE(first.waitUntilReady()) << first.process().readAll().toStdString();
 
     InstanceLock lock(first.lockFolder(), QStringLiteral("quexel"));
-    ScriptedAlerts alerts;
+    ScriptedAlertPresenter alerts;
     alerts.answers = {AlertPresenter::kFirstButton};
     SingleInstanceGuard guard(lock, alerts, sleepRunningEvents);
 
@@ -151,7 +151,7 @@ TEST(SingleInstanceTest, ACopyThatDoesNotAnswerIsAskedAboutAgainAndEndedByForce)
     ::kill(pid_t(first.process().processId()), SIGSTOP); // hung
 
     InstanceLock lock(first.lockFolder(), QStringLiteral("quexel"));
-    ScriptedAlerts alerts;
+    ScriptedAlertPresenter alerts;
     alerts.answers = {AlertPresenter::kFirstButton, AlertPresenter::kFirstButton};
     SingleInstanceGuard guard(lock, alerts, sleepRunningEvents);
 

@@ -24,7 +24,6 @@
 using shelltest::itemNamesIn;
 using shelltest::makeStore;
 using shelltest::markerOf;
-using shelltest::ScriptedAlerts;
 using shelltest::Sqlite;
 using testsupport::FaultyVfs;
 

@@ -1,6 +1,6 @@
 // The change channel against the fake server's websocket: the session cookie on the opening
 // request, the routing of pushed resources, the slow polling while open, and the reopening.
-#include "ManualSyncScheduler.h"
+#include "support/ManualScheduler.h"
 #include "SyncFixture.h"
 
 #include "sync/ChangeChannel.h"
@@ -61,7 +61,7 @@ protected:
         SyncFixture::TearDown();
     }
 
-    ManualSyncScheduler scheduler;
+    ManualScheduler scheduler;
     RecordingProjectLoop projects;
     quint32 draw = 0;
     TODOList* project = nullptr;
@@ -147,7 +147,7 @@ TEST_F(ChangeChannelTest, PushedResourcesReachTheirLoopByResourceAddress)
 
 TEST_F(ChangeChannelTest, TheServerRefusesAChannelWithoutAValidSessionAndTheChannelTriesAgainLater)
 {
-    ManualSyncScheduler own;
+    ManualScheduler own;
     ChangeChannel channel(own, [](quint32) { return 7u; });
     int lost = 0;
     int opened = 0;

@@ -7,6 +7,7 @@
 #include "model/PendingFileUpload.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PrivateFolder.h"
+#include "support/ManualScheduler.h"
 #include "sync/FileManager.h"
 #include "tests/fakeserver/FileStoreHandler.h"
 
@@ -31,9 +32,7 @@ protected:
         SyncFixture::SetUp();
         goOnline();
         files = std::make_unique<FileManager>(*rest, *account);
-        files->setScheduler([this](int milliseconds, std::function<void()> work) {
-            scheduled.append({milliseconds, std::move(work)});
-        });
+        files->setScheduler(scheduler);
         files->setAlertPresenter([this](const Utils::Alert& alert) {
             alerts.append(alert);
             return alertAnswer;
@@ -112,13 +111,12 @@ protected:
     void expire(int count)
     {
         for (int index = 0; index < count; ++index) {
-            ASSERT_FALSE(scheduled.isEmpty());
-            scheduled.takeFirst().second();
+            ASSERT_TRUE(scheduler.runNext());
         }
     }
 
     std::unique_ptr<FileManager> files;
-    QList<QPair<int, std::function<void()>>> scheduled;
+    ManualScheduler scheduler;
     QList<Utils::Alert> alerts;
     int alertAnswer = 1001;
     QList<QUrl> opened;
@@ -502,8 +500,8 @@ TEST_F(FileManagerTest, MessagesLastFiveSecondsAfterTheLastOneThenTheQuotaReturn
 
     files->showMessage(QStringLiteral("first"));
     files->showMessage(QStringLiteral("second"));
-    ASSERT_EQ(scheduled.size(), 2);
-    EXPECT_EQ(scheduled.first().first, 5000);
+    ASSERT_EQ(scheduler.pendingCount(), 2u);
+    EXPECT_EQ(scheduler.nextDelay(), std::chrono::milliseconds(5000));
     expire(1);
     EXPECT_EQ(files->operationMessage(), QStringLiteral("second"));
     files->displayRemainingQuota();

@@ -1,6 +1,6 @@
 // The full sync against the fake server's endpoint: the form POST, the reply texts, the merge,
 // the time-out, and instant sync restarting from the sync's start after a success only.
-#include "ManualSyncScheduler.h"
+#include "support/ManualScheduler.h"
 #include "SyncFixture.h"
 
 #include "sync/FullSyncTransfer.h"
@@ -76,7 +76,7 @@ protected:
 
     static QString support() { return QStringLiteral("support@quexel.app"); }
 
-    ManualSyncScheduler scheduler;
+    ManualScheduler scheduler;
     FakeTransfer transfer;
     RecordingSyncDelegate delegate;
     QStringList backups;

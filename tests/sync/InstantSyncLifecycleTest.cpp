@@ -1,6 +1,6 @@
 // Starting and stopping instant sync, the configuration poll, the reconnection back-off and the
 // rules that stop the loops, against the fake sync server with the waits run by hand.
-#include "ManualSyncScheduler.h"
+#include "support/ManualScheduler.h"
 #include "SyncFixture.h"
 
 #include "platform/NotificationCenter.h"
@@ -109,7 +109,7 @@ protected:
             [&] { return !rest->isReconnecting() || scheduler.pendingCount() > pending; }));
     }
 
-    ManualSyncScheduler scheduler;
+    ManualScheduler scheduler;
     RecordingDelegate delegate;
     QObject observer;
     QList<Notification> notices;

@@ -1,5 +1,5 @@
 // The server clock and the resubmission waits, on a clock that tests move by hand.
-#include "ManualSyncClock.h"
+#include "support/ManualClock.h"
 
 #include "sync/ResubmitPool.h"
 #include "sync/SyncServerClock.h"
@@ -24,7 +24,7 @@ const ManagedObject* object(int number)
 
 TEST(SyncServerClockTest, UnknownUntilTheFirstReply)
 {
-    ManualSyncClock clock;
+    ManualClock clock;
     SyncServerClock server(clock);
     EXPECT_FALSE(server.secondsSince1970());
     EXPECT_FALSE(server.date().isValid());
@@ -32,7 +32,7 @@ TEST(SyncServerClockTest, UnknownUntilTheFirstReply)
 
 TEST(SyncServerClockTest, AdvancesByWholeElapsedSecondsAndFreezesAfterAFailedPoll)
 {
-    ManualSyncClock clock;
+    ManualClock clock;
     SyncServerClock server(clock);
     server.replyReceived(1000);
     clock.advanceSeconds(10.7);
@@ -51,7 +51,7 @@ TEST(SyncServerClockTest, AdvancesByWholeElapsedSecondsAndFreezesAfterAFailedPol
 
 TEST(ResubmitPoolTest, WaitsGrowToTheLongestWaitAndStayThere)
 {
-    ManualSyncClock clock;
+    ManualClock clock;
     ResubmitPool pool(clock);
     const ManagedObject* item = object(0);
     EXPECT_TRUE(pool.shouldResubmit(item));
@@ -73,7 +73,7 @@ TEST(ResubmitPoolTest, WaitsGrowToTheLongestWaitAndStayThere)
 
 TEST(ResubmitPoolTest, SuccessStartsAgainAtTheFirstWait)
 {
-    ManualSyncClock clock;
+    ManualClock clock;
     ResubmitPool pool(clock);
     for (int i = 0; i < 7; ++i)
         pool.failedObject(object(1));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ManualSyncClock.h"
+#include "support/ManualClock.h"
 
 #include "model/CurrentUser.h"
 #include "model/InstantSyncStatus.h"
@@ -166,7 +166,7 @@ protected:
     testsupport::TempFolder folder;
     fakeserver::FakeSyncServer server;
     QString session;
-    ManualSyncClock clock;
+    ManualClock clock;
     std::unique_ptr<MyDocument> document;
     ObjectContext* context = nullptr;
     std::unique_ptr<QXRestManager> rest;

@@ -33,7 +33,7 @@ protected:
     {
         SignInSheetTest::SetUp();
         UserDefaults::standardUserDefaults().removeValue(SyncController::kLastSyncTimeKey);
-        controller = std::make_unique<SyncController>(*rest, SyncClock::system());
+        controller = std::make_unique<SyncController>(*rest, Clock::system());
         controller->setTransfer(&transfer);
         MyDocument::services().isFullSyncRunning = [this] { return controller && controller->isSyncing(); };
         // Polls far apart (and twelve times slower while the channel is open): what arrives within

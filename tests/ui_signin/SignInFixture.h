@@ -11,7 +11,7 @@
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
 #include "sync/SessionKeeper.h"
-#include "sync/SyncClock.h"
+#include "platform/Clock.h"
 #include "tests/fakeserver/FakeSyncServer.h"
 #include "ui/signin/SyncViewController.h"
 
@@ -68,7 +68,7 @@ protected:
 
         document = std::make_unique<MyDocument>(folder.file(QStringLiteral("store.sqlite")));
         ASSERT_TRUE(document->isOpen());
-        rest = std::make_unique<QXRestManager>(SyncClock::system());
+        rest = std::make_unique<QXRestManager>(Clock::system());
         account = std::make_unique<AccountManager>(rest.get());
         rest->setAccountManager(account.get());
         account->setMoc(document->managedObjectContext());

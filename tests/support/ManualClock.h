@@ -1,12 +1,12 @@
 #pragma once
 
-#include "sync/SyncClock.h"
+#include "platform/Clock.h"
 
 // A clock that moves only when a test moves it.
-class ManualSyncClock : public SyncClock
+class ManualClock : public Clock
 {
 public:
-    ManualSyncClock() : m_now(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC)) {}
+    ManualClock() : m_now(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC)) {}
     QDateTime now() const override { return m_now; }
     void advanceSeconds(double seconds) { m_now = m_now.addMSecs(qint64(seconds * 1000.0)); }
 

@@ -1,0 +1,487 @@
+#include "platform/widgets/ArrayController.h"
+
+#include "platform/ManagedObject.h"
+#include "platform/ObjectContext.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+// One object's value for one sort descriptor, read once before sorting: a list of 100,000 rows is
+// sorted with about 1.7 million comparisons, which must not each look the key up and fold a text.
+struct SortKey
+{
+    enum class Kind { Absent, Integer, Real, Text, Other };
+    Kind kind = Kind::Absent;
+    qint64 integer = 0;
+    double real = 0;
+    QString text;  // folded with the descriptor's options
+    QVariant other;
+
+    QVariant asVariant() const
+    {
+        switch (kind) {
+        case Kind::Integer:
+            return integer;
+        case Kind::Real:
+            return real;
+        case Kind::Text:
+            return text;
+        default:
+            return other;
+        }
+    }
+};
+
+// Where a key lives in the objects of one entity: a number attribute is read straight from the
+// object, anything else through value().
+struct KeySource
+{
+    const EntityDescription* entity = nullptr;
+    int attribute = -1;
+    bool number = false; // an integer, boolean or double attribute
+    bool real = false;
+
+    static KeySource of(const EntityDescription& entity, const QString& key)
+    {
+        KeySource source;
+        source.entity = &entity;
+        source.attribute = entity.attributeIndex(key);
+        if (source.attribute >= 0) {
+            const AttributeDescription& attribute = entity.attribute(source.attribute);
+            source.number = attribute.storage() == ValueStorage::Number && attribute.type != AttributeType::Date;
+            source.real = attribute.type == AttributeType::Double;
+        }
+        return source;
+    }
+};
+
+SortKey keyOf(const ManagedObject& object, const SortDescriptor& sort, const KeySource& source)
+{
+    SortKey key;
+    if (source.number) {
+        if (!object.hasValueAt(source.attribute))
+            return key;
+        if (source.real) {
+            key.kind = SortKey::Kind::Real;
+            key.real = object.doubleAt(source.attribute);
+        } else {
+            key.kind = SortKey::Kind::Integer;
+            key.integer = object.integerAt(source.attribute);
+        }
+        return key;
+    }
+    const QVariant value = source.attribute >= 0 ? object.valueAt(source.attribute) : object.value(sort.key);
+    if (!value.isValid() || value.isNull())
+        return key;
+    switch (value.metaType().id()) {
+    case QMetaType::QString:
+        key.kind = SortKey::Kind::Text;
+        key.text = Predicate::fold(value.toString(), sort.options);
+        break;
+    case QMetaType::QDateTime:
+        // Dates compare with numbers as seconds since 1970, as the store's comparisons do.
+        key.kind = SortKey::Kind::Real;
+        key.real = double(value.toDateTime().toMSecsSinceEpoch()) / 1000.0;
+        break;
+    default:
+        key.kind = SortKey::Kind::Other;
+        key.other = value;
+        break;
+    }
+    return key;
+}
+
+template <class T> int sign(T a, T b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// The order of the store's sorting (Utils::compareObject): absent values first, then by value.
+int compareKeys(const SortKey& a, const SortKey& b)
+{
+    using Kind = SortKey::Kind;
+    if (a.kind == Kind::Absent || b.kind == Kind::Absent)
+        return int(a.kind != Kind::Absent) - int(b.kind != Kind::Absent);
+    if (a.kind == Kind::Integer && b.kind == Kind::Integer)
+        return sign(a.integer, b.integer);
+    const bool aNumber = a.kind == Kind::Integer || a.kind == Kind::Real;
+    const bool bNumber = b.kind == Kind::Integer || b.kind == Kind::Real;
+    if (aNumber && bNumber)
+        return sign(a.kind == Kind::Real ? a.real : double(a.integer), b.kind == Kind::Real ? b.real : double(b.integer));
+    if (a.kind == Kind::Text && b.kind == Kind::Text)
+        return sign(a.text.compare(b.text), 0);
+    return Predicate::compareValues(a.asVariant(), b.asVariant()).value_or(0);
+}
+
+bool isLive(const ManagedObject* object)
+{
+    return object && !object->isDeleted();
+}
+
+} // namespace
+
+ArrayController::ArrayController(QObject* parent) : QObject(parent) {}
+
+void ArrayController::setContent(const Objects& objects)
+{
+    m_fetching = false;
+    watch(objects.isEmpty() ? nullptr : objects.first()->context());
+    m_content = objects;
+    m_sortedValid = false;
+    arrange();
+}
+
+void ArrayController::setFetchRequest(ObjectContext* context, const FetchRequest& request)
+{
+    m_fetching = context != nullptr;
+    m_fetchRequest = request;
+    watch(context);
+    rearrangeObjects();
+}
+
+void ArrayController::fetch()
+{
+    rearrangeObjects();
+}
+
+void ArrayController::watch(ObjectContext* context)
+{
+    if (context == m_watched)
+        return;
+    disconnect(m_watchConnection);
+    m_watched = context;
+    if (context)
+        m_watchConnection = connect(context, &ObjectContext::objectsDidChange, this, &ArrayController::followContext);
+}
+
+void ArrayController::addObject(ManagedObject* object)
+{
+    insertObject(object, count());
+}
+
+void ArrayController::insertObject(ManagedObject* object, int arrangedIndex)
+{
+    if (!isLive(object))
+        return;
+    arrangedIndex = std::clamp(arrangedIndex, 0, count());
+    if (!m_content.contains(object)) {
+        m_content.append(object);
+        m_sortedValid = false;
+    }
+    const int existing = indexOf(object);
+    if (existing >= 0) {
+        // Moving an arranged object: take it out first, so it is arranged once.
+        removeArrangedAt(existing);
+        if (existing < arrangedIndex)
+            --arrangedIndex;
+    }
+    Q_EMIT aboutToInsert(arrangedIndex);
+    m_arranged.insert(arrangedIndex, object);
+    bool selectionMoved = false;
+    for (int& index : m_selection) {
+        if (index >= arrangedIndex) {
+            ++index;
+            selectionMoved = true;
+        }
+    }
+    Q_EMIT inserted(arrangedIndex);
+    if (selectionMoved)
+        Q_EMIT selectionChanged();
+}
+
+void ArrayController::removeObject(ManagedObject* object)
+{
+    m_content.removeAll(object);
+    m_sortedContent.removeAll(object);
+    const int index = indexOf(object);
+    if (index >= 0)
+        removeArrangedAt(index);
+}
+
+void ArrayController::removeArrangedAt(int arrangedIndex)
+{
+    Q_EMIT aboutToRemove(arrangedIndex);
+    m_arranged.removeAt(arrangedIndex);
+    bool selectionMoved = false;
+    QList<int> kept;
+    kept.reserve(m_selection.size());
+    for (int index : std::as_const(m_selection)) {
+        if (index == arrangedIndex) {
+            selectionMoved = true;
+            continue;
+        }
+        if (index > arrangedIndex) {
+            selectionMoved = true;
+            --index;
+        }
+        kept.append(index);
+    }
+    m_selection = kept;
+    Q_EMIT removed(arrangedIndex);
+    if (selectionMoved)
+        Q_EMIT selectionChanged();
+}
+
+void ArrayController::setFilterPredicate(const Predicate& predicate)
+{
+    m_filter = predicate;
+    arrange();
+}
+
+void ArrayController::setSortDescriptors(const QList<SortDescriptor>& descriptors)
+{
+    m_sortDescriptors = descriptors;
+    m_sortedValid = false;
+    arrange();
+}
+
+ManagedObject* ArrayController::objectAt(int arrangedIndex) const
+{
+    return arrangedIndex >= 0 && arrangedIndex < count() ? m_arranged.at(arrangedIndex) : nullptr;
+}
+
+int ArrayController::indexOf(const ManagedObject* object) const
+{
+    return int(m_arranged.indexOf(const_cast<ManagedObject*>(object)));
+}
+
+void ArrayController::rearrangeObjects()
+{
+    if (m_fetching && m_watched)
+        m_content = m_watched->fetch(m_fetchRequest);
+    m_sortedValid = false;
+    arrange();
+}
+
+void ArrayController::arrange()
+{
+    m_content.removeIf([](const ManagedObject* object) { return !isLive(object); });
+    if (!m_sortedValid) {
+        m_sortedContent = m_content;
+        sort(m_sortedContent);
+        m_sortedValid = true;
+    }
+    // Filtering keeps the order, so the sorted content filtered is the filtered content sorted.
+    replaceArranged(filtered(m_sortedContent));
+}
+
+void ArrayController::replaceArranged(Objects arranged)
+{
+    const Objects selected = selectedObjects();
+    Q_EMIT aboutToRearrange();
+    m_arranged = std::move(arranged);
+    // The selection follows its objects to their new places; those no longer arranged leave it.
+    QList<int> selection;
+    if (!selected.isEmpty()) {
+        const QSet<ManagedObject*> wanted(selected.begin(), selected.end());
+        for (int i = 0; i < count() && selection.size() < wanted.size(); ++i)
+            if (wanted.contains(m_arranged.at(i)))
+                selection.append(i);
+    }
+    const bool selectionMoved = selection != m_selection;
+    m_selection = selection;
+    Q_EMIT rearranged();
+    if (selectionMoved)
+        Q_EMIT selectionChanged();
+}
+
+ArrayController::Objects ArrayController::filtered(const Objects& candidates) const
+{
+    Objects result;
+    result.reserve(candidates.size());
+    // The filter is prepared once per entity, so number comparisons read the objects directly.
+    const EntityDescription* preparedEntity = nullptr;
+    Predicate prepared;
+    for (ManagedObject* object : candidates) {
+        if (!isLive(object))
+            continue;
+        if (!m_filter.isNull()) {
+            if (&object->entity() != preparedEntity) {
+                preparedEntity = &object->entity();
+                prepared = m_filter.preparedFor(*preparedEntity);
+            }
+            if (!prepared.evaluate(*object))
+                continue;
+        }
+        result.append(object);
+    }
+    return result;
+}
+
+void ArrayController::sort(Objects& objects) const
+{
+    if (m_sortDescriptors.isEmpty() || objects.size() < 2)
+        return;
+    const size_t n = size_t(objects.size());
+    // One column of keys per descriptor, by object position. A column of whole numbers only (the
+    // usual case: quadrant, index, state) is kept as plain integers, which sort fastest.
+    struct KeyColumn
+    {
+        const SortDescriptor* sort = nullptr;
+        bool integersOnly = true;
+        std::vector<SortKey> keys;
+        std::vector<qint64> integers;
+        std::vector<quint8> present;
+    };
+    std::vector<KeyColumn> columns(size_t(m_sortDescriptors.size()));
+    for (size_t d = 0; d < columns.size(); ++d) {
+        KeyColumn& column = columns[d];
+        column.sort = &m_sortDescriptors.at(qsizetype(d));
+        if (column.sort->comparator)
+            continue;
+        // The key's source is looked up once per run of objects of one entity.
+        KeySource source;
+        const auto sourceFor = [&](const ManagedObject& object) -> const KeySource& {
+            if (source.entity != &object.entity())
+                source = KeySource::of(object.entity(), column.sort->key);
+            return source;
+        };
+        for (ManagedObject* object : std::as_const(objects)) {
+            const KeySource& found = sourceFor(*object);
+            if (!found.number || found.real) {
+                column.integersOnly = false;
+                break;
+            }
+        }
+        if (column.integersOnly) {
+            column.integers.resize(n);
+            column.present.resize(n);
+            for (size_t i = 0; i < n; ++i) {
+                const ManagedObject& object = *objects.at(qsizetype(i));
+                const int attribute = sourceFor(object).attribute;
+                column.present[i] = object.hasValueAt(attribute);
+                column.integers[i] = object.integerAt(attribute);
+            }
+            continue;
+        }
+        column.keys.reserve(n);
+        for (ManagedObject* object : std::as_const(objects))
+            column.keys.push_back(keyOf(*object, *column.sort, sourceFor(*object)));
+    }
+    const auto compareAt = [&objects](const KeyColumn& column, size_t a, size_t b) {
+        if (column.sort->comparator)
+            return column.sort->comparator(*objects.at(qsizetype(a)), *objects.at(qsizetype(b)));
+        if (column.integersOnly) {
+            if (column.present[a] != column.present[b])
+                return int(column.present[a]) - int(column.present[b]);
+            return sign(column.integers[a], column.integers[b]);
+        }
+        return compareKeys(column.keys[a], column.keys[b]);
+    };
+    std::vector<size_t> order(n);
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        for (const KeyColumn& column : columns) {
+            const int result = compareAt(column, a, b);
+            if (result != 0)
+                return (result < 0) == column.sort->ascending;
+        }
+        return false;
+    });
+    Objects sorted;
+    sorted.reserve(qsizetype(n));
+    for (size_t i : order)
+        sorted.append(objects.at(qsizetype(i)));
+    objects = std::move(sorted);
+}
+
+void ArrayController::followContext(const ObjectChanges& changes)
+{
+    // A changed or new object may sort elsewhere now; the next arrangement sorts anew.
+    if (!changes.updated.isEmpty() || !changes.inserted.isEmpty())
+        m_sortedValid = false;
+    if (m_fetching)
+        followFetch(changes);
+}
+
+void ArrayController::followFetch(const ObjectChanges& changes)
+{
+    if (!changes.deleted.isEmpty()) {
+        const QSet<ManagedObject*>& gone = changes.deleted;
+        m_content.removeIf([&gone](ManagedObject* object) { return gone.contains(object); });
+        m_sortedContent.removeIf([&gone](ManagedObject* object) { return gone.contains(object); });
+        QList<int> rows;
+        for (int i = 0; i < count(); ++i)
+            if (gone.contains(m_arranged.at(i)))
+                rows.append(i);
+        if (rows.size() <= kRowByRowChanges) {
+            for (auto row = rows.crbegin(); row != rows.crend(); ++row)
+                removeArrangedAt(*row);
+        } else {
+            Objects kept = m_arranged;
+            kept.removeIf([&gone](ManagedObject* object) { return gone.contains(object); });
+            replaceArranged(std::move(kept));
+        }
+    }
+
+    const EntityDescription* entity = m_watched ? m_watched->model().entity(m_fetchRequest.entityName) : nullptr;
+    if (!entity)
+        return;
+    Objects fetched;
+    for (ManagedObject* object : changes.inserted) {
+        if (&object->entity() == entity && isLive(object)
+            && (m_fetchRequest.predicate.isNull() || m_fetchRequest.predicate.evaluate(*object)))
+            fetched.append(object);
+    }
+    if (fetched.isEmpty())
+        return;
+    // New objects that the fetch would give join at the end until the next rearrangement, as added
+    // ones do; those the filter hides join the content only.
+    const QSet<ManagedObject*> known(m_content.begin(), m_content.end());
+    for (ManagedObject* object : std::as_const(fetched)) {
+        if (known.contains(object))
+            continue;
+        if (m_filter.isNull() || m_filter.evaluate(*object))
+            addObject(object);
+        else
+            m_content.append(object);
+    }
+}
+
+void ArrayController::setSelectionIndexes(const QList<int>& indexes)
+{
+    changeSelection(indexes);
+}
+
+void ArrayController::addSelectionIndexes(const QList<int>& indexes)
+{
+    changeSelection(m_selection + indexes);
+}
+
+void ArrayController::setSelectionIndex(int index)
+{
+    changeSelection({index});
+}
+
+ArrayController::Objects ArrayController::selectedObjects() const
+{
+    Objects objects;
+    objects.reserve(m_selection.size());
+    for (int index : m_selection)
+        objects.append(m_arranged.at(index));
+    return objects;
+}
+
+void ArrayController::setSelectedObjects(const Objects& objects)
+{
+    QList<int> indexes;
+    for (ManagedObject* object : objects)
+        indexes.append(indexOf(object));
+    changeSelection(indexes);
+}
+
+void ArrayController::changeSelection(QList<int> indexes)
+{
+    indexes.removeIf([this](int index) { return index < 0 || index >= count(); });
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    if (indexes == m_selection)
+        return;
+    m_selection = indexes;
+    Q_EMIT selectionChanged();
+}

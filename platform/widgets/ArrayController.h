@@ -1,0 +1,114 @@
+#pragma once
+
+#include "platform/FetchRequest.h"
+#include "platform/Predicate.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class ManagedObject;
+class ObjectContext;
+struct ObjectChanges;
+
+// The list behind a table: store objects (the content), narrowed by a filter predicate and put in
+// order by sort descriptors into the arranged objects, which are the rows a view shows. The
+// selection is a set of arranged indexes that follows its objects when they are arranged anew.
+//
+// Arranging is explicit: a change of the content, the filter or the order arranges the whole list
+// once (and a view resets from it); editing an object does not move it until someone calls
+// rearrangeObjects(). Single insertions and removals are reported one by one, so a view can keep
+// its scroll position and editor. The content's order is kept between arrangements while no
+// object of its context changes, so a new filter or search text only filters.
+//
+// The content is either given (setContent) or fetched from a context (setFetchRequest). Fetched
+// content is fetched anew by every rearrangement and follows the context's insertions and
+// deletions between them. Objects deleted from the store leave at the next arrangement at the latest.
+class ArrayController : public QObject
+{
+    Q_OBJECT
+public:
+    using Objects = QList<ManagedObject*>;
+
+    explicit ArrayController(QObject* parent = nullptr);
+
+    // ---- Content ----
+    const Objects& content() const { return m_content; }
+    void setContent(const Objects& objects);
+    // Fetches the content from `context` from now on and arranges it at once.
+    void setFetchRequest(ObjectContext* context, const FetchRequest& request);
+    // Fetches the content anew and arranges it (the content given by setContent is kept).
+    void fetch();
+
+    // Adds an object to the content and shows it at the end of the arranged objects, filtered or
+    // not, until the next rearrangement puts it in its place.
+    void addObject(ManagedObject* object);
+    // The same at an arranged index (0 to the count of arranged objects).
+    void insertObject(ManagedObject* object, int arrangedIndex);
+    void removeObject(ManagedObject* object);
+
+    // ---- Arrangement ----
+    const Predicate& filterPredicate() const { return m_filter; }
+    void setFilterPredicate(const Predicate& predicate);
+    const QList<SortDescriptor>& sortDescriptors() const { return m_sortDescriptors; }
+    void setSortDescriptors(const QList<SortDescriptor>& descriptors);
+
+    const Objects& arrangedObjects() const { return m_arranged; }
+    int count() const { return int(m_arranged.size()); }
+    ManagedObject* objectAt(int arrangedIndex) const;
+    // -1 when the object is not arranged.
+    int indexOf(const ManagedObject* object) const;
+    // Filters and sorts the content anew (fetching it first when it is fetched).
+    void rearrangeObjects();
+
+    // ---- Selection: arranged indexes, ascending ----
+    const QList<int>& selectionIndexes() const { return m_selection; }
+    // Invalid or repeated indexes are dropped.
+    void setSelectionIndexes(const QList<int>& indexes);
+    void addSelectionIndexes(const QList<int>& indexes);
+    // The first selected index, or -1 when nothing is selected.
+    int selectionIndex() const { return m_selection.isEmpty() ? -1 : m_selection.first(); }
+    void setSelectionIndex(int index);
+    Objects selectedObjects() const;
+    // Selects those of the objects that are arranged.
+    void setSelectedObjects(const Objects& objects);
+    void clearSelection() { setSelectionIndexes({}); }
+
+Q_SIGNALS:
+    // Around every arrangement of the whole list; a view resets between the two.
+    void aboutToRearrange();
+    void rearranged();
+    // Around one object inserted into or removed from the arranged objects.
+    void aboutToInsert(int arrangedIndex);
+    void inserted(int arrangedIndex);
+    void aboutToRemove(int arrangedIndex);
+    void removed(int arrangedIndex);
+    void selectionChanged();
+
+private:
+    // Beyond this many rows at once, removals are reported as a rearrangement.
+    static constexpr int kRowByRowChanges = 16;
+
+    void arrange();
+    void replaceArranged(Objects arranged);
+    Objects filtered(const Objects& candidates) const;
+    void sort(Objects& objects) const;
+    void removeArrangedAt(int arrangedIndex);
+    void watch(ObjectContext* context);
+    void followContext(const ObjectChanges& changes);
+    void followFetch(const ObjectChanges& changes);
+    void changeSelection(QList<int> indexes);
+
+    Objects m_content;
+    Objects m_sortedContent; // the content in order, while m_sortedValid
+    bool m_sortedValid = false;
+    Objects m_arranged;
+    Predicate m_filter;
+    QList<SortDescriptor> m_sortDescriptors;
+    QList<int> m_selection;
+
+    bool m_fetching = false; // the content comes from m_fetchRequest in the watched context
+    FetchRequest m_fetchRequest;
+    QPointer<ObjectContext> m_watched; // the context of the content, whose changes can reorder it
+    QMetaObject::Connection m_watchConnection;
+};

@@ -1,0 +1,246 @@
+#include "platform/StoreFixture.h"
+#include "platform/widgets/ArrayController.h"
+
+#include <QRandomGenerator>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace testmodel;
+
+class ArrayControllerTest : public ::testing::Test, public storetest::StoreFixture
+{
+protected:
+    void SetUp() override { open(); }
+
+    Task* task(const QString& name, int rank, bool done = false)
+    {
+        Task* made = insert<Task>(name);
+        made->setRank(rank);
+        made->setDone(done);
+        return made;
+    }
+
+    static QStringList namesOf(const QList<ManagedObject*>& objects)
+    {
+        QStringList names;
+        for (const ManagedObject* object : objects)
+            names << object->value(QStringLiteral("name")).toString();
+        return names;
+    }
+
+    static SortDescriptor by(const QString& key, bool ascending = true, Predicate::Options options = Predicate::None)
+    {
+        SortDescriptor sort;
+        sort.key = key;
+        sort.ascending = ascending;
+        sort.options = options;
+        return sort;
+    }
+
+    QList<ManagedObject*> allTasks() const
+    {
+        const auto& live = context->objectsOfEntity(Task::entityName());
+        return QList<ManagedObject*>(live.begin(), live.end());
+    }
+};
+
+// The controller puts objects in the same order as the store's own sorted fetch, for every kind of
+// key: numbers, texts with and without folding, dates, absent values, comparators, several keys.
+TEST_F(ArrayControllerTest, ArrangesInTheOrderOfTheStoresFetch)
+{
+    QRandomGenerator random(7);
+    const QStringList words{QStringLiteral("banana"), QStringLiteral("Banana"), QStringLiteral("éclair"),
+                            QStringLiteral("eclair"), QStringLiteral("Zebra"), QStringLiteral("zebra"), QString()};
+    for (int n = 0; n < 60; ++n) {
+        Task* made = context->insert<Task>();
+        made->setName(words.at(int(random.bounded(quint32(words.size())))));
+        if (random.bounded(5u) != 0)
+            made->setRank(int(random.bounded(7u)) - 3);
+        made->setDone(random.bounded(2u) == 1);
+        if (random.bounded(3u) != 0)
+            made->setDue(QDateTime::fromSecsSinceEpoch(1700000000 + qint64(random.bounded(5u)) * 86400, Qt::UTC));
+    }
+
+    SortDescriptor byNameLength;
+    byNameLength.comparator = [](const ManagedObject& a, const ManagedObject& b) {
+        const auto length = [](const ManagedObject& o) { return o.value(QStringLiteral("name")).toString().size(); };
+        return length(a) < length(b) ? -1 : (length(b) < length(a) ? 1 : 0);
+    };
+    const Predicate::Options folded = Predicate::CaseInsensitive | Predicate::DiacriticInsensitive;
+    struct Case
+    {
+        const char* name;
+        QList<SortDescriptor> sort;
+        Predicate filter;
+    };
+    const QList<Case> cases{
+        {"rank ascending", {by(QStringLiteral("rank"))}, {}},
+        {"rank descending, then name", {by(QStringLiteral("rank"), false), by(QStringLiteral("name"))}, {}},
+        {"name as written", {by(QStringLiteral("name"))}, {}},
+        {"name folded, descending", {by(QStringLiteral("name"), false, folded), by(QStringLiteral("rank"))}, {}},
+        {"due date, then done", {by(QStringLiteral("due")), by(QStringLiteral("done"), false)}, {}},
+        {"comparator, then rank", {byNameLength, by(QStringLiteral("rank"))}, {}},
+        {"open ones by rank", {by(QStringLiteral("rank"))}, Predicate::key(QStringLiteral("done")) == false},
+        {"no order", {}, Predicate::key(QStringLiteral("rank")) > 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArrayController controller;
+        controller.setContent(allTasks());
+        controller.setFilterPredicate(c.filter);
+        controller.setSortDescriptors(c.sort);
+        FetchRequest request(Task::entityName(), c.filter);
+        request.sortDescriptors = c.sort;
+        EXPECT_EQ(controller.arrangedObjects(), context->fetch(request));
+    }
+}
+
+TEST_F(ArrayControllerTest, SelectionFollowsItsObjectsWhenTheyAreArrangedAnew)
+{
+    Task* a = task(QStringLiteral("a"), 5);
+    Task* b = task(QStringLiteral("b"), 4);
+    Task* c = task(QStringLiteral("c"), 3);
+    Task* d = task(QStringLiteral("d"), 2);
+    ArrayController controller;
+    controller.setContent({a, b, c, d});
+    controller.setSortDescriptors({by(QStringLiteral("name"))});
+    controller.setSelectedObjects({b, d});
+    ASSERT_EQ(controller.selectionIndexes(), (QList<int>{1, 3}));
+    QSignalSpy selectionChanges(&controller, &ArrayController::selectionChanged);
+
+    controller.setSortDescriptors({by(QStringLiteral("rank"))}); // d c b a
+    EXPECT_EQ(controller.selectionIndexes(), (QList<int>{0, 2}));
+    EXPECT_EQ(controller.selectedObjects(), (QList<ManagedObject*>{d, b}));
+    EXPECT_EQ(selectionChanges.size(), 1);
+
+    controller.rearrangeObjects(); // same places: nothing to report
+    EXPECT_EQ(selectionChanges.size(), 1);
+
+    // A selected object that is filtered out leaves the selection for good.
+    controller.setFilterPredicate(Predicate::key(QStringLiteral("rank")) > 2);
+    EXPECT_EQ(controller.selectedObjects(), (QList<ManagedObject*>{b}));
+    controller.setFilterPredicate({});
+    EXPECT_EQ(controller.selectedObjects(), (QList<ManagedObject*>{b}));
+    EXPECT_EQ(controller.selectionIndex(), 2);
+
+    controller.setSelectionIndexes({3, 3, 9, -1, 0});
+    EXPECT_EQ(controller.selectionIndexes(), (QList<int>{0, 3}));
+    controller.clearSelection();
+    EXPECT_EQ(controller.selectionIndex(), -1);
+    EXPECT_TRUE(controller.selectedObjects().isEmpty());
+}
+
+TEST_F(ArrayControllerTest, InsertedObjectsStayWhereTheyWerePutUntilTheNextRearrangement)
+{
+    Task* a = task(QStringLiteral("a"), 1);
+    Task* b = task(QStringLiteral("b"), 2);
+    Task* c = task(QStringLiteral("c"), 3);
+    ArrayController controller;
+    controller.setContent({a, b, c});
+    controller.setSortDescriptors({by(QStringLiteral("rank"))});
+    controller.setFilterPredicate(Predicate::key(QStringLiteral("done")) == false);
+    controller.setSelectedObjects({b});
+    QSignalSpy aboutToInsert(&controller, &ArrayController::aboutToInsert);
+    QSignalSpy inserted(&controller, &ArrayController::inserted);
+    QSignalSpy rearranged(&controller, &ArrayController::rearranged);
+
+    Task* pasted = task(QStringLiteral("pasted"), 9);
+    controller.insertObject(pasted, 1);
+    EXPECT_EQ(namesOf(controller.arrangedObjects()), (QStringList{"a", "pasted", "b", "c"}));
+    EXPECT_EQ(controller.selectedObjects(), (QList<ManagedObject*>{b}));
+    EXPECT_EQ(controller.selectionIndex(), 2);
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(aboutToInsert.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(rearranged.size(), 0);
+
+    // An added object shows at the end even when the filter would hide it...
+    Task* hidden = task(QStringLiteral("hidden"), 0, true);
+    controller.addObject(hidden);
+    EXPECT_EQ(namesOf(controller.arrangedObjects()), (QStringList{"a", "pasted", "b", "c", "hidden"}));
+    // ... and moving an arranged object puts it in one place only.
+    controller.insertObject(c, 0);
+    EXPECT_EQ(namesOf(controller.arrangedObjects()), (QStringList{"c", "a", "pasted", "b", "hidden"}));
+
+    controller.rearrangeObjects();
+    EXPECT_EQ(namesOf(controller.arrangedObjects()), (QStringList{"a", "b", "c", "pasted"}));
+    EXPECT_TRUE(controller.content().contains(hidden));
+    EXPECT_EQ(controller.selectedObjects(), (QList<ManagedObject*>{b}));
+
+    controller.removeObject(b);
+    EXPECT_EQ(namesOf(controller.arrangedObjects()), (QStringList{"a", "c", "pasted"}));
+    EXPECT_TRUE(controller.selectionIndexes().isEmpty());
+    EXPECT_FALSE(controller.content().contains(b));
+}
+
+TEST_F(ArrayControllerTest, FetchedContentFollowsTheStore)
+{
+    buildScene(); // alpha: a1 (rank 1), a2 (rank 2); beta: b1 (rank 3); loose (rank 4)
+    save();
+    auto* alpha = named<Project>(QStringLiteral("alpha"));
+    ArrayController controller;
+    controller.setSortDescriptors({by(QStringLiteral("rank"), false)});
+    controller.setFetchRequest(context.get(), FetchRequest(Task::entityName(), Predicate::key(QStringLiteral("project")) == QVariant::fromValue<ManagedObject*>(alpha)));
+    ASSERT_EQ(namesOf(controller.arrangedObjects()), (QStringList{"a2", "a1"}));
+    QSignalSpy inserted(&controller, &ArrayController::inserted);
+    QSignalSpy removed(&controller, &ArrayController::removed);
+
+    // A new task of alpha joins at once, at the end; one of no project stays out.
+    Task* a3 = task(QStringLiteral("a3"), 9);
+    a3->setProject(alpha);
+    task(QStringLiteral("elsewhere"), 10);
+    context->processPendingChanges();
+    EXPECT_EQ(namesOf(controller.arrangedObjects()), (QStringList{"a2", "a1", "a3"}));
+    EXPECT_EQ(inserted.size(), 1);
+
+    // A deleted task leaves at once.
+    context->deleteObject(named<Task>(QStringLiteral("a1")));
+    context->processPendingChanges();
+    EXPECT_EQ(namesOf(controller.arrangedObjects()), (QStringList{"a2", "a3"}));
+    EXPECT_EQ(removed.size(), 1);
+
+    // A task moved into alpha arrives with the next rearrangement, which also sorts.
+    named<Task>(QStringLiteral("b1"))->setProject(alpha);
+    context->processPendingChanges();
+    EXPECT_EQ(namesOf(controller.arrangedObjects()), (QStringList{"a2", "a3"}));
+    controller.rearrangeObjects();
+    EXPECT_EQ(namesOf(controller.arrangedObjects()), (QStringList{"a3", "b1", "a2"}));
+}
+
+TEST_F(ArrayControllerTest, ManyDeletionsAtOnceRearrangeTheRest)
+{
+    QList<ManagedObject*> tasks;
+    for (int n = 0; n < 40; ++n)
+        tasks << task(QStringLiteral("t%1").arg(n, 2, 10, QLatin1Char('0')), n);
+    ArrayController controller;
+    controller.setSortDescriptors({by(QStringLiteral("rank"))});
+    controller.setFetchRequest(context.get(), FetchRequest(Task::entityName()));
+    controller.setSelectedObjects({tasks.at(39)});
+    QSignalSpy rearranged(&controller, &ArrayController::rearranged);
+    for (int n = 0; n < 30; ++n)
+        context->deleteObject(tasks.at(n));
+    context->processPendingChanges();
+    EXPECT_EQ(controller.count(), 10);
+    EXPECT_EQ(rearranged.size(), 1);
+    EXPECT_EQ(controller.selectedObjects(), (QList<ManagedObject*>{tasks.at(39)}));
+    EXPECT_EQ(controller.selectionIndex(), 9);
+}
+
+TEST_F(ArrayControllerTest, GivenContentDropsDeletedObjectsWhenArranged)
+{
+    Task* a = task(QStringLiteral("a"), 1);
+    Task* b = task(QStringLiteral("b"), 2);
+    ArrayController controller;
+    controller.setContent({a, b});
+    context->deleteObject(a);
+    context->processPendingChanges();
+    controller.rearrangeObjects();
+    EXPECT_EQ(namesOf(controller.arrangedObjects()), (QStringList{"b"}));
+    EXPECT_FALSE(controller.content().contains(a));
+    controller.addObject(a);
+    EXPECT_EQ(controller.count(), 1);
+}
+
+} // namespace
