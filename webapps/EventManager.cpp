@@ -196,13 +196,6 @@ void EventManager::deleteEventsOfDeletedItems(const TODOList* project, const QSt
             removeLinkedEvent(calendarIdentifier, link.eventIdentifier);
 }
 
-void EventManager::deleteEventForItem(const TODOItem* item, const QString& calendarIdentifier)
-{
-    const std::optional<CalendarEventLinks::Link> link = m_links.linkOfItem(item);
-    if (link && link->calendarIdentifier == calendarIdentifier)
-        removeLinkedEvent(calendarIdentifier, link->eventIdentifier);
-}
-
 void EventManager::removeLinkedEvent(const QString& calendarIdentifier, const QString& eventIdentifier)
 {
     const QString error = m_store.removeEvent(calendarIdentifier, eventIdentifier);

@@ -57,7 +57,6 @@ public:
     void updateEventForItem(TODOItem* item, const QString& calendarIdentifier);
     // Removes the calendar's events of items deleted from the store, or deleted in the project.
     void deleteEventsOfDeletedItems(const TODOList* project, const QString& calendarIdentifier);
-    void deleteEventForItem(const TODOItem* item, const QString& calendarIdentifier);
 
     enum class Lookup { Found, Missing, Unanswered };
     // A linked event, from the registry or else from the store (its dates may lie outside the window).

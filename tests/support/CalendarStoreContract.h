@@ -16,14 +16,23 @@ inline void PrintTo(const QDateTime& time, std::ostream* out)
 
 // What calendar sync relies on of a calendar store, run against the in-memory store and against
 // the desktop's, so that the in-memory one stays a faithful stand-in.
-using CalendarStoreFactory = std::function<std::unique_ptr<CalendarStore>()>;
+struct CalendarStoreFactory
+{
+    const char* name;
+    std::function<std::unique_ptr<CalendarStore>()> open;
+};
+
+inline void PrintTo(const CalendarStoreFactory& factory, std::ostream* out)
+{
+    *out << factory.name;
+}
 
 class CalendarStoreContract : public ::testing::TestWithParam<CalendarStoreFactory>
 {
 protected:
     void SetUp() override
     {
-        store = GetParam()();
+        store = GetParam().open();
         ASSERT_TRUE(store);
         const CalendarReply<CalendarInfo> created = store->createLocalCalendar(QStringLiteral("Contract"));
         ASSERT_FALSE(created.failed()) << created.error.toStdString();
@@ -196,6 +205,14 @@ TEST_P(CalendarStoreContract, AnUnknownCalendarIsAnErrorNotAnEmptyCalendar)
 {
     EXPECT_TRUE(store->events(QStringLiteral("no-such-calendar"), at(1, 0), at(28, 0)).failed());
     EXPECT_TRUE(store->event(QStringLiteral("no-such-calendar"), QStringLiteral("x")).failed());
+}
+
+TEST_P(CalendarStoreContract, AccessToTheEventsIsAnswered)
+{
+    std::optional<bool> granted;
+    store->requestAccess([&granted](bool answer, const QString&) { granted = answer; });
+    ASSERT_TRUE(testsupport::waitUntil([&granted] { return granted.has_value(); }));
+    EXPECT_TRUE(*granted);
 }
 
 TEST_P(CalendarStoreContract, SavesAndRemovalsAreAnnounced)

@@ -13,4 +13,5 @@ std::unique_ptr<CalendarStore> openDesktopStore()
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(Desktop, CalendarStoreContract, ::testing::Values(&openDesktopStore));
+INSTANTIATE_TEST_SUITE_P(Desktop, CalendarStoreContract,
+                         ::testing::Values(CalendarStoreFactory{"the desktop's calendar service", &openDesktopStore}));
