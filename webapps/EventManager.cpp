@@ -139,6 +139,10 @@ QList<CalendarEvent> EventManager::eventsForCalendar(const QString& calendarIden
 TODOItem* EventManager::updateItemForEvent(const CalendarEvent& event, TODOList* project,
                                            const QString& calendarIdentifier)
 {
+    // An event without a start or an end (which calendars should not hold) gives no item, and so
+    // never an item without dates whose export would remove the event.
+    if (!event.start.isValid() || !event.end.isValid())
+        return nullptr;
     TODOItem* item = nullptr;
     if (const std::optional<CalendarEventLinks::Link> link = m_links.linkOfEvent(calendarIdentifier, event.identifier)) {
         // An item deleted here takes its event with it; the event never comes back as a new item.

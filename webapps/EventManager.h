@@ -50,7 +50,7 @@ public:
     // ---- One event or item applied to the other side ----
     // Finds or makes the event's item in the project and copies the event into it when they
     // differ. An event whose item was deleted is removed instead, and an event whose item now
-    // belongs to another list is left alone: both give nothing.
+    // belongs to another list, or without a start or an end, is left alone: these give nothing.
     TODOItem* updateItemForEvent(const CalendarEvent& event, TODOList* project, const QString& calendarIdentifier);
     // Finds or makes the item's event in the calendar and copies the item into it when they
     // differ; a trashed or deleted item, or one without dates, loses its event instead.

@@ -150,6 +150,19 @@ TEST_F(EventMappingTest, AnAllDayItemEqualsAnEventThatEndsTheDayAfterOrOnItsDueD
     }
 }
 
+TEST_F(EventMappingTest, AnEventWithoutStartOrEndGivesNoItem)
+{
+    TODOList* project = newProject(QStringLiteral("Work"), 7);
+    CalendarEvent undated;
+    undated.calendarIdentifier = calendar.identifier;
+    undated.identifier = QStringLiteral("undated");
+    undated.title = QStringLiteral("Undated");
+    undated.end = day(3, 10);
+    EXPECT_EQ(events->updateItemForEvent(undated, project, calendar.identifier), nullptr);
+    EXPECT_TRUE(itemsOf(project).isEmpty());
+    EXPECT_FALSE(links->linkOfEvent(calendar.identifier, undated.identifier));
+}
+
 TEST_F(EventMappingTest, AnItemTakesPartWhenADateLiesInsideTheWindow)
 {
     const QDateTime windowStart = day(0).addYears(-1); // the start of this day a year ago
