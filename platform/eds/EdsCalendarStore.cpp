@@ -4,6 +4,7 @@
 #include <libedataserver/libedataserver.h>
 
 #include <QHash>
+#include <QThread>
 #include <QTimeZone>
 #include <QTimer>
 
@@ -358,8 +359,14 @@ CalendarReply<CalendarInfo> EdsCalendarStore::createLocalCalendar(const QString&
     CalendarInfo calendar;
     calendar.identifier = fromUtf8(e_source_get_uid(source.get()));
     calendar.title = title;
+    // The service's calendar process learns of the new calendar a moment after the registry does.
     QString error;
-    ECalClient* client = d->client(calendar.identifier, &error);
+    ECalClient* client = nullptr;
+    for (int attempt = 0; !client && attempt < 50; ++attempt) {
+        if (attempt > 0)
+            QThread::msleep(100);
+        client = d->client(calendar.identifier, &error);
+    }
     if (!client)
         return CalendarReply<CalendarInfo>::failure(error);
     calendar.allowsContentModifications = !e_client_is_readonly(E_CLIENT(client));

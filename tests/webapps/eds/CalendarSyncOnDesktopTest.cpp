@@ -65,21 +65,17 @@ protected:
         return event;
     }
 
-    // Lets the service's change notices arrive and runs the waits they start, until all is quiet.
-    void settle()
+    // Runs the waits the engine asks for (the imports that the service's change notices start, the
+    // exports that the item loop's notices start) until the condition holds.
+    bool driveUntil(const std::function<bool()>& condition)
     {
-        do {
-            while (scheduler.runNext()) {
-            }
-        } while (testsupport::waitUntil([this] { return scheduler.hasPending(); }, std::chrono::milliseconds(700)));
-    }
-
-    // The change reaches the controller as a notice of the calendar service.
-    void expectNotice()
-    {
-        EXPECT_TRUE(testsupport::waitUntil([this] { return scheduler.hasPending(); }))
-            << "no change notice from the calendar service";
-        settle();
+        return testsupport::waitUntil(
+            [&] {
+                while (scheduler.runNext()) {
+                }
+                return condition();
+            },
+            std::chrono::seconds(20));
     }
 
     // The item loop's notice after it sent the items.
@@ -90,7 +86,15 @@ protected:
             uris.append(item->objectID().toString());
         NotificationCenter::defaultCenter().post(kNotificationItemUpdaterLooped, nullptr,
                                                  {{ItemUpdaterLoopObjectIDsKey, uris}});
-        settle();
+    }
+
+    QStringList titlesInCalendarProgram() const
+    {
+        QStringList titles;
+        for (const CalendarEvent& event : calendarProgram->events(calendar.identifier, day(-400, 0), day(400, 0)).value)
+            titles.append(event.title);
+        titles.sort();
+        return titles;
     }
 
     TODOItem* itemNamed(const QString& name) const
@@ -130,62 +134,60 @@ TEST_F(CalendarSyncOnDesktopTest, EventsAndItemsAreMadeChangedAndDeletedOnBothSi
 
     // Coupling brings each side to the other.
     controller->addSynchronisationBetweenProject(work, calendar);
-    settle();
     TODOItem* fromEvent = itemNamed(QStringLiteral("Dentist"));
     ASSERT_TRUE(fromEvent);
     EXPECT_EQ(fromEvent->dueDate(), day(4, 10));
     ASSERT_TRUE(eventTitled(QStringLiteral("Report")));
     EXPECT_EQ(eventTitled(QStringLiteral("Report"))->end, day(3, 17));
 
-    // Made, changed and deleted in the calendar program.
+    // Made, changed and deleted in the calendar program: each reaches the program only through
+    // the service's change notice and the import it starts.
     CalendarEvent lunch;
     lunch.title = QStringLiteral("Lunch");
     lunch.start = day(5, 12);
     lunch.end = day(5, 13);
     lunch = saveInCalendarProgram(lunch);
-    expectNotice();
+    ASSERT_TRUE(driveUntil([&] { return itemNamed(QStringLiteral("Lunch")) != nullptr; }));
     TODOItem* fromLunch = itemNamed(QStringLiteral("Lunch"));
-    ASSERT_TRUE(fromLunch);
     EXPECT_EQ(fromLunch->startDate(), day(5, 12));
 
     CalendarEvent moved = *eventTitled(QStringLiteral("Dentist"));
     moved.start = day(6, 14);
     moved.end = day(6, 15);
     saveInCalendarProgram(moved);
-    expectNotice();
+    EXPECT_TRUE(driveUntil([&] { return fromEvent->dueDate() == day(6, 15); }));
     EXPECT_EQ(fromEvent->startDate(), day(6, 14));
-    EXPECT_EQ(fromEvent->dueDate(), day(6, 15));
 
     ASSERT_EQ(calendarProgram->removeEvent(calendar.identifier, lunch.identifier), QString());
-    expectNotice();
-    EXPECT_EQ(fromLunch->state(), 2);
+    EXPECT_TRUE(driveUntil([&] { return fromLunch->state() == 2; }));
     EXPECT_EQ(fromEvent->state(), 0);
 
     // Made, changed and deleted in the program.
     TODOItem* call = document->newItemForProject(work, QStringLiteral("Call the bank"));
     call->setDueDate(day(2, 11));
     postItemsChanged({call});
-    ASSERT_TRUE(eventTitled(QStringLiteral("Call the bank")));
+    EXPECT_TRUE(driveUntil([&] { return eventTitled(QStringLiteral("Call the bank")).has_value(); }));
 
     report->setName(QStringLiteral("Quarterly report"));
     report->setVersionID(2);
     postItemsChanged({report});
+    EXPECT_TRUE(driveUntil([&] { return eventTitled(QStringLiteral("Quarterly report")).has_value(); }));
     EXPECT_FALSE(eventTitled(QStringLiteral("Report")));
-    ASSERT_TRUE(eventTitled(QStringLiteral("Quarterly report")));
 
     call->setState(3);
     call->setVersionID(2); // as the server's answer to the deletion has it
     postItemsChanged({call});
-    EXPECT_FALSE(eventTitled(QStringLiteral("Call the bank")));
+    EXPECT_TRUE(driveUntil([&] { return !eventTitled(QStringLiteral("Call the bank")); }));
 
     // What is left agrees on both sides.
     controller->sync();
-    settle();
-    QStringList titles;
-    for (const CalendarEvent& event : calendarProgram->events(calendar.identifier, day(-400, 0), day(400, 0)).value)
-        titles.append(event.title);
-    titles.sort();
-    EXPECT_EQ(titles, QStringList({QStringLiteral("Dentist"), QStringLiteral("Quarterly report")}));
+    EXPECT_EQ(titlesInCalendarProgram(), QStringList({QStringLiteral("Dentist"), QStringLiteral("Quarterly report")}));
+    QStringList openItems;
+    for (TODOItem* item : work->contains())
+        if (item->state() == 0)
+            openItems.append(item->name());
+    openItems.sort();
+    EXPECT_EQ(openItems, QStringList({QStringLiteral("Dentist"), QStringLiteral("Quarterly report")}));
 }
 
 } // namespace
