@@ -17,7 +17,7 @@
 ReadOnlyProjectWindowController::ReadOnlyProjectWindowController(QXRestManager& rest, QWidget* parentWindow)
     : m_rest(rest),
       m_openUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
-      m_window(new QDialog(parentWindow, Qt::Sheet))
+      m_window(new QDialog(parentWindow))
 {
     m_window->setObjectName(QStringLiteral("readOnlyProjectSheet"));
     m_window->setWindowTitle(tr("Read-Only Link"));
