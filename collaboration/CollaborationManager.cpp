@@ -355,10 +355,15 @@ void CollaborationManager::postSharingRequest(const SharingRequest& request, Req
 void CollaborationManager::putSharingRequest(const SharingRequest& request, RequestSuccess success,
                                              SyncFailure failure)
 {
+    // Without an identifier the path would name the whole collection.
+    if (!request.identifier) {
+        if (failure)
+            failure(std::nullopt);
+        return;
+    }
     const std::function<bool()> current = stillCurrent();
-    const QString identifier = request.identifier ? QString::number(*request.identifier) : QString();
     m_rest.manager().PUT(
-        QStringLiteral("sharing_request/%1").arg(identifier), QJsonDocument(request.toJSON()),
+        QStringLiteral("sharing_request/%1").arg(*request.identifier), QJsonDocument(request.toJSON()),
         [this, current, success = std::move(success)](const QJsonDocument& reply) {
             const SharingRequest answered = SharingRequest::fromJSON(reply.object());
             const std::optional<qint64> projectID = Utils::idFromURI(answered.projectURI);

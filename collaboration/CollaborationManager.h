@@ -98,7 +98,8 @@ public:
 
     // POST "sharing_request/". A pending ("init") reply joins the project's cached requests.
     void postSharingRequest(const SharingRequest& request, RequestSuccess success, SyncFailure failure);
-    // PUT "sharing_request/<id>". A settled reply drops the project's cached requests.
+    // PUT "sharing_request/<id>". A settled reply drops the project's cached requests. A request
+    // without identifier fails with no error and sends nothing.
     void putSharingRequest(const SharingRequest& request, RequestSuccess success, SyncFailure failure);
     // The pending invitations addressed to the signed-in user, each handed to the notification
     // manager; fails with no error when the user has no identifier. Nothing is cached.

@@ -2,14 +2,17 @@
 
 class TODOItem;
 
-// What the notification manager asks of the main window: show what a clicked notification is
-// about, offer the help project, accept an invitation through the pending-requests panel, and
-// tell which item the item panel shows right now.
+// What the collaboration layer asks of the main window: show what a clicked notification, an
+// entry of the attention-needed window or an accepted invitation is about, offer the help
+// project, accept an invitation through the pending-requests panel, and tell which item the item
+// panel shows right now.
 class MainWindowSelection
 {
 public:
     virtual ~MainWindowSelection() = default;
 
+    // Selects the item in its project or the inbox and shows it in the item panel.
+    virtual void selectItem(TODOItem* item) = 0;
     // Selects the item (fetching it from the server when the store lacks it).
     virtual void selectItemWithServerID(qint64 serverID) = 0;
     // Selects the project (fetching it from the server when the store lacks it).

@@ -202,6 +202,17 @@ TEST_F(CollaborationManagerTest, PostedInvitationsJoinTheProjectsPendingListAndA
     manager->getSharingRequestsForProject(garden, {}, {}, {}, false);
     EXPECT_TRUE(testsupport::waitUntil([&] { return requests("GET", "sharing_request/*") == before + 1; }))
         << "an answered invitation clears the cache";
+
+    // An answer without identifier would be a PUT on the whole collection: it is never sent.
+    SharingRequest unnamed = accepted;
+    unnamed.identifier.reset();
+    std::optional<std::optional<SyncError>> refused;
+    const int puts = requests("PUT", "sharing_request*");
+    manager->putSharingRequest(unnamed, {}, [&](const std::optional<SyncError>& error) { refused = error; });
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_FALSE(refused->has_value());
+    testsupport::spinEventLoop(std::chrono::milliseconds(50));
+    EXPECT_EQ(requests("PUT", "sharing_request*"), puts);
 }
 
 TEST_F(CollaborationManagerTest, TheInvitationsOfAUserWithoutIdentifierFailWithNoError)
