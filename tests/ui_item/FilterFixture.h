@@ -1,7 +1,7 @@
 #pragma once
 
-#include "RecordedEvents.h"
-#include "TextPrinting.h"
+#include "support/RecordedEvents.h"
+#include "support/TextPrinting.h"
 #include "support/ManualClock.h"
 #include "support/ManualScheduler.h"
 #include "support/ScriptedAlertPresenter.h"

@@ -1,4 +1,4 @@
-#include "TextPrinting.h"
+#include "support/TextPrinting.h"
 #include "ui/item/FilterSearchText.h"
 
 #include <gtest/gtest.h>

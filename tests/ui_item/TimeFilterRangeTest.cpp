@@ -1,4 +1,4 @@
-#include "TextPrinting.h"
+#include "support/TextPrinting.h"
 #include "support/ManualClock.h"
 #include "support/TestSupport.h"
 
