@@ -88,17 +88,21 @@ TEST_F(FilterPopoverTest, TheFindCommandOpensThePopoverUnderTheSearchFieldAndTyp
     EXPECT_GT(filter->popover().geometry().top(), searchField->mapToGlobal(QPoint(0, searchField->height())).y() - 1);
     EXPECT_EQ(events->names(), (QStringList{"Show Filter", "Show Filter"}));
 
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("milk"));
+    // Keys reach the open popover (as the window system delivers them) and go on to the field.
+    QWindow* popover = filter->popover().windowHandle();
+    for (const char c : {'m', 'i', 'l', 'k'})
+        QTest::keyClick(popover, c);
     EXPECT_EQ(searchField->text(), QStringLiteral("milk"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(popover, Qt::Key_Return);
     EXPECT_FALSE(filter->popover().isShown());
     EXPECT_EQ(searchField->text(), QStringLiteral("milk"));
 
     filter->showIn(searchField);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTest::keyClick(filter->popover().windowHandle(), Qt::Key_Escape);
     EXPECT_FALSE(filter->popover().isShown());
     EXPECT_EQ(searchField->text(), QStringLiteral("milk"));
-    EXPECT_FALSE(searchField->hasFocus());
+    QApplication::setActiveWindow(&window); // as the window manager does once the popover is gone
+    EXPECT_EQ(QApplication::focusWidget(), &window);
 
     // Return in the field itself gives up the focus, so typing goes back to the lists.
     searchField->setFocus();

@@ -84,7 +84,7 @@ void AdvancedFilterView::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
     const bool staysHere = key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Escape;
-    if (m_typingTarget && !staysHere && QApplication::focusWidget() == this) {
+    if (m_typingTarget && !staysHere && window()->focusWidget() == this) {
         QKeyEvent forwarded(event->type(), key, event->modifiers(), event->text(), event->isAutoRepeat(),
                             ushort(event->count()));
         QApplication::sendEvent(m_typingTarget, &forwarded);

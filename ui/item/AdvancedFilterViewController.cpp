@@ -128,6 +128,7 @@ AdvancedFilterViewController::AdvancedFilterViewController(Services services, QO
 AdvancedFilterViewController::~AdvancedFilterViewController()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
+    m_popover->disconnect(this);
     m_observingFilters = false;
 }
 

@@ -132,7 +132,7 @@ public:
     void setCreatedBy(const std::optional<User>& user);
     void setCompletedBy(const std::optional<User>& user);
     // The choices of the owner, creator and completer menus (nothing: "Anybody").
-    void updateDelegatedTo(const std::optional<User>& user);
+    void updateDelegatedTo(const std::optional<User>& user) override;
     void updatedCreatedBy(const std::optional<User>& user);
     void updatedCompletedBy(const std::optional<User>& user);
     // Asks for the collaborators and rebuilds the people pop-ups when the sorted list changed.

@@ -248,12 +248,12 @@ void AdvancedFilterViewController::popoverClosed()
     clearMainWindowFocus(m_searchField);
 }
 
+// The window itself takes the focus: a window left without one would hand it to its first
+// control (the search field) again when it is activated.
 void AdvancedFilterViewController::clearMainWindowFocus(QWidget* inWindowOf)
 {
-    if (!inWindowOf)
-        return;
-    if (QWidget* focused = inWindowOf->window()->focusWidget())
-        focused->clearFocus();
+    if (inWindowOf)
+        inWindowOf->window()->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- The search field ----

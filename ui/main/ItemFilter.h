@@ -1,11 +1,14 @@
 #pragma once
 
+#include "model/User.h"
 #include "platform/FetchRequest.h"
 #include "platform/Predicate.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
+
+#include <optional>
 
 class ItemTag;
 class QComboBox;
@@ -57,6 +60,8 @@ public:
     virtual void updateFilters() = 0;
     // Shows the items of exactly these tags (the tag links and the tag editor's filter command).
     virtual void setSelectedTags(const QList<ItemTag*>& tags) = 0;
+    // Shows the items of one owner, or of anybody (an owner menu of its own, as the master list's).
+    virtual void updateDelegatedTo(const std::optional<User>& owner) = 0;
 
     // ---- The window's controls that the filter takes over ----
     // The window's search field: its text is the filter's search text.

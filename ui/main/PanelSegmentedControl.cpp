@@ -23,6 +23,7 @@ PanelSegmentedControl::PanelSegmentedControl(const QStringList& segmentTitles, c
     layout->setSpacing(0);
     for (const QString& title : segmentTitles) {
         auto* segment = new QToolButton(this);
+        segment->setObjectName(QStringLiteral("panelSegment%1").arg(m_segments.size()));
         segment->setText(title);
         segment->setAccessibleName(title);
         segment->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
