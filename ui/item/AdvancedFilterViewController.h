@@ -137,7 +137,6 @@ public:
     void updatedCompletedBy(const std::optional<User>& user);
     // Asks for the collaborators and rebuilds the people pop-ups when the sorted list changed.
     void reloadAllCollaborators();
-    QList<User> collaborators() const { return m_collaborators; }
 
     // ---- Parts ----
     TimeFilterRange& timeRange() const { return *m_timeRange; }

@@ -45,8 +45,6 @@ public:
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
             return value.at(1);
-        case ImageNameRole:
-            return value.at(0);
         case Qt::DecorationRole: {
             const Choice& choice = kChoices[index.row()];
             return QIcon::fromTheme(QString::fromLatin1(choice.themeIcon), QApplication::style()->standardIcon(choice.fallback));
@@ -83,7 +81,6 @@ void ChoicesTableViewController::setInboxCount(quint64 count)
         return;
     m_inboxCount = count;
     m_rows->rowChanged(0);
-    Q_EMIT inboxCountChanged(count);
 }
 
 QStringList ChoicesTableViewController::objectValue(int row) const

@@ -19,7 +19,6 @@ class ChoicesTableViewController : public QObject
     Q_OBJECT
 public:
     static constexpr int kRowCount = 5;
-    enum Role { ImageNameRole = Qt::UserRole + 1 };
 
     explicit ChoicesTableViewController(QObject* parent = nullptr);
     ~ChoicesTableViewController() override;
@@ -42,9 +41,6 @@ public:
     // The window's own view switches show which row is chosen.
     void selectRow(int row);
     void deselectAll();
-
-Q_SIGNALS:
-    void inboxCountChanged(quint64 count);
 
 private:
     class Rows;

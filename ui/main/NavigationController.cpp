@@ -195,18 +195,8 @@ void NavigationController::menuNeedsUpdate(QMenu* menu)
 
 void NavigationController::refreshButtons()
 {
-    const bool back = m_currentIndex > 0;
-    const bool forward = m_currentIndex < m_entries.size() - 1;
-    m_backAction->setEnabled(back);
-    m_forwardAction->setEnabled(forward);
-    if (back != m_canGoBack) {
-        m_canGoBack = back;
-        Q_EMIT canGoBackChanged(back);
-    }
-    if (forward != m_canGoForward) {
-        m_canGoForward = forward;
-        Q_EMIT canGoForwardChanged(forward);
-    }
+    m_backAction->setEnabled(canGoBack());
+    m_forwardAction->setEnabled(canGoForward());
 }
 
 void NavigationController::setButtons(QToolButton* back, QToolButton* forward)

@@ -35,8 +35,8 @@ public:
     ManagedObject* currentObject() const;
     qint64 currentIndex() const { return m_currentIndex; }
     QList<QUrl> entries() const { return m_entries; }
-    bool canGoBack() const { return m_canGoBack; }
-    bool canGoForward() const { return m_canGoForward; }
+    bool canGoBack() const { return m_currentIndex > 0; }
+    bool canGoForward() const { return m_currentIndex < m_entries.size() - 1; }
 
     // Records that a project or an item is shown. Unforced, a project whose item is the current
     // entry is not recorded after it (selecting an item also selects its project).
@@ -60,10 +60,6 @@ public:
     // Told about each item visited, for the recently visited items.
     void setRecentItemRecorder(std::function<void(TODOItem* item)> recorder) { m_recordRecentItem = std::move(recorder); }
 
-Q_SIGNALS:
-    void canGoBackChanged(bool canGoBack);
-    void canGoForwardChanged(bool canGoForward);
-
 private:
     ManagedObject* objectAt(qint64 index) const;
     // The position of the entry that names the object, or -1.
@@ -76,8 +72,6 @@ private:
     NavigationTarget* m_target;
     QList<QUrl> m_entries; // oldest first
     qint64 m_currentIndex = -1;
-    bool m_canGoBack = false;
-    bool m_canGoForward = false;
     std::unique_ptr<QMenu> m_backMenu;
     std::unique_ptr<QMenu> m_forwardMenu;
     QAction* m_backAction;

@@ -17,8 +17,6 @@ public:
     PanelSegmentedControl(const QStringList& segmentTitles, const CapManager& capabilities, QWidget* parent = nullptr);
 
     QToolButton* segment(int index) const { return m_segments.value(index); }
-    qint64 inboxCount() const { return m_inboxCount; }
-    qint64 teamCount() const { return m_teamCount; }
     void setInboxCount(qint64 count);
     void setTeamCount(qint64 count);
     // The badge of a count: as high as the control, as wide as that height less 10 points for one
