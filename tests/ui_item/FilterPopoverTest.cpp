@@ -1,0 +1,307 @@
+#include "FilterFixture.h"
+
+#include "collaboration/AvatarManager.h"
+#include "collaboration/CollaborationManager.h"
+#include "platform/NotificationCenter.h"
+#include "platform/widgets/Popover.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListView>
+#include <QMenu>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class FilterPopoverTest : public FilterFixture
+{
+protected:
+    void SetUp() override
+    {
+        FilterFixture::SetUp();
+        events = std::make_unique<RecordedEvents>(folder.file(QStringLiteral("analytics.log")));
+    }
+
+    QStringList itemTexts(QComboBox* popUp) const
+    {
+        QStringList texts;
+        for (int i = 0; i < popUp->count(); ++i)
+            texts.append(popUp->itemText(i));
+        return texts;
+    }
+
+    // Picks the item of a pop-up with the keyboard, as a person would.
+    void pick(QComboBox* popUp, const QString& text)
+    {
+        const int target = popUp->findText(text);
+        ASSERT_GE(target, 0) << text.toStdString();
+        while (popUp->currentIndex() != target)
+            QTest::keyClick(popUp, popUp->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+    }
+
+    // The quick menu the filter popped up last.
+    QMenu* quickMenu(QWidget* over) const
+    {
+        const auto menus = over->findChildren<QMenu*>(QStringLiteral("filterQuickMenu"));
+        return menus.isEmpty() ? nullptr : menus.last();
+    }
+
+    std::unique_ptr<RecordedEvents> events;
+};
+
+TEST_F(FilterPopoverTest, TypingActsOnTheLastEditOnceTheTypingPauses)
+{
+    ItemTag* home = tag(QStringLiteral("home"), {item(QStringLiteral("chores"))});
+    makeFilter();
+    showWindow();
+    searchField->setFocus();
+    QSignalSpy announced(filter.get(), &ItemFilter::filtersChanged);
+    QTest::keyClicks(searchField, QStringLiteral("Foo tag:ho"));
+    scheduler.advance(100ms);
+    QTest::keyClicks(searchField, QStringLiteral("me"));
+    scheduler.advance(150ms);
+    EXPECT_TRUE(filter->selectedTags().isEmpty());
+    EXPECT_EQ(announced.size(), 0);
+    scheduler.advance(50ms);
+    EXPECT_EQ(filter->selectedTags(), QList<ItemTag*>{home});
+    EXPECT_EQ(searchField->text(), QStringLiteral("foo tag:home"));
+    EXPECT_EQ(filter->premadeFilterState(), 1u);
+    EXPECT_GE(announced.size(), 1);
+    EXPECT_EQ(filter->searchString(), QStringLiteral("foo"));
+
+    // A tag token naming no tag selects nothing.
+    searchField->selectAll();
+    QTest::keyClicks(searchField, QStringLiteral("tag:nowhere"));
+    scheduler.advance(200ms);
+    EXPECT_TRUE(filter->selectedTags().isEmpty());
+}
+
+TEST_F(FilterPopoverTest, TheFindCommandOpensThePopoverUnderTheSearchFieldAndTypingGoesOn)
+{
+    makeFilter();
+    showWindow();
+    window.findChildren<QLineEdit*>().last()->setFocus();
+    filter->showIn(searchField);
+    filter->showIn(searchField);
+    ASSERT_TRUE(filter->popover().isShown());
+    EXPECT_GT(filter->popover().geometry().top(), searchField->mapToGlobal(QPoint(0, searchField->height())).y() - 1);
+    EXPECT_EQ(events->names(), (QStringList{"Show Filter", "Show Filter"}));
+
+    // Keys reach the open popover (as the window system delivers them) and go on to the field.
+    QWindow* popover = filter->popover().windowHandle();
+    for (const char c : {'m', 'i', 'l', 'k'})
+        QTest::keyClick(popover, c);
+    EXPECT_EQ(searchField->text(), QStringLiteral("milk"));
+    QTest::keyClick(popover, Qt::Key_Return);
+    EXPECT_FALSE(filter->popover().isShown());
+    EXPECT_EQ(searchField->text(), QStringLiteral("milk"));
+
+    filter->showIn(searchField);
+    QTest::keyClick(filter->popover().windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(filter->popover().isShown());
+    EXPECT_EQ(searchField->text(), QStringLiteral("milk"));
+    QApplication::setActiveWindow(&window); // as the window manager does once the popover is gone
+    EXPECT_EQ(QApplication::focusWidget(), &window);
+
+    // Return in the field itself gives up the focus, so typing goes back to the lists.
+    searchField->setFocus();
+    QTest::keyClick(searchField, Qt::Key_Return);
+    EXPECT_FALSE(searchField->hasFocus());
+    EXPECT_EQ(searchField->text(), QStringLiteral("milk"));
+}
+
+TEST_F(FilterPopoverTest, ASenderInNoShownWindowOpensNothing)
+{
+    makeFilter();
+    QLineEdit loose;
+    filter->showIn(&loose);
+    filter->showIn(nullptr);
+    EXPECT_FALSE(filter->popover().isShown());
+    EXPECT_TRUE(events->names().isEmpty());
+}
+
+TEST_F(FilterPopoverTest, ThePeoplePopUpsListMeAnybodyAndTheOtherCollaboratorsByName)
+{
+    makeFilter();
+    QComboBox toolbarOwner;
+    filter->setQuickDelegatedToPopUpButton(&toolbarOwner);
+    EXPECT_EQ(itemTexts(filter->view().owner()), (QStringList{"Me", "", "Anybody", "Ann Archer", "Bob Baker"}));
+    EXPECT_EQ(itemTexts(&toolbarOwner), (QStringList{"Just my Items", "", "Anybody", "Ann Archer", "Bob Baker"}));
+    EXPECT_EQ(toolbarOwner.currentText(), QStringLiteral("Anybody"));
+    EXPECT_EQ(filter->view().creator()->toolTip(), QStringLiteral("Filter by creator"));
+    EXPECT_EQ(filter->view().completer()->itemData(4, Qt::ToolTipRole).toString(), bob.email);
+
+    // A newer list rebuilds them; the same list again changes nothing.
+    User cy;
+    cy.username = cy.email = QStringLiteral("cy@example.com");
+    freshCollaborators({bob, cy, ann});
+    EXPECT_EQ(itemTexts(&toolbarOwner), (QStringList{"Just my Items", "", "Anybody", "cy@example.com", "Ann Archer", "Bob Baker"}));
+    filter->view().owner()->setCurrentIndex(0);
+    freshCollaborators({ann, bob, cy});
+    EXPECT_EQ(filter->view().owner()->currentIndex(), 0);
+}
+
+TEST_F(FilterPopoverTest, ChoosingOwnersNarrowsToThemAndAnybodyClearsThem)
+{
+    TODOItem* mine = item(QStringLiteral("mine"));
+    mine->setOwnerUsername(me.email);
+    TODOItem* anns = item(QStringLiteral("ann's"));
+    anns->setOwnerUsername(ann.email);
+    makeFilter();
+    QComboBox toolbarOwner;
+    window.layout()->addWidget(&toolbarOwner);
+    filter->setQuickDelegatedToPopUpButton(&toolbarOwner);
+    showWindow();
+
+    pick(filter->view().owner(), QStringLiteral("Ann Archer"));
+    EXPECT_EQ(filter->selectedOwners(), QList<User>{ann});
+    EXPECT_EQ(toolbarOwner.currentText(), QStringLiteral("Ann Archer"));
+    EXPECT_EQ(passing({mine, anns}), QStringList{"ann's"});
+
+    QTest::keyClick(&window, Qt::Key_M, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(filter->delegatedTo(), std::optional<User>(me));
+    EXPECT_EQ(passing({mine, anns}), QStringList{"mine"});
+
+    QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(filter->delegatedTo().has_value());
+    EXPECT_TRUE(filter->selectedOwners().isEmpty());
+    EXPECT_EQ(passing({mine, anns}).size(), 2);
+    EXPECT_EQ(filter->premadeFilterState(), 1u);
+}
+
+TEST_F(FilterPopoverTest, ChoosingWhoCompletedShowsCompletedItems)
+{
+    makeFilter();
+    ASSERT_EQ(defaults->integerValue(ItemFilter::kItemFilterState), 0);
+    defaults->setValue(ItemFilter::kItemFilterState, 1);
+    QSignalSpy announced(filter.get(), &ItemFilter::filtersChanged);
+    pick(filter->view().completer(), QStringLiteral("Bob Baker"));
+    EXPECT_EQ(filter->completedBy(), std::optional<User>(bob));
+    EXPECT_EQ(defaults->integerValue(ItemFilter::kItemFilterState), 0);
+    EXPECT_GE(announced.size(), 1);
+}
+
+TEST_F(FilterPopoverTest, DeletingTagsAsksTagByTagAndStopsAtNoToAll)
+{
+    TODOItem* a = item(QStringLiteral("a"));
+    TODOItem* b = item(QStringLiteral("b"));
+    ItemTag* errands = tag(QStringLiteral("errands"), {a, b});
+    ItemTag* home = tag(QStringLiteral("home"), {a});
+    ItemTag* work = tag(QStringLiteral("work"), {b});
+    makeFilter();
+    selectTags({errands, home, work});
+    alerts->answers = {AlertPresenter::kThirdButton, AlertPresenter::kSecondButton}; // "Yes", "No to all"
+    QTest::keyClick(filter->view().tags(), Qt::Key_Delete);
+    ASSERT_EQ(alerts->shown.size(), 2);
+    EXPECT_EQ(alerts->shown[0].message, QStringLiteral("Removing item tags"));
+    EXPECT_EQ(alerts->shown[0].buttons, (QStringList{"No", "No to all", "Yes", "Yes to all"}));
+    EXPECT_EQ(alerts->shown[0].informativeText,
+              QStringLiteral("Do you want to remove tag 'errands'?\nThis operation will affect 2 items"));
+    EXPECT_EQ(alerts->shown[1].informativeText,
+              QStringLiteral("Do you want to remove tag 'home'?\nThis operation will affect 1 item"));
+    EXPECT_TRUE(errands->items().isEmpty());
+    EXPECT_EQ(home->items().size(), 1);
+    EXPECT_EQ(work->items().size(), 1);
+    EXPECT_TRUE(events->names().isEmpty());
+
+    // One tag: "No" keeps it, "Yes" takes it off its items.
+    filter->setSelectedTags({home});
+    alerts->answers = {AlertPresenter::kFirstButton};
+    filter->deleteSelectedTags();
+    EXPECT_EQ(alerts->shown.last().buttons, (QStringList{"No", "Yes"}));
+    EXPECT_EQ(home->items().size(), 1);
+    alerts->answers = {AlertPresenter::kSecondButton};
+    filter->deleteSelectedTags();
+    EXPECT_TRUE(home->items().isEmpty());
+    EXPECT_EQ(events->names(), (QStringList{"Show Tag Picker", "Show Tag Picker"}));
+    EXPECT_EQ(filter->tagsArrayController().count(), 1); // only "work" is still on an item
+}
+
+TEST_F(FilterPopoverTest, TheWindowsPopUpsShowAndWriteTheStoredValuesUntilUnset)
+{
+    makeFilter();
+    QComboBox sort, status, followed, time;
+    filter->setUpSortWithPopUpButton(&sort);
+    filter->setUpItemFilterWithPopUpButton(&status);
+    filter->setUpItemInFilterWithPopUpButton(&followed);
+    filter->setUpTimeFilterWithPopUpButton(&time);
+    EXPECT_EQ(sort.count(), 17);
+    EXPECT_EQ(time.count(), 11);
+
+    QSignalSpy sorted(filter.get(), &ItemFilter::sortDescriptorsChanged);
+    pick(&sort, QStringLiteral("Title"));
+    EXPECT_EQ(defaults->integerValue(ItemFilter::kItemSortingState), 1);
+    EXPECT_EQ(sorted.size(), 1);
+    EXPECT_EQ(filter->premadeFilterState(), 1u);
+
+    pick(&status, QStringLiteral("Items with Files"));
+    EXPECT_EQ(defaults->integerValue(ItemFilter::kItemFilterState), 4);
+    pick(&time, QStringLiteral("Today"));
+    EXPECT_EQ(filter->timeRange().minSelectedDate(), clock.now().toLocalTime().date().startOfDay());
+
+    // Another writer: the pop-ups follow.
+    filter->reset();
+    EXPECT_EQ(status.currentText(), QStringLiteral("Open Items"));
+    EXPECT_EQ(time.currentText(), QStringLiteral("Any Time"));
+    defaults->setValue(ItemFilter::kItemInFilterState, 1);
+    EXPECT_EQ(followed.currentText(), QStringLiteral("Followed Items"));
+
+    filter->unsetSortWithPopUpButton(&sort);
+    defaults->setValue(ItemFilter::kItemSortingState, 10);
+    EXPECT_EQ(sort.currentText(), QStringLiteral("Title"));
+    pick(&sort, QStringLiteral("Owner"));
+    EXPECT_EQ(defaults->integerValue(ItemFilter::kItemSortingState), 10);
+}
+
+TEST_F(FilterPopoverTest, QuickMenusShowTheCurrentValueAndApplyTheChoice)
+{
+    makeFilter();
+    showWindow();
+    QWidget* button = window.findChildren<QLineEdit*>().last();
+
+    filter->showSortQuickMenu(button);
+    QMenu* menu = quickMenu(button);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->actions().first()->isChecked()); // the manual order
+    menu->actions().at(10)->trigger();                  // newest first
+    EXPECT_EQ(defaults->integerValue(ItemFilter::kItemSortingState), 10);
+    menu->close();
+
+    filter->showSortQuickMenu(button);
+    quickMenu(button)->actions().last()->trigger(); // starred items on top
+    EXPECT_TRUE(defaults->boolValue(ItemFilter::kIsStarredItemsOnTop));
+    quickMenu(button)->close();
+
+    filter->showInFilterQuickMenu(button);
+    quickMenu(button)->actions().at(1)->trigger();
+    EXPECT_EQ(defaults->integerValue(ItemFilter::kItemInFilterState), 1);
+    quickMenu(button)->close();
+
+    filter->showAdvancedFilterQuickMenu(button);
+    quickMenu(button)->actions().at(8)->trigger();
+    EXPECT_EQ(defaults->integerValue(ItemFilter::kPremadeFilterState), 8);
+    EXPECT_EQ(events->names(), (QStringList{"Quick Sort", "Quick Sort", "Quick Filter", "Quick Filter"}));
+}
+
+TEST_F(FilterPopoverTest, CollaboratorsAreReloadedEveryMinuteAndOnceForABurstOfAvatars)
+{
+    int asked = 0;
+    auto s = services();
+    s.collaborators = [&asked, this](std::function<void(const QList<User>&)>) {
+        ++asked;
+        return collaboratorList;
+    };
+    filter = std::make_unique<AdvancedFilterViewController>(s);
+    EXPECT_EQ(asked, 1);
+    scheduler.advance(60s);
+    EXPECT_EQ(asked, 2);
+    for (int i = 0; i < 3; ++i)
+        NotificationCenter::defaultCenter().post(AvatarManager::kAvatarsUpdatedNotification);
+    scheduler.advance(2500ms);
+    EXPECT_EQ(asked, 3);
+    NotificationCenter::defaultCenter().post(CollaborationManager::kNotificationUpdatedCollaborators);
+    EXPECT_EQ(asked, 4);
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+// The filter's tags: their selection, the search text that mirrors it, and deleting tags.
+#include "ui/item/AdvancedFilterViewController.h"
+
+#include "model/ItemTag.h"
+#include "model/TagManager.h"
+#include "platform/Analytics.h"
+#include "platform/widgets/AlertPresenter.h"
+#include "ui/item/FilterSearchText.h"
+
+#include <QLineEdit>
+
+QList<ItemTag*> AdvancedFilterViewController::selectedTags() const
+{
+    QList<ItemTag*> tags;
+    for (ManagedObject* tag : m_tags.selectedObjects())
+        tags.append(static_cast<ItemTag*>(tag));
+    return tags;
+}
+
+QStringList AdvancedFilterViewController::tokenizeSearchField() const
+{
+    return FilterSearchText::tokenize(m_searchField ? m_searchField->text() : QString());
+}
+
+QString AdvancedFilterViewController::searchString() const
+{
+    return FilterSearchText::textPart(tokenizeSearchField());
+}
+
+void AdvancedFilterViewController::changeTagsByProgram(const std::function<void()>& change)
+{
+    const bool wasChanging = std::exchange(m_tagsChangingByProgram, true);
+    change();
+    m_tagsChangingByProgram = wasChanging;
+}
+
+// The user's pick of tags makes the filter custom; any new selection rewrites the search text
+// and is announced.
+void AdvancedFilterViewController::tagSelectionChanged()
+{
+    if (!m_tagsChangingByProgram)
+        enableCustomFilter();
+    if (!m_observingFilters || m_tags.selectionIndexes() == m_lastSelectionIndexes)
+        return;
+    m_lastSelectionIndexes = m_tags.selectionIndexes();
+    computeSearchFieldFromTags();
+    updateFilters();
+}
+
+void AdvancedFilterViewController::setSelectedTags(const QList<ItemTag*>& tags)
+{
+    changeTagsByProgram([this, &tags] { m_tags.setSelectedObjects(QList<ManagedObject*>(tags.cbegin(), tags.cend())); });
+    computeSearchFieldFromTags();
+}
+
+void AdvancedFilterViewController::resetTags()
+{
+    changeTagsByProgram([this] { m_tags.clearSelection(); });
+}
+
+void AdvancedFilterViewController::updateSearchField()
+{
+    TagManager& tagManager = TagManager::sharedInstance();
+    QList<ManagedObject*> named;
+    for (const QString& name : FilterSearchText::tagNames(tokenizeSearchField()))
+        if (tagManager.existsItemTagForName(name, m_services.context))
+            named.append(tagManager.getItemTagForName(name, m_services.context));
+    changeTagsByProgram([this, &named] { m_tags.setSelectedObjects(named); });
+    enableCustomFilter();
+    updateFilters();
+}
+
+void AdvancedFilterViewController::computeSearchFieldFromTags()
+{
+    if (!m_searchField)
+        return;
+    QStringList names;
+    for (const ItemTag* tag : selectedTags())
+        names.append(tag->name());
+    m_searchField->setText(FilterSearchText::withTags(searchString(), names));
+}
+
+void AdvancedFilterViewController::deleteSelectedTags()
+{
+    const QList<ItemTag*> tags = selectedTags();
+    if (tags.isEmpty())
+        return;
+    Alert alert;
+    alert.style = Alert::Style::Warning;
+    alert.message = QStringLiteral("Removing item tags");
+    const bool several = tags.size() > 1;
+    alert.buttons = several ? QStringList{QStringLiteral("No"), QStringLiteral("No to all"), QStringLiteral("Yes"),
+                                          QStringLiteral("Yes to all")}
+                            : QStringList{QStringLiteral("No"), QStringLiteral("Yes")};
+    const int yes = several ? AlertPresenter::kThirdButton : AlertPresenter::kSecondButton;
+    bool yesToAll = false;
+    for (ItemTag* tag : tags) {
+        if (!yesToAll) {
+            const qsizetype items = tag->items().size();
+            const QString affected = items > 0 ? QStringLiteral("This operation will affect %1 item%2")
+                                                     .arg(items)
+                                                     .arg(items > 1 ? QStringLiteral("s") : QString())
+                                               : QString();
+            alert.informativeText =
+                QStringLiteral("%1\n%2").arg(QStringLiteral("Do you want to remove tag '%1'?").arg(tag->name()), affected);
+            const int answer = m_services.alerts->runModal(alert);
+            if (several && answer == AlertPresenter::kSecondButton)
+                return; // "No to all"
+            yesToAll = several && answer == AlertPresenter::kFourthButton;
+            if (answer != yes && !yesToAll)
+                continue;
+        }
+        TagManager::sharedInstance().deleteItemTag(tag);
+    }
+    changeTagsByProgram([this] { m_tags.rearrangeObjects(); });
+    Analytics::recordEvent(QStringLiteral("Show Tag Picker"));
+}

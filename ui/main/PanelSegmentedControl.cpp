@@ -1,0 +1,83 @@
+#include "ui/main/PanelSegmentedControl.h"
+
+#include "collaboration/CapManager.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QToolButton>
+
+namespace {
+
+constexpr int kInboxSegment = 0;
+constexpr int kTeamSegment = 2;
+
+} // namespace
+
+PanelSegmentedControl::PanelSegmentedControl(const QStringList& segmentTitles, const CapManager& capabilities,
+                                             QWidget* parent)
+    : QWidget(parent), m_capabilities(capabilities)
+{
+    setObjectName(QStringLiteral("panelSegmentedControl"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (const QString& title : segmentTitles) {
+        auto* segment = new QToolButton(this);
+        segment->setObjectName(QStringLiteral("panelSegment%1").arg(m_segments.size()));
+        segment->setText(title);
+        segment->setAccessibleName(title);
+        segment->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        layout->addWidget(segment);
+        m_segments.append(segment);
+    }
+}
+
+void PanelSegmentedControl::setInboxCount(qint64 count)
+{
+    if (count == m_inboxCount)
+        return;
+    m_inboxCount = count;
+    showBadge(kInboxSegment, count, true);
+}
+
+void PanelSegmentedControl::setTeamCount(qint64 count)
+{
+    if (count == m_teamCount)
+        return;
+    m_teamCount = count;
+    showBadge(kTeamSegment, count, m_capabilities.hasCapability(CapManager::kCollaborationCap));
+}
+
+void PanelSegmentedControl::showBadge(int segmentIndex, qint64 count, bool shown)
+{
+    QToolButton* button = segment(segmentIndex);
+    if (!button)
+        return;
+    if (!shown || count < 1) {
+        button->setIcon(QIcon());
+        return;
+    }
+    const QImage badge = imageForCount(count);
+    button->setIconSize(badge.size());
+    button->setIcon(QIcon(QPixmap::fromImage(badge)));
+}
+
+QImage PanelSegmentedControl::imageForCount(qint64 count) const
+{
+    const QString text = QString::number(count);
+    const int height = this->height();
+    int width = height;
+    if (text.size() == 1)
+        width -= 10;
+    else if (text.size() >= 3)
+        width += 10;
+    QImage image(std::max(width, 1), std::max(height, 1), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("Helvetica"));
+    font.setPointSize(14);
+    painter.setFont(font);
+    painter.setPen(Qt::red);
+    painter.drawText(QRect(0, -1, width, height), Qt::AlignCenter, text);
+    return image;
+}
