@@ -86,7 +86,8 @@ std::optional<QColor> ColorHelpers::colorWithString(const QString& text)
 
 QColor ColorHelpers::textColorForBackground(const QColor& background, double threshold)
 {
-    if (background.toHsv().valueF() > threshold)
+    // Compared at the colour's own precision, so that a brightness of exactly the threshold is not above it.
+    if (background.toHsv().valueF() > float(threshold))
         return QColor(Qt::black);
     return QColor::fromRgbF(0.9f, 0.9f, 0.9f, 1.0f);
 }
