@@ -79,6 +79,11 @@ TEST_F(ImageFactoryTest, ProgressAloneShowsTheBarAlongTheBottomAndThePercentage)
     // Done: a full bar in pure green.
     const QImage done = factory.imageOfSize(kSize, *item(QString(), 100));
     EXPECT_TRUE(near(done.pixelColor(int(0.95 * kSide), barY), QColor(0, 255, 0)));
+    // "100%" fits across the picture instead of being cut at both ends.
+    for (int y = 0; y < int(0.85 * kSide); ++y) {
+        EXPECT_LT(done.pixelColor(0, y).alpha(), 60) << y;
+        EXPECT_LT(done.pixelColor(kSide - 1, y).alpha(), 60) << y;
+    }
 }
 
 TEST_F(ImageFactoryTest, TheDueDiscFillsTheIconSpaceAloneAndItsLowerRightQuarterBesideAnIcon)

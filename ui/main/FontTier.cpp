@@ -2,7 +2,8 @@
 
 #include "platform/UserDefaults.h"
 
-#include <QtGlobal>
+#include <QHeaderView>
+#include <QTableView>
 
 namespace {
 
@@ -30,4 +31,17 @@ float FontTier::rowHeight(int tier)
 {
     static constexpr float heights[] = {20, 24, 28, 32, 35, 38, 40, 45, 50};
     return heights[bounded(tier)];
+}
+
+void FontTier::followRowHeight(QTableView& table, UserDefaults* defaults)
+{
+    UserDefaults& source = defaults ? *defaults : UserDefaults::standardUserDefaults();
+    QHeaderView* rows = table.verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(qRound(currentQuadrantRowHeight(&source)));
+    QObject::connect(&source, &UserDefaults::valueChanged, rows, [rows, &source](const QString& key) {
+        if (key == kFontTierKey)
+            rows->setDefaultSectionSize(qRound(currentQuadrantRowHeight(&source)));
+    });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+class QTableView;
 class UserDefaults;
 
 // The size of text in item lists: the user default "FONT_TIER" picks one of nine tiers, each with a
@@ -19,4 +20,8 @@ public:
 
     static float currentFontSize(const UserDefaults* defaults = nullptr) { return fontSize(current(defaults)); }
     static float currentQuadrantRowHeight(const UserDefaults* defaults = nullptr) { return rowHeight(current(defaults)); }
+
+    // Gives every row of the table the current tier's height, fixed, and the new height whenever
+    // the tier changes.
+    static void followRowHeight(QTableView& table, UserDefaults* defaults = nullptr);
 };

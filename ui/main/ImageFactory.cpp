@@ -134,6 +134,10 @@ void ImageFactory::addText(const QString& text, const QColor& color, const QRect
         return;
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPointSizeF(size);
+    // Wide fonts would cut "100%" at both ends: the text also shrinks until it fits across.
+    const qreal width = QFontMetricsF(font, painter.device()).horizontalAdvance(text);
+    if (width > rect.width())
+        font.setPointSizeF(qMax(1.0, size * rect.width() / width));
     painter.save();
     painter.setFont(font);
     painter.setPen(color);

@@ -34,7 +34,8 @@ public:
     QImage imageOfSize(const QSize& size, const TODOItem& item);
     QString composeKeyForImageOfSize(const QSize& size, const TODOItem& item, bool showingProgress) const;
     // Draws the text centred both ways in the rectangle, on one line, in the system font at the
-    // largest size whose line fits 0.6 of the rectangle's height. An empty text draws nothing.
+    // largest size whose line fits 0.6 of the rectangle's height, smaller where the text would not
+    // fit across. An empty text draws nothing.
     static void addText(const QString& text, const QColor& color, const QRectF& rect, QPainter& painter);
     void clear() { m_imagesCache.clear(); }
     int cachedCount() const { return int(m_imagesCache.count()); }
