@@ -25,8 +25,6 @@ const QString kHidingAvatarsInItemsKey = QStringLiteral("kHidingAvatarsInItems")
 const QString kIsHidingItemTagsKey = QStringLiteral("kIsHidingItemTags");
 const QString kIsShowingStarKey = QStringLiteral("kIsShowingStar");
 
-// Pictures are asked for at 64 points, so that they stay sharp at the highest tiers.
-constexpr int kPicturePoints = 64;
 constexpr qreal kMinimumWidthForAvatar = 100;
 constexpr qreal kTitleInset = 2;
 constexpr int kTagFontPixels = 9;
@@ -78,7 +76,8 @@ int ItemCustomCell::notesFontSize() const
 ItemCellContent ItemCustomCell::contentForItem(const TODOItem& item, qreal devicePixelRatio) const
 {
     ImageFactory& images = m_sources.images ? *m_sources.images : ImageFactory::sharedInstance();
-    const int side = qRound(kPicturePoints * devicePixelRatio);
+    // Pictures are rendered at the size they are drawn, so that rows never scale them while painting.
+    const int side = qRound(rowHeight() * devicePixelRatio);
     ItemCellContent content;
     content.icon = images.imageOfSize(QSize(side, side), item);
     content.title = item.name().trimmed();
@@ -210,7 +209,7 @@ void ItemCustomCell::paintContent(QPainter& painter, const QStyleOptionViewItem&
     }
 
     if (isShowingStar())
-        painter.drawImage(at.star, NamedImages::image(content.starred ? QStringLiteral("star_on") : QStringLiteral("star_off.png")));
+        painter.drawPixmap(at.star.topLeft(), star(content.starred, at.star.size(), painter.device()->devicePixelRatioF()));
 
     if (!at.avatar.isEmpty()) {
         const QRectF inset = at.avatar.adjusted(5, 5, -5, -5);
@@ -258,6 +257,19 @@ QString ItemCustomCell::fitTitle(const QString& title, const QFont& font, qreal 
 {
     // Qt cuts between whole characters (grapheme clusters), never inside a surrogate pair.
     return QFontMetricsF(font).elidedText(title, Qt::ElideRight, width);
+}
+
+QPixmap ItemCustomCell::star(bool starred, const QSizeF& size, qreal devicePixelRatio) const
+{
+    const QSize pixels = (size * devicePixelRatio).toSize();
+    const quint64 key = (quint64(starred) << 40) | (quint64(quint32(pixels.width())) << 20) | quint32(pixels.height());
+    if (const auto found = m_stars.constFind(key); found != m_stars.constEnd())
+        return *found;
+    const QImage image = NamedImages::image(starred ? QStringLiteral("star_on") : QStringLiteral("star_off.png"));
+    QPixmap scaled = QPixmap::fromImage(image.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    scaled.setDevicePixelRatio(devicePixelRatio);
+    m_stars.insert(key, scaled);
+    return scaled;
 }
 
 void ItemCustomCell::paintTags(QPainter& painter, const QRectF& area, const QStringList& tags) const

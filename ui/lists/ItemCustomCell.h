@@ -2,6 +2,8 @@
 
 #include "ui/lists/ItemCellContent.h"
 
+#include <QHash>
+#include <QPixmap>
 #include <QRectF>
 #include <QStyledItemDelegate>
 
@@ -103,7 +105,10 @@ private:
     bool isOverdue(const ItemCellContent& content) const;
     void paintContent(QPainter& painter, const QStyleOptionViewItem& option, const ItemCellContent& content) const;
     void paintTags(QPainter& painter, const QRectF& area, const QStringList& tags) const;
+    // The star at the size it is drawn, scaled once per size.
+    QPixmap star(bool starred, const QSizeF& size, qreal devicePixelRatio) const;
 
     Sources m_sources;
     bool m_forceHideAvatar = false;
+    mutable QHash<quint64, QPixmap> m_stars; // by starred and pixel size
 };
