@@ -12,6 +12,7 @@
 #include "shell/StatusBarItem.h"
 #include "shell/StoreOpener.h"
 #include "shell/CollaborationWiring.h"
+#include "shell/InterfaceWiring.h"
 #include "shell/SyncEngineWiring.h"
 #include "shell/UrlSchemeRegistrar.h"
 
@@ -95,6 +96,7 @@ AppDelegate::AppDelegate(const ShellEnvironment& environment, UserDefaults& defa
         // One sync engine per process: instant sync starts once the store is open.
         new SyncEngineWiring(*this);
         new CollaborationWiring(*this);
+        new InterfaceWiring(*this);
     }
     // The store may outlive this delegate.
     m_store.setSaveFaultHandler([self = QPointer<AppDelegate>(this)](StoreFault fault) {

@@ -1,0 +1,35 @@
+#include "ui/main/ColoredView.h"
+
+#include "ui/main/ColorHelpers.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPaintEvent>
+
+ColoredView::ColoredView(QWidget* parent) : QWidget(parent)
+{
+}
+
+void ColoredView::setBackgroundColor(const QString& colorText)
+{
+    m_backgroundColor = colorText;
+    m_actualColor = ColorHelpers::colorWithString(colorText);
+    update();
+}
+
+void ColoredView::setBackgroundColorExplicit(const QColor& color)
+{
+    m_backgroundColor.clear();
+    m_actualColor = color;
+}
+
+void ColoredView::paintEvent(QPaintEvent* event)
+{
+    if (!m_actualColor)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, m_radius > 0);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(event->rect()), m_radius, m_radius);
+    painter.fillPath(shape, *m_actualColor);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+class Avatar;
+class Clock;
+class MainWindowState;
+class QString;
+class UserDefaults;
+class ValueTransformerRegistry;
+
+// The program's own value transformers, by the names that views bind them with: yes/no tests for
+// hidden and enabled states, titles and counters of menus and buttons, status images, avatars,
+// colours, links. Each name has one conversion; none is registered under two names.
+//
+// Values go in and out as QVariant: numbers and texts as themselves, store objects as
+// ManagedObject*, lists of store objects as QList<ManagedObject*>, people as User, pictures as
+// QImage, colours as QColor, styled texts as AttributedText. A missing value is an invalid QVariant.
+class InterfaceValueTransformers
+{
+public:
+    // What some transformers read besides their input, at the moment they transform.
+    struct Sources
+    {
+        // The main window; may be set once the window exists. Without it nothing is selected, the
+        // first quadrant has the focus and no filter narrows the lists.
+        const MainWindowState* window = nullptr;
+        const UserDefaults* defaults = nullptr; // the user's defaults when none is given
+        const Clock* clock = nullptr;           // the system clock when none is given
+        std::function<bool()> isOnline;         // the sync client's online state; offline when not set
+        // The avatar manager's avatar of an e-mail address, and the signed-in user's; none when not set.
+        std::function<Avatar*(const QString& email)> avatarForEmail;
+        std::function<Avatar*()> avatarForMe;
+    };
+
+    InterfaceValueTransformers() = delete;
+
+    // Registers every transformer; they read `sources` each time they transform.
+    static void registerAll(ValueTransformerRegistry& registry, std::shared_ptr<const Sources> sources);
+};

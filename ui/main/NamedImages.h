@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+// The program's own pictures by resource name ("star_on", "green_filecabinet128.png"): item icons,
+// stars, status and avatar placeholders. A name may be given with or without ".png".
+class NamedImages
+{
+public:
+    NamedImages() = delete;
+
+    // A null image for a name the program has no picture of. Main thread only.
+    static QImage image(const QString& name);
+};
