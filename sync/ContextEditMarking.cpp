@@ -51,7 +51,13 @@ void ContextEditMarking::markChanges(const ObjectChanges& changes)
         }
     if (candidates.isEmpty())
         return;
+    // The marks are bookkeeping, not edits: undo passes over them, and an undone edit is sent too.
+    UndoManager* undo = m_context ? m_context->undoManager() : nullptr;
+    if (undo)
+        undo->disableUndoRegistration();
     m_restManager->markAsEditedIfNeeded(candidates);
+    if (undo)
+        undo->enableUndoRegistration();
     // An object marked before (and not sent yet) asks for a send as well.
     bool sendProjects = false;
     bool sendItems = false;

@@ -23,6 +23,10 @@ void MainWindowController::enableUndoRegistration()
         m_editMarking = new ContextEditMarking(context, m_services.rest, this);
         m_services.rest->setUndoRegistrationSwitch(m_editMarking);
         connect(context, &ObjectContext::objectsDidChange, this, &MainWindowController::rearrangeIfNeeded);
+        // What the program wrote while it started (the account record, the sync dates) is no edit
+        // of the user's to undo.
+        context->processPendingChanges();
+        context->undoManager()->removeAllActions();
     }
     m_editMarking->enableUndoRegistration();
 }
