@@ -148,6 +148,7 @@ void MainWindowController::buildLayout()
 
     m_splitView = new MainSplitView(m_contentView);
     m_splitView->setObjectName(QStringLiteral("splitView"));
+    m_splitView->setStyleSheet(QStringLiteral("#splitView::handle { background-color: rgb(204, 204, 204); }"));
     content->addWidget(m_splitView, 1);
 
     // Left: the choices above the invitations strip and the project list.
@@ -157,6 +158,11 @@ void MainWindowController::buildLayout()
     projects->setContentsMargins(0, 0, 0, 0);
     projects->setSpacing(0);
     projects->addWidget(m_choices->widget());
+    auto* projectsTitle = new QLabel(QStringLiteral("Projects"));
+    projectsTitle->setObjectName(QStringLiteral("projectsTitle"));
+    projectsTitle->setContentsMargins(6, 10, 6, 4);
+    projectsTitle->setForegroundRole(QPalette::PlaceholderText);
+    projects->addWidget(projectsTitle);
     m_sharedAlertView = new QLabel(QStringLiteral("You have pending invitations to projects."));
     m_sharedAlertView->setObjectName(QStringLiteral("sharedAlertView"));
     m_sharedAlertView->setAutoFillBackground(true);
@@ -180,8 +186,13 @@ void MainWindowController::buildLayout()
     m_centreLayout = new QStackedLayout(m_mainContainerView);
     for (int slot = 0; slot < kCentreSlotCount; ++slot)
         m_centreLayout->addWidget(new QWidget); // filled when the views are made
-    m_centreLayout->setCurrentIndex(int(CentreSlot::ProjectQuadrants));
-    m_centreLayout->replaceWidget(m_centreLayout->widget(int(CentreSlot::ProjectQuadrants)), m_quadrants->widget());
+    {
+        QWidget* placeholder = m_centreLayout->widget(int(CentreSlot::ProjectQuadrants));
+        m_centreLayout->removeWidget(placeholder);
+        delete placeholder;
+        m_centreLayout->insertWidget(int(CentreSlot::ProjectQuadrants), m_quadrants->widget());
+        m_centreLayout->setCurrentIndex(int(CentreSlot::ProjectQuadrants));
+    }
     m_bannerContainerView = new QWidget(m_mainView);
     m_bannerContainerView->setObjectName(QStringLiteral("bannerContainerView"));
     m_bannerContainerView->setAutoFillBackground(true);

@@ -77,8 +77,9 @@ void MainWindowController::windowDidLoad()
         view->setParent(this);
         m_centreViews[std::size_t(slotView.slot)] = view;
         QWidget* placeholder = m_centreLayout->widget(int(slotView.slot));
-        delete m_centreLayout->replaceWidget(placeholder, view->widget());
+        m_centreLayout->removeWidget(placeholder);
         delete placeholder;
+        m_centreLayout->insertWidget(int(slotView.slot), view->widget());
     }
     setActiveQuadrant(0);
 

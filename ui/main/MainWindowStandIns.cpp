@@ -208,7 +208,6 @@ CentreViewStandIn::CentreViewStandIn(const QString& title, const QString& object
 {
     m_titleLabel = new QLabel(title.isEmpty() ? QStringLiteral("No project selected") : title);
     m_widget = notice(objectName, m_titleLabel, QStringLiteral("This view is not available yet."));
-    m_titleLabel->setParent(m_widget);
 }
 
 CentreViewStandIn::~CentreViewStandIn()
@@ -257,6 +256,9 @@ QWidget* ProjectInspectorStandIn::widget()
     if (!m_name) {
         m_name = new QLabel(QStringLiteral("No project selected"));
         m_name->setObjectName(QStringLiteral("projectInspector"));
+        QFont font = m_name->font();
+        font.setBold(true);
+        m_name->setFont(font);
         m_name->setAlignment(Qt::AlignCenter);
         m_name->setWordWrap(true);
     }
