@@ -60,10 +60,13 @@ void MainWindowController::windowDidLoad()
     m_statusView->setStyleSheet(QStringLiteral(
         "#statusView { background-color: rgb(236, 236, 236); border: 1px solid rgb(204, 204, 204); }"));
     if (context)
+        // A test in code: the same condition as a key-path predicate takes a good part of the
+        // window's start on a large store.
         m_inboxArrayController->setFetchRequest(
-            context, FetchRequest(TODOItem::entityName(), Predicate::key(QStringLiteral("list")).isNull()
-                                                              && Predicate::key(QStringLiteral("state")) != 2
-                                                              && Predicate::key(QStringLiteral("state")) != 3));
+            context, FetchRequest(TODOItem::entityName(), Predicate::block([](const ManagedObject& object) {
+                                      const auto& item = static_cast<const TODOItem&>(object);
+                                      return !item.list() && item.state() != 2 && item.state() != 3;
+                                  })));
     m_viewType = defaults.contains(kViewSelected) ? defaults.integerValue(kViewSelected) : qint64(ProjectView);
     m_totalViewType = defaults.integerValue(kTotalViewSelected);
 
