@@ -1,6 +1,5 @@
 #include "platform/DockTile.h"
 
-#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QGuiApplication>
 #include <QVariantMap>
@@ -8,7 +7,9 @@
 const QString DockTile::kLauncherEntryInterface = QStringLiteral("com.canonical.Unity.LauncherEntry");
 const QString DockTile::kLauncherEntryPath = QStringLiteral("/com/canonical/unity/launcherentry/quexel");
 
-DockTile::DockTile(QObject* parent) : QObject(parent) {}
+DockTile::DockTile(QObject* parent) : DockTile(QDBusConnection::sessionBus(), parent) {}
+
+DockTile::DockTile(const QDBusConnection& bus, QObject* parent) : QObject(parent), m_bus(bus) {}
 
 DockTile& DockTile::sharedInstance()
 {
@@ -27,8 +28,7 @@ void DockTile::setBadgeLabel(const QString& label)
 
 void DockTile::announce() const
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    if (!m_bus.isConnected())
         return;
     // The launcher entry carries numbers only; a text that is not one shows as no count.
     bool isNumber = false;
@@ -39,5 +39,5 @@ void DockTile::announce() const
     update << QStringLiteral("application://%1.desktop").arg(desktopFile)
            << QVariantMap{{QStringLiteral("count"), isNumber ? count : qint64(0)},
                           {QStringLiteral("count-visible"), isNumber && count > 0}};
-    bus.send(update);
+    m_bus.send(update);
 }

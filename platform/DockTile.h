@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QString>
 
@@ -14,7 +15,9 @@ public:
     static const QString kLauncherEntryInterface; // "com.canonical.Unity.LauncherEntry"
     static const QString kLauncherEntryPath;      // "/com/canonical/unity/launcherentry/quexel"
 
+    // Announces on the session bus unless given another connection.
     explicit DockTile(QObject* parent = nullptr);
+    explicit DockTile(const QDBusConnection& bus, QObject* parent = nullptr);
     // The program's one badge.
     static DockTile& sharedInstance();
 
@@ -28,5 +31,6 @@ Q_SIGNALS:
 private:
     void announce() const;
 
+    QDBusConnection m_bus;
     QString m_label;
 };
