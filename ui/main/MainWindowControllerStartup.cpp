@@ -2,6 +2,7 @@
 #include "ui/main/MainWindowController.h"
 
 #include "collaboration/AttentionNeededArrayController.h"
+#include "collaboration/AvatarManager.h"
 #include "model/CurrentUser.h"
 #include "model/MyDocument.h"
 #include "model/TODOItem.h"
@@ -92,6 +93,8 @@ void MainWindowController::windowDidLoad()
     m_loginStatusButton->setText(m_services.rest->loggingMessage());
     connect(m_services.rest, &QXRestManager::loggingMessageChanged, m_loginStatusButton, &QToolButton::setText);
     NotificationCenter::defaultCenter().addObserver(this, kNotificationCurrentUserChanged,
+                                                    [this](const Notification&) { redisplayLoginStatusButton(); });
+    NotificationCenter::defaultCenter().addObserver(this, AvatarManager::kAvatarsUpdatedNotification,
                                                     [this](const Notification&) { redisplayLoginStatusButton(); });
     redisplayLoginStatusButton();
     // Loop notices and the sync engine's status are heard from a second after the start on.
