@@ -116,4 +116,16 @@ TEST_F(EditMarkingTest, UndoAndRedoWorkOnTheUsersEditsAndNeverOnAMerge)
     EXPECT_EQ(item->edited_since(), 1);
 }
 
+TEST_F(EditMarkingTest, UndoNeverTakesBackASignInOrSignOut)
+{
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    account->setUserWithEmail(QStringLiteral("bob@example.com"));
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(account->signedInUser()->email, QStringLiteral("bob@example.com"));
+    account->setUserWithEmail(QString());
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(account->isLoggedIn());
+}
+
 } // namespace
