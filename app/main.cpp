@@ -5,10 +5,9 @@
 #include "shell/InstanceLock.h"
 #include "shell/InstanceServer.h"
 #include "shell/ShellEnvironment.h"
-#include "shell/SignInCommands.h"
+#include "shell/MainWindowWiring.h"
 #include "shell/SingleInstanceGuard.h"
 #include "shell/TerminationSignalWatcher.h"
-#include "ui/main/MainWindowController.h"
 
 #ifdef QUEXEL_WITH_TEST_CONTROL
 #include "app/TestControl.h"
@@ -18,7 +17,6 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QIcon>
-#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -102,25 +100,7 @@ int main(int argc, char** argv)
                      &AppDelegate::terminate);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::terminate);
 
-    MainWindowController::connectToDocument();
-    QPointer<MainWindowController> window;
-    QObject::connect(&delegate, &AppDelegate::storeOpened, &delegate, [&window, &delegate, &alerts](bool newlyCreated) {
-        window = MainWindowController::create({[&delegate] { return delegate.terminating(); },
-                                               [&delegate] { delegate.askTerminate(); }});
-        window->addMenuCommand(QStringLiteral("Check for Updates…"), [&delegate] { delegate.updateMain(); });
-        window->addMenuCommand(QStringLiteral("Check for Pre-release Updates…"), [&delegate] { delegate.updateAlt(); });
-        window->addMenuSeparator();
-        window->addMenuCommand(QStringLiteral("Export Session Data…"), [&delegate] { delegate.supportAssistance(); });
-        window->addMenuCommand(QStringLiteral("Reset Local Data…"),
-                               [&delegate] { delegate.resetDataModelAndForceRestart(); });
-        auto* signIn = new SignInCommands(*window, alerts);
-        delegate.setSignOut([signIn](std::function<void()> done) { signIn->signOut(std::move(done)); });
-        window->addMenuSeparator();
-        window->addMenuCommand(QStringLiteral("Quit Quexel"), [&delegate] { delegate.askTerminate(); }, QKeySequence::Quit);
-        delegate.setMainWindow(window);
-        window->show();
-        signIn->storeOpened(newlyCreated);
-    });
+    MainWindowWiring mainWindow(delegate, alerts);
 
     delegate.applicationWillFinishLaunching();
     if (handOver && handOver->command == QLatin1String("open"))
@@ -128,7 +108,5 @@ int main(int argc, char** argv)
     else if (handOver)
         delegate.openFile(handOver->argument);
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
-    const int status = app.exec();
-    delete window;
-    return status;
+    return app.exec();
 }

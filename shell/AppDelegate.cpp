@@ -15,10 +15,12 @@
 #include "shell/InterfaceWiring.h"
 #include "shell/SyncEngineWiring.h"
 #include "shell/UrlSchemeRegistrar.h"
+#include "sync/QXRestManager.h"
 
 #include "model/Utils.h"
 #include "platform/Analytics.h"
 #include "platform/CrashReporter.h"
+#include "platform/DockTile.h"
 #include "platform/GlobalHotKey.h"
 #include "platform/PrivateFolder.h"
 #include "platform/UrlCache.h"
@@ -370,6 +372,13 @@ void AppDelegate::installStatusMenu()
     m_statusItem = new StatusBarItem(this);
     connect(m_statusItem, &StatusBarItem::showWindowRequested, this, &AppDelegate::makeDock);
     connect(m_statusItem, &StatusBarItem::quitRequested, this, &AppDelegate::terminate);
+    // The item's image follows the sync engine's online state; its tooltip carries the badge.
+    QXRestManager& rest = QXRestManager::sharedInstance();
+    m_statusItem->setOnline(rest.isOnline());
+    connect(&rest, &QXRestManager::isOnlineChanged, m_statusItem, &StatusBarItem::setOnline);
+    DockTile& badge = DockTile::sharedInstance();
+    m_statusItem->setBadgeLabel(badge.badgeLabel());
+    connect(&badge, &DockTile::badgeLabelChanged, m_statusItem, &StatusBarItem::setBadgeLabel);
 }
 
 // --- Quit -----------------------------------------------------------------------------------------

@@ -50,6 +50,7 @@ public:
     void increaseLaunchAmounts();
     qint64 launchAmounts() const;
 
+    UserDefaults& defaults() const { return m_defaults; }
     bool initialized() const { return m_initialized; }
     bool terminating() const { return m_terminating; }
     bool isQXTeam() const { return m_isQXTeam; }

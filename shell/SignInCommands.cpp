@@ -16,7 +16,8 @@
 #include <QDebug>
 #include <QPointer>
 #include <QPushButton>
-#include <QStatusBar>
+#include <QAction>
+#include <QMenu>
 
 SignInCommands::SignInCommands(MainWindowController& window, AlertPresenter& alerts, Keychain& keychain)
     : QObject(&window), m_window(window)
@@ -43,21 +44,43 @@ SignInCommands::SignInCommands(MainWindowController& window, AlertPresenter& ale
     m_sheet->setAlertPresenter(presenter);
     FileManager::shared().setAlertPresenter(presenter);
 
+    // The window hears how full syncs end and shows the sheet's progress.
+    QPointer<MainWindowController> owned(&window);
     SyncViewController::Owner owner;
-    owner.setStatusBarMessage = [&window](const QString& text) { window.statusBar()->showMessage(text); };
+    owner.setStatusBarMessage = [owned](const QString& text) {
+        if (owned)
+            owned->setStatusBarMessage(text);
+    };
+    owner.syncSucceededWithMessage = [owned](const QString& message) {
+        if (owned)
+            owned->syncSucceededWithMessage(message);
+    };
+    owner.syncFailedWithError = [owned](const QString& error) {
+        if (owned)
+            owned->syncFailedWithError(error);
+    };
+    owner.syncCancelledWithMessage = [owned](const QString& message) {
+        if (owned)
+            owned->syncCancelledWithMessage(message);
+    };
+    owner.showGrayOverlay = [owned] {
+        if (owned)
+            owned->showGrayOverlay();
+    };
     owner.removeAllNotifications = &CollaborationWiring::signedOut;
     m_sheet->setOwner(owner);
 
-    window.addMenuSeparator();
-    window.addMenuCommand(tr("Sign In…"), [this] { m_sheet->sync(); });
-    window.addMenuCommand(tr("Sign Out"), [this] { m_sheet->logout(true); });
+    QAction* signInAction = window.accountMenu()->addAction(tr("Sign In…"), this, [this] { m_sheet->sync(); });
+    signInAction->setObjectName(QStringLiteral("signInAction"));
+    QAction* signOutAction = window.accountMenu()->addAction(tr("Sign Out"), this, [this] { m_sheet->logout(true); });
+    signOutAction->setObjectName(QStringLiteral("signOutAction"));
 
     // Offered in the status bar when a kept session could not be put back.
     m_signInButton = new QPushButton(tr("Sign In…"), &window);
     m_signInButton->setObjectName(QStringLiteral("statusSignInButton"));
     m_signInButton->setAccessibleName(tr("Sign In"));
     m_signInButton->hide();
-    window.statusBar()->addPermanentWidget(m_signInButton);
+    window.addStatusViewWidget(m_signInButton);
     connect(m_signInButton, &QPushButton::clicked, this, [this] {
         m_signInButton->hide();
         m_sheet->sync();
@@ -100,6 +123,6 @@ void SignInCommands::resumeSession()
 void SignInCommands::sessionNotResumed(const QString& problem)
 {
     qWarning().noquote() << QStringLiteral("Instant sync does not start: %1").arg(problem);
-    m_window.statusBar()->showMessage(tr("Not syncing: %1. Sign in to sync again.").arg(problem));
+    m_window.setStatusBarMessage(tr("Not syncing: %1. Sign in to sync again.").arg(problem));
     m_signInButton->show();
 }

@@ -19,6 +19,9 @@ public:
 
     void setOnline(bool online);
     bool isOnline() const { return m_online; }
+    // The program's badge (a count) is shown in the tooltip; empty: none.
+    void setBadgeLabel(const QString& label);
+    QString toolTip() const;
     bool isVisible() const;
 
     // Opens the item's quick menu at the pointer, as the global hot key does.

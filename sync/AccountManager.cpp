@@ -1,5 +1,7 @@
 #include "sync/AccountManager.h"
 
+#include "platform/UndoManager.h"
+
 #include "model/CurrentUser.h"
 #include "platform/ObjectMapper.h"
 #include "platform/ObjectMapping.h"
@@ -90,8 +92,16 @@ std::optional<User> AccountManager::signedInUser() const
 
 void AccountManager::setMe(const User& user)
 {
-    if (CurrentUser* row = currentUser())
-        row->setMe(user);
+    CurrentUser* row = currentUser();
+    if (!row)
+        return;
+    // Signing in or out is no edit for undo to take back.
+    UndoManager* undo = m_moc->undoManager();
+    if (undo)
+        undo->disableUndoRegistration();
+    row->setMe(user);
+    if (undo)
+        undo->enableUndoRegistration();
 }
 
 void AccountManager::setUserWithEmail(const QString& email)

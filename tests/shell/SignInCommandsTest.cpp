@@ -7,6 +7,7 @@
 #include "tests/ui_signin/MemoryKeychain.h"
 
 #include "model/MyDocument.h"
+#include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "shell/SignInCommands.h"
 #include "sync/AccountManager.h"
@@ -17,7 +18,6 @@
 #include "ui/signin/SyncViewController.h"
 
 #include <QPushButton>
-#include <QStatusBar>
 
 #include <gtest/gtest.h>
 
@@ -34,8 +34,17 @@ protected:
         UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), server.baseUrl().toString());
         document = std::make_unique<MyDocument>(folder.file(QStringLiteral("store.sqlite")));
         ASSERT_TRUE(document->isOpen());
-        window = MainWindowController::create({});
-        commands = new SignInCommands(*window, alerts, keychain);
+        MainWindowController::Services services;
+        services.document = document.get();
+        services.rest = &QXRestManager::sharedInstance();
+        services.account = &AccountManager::sharedInstance();
+        services.defaults = &defaults;
+        services.alerts = &alerts;
+        services.scheduler = &Scheduler::system();
+        MainWindowParts parts;
+        parts.makeSyncSheet = [this](MainWindowController& made) { commands = new SignInCommands(made, alerts, keychain); };
+        window = MainWindowController::create(services, parts);
+        window->show();
         AccountManager::sharedInstance().setUserWithEmail(kEmail);
     }
 
@@ -52,6 +61,7 @@ protected:
     fakeserver::FakeSyncServer server;
     MemoryKeychain keychain;
     ScriptedAlertPresenter alerts;
+    UserDefaults defaults{folder.file(QStringLiteral("window-defaults.ini"))};
     std::unique_ptr<MyDocument> document;
     MainWindowController* window = nullptr;
     SignInCommands* commands = nullptr;
@@ -77,7 +87,7 @@ TEST_F(SignInCommandsTest, InstantSyncStartsOnlyOnceTheKeptSessionIsBackElseTheS
         QXRestManager::sharedInstance().stopAndClean();
         testsupport::spinEventLoop(std::chrono::milliseconds(100));
         server.requestLog().clear();
-        window->statusBar()->clearMessage();
+        window->clearStatusBarMessage();
         keychain.entries.clear();
         keychain.available = c.keychainAnswers;
         const QString session = server.createSession(kEmail);
@@ -91,11 +101,11 @@ TEST_F(SignInCommandsTest, InstantSyncStartsOnlyOnceTheKeptSessionIsBackElseTheS
             ASSERT_TRUE(testsupport::waitUntil([&] { return QXRestManager::sharedInstance().isOn(); }));
             EXPECT_EQ(server.requestLog().all().first().request.sessionEmail, kEmail);
             EXPECT_FALSE(signInButton()->isVisibleTo(window));
-            EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
+            EXPECT_TRUE(window->statusBarMessage().isEmpty());
             continue;
         }
         ASSERT_TRUE(testsupport::waitUntil([&] { return signInButton()->isVisibleTo(window); }));
-        EXPECT_EQ(window->statusBar()->currentMessage(), QLatin1String(c.status));
+        EXPECT_EQ(window->statusBarMessage(), QLatin1String(c.status));
         testsupport::spinEventLoop(std::chrono::milliseconds(100));
         EXPECT_EQ(configurationRequests(), 0);
         EXPECT_FALSE(QXRestManager::sharedInstance().isOn());
@@ -103,7 +113,7 @@ TEST_F(SignInCommandsTest, InstantSyncStartsOnlyOnceTheKeptSessionIsBackElseTheS
         // The offered command opens the server's sign-in page, and is offered no more.
         signInButton()->click();
         EXPECT_FALSE(signInButton()->isVisibleTo(window));
-        EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("Connecting to server..."));
+        EXPECT_EQ(window->statusBarMessage(), QStringLiteral("Connecting to server..."));
         ASSERT_TRUE(testsupport::waitUntil([&] { return commands->sheet().isVisible(); }, std::chrono::seconds(20)));
         EXPECT_EQ(server.requestLog().count("GET", QStringLiteral("/isloggedindesktop")), 1);
         commands->sheet().closeSheet();
@@ -123,7 +133,7 @@ TEST_F(SignInCommandsTest, TheSignOutOfAResetEmptiesTheKeychainBeforeItReportsDo
     ASSERT_TRUE(testsupport::waitUntil([&] { return done; }));
     EXPECT_FALSE(AccountManager::sharedInstance().isLoggedIn());
     EXPECT_FALSE(UserDefaults::standardUserDefaults().contains(QXRestManager::kCurrentSessionIDKey));
-    EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("Signed Out"));
+    EXPECT_EQ(window->statusBarMessage(), QStringLiteral("Signed Out"));
     // Nothing offers a sign-in while the reset runs.
     EXPECT_EQ(server.requestLog().count("GET", QStringLiteral("/isloggedindesktop")), 0);
 }

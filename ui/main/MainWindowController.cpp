@@ -1,82 +1,410 @@
 #include "ui/main/MainWindowController.h"
 
 #include "model/MyDocument.h"
+#include "model/TODOItem.h"
+#include "platform/ObjectContext.h"
+#include "platform/ScheduledTimer.h"
+#include "platform/UndoManager.h"
+#include "platform/UserDefaults.h"
+#include "platform/widgets/ArrayController.h"
+#include "sync/QXRestManager.h"
+#include "ui/main/MainSplitView.h"
+#include "ui/main/MainWindowStandIns.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
-#include <QPointer>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
+
 QPointer<MainWindowController> g_mainWindow;
+
+constexpr QSize kDefaultWindowSize(1200, 760);
+
+// Takes a part from its factory, or the stand-in when there is none.
+template <class Part, class Factory, class MakeStandIn>
+Part* makePart(const Factory& factory, MainWindowController& window, MakeStandIn standIn)
+{
+    Part* part = factory ? factory(window) : nullptr;
+    if (!part)
+        part = standIn();
+    part->setParent(&window);
+    return part;
 }
+
+QWidget* filling(QWidget* parent, QWidget* child, const QString& objectName)
+{
+    auto* layout = new QVBoxLayout(parent);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (child)
+        layout->addWidget(child);
+    parent->setObjectName(objectName);
+    return parent;
+}
+
+} // namespace
+
+const QString MainWindowController::kViewSelected = QStringLiteral("kViewSelected");
+const QString MainWindowController::kTotalViewSelected = QStringLiteral("kTotalViewSelected");
+const QString MainWindowController::kAddedMyProject = QStringLiteral("kAddedMyProject");
+const QString MainWindowController::kShowingProjects = QStringLiteral("kShowingProjects");
+const QString MainWindowController::kShowingDetail = QStringLiteral("kShowingDetail");
+const QString MainWindowController::kShowingFeed = QStringLiteral("kShowingFeed");
+const QString MainWindowController::kHidingAvatarsInItems = QStringLiteral("kHidingAvatarsInItems");
+const QString MainWindowController::kHidingItemIcons = QStringLiteral("kHidingItemIcons");
+const QString MainWindowController::kLastSelectedProjectObjectURI = QStringLiteral("_lastSelectedProjectObjectURI");
+const QString MainWindowController::kPercentagesViewsOfSplitViews = QStringLiteral("kPercentagesViewsOfSplitViews");
+const QString MainWindowController::kMainWindowGeometry = QStringLiteral("MainWindowGeometry");
 
 MainWindowController* MainWindowController::sharedInstance()
 {
     return g_mainWindow;
 }
 
-MainWindowController* MainWindowController::create(QuitHandling quitHandling)
+MainWindowController* MainWindowController::create(const Services& services, const MainWindowParts& parts)
 {
-    if (!g_mainWindow)
-        g_mainWindow = new MainWindowController(std::move(quitHandling));
+    if (!g_mainWindow) {
+        g_mainWindow = new MainWindowController(services, parts);
+        g_mainWindow->windowDidLoad();
+    }
     return g_mainWindow;
 }
 
-MainWindowController::MainWindowController(QuitHandling quitHandling) : m_quitHandling(std::move(quitHandling))
+MainWindowController::MainWindowController(const Services& services, const MainWindowParts& parts)
+    : m_services(services), m_parts(parts)
 {
+    Q_ASSERT(services.document && services.rest && services.account && services.defaults && services.alerts
+             && services.scheduler);
     setWindowTitle(QStringLiteral("Quexel"));
     setObjectName(QStringLiteral("mainWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(900, 600);
-    auto* text = new QLabel(QStringLiteral("Your projects will appear here."), this);
-    text->setAlignment(Qt::AlignCenter);
-    setCentralWidget(text);
-    m_menu = menuBar()->addMenu(QStringLiteral("&Quexel"));
+    m_clearStatusTimer = std::make_unique<ScheduledTimer>(*services.scheduler, this, [this] { clearStatusBarMessage(); });
+    m_sharingRequestsTimer =
+        std::make_unique<ScheduledTimer>(*services.scheduler, this, [this] { checkForSharingRequests(); });
+    makeParts();
+    buildLayout();
+    buildMenus();
+    restoreWindowGeometry();
 }
 
-MainWindowController::~MainWindowController() = default;
-
-void MainWindowController::addMenuCommand(const QString& title, std::function<void()> command,
-                                          const QKeySequence& shortcut)
+MainWindowController::~MainWindowController()
 {
-    m_menu->addAction(title, shortcut, this, std::move(command));
+    // The context may outlive the window: nothing of it reaches a destroyed window.
+    if (ObjectContext* context = managedObjectContext())
+        disconnect(context, nullptr, this, nullptr);
+    if (m_services.rest) {
+        m_services.rest->setDelegate(nullptr);
+        if (m_editMarking)
+            m_services.rest->setUndoRegistrationSwitch(nullptr);
+    }
 }
 
-void MainWindowController::addMenuSeparator()
+ObjectContext* MainWindowController::managedObjectContext() const
 {
-    m_menu->addSeparator();
+    return m_services.document ? m_services.document->managedObjectContext() : nullptr;
 }
 
-bool MainWindowController::shouldTerminate() const
+void MainWindowController::makeParts()
 {
-    return !m_quitHandling.terminating || m_quitHandling.terminating();
+    MyDocument& document = *m_services.document;
+    m_projectList = makePart<ProjectListView>(m_parts.projectList, *this, [&] { return new ProjectListStandIn(document); });
+    m_choices = makePart<ChoicesPanel>(m_parts.choices, *this, [] { return new ChoicesStandIn; });
+    m_itemPanel = makePart<ItemPanel>(m_parts.itemPanel, *this, [] { return new ItemPanelStandIn; });
+    m_projectInspector =
+        makePart<ProjectInspector>(m_parts.projectInspector, *this, [] { return new ProjectInspectorStandIn; });
+    m_feed = makePart<FeedPanel>(m_parts.feed, *this, [] { return new FeedStandIn; });
+    m_sharingRequests =
+        makePart<SharingRequestsPanel>(m_parts.sharingRequests, *this, [] { return new SharingRequestsStandIn; });
+    m_itemFilter = makePart<ItemFilter>(m_parts.itemFilter, *this, [] { return new ItemFilterStandIn; });
+    m_quadrants = makePart<QuadrantsView>(m_parts.quadrants, *this, [] {
+        return new CentreViewStandIn(QString(), QStringLiteral("quadrantsView"));
+    });
+    m_centreViews[std::size_t(CentreSlot::ProjectQuadrants)] = m_quadrants;
+
+    // The inbox's items: no project, neither trashed nor deleted.
+    m_inboxArrayController = new ArrayController(this);
+    connect(m_choices, &ChoicesPanel::viewChosen, this, &MainWindowController::showView);
+    connect(m_projectList, &ProjectListView::selectionChanged, this, &MainWindowController::projectSelectionChanged);
 }
 
-void MainWindowController::askTerminate(MyDocument&)
+void MainWindowController::buildLayout()
 {
-    if (m_quitHandling.askTerminate)
-        m_quitHandling.askTerminate();
-}
+    m_contentView = new QWidget(this);
+    m_contentView->setObjectName(QStringLiteral("contentView"));
+    m_contentView->setAutoFillBackground(true);
+    auto* content = new QVBoxLayout(m_contentView);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(0);
 
-void MainWindowController::connectToDocument()
-{
-    MyDocument::Services& services = MyDocument::services();
-    services.shouldTerminate = [] { return !g_mainWindow || g_mainWindow->shouldTerminate(); };
-    services.askTerminate = [](MyDocument& document) {
-        if (g_mainWindow)
-            g_mainWindow->askTerminate(document);
+    m_splitView = new MainSplitView(m_contentView);
+    m_splitView->setObjectName(QStringLiteral("splitView"));
+    m_splitView->setStyleSheet(QStringLiteral("#splitView::handle { background-color: rgb(204, 204, 204); }"));
+    content->addWidget(m_splitView, 1);
+
+    // Left: the choices above the invitations strip and the project list.
+    m_projectsView = new QWidget;
+    m_projectsView->setObjectName(QStringLiteral("projectsView"));
+    auto* projects = new QVBoxLayout(m_projectsView);
+    projects->setContentsMargins(0, 0, 0, 0);
+    projects->setSpacing(0);
+    projects->addWidget(m_choices->widget());
+    auto* projectsTitle = new QLabel(QStringLiteral("Projects"));
+    projectsTitle->setObjectName(QStringLiteral("projectsTitle"));
+    projectsTitle->setContentsMargins(6, 10, 6, 4);
+    projectsTitle->setForegroundRole(QPalette::PlaceholderText);
+    projects->addWidget(projectsTitle);
+    m_sharedAlertView = new QLabel(QStringLiteral("You have pending invitations to projects."));
+    m_sharedAlertView->setObjectName(QStringLiteral("sharedAlertView"));
+    m_sharedAlertView->setAutoFillBackground(true);
+    {
+        QPalette palette = m_sharedAlertView->palette();
+        palette.setColor(QPalette::Window, Qt::red);
+        palette.setColor(QPalette::WindowText, Qt::white);
+        m_sharedAlertView->setPalette(palette);
+        static_cast<QLabel*>(m_sharedAlertView)->setMargin(6);
+    }
+    m_sharedAlertView->hide();
+    projects->addWidget(m_sharedAlertView);
+    projects->addWidget(m_projectList->widget(), 1);
+
+    // Centre: the centre area and, while the connection is lost, the banner above it.
+    m_mainView = new QWidget;
+    m_mainView->setObjectName(QStringLiteral("mainView"));
+    m_mainView->installEventFilter(this);
+    m_mainContainerView = new QWidget(m_mainView);
+    m_mainContainerView->setObjectName(QStringLiteral("mainContainerView"));
+    m_centreLayout = new QStackedLayout(m_mainContainerView);
+    for (int slot = 0; slot < kCentreSlotCount; ++slot)
+        m_centreLayout->addWidget(new QWidget); // filled when the views are made
+    {
+        QWidget* placeholder = m_centreLayout->widget(int(CentreSlot::ProjectQuadrants));
+        m_centreLayout->removeWidget(placeholder);
+        delete placeholder;
+        m_centreLayout->insertWidget(int(CentreSlot::ProjectQuadrants), m_quadrants->widget());
+        m_centreLayout->setCurrentIndex(int(CentreSlot::ProjectQuadrants));
+    }
+    m_bannerContainerView = new QWidget(m_mainView);
+    m_bannerContainerView->setObjectName(QStringLiteral("bannerContainerView"));
+    m_bannerContainerView->setAutoFillBackground(true);
+    {
+        QPalette palette = m_bannerContainerView->palette();
+        palette.setColor(QPalette::Window, QColor(255, 236, 179));
+        m_bannerContainerView->setPalette(palette);
+    }
+    m_bannerTextField = new QLabel(m_bannerContainerView);
+    m_bannerTextField->setObjectName(QStringLiteral("bannerTextField"));
+    m_bannerTextField->setAlignment(Qt::AlignCenter);
+    filling(m_bannerContainerView, m_bannerTextField, QStringLiteral("bannerContainerView"));
+    m_bannerContainerView->setFixedHeight(m_bannerTextField->sizeHint().height() + 12);
+    m_bannerContainerView->hide();
+
+    // Right: the item editor or, while no item is selected, the project inspector; then the feed.
+    m_detailView = new QWidget;
+    m_detailView->setObjectName(QStringLiteral("detailView"));
+    m_detailLayout = new QStackedLayout(m_detailView);
+    m_detailLayout->addWidget(m_itemPanel->widget());
+    m_detailLayout->addWidget(m_projectInspector->widget());
+    m_detailLayout->setCurrentWidget(m_projectInspector->widget());
+    m_feedView = filling(new QWidget, m_feed->widget(), QStringLiteral("feedView"));
+
+    for (QWidget* pane : {m_projectsView, m_mainView, m_detailView, m_feedView})
+        m_splitView->addWidget(pane);
+
+    // Bottom: the account button, the status text and the filter's controls.
+    m_statusView = new QFrame;
+    m_statusView->setObjectName(QStringLiteral("statusView"));
+    auto* status = new QHBoxLayout(m_statusView);
+    status->setContentsMargins(6, 3, 6, 3);
+    m_loginStatusButton = new QToolButton;
+    m_loginStatusButton->setObjectName(QStringLiteral("loginStatusButton"));
+    m_loginStatusButton->setAccessibleName(QStringLiteral("Account"));
+    m_loginStatusButton->setPopupMode(QToolButton::InstantPopup);
+    m_loginStatusButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_loginStatusButton->setAutoRaise(true);
+    status->addWidget(m_loginStatusButton);
+    m_statusBar = new QLabel;
+    m_statusBar->setObjectName(QStringLiteral("statusBar"));
+    m_statusBar->setAccessibleName(QStringLiteral("Status"));
+    m_statusBar->setMinimumWidth(50);
+    m_statusBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    status->addWidget(m_statusBar, 1);
+    m_filterControls = new QWidget;
+    m_filterControls->setObjectName(QStringLiteral("filterControls"));
+    auto* filters = new QHBoxLayout(m_filterControls);
+    filters->setContentsMargins(0, 0, 0, 0);
+    const auto addPopUp = [filters](QComboBox*& popUp, const QString& name, const QString& accessibleName) {
+        popUp = new QComboBox;
+        popUp->setObjectName(name);
+        popUp->setAccessibleName(accessibleName);
+        filters->addWidget(popUp);
     };
+    addPopUp(m_sortPopUp, QStringLiteral("sortPopUp"), QStringLiteral("Sort"));
+    addPopUp(m_itemFilterPopUp, QStringLiteral("itemFilterPopUp"), QStringLiteral("Item filter"));
+    addPopUp(m_timeFilterPopUp, QStringLiteral("timeFilterPopUp"), QStringLiteral("Time filter"));
+    addPopUp(m_delegatedToPopUp, QStringLiteral("delegatedToPopUp"), QStringLiteral("Delegated to"));
+    status->addWidget(m_filterControls);
+    content->addWidget(m_statusView);
+
+    // Over everything while a full sync or a long operation runs.
+    m_grayOverlay = new QWidget(m_contentView);
+    m_grayOverlay->setObjectName(QStringLiteral("grayOverlay"));
+    m_grayOverlay->setAutoFillBackground(true);
+    {
+        QPalette palette = m_grayOverlay->palette();
+        palette.setColor(QPalette::Window, QColor(200, 200, 200));
+        m_grayOverlay->setPalette(palette);
+    }
+    auto* overlay = new QVBoxLayout(m_grayOverlay);
+    overlay->addStretch();
+    m_middleSyncingBackgroundImage = new QLabel;
+    m_middleSyncingBackgroundImage->setAlignment(Qt::AlignCenter);
+    m_middleSyncingBackgroundImage->setPixmap(QGuiApplication::windowIcon().pixmap(96, 96));
+    overlay->addWidget(m_middleSyncingBackgroundImage);
+    m_middleProgressIndicator = new QProgressBar;
+    m_middleProgressIndicator->setObjectName(QStringLiteral("middleProgressIndicator"));
+    m_middleProgressIndicator->setRange(0, 0);
+    m_middleProgressIndicator->setTextVisible(false);
+    m_middleProgressIndicator->setMaximumWidth(240);
+    overlay->addWidget(m_middleProgressIndicator, 0, Qt::AlignHCenter);
+    m_middleTextField = new QLabel;
+    m_middleTextField->setObjectName(QStringLiteral("middleTextField"));
+    m_middleTextField->setAlignment(Qt::AlignCenter);
+    m_middleTextField->setWordWrap(true);
+    overlay->addWidget(m_middleTextField);
+    overlay->addStretch();
+    m_grayOverlay->hide();
+    m_contentView->installEventFilter(this);
+
+    setCentralWidget(m_contentView);
 }
+
+void MainWindowController::buildMenus()
+{
+    m_applicationMenu = menuBar()->addMenu(QStringLiteral("&Quexel"));
+    m_applicationMenu->setObjectName(QStringLiteral("applicationMenu"));
+
+    m_editMenu = menuBar()->addMenu(QStringLiteral("&Edit"));
+    m_editMenu->setObjectName(QStringLiteral("editMenu"));
+    m_undoAction = m_editMenu->addAction(QStringLiteral("Undo"), QKeySequence::Undo, this, &MainWindowController::undo);
+    m_undoAction->setObjectName(QStringLiteral("undoAction"));
+    m_redoAction = m_editMenu->addAction(QStringLiteral("Redo"), QKeySequence(QStringLiteral("Ctrl+Shift+Z")), this,
+                                         &MainWindowController::redo);
+    m_redoAction->setObjectName(QStringLiteral("redoAction"));
+    connect(m_editMenu, &QMenu::aboutToShow, this, [this] {
+        ObjectContext* context = managedObjectContext();
+        UndoManager* undo = context ? context->undoManager() : nullptr;
+        m_undoAction->setEnabled(undo && undo->canUndo());
+        m_redoAction->setEnabled(undo && undo->canRedo());
+    });
+    m_editMenu->addSeparator();
+    // Retitled for the active quadrant; the quadrant tables give them their work.
+    m_addItemMenu = m_editMenu->addAction(QStringLiteral("Add Item"));
+    m_addItemMenu->setObjectName(QStringLiteral("addItemMenu"));
+    m_addFileMenu = m_editMenu->addAction(QStringLiteral("Add Files"));
+    m_addFileMenu->setObjectName(QStringLiteral("addFileMenu"));
+    m_addScreenshotMenu = m_editMenu->addAction(QStringLiteral("Add Screenshot"));
+    m_addScreenshotMenu->setObjectName(QStringLiteral("addScreenshotMenu"));
+    for (QAction* add : {m_addItemMenu, m_addFileMenu, m_addScreenshotMenu})
+        add->setEnabled(false);
+
+    m_viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
+    m_viewMenu->setObjectName(QStringLiteral("viewMenu"));
+    const auto addToggle = [this](const QString& title, const QString& name, const QKeySequence& keys,
+                                  void (MainWindowController::*toggle)(), int pane) {
+        QAction* action = m_viewMenu->addAction(title, keys, this, toggle);
+        action->setObjectName(name);
+        action->setCheckable(true);
+        connect(m_viewMenu, &QMenu::aboutToShow, action, [this, action, pane] { action->setChecked(!isPaneCollapsed(pane)); });
+    };
+    addToggle(QStringLiteral("Projects Panel"), QStringLiteral("toggleProjectsPanelAction"),
+              QKeySequence(QStringLiteral("Ctrl+Alt+1")), &MainWindowController::toggleProjectsPanel, ProjectsPane);
+    addToggle(QStringLiteral("Detail Panel"), QStringLiteral("toggleDetailPanelAction"),
+              QKeySequence(QStringLiteral("Ctrl+Alt+2")), &MainWindowController::toggleShowDetail, DetailPane);
+    addToggle(QStringLiteral("Feed Panel"), QStringLiteral("toggleFeedPanelAction"),
+              QKeySequence(QStringLiteral("Ctrl+Alt+3")), &MainWindowController::toggleFeed, FeedPane);
+
+    m_accountMenu = menuBar()->addMenu(QStringLiteral("&Account"));
+    m_accountMenu->setObjectName(QStringLiteral("accountMenu"));
+    // The account button offers the same commands.
+    m_loginStatusButton->setMenu(m_accountMenu);
+}
+
+void MainWindowController::addStatusViewWidget(QWidget* widget)
+{
+    static_cast<QHBoxLayout*>(m_statusView->layout())->addWidget(widget);
+}
+
+// ---- Window geometry ------------------------------------------------------------------------------
+
+void MainWindowController::restoreWindowGeometry()
+{
+    resize(kDefaultWindowSize);
+    const QByteArray saved = m_services.defaults->value(kMainWindowGeometry).toByteArray();
+    if (!saved.isEmpty())
+        restoreGeometry(saved);
+    // A window saved on a screen that is gone is moved onto one that is there.
+    const QRect frame = frameGeometry();
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen->availableGeometry().intersects(frame))
+            return;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        resize(size().boundedTo(available.size()));
+        move(available.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+void MainWindowController::saveWindowGeometry()
+{
+    m_services.defaults->setValue(kMainWindowGeometry, saveGeometry());
+}
+
+// ---- Window events --------------------------------------------------------------------------------
 
 void MainWindowController::closeEvent(QCloseEvent* event)
 {
     // Closing the window is a quit: it ends the program, keeps it in the status area, or asks.
-    if (shouldTerminate()) {
+    if (!m_services.terminating || m_services.terminating()) {
+        windowWillClose();
         event->accept();
         return;
     }
     event->ignore();
-    if (m_quitHandling.askTerminate)
-        m_quitHandling.askTerminate();
+    if (m_services.askTerminate)
+        m_services.askTerminate();
+}
+
+void MainWindowController::windowWillClose()
+{
+    saveWindowGeometry();
+    saveInitialConfiguration();
+}
+
+bool MainWindowController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (watched == m_mainView)
+            layoutMainView();
+        else if (watched == m_contentView)
+            m_grayOverlay->setGeometry(m_contentView->rect());
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindowController::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    layoutMainView();
+    m_grayOverlay->setGeometry(m_contentView->rect());
 }

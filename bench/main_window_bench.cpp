@@ -1,0 +1,181 @@
+// The main window's share of a start on a store of 100,000 items in 500 projects, beside the
+// store's open and load alone in the same run:
+//   - from the start of the program's process to the first paint of its main window: the process
+//     is this benchmark's own program started again as a child, which runs the shell, the store and
+//     the window exactly as the program wires them and reports the first paint;
+//   - the open and load of the same store into a context, in this process.
+// Target: the start to the first paint at most 1.3 times the open and load.
+#include "BenchSupport.h"
+
+#include "model/DataModel.h"
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "platform/ObjectContext.h"
+#include "platform/PersistentStore.h"
+#include "platform/UserDefaults.h"
+#include "platform/widgets/AlertPresenter.h"
+#include "shell/AppDelegate.h"
+#include "shell/DocumentStoreOpener.h"
+#include "shell/MainWindowWiring.h"
+#include "ui/main/MainWindowController.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kItems = bench::kStoreItems;
+const char* const kChildFlag = "--start-to-first-paint";
+
+QString home()
+{
+    return bench::filePath(QStringLiteral("home"));
+}
+
+ShellEnvironment environmentIn(const QString& folder)
+{
+    ShellEnvironment environment;
+    environment.dataHome = folder + QStringLiteral("/data");
+    environment.configHome = folder + QStringLiteral("/config");
+    environment.applicationsFolder = folder + QStringLiteral("/data/applications");
+    environment.cacheFolder = folder + QStringLiteral("/cache");
+    environment.desktopFolder = folder + QStringLiteral("/Desktop");
+    environment.homeFolder = folder;
+    environment.programPath = folder + QStringLiteral("/quexel");
+    environment.defaultsFile = folder + QStringLiteral("/defaults.ini");
+    return environment;
+}
+
+QString storePath()
+{
+    return environmentIn(home()).dataHome + QStringLiteral("/Vornhalt/Quexel/quexel_2_25.sqlite");
+}
+
+// No question may hold the start up: every alert takes its first button.
+class FirstButtonAlerts : public AlertPresenter
+{
+protected:
+    AlertAnswer present(const Alert& alert) override { return {kFirstButton, alert.accessoryText.value_or(QString())}; }
+    void presentSheet(const Alert& alert, QWidget*, std::function<void(const AlertAnswer&)> done) override
+    {
+        done(present(alert));
+    }
+};
+
+// Prints "painted" once the main window has had its first paint event.
+class FirstPaintWatch : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!m_painted && event->type() == QEvent::Paint && qobject_cast<MainWindowController*>(watched)) {
+            m_painted = true;
+            QTimer::singleShot(0, [] {
+                std::printf("painted\n");
+                std::fflush(stdout);
+                if (AppDelegate* delegate = AppDelegate::sharedInstance())
+                    delegate->terminate();
+            });
+        }
+        return false;
+    }
+
+private:
+    bool m_painted = false;
+};
+
+// The child: the program's start as app/main.cpp runs it, without the single-instance lock.
+int runChild(int argc, char** argv, const QString& folder)
+{
+    QApplication::setOrganizationName(QStringLiteral("Vornhalt"));
+    QApplication::setApplicationName(QStringLiteral("Quexel"));
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    FirstPaintWatch watch;
+    app.installEventFilter(&watch);
+    const ShellEnvironment environment = environmentIn(folder);
+    UserDefaults defaults(environment.defaultsFile);
+    FirstButtonAlerts alerts;
+    DocumentStoreOpener store;
+    AppDelegate delegate(environment, defaults, store, alerts);
+    MainWindowWiring mainWindow(delegate, alerts);
+    delegate.applicationWillFinishLaunching();
+    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
+    return app.exec();
+}
+
+void BM_ProcessStartToFirstPaint(benchmark::State& state)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("HOME"), home());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home() + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home() + QStringLiteral("/cache"));
+    for (auto _ : state) {
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({QString::fromLatin1(kChildFlag), home()});
+        QElapsedTimer timer;
+        timer.start();
+        child.start();
+        QByteArray output;
+        while (!output.contains("painted\n") && child.waitForReadyRead(60000))
+            output += child.readAllStandardOutput();
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        child.waitForFinished(60000);
+        if (!output.contains("painted\n")) {
+            state.SkipWithError("the program did not paint its window");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
+void BM_StoreOpenAndLoad(benchmark::State& state)
+{
+    qint64 items = 0;
+    for (auto _ : state) {
+        QString error;
+        auto opened = PersistentStore::open(storePath(), todoListMacModel(), &error);
+        ObjectContext context(opened);
+        items = qint64(context.objectsOfEntity(TODOItem::entityName()).size());
+    }
+    if (items != kItems)
+        state.SkipWithError("the load did not give every item");
+}
+
+BENCHMARK(BM_ProcessStartToFirstPaint)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreOpenAndLoad)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], kChildFlag) == 0)
+        return runChild(argc, argv, QString::fromLocal8Bit(argv[2]));
+
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    QDir().mkpath(QFileInfo(storePath()).absolutePath());
+    bench::writeStore(storePath(), [](TODOList&, int) {}, [](TODOItem&, int) {});
+    bench::FigureReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double start = reporter.seconds("BM_ProcessStartToFirstPaint").value_or(0.0);
+    const double load = reporter.seconds("BM_StoreOpenAndLoad").value_or(0.0);
+    std::printf("\n%d items in %d projects\n", kItems, bench::kStoreProjects);
+    std::printf("process start to first painted main window: %.1f ms; store open + load alone: %.1f ms; "
+                "%.2fx (target <= 1.3x): %s\n",
+                start * 1e3, load * 1e3, load > 0 ? start / load : 0.0,
+                load > 0 && start <= 1.3 * load ? "met" : "NOT met");
+    benchmark::Shutdown();
+    return 0;
+}

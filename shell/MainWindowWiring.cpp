@@ -1,0 +1,105 @@
+#include "shell/MainWindowWiring.h"
+
+#include "collaboration/CapManager.h"
+#include "collaboration/QXNotificationManager.h"
+#include "model/MyDocument.h"
+#include "platform/DockTile.h"
+#include "platform/Scheduler.h"
+#include "platform/UserDefaults.h"
+#include "shell/AppDelegate.h"
+#include "shell/ShellDefaults.h"
+#include "shell/SignInCommands.h"
+#include "sync/AccountManager.h"
+#include "sync/QXRestManager.h"
+#include "ui/main/MainWindowController.h"
+
+#include <QMenu>
+
+MainWindowWiring::MainWindowWiring(AppDelegate& delegate, AlertPresenter& alerts, Keychain& keychain)
+    : QObject(&delegate), m_delegate(delegate), m_alerts(alerts), m_keychain(keychain)
+{
+    MyDocument::Services& document = MyDocument::services();
+    QPointer<MainWindowWiring> self(this);
+    document.shouldTerminate = [self] {
+        return !self || !self->m_window || self->m_delegate.terminating();
+    };
+    document.askTerminate = [self](MyDocument&) {
+        if (self)
+            self->m_delegate.askTerminate();
+    };
+    connect(&delegate, &AppDelegate::storeOpened, this, &MainWindowWiring::storeOpened);
+    connect(&delegate, &AppDelegate::stopSyncRequested, this, [this] {
+        if (!m_window)
+            return;
+        m_window->windowWillClose();
+        m_window->stopObserving();
+    });
+}
+
+MainWindowWiring::~MainWindowWiring()
+{
+    MyDocument::services().shouldTerminate = {};
+    MyDocument::services().askTerminate = {};
+    delete m_window;
+}
+
+MainWindowController* MainWindowWiring::window() const
+{
+    return m_window;
+}
+
+void MainWindowWiring::storeOpened(bool newlyCreated)
+{
+    if (m_window)
+        return;
+    AppDelegate& delegate = m_delegate;
+    UserDefaults& defaults = delegate.defaults();
+    MainWindowController::Services services;
+    services.document = MyDocument::sharedInstance();
+    services.rest = &QXRestManager::sharedInstance();
+    services.account = &AccountManager::sharedInstance();
+    services.defaults = &defaults;
+    services.alerts = &m_alerts;
+    services.scheduler = &Scheduler::system();
+    services.attentionNeeded = &QXNotificationManager::sharedInstance().attentionNeededArrayController();
+    services.dockTile = &DockTile::sharedInstance();
+    services.hasCollaboration = [] { return CapManager::sharedInstance().hasCapability(CapManager::kCollaborationCap); };
+    services.terminating = [&delegate] { return delegate.terminating(); };
+    services.askTerminate = [&delegate] { delegate.askTerminate(); };
+    // The delegate replays a link that came before the start right after the store has opened;
+    // the window then restores nothing of its own.
+    services.hasPendingLink = [&delegate] { return delegate.invokeURL().isValid(); };
+    services.resetDataModelAndForceRestart = [&delegate] { delegate.resetDataModelAndForceRestart(); };
+    services.askFirstDownloadHelpList = [&defaults] {
+        QXNotificationManager::sharedInstance().askFirstDownloadHelpList(nullptr);
+        return defaults.boolValue(QXNotificationManager::kAskedDownloadHelpListKey);
+    };
+    services.supportEmail = defaults.stringValue(ShellDefaults::kSupportEmail);
+
+    MainWindowParts parts;
+    parts.makeSyncSheet = [this](MainWindowController& window) {
+        m_signIn = new SignInCommands(window, m_alerts, m_keychain);
+        m_delegate.setSignOut([signIn = m_signIn](std::function<void()> done) { signIn->signOut(std::move(done)); });
+    };
+
+    m_window = MainWindowController::create(services, parts);
+    addShellCommands();
+    delegate.setMainWindow(m_window);
+    m_window->show();
+    m_signIn->storeOpened(newlyCreated);
+}
+
+void MainWindowWiring::addShellCommands()
+{
+    AppDelegate& delegate = m_delegate;
+    QMenu* menu = m_window->applicationMenu();
+    menu->addAction(QStringLiteral("Check for Updates…"), &delegate, &AppDelegate::updateMain);
+    menu->addAction(QStringLiteral("Check for Pre-release Updates…"), &delegate, &AppDelegate::updateAlt);
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Export Session Data…"), &delegate, &AppDelegate::supportAssistance);
+    menu->addAction(QStringLiteral("Reset Local Data…"), &delegate, &AppDelegate::resetDataModelAndForceRestart);
+    menu->addSeparator();
+    QAction* quit = menu->addAction(QStringLiteral("Quit Quexel"), &delegate, &AppDelegate::askTerminate);
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setObjectName(QStringLiteral("quitAction"));
+}

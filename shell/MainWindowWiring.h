@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/Keychain.h"
+
+#include <QObject>
+#include <QPointer>
+
+class AlertPresenter;
+class AppDelegate;
+class MainWindowController;
+class SignInCommands;
+
+// Puts the main window into the program: it is made once the store has opened, with the shared
+// services and the parts the program has so far; the shell's commands go into its menus; its start
+// makes the sign-in sheet; the program's end (or a reset) saves its layout and stops its timers and
+// observations. The document asks the window whether the program may quit.
+class MainWindowWiring : public QObject
+{
+    Q_OBJECT
+public:
+    // `keychain` keeps the password and the session; the desktop's own unless a test gives one.
+    MainWindowWiring(AppDelegate& delegate, AlertPresenter& alerts, Keychain& keychain = Keychain::system());
+    ~MainWindowWiring() override;
+
+    MainWindowController* window() const;
+    SignInCommands* signInCommands() const { return m_signIn; }
+
+private:
+    void storeOpened(bool newlyCreated);
+    void addShellCommands();
+
+    AppDelegate& m_delegate;
+    AlertPresenter& m_alerts;
+    Keychain& m_keychain;
+    QPointer<MainWindowController> m_window;
+    SignInCommands* m_signIn = nullptr;
+};

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "tests/support/ManualScheduler.h"
+#include "tests/support/ScriptedAlertPresenter.h"
+#include "tests/sync/SyncFixture.h"
+
+#include "collaboration/AttentionNeededArrayController.h"
+#include "platform/DockTile.h"
+#include "platform/UserDefaults.h"
+#include "sync/ProjectUpdaterLoop.h"
+#include "ui/main/MainWindowController.h"
+
+#include <QPointer>
+
+#include <chrono>
+
+// The main window on a store of its own, with the REST client of SyncFixture (the fake sync server
+// on loopback), scripted alerts, a scheduler the test runs by hand and settings of its own. A start
+// is the window's start; closeWindow() and start() again are a restart on the same store.
+class MainWindowFixture : public SyncFixture
+{
+protected:
+    void SetUp() override
+    {
+        SyncFixture::SetUp();
+        rest->setScheduler(scheduler);
+    }
+
+    void TearDown() override
+    {
+        stopLoops();
+        closeWindow();
+        SyncFixture::TearDown();
+    }
+
+    MainWindowController::Services services()
+    {
+        MainWindowController::Services services;
+        services.document = document.get();
+        services.rest = rest.get();
+        services.account = account.get();
+        services.defaults = &defaults;
+        services.alerts = &alerts;
+        services.scheduler = &scheduler;
+        services.attentionNeeded = &attentionNeeded;
+        services.dockTile = &dockTile;
+        services.hasCollaboration = [this] { return collaboration; };
+        services.terminating = [this] { return terminating; };
+        services.hasPendingLink = [this] { return pendingLink; };
+        services.openPendingLink = [this] { ++openedLinks; };
+        return services;
+    }
+
+    // Online with both loops running; their own timers wait an hour, so only asked sends go out.
+    void startLoops()
+    {
+        goOnline();
+        rest->itemLoop()->startLoopWithInterval(3600);
+        rest->projectUpdaterLoop()->startLoopWithInterval(3600);
+    }
+    void stopLoops()
+    {
+        rest->itemLoop()->stopLoop();
+        rest->projectUpdaterLoop()->stopLoop();
+    }
+
+    // The window's start, shown; what it queued has not run yet.
+    MainWindowController& start(const MainWindowParts& parts = {})
+    {
+        window = MainWindowController::create(services(), parts);
+        window->resize(1200, 700);
+        window->show();
+        return *window;
+    }
+    // Runs what the start queued: the first project and the first responder, and a second later
+    // the observers of the sync engine and the loops.
+    void finishStart() { scheduler.advance(std::chrono::seconds(1)); }
+    MainWindowController& startAndFinish(const MainWindowParts& parts = {})
+    {
+        start(parts);
+        finishStart();
+        return *window;
+    }
+    void closeWindow() { delete window.data(); }
+
+    QList<TODOList*> liveProjects() const
+    {
+        return context->fetchObjects<TODOList>(FetchRequest(TODOList::entityName(), Predicate::key(QStringLiteral("state")) == 0));
+    }
+
+    ManualScheduler scheduler;
+    ScriptedAlertPresenter alerts;
+    UserDefaults defaults{folder.file(QStringLiteral("window-defaults.ini"))};
+    DockTile dockTile;
+    AttentionNeededArrayController attentionNeeded;
+    bool collaboration = false;
+    bool terminating = false;
+    bool pendingLink = false;
+    int openedLinks = 0;
+    QPointer<MainWindowController> window;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+
+class ArrayController;
+class QWidget;
+class TODOList;
+
+// One view of the window's centre (the inbox, the master list, reports, the Gantt chart and calendar
+// of all projects, and the selected project's quadrants, Gantt chart, calendar and analytics). The
+// window fills one slot of its centre area per view (MainWindowParts); switching views shows
+// another slot. The defaults do nothing, so a view implements only what it shows.
+class CentreView : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual QWidget* widget() = 0;
+    // The selected project changed (none: no project is selected). Global views ignore it.
+    virtual void setProject(TODOList* project) { Q_UNUSED(project); }
+    // The view became the one shown.
+    virtual void viewShown() {}
+    // The project order or what the views show changed: draw anew.
+    virtual void refresh() {}
+    // The item list this view shows, whose selection the detail panel edits; none for views
+    // without such a list.
+    virtual ArrayController* itemsController() { return nullptr; }
+};

@@ -1,0 +1,116 @@
+// Edit marking, undo and re-sorting after changes.
+#include "ui/main/MainWindowController.h"
+
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "platform/ObjectContext.h"
+#include "platform/UndoManager.h"
+#include "platform/widgets/ArrayController.h"
+#include "sync/ContextEditMarking.h"
+#include "sync/QXRestManager.h"
+#include "ui/main/CentreView.h"
+#include "ui/main/ProjectListView.h"
+#include "ui/main/QuadrantsView.h"
+
+void MainWindowController::enableUndoRegistration()
+{
+    ObjectContext* context = managedObjectContext();
+    if (!context)
+        return;
+    if (!m_editMarking) {
+        // From here on the window owns the switch the merge bracket and cut use; the REST client's
+        // own stand-in goes.
+        m_editMarking = new ContextEditMarking(context, m_services.rest, this);
+        m_services.rest->setUndoRegistrationSwitch(m_editMarking);
+        connect(context, &ObjectContext::objectsDidChange, this, &MainWindowController::rearrangeIfNeeded);
+        // What the program wrote while it started (the account record, the sync dates) is no edit
+        // of the user's to undo.
+        context->processPendingChanges();
+        context->undoManager()->removeAllActions();
+    }
+    m_editMarking->enableUndoRegistration();
+}
+
+void MainWindowController::disableUndoRegistration()
+{
+    if (m_editMarking)
+        m_editMarking->disableUndoRegistration();
+}
+
+bool MainWindowController::isMarkingEdits() const
+{
+    return m_editMarking && m_editMarking->isMarking();
+}
+
+void MainWindowController::undo()
+{
+    ObjectContext* context = managedObjectContext();
+    if (!context || !context->undoManager()->canUndo() || !isMarkingEdits())
+        return;
+    // The step's changes reach the edit marking like any user edit, and are sent.
+    context->processPendingChanges();
+    context->undoManager()->undo();
+    context->processPendingChanges();
+}
+
+void MainWindowController::redo()
+{
+    ObjectContext* context = managedObjectContext();
+    if (!context || !context->undoManager()->canRedo() || !isMarkingEdits())
+        return;
+    context->processPendingChanges();
+    context->undoManager()->redo();
+    context->processPendingChanges();
+}
+
+void MainWindowController::rearrangeIfNeeded(const ObjectChanges& changes)
+{
+    // Only user edits re-sort at once; merges re-sort when their loop reports. While something is
+    // being edited nothing moves under the user's hands.
+    if (!isMarkingEdits() || m_services.rest->hasObjectsBeingEditing())
+        return;
+    bool projects = false;
+    bool items = false;
+    for (const QSet<ManagedObject*>* set : {&changes.inserted, &changes.updated, &changes.deleted})
+        for (ManagedObject* object : *set) {
+            if (object->isDeleted())
+                continue;
+            const QString& entity = object->entity().name();
+            if (!projects && entity == TODOList::entityName())
+                projects = static_cast<TODOList*>(object)->needToRearrange();
+            else if (!items && entity == TODOItem::entityName())
+                items = static_cast<TODOItem*>(object)->needToRearrange();
+        }
+    if (projects)
+        rearrangeProjectControllers();
+    if (items)
+        rearrangeItemControllers();
+}
+
+void MainWindowController::projectUpdaterLooped()
+{
+    if (!m_services.rest->hasObjectsBeingEditing())
+        rearrangeProjectControllers();
+}
+
+void MainWindowController::itemUpdaterLooped()
+{
+    if (!m_services.rest->hasObjectsBeingEditing())
+        rearrangeItemControllers();
+}
+
+void MainWindowController::rearrangeProjectControllers()
+{
+    m_projectList->rearrange();
+}
+
+void MainWindowController::rearrangeItemControllers()
+{
+    for (int quadrant = 0; quadrant < 4; ++quadrant)
+        if (ArrayController* controller = controllerForQuadrant(quadrant))
+            controller->rearrangeObjects();
+    m_inboxArrayController->rearrangeObjects();
+    for (CentreSlot slot : {CentreSlot::Inbox, CentreSlot::MasterList})
+        if (CentreView* view = centreView(slot); view && view->itemsController())
+            view->itemsController()->rearrangeObjects();
+}

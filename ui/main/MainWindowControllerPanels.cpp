@@ -1,0 +1,299 @@
+// The split view and its panels: minimum widths, the share-out of a new width, the panel toggles,
+// the stored fractions and flags, and the set-up of the centre's lists.
+#include "ui/main/MainWindowController.h"
+
+#include "model/TODOList.h"
+#include "platform/Analytics.h"
+#include "platform/UserDefaults.h"
+#include "platform/widgets/ArrayController.h"
+#include "ui/main/ItemFilter.h"
+#include "ui/main/ItemPanel.h"
+#include "ui/main/ProjectInspector.h"
+#include "ui/main/MainSplitView.h"
+#include "ui/main/QuadrantsView.h"
+
+#include <QAction>
+#include <QLayout>
+#include <QStackedLayout>
+
+#include <cmath>
+
+namespace {
+
+struct PaneRule
+{
+    double minimum;
+    int priority; // 0 is served first
+    bool collapsible;
+};
+
+// Project panel, centre, detail panel, feed panel.
+constexpr PaneRule kPaneRules[MainWindowController::kPaneCount] = {
+    {175, 2, true},
+    {300, 0, false},
+    {250, 1, true},
+    {225, 3, true},
+};
+
+constexpr int kOpenProjectsWidth = 176;
+constexpr double kMainViewNarrow = 550;
+
+} // namespace
+
+QList<double> MainWindowController::shareOutWidth(const QList<double>& widths, const QList<bool>& collapsed,
+                                                  const QList<double>& minimums, const QList<int>& panesByPriority,
+                                                  double delta, double* unabsorbed)
+{
+    QList<double> result = widths;
+    for (int index : panesByPriority) {
+        if (index < 0 || index >= result.size() || collapsed.value(index))
+            continue;
+        const double width = result.at(index);
+        const double minimum = minimums.value(index);
+        if (delta > 0 || width + delta >= minimum) {
+            result[index] = width + delta;
+            delta = 0;
+        } else if (delta < 0) {
+            result[index] = minimum;
+            delta += width - minimum;
+        }
+    }
+    if (unabsorbed)
+        *unabsorbed = delta;
+    return result;
+}
+
+void MainWindowController::setMinimumLength(double width, int paneIndex)
+{
+    m_lengthsByViewIndex.insert(paneIndex, width);
+}
+
+void MainWindowController::setPriority(int priority, int paneIndex)
+{
+    m_viewIndicesByPriority.insert(priority, paneIndex);
+}
+
+void MainWindowController::configurePanelsButton()
+{
+    for (int index = 0; index < kPaneCount; ++index) {
+        setPriority(kPaneRules[index].priority, index);
+        setMinimumLength(kPaneRules[index].minimum, index);
+        QWidget* pane = m_splitView->widget(index);
+        pane->setMinimumWidth(int(kPaneRules[index].minimum));
+        m_splitView->setCollapsible(index, kPaneRules[index].collapsible);
+    }
+    m_splitView->setShareOut([this](const QList<int>& oldWidths, int oldWidth) {
+        QList<double> widths;
+        QList<bool> collapsed;
+        QList<double> minimums;
+        for (int index = 0; index < oldWidths.size(); ++index) {
+            widths.append(oldWidths.at(index));
+            collapsed.append(oldWidths.at(index) == 0);
+            minimums.append(m_lengthsByViewIndex.value(index));
+        }
+        QList<int> byPriority;
+        for (int priority = 0; priority < kPaneCount; ++priority)
+            byPriority.append(m_viewIndicesByPriority.value(priority, -1));
+        double unabsorbed = 0;
+        QList<double> shared =
+            shareOutWidth(widths, collapsed, minimums, byPriority, m_splitView->width() - oldWidth, &unabsorbed);
+        // Width no panel could give up takes a shown feed panel away.
+        const bool collapseFeed = std::abs(unabsorbed) > 0.5 && isShowingFeed() && !collapsed.value(FeedPane);
+        QList<int> result;
+        for (double width : shared)
+            result.append(int(std::lround(width)));
+        if (collapseFeed) {
+            result[CentrePane] += result.at(FeedPane);
+            result[FeedPane] = 0;
+            Analytics::recordEvent(QStringLiteral("Toggle Feed Panel"));
+        }
+        return result;
+    });
+    connect(m_splitView, &MainSplitView::panesResized, this, [this] {
+        if (m_applyingLayout)
+            return;
+        saveSplitWidths();
+        updateSplitViewState();
+    });
+    connect(m_splitView, &MainSplitView::collapseRequested, this, [this](int divider) {
+        // The panel beside the divider, never the centre.
+        switch (divider) {
+        case 0: toggleProjectsPanel(); break;
+        case 1: toggleShowDetail(); break;
+        default: toggleFeed(); break;
+        }
+    });
+
+    // The panes need their real width before the stored fractions can be applied.
+    m_applyingLayout = true;
+    if (QLayout* windowLayout = layout())
+        windowLayout->activate();
+    m_contentView->layout()->activate();
+    const QList<double> fractions = [this] {
+        QList<double> values;
+        for (const QVariant& value : m_services.defaults->value(kPercentagesViewsOfSplitViews).toList())
+            values.append(value.toDouble());
+        return values;
+    }();
+    if (fractions.size() == m_splitView->count()) {
+        QList<int> widths;
+        for (double fraction : fractions)
+            widths.append(int(std::lround(fraction * m_splitView->width())));
+        m_splitView->setPaneWidths(widths);
+    } else {
+        // Before any fractions are stored: every panel open at its minimum, the centre takes the rest.
+        QList<int> widths;
+        int rest = m_splitView->width() - (kPaneCount - 1) * m_splitView->handleWidth();
+        for (int index = 0; index < kPaneCount; ++index)
+            if (index != CentrePane) {
+                widths.append(int(kPaneRules[index].minimum));
+                rest -= widths.last();
+            } else {
+                widths.append(0);
+            }
+        widths[CentrePane] = std::max(rest, int(kPaneRules[CentrePane].minimum));
+        m_splitView->setPaneWidths(widths);
+    }
+    m_applyingLayout = false;
+    if (isShowingProjects() == isPaneCollapsed(ProjectsPane))
+        toggleProjectsPanel();
+    if (isShowingDetail() == isPaneCollapsed(DetailPane))
+        toggleShowDetail();
+    if (isShowingFeed() == isPaneCollapsed(FeedPane))
+        toggleFeed();
+    updateSplitViewState();
+}
+
+bool MainWindowController::isPaneCollapsed(int paneIndex) const
+{
+    return m_splitView->isCollapsed(paneIndex);
+}
+
+double MainWindowController::paneWidth(int paneIndex) const
+{
+    return m_splitView->paneWidths().value(paneIndex);
+}
+
+double MainWindowController::positionOfDividerAtIndex(int index) const
+{
+    for (int pane = std::min(index, m_splitView->count() - 1); pane >= 0; --pane)
+        if (!isPaneCollapsed(pane)) {
+            const QWidget* widget = m_splitView->widget(pane);
+            return widget->x() + widget->width();
+        }
+    return 0;
+}
+
+void MainWindowController::adjustWindowSizeTogglingViewWithIndex(int paneIndex)
+{
+    double needed = 0;
+    for (int index = 0; index < m_splitView->count(); ++index) {
+        const bool collapsed = index == paneIndex ? !isPaneCollapsed(index) : isPaneCollapsed(index);
+        if (!collapsed)
+            needed += m_lengthsByViewIndex.value(index);
+    }
+    needed += m_splitView->count() + 1;
+    if (needed > width())
+        resize(int(std::ceil(needed)), height());
+}
+
+void MainWindowController::adjustWindowSizeMainView()
+{
+    if (isPaneCollapsed(ProjectsPane) || paneWidth(CentrePane) > kMainViewNarrow)
+        return;
+    QList<int> widths = m_splitView->paneWidths();
+    widths[CentrePane] += widths.at(ProjectsPane) - int(kPaneRules[ProjectsPane].minimum);
+    widths[ProjectsPane] = int(kPaneRules[ProjectsPane].minimum);
+    m_splitView->setPaneWidths(widths);
+}
+
+void MainWindowController::setPaneShown(int paneIndex, bool shown)
+{
+    QList<int> widths = m_splitView->paneWidths();
+    if (shown) {
+        const int width = paneIndex == ProjectsPane ? kOpenProjectsWidth : int(kPaneRules[paneIndex].minimum);
+        widths[paneIndex] = width;
+        widths[CentrePane] -= width;
+    } else {
+        widths[CentrePane] += widths.at(paneIndex);
+        widths[paneIndex] = 0;
+    }
+    m_splitView->setPaneWidths(widths);
+}
+
+void MainWindowController::toggleProjectsPanel()
+{
+    adjustWindowSizeTogglingViewWithIndex(ProjectsPane);
+    setPaneShown(ProjectsPane, isPaneCollapsed(ProjectsPane));
+    setShowingProjects(!isPaneCollapsed(ProjectsPane));
+    Analytics::recordEvent(QStringLiteral("Toggle Project Panel"));
+}
+
+void MainWindowController::toggleShowDetail()
+{
+    adjustWindowSizeTogglingViewWithIndex(DetailPane);
+    const bool opening = isPaneCollapsed(DetailPane);
+    if (opening)
+        adjustWindowSizeMainView();
+    setPaneShown(DetailPane, opening);
+    setShowingDetail(!isPaneCollapsed(DetailPane));
+    Analytics::recordEvent(QStringLiteral("Toggle Detail Panel"));
+}
+
+void MainWindowController::toggleFeed()
+{
+    adjustWindowSizeTogglingViewWithIndex(FeedPane);
+    const bool opening = isPaneCollapsed(FeedPane);
+    if (opening)
+        adjustWindowSizeMainView();
+    setPaneShown(FeedPane, opening);
+    setShowingFeed(!isPaneCollapsed(FeedPane));
+    Analytics::recordEvent(QStringLiteral("Toggle Feed Panel"));
+}
+
+void MainWindowController::saveSplitWidths()
+{
+    const double total = m_splitView->width();
+    if (total <= 0)
+        return;
+    QVariantList fractions;
+    for (int width : m_splitView->paneWidths())
+        fractions.append(double(float(width / total)));
+    m_services.defaults->setValue(kPercentagesViewsOfSplitViews, fractions);
+}
+
+void MainWindowController::updateSplitViewState()
+{
+    setShowingProjects(!isPaneCollapsed(ProjectsPane));
+    setShowingDetail(!isPaneCollapsed(DetailPane));
+    setShowingFeed(!isPaneCollapsed(FeedPane));
+}
+
+void MainWindowController::configViews()
+{
+    updateFilters();
+    updateSortDescriptor();
+}
+
+void MainWindowController::setQuadrantRowHeight(double height)
+{
+    m_quadrants->setRowHeight(height);
+}
+
+void MainWindowController::updateAddMenus()
+{
+    const TODOList* project = getSelectedProject();
+    const QString quadrant = project && m_activeQuadrant >= 0 && m_activeQuadrant <= 3
+                                 ? project->nameForQuadrant(unsigned(m_activeQuadrant))
+                                 : QString();
+    m_addItemMenu->setText(QStringLiteral("Add Item to '%1'").arg(quadrant));
+    m_addFileMenu->setText(QStringLiteral("Add Files to '%1'").arg(quadrant));
+    m_addScreenshotMenu->setText(QStringLiteral("Add Screenshot to '%1'").arg(quadrant));
+}
+
+void MainWindowController::showDetailViewForSelection()
+{
+    // The inspector shows exactly while no item of the active list is selected.
+    const bool itemSelected = m_representedController && !m_representedController->selectionIndexes().isEmpty();
+    m_detailLayout->setCurrentWidget(itemSelected ? m_itemPanel->widget() : m_projectInspector->widget());
+}

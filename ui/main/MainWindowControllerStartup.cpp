@@ -1,0 +1,233 @@
+// The window's start, the last view and project, and the teardown.
+#include "ui/main/MainWindowController.h"
+
+#include "collaboration/AttentionNeededArrayController.h"
+#include "collaboration/AvatarManager.h"
+#include "model/CurrentUser.h"
+#include "model/MyDocument.h"
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ObjectContext.h"
+#include "platform/ScheduledTimer.h"
+#include "platform/Scheduler.h"
+#include "platform/UserDefaults.h"
+#include "platform/widgets/ArrayController.h"
+#include "sync/ItemUpdaterLoop.h"
+#include "sync/ProjectUpdaterLoop.h"
+#include "sync/QXRestManager.h"
+#include "ui/main/MainWindowStandIns.h"
+
+#include <QLabel>
+#include <QStackedLayout>
+#include <QToolButton>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct SlotView
+{
+    CentreSlot slot;
+    const char* title;
+    const char* objectName;
+};
+
+// The centre's views besides the quadrants, in the order the start makes them: the embedded
+// Gantt chart, calendar and analytics of a project first.
+constexpr SlotView kSlotViews[] = {
+    {CentreSlot::ProjectGantt, "Gantt", "projectGanttView"},
+    {CentreSlot::ProjectCalendar, "Calendar", "projectCalendarView"},
+    {CentreSlot::ProjectAnalytics, "Analytics", "projectAnalyticsView"},
+    {CentreSlot::GlobalGantt, "Gantt", "ganttView"},
+    {CentreSlot::GlobalCalendar, "Calendar", "calendarView"},
+    {CentreSlot::Reports, "Reports", "reportsView"},
+    {CentreSlot::Inbox, "Inbox", "inboxView"},
+    {CentreSlot::MasterList, "Master View", "masterListView"},
+};
+
+} // namespace
+
+void MainWindowController::windowDidLoad()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    UserDefaults& defaults = *m_services.defaults;
+    Scheduler& scheduler = *m_services.scheduler;
+    ObjectContext* context = managedObjectContext();
+
+    m_isQXTeam = true;
+    m_statusView->setStyleSheet(QStringLiteral(
+        "#statusView { background-color: rgb(236, 236, 236); border: 1px solid rgb(204, 204, 204); }"));
+    if (context)
+        // A test in code: the same condition as a key-path predicate takes a good part of the
+        // window's start on a large store.
+        m_inboxArrayController->setFetchRequest(
+            context, FetchRequest(TODOItem::entityName(), Predicate::block([](const ManagedObject& object) {
+                                      const auto& item = static_cast<const TODOItem&>(object);
+                                      return !item.list() && item.state() != 2 && item.state() != 3;
+                                  })));
+    m_viewType = defaults.contains(kViewSelected) ? defaults.integerValue(kViewSelected) : qint64(ProjectView);
+    m_totalViewType = defaults.integerValue(kTotalViewSelected);
+
+    // The sign-in sheet reports the outcome of full syncs back here; the embedded views follow.
+    if (m_parts.makeSyncSheet)
+        m_parts.makeSyncSheet(*this);
+    for (const SlotView& slotView : kSlotViews) {
+        CentreView* view = m_parts.centreView ? m_parts.centreView(*this, slotView.slot) : nullptr;
+        if (!view)
+            view = new CentreViewStandIn(QString::fromLatin1(slotView.title), QString::fromLatin1(slotView.objectName));
+        view->setParent(this);
+        m_centreViews[std::size_t(slotView.slot)] = view;
+        QWidget* placeholder = m_centreLayout->widget(int(slotView.slot));
+        m_centreLayout->removeWidget(placeholder);
+        delete placeholder;
+        m_centreLayout->insertWidget(int(slotView.slot), view->widget());
+    }
+    setActiveQuadrant(0);
+
+    // After the start has finished (and edit marking is on): the first project of a new installation.
+    scheduler.callAfter(0ms, this, [this] { addMyProjectIfFirstStart(); });
+
+    m_loginStatusButton->setText(m_services.rest->loggingMessage());
+    connect(m_services.rest, &QXRestManager::loggingMessageChanged, m_loginStatusButton, &QToolButton::setText);
+    NotificationCenter::defaultCenter().addObserver(this, kNotificationCurrentUserChanged,
+                                                    [this](const Notification&) { redisplayLoginStatusButton(); });
+    NotificationCenter::defaultCenter().addObserver(this, AvatarManager::kAvatarsUpdatedNotification,
+                                                    [this](const Notification&) { redisplayLoginStatusButton(); });
+    redisplayLoginStatusButton();
+    // Loop notices and the sync engine's status are heard from a second after the start on.
+    scheduler.callAfter(1s, this, [this] {
+        observeUpdaterLoops();
+        observeRestClient();
+    });
+    m_quadrants->layoutQuadrants();
+
+    connect(m_itemFilter, &ItemFilter::sortDescriptorsChanged, this, &MainWindowController::updateSortDescriptor);
+    connect(m_itemFilter, &ItemFilter::filtersChanged, this, &MainWindowController::updateFilters);
+
+    {
+        QPalette palette = m_contentView->palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        m_contentView->setPalette(palette);
+    }
+    configurePanelsButton();
+    m_projectList->fetch();
+    m_itemFilter->setUpSortWithPopUpButton(m_sortPopUp);
+    m_itemFilter->setUpItemFilterWithPopUpButton(m_itemFilterPopUp);
+    m_itemFilter->setUpTimeFilterWithPopUpButton(m_timeFilterPopUp);
+    m_itemFilter->setQuickDelegatedToPopUpButton(m_delegatedToPopUp);
+    showDetailViewForSelection();
+    m_feed->showFeed(0);
+
+    m_sharingRequestsTimer->startRepeating(std::chrono::seconds(kSharingRequestsCheckSeconds));
+    connect(m_sharingRequests, &SharingRequestsPanel::pendingCountChanged, this, &MainWindowController::updateSharedAlert);
+    updateSharedAlert();
+    if (m_services.attentionNeeded)
+        connect(m_services.attentionNeeded, &AttentionNeededArrayController::countChanged, this,
+                &MainWindowController::updateIconBadge);
+
+    scheduler.callAfter(0ms, this, [this] {
+        if (isShowingProjects() && !isPaneCollapsed(ProjectsPane))
+            m_projectList->widget()->setFocus();
+        else
+            m_quadrants->focusQuadrant(0);
+    });
+    configViews();
+
+    const auto showInboxCount = [this] { m_choices->setInboxCount(m_inboxArrayController->count()); };
+    connect(m_inboxArrayController, &ArrayController::rearranged, this, showInboxCount);
+    connect(m_inboxArrayController, &ArrayController::inserted, this, showInboxCount);
+    connect(m_inboxArrayController, &ArrayController::removed, this, showInboxCount);
+    showInboxCount();
+
+    m_calendarSync = m_parts.calendarSync ? m_parts.calendarSync(*this) : nullptr;
+    if (!m_calendarSync)
+        m_calendarSync = new CalendarSyncStandIn;
+    m_calendarSync->setParent(this);
+    scheduler.callAfter(1s, this, [this] { m_calendarSync->startObservingCalendarNotifications(); });
+
+    updateIconBadge();
+    loadInitialConfiguration();
+    m_services.rest->setDelegate(this);
+    enableUndoRegistration();
+}
+
+void MainWindowController::addMyProjectIfFirstStart()
+{
+    UserDefaults& defaults = *m_services.defaults;
+    // Once per installation: a user who later deletes every project does not get it again.
+    if (!defaults.boolValue(kAddedMyProject) && m_projectList->numProjects() == 0) {
+        defaults.setValue(kAddedMyProject, true);
+        m_projectList->addNewProject(QStringLiteral("My Project"));
+    }
+    defaults.synchronize();
+}
+
+void MainWindowController::observeUpdaterLoops()
+{
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.addObserver(this, kNotificationItemUpdaterLooped, [this](const Notification&) { itemUpdaterLooped(); });
+    center.addObserver(this, kNotificationProjectUpdaterLooped, [this](const Notification&) { projectUpdaterLooped(); });
+}
+
+void MainWindowController::observeRestClient()
+{
+    QXRestManager* rest = m_services.rest;
+    m_statusMessageWatch = connect(rest, &QXRestManager::statusMessageChanged, m_statusBar, &QLabel::setText);
+    m_onlineWatch = connect(rest, &QXRestManager::isOnlineChanged, this, &MainWindowController::redisplayLoginStatusButton);
+}
+
+void MainWindowController::loadInitialConfiguration()
+{
+    // A link that arrived before the start decides what is shown.
+    if (m_services.hasPendingLink && m_services.hasPendingLink()) {
+        if (m_services.openPendingLink)
+            m_services.openPendingLink();
+        return;
+    }
+    updateView();
+    m_projectList->loadInitialSelectedTags();
+    if (m_viewType != ProjectView)
+        return;
+    const QString uri = m_services.defaults->stringValue(kLastSelectedProjectObjectURI);
+    ObjectContext* context = managedObjectContext();
+    if (uri.isEmpty() || !context)
+        return;
+    ManagedObject* object = context->objectWithURI(QUrl(uri));
+    if (object && object->entity().name() == TODOList::entityName())
+        selectProject(static_cast<TODOList*>(object));
+}
+
+void MainWindowController::saveInitialConfiguration()
+{
+    UserDefaults& defaults = *m_services.defaults;
+    m_projectList->saveInitialSelectedTags();
+    TODOList* project = getSelectedProject();
+    // A new project gets the name it keeps in the store file when it is first saved.
+    if (project && project->hasTemporaryID())
+        m_services.document->saveContext();
+    if (project && !project->hasTemporaryID())
+        defaults.setValue(kLastSelectedProjectObjectURI, project->objectID().toString());
+    else
+        defaults.removeValue(kLastSelectedProjectObjectURI);
+    defaults.synchronize();
+}
+
+void MainWindowController::stopObserving()
+{
+    if (m_observersRemoved)
+        return;
+    m_clearStatusTimer->stop();
+    m_sharingRequestsTimer->stop();
+    if (m_helpListTimer)
+        m_helpListTimer->stop();
+    NotificationCenter::defaultCenter().removeObserver(this);
+    disconnect(m_statusMessageWatch);
+    disconnect(m_onlineWatch);
+    disconnect(m_projectList, &ProjectListView::selectionChanged, this, &MainWindowController::projectSelectionChanged);
+    m_observersRemoved = true;
+    disconnect(m_services.rest, &QXRestManager::loggingMessageChanged, m_loginStatusButton, &QToolButton::setText);
+    m_itemPanel->setRepresentedController(nullptr);
+}

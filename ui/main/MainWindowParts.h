@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class CalendarSync;
+class CentreView;
+class ChoicesPanel;
+class FeedPanel;
+class ItemFilter;
+class ItemPanel;
+class MainWindowController;
+class ProjectInspector;
+class ProjectListView;
+class QuadrantsView;
+class SharingRequestsPanel;
+
+// The slots of the window's centre: one per centre view (`viewType` 0-4) and one per mode of the
+// project view (`viewType` 5 with `totalViewType` 0-3).
+enum class CentreSlot {
+    Inbox,
+    MasterList,
+    Reports,
+    GlobalGantt,
+    GlobalCalendar,
+    ProjectQuadrants,
+    ProjectGantt,
+    ProjectCalendar,
+    ProjectAnalytics,
+};
+inline constexpr int kCentreSlotCount = 9;
+
+// The parts of the main window that live in higher folders (project list, quadrants, item panel,
+// feed, filter, embedded pages...) or are still to come. The composition root (the shell) fills in
+// a factory per part it has; the window makes each part when its start asks for it, parents it to
+// itself and places its widget. A part without a factory gets a small stand-in that shows an
+// honest empty state. Factories receive the window, through which a part reaches the document,
+// the selection and the other parts.
+struct MainWindowParts
+{
+    template <class Part> using Factory = std::function<Part*(MainWindowController& window)>;
+
+    // Parts of the window's layout, made with the window.
+    Factory<ProjectListView> projectList;
+    Factory<ChoicesPanel> choices;
+    Factory<ItemPanel> itemPanel;
+    Factory<ProjectInspector> projectInspector;
+    Factory<FeedPanel> feed;
+    Factory<SharingRequestsPanel> sharingRequests;
+    Factory<ItemFilter> itemFilter;
+    Factory<QuadrantsView> quadrants;
+    // The other centre slots: inbox, master list, reports and the embedded pages. Return nothing
+    // for a slot without a view of its own.
+    std::function<CentreView*(MainWindowController& window, CentreSlot slot)> centreView;
+
+    // Parts the window's start makes, in its order: the sign-in sheet (which reports the outcome
+    // of full syncs back to the window), then the calendar coupling.
+    std::function<void(MainWindowController& window)> makeSyncSheet;
+    Factory<CalendarSync> calendarSync;
+
+    // A new encouragement message for the grey overlay; the overlay shows none without one.
+    std::function<QString()> newEncouragementMessage;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+
+#include <limits>
+
+class ListTag;
+class QWidget;
+class TODOList;
+
+// The project list of the main window's left panel, as the window sees it. The window holds one
+// and puts its widget under the choices panel; the shell hands in the real list, and until then a
+// stand-in lists the live projects without counters, tags or ordering commands.
+class ProjectListView : public QObject
+{
+    Q_OBJECT
+public:
+    // The row of a project that cannot be shown.
+    static constexpr qint64 kNotFound = std::numeric_limits<qint64>::max();
+
+    using QObject::QObject;
+
+    virtual QWidget* widget() = 0;
+    // Fetches the projects of the store at once (the window's start).
+    virtual void fetch() = 0;
+    // The live projects (state 0), whatever the display filter shows.
+    virtual qint64 numProjects() const = 0;
+    virtual QList<TODOList*> allProjects() const = 0;
+    // The one selected project; none when zero or several are selected.
+    virtual TODOList* selectedProject() const = 0;
+    // Selects the project among the displayed ones (clearing a tag filter that hides it); its row,
+    // or kNotFound when it cannot be shown.
+    virtual qint64 selectProject(TODOList* project) = 0;
+    // Makes a project of that name with the default quadrant titles and colours, and returns it.
+    virtual TODOList* addNewProject(const QString& name) = 0;
+    // Filters and sorts the displayed projects anew.
+    virtual void rearrange() = 0;
+    // The project tag filter, restored at start and kept at quit.
+    virtual void loadInitialSelectedTags() = 0;
+    virtual void saveInitialSelectedTags() = 0;
+    virtual void filterAnyTags(const QList<ListTag*>& tags) = 0;
+
+Q_SIGNALS:
+    // The selection of the displayed projects changed (by the user or the program).
+    void selectionChanged();
+};

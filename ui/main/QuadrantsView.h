@@ -1,0 +1,25 @@
+#pragma once
+
+#include "ui/main/CentreView.h"
+
+class Predicate;
+struct SortDescriptor;
+
+// The selected project's four quadrant tables, the default view of the centre. The window sets
+// each quadrant's filter and order on its item list and moves the keyboard focus between them.
+class QuadrantsView : public CentreView
+{
+    Q_OBJECT
+public:
+    using CentreView::CentreView;
+
+    // The item list of quadrant 0-3 (its arranged objects are the rows of that table); none for
+    // other numbers.
+    virtual ArrayController* controllerForQuadrant(int quadrant) = 0;
+    // Gives quadrant 0-3's table the keyboard focus.
+    virtual void focusQuadrant(int quadrant) = 0;
+    // Lays the four tables out anew for the container's current size.
+    virtual void layoutQuadrants() {}
+    // The row height of all four tables, in points.
+    virtual void setRowHeight(double height) { Q_UNUSED(height); }
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QObject>
+
+class QWidget;
+
+// The invitations to projects that wait for the user's answer. While any are pending the window
+// uncovers a red strip above the project list.
+class SharingRequestsPanel : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual int pendingCount() const = 0;
+    // Loads the incoming requests again and shows them in a popover at `anchor` (the window when
+    // none), only new ones when asked, and an empty list only when asked.
+    virtual void showPendingRequests(QWidget* anchor, bool reportOnlyIfNew, bool reportIfEmpty) = 0;
+
+Q_SIGNALS:
+    void pendingCountChanged(int count);
+};
