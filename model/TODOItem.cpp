@@ -34,6 +34,9 @@ int orderingToInt(std::weak_ordering order)
 void TODOItem::describe(EntityDescription& entity)
 {
     TODOITEM_ATTRIBUTES(QX_ATTRIBUTE_REGISTER)
+    // A new item is open and not edited, so that lists and counts take it in at once.
+    entity.setDefaultValue(stateAttribute, 0);
+    entity.setDefaultValue(edited_sinceAttribute, 0);
     // Same order as the Relationship enum.
     entity.addRelationship(QStringLiteral("list"), QStringLiteral("TODOList"), QStringLiteral("contains"), false);
     entity.addRelationship(QStringLiteral("tags"), QStringLiteral("ItemTag"), QStringLiteral("items"), true);

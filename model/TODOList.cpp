@@ -27,6 +27,9 @@ const char* const kModificationKeys[] = {"name",
 void TODOList::describe(EntityDescription& entity)
 {
     TODOLIST_ATTRIBUTES(QX_ATTRIBUTE_REGISTER)
+    // A new project is active and not edited, so that lists and counts take it in at once.
+    entity.setDefaultValue(stateAttribute, 0);
+    entity.setDefaultValue(edited_sinceAttribute, 0);
     // Same order as the Relationship enum. A project's items go with it: an item without its
     // project would otherwise turn up in the inbox.
     entity.addRelationship(QStringLiteral("contains"), QStringLiteral("TODOItem"), QStringLiteral("list"), true,

@@ -100,6 +100,25 @@ void ManagedObject::initialize(const EntityDescription& entity, ObjectContext* c
         m_relationships = std::make_unique<RelationshipSlot[]>(entity.relationships().size());
 }
 
+void ManagedObject::applyDefaultValues()
+{
+    for (const int attribute : m_entity->attributesWithDefaults()) {
+        const AttributeDescription& description = m_entity->attribute(attribute);
+        switch (description.storage()) {
+        case ValueStorage::Number:
+            if (const std::optional<qint64> bits = numberBits(description, description.defaultValue))
+                loadNumber(description.slot, *bits);
+            break;
+        case ValueStorage::Text:
+            loadText(description.slot, description.defaultValue.toString());
+            break;
+        case ValueStorage::Bytes:
+            loadBytes(description.slot, description.defaultValue.toByteArray());
+            break;
+        }
+    }
+}
+
 namespace {
 
 QUrl objectURI(const ManagedObject& object, const QString& number)

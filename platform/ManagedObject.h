@@ -104,6 +104,8 @@ private:
     };
 
     void initialize(const EntityDescription& entity, ObjectContext* context);
+    // Gives a newly inserted object the default values of its entity, as part of the insertion.
+    void applyDefaultValues();
 
     // Raw writes used by loading: no change record, no undo, no inverse.
     void loadNumber(int slot, qint64 bits) { m_numbers[slot] = bits; m_numberPresent |= (quint64(1) << slot); }

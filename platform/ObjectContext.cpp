@@ -95,6 +95,7 @@ ManagedObject* ObjectContext::insertNewObject(const QString& entityName)
     if (!entity)
         return nullptr;
     ManagedObject* object = makeObject(*entity);
+    object->applyDefaultValues();
     object->m_tempID = m_nextTempID++;
     m_byTempID.insert(object->m_tempID, object);
     registerLive(object);
