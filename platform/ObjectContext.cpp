@@ -259,6 +259,9 @@ bool ObjectContext::save(QString* error)
     processPendingChanges();
     if (m_unsaved.isEmpty())
         return true;
+    // New objects get their lasting row numbers before the last touches, so that what those write
+    // (an ordered list of object URIs) names them as they will be named after the save.
+    obtainPermanentIDs();
     // Last touches before the write belong to the save, not to the user's undo history.
     if (m_undoManager)
         m_undoManager->disableUndoRegistration();
@@ -270,6 +273,7 @@ bool ObjectContext::save(QString* error)
     if (m_undoManager)
         m_undoManager->enableUndoRegistration();
     processPendingChanges();
+    obtainPermanentIDs(); // objects the last touches inserted
 
     QString failure;
     if (!m_store->save(m_unsaved, &failure)) {
@@ -278,9 +282,6 @@ bool ObjectContext::save(QString* error)
         return false;
     }
     for (ManagedObject* object : m_unsaved.inserted) {
-        if (object->m_rowID <= 0)
-            object->m_rowID = m_store->m_assignedRowIDs.value(object);
-        m_byRowID[size_t(object->entity().index())].insert(object->m_rowID, object);
         object->m_inserted = false;
         object->clearSaveChanges();
     }
@@ -290,11 +291,20 @@ bool ObjectContext::save(QString* error)
     }
     for (ManagedObject* object : m_unsaved.deleted)
         m_byRowID[size_t(object->entity().index())].remove(object->m_rowID);
-    m_store->m_assignedRowIDs.clear();
     const ObjectChanges saved = std::move(m_unsaved);
     m_unsaved = ObjectChanges();
     Q_EMIT didSave(saved);
     return true;
+}
+
+void ObjectContext::obtainPermanentIDs()
+{
+    for (ManagedObject* object : std::as_const(m_unsaved.inserted)) {
+        if (object->m_rowID > 0)
+            continue;
+        object->m_rowID = m_store->takeRowID(object->entity());
+        m_byRowID[size_t(object->entity().index())].insert(object->m_rowID, object);
+    }
 }
 
 const std::vector<ManagedObject*>& ObjectContext::objectsOfEntity(const QString& entityName) const

@@ -115,6 +115,8 @@ private:
     void markDeleted(ManagedObject* object);
     void undelete(ManagedObject* object);
     void scheduleProcessing();
+    // Gives every unsaved new object the row number it keeps from then on, saved or not yet.
+    void obtainPermanentIDs();
     // Keeps the integer indexes in step: a registered object's value moved between two values
     // (nothing for no value), or the object came or went with all its values.
     void integerChanged(ManagedObject* object, int attribute, std::optional<qint64> from, std::optional<qint64> to);

@@ -520,13 +520,14 @@ PersistentStore::EntityStatements& PersistentStore::statements(const EntityDescr
     return *slot;
 }
 
+qint64 PersistentStore::takeRowID(const EntityDescription& entity)
+{
+    return m_nextRowID[size_t(entity.index())]++;
+}
+
 qint64 PersistentStore::rowIDOf(const ManagedObject* object) const
 {
-    if (!object)
-        return 0;
-    if (object->rowID() > 0)
-        return object->rowID();
-    return m_assignedRowIDs.value(object, 0);
+    return object && object->rowID() > 0 ? object->rowID() : 0;
 }
 
 bool PersistentStore::writeRow(sqlite3_stmt* statement, const ManagedObject& object, qint64 rowID, bool, QString* error)
@@ -684,19 +685,10 @@ bool PersistentStore::save(const ObjectChanges& changes, QString* error)
             *error = QStringLiteral("The store is open for reading only");
         return false;
     }
-    m_assignedRowIDs.clear();
-    std::vector<qint64> nextRowID = m_nextRowID;
-    for (ManagedObject* object : changes.inserted) {
-        if (object->rowID() > 0)
-            continue; // brought back by undo after its deletion was saved: keeps its row id
-        qint64& next = nextRowID[size_t(object->entity().index())];
-        m_assignedRowIDs.insert(object, next++);
-    }
     Transaction transaction(m_db);
     auto fail = [&](const QString& what) {
         if (error && error->isEmpty())
             *error = sqliteError(m_db, what);
-        m_assignedRowIDs.clear();
         return false;
     };
     if (!transaction.begin())
@@ -729,11 +721,10 @@ bool PersistentStore::save(const ObjectChanges& changes, QString* error)
     for (const QSet<ManagedObject*>* set : {&changes.inserted, &changes.deleted})
         for (ManagedObject* object : *set)
             numbered[size_t(object->entity().index())] = true;
-    if (!recordHighestRowIDs(nextRowID, numbered, error))
+    if (!recordHighestRowIDs(m_nextRowID, numbered, error))
         return fail(QStringLiteral("Cannot record row numbers"));
     if (!transaction.commit())
         return fail(QStringLiteral("Cannot commit the save"));
-    m_nextRowID = std::move(nextRowID);
     return true;
 }
 

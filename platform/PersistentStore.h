@@ -60,6 +60,10 @@ private:
     bool exec(const QString& sql, QString* error);
 
     bool load(ObjectContext& context, QString* error);
+    // A row number no object of the entity had or will have: handed to a new object before its
+    // first save, and never given again even when that save fails.
+    qint64 takeRowID(const EntityDescription& entity);
+    // Every inserted object already has its row number.
     bool save(const ObjectChanges& changes, QString* error);
     bool deleteRows(const EntityDescription& entity, const std::vector<qint64>& rowIDs, QString* error);
 
@@ -83,6 +87,4 @@ private:
     std::vector<qint64> m_nextRowID; // per entity index
     std::vector<std::unique_ptr<EntityStatements>> m_statements;
     sqlite3_stmt* m_recordHighestRowID = nullptr;
-    // Row ids handed to new objects by the save in progress.
-    QHash<const ManagedObject*, qint64> m_assignedRowIDs;
 };

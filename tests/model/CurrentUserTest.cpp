@@ -230,6 +230,22 @@ TEST_F(CurrentUserTest, ItemsListedBeforeTheirFirstSaveKeepTheirPlaceOnceTheRowI
     EXPECT_EQ(names(row()->recentlyVisited()), (QStringList{"newest", "newer", "older"}));
 }
 
+TEST_F(CurrentUserTest, NewItemsListedAndSavedTogetherKeepTheirOrder)
+{
+    // Twelve, so that an order by URI text ("p10" before "p2") would show.
+    CurrentUser* user = row();
+    QStringList expected;
+    for (int n = 1; n <= 12; ++n) {
+        const QString name = QStringLiteral("item %1").arg(n);
+        user->insertObjectInRecentlyVisited(newItem(name), 0);
+        expected.prepend(name);
+    }
+    ASSERT_TRUE(context->save());
+    EXPECT_EQ(names(row()->recentlyVisited()), expected);
+    reopenDocument();
+    EXPECT_EQ(names(row()->recentlyVisited()), expected);
+}
+
 TEST_F(CurrentUserTest, RemovalsTouchTheRowOnlyWhenSomethingIsRemoved)
 {
     QList<TODOItem*> items;
