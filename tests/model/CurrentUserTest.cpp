@@ -146,7 +146,7 @@ TEST_F(CurrentUserTest, OneRowPerStore)
     EXPECT_TRUE(before.at(2)->isDeleted());
 }
 
-TEST_F(CurrentUserTest, ARowWithoutReadableUserTakesTheSignedInEmail)
+TEST_F(CurrentUserTest, ARowWithoutReadableUserTakesTheSignedInEmailAndKeepsWhatItCannotRead)
 {
     struct Case
     {
@@ -186,6 +186,13 @@ TEST_F(CurrentUserTest, ARowWithoutReadableUserTakesTheSignedInEmail)
         if (c.stored.isEmpty() && !c.expectedEmail.isNull()) {
             EXPECT_TRUE(me->username.isNull());
             EXPECT_EQ(log.names, (QStringList{kNotificationCurrentUserChanged, kNotificationCurrentUserUpdated}));
+        }
+        // A stored record, readable or not, is never replaced by the start of this version.
+        if (!c.stored.isEmpty()) {
+            EXPECT_TRUE(log.names.isEmpty());
+            ASSERT_TRUE(context->save());
+            reopenDocument();
+            EXPECT_EQ(row()->archivedMe(), c.stored);
         }
     }
 }
