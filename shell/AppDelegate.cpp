@@ -3,6 +3,7 @@
 #include "shell/AlertPresenter.h"
 #include "shell/DeleteCacheWindowController.h"
 #include "shell/FailedStartDetector.h"
+#include "shell/InputEventMonitor.h"
 #include "shell/InstallLocation.h"
 #include "shell/InstanceServer.h"
 #include "shell/LocalDataCleaner.h"
@@ -33,6 +34,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QProcess>
 #include <QTimer>
 #include <QUrlQuery>
@@ -92,6 +94,11 @@ AppDelegate::AppDelegate(const ShellEnvironment& environment, UserDefaults& defa
         sharedDelegate = this;
         // One sync engine per process: instant sync starts once the store is open.
         new SyncEngineWiring(*this);
+        // The store document holds its autosave back while the user types.
+        QPointer<InputEventMonitor> inputEvents = new InputEventMonitor(this);
+        MyDocument::services().currentEvent = [inputEvents]() -> std::optional<InputEvent> {
+            return inputEvents ? inputEvents->currentEvent() : std::nullopt;
+        };
     }
     connect(m_quitCoordinator, &QuitCoordinator::terminateRequested, this, &AppDelegate::terminate);
     connect(m_quitCoordinator, &QuitCoordinator::agentRequested, this, &AppDelegate::makeAgent);
