@@ -4,13 +4,17 @@
 //     every column; target at most 3 times the bare SELECT;
 //   - a one-item edit and save beside a bare single-row UPDATE commit; target at most 1 ms;
 //   - a count of the items of every project and quadrant (500 x 4) beside the same bare COUNT
-//     queries; target at most 20 ms for all of them.
+//     queries; target at most 20 ms for all of them;
+//   - adding (or taking off) the tag that half of the items carry, on one more item, and saving,
+//     beside the one-item edit and save; target at most 3 times the edit.
 #include "BenchSupport.h"
 
 #include "model/DataModel.h"
+#include "model/ItemTag.h"
 #include "model/MyDocument.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
+#include "model/TagManager.h"
 #include "platform/ObjectContext.h"
 #include "platform/PersistentStore.h"
 
@@ -28,6 +32,8 @@ namespace {
 constexpr int kProjects = bench::kStoreProjects;
 constexpr int kItems = bench::kStoreItems;
 constexpr int kQuadrants = 4;
+// Every other item carries it.
+const QString kSharedTag = QStringLiteral("urgent");
 
 QString storePath()
 {
@@ -43,6 +49,13 @@ void buildStore()
             project.setResourceURI(QStringLiteral("/api/v1/project/%1/").arg(1000 + p));
         },
         [](TODOItem& item, int n) {
+            static ItemTag* shared = nullptr;
+            if (!shared) {
+                shared = item.context()->insert<ItemTag>();
+                shared->setName(kSharedTag);
+            }
+            if (n % 2 == 0)
+                item.addTagsObject(shared);
             item.setCompletionPercentage(n % 101);
             item.setEditedByDevice(QStringLiteral("0123456789abcdef0123456789abcdef01234567"));
             item.setLastModifiedTimestamp(1514808000.25 + n);
@@ -139,6 +152,53 @@ void BM_EditAndSave(benchmark::State& state)
     }
 }
 
+// A sync server that takes every tag change at once.
+class AcceptingTagSender : public TagRequestSender
+{
+public:
+    bool sendTagChange(TODOItem*, const TagChange&, std::function<void(bool)> done) override
+    {
+        done(true);
+        return true;
+    }
+    bool sendTagChange(TODOList*, const TagChange&, std::function<void(bool)> done) override
+    {
+        done(true);
+        return true;
+    }
+    void performBookkeeping(const std::function<void()>& block) override { block(); }
+    ObjectContext* tagQueueContext() const override { return document().managedObjectContext(); }
+};
+
+void BM_AddTagAndSave(benchmark::State& state)
+{
+    ObjectContext* context = document().managedObjectContext();
+    TagManager& tags = TagManager::sharedInstance();
+    AcceptingTagSender sender;
+    tags.setRequestSender(&sender);
+    std::vector<TODOItem*> untagged;
+    for (ManagedObject* object : context->objectsOfEntity(TODOItem::entityName())) {
+        auto* item = static_cast<TODOItem*>(object);
+        if (!tags.item(item, kSharedTag))
+            untagged.push_back(item);
+    }
+    size_t next = 0;
+    for (auto _ : state) {
+        // The first pass over the untagged half adds the tag, the next takes it off again.
+        TODOItem* item = untagged[next++ % untagged.size()];
+        if (tags.item(item, kSharedTag))
+            tags.removeTagName(kSharedTag, item);
+        else
+            tags.addTagName(kSharedTag, item);
+        QString error;
+        if (!context->save(&error)) {
+            state.SkipWithError(qPrintable(error));
+            break;
+        }
+    }
+    tags.setRequestSender(nullptr);
+}
+
 void BM_RawUpdateCommit(benchmark::State& state)
 {
     RawConnection raw;
@@ -212,17 +272,19 @@ BENCHMARK(BM_StoreLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2
 BENCHMARK(BM_RawSelectItems)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_EditAndSave)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_RawUpdateCommit)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_AddTagAndSave)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_CountsPerProjectAndQuadrant)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawCountsPerProjectAndQuadrant)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void printComparison(const bench::FigureReporter& reporter, const char* what, const std::string& store,
-                     const std::string& raw, double scale, const char* unit, const char* target, bool met)
+                     const std::string& raw, double scale, const char* unit, const char* target, bool met,
+                     const char* baseline = "bare SQLite")
 {
     const auto mine = reporter.seconds(store);
     const auto bare = reporter.seconds(raw);
     if (!mine || !bare)
         return;
-    std::printf("%-34s %9.3f %s   bare SQLite %9.3f %s   ratio %5.2fx   target %s: %s\n", what, *mine * scale, unit,
+    std::printf("%-34s %9.3f %s   %s %9.3f %s   ratio %5.2fx   target %s: %s\n", what, *mine * scale, unit, baseline,
                 *bare * scale, unit, *mine / *bare, target, met ? "met" : "MISSED");
 }
 
@@ -245,6 +307,8 @@ int main(int argc, char** argv)
     printComparison(reporter, "counts of 500 projects x 4 quadrants", "BM_CountsPerProjectAndQuadrant",
                     "BM_RawCountsPerProjectAndQuadrant", 1e3, "ms", "<= 20 ms",
                     get("BM_CountsPerProjectAndQuadrant") <= 20e-3);
+    printComparison(reporter, "one tag on one more item + save", "BM_AddTagAndSave", "BM_EditAndSave", 1e6, "us",
+                    "<= 3x one-item edit + save", get("BM_AddTagAndSave") <= 3 * get("BM_EditAndSave"), "edit + save");
     benchmark::Shutdown();
     return 0;
 }

@@ -410,10 +410,14 @@ void ManagedObject::writeMany(int relationship, ManagedObject* target, bool add)
     RelationshipSlot& slot = m_relationships[relationship];
     if (slot.many.contains(target) == add)
         return;
-    const QString& name = m_entity->relationship(relationship).name;
-    const bool recorded = m_pendingEventChanges && (*m_pendingEventChanges)[size_t(relationshipKey(relationship))]
-        && (m_inserted || (m_saveChanges && m_saveChanges->contains(name)));
-    noteChange(relationshipKey(relationship), name, recorded ? QVariant() : objectListVariant(slot.many));
+    // The old members are not copied: the deltas say what they were.
+    noteChange(relationshipKey(relationship), m_entity->relationship(relationship).name, QVariant());
+    m_pendingEventChanges->manyDeltas[relationship].record(target, add);
+    if (!m_inserted) {
+        if (!m_saveManyDeltas)
+            m_saveManyDeltas = std::make_unique<QHash<int, ManyDelta>>();
+        (*m_saveManyDeltas)[relationship].record(target, add);
+    }
     if (add)
         slot.many.insert(target);
     else
@@ -493,7 +497,7 @@ void ManagedObject::noteChange(int keyIndex, const QString& key, const QVariant&
 {
     if (!m_pendingEventChanges)
         m_pendingEventChanges = std::make_unique<EventChanges>(m_entity->attributes().size() + m_entity->relationships().size());
-    std::optional<QVariant>& pending = (*m_pendingEventChanges)[size_t(keyIndex)];
+    std::optional<QVariant>& pending = m_pendingEventChanges->oldValues[size_t(keyIndex)];
     if (!pending)
         pending = oldValue;
     if (!m_inserted) {
@@ -506,15 +510,55 @@ void ManagedObject::noteChange(int keyIndex, const QString& key, const QVariant&
         m_context->objectWasChanged(this);
 }
 
-QVariantHash ManagedObject::eventChangesHash(const EventChanges& changes) const
+void ManagedObject::ManyDelta::record(ManagedObject* target, bool add)
+{
+    QSet<ManagedObject*>& undone = add ? removed : added;
+    if (!undone.remove(target))
+        (add ? added : removed).insert(target);
+}
+
+QSet<ManagedObject*> ManagedObject::ManyDelta::before(const QSet<ManagedObject*>& now) const
+{
+    QSet<ManagedObject*> members = now;
+    members.subtract(added);
+    members.unite(removed);
+    return members;
+}
+
+const ManagedObject::ManyDelta* ManagedObject::manyChangesSinceSave(int relationship) const
+{
+    if (!m_saveManyDeltas)
+        return nullptr;
+    const auto found = m_saveManyDeltas->constFind(relationship);
+    return found == m_saveManyDeltas->cend() ? nullptr : &*found;
+}
+
+QVariantHash ManagedObject::eventChangesHash(const EventChanges& changes, const EventChanges* later) const
 {
     QVariantHash hash;
     const size_t attributes = m_entity->attributes().size();
-    for (size_t i = 0; i < changes.size(); ++i) {
-        if (!changes[i])
+    for (size_t i = 0; i < changes.oldValues.size(); ++i) {
+        if (!changes.oldValues[i])
             continue;
-        const QString& key = i < attributes ? m_entity->attributes()[i].name : m_entity->relationships()[i - attributes].name;
-        hash.insert(key, *changes[i]);
+        if (i < attributes) {
+            hash.insert(m_entity->attributes()[i].name, *changes.oldValues[i]);
+            continue;
+        }
+        const int relationship = int(i - attributes);
+        const RelationshipDescription& description = m_entity->relationship(relationship);
+        if (!description.toMany) {
+            hash.insert(description.name, *changes.oldValues[i]);
+            continue;
+        }
+        QSet<ManagedObject*> members = objectsAt(relationship);
+        for (const EventChanges* stage : {later, &changes}) {
+            if (!stage)
+                continue;
+            const auto delta = stage->manyDeltas.constFind(relationship);
+            if (delta != stage->manyDeltas.cend())
+                members = delta->before(members);
+        }
+        hash.insert(description.name, objectListVariant(members));
     }
     return hash;
 }
@@ -522,10 +566,10 @@ QVariantHash ManagedObject::eventChangesHash(const EventChanges& changes) const
 QVariantHash ManagedObject::changedValuesForCurrentEvent() const
 {
     if (m_deliveringEventChanges)
-        return eventChangesHash(*m_deliveringEventChanges);
+        return eventChangesHash(*m_deliveringEventChanges, m_pendingEventChanges.get());
     if (m_context && m_context->m_delivering)
         return {};
-    return m_pendingEventChanges ? eventChangesHash(*m_pendingEventChanges) : QVariantHash();
+    return m_pendingEventChanges ? eventChangesHash(*m_pendingEventChanges, nullptr) : QVariantHash();
 }
 
 bool ManagedObject::hasChangesForCurrentEvent() const
@@ -535,10 +579,18 @@ bool ManagedObject::hasChangesForCurrentEvent() const
 
 QVariantHash ManagedObject::changedValues() const
 {
-    return m_saveChanges ? *m_saveChanges : QVariantHash();
+    if (!m_saveChanges)
+        return {};
+    QVariantHash changes = *m_saveChanges;
+    if (m_saveManyDeltas)
+        for (auto delta = m_saveManyDeltas->cbegin(); delta != m_saveManyDeltas->cend(); ++delta)
+            changes.insert(m_entity->relationship(delta.key()).name,
+                           objectListVariant(delta->before(objectsAt(delta.key()))));
+    return changes;
 }
 
 void ManagedObject::clearSaveChanges()
 {
     m_saveChanges.reset();
+    m_saveManyDeltas.reset();
 }

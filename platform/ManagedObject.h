@@ -122,11 +122,34 @@ private:
     void linkInverse(int relationship, ManagedObject* target);
     void unlinkInverse(int relationship, ManagedObject* target);
 
+public:
+    // The members added to and taken from a to-many relationship since some moment. What it held
+    // then is (now - added) + removed: a change of one member costs the same however many the
+    // relationship holds.
+    struct ManyDelta
+    {
+        QSet<ManagedObject*> added;
+        QSet<ManagedObject*> removed;
+        void record(ManagedObject* target, bool add);
+        QSet<ManagedObject*> before(const QSet<ManagedObject*>& now) const;
+    };
+    // What changed in a to-many relationship since the last save; nothing when it did not change
+    // or the object was never saved.
+    const ManyDelta* manyChangesSinceSave(int relationship) const;
+
+private:
     // Old values of this event's changes by key index (attributes, then relationships): a change's
-    // first old value is kept. Read as a hash only when someone asks for it.
-    using EventChanges = std::vector<std::optional<QVariant>>;
+    // first old value is kept; a to-many relationship keeps its changes of members instead. Read
+    // as a hash only when someone asks for it.
+    struct EventChanges
+    {
+        explicit EventChanges(size_t keys) : oldValues(keys) {}
+        std::vector<std::optional<QVariant>> oldValues;
+        QHash<int, ManyDelta> manyDeltas; // by relationship
+    };
     int relationshipKey(int relationship) const { return int(m_entity->attributes().size()) + relationship; }
-    QVariantHash eventChangesHash(const EventChanges& changes) const;
+    // `later`: changes made after these (during their announcement), to look back through first.
+    QVariantHash eventChangesHash(const EventChanges& changes, const EventChanges* later) const;
 
     void noteChange(int keyIndex, const QString& key, const QVariant& oldValue);
     void clearSaveChanges();
@@ -152,6 +175,7 @@ private:
     std::unique_ptr<EventChanges> m_pendingEventChanges;    // changes not yet announced
     std::unique_ptr<EventChanges> m_deliveringEventChanges; // changes being announced now
     std::unique_ptr<QVariantHash> m_saveChanges;            // key -> value when last saved
+    std::unique_ptr<QHash<int, ManyDelta>> m_saveManyDeltas; // to-many changes since the last save
     mutable QUrl m_permanentID; // made on first request once the object is saved; it never changes
 };
 

@@ -112,6 +112,19 @@ std::vector<int> toOneRelationships(const EntityDescription& entity)
 
 } // namespace
 
+struct PersistentStore::JoinStatements
+{
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_stmt* removePair = nullptr;
+    sqlite3_stmt* removeSource = nullptr;
+    ~JoinStatements()
+    {
+        sqlite3_finalize(insert);
+        sqlite3_finalize(removePair);
+        sqlite3_finalize(removeSource);
+    }
+};
+
 struct PersistentStore::EntityStatements
 {
     sqlite3_stmt* insert = nullptr;
@@ -133,6 +146,7 @@ PersistentStore::PersistentStore(QString path, const ObjectModel& model, bool re
 PersistentStore::~PersistentStore()
 {
     m_statements.clear();
+    m_joinStatements.clear();
     sqlite3_finalize(m_recordHighestRowID);
     if (m_db)
         sqlite3_close_v2(m_db);
@@ -326,8 +340,12 @@ bool PersistentStore::prepareSchema(QString* error)
                                  {{QStringLiteral("Z_SOURCE"), QStringLiteral("INTEGER")},
                                   {QStringLiteral("Z_TARGET"), QStringLiteral("INTEGER")}},
                                  error)
-                    || !exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (Z_SOURCE)")
-                                 .arg(quoted(relationship.joinTable + QStringLiteral("_source")), quoted(relationship.joinTable)),
+                    // One link is found by both ends at once; the pair's first column serves the
+                    // look-ups by source. (Older stores had an index of the source alone.)
+                    || !exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (Z_SOURCE, Z_TARGET)")
+                                 .arg(quoted(relationship.joinTable + QStringLiteral("_pair")), quoted(relationship.joinTable)),
+                             error)
+                    || !exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(quoted(relationship.joinTable + QStringLiteral("_source"))),
                              error)
                     || !exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (Z_TARGET)")
                                  .arg(quoted(relationship.joinTable + QStringLiteral("_target")), quoted(relationship.joinTable)),
@@ -608,43 +626,63 @@ bool PersistentStore::deleteJoinRows(const EntityDescription& entity, qint64 row
     return true;
 }
 
+PersistentStore::JoinStatements* PersistentStore::joinStatements(const RelationshipDescription& relationship)
+{
+    std::unique_ptr<JoinStatements>& slot = m_joinStatements[relationship.joinTable];
+    if (slot)
+        return slot.get();
+    auto statements = std::make_unique<JoinStatements>();
+    const QString table = quoted(relationship.joinTable);
+    if (!prepare(m_db, QStringLiteral("INSERT INTO %1 (Z_SOURCE, Z_TARGET) VALUES (?, ?)").arg(table), &statements->insert)
+        || !prepare(m_db, QStringLiteral("DELETE FROM %1 WHERE Z_SOURCE=? AND Z_TARGET=?").arg(table), &statements->removePair)
+        || !prepare(m_db, QStringLiteral("DELETE FROM %1 WHERE Z_SOURCE=?").arg(table), &statements->removeSource))
+        return nullptr;
+    slot = std::move(statements);
+    return slot.get();
+}
+
 bool PersistentStore::writeJoinRows(const ManagedObject& object, QString* error)
 {
     const EntityDescription& entity = object.entity();
     const qint64 rowID = rowIDOf(&object);
+    // Runs one statement with the source row and, when given, a target row.
+    const auto run = [&](sqlite3_stmt* statement, qint64 targetRow) {
+        sqlite3_reset(statement);
+        sqlite3_bind_int64(statement, 1, rowID);
+        if (targetRow > 0)
+            sqlite3_bind_int64(statement, 2, targetRow);
+        const bool done = sqlite3_step(statement) == SQLITE_DONE;
+        sqlite3_reset(statement);
+        return done;
+    };
     for (size_t r = 0; r < entity.relationships().size(); ++r) {
         const RelationshipDescription& relationship = entity.relationships()[r];
         if (!relationship.ownsJoinTable)
             continue;
-        const bool changed = object.isInserted()
-            || (object.m_saveChanges && object.m_saveChanges->contains(relationship.name));
-        if (!changed)
+        const ManagedObject::ManyDelta* delta = object.manyChangesSinceSave(int(r));
+        if (!object.isInserted() && !delta)
             continue;
-        sqlite3_stmt* raw = nullptr;
-        if (!prepare(m_db, QStringLiteral("DELETE FROM %1 WHERE Z_SOURCE=?").arg(quoted(relationship.joinTable)), &raw))
-            return false;
-        {
-            Statement statement{raw};
-            sqlite3_bind_int64(statement.handle, 1, rowID);
-            if (sqlite3_step(statement.handle) != SQLITE_DONE)
-                return false;
+        JoinStatements* statements = joinStatements(relationship);
+        bool written = statements != nullptr;
+        if (written && object.isInserted()) {
+            // A new row (or one brought back by undo after its deletion was saved): all its links.
+            written = run(statements->removeSource, 0);
+            for (ManagedObject* target : object.objectsAt(int(r)))
+                if (written && rowIDOf(target) > 0 && !target->isDeleted())
+                    written = run(statements->insert, rowIDOf(target));
+        } else if (written) {
+            // Only the links that changed since the last save.
+            for (ManagedObject* target : delta->removed)
+                if (written && rowIDOf(target) > 0)
+                    written = run(statements->removePair, rowIDOf(target));
+            for (ManagedObject* target : delta->added)
+                if (written && rowIDOf(target) > 0 && !target->isDeleted())
+                    written = run(statements->insert, rowIDOf(target));
         }
-        raw = nullptr;
-        if (!prepare(m_db, QStringLiteral("INSERT INTO %1 (Z_SOURCE, Z_TARGET) VALUES (?, ?)").arg(quoted(relationship.joinTable)), &raw))
+        if (!written) {
+            if (error)
+                *error = sqliteError(m_db, QStringLiteral("Cannot update %1").arg(relationship.joinTable));
             return false;
-        Statement insert{raw};
-        for (ManagedObject* target : object.objectsAt(int(r))) {
-            const qint64 targetRow = rowIDOf(target);
-            if (targetRow <= 0 || target->isDeleted())
-                continue;
-            sqlite3_reset(insert.handle);
-            sqlite3_bind_int64(insert.handle, 1, rowID);
-            sqlite3_bind_int64(insert.handle, 2, targetRow);
-            if (sqlite3_step(insert.handle) != SQLITE_DONE) {
-                if (error)
-                    *error = sqliteError(m_db, QStringLiteral("Cannot update %1").arg(relationship.joinTable));
-                return false;
-            }
         }
     }
     return true;

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -69,6 +70,9 @@ private:
 
     struct EntityStatements;
     EntityStatements& statements(const EntityDescription& entity);
+    struct JoinStatements;
+    // Nothing when they cannot be prepared.
+    JoinStatements* joinStatements(const RelationshipDescription& relationship);
     bool writeRow(sqlite3_stmt* statement, const ManagedObject& object, qint64 rowID, bool rowIDLast, QString* error);
     bool writeJoinRows(const ManagedObject& object, QString* error);
     bool deleteJoinRows(const EntityDescription& entity, qint64 rowID, QString* error);
@@ -86,5 +90,6 @@ private:
     QString m_damagedCopyPath;
     std::vector<qint64> m_nextRowID; // per entity index
     std::vector<std::unique_ptr<EntityStatements>> m_statements;
+    std::map<QString, std::unique_ptr<JoinStatements>> m_joinStatements; // by join table
     sqlite3_stmt* m_recordHighestRowID = nullptr;
 };

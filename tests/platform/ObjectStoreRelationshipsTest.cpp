@@ -183,6 +183,61 @@ TEST_P(StoreRelationships, DeleteRulesCascadeAndNullify)
     }
 }
 
+struct LinkCase
+{
+    const char* name;
+    std::function<void(Person& hub, Project& newcomer, Project& joined)> edit;
+    int inserted;
+    int deleted;
+};
+
+// A change of one link of a to-many relationship writes that link alone, however many links the
+// object that keeps them has, from whichever side the change is made.
+TEST_P(StoreRelationships, ChangingOneLinkWritesOneLinkRow)
+{
+    QStringList projects;
+    for (int n = 0; n < 40; ++n)
+        projects << QStringLiteral("project %1").arg(n, 2, 10, QLatin1Char('0'));
+    const std::vector<LinkCase> cases{
+        {"added from the person", [](Person& h, Project& n, Project&) { h.addProject(&n); }, 1, 0},
+        {"added from the project", [](Person& h, Project& n, Project&) { n.addMember(&h); }, 1, 0},
+        {"removed", [](Person& h, Project&, Project& j) { j.removeMember(&h); }, 0, 1},
+        {"added and taken back", [](Person& h, Project& n, Project&) { n.addMember(&h); n.removeMember(&h); }, 0, 0},
+        {"moved between two projects",
+         [](Person& h, Project& n, Project& j) {
+             j.removeMember(&h);
+             n.addMember(&h);
+         },
+         1, 1},
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        useFile(QString::fromLatin1(c.name) + QStringLiteral(".sqlite"));
+        auto* hub = insert<Person>(QStringLiteral("hub"));
+        for (const QString& name : projects)
+            hub->addProject(insert<Project>(name));
+        insert<Project>(QStringLiteral("newcomer"));
+        settle();
+        save();
+        hub = named<Person>(QStringLiteral("hub"));
+        RawConnection raw(path());
+        raw.exec(QStringLiteral("CREATE TABLE link_writes (kind TEXT)"));
+        raw.exec(QStringLiteral("CREATE TRIGGER count_insert AFTER INSERT ON Person_projects "
+                                "BEGIN INSERT INTO link_writes VALUES ('insert'); END"));
+        raw.exec(QStringLiteral("CREATE TRIGGER count_delete AFTER DELETE ON Person_projects "
+                                "BEGIN INSERT INTO link_writes VALUES ('delete'); END"));
+
+        c.edit(*hub, *named<Project>(QStringLiteral("newcomer")), *named<Project>(QStringLiteral("project 07")));
+        // What the person's projects were when last saved, as its changes report them.
+        EXPECT_EQ(names(hub->changedValues().value(QStringLiteral("projects")).value<QList<ManagedObject*>>()), projects);
+        save();
+        EXPECT_EQ(raw.scalar(QStringLiteral("SELECT COUNT(*) FROM link_writes WHERE kind = 'insert'")), c.inserted);
+        EXPECT_EQ(raw.scalar(QStringLiteral("SELECT COUNT(*) FROM link_writes WHERE kind = 'delete'")), c.deleted);
+        expectSameAfterReopen();
+        expectRowsMatchObjects();
+    }
+}
+
 TEST_P(StoreRelationships, BatchDeleteRemovesRowsAndDropsObjects)
 {
     buildScene();
