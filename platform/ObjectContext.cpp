@@ -515,17 +515,41 @@ int ObjectContext::batchDelete(const FetchRequest& request, QString* error)
         return -1;
     }
     const QList<ManagedObject*> matches = fetch(request);
-    std::vector<qint64> rowIDs;
-    for (ManagedObject* object : matches)
+    // The delete rules hold as for a single deletion: what cascades goes too, and the links other
+    // rows keep to the deleted ones are cleared.
+    QList<ManagedObject*> doomed = matches;
+    QSet<ManagedObject*> taken(matches.cbegin(), matches.cend());
+    for (qsizetype i = 0; i < doomed.size(); ++i) {
+        ManagedObject* object = doomed.at(i);
+        const auto& relationships = object->entity().relationships();
+        const auto take = [&](ManagedObject* target) {
+            if (target && !target->m_deleted && !taken.contains(target)) {
+                taken.insert(target);
+                doomed.append(target);
+            }
+        };
+        for (size_t r = 0; r < relationships.size(); ++r) {
+            if (relationships[r].deleteRule != DeleteRule::Cascade)
+                continue;
+            if (relationships[r].toMany)
+                for (ManagedObject* target : object->m_relationships[r].many)
+                    take(target);
+            else
+                take(object->m_relationships[r].one);
+        }
+    }
+    std::map<const EntityDescription*, std::vector<qint64>> rows;
+    for (ManagedObject* object : doomed)
         if (object->m_rowID > 0)
-            rowIDs.push_back(object->m_rowID);
-    if (!m_store->deleteRows(*entity, rowIDs, error))
+            rows[&object->entity()].push_back(object->m_rowID);
+    if (!m_store->deleteRows(rows, error))
         return -1;
     // The rows are gone: drop the objects from memory without recording any change.
     ObjectChanges changes;
-    for (ManagedObject* object : matches) {
-        for (size_t r = 0; r < entity->relationships().size(); ++r) {
-            const RelationshipDescription& relationship = entity->relationships()[r];
+    for (ManagedObject* object : doomed) {
+        const auto& relationships = object->entity().relationships();
+        for (size_t r = 0; r < relationships.size(); ++r) {
+            const RelationshipDescription& relationship = relationships[r];
             auto detach = [&](ManagedObject* target) {
                 auto& slot = target->m_relationships[size_t(relationship.inverseIndex)];
                 if (slot.one == object)
@@ -543,7 +567,7 @@ int ObjectContext::batchDelete(const FetchRequest& request, QString* error)
         }
         unregisterLive(object);
         object->m_deleted = true;
-        m_byRowID[size_t(entity->index())].remove(object->m_rowID);
+        m_byRowID[size_t(object->entity().index())].remove(object->m_rowID);
         m_unsaved.inserted.remove(object);
         m_unsaved.updated.remove(object);
         m_pending.inserted.remove(object);

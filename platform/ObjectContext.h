@@ -74,8 +74,9 @@ public:
     QHash<qint64, ManagedObject*> objectsWithIntegers(const QString& entityName, int attribute,
                                                       const QSet<qint64>& values) const;
 
-    // Deletes the matching saved rows at once (no undo, no delete rules) and drops their objects.
-    // Returns the number deleted, or -1 on a store error.
+    // Deletes the matching saved rows at once, with what their delete rules take along, and drops
+    // their objects (no undo). Returns the number of objects the request matched, or -1 on a store
+    // error.
     int batchDelete(const FetchRequest& request, QString* error = nullptr);
 
     // The object an object-ID URI names, or nothing for a deleted or unknown object or a URI of

@@ -112,16 +112,24 @@ std::vector<int> toOneRelationships(const EntityDescription& entity)
 
 } // namespace
 
+struct PersistentStore::PreparedStatement
+{
+    sqlite3_stmt* handle = nullptr;
+    ~PreparedStatement() { sqlite3_finalize(handle); }
+};
+
 struct PersistentStore::JoinStatements
 {
     sqlite3_stmt* insert = nullptr;
     sqlite3_stmt* removePair = nullptr;
     sqlite3_stmt* removeSource = nullptr;
+    sqlite3_stmt* removeTarget = nullptr;
     ~JoinStatements()
     {
         sqlite3_finalize(insert);
         sqlite3_finalize(removePair);
         sqlite3_finalize(removeSource);
+        sqlite3_finalize(removeTarget);
     }
 };
 
@@ -147,6 +155,7 @@ PersistentStore::~PersistentStore()
 {
     m_statements.clear();
     m_joinStatements.clear();
+    m_clearLinkStatements.clear();
     sqlite3_finalize(m_recordHighestRowID);
     if (m_db)
         sqlite3_close_v2(m_db);
@@ -608,18 +617,49 @@ bool PersistentStore::deleteJoinRows(const EntityDescription& entity, qint64 row
     for (const RelationshipDescription& relationship : entity.relationships()) {
         if (!relationship.manyToMany)
             continue;
-        const QString column = relationship.ownsJoinTable ? QStringLiteral("Z_SOURCE") : QStringLiteral("Z_TARGET");
-        sqlite3_stmt* raw = nullptr;
-        if (!prepare(m_db, QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(quoted(relationship.joinTable), column), &raw)) {
+        JoinStatements* join = joinStatements(relationship);
+        sqlite3_stmt* statement = !join ? nullptr : relationship.ownsJoinTable ? join->removeSource : join->removeTarget;
+        bool removed = statement != nullptr;
+        if (removed) {
+            sqlite3_reset(statement);
+            sqlite3_bind_int64(statement, 1, rowID);
+            removed = sqlite3_step(statement) == SQLITE_DONE;
+            sqlite3_reset(statement);
+        }
+        if (!removed) {
             if (error)
                 *error = sqliteError(m_db, QStringLiteral("Cannot update %1").arg(relationship.joinTable));
             return false;
         }
-        Statement statement{raw};
-        sqlite3_bind_int64(statement.handle, 1, rowID);
-        if (sqlite3_step(statement.handle) != SQLITE_DONE) {
+    }
+    return true;
+}
+
+bool PersistentStore::clearLinksTo(const EntityDescription& entity, qint64 rowID, QString* error)
+{
+    for (const RelationshipDescription& relationship : entity.relationships()) {
+        const RelationshipDescription& inverse = relationship.destination->relationship(relationship.inverseIndex);
+        if (inverse.toMany)
+            continue; // kept on this side, or in a join table
+        const QString table = relationship.destination->name();
+        std::unique_ptr<PreparedStatement>& slot = m_clearLinkStatements[table + QLatin1Char('.') + inverse.name];
+        if (!slot) {
+            sqlite3_stmt* raw = nullptr;
+            if (!prepare(m_db, QStringLiteral("UPDATE %1 SET %2=NULL WHERE %2=?").arg(quoted(table), quoted(inverse.name)), &raw)) {
+                if (error)
+                    *error = sqliteError(m_db, QStringLiteral("Cannot update %1").arg(table));
+                return false;
+            }
+            slot = std::make_unique<PreparedStatement>();
+            slot->handle = raw;
+        }
+        sqlite3_reset(slot->handle);
+        sqlite3_bind_int64(slot->handle, 1, rowID);
+        const bool cleared = sqlite3_step(slot->handle) == SQLITE_DONE;
+        sqlite3_reset(slot->handle);
+        if (!cleared) {
             if (error)
-                *error = sqliteError(m_db, QStringLiteral("Cannot update %1").arg(relationship.joinTable));
+                *error = sqliteError(m_db, QStringLiteral("Cannot update %1").arg(table));
             return false;
         }
     }
@@ -635,7 +675,8 @@ PersistentStore::JoinStatements* PersistentStore::joinStatements(const Relations
     const QString table = quoted(relationship.joinTable);
     if (!prepare(m_db, QStringLiteral("INSERT INTO %1 (Z_SOURCE, Z_TARGET) VALUES (?, ?)").arg(table), &statements->insert)
         || !prepare(m_db, QStringLiteral("DELETE FROM %1 WHERE Z_SOURCE=? AND Z_TARGET=?").arg(table), &statements->removePair)
-        || !prepare(m_db, QStringLiteral("DELETE FROM %1 WHERE Z_SOURCE=?").arg(table), &statements->removeSource))
+        || !prepare(m_db, QStringLiteral("DELETE FROM %1 WHERE Z_SOURCE=?").arg(table), &statements->removeSource)
+        || !prepare(m_db, QStringLiteral("DELETE FROM %1 WHERE Z_TARGET=?").arg(table), &statements->removeTarget))
         return nullptr;
     slot = std::move(statements);
     return slot.get();
@@ -766,7 +807,7 @@ bool PersistentStore::save(const ObjectChanges& changes, QString* error)
     return true;
 }
 
-bool PersistentStore::deleteRows(const EntityDescription& entity, const std::vector<qint64>& rowIDs, QString* error)
+bool PersistentStore::deleteRows(const std::map<const EntityDescription*, std::vector<qint64>>& rows, QString* error)
 {
     Transaction transaction(m_db);
     if (!transaction.begin()) {
@@ -775,19 +816,22 @@ bool PersistentStore::deleteRows(const EntityDescription& entity, const std::vec
         return false;
     }
     std::vector<bool> numbered(m_model.entities().size(), false);
-    numbered[size_t(entity.index())] = true;
+    for (const auto& [entity, rowIDs] : rows)
+        numbered[size_t(entity->index())] = true;
     if (!recordHighestRowIDs(m_nextRowID, numbered, error))
         return false;
-    EntityStatements& s = statements(entity);
-    for (qint64 rowID : rowIDs) {
-        sqlite3_reset(s.remove);
-        sqlite3_bind_int64(s.remove, 1, rowID);
-        const bool removed = sqlite3_step(s.remove) == SQLITE_DONE;
-        sqlite3_reset(s.remove);
-        if (!removed || !deleteJoinRows(entity, rowID, error)) {
-            if (error && error->isEmpty())
-                *error = sqliteError(m_db, QStringLiteral("Cannot delete from %1").arg(entity.name()));
-            return false;
+    for (const auto& [entity, rowIDs] : rows) {
+        EntityStatements& s = statements(*entity);
+        for (qint64 rowID : rowIDs) {
+            sqlite3_reset(s.remove);
+            sqlite3_bind_int64(s.remove, 1, rowID);
+            const bool removed = sqlite3_step(s.remove) == SQLITE_DONE;
+            sqlite3_reset(s.remove);
+            if (!removed || !deleteJoinRows(*entity, rowID, error) || !clearLinksTo(*entity, rowID, error)) {
+                if (error && error->isEmpty())
+                    *error = sqliteError(m_db, QStringLiteral("Cannot delete from %1").arg(entity->name()));
+                return false;
+            }
         }
     }
     if (!transaction.commit()) {

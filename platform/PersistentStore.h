@@ -66,7 +66,9 @@ private:
     qint64 takeRowID(const EntityDescription& entity);
     // Every inserted object already has its row number.
     bool save(const ObjectChanges& changes, QString* error);
-    bool deleteRows(const EntityDescription& entity, const std::vector<qint64>& rowIDs, QString* error);
+    // Deletes the rows in one transaction with their join rows, and clears the links that other
+    // rows keep to them.
+    bool deleteRows(const std::map<const EntityDescription*, std::vector<qint64>>& rows, QString* error);
 
     struct EntityStatements;
     EntityStatements& statements(const EntityDescription& entity);
@@ -76,6 +78,8 @@ private:
     bool writeRow(sqlite3_stmt* statement, const ManagedObject& object, qint64 rowID, bool rowIDLast, QString* error);
     bool writeJoinRows(const ManagedObject& object, QString* error);
     bool deleteJoinRows(const EntityDescription& entity, qint64 rowID, QString* error);
+    // Clears the to-one links of other rows that name a deleted row.
+    bool clearLinksTo(const EntityDescription& entity, qint64 rowID, QString* error);
     qint64 rowIDOf(const ManagedObject* object) const;
     // Keeps the highest row number handed out per entity in the metadata, so that the number of a
     // deleted row is never given to a new object (old links and URIs must not name a stranger).
@@ -91,5 +95,7 @@ private:
     std::vector<qint64> m_nextRowID; // per entity index
     std::vector<std::unique_ptr<EntityStatements>> m_statements;
     std::map<QString, std::unique_ptr<JoinStatements>> m_joinStatements; // by join table
+    struct PreparedStatement;
+    std::map<QString, std::unique_ptr<PreparedStatement>> m_clearLinkStatements; // by "table.column"
     sqlite3_stmt* m_recordHighestRowID = nullptr;
 };
