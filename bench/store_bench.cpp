@@ -6,7 +6,9 @@
 //   - a count of the items of every project and quadrant (500 x 4) beside the same bare COUNT
 //     queries; target at most 20 ms for all of them;
 //   - adding (or taking off) the tag that half of the items carry, on one more item, and saving,
-//     beside the one-item edit and save; target at most 3 times the edit.
+//     beside the one-item edit and save; target at most 3 times the edit;
+//   - 10,000 look-ups of items by server id beside the same look-ups in a plain hash map; target
+//     at most 5 times the hash map.
 #include "BenchSupport.h"
 
 #include "model/DataModel.h"
@@ -199,6 +201,52 @@ void BM_AddTagAndSave(benchmark::State& state)
     tags.setRequestSender(nullptr);
 }
 
+constexpr int kLookups = 10000;
+
+// The server ids looked up, spread over the whole store.
+const std::vector<qint64>& lookedUpIDs()
+{
+    static const std::vector<qint64> ids = [] {
+        std::vector<qint64> picked;
+        for (int n = 0; n < kLookups; ++n)
+            picked.push_back(200000 + qint64(n) * 7919 % kItems);
+        return picked;
+    }();
+    return ids;
+}
+
+void BM_FindItemsByServerID(benchmark::State& state)
+{
+    ObjectContext* context = document().managedObjectContext();
+    qint64 found = 0;
+    for (auto _ : state) {
+        found = 0;
+        for (const qint64 id : lookedUpIDs())
+            found += TODOItem::findWithID(id, context) != nullptr;
+        benchmark::DoNotOptimize(found);
+    }
+    if (found != kLookups)
+        state.SkipWithError("a look-up found nothing");
+}
+
+void BM_HashMapLookups(benchmark::State& state)
+{
+    QHash<qint64, TODOItem*> byServerID;
+    for (ManagedObject* object : document().managedObjectContext()->objectsOfEntity(TODOItem::entityName())) {
+        auto* item = static_cast<TODOItem*>(object);
+        byServerID.insert(item->serverID(), item);
+    }
+    qint64 found = 0;
+    for (auto _ : state) {
+        found = 0;
+        for (const qint64 id : lookedUpIDs())
+            found += byServerID.value(id) != nullptr;
+        benchmark::DoNotOptimize(found);
+    }
+    if (found != kLookups)
+        state.SkipWithError("a look-up found nothing");
+}
+
 void BM_RawUpdateCommit(benchmark::State& state)
 {
     RawConnection raw;
@@ -273,6 +321,8 @@ BENCHMARK(BM_RawSelectItems)->Unit(benchmark::kMillisecond)->UseRealTime()->MinT
 BENCHMARK(BM_EditAndSave)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_RawUpdateCommit)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_AddTagAndSave)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FindItemsByServerID)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_HashMapLookups)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_CountsPerProjectAndQuadrant)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawCountsPerProjectAndQuadrant)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -309,6 +359,8 @@ int main(int argc, char** argv)
                     get("BM_CountsPerProjectAndQuadrant") <= 20e-3);
     printComparison(reporter, "one tag on one more item + save", "BM_AddTagAndSave", "BM_EditAndSave", 1e6, "us",
                     "<= 3x one-item edit + save", get("BM_AddTagAndSave") <= 3 * get("BM_EditAndSave"), "edit + save");
+    printComparison(reporter, "10,000 items found by server id", "BM_FindItemsByServerID", "BM_HashMapLookups", 1e6,
+                    "us", "<= 5x hash map", get("BM_FindItemsByServerID") <= 5 * get("BM_HashMapLookups"), "hash map");
     benchmark::Shutdown();
     return 0;
 }

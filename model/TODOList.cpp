@@ -1,8 +1,10 @@
 #include "model/TODOList.h"
 
+#include "model/DataModel.h"
 #include "model/ListTag.h"
 #include "model/TODOItem.h"
 #include "model/TagManager.h"
+#include "model/Utils.h"
 #include "platform/CrashReporter.h"
 #include "platform/ObjectContext.h"
 
@@ -46,6 +48,9 @@ TODOList* TODOList::findWithID(const QVariant& projectID, ObjectContext* context
 {
     if (!context)
         return nullptr;
+    if (const std::optional<qint64> id = Utils::wholeNumber(projectID))
+        return static_cast<TODOList*>(context->firstObjectWithInteger(entityOf<TODOList>(), id_Attribute, *id));
+    // No id (it finds a project without one), or one that is no whole number.
     FetchRequest request = fetchRequest();
     request.predicate = Predicate::key(QStringLiteral("id_")) == projectID;
     return static_cast<TODOList*>(context->fetchFirst(request));

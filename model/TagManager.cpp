@@ -396,8 +396,8 @@ template <class Object> void TagManager::replay()
     ObjectContext* context = m_sender ? m_sender->tagQueueContext() : nullptr;
     if (!context)
         return;
-    const QList<ManagedObject*> queued = context->fetch(
-        FetchRequest(TagTraits<Object>::entityName(), Predicate::key(QStringLiteral("queuedTagChanges")).isNotNull()));
+    const QList<ManagedObject*> queued =
+        context->objectsWithValue(TagTraits<Object>::entityName(), Object::queuedTagChangesAttribute);
     struct Picked
     {
         Object* object;

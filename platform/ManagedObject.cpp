@@ -363,6 +363,8 @@ void ManagedObject::writeNumber(int attribute, std::optional<qint64> bits)
     }
     if (m_registered && m_context && !m_context->m_integerIndexes.empty() && !isFloating(description.type))
         m_context->integerChanged(this, attribute, oldBits, bits);
+    if (m_registered && m_context && !m_context->m_presenceIndexes.empty() && present != bits.has_value())
+        m_context->presenceChanged(this, attribute, bits.has_value());
     if (m_context && m_context->undoManager())
         m_context->undoManager()->registerUndo([this, attribute, oldBits] { writeNumber(attribute, oldBits); });
 }
@@ -376,6 +378,8 @@ void ManagedObject::writeText(int attribute, const QString& text)
     const QString oldText = slot;
     noteChange(attribute, description.name, oldText.isNull() ? QVariant() : QVariant(oldText));
     slot = text;
+    if (m_registered && m_context && !m_context->m_presenceIndexes.empty() && oldText.isNull() != text.isNull())
+        m_context->presenceChanged(this, attribute, !text.isNull());
     if (m_context && m_context->undoManager())
         m_context->undoManager()->registerUndo([this, attribute, oldText] { writeText(attribute, oldText); });
 }
@@ -389,6 +393,8 @@ void ManagedObject::writeBytes(int attribute, const QByteArray& bytes)
     const QByteArray oldBytes = slot;
     noteChange(attribute, description.name, oldBytes.isNull() ? QVariant() : QVariant(oldBytes));
     slot = bytes;
+    if (m_registered && m_context && !m_context->m_presenceIndexes.empty() && oldBytes.isNull() != bytes.isNull())
+        m_context->presenceChanged(this, attribute, !bytes.isNull());
     if (m_context && m_context->undoManager())
         m_context->undoManager()->registerUndo([this, attribute, oldBytes] { writeBytes(attribute, oldBytes); });
 }

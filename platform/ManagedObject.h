@@ -37,6 +37,9 @@ public:
     bool hasTemporaryID() const { return m_rowID <= 0; }
     qint64 rowID() const { return m_rowID; }
 
+    // The object's place among the live objects of its entity (ObjectContext::objectsOfEntity).
+    int listPosition() const { return m_listPosition; }
+
     bool isInserted() const { return m_inserted; }
     bool isUpdated() const { return m_updated; }
     bool isDeleted() const { return m_deleted; }

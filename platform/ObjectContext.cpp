@@ -82,6 +82,7 @@ ManagedObject* ObjectContext::adoptLoaded(const EntityDescription& entity, qint6
 {
     // Loaded values bypass the setters: indexes are made again on their next look-up.
     m_integerIndexes.clear();
+    m_presenceIndexes.clear();
     ManagedObject* object = makeObject(entity);
     object->m_rowID = rowID;
     registerLive(object);
@@ -313,42 +314,140 @@ const std::vector<ManagedObject*>& ObjectContext::objectsOfEntity(const QString&
     return entity ? m_live[size_t(entity->index())] : kNoObjects;
 }
 
+ObjectContext::IntegerIndex* ObjectContext::integerIndex(const EntityDescription* entity, int attribute) const
+{
+    if (!entity || entity->index() < 0 || size_t(entity->index()) >= m_model->entities().size()
+        || m_model->entities()[size_t(entity->index())].get() != entity || attribute < 0
+        || attribute >= int(entity->attributes().size()))
+        return nullptr;
+    const AttributeType type = entity->attribute(attribute).type;
+    if (entity->attribute(attribute).storage() != ValueStorage::Number || type == AttributeType::Double
+        || type == AttributeType::Date)
+        return nullptr; // not an integer attribute
+    for (IntegerIndex& built : m_integerIndexes)
+        if (built.entity == entity->index() && built.attribute == attribute)
+            return &built;
+    IntegerIndex built;
+    built.entity = entity->index();
+    built.attribute = attribute;
+    const auto& objects = m_live[size_t(entity->index())];
+    built.single.reserve(qsizetype(objects.size()));
+    for (ManagedObject* object : objects)
+        if (object->hasValueAt(attribute))
+            built.add(object->integerAt(attribute), object);
+    m_integerIndexes.push_back(std::move(built));
+    return &m_integerIndexes.back();
+}
+
+void ObjectContext::IntegerIndex::add(qint64 value, ManagedObject* object)
+{
+    const auto several = shared.find(value);
+    if (several != shared.end()) {
+        several->append(object);
+        return;
+    }
+    const auto one = single.find(value);
+    if (one == single.end()) {
+        single.insert(value, object);
+        return;
+    }
+    shared.insert(value, {*one, object});
+    single.erase(one);
+}
+
+void ObjectContext::IntegerIndex::remove(qint64 value, ManagedObject* object)
+{
+    const auto one = single.find(value);
+    if (one != single.end()) {
+        if (*one == object)
+            single.erase(one);
+        return;
+    }
+    const auto several = shared.find(value);
+    if (several == shared.end() || !several->removeOne(object))
+        return;
+    if (several->size() == 1) {
+        single.insert(value, several->first());
+        shared.erase(several);
+    }
+}
+
+ManagedObject* ObjectContext::IntegerIndex::first(qint64 value) const
+{
+    if (ManagedObject* only = single.value(value))
+        return only;
+    const auto several = shared.constFind(value);
+    if (several == shared.cend())
+        return nullptr;
+    return *std::min_element(several->cbegin(), several->cend(), [](const ManagedObject* a, const ManagedObject* b) {
+        return a->listPosition() < b->listPosition();
+    });
+}
+
+QList<ManagedObject*> ObjectContext::IntegerIndex::all(qint64 value) const
+{
+    if (ManagedObject* only = single.value(value))
+        return {only};
+    return shared.value(value);
+}
+
 QHash<qint64, ManagedObject*> ObjectContext::objectsWithIntegers(const QString& entityName, int attribute,
                                                                 const QSet<qint64>& values) const
 {
     QHash<qint64, ManagedObject*> found;
-    const EntityDescription* entity = m_model->entity(entityName);
-    if (!entity || attribute < 0 || attribute >= int(entity->attributes().size()) || values.isEmpty())
+    if (values.isEmpty())
         return found;
-    const AttributeType type = entity->attribute(attribute).type;
-    if (entity->attribute(attribute).storage() != ValueStorage::Number || type == AttributeType::Double
-        || type == AttributeType::Date)
-        return found; // not an integer attribute
-    auto index = std::find_if(m_integerIndexes.begin(), m_integerIndexes.end(), [&](const IntegerIndex& built) {
+    const IntegerIndex* index = integerIndex(m_model->entity(entityName), attribute);
+    if (!index)
+        return found;
+    for (const qint64 value : values)
+        if (ManagedObject* first = index->first(value))
+            found.insert(value, first);
+    return found;
+}
+
+ManagedObject* ObjectContext::firstObjectWithInteger(const EntityDescription& entity, int attribute, qint64 value) const
+{
+    const IntegerIndex* index = integerIndex(&entity, attribute);
+    return index ? index->first(value) : nullptr;
+}
+
+namespace {
+
+QList<ManagedObject*> inListOrder(QList<ManagedObject*> objects)
+{
+    std::sort(objects.begin(), objects.end(),
+              [](const ManagedObject* a, const ManagedObject* b) { return a->listPosition() < b->listPosition(); });
+    return objects;
+}
+
+} // namespace
+
+QList<ManagedObject*> ObjectContext::objectsWithInteger(const EntityDescription& entity, int attribute, qint64 value) const
+{
+    const IntegerIndex* index = integerIndex(&entity, attribute);
+    return index ? inListOrder(index->all(value)) : QList<ManagedObject*>();
+}
+
+QList<ManagedObject*> ObjectContext::objectsWithValue(const QString& entityName, int attribute) const
+{
+    const EntityDescription* entity = m_model->entity(entityName);
+    if (!entity || attribute < 0 || attribute >= int(entity->attributes().size()))
+        return {};
+    auto index = std::find_if(m_presenceIndexes.begin(), m_presenceIndexes.end(), [&](const PresenceIndex& built) {
         return built.entity == entity->index() && built.attribute == attribute;
     });
-    if (index == m_integerIndexes.end()) {
-        IntegerIndex built;
+    if (index == m_presenceIndexes.end()) {
+        PresenceIndex built;
         built.entity = entity->index();
         built.attribute = attribute;
         for (ManagedObject* object : m_live[size_t(entity->index())])
             if (object->hasValueAt(attribute))
-                built.objects[object->integerAt(attribute)].append(object);
-        m_integerIndexes.push_back(std::move(built));
-        index = m_integerIndexes.end() - 1;
+                built.objects.insert(object);
+        m_presenceIndexes.push_back(std::move(built));
+        index = m_presenceIndexes.end() - 1;
     }
-    for (const qint64 value : values) {
-        const auto candidates = index->objects.constFind(value);
-        if (candidates == index->objects.cend())
-            continue;
-        ManagedObject* first = nullptr;
-        for (ManagedObject* object : *candidates)
-            if (!object->isDeleted() && (!first || object->m_listPosition < first->m_listPosition))
-                first = object;
-        if (first)
-            found.insert(value, first);
-    }
-    return found;
+    return inListOrder(QList<ManagedObject*>(index->objects.cbegin(), index->objects.cend()));
 }
 
 void ObjectContext::integerChanged(ManagedObject* object, int attribute, std::optional<qint64> from,
@@ -357,13 +456,22 @@ void ObjectContext::integerChanged(ManagedObject* object, int attribute, std::op
     for (IntegerIndex& index : m_integerIndexes) {
         if (index.entity != object->entity().index() || index.attribute != attribute)
             continue;
-        if (from) {
-            auto list = index.objects.find(*from);
-            if (list != index.objects.end() && list->removeOne(object) && list->isEmpty())
-                index.objects.erase(list);
-        }
+        if (from)
+            index.remove(*from, object);
         if (to)
-            index.objects[*to].append(object);
+            index.add(*to, object);
+    }
+}
+
+void ObjectContext::presenceChanged(ManagedObject* object, int attribute, bool present)
+{
+    for (PresenceIndex& index : m_presenceIndexes) {
+        if (index.entity != object->entity().index() || index.attribute != attribute)
+            continue;
+        if (present)
+            index.objects.insert(object);
+        else
+            index.objects.remove(object);
     }
 }
 
@@ -376,6 +484,9 @@ void ObjectContext::indexObject(ManagedObject* object, bool add)
         integerChanged(object, index.attribute, add ? std::nullopt : std::optional<qint64>(value),
                        add ? std::optional<qint64>(value) : std::nullopt);
     }
+    for (const PresenceIndex& index : m_presenceIndexes)
+        if (index.entity == object->entity().index() && object->hasValueAt(index.attribute))
+            presenceChanged(object, index.attribute, add);
 }
 
 bool ObjectContext::candidatesFor(const FetchRequest& request, const std::vector<ManagedObject*>** all,

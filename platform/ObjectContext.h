@@ -73,6 +73,14 @@ public:
     // object.
     QHash<qint64, ManagedObject*> objectsWithIntegers(const QString& entityName, int attribute,
                                                       const QSet<qint64>& values) const;
+    // The same for one value: the first live object with it, or nothing. A look-up, not a pass;
+    // the entity is given by its description, so that not even its name is looked up.
+    ManagedObject* firstObjectWithInteger(const EntityDescription& entity, int attribute, qint64 value) const;
+    // Every live object of the entity with that value, in objectsOfEntity order.
+    QList<ManagedObject*> objectsWithInteger(const EntityDescription& entity, int attribute, qint64 value) const;
+    // Every live object of the entity that has a value in the attribute, in objectsOfEntity order;
+    // answered from an index of the attribute kept in the same way.
+    QList<ManagedObject*> objectsWithValue(const QString& entityName, int attribute) const;
 
     // Deletes the matching saved rows at once, with what their delete rules take along, and drops
     // their objects (no undo). Returns the number of objects the request matched, or -1 on a store
@@ -121,7 +129,13 @@ private:
     // Keeps the integer indexes in step: a registered object's value moved between two values
     // (nothing for no value), or the object came or went with all its values.
     void integerChanged(ManagedObject* object, int attribute, std::optional<qint64> from, std::optional<qint64> to);
+    // Keeps the presence indexes in step: a registered object's attribute got or lost its value.
+    void presenceChanged(ManagedObject* object, int attribute, bool present);
     void indexObject(ManagedObject* object, bool add);
+    struct IntegerIndex;
+    // The index of an integer attribute, made on first use; nothing for another kind of attribute
+    // or an entity of another model.
+    IntegerIndex* integerIndex(const EntityDescription* entity, int attribute) const;
     // Narrows a fetch to the members of one object's to-many set when the predicate starts with
     // "<to-one> == <object>"; `rest` is then what is left to test.
     bool candidatesFor(const FetchRequest& request, const std::vector<ManagedObject*>** all,
@@ -145,12 +159,27 @@ private:
     ObjectChanges m_unsaved; // since the last save
     bool m_processingScheduled = false;
     // Live objects by the value of one integer attribute of their entity, built on first look-up.
+    // Most values (ids) belong to one object each: those are one hash entry, and a look-up of one
+    // of them does not touch the object.
     struct IntegerIndex
     {
         int entity = -1;
         int attribute = -1;
-        QHash<qint64, QList<ManagedObject*>> objects;
+        QHash<qint64, ManagedObject*> single;
+        QHash<qint64, QList<ManagedObject*>> shared; // values that several objects have
+        void add(qint64 value, ManagedObject* object);
+        void remove(qint64 value, ManagedObject* object);
+        ManagedObject* first(qint64 value) const;
+        QList<ManagedObject*> all(qint64 value) const;
     };
     mutable std::vector<IntegerIndex> m_integerIndexes;
+    // Live objects that have a value in one attribute of their entity, built on first look-up.
+    struct PresenceIndex
+    {
+        int entity = -1;
+        int attribute = -1;
+        QSet<ManagedObject*> objects;
+    };
+    mutable std::vector<PresenceIndex> m_presenceIndexes;
     bool m_delivering = false;
 };
