@@ -1,6 +1,7 @@
 #include "platform/ManagedObject.h"
 
 #include "platform/ObjectContext.h"
+#include "platform/ObjectHandle.h"
 #include "platform/PersistentStore.h"
 #include "platform/UndoManager.h"
 
@@ -84,7 +85,17 @@ QVariant objectListVariant(const QSet<ManagedObject*>& objects)
 
 } // namespace
 
-ManagedObject::~ManagedObject() = default;
+ManagedObject::~ManagedObject()
+{
+    if (m_guard)
+        m_guard->object = nullptr;
+}
+
+UndoManager* ManagedObject::undoRecorder() const
+{
+    UndoManager* undo = m_context ? m_context->undoManager() : nullptr;
+    return undo && undo->isUndoRegistrationEnabled() ? undo : nullptr;
+}
 
 void ManagedObject::initialize(const EntityDescription& entity, ObjectContext* context)
 {
@@ -365,8 +376,8 @@ void ManagedObject::writeNumber(int attribute, std::optional<qint64> bits)
         m_context->integerChanged(this, attribute, oldBits, bits);
     if (m_registered && m_context && !m_context->m_presenceIndexes.empty() && present != bits.has_value())
         m_context->presenceChanged(this, attribute, bits.has_value());
-    if (m_context && m_context->undoManager())
-        m_context->undoManager()->registerUndo([this, attribute, oldBits] { writeNumber(attribute, oldBits); });
+    if (UndoManager* undo = undoRecorder())
+        undo->registerUndo([self = ObjectHandle<ManagedObject>(this), attribute, oldBits] { self->writeNumber(attribute, oldBits); });
 }
 
 void ManagedObject::writeText(int attribute, const QString& text)
@@ -380,8 +391,8 @@ void ManagedObject::writeText(int attribute, const QString& text)
     slot = text;
     if (m_registered && m_context && !m_context->m_presenceIndexes.empty() && oldText.isNull() != text.isNull())
         m_context->presenceChanged(this, attribute, !text.isNull());
-    if (m_context && m_context->undoManager())
-        m_context->undoManager()->registerUndo([this, attribute, oldText] { writeText(attribute, oldText); });
+    if (UndoManager* undo = undoRecorder())
+        undo->registerUndo([self = ObjectHandle<ManagedObject>(this), attribute, oldText] { self->writeText(attribute, oldText); });
 }
 
 void ManagedObject::writeBytes(int attribute, const QByteArray& bytes)
@@ -395,8 +406,8 @@ void ManagedObject::writeBytes(int attribute, const QByteArray& bytes)
     slot = bytes;
     if (m_registered && m_context && !m_context->m_presenceIndexes.empty() && oldBytes.isNull() != bytes.isNull())
         m_context->presenceChanged(this, attribute, !bytes.isNull());
-    if (m_context && m_context->undoManager())
-        m_context->undoManager()->registerUndo([this, attribute, oldBytes] { writeBytes(attribute, oldBytes); });
+    if (UndoManager* undo = undoRecorder())
+        undo->registerUndo([self = ObjectHandle<ManagedObject>(this), attribute, oldBytes] { self->writeBytes(attribute, oldBytes); });
 }
 
 void ManagedObject::writeOne(int relationship, ManagedObject* target)
@@ -407,8 +418,10 @@ void ManagedObject::writeOne(int relationship, ManagedObject* target)
     ManagedObject* old = slot.one;
     noteChange(relationshipKey(relationship), m_entity->relationship(relationship).name, old ? QVariant::fromValue(old) : QVariant());
     slot.one = target;
-    if (m_context && m_context->undoManager())
-        m_context->undoManager()->registerUndo([this, relationship, old] { writeOne(relationship, old); });
+    if (UndoManager* undo = undoRecorder())
+        undo->registerUndo([self = ObjectHandle<ManagedObject>(this), relationship, old = ObjectHandle<ManagedObject>(old)] {
+            self->writeOne(relationship, old);
+        });
 }
 
 void ManagedObject::writeMany(int relationship, ManagedObject* target, bool add)
@@ -428,8 +441,10 @@ void ManagedObject::writeMany(int relationship, ManagedObject* target, bool add)
         slot.many.insert(target);
     else
         slot.many.remove(target);
-    if (m_context && m_context->undoManager())
-        m_context->undoManager()->registerUndo([this, relationship, target, add] { writeMany(relationship, target, !add); });
+    if (UndoManager* undo = undoRecorder())
+        undo->registerUndo([self = ObjectHandle<ManagedObject>(this), relationship, target = ObjectHandle<ManagedObject>(target), add] {
+            self->writeMany(relationship, target, !add);
+        });
 }
 
 ManagedObject* ManagedObject::objectAt(int relationship) const

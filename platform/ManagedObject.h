@@ -15,11 +15,22 @@
 #include <optional>
 #include <vector>
 
+class ManagedObject;
 class ObjectContext;
+class UndoManager;
 
-// One object of the store. Subclasses add typed accessors over the generic storage; the
-// context owns every object and keeps it alive for its own lifetime, deleted ones included,
-// so a pointer held across a deletion never dangles (it then reports isDeleted()).
+// What an object shares with the handles to it (ObjectHandle): the object while it exists, and how
+// many handles keep it.
+struct ObjectGuard
+{
+    ManagedObject* object = nullptr;
+    int retains = 0;
+};
+
+// One object of the store. Subclasses add typed accessors over the generic storage. The context
+// owns every object. A deleted object stays in memory until its deletion is saved and nothing keeps
+// it any more: whoever keeps an object across saves holds an ObjectHandle (or its URI), so a pointer
+// kept that way never dangles; a deleted object reports isDeleted().
 class ManagedObject
 {
 public:
@@ -97,6 +108,7 @@ protected:
 
 private:
     friend class ObjectContext;
+    friend class ObjectHandleBase;
     friend class PersistentStore;
     friend class Predicate; // reads numbers directly in prepared comparisons
 
@@ -155,6 +167,8 @@ private:
     QVariantHash eventChangesHash(const EventChanges& changes, const EventChanges* later) const;
 
     void noteChange(int keyIndex, const QString& key, const QVariant& oldValue);
+    // The undo manager that records this object's edits now; nothing while recording is off.
+    UndoManager* undoRecorder() const;
     void clearSaveChanges();
 
     // What a scan over many objects reads comes first, in the object's first cache line.
@@ -167,6 +181,7 @@ private:
     bool m_registered = false;
     bool m_insertedBeforeDelete = false; // deleted before it was ever saved
     int m_listPosition = -1; // position in the context's list of live objects of its entity
+    int m_ownedPosition = -1; // position in the context's list of the objects it owns
     ObjectContext* m_context = nullptr;
     qint64 m_rowID = 0;     // positive once saved
     qint64 m_tempID = 0;    // the number of its temporary URI
@@ -180,6 +195,7 @@ private:
     std::unique_ptr<QVariantHash> m_saveChanges;            // key -> value when last saved
     std::unique_ptr<QHash<int, ManyDelta>> m_saveManyDeltas; // to-many changes since the last save
     mutable QUrl m_permanentID; // made on first request once the object is saved; it never changes
+    mutable std::shared_ptr<ObjectGuard> m_guard; // made for the first handle
 };
 
 Q_DECLARE_METATYPE(ManagedObject*)

@@ -1,5 +1,6 @@
 #include "platform/ObjectContext.h"
 
+#include "platform/ObjectHandle.h"
 #include "platform/PersistentStore.h"
 #include "platform/UndoManager.h"
 
@@ -51,6 +52,7 @@ ManagedObject* ObjectContext::makeObject(const EntityDescription& entity)
 {
     ManagedObject* object = entity.makeObject();
     object->initialize(entity, this);
+    object->m_ownedPosition = int(m_owned.size());
     m_owned.emplace_back(object);
     return object;
 }
@@ -102,8 +104,8 @@ ManagedObject* ObjectContext::insertNewObject(const QString& entityName)
     registerLive(object);
     object->m_inserted = true;
     objectWasInserted(object);
-    if (m_undoManager)
-        m_undoManager->registerUndo([this, object] { markDeleted(object); });
+    if (UndoManager* undo = undoRecorder())
+        undo->registerUndo([this, object = ObjectHandle<ManagedObject>(object)] { markDeleted(object); });
     {
         // Values set while waking up are part of the insertion, not an undoable edit.
         if (m_undoManager)
@@ -178,8 +180,9 @@ void ObjectContext::markDeleted(ManagedObject* object)
     }
     m_pending.updated.remove(object);
     m_pending.deleted.insert(object);
-    if (m_undoManager)
-        m_undoManager->registerUndo([this, object] { undelete(object); });
+    m_releasable.insert(object);
+    if (UndoManager* undo = undoRecorder())
+        undo->registerUndo([this, object = ObjectHandle<ManagedObject>(object)] { undelete(object); });
     scheduleProcessing();
 }
 
@@ -205,8 +208,8 @@ void ObjectContext::undelete(ManagedObject* object)
         }
         scheduleProcessing();
     }
-    if (m_undoManager)
-        m_undoManager->registerUndo([this, object] { markDeleted(object); });
+    if (UndoManager* undo = undoRecorder())
+        undo->registerUndo([this, object = ObjectHandle<ManagedObject>(object)] { markDeleted(object); });
 }
 
 void ObjectContext::scheduleProcessing()
@@ -258,8 +261,10 @@ bool ObjectContext::save(QString* error)
         return false;
     }
     processPendingChanges();
-    if (m_unsaved.isEmpty())
+    if (m_unsaved.isEmpty()) {
+        releaseUnreachable(); // what a batch delete or a dropped handle left behind
         return true;
+    }
     // New objects get their lasting row numbers before the last touches, so that what those write
     // (an ordered list of object URIs) names them as they will be named after the save.
     obtainPermanentIDs();
@@ -295,7 +300,68 @@ bool ObjectContext::save(QString* error)
     const ObjectChanges saved = std::move(m_unsaved);
     m_unsaved = ObjectChanges();
     Q_EMIT didSave(saved);
+    releaseUnreachable();
     return true;
+}
+
+void ObjectContext::releaseUnreachable()
+{
+    // Changes not yet announced may still name deleted objects as old values.
+    if (!m_pending.isEmpty())
+        return;
+    const QSet<ManagedObject*> candidates = m_releasable;
+    for (ManagedObject* object : candidates) {
+        if (!object->m_deleted) {
+            m_releasable.remove(object); // brought back by undo
+            continue;
+        }
+        if (m_unsaved.deleted.contains(object) || (object->m_guard && object->m_guard->retains > 0))
+            continue;
+        m_releasable.remove(object);
+        release(object);
+    }
+}
+
+void ObjectContext::release(ManagedObject* object)
+{
+    // Nothing may keep pointing at it (links set while undo recording was off are not undone).
+    detachRelationships(object);
+    if (object->m_tempID > 0)
+        m_byTempID.remove(object->m_tempID);
+    auto& byRowID = m_byRowID[size_t(object->entity().index())];
+    if (object->m_rowID > 0 && byRowID.value(object->m_rowID) == object)
+        byRowID.remove(object->m_rowID);
+    const int position = object->m_ownedPosition;
+    std::swap(m_owned[size_t(position)], m_owned.back());
+    m_owned[size_t(position)]->m_ownedPosition = position;
+    m_owned.pop_back();
+}
+
+void ObjectContext::detachRelationships(ManagedObject* object)
+{
+    const auto& relationships = object->entity().relationships();
+    for (size_t r = 0; r < relationships.size(); ++r) {
+        const RelationshipDescription& relationship = relationships[r];
+        auto detach = [&](ManagedObject* target) {
+            auto& slot = target->m_relationships[size_t(relationship.inverseIndex)];
+            if (slot.one == object)
+                slot.one = nullptr;
+            slot.many.remove(object);
+        };
+        if (relationship.toMany) {
+            for (ManagedObject* target : object->m_relationships[r].many)
+                detach(target);
+            object->m_relationships[r].many.clear();
+        } else if (ManagedObject* target = object->m_relationships[r].one) {
+            detach(target);
+            object->m_relationships[r].one = nullptr;
+        }
+    }
+}
+
+UndoManager* ObjectContext::undoRecorder() const
+{
+    return m_undoManager && m_undoManager->isUndoRegistrationEnabled() ? m_undoManager : nullptr;
 }
 
 void ObjectContext::obtainPermanentIDs()
@@ -658,24 +724,7 @@ int ObjectContext::batchDelete(const FetchRequest& request, QString* error)
     // The rows are gone: drop the objects from memory without recording any change.
     ObjectChanges changes;
     for (ManagedObject* object : doomed) {
-        const auto& relationships = object->entity().relationships();
-        for (size_t r = 0; r < relationships.size(); ++r) {
-            const RelationshipDescription& relationship = relationships[r];
-            auto detach = [&](ManagedObject* target) {
-                auto& slot = target->m_relationships[size_t(relationship.inverseIndex)];
-                if (slot.one == object)
-                    slot.one = nullptr;
-                slot.many.remove(object);
-            };
-            if (relationship.toMany) {
-                for (ManagedObject* target : object->m_relationships[r].many)
-                    detach(target);
-                object->m_relationships[r].many.clear();
-            } else if (ManagedObject* target = object->m_relationships[r].one) {
-                detach(target);
-                object->m_relationships[r].one = nullptr;
-            }
-        }
+        detachRelationships(object);
         unregisterLive(object);
         object->m_deleted = true;
         m_byRowID[size_t(object->entity().index())].remove(object->m_rowID);
@@ -684,6 +733,7 @@ int ObjectContext::batchDelete(const FetchRequest& request, QString* error)
         m_pending.inserted.remove(object);
         m_pending.updated.remove(object);
         object->didTurnIntoFault();
+        m_releasable.insert(object);
         changes.deleted.insert(object);
     }
     if (!changes.isEmpty()) {

@@ -124,6 +124,12 @@ private:
     void markDeleted(ManagedObject* object);
     void undelete(ManagedObject* object);
     void scheduleProcessing();
+    UndoManager* undoRecorder() const; // nothing while undo recording is off
+    // Frees the deleted objects whose deletion is saved and that no handle keeps.
+    void releaseUnreachable();
+    void release(ManagedObject* object);
+    // Takes the object out of every relationship, without recording a change.
+    void detachRelationships(ManagedObject* object);
     // Gives every unsaved new object the row number it keeps from then on, saved or not yet.
     void obtainPermanentIDs();
     // Keeps the integer indexes in step: a registered object's value moved between two values
@@ -155,6 +161,7 @@ private:
     QHash<qint64, ManagedObject*> m_byTempID;
     qint64 m_nextTempID = 1;
 
+    QSet<ManagedObject*> m_releasable; // deleted objects not freed yet
     ObjectChanges m_pending; // since the last announcement
     ObjectChanges m_unsaved; // since the last save
     bool m_processingScheduled = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/TODOItem.h"
+#include "platform/ObjectHandle.h"
 #include "sync/SyncError.h"
 
 #include <QJsonDocument>
@@ -10,7 +12,6 @@
 
 class ItemUpdaterLoop;
 class QXRestManager;
-class TODOItem;
 
 // Uploads the items edited on this computer: one by one (PUT of the item's resource, POST of a
 // new item) or in batches of new items of one project and of existing items. A failed upload
@@ -36,7 +37,7 @@ public:
     bool isSendingModifiedItems() const { return m_isSendingModifiedItems; }
     bool bulkDisabled() const { return m_disableBulk; }
     // Items a batch reply left out go alone next time, where a refusal names its reason.
-    const QSet<TODOItem*>& itemsToSendSingly() const { return m_sendSingly; }
+    const QSet<ObjectHandle<TODOItem>>& itemsToSendSingly() const { return m_sendSingly; }
 
 private:
     bool canTakeIntoBatch(TODOItem* item) const;
@@ -55,5 +56,5 @@ private:
     ItemUpdaterLoop& m_loop;
     bool m_isSendingModifiedItems = false;
     bool m_disableBulk = false;
-    QSet<TODOItem*> m_sendSingly;
+    QSet<ObjectHandle<TODOItem>> m_sendSingly;
 };

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "platform/ObjectHandle.h"
+
 #include <QDateTime>
 #include <QHash>
 
 #include <optional>
 
-class ManagedObject;
 class SyncClock;
 
 // The back-off of failed uploads of one updater loop, per object (by its local identity, so that
@@ -46,5 +47,5 @@ public:
 
 private:
     const SyncClock& m_clock;
-    QHash<const ManagedObject*, Record> m_objects;
+    QHash<ObjectHandle<const ManagedObject>, Record> m_objects;
 };
