@@ -5,8 +5,9 @@
 //   - a one-item edit and save beside a bare single-row UPDATE commit; target at most 1 ms;
 //   - a count of the items of every project and quadrant (500 x 4) beside the same bare COUNT
 //     queries; target at most 20 ms for all of them;
-//   - adding (or taking off) the tag that half of the items carry, on one more item, and saving,
-//     beside the one-item edit and save; target at most 3 times the edit;
+//   - adding (or taking off) the tag that half of the items carry, on one more item, and saving
+//     (in a second store that has that tag), beside the one-item edit and save; target at most
+//     3 times the edit;
 //   - 10,000 look-ups of items by server id beside the same look-ups in a plain hash map; target
 //     at most 5 times the hash map.
 #include "BenchSupport.h"
@@ -42,27 +43,35 @@ QString storePath()
     return bench::filePath(QStringLiteral("bench.sqlite"));
 }
 
-// Writes the store once, with the fields the edits and look-ups of a synced store touch.
-void buildStore()
+// The same store with the tag that every other item carries.
+QString taggedStorePath()
 {
-    bench::writeStore(
-        storePath(),
-        [](TODOList& project, int p) {
-            project.setResourceURI(QStringLiteral("/api/v1/project/%1/").arg(1000 + p));
-        },
-        [](TODOItem& item, int n) {
-            static ItemTag* shared = nullptr;
-            if (!shared) {
-                shared = item.context()->insert<ItemTag>();
-                shared->setName(kSharedTag);
-            }
-            if (n % 2 == 0)
-                item.addTagsObject(shared);
-            item.setCompletionPercentage(n % 101);
-            item.setEditedByDevice(QStringLiteral("0123456789abcdef0123456789abcdef01234567"));
-            item.setLastModifiedTimestamp(1514808000.25 + n);
-            item.setResourceURI(QStringLiteral("/api/v1/item/%1/").arg(200000 + n));
-        });
+    return bench::filePath(QStringLiteral("tagged.sqlite"));
+}
+
+// Writes the stores once, with the fields the edits and look-ups of a synced store touch.
+void buildStores()
+{
+    const auto project = [](TODOList& list, int p) {
+        list.setResourceURI(QStringLiteral("/api/v1/project/%1/").arg(1000 + p));
+    };
+    const auto item = [](TODOItem& todo, int n) {
+        todo.setCompletionPercentage(n % 101);
+        todo.setEditedByDevice(QStringLiteral("0123456789abcdef0123456789abcdef01234567"));
+        todo.setLastModifiedTimestamp(1514808000.25 + n);
+        todo.setResourceURI(QStringLiteral("/api/v1/item/%1/").arg(200000 + n));
+    };
+    bench::writeStore(storePath(), project, item);
+    ItemTag* shared = nullptr;
+    bench::writeStore(taggedStorePath(), project, [&](TODOItem& todo, int n) {
+        item(todo, n);
+        if (!shared) {
+            shared = todo.context()->insert<ItemTag>();
+            shared->setName(kSharedTag);
+        }
+        if (n % 2 == 0)
+            todo.addTagsObject(shared);
+    });
 }
 
 // A plain SQLite connection set up as the store sets up its own.
@@ -154,6 +163,14 @@ void BM_EditAndSave(benchmark::State& state)
     }
 }
 
+// The tagged store, opened once, as the program keeps it: undo recording on.
+ObjectContext& taggedContext()
+{
+    static const std::shared_ptr<PersistentStore> store = PersistentStore::open(taggedStorePath(), todoListMacModel());
+    static ObjectContext context(store);
+    return context;
+}
+
 // A sync server that takes every tag change at once.
 class AcceptingTagSender : public TagRequestSender
 {
@@ -169,12 +186,12 @@ public:
         return true;
     }
     void performBookkeeping(const std::function<void()>& block) override { block(); }
-    ObjectContext* tagQueueContext() const override { return document().managedObjectContext(); }
+    ObjectContext* tagQueueContext() const override { return &taggedContext(); }
 };
 
 void BM_AddTagAndSave(benchmark::State& state)
 {
-    ObjectContext* context = document().managedObjectContext();
+    ObjectContext* context = &taggedContext();
     TagManager& tags = TagManager::sharedInstance();
     AcceptingTagSender sender;
     tags.setRequestSender(&sender);
@@ -344,7 +361,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    buildStore();
+    buildStores();
     bench::FigureReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto get = [&](const char* name) { return reporter.seconds(name).value_or(0.0); };
