@@ -41,7 +41,8 @@ public:
     const EntityDescription& entity() const { return *m_entity; }
     ObjectContext* context() const { return m_context; }
 
-    // A URI that names this object in its store; temporary until the object is first saved.
+    // A URI that names this object in its store; temporary until the object's first save (it
+    // lasts from the moment that save begins, whether it succeeds or not).
     QUrl objectID() const;
     // Whether the URI names this object: its ID, or the temporary ID it had before its first save.
     bool isNamedBy(const QUrl& uri) const;
@@ -96,6 +97,19 @@ public:
     bool hasChangesForCurrentEvent() const;
     // The keys changed since the last save, each with its value when last saved.
     QVariantHash changedValues() const;
+    // The members added to and taken from a to-many relationship since some moment. What it held
+    // then is (now - added) + removed: a change of one member costs the same however many the
+    // relationship holds.
+    struct ManyDelta
+    {
+        QSet<ManagedObject*> added;
+        QSet<ManagedObject*> removed;
+        void record(ManagedObject* target, bool add);
+        QSet<ManagedObject*> before(const QSet<ManagedObject*>& now) const;
+    };
+    // What changed in a to-many relationship since the last save; nothing when it did not change
+    // or the object was never saved.
+    const ManyDelta* manyChangesSinceSave(int relationship) const;
 
     // Hooks of the object's life.
     virtual void awakeFromInsert() {}
@@ -137,22 +151,6 @@ private:
     void linkInverse(int relationship, ManagedObject* target);
     void unlinkInverse(int relationship, ManagedObject* target);
 
-public:
-    // The members added to and taken from a to-many relationship since some moment. What it held
-    // then is (now - added) + removed: a change of one member costs the same however many the
-    // relationship holds.
-    struct ManyDelta
-    {
-        QSet<ManagedObject*> added;
-        QSet<ManagedObject*> removed;
-        void record(ManagedObject* target, bool add);
-        QSet<ManagedObject*> before(const QSet<ManagedObject*>& now) const;
-    };
-    // What changed in a to-many relationship since the last save; nothing when it did not change
-    // or the object was never saved.
-    const ManyDelta* manyChangesSinceSave(int relationship) const;
-
-private:
     // Old values of this event's changes by key index (attributes, then relationships): a change's
     // first old value is kept; a to-many relationship keeps its changes of members instead. Read
     // as a hash only when someone asks for it.
@@ -183,7 +181,7 @@ private:
     int m_listPosition = -1; // position in the context's list of live objects of its entity
     int m_ownedPosition = -1; // position in the context's list of the objects it owns
     ObjectContext* m_context = nullptr;
-    qint64 m_rowID = 0;     // positive once saved
+    qint64 m_rowID = 0;     // positive from the first save on
     qint64 m_tempID = 0;    // the number of its temporary URI
 
     std::unique_ptr<QString[]> m_texts;

@@ -367,9 +367,9 @@ UndoManager* ObjectContext::undoRecorder() const
 void ObjectContext::obtainPermanentIDs()
 {
     for (ManagedObject* object : std::as_const(m_unsaved.inserted)) {
-        if (object->m_rowID > 0)
-            continue;
-        object->m_rowID = m_store->takeRowID(object->entity());
+        // An object brought back by undo after its deletion was saved keeps its row number.
+        if (object->m_rowID <= 0)
+            object->m_rowID = m_store->takeRowID(object->entity());
         m_byRowID[size_t(object->entity().index())].insert(object->m_rowID, object);
     }
 }

@@ -81,6 +81,8 @@ TEST_P(StoreMemory, ASaveFreesTheDeletedObjectsThatNothingKeeps)
             context->processPendingChanges();
             EXPECT_EQ(named<Task>(QStringLiteral("loose")), loose);
             EXPECT_EQ(loose->rank(), 4);
+            save();
+            EXPECT_EQ(context->objectWithURI(uri), loose) << "named again by the URI it had";
             expectSameAfterReopen();
         }
     }
