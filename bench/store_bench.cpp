@@ -4,13 +4,20 @@
 //     every column; target at most 3 times the bare SELECT;
 //   - a one-item edit and save beside a bare single-row UPDATE commit; target at most 1 ms;
 //   - a count of the items of every project and quadrant (500 x 4) beside the same bare COUNT
-//     queries; target at most 20 ms for all of them.
+//     queries; target at most 20 ms for all of them;
+//   - adding (or taking off) the tag that half of the items carry, on one more item, and saving
+//     (in a second store that has that tag), beside the one-item edit and save; target at most
+//     3 times the edit;
+//   - 10,000 look-ups of items by server id beside the same look-ups in a plain hash map; target
+//     at most 5 times the hash map.
 #include "BenchSupport.h"
 
 #include "model/DataModel.h"
+#include "model/ItemTag.h"
 #include "model/MyDocument.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
+#include "model/TagManager.h"
 #include "platform/ObjectContext.h"
 #include "platform/PersistentStore.h"
 
@@ -28,26 +35,43 @@ namespace {
 constexpr int kProjects = bench::kStoreProjects;
 constexpr int kItems = bench::kStoreItems;
 constexpr int kQuadrants = 4;
+// Every other item carries it.
+const QString kSharedTag = QStringLiteral("urgent");
 
 QString storePath()
 {
     return bench::filePath(QStringLiteral("bench.sqlite"));
 }
 
-// Writes the store once, with the fields the edits and look-ups of a synced store touch.
-void buildStore()
+// The same store with the tag that every other item carries.
+QString taggedStorePath()
 {
-    bench::writeStore(
-        storePath(),
-        [](TODOList& project, int p) {
-            project.setResourceURI(QStringLiteral("/api/v1/project/%1/").arg(1000 + p));
-        },
-        [](TODOItem& item, int n) {
-            item.setCompletionPercentage(n % 101);
-            item.setEditedByDevice(QStringLiteral("0123456789abcdef0123456789abcdef01234567"));
-            item.setLastModifiedTimestamp(1514808000.25 + n);
-            item.setResourceURI(QStringLiteral("/api/v1/item/%1/").arg(200000 + n));
-        });
+    return bench::filePath(QStringLiteral("tagged.sqlite"));
+}
+
+// Writes the stores once, with the fields the edits and look-ups of a synced store touch.
+void buildStores()
+{
+    const auto project = [](TODOList& list, int p) {
+        list.setResourceURI(QStringLiteral("/api/v1/project/%1/").arg(1000 + p));
+    };
+    const auto item = [](TODOItem& todo, int n) {
+        todo.setCompletionPercentage(n % 101);
+        todo.setEditedByDevice(QStringLiteral("0123456789abcdef0123456789abcdef01234567"));
+        todo.setLastModifiedTimestamp(1514808000.25 + n);
+        todo.setResourceURI(QStringLiteral("/api/v1/item/%1/").arg(200000 + n));
+    };
+    bench::writeStore(storePath(), project, item);
+    ItemTag* shared = nullptr;
+    bench::writeStore(taggedStorePath(), project, [&](TODOItem& todo, int n) {
+        item(todo, n);
+        if (!shared) {
+            shared = todo.context()->insert<ItemTag>();
+            shared->setName(kSharedTag);
+        }
+        if (n % 2 == 0)
+            todo.addTagsObject(shared);
+    });
 }
 
 // A plain SQLite connection set up as the store sets up its own.
@@ -139,6 +163,107 @@ void BM_EditAndSave(benchmark::State& state)
     }
 }
 
+// The tagged store, opened once, as the program keeps it: undo recording on.
+ObjectContext& taggedContext()
+{
+    static const std::shared_ptr<PersistentStore> store = PersistentStore::open(taggedStorePath(), todoListMacModel());
+    static ObjectContext context(store);
+    return context;
+}
+
+// A sync server that takes every tag change at once.
+class AcceptingTagSender : public TagRequestSender
+{
+public:
+    bool sendTagChange(TODOItem*, const TagChange&, std::function<void(bool)> done) override
+    {
+        done(true);
+        return true;
+    }
+    bool sendTagChange(TODOList*, const TagChange&, std::function<void(bool)> done) override
+    {
+        done(true);
+        return true;
+    }
+    void performBookkeeping(const std::function<void()>& block) override { block(); }
+    ObjectContext* tagQueueContext() const override { return &taggedContext(); }
+};
+
+void BM_AddTagAndSave(benchmark::State& state)
+{
+    ObjectContext* context = &taggedContext();
+    TagManager& tags = TagManager::sharedInstance();
+    AcceptingTagSender sender;
+    tags.setRequestSender(&sender);
+    std::vector<TODOItem*> untagged;
+    for (ManagedObject* object : context->objectsOfEntity(TODOItem::entityName())) {
+        auto* item = static_cast<TODOItem*>(object);
+        if (!tags.item(item, kSharedTag))
+            untagged.push_back(item);
+    }
+    size_t next = 0;
+    for (auto _ : state) {
+        // The first pass over the untagged half adds the tag, the next takes it off again.
+        TODOItem* item = untagged[next++ % untagged.size()];
+        if (tags.item(item, kSharedTag))
+            tags.removeTagName(kSharedTag, item);
+        else
+            tags.addTagName(kSharedTag, item);
+        QString error;
+        if (!context->save(&error)) {
+            state.SkipWithError(qPrintable(error));
+            break;
+        }
+    }
+    tags.setRequestSender(nullptr);
+}
+
+constexpr int kLookups = 10000;
+
+// The server ids looked up, spread over the whole store.
+const std::vector<qint64>& lookedUpIDs()
+{
+    static const std::vector<qint64> ids = [] {
+        std::vector<qint64> picked;
+        for (int n = 0; n < kLookups; ++n)
+            picked.push_back(200000 + qint64(n) * 7919 % kItems);
+        return picked;
+    }();
+    return ids;
+}
+
+void BM_FindItemsByServerID(benchmark::State& state)
+{
+    ObjectContext* context = document().managedObjectContext();
+    qint64 found = 0;
+    for (auto _ : state) {
+        found = 0;
+        for (const qint64 id : lookedUpIDs())
+            found += TODOItem::findWithID(id, context) != nullptr;
+        benchmark::DoNotOptimize(found);
+    }
+    if (found != kLookups)
+        state.SkipWithError("a look-up found nothing");
+}
+
+void BM_HashMapLookups(benchmark::State& state)
+{
+    QHash<qint64, TODOItem*> byServerID;
+    for (ManagedObject* object : document().managedObjectContext()->objectsOfEntity(TODOItem::entityName())) {
+        auto* item = static_cast<TODOItem*>(object);
+        byServerID.insert(item->serverID(), item);
+    }
+    qint64 found = 0;
+    for (auto _ : state) {
+        found = 0;
+        for (const qint64 id : lookedUpIDs())
+            found += byServerID.value(id) != nullptr;
+        benchmark::DoNotOptimize(found);
+    }
+    if (found != kLookups)
+        state.SkipWithError("a look-up found nothing");
+}
+
 void BM_RawUpdateCommit(benchmark::State& state)
 {
     RawConnection raw;
@@ -212,17 +337,21 @@ BENCHMARK(BM_StoreLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2
 BENCHMARK(BM_RawSelectItems)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_EditAndSave)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_RawUpdateCommit)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_AddTagAndSave)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FindItemsByServerID)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_HashMapLookups)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_CountsPerProjectAndQuadrant)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawCountsPerProjectAndQuadrant)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void printComparison(const bench::FigureReporter& reporter, const char* what, const std::string& store,
-                     const std::string& raw, double scale, const char* unit, const char* target, bool met)
+                     const std::string& raw, double scale, const char* unit, const char* target, bool met,
+                     const char* baseline = "bare SQLite")
 {
     const auto mine = reporter.seconds(store);
     const auto bare = reporter.seconds(raw);
     if (!mine || !bare)
         return;
-    std::printf("%-34s %9.3f %s   bare SQLite %9.3f %s   ratio %5.2fx   target %s: %s\n", what, *mine * scale, unit,
+    std::printf("%-34s %9.3f %s   %s %9.3f %s   ratio %5.2fx   target %s: %s\n", what, *mine * scale, unit, baseline,
                 *bare * scale, unit, *mine / *bare, target, met ? "met" : "MISSED");
 }
 
@@ -232,7 +361,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    buildStore();
+    buildStores();
     bench::FigureReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto get = [&](const char* name) { return reporter.seconds(name).value_or(0.0); };
@@ -245,6 +374,10 @@ int main(int argc, char** argv)
     printComparison(reporter, "counts of 500 projects x 4 quadrants", "BM_CountsPerProjectAndQuadrant",
                     "BM_RawCountsPerProjectAndQuadrant", 1e3, "ms", "<= 20 ms",
                     get("BM_CountsPerProjectAndQuadrant") <= 20e-3);
+    printComparison(reporter, "one tag on one more item + save", "BM_AddTagAndSave", "BM_EditAndSave", 1e6, "us",
+                    "<= 3x one-item edit + save", get("BM_AddTagAndSave") <= 3 * get("BM_EditAndSave"), "edit + save");
+    printComparison(reporter, "10,000 items found by server id", "BM_FindItemsByServerID", "BM_HashMapLookups", 1e6,
+                    "us", "<= 5x hash map", get("BM_FindItemsByServerID") <= 5 * get("BM_HashMapLookups"), "hash map");
     benchmark::Shutdown();
     return 0;
 }

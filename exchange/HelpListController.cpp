@@ -2,9 +2,11 @@
 
 #include "exchange/ProtoManager.h"
 #include "exchange/proto/AlllistsBuilder.h"
+#include "model/TODOList.h"
 #include "model/Utils.h"
 #include "platform/Analytics.h"
 #include "platform/CrashReporter.h"
+#include "platform/ObjectHandle.h"
 #include "sync/QXRestManager.h"
 
 #include <QCoreApplication>
@@ -38,7 +40,7 @@ void HelpListController::runCommand(Host& host, int selectDelayMs)
     downloadHelpListAndRunBlock([this, &host, selectDelayMs](TODOList* project) {
         host.rearrangeProjects();
         if (project) {
-            QTimer::singleShot(selectDelayMs, this, [this, &host, project] {
+            QTimer::singleShot(selectDelayMs, this, [this, &host, project = ObjectHandle<TODOList>(project)] {
                 host.selectProject(project);
                 deleteLater();
             });

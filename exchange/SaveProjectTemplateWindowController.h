@@ -1,6 +1,9 @@
 #pragma once
 
 #include "exchange/TemplateManager.h"
+#include "model/TODOList.h"
+#include "platform/ObjectHandle.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -12,7 +15,6 @@
 #include <optional>
 
 class ProtoManager;
-class TODOList;
 
 // A member of the project as the sheet lists it.
 struct ProjectMember
@@ -107,7 +109,7 @@ private:
     OwnersFetcher m_ownersFetcher;
     int m_closeDelayMs = 1000;
 
-    TODOList* m_project = nullptr;
+    ObjectHandle<TODOList> m_project; // stays in memory while the sheet is open
     QString m_name;
     QString m_notes;
     bool m_markAllAsIncomplete = true;

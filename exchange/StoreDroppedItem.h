@@ -1,10 +1,10 @@
 #pragma once
 
 #include "exchange/DroppedItem.h"
+#include "model/TODOItem.h"
+#include "platform/ObjectHandle.h"
 
 #include <functional>
-
-class TODOItem;
 
 // A dropped item as the store keeps it: the handlers' changes go through the item's own setters,
 // tags through the tag service the program hands in, and the item counts as gone once it is
@@ -30,6 +30,6 @@ public:
     void addTag(const QString& name) override;
 
 private:
-    TODOItem* m_item; // kept alive by its context, deleted or not
+    ObjectHandle<TODOItem> m_item; // stays in memory, deleted or not, while its context lives
     TagAdder m_addTag;
 };

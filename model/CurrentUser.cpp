@@ -42,7 +42,17 @@ CurrentUser* CurrentUser::getCurrentUserOfManagedObjectContex(ObjectContext* con
 
 std::optional<User> CurrentUser::me() const
 {
-    return User::fromArchive(archivedMe());
+    const QByteArray archive = archivedMe();
+    if (std::optional<User> user = User::fromArchive(archive))
+        return user;
+    // A record this version cannot read (a newer version wrote it) stays as it is in the store;
+    // meanwhile the signed-in e-mail stands for it.
+    const QString email = archive.isEmpty() ? QString() : _email();
+    if (email.isEmpty())
+        return std::nullopt;
+    User user;
+    user.email = email;
+    return user;
 }
 
 void CurrentUser::setMe(const std::optional<User>& user)
@@ -79,9 +89,9 @@ QString CurrentUser::_email()
 void CurrentUser::awakeFromFetch()
 {
     ManagedObject::awakeFromFetch();
-    // A store without a readable user record (never set, or written by a newer version) takes the
-    // signed-in e-mail from the user defaults.
-    if (me())
+    // A store without a user record takes the signed-in e-mail from the user defaults. A record
+    // that cannot be read is kept, never overwritten (see me()).
+    if (!archivedMe().isEmpty())
         return;
     const QString email = _email();
     if (email.isEmpty())

@@ -33,7 +33,8 @@ public:
     // The one user row of the context: extra rows are deleted, a missing one is inserted (not saved).
     static CurrentUser* getCurrentUserOfManagedObjectContex(ObjectContext* context);
 
-    // The signed-in user; nothing, or a record with an empty e-mail, when nobody is signed in.
+    // The signed-in user; nothing, or a record with an empty e-mail, when nobody is signed in. A
+    // stored record this version cannot read gives a record of the signed-in e-mail only.
     std::optional<User> me() const;
     // A different e-mail than before (or none before) is a change of user: both item lists are
     // emptied and kNotificationCurrentUserChanged is posted before kNotificationCurrentUserUpdated.

@@ -1,5 +1,6 @@
 // Entity descriptions and relationship accessors of the small entities.
 #include "model/CurrentUser.h"
+#include "model/DataModel.h"
 #include "model/InstantSyncStatus.h"
 #include "model/ItemFile.h"
 #include "model/ItemReminder.h"
@@ -92,7 +93,7 @@ ItemFile* ItemFile::findWithID(qint64 fileID, ObjectContext* context, TODOItem* 
         for (ItemFile* file : item->files())
             if (file->idd() == fileID)
                 return file;
-    if (ManagedObject* found = context->fetchFirst(FetchRequest(entityName(), Predicate::key(QStringLiteral("idd")) == fileID)))
+    if (ManagedObject* found = context->firstObjectWithInteger(entityOf<ItemFile>(), iddAttribute, fileID))
         return static_cast<ItemFile*>(found);
     auto* file = context->insert<ItemFile>();
     file->setIdd(fileID);
@@ -118,8 +119,7 @@ ItemReminder* ItemReminder::findWithID(const QVariant& reminderID, ObjectContext
         return item->reminder();
     if (!reminderID.isValid() || reminderID.isNull() || reminderID.toLongLong() <= 0 || !context)
         return nullptr;
-    if (ManagedObject* found = context->fetchFirst(
-            FetchRequest(entityName(), Predicate::key(QStringLiteral("identifier")) == reminderID.toLongLong())))
+    if (ManagedObject* found = context->firstObjectWithInteger(entityOf<ItemReminder>(), identifierAttribute, reminderID.toLongLong()))
         return static_cast<ItemReminder*>(found);
     auto* reminder = context->insert<ItemReminder>();
     reminder->setIdentifier(reminderID.toLongLong());

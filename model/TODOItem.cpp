@@ -1,5 +1,6 @@
 #include "model/TODOItem.h"
 
+#include "model/DataModel.h"
 #include "model/ItemFile.h"
 #include "model/ItemReminder.h"
 #include "model/ItemTag.h"
@@ -34,6 +35,9 @@ int orderingToInt(std::weak_ordering order)
 void TODOItem::describe(EntityDescription& entity)
 {
     TODOITEM_ATTRIBUTES(QX_ATTRIBUTE_REGISTER)
+    // A new item is open and not edited, so that lists and counts take it in at once.
+    entity.setDefaultValue(stateAttribute, 0);
+    entity.setDefaultValue(edited_sinceAttribute, 0);
     // Same order as the Relationship enum.
     entity.addRelationship(QStringLiteral("list"), QStringLiteral("TODOList"), QStringLiteral("contains"), false);
     entity.addRelationship(QStringLiteral("tags"), QStringLiteral("ItemTag"), QStringLiteral("items"), true);
@@ -63,20 +67,26 @@ const QStringList& TODOItem::frequencies()
 
 TODOItem* TODOItem::findWithID(const QVariant& serverID, ObjectContext* context)
 {
-    if (!serverID.isValid() || serverID.isNull() || !context || serverID.toLongLong() == 0)
+    bool number = false;
+    const qint64 id = serverID.toLongLong(&number);
+    if (!number || id == 0 || !context)
         return nullptr;
-    FetchRequest request = fetchRequest();
-    request.predicate = Predicate::key(QStringLiteral("serverID")) == serverID.toLongLong();
-    return static_cast<TODOItem*>(context->fetchFirst(request));
+    return static_cast<TODOItem*>(context->firstObjectWithInteger(entityOf<TODOItem>(), serverIDAttribute, id));
 }
 
 TODOItem* TODOItem::findWithIDD(const QVariant& localID, const QVariant& projectID, ObjectContext* context)
 {
     if (!context)
         return nullptr;
+    const Predicate inProject = Predicate::key(QStringLiteral("list.id_")) == projectID;
+    if (const std::optional<qint64> id = Utils::wholeNumber(localID)) {
+        for (ManagedObject* candidate : context->objectsWithInteger(entityOf<TODOItem>(), id_Attribute, *id))
+            if (inProject.evaluate(*candidate))
+                return static_cast<TODOItem*>(candidate);
+        return nullptr;
+    }
     FetchRequest request = fetchRequest();
-    request.predicate = Predicate::key(QStringLiteral("id_")) == localID
-        && Predicate::key(QStringLiteral("list.id_")) == projectID;
+    request.predicate = Predicate::key(QStringLiteral("id_")) == localID && inProject;
     return static_cast<TODOItem*>(context->fetchFirst(request));
 }
 

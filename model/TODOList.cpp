@@ -1,8 +1,10 @@
 #include "model/TODOList.h"
 
+#include "model/DataModel.h"
 #include "model/ListTag.h"
 #include "model/TODOItem.h"
 #include "model/TagManager.h"
+#include "model/Utils.h"
 #include "platform/CrashReporter.h"
 #include "platform/ObjectContext.h"
 
@@ -27,6 +29,9 @@ const char* const kModificationKeys[] = {"name",
 void TODOList::describe(EntityDescription& entity)
 {
     TODOLIST_ATTRIBUTES(QX_ATTRIBUTE_REGISTER)
+    // A new project is active and not edited, so that lists and counts take it in at once.
+    entity.setDefaultValue(stateAttribute, 0);
+    entity.setDefaultValue(edited_sinceAttribute, 0);
     // Same order as the Relationship enum. A project's items go with it: an item without its
     // project would otherwise turn up in the inbox.
     entity.addRelationship(QStringLiteral("contains"), QStringLiteral("TODOItem"), QStringLiteral("list"), true,
@@ -43,6 +48,9 @@ TODOList* TODOList::findWithID(const QVariant& projectID, ObjectContext* context
 {
     if (!context)
         return nullptr;
+    if (const std::optional<qint64> id = Utils::wholeNumber(projectID))
+        return static_cast<TODOList*>(context->firstObjectWithInteger(entityOf<TODOList>(), id_Attribute, *id));
+    // No id (it finds a project without one), or one that is no whole number.
     FetchRequest request = fetchRequest();
     request.predicate = Predicate::key(QStringLiteral("id_")) == projectID;
     return static_cast<TODOList*>(context->fetchFirst(request));

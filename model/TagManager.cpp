@@ -5,6 +5,7 @@
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "platform/ObjectContext.h"
+#include "platform/ObjectHandle.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -283,12 +284,13 @@ template <class Object> void TagManager::change(Object* object, const TagChange&
     using Traits = TagTraits<Object>;
     if (!object || !object->context() || !applyLocally(*this, object, change, force))
         return;
-    const auto failed = [this, object, change] {
+    // The object stays in memory until the answer, whatever happens to it meanwhile.
+    const auto failed = [this, object = ObjectHandle<Object>(object), change] {
         const QString what = change.action == kSet ? change.tags.join(QStringLiteral(", ")) : change.tag;
         const QString verb = change.action == kRemove ? QStringLiteral("removing") : QStringLiteral("adding");
         qCWarning(lcTags).noquote() << QStringLiteral("Problem %1 tag %2 to %3 %4")
                                            .arg(verb, what, QLatin1String(Traits::kind()), uriText(object));
-        queue(object, change);
+        queue(object.get(), change);
     };
     const bool sent = m_sender && m_sender->sendTagChange(object, change, [failed](bool succeeded) {
         if (!succeeded)
@@ -396,8 +398,8 @@ template <class Object> void TagManager::replay()
     ObjectContext* context = m_sender ? m_sender->tagQueueContext() : nullptr;
     if (!context)
         return;
-    const QList<ManagedObject*> queued = context->fetch(
-        FetchRequest(TagTraits<Object>::entityName(), Predicate::key(QStringLiteral("queuedTagChanges")).isNotNull()));
+    const QList<ManagedObject*> queued =
+        context->objectsWithValue(TagTraits<Object>::entityName(), Object::queuedTagChangesAttribute);
     struct Picked
     {
         Object* object;

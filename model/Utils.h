@@ -276,6 +276,10 @@ public:
 
     // ---- Sorting and filter predicates ----
 
+    // An id handed over as a number: the whole number it holds, which an id attribute equals when
+    // a predicate says so; nothing for no value, a text, a flag or a fraction.
+    static std::optional<qint64> wholeNumber(const QVariant& value);
+
     // The dates that stand for "no lower bound" and "no upper bound" in the date-range filters.
     static const QDateTime& distantPast();   // 0001-01-01T00:00:00Z
     static const QDateTime& distantFuture(); // 4001-01-01T00:00:00Z

@@ -72,9 +72,7 @@ Predicate Utils::filterForItemsThatHaveStartDate()
 
 Predicate Utils::filterForOverdueItems(const QDateTime& now)
 {
-    // An item whose state was never set reads as open.
-    const Predicate open = Predicate::key(QStringLiteral("state")) == 0 || Predicate::key(QStringLiteral("state")).isNull();
-    return open && filterForItemsThatHaveDueDate() && Predicate::key(QStringLiteral("dueDate")) <= now;
+    return Predicate::key(QStringLiteral("state")) == 0 && filterForItemsThatHaveDueDate() && Predicate::key(QStringLiteral("dueDate")) <= now;
 }
 
 Predicate Utils::filterForItemsThatHaveFiles()

@@ -6,6 +6,8 @@
 #include "model/User.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -303,4 +305,31 @@ bool Utils::string(const QString& text, const QString& hasPrefix, bool caseInsen
     if (text.isEmpty() || hasPrefix.isEmpty())
         return false;
     return text.startsWith(hasPrefix, caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+}
+
+std::optional<qint64> Utils::wholeNumber(const QVariant& value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return value.toLongLong();
+    case QMetaType::ULongLong:
+        if (value.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return value.toLongLong();
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double number = value.toDouble();
+        if (!std::isfinite(number) || std::trunc(number) != number || std::fabs(number) >= 9.2e18)
+            return std::nullopt;
+        return qint64(number);
+    }
+    default:
+        return std::nullopt;
+    }
 }

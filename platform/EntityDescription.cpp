@@ -1,5 +1,6 @@
 #include "platform/EntityDescription.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 ValueStorage AttributeDescription::storage() const
@@ -27,7 +28,7 @@ EntityDescription::EntityDescription(QString name, Factory factory)
 
 int EntityDescription::addAttribute(const QString& name, AttributeType type)
 {
-    AttributeDescription attribute{name, type};
+    AttributeDescription attribute{name, type, 0, {}};
     switch (attribute.storage()) {
     case ValueStorage::Number:
         attribute.slot = m_numberSlots++;
@@ -46,6 +47,13 @@ int EntityDescription::addAttribute(const QString& name, AttributeType type)
     const int index = int(m_attributes.size()) - 1;
     m_attributeIndex.insert(name, index);
     return index;
+}
+
+void EntityDescription::setDefaultValue(int attribute, const QVariant& value)
+{
+    m_attributes[size_t(attribute)].defaultValue = value;
+    if (std::find(m_attributesWithDefaults.begin(), m_attributesWithDefaults.end(), attribute) == m_attributesWithDefaults.end())
+        m_attributesWithDefaults.push_back(attribute);
 }
 
 int EntityDescription::addRelationship(const QString& name, const QString& destination,

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -25,6 +26,7 @@ struct AttributeDescription
     QString name;
     AttributeType type;
     int slot = 0; // index into the array of its storage kind
+    QVariant defaultValue; // what a newly inserted object starts with; invalid for none
 
     ValueStorage storage() const;
     bool isInteger() const;
@@ -62,6 +64,10 @@ public:
     int addAttribute(const QString& name, AttributeType type);
     int addRelationship(const QString& name, const QString& destination, const QString& inverse,
                         bool toMany, DeleteRule rule = DeleteRule::Nullify);
+    // The value an attribute has in every object inserted from then on (objects read from the file
+    // keep what the file holds).
+    void setDefaultValue(int attribute, const QVariant& value);
+    const std::vector<int>& attributesWithDefaults() const { return m_attributesWithDefaults; }
 
     const std::vector<AttributeDescription>& attributes() const { return m_attributes; }
     const std::vector<RelationshipDescription>& relationships() const { return m_relationships; }
@@ -85,6 +91,7 @@ private:
     Factory m_factory;
     std::vector<AttributeDescription> m_attributes;
     std::vector<RelationshipDescription> m_relationships;
+    std::vector<int> m_attributesWithDefaults;
     QHash<QString, int> m_attributeIndex;
     QHash<QString, int> m_relationshipIndex;
     int m_numberSlots = 0;

@@ -1,6 +1,7 @@
 #include "platform/ManagedObject.h"
 
 #include "platform/ObjectContext.h"
+#include "platform/ObjectHandle.h"
 #include "platform/PersistentStore.h"
 #include "platform/UndoManager.h"
 
@@ -84,7 +85,17 @@ QVariant objectListVariant(const QSet<ManagedObject*>& objects)
 
 } // namespace
 
-ManagedObject::~ManagedObject() = default;
+ManagedObject::~ManagedObject()
+{
+    if (m_guard)
+        m_guard->object = nullptr;
+}
+
+UndoManager* ManagedObject::undoRecorder() const
+{
+    UndoManager* undo = m_context ? m_context->undoManager() : nullptr;
+    return undo && undo->isUndoRegistrationEnabled() ? undo : nullptr;
+}
 
 void ManagedObject::initialize(const EntityDescription& entity, ObjectContext* context)
 {
@@ -98,6 +109,25 @@ void ManagedObject::initialize(const EntityDescription& entity, ObjectContext* c
         m_bytes = std::make_unique<QByteArray[]>(size_t(entity.bytesSlots()));
     if (!entity.relationships().empty())
         m_relationships = std::make_unique<RelationshipSlot[]>(entity.relationships().size());
+}
+
+void ManagedObject::applyDefaultValues()
+{
+    for (const int attribute : m_entity->attributesWithDefaults()) {
+        const AttributeDescription& description = m_entity->attribute(attribute);
+        switch (description.storage()) {
+        case ValueStorage::Number:
+            if (const std::optional<qint64> bits = numberBits(description, description.defaultValue))
+                loadNumber(description.slot, *bits);
+            break;
+        case ValueStorage::Text:
+            loadText(description.slot, description.defaultValue.toString());
+            break;
+        case ValueStorage::Bytes:
+            loadBytes(description.slot, description.defaultValue.toByteArray());
+            break;
+        }
+    }
 }
 
 namespace {
@@ -344,8 +374,10 @@ void ManagedObject::writeNumber(int attribute, std::optional<qint64> bits)
     }
     if (m_registered && m_context && !m_context->m_integerIndexes.empty() && !isFloating(description.type))
         m_context->integerChanged(this, attribute, oldBits, bits);
-    if (m_context && m_context->undoManager())
-        m_context->undoManager()->registerUndo([this, attribute, oldBits] { writeNumber(attribute, oldBits); });
+    if (m_registered && m_context && !m_context->m_presenceIndexes.empty() && present != bits.has_value())
+        m_context->presenceChanged(this, attribute, bits.has_value());
+    if (UndoManager* undo = undoRecorder())
+        undo->registerUndo([self = ObjectHandle<ManagedObject>(this), attribute, oldBits] { self->writeNumber(attribute, oldBits); });
 }
 
 void ManagedObject::writeText(int attribute, const QString& text)
@@ -357,8 +389,10 @@ void ManagedObject::writeText(int attribute, const QString& text)
     const QString oldText = slot;
     noteChange(attribute, description.name, oldText.isNull() ? QVariant() : QVariant(oldText));
     slot = text;
-    if (m_context && m_context->undoManager())
-        m_context->undoManager()->registerUndo([this, attribute, oldText] { writeText(attribute, oldText); });
+    if (m_registered && m_context && !m_context->m_presenceIndexes.empty() && oldText.isNull() != text.isNull())
+        m_context->presenceChanged(this, attribute, !text.isNull());
+    if (UndoManager* undo = undoRecorder())
+        undo->registerUndo([self = ObjectHandle<ManagedObject>(this), attribute, oldText] { self->writeText(attribute, oldText); });
 }
 
 void ManagedObject::writeBytes(int attribute, const QByteArray& bytes)
@@ -370,8 +404,10 @@ void ManagedObject::writeBytes(int attribute, const QByteArray& bytes)
     const QByteArray oldBytes = slot;
     noteChange(attribute, description.name, oldBytes.isNull() ? QVariant() : QVariant(oldBytes));
     slot = bytes;
-    if (m_context && m_context->undoManager())
-        m_context->undoManager()->registerUndo([this, attribute, oldBytes] { writeBytes(attribute, oldBytes); });
+    if (m_registered && m_context && !m_context->m_presenceIndexes.empty() && oldBytes.isNull() != bytes.isNull())
+        m_context->presenceChanged(this, attribute, !bytes.isNull());
+    if (UndoManager* undo = undoRecorder())
+        undo->registerUndo([self = ObjectHandle<ManagedObject>(this), attribute, oldBytes] { self->writeBytes(attribute, oldBytes); });
 }
 
 void ManagedObject::writeOne(int relationship, ManagedObject* target)
@@ -382,8 +418,10 @@ void ManagedObject::writeOne(int relationship, ManagedObject* target)
     ManagedObject* old = slot.one;
     noteChange(relationshipKey(relationship), m_entity->relationship(relationship).name, old ? QVariant::fromValue(old) : QVariant());
     slot.one = target;
-    if (m_context && m_context->undoManager())
-        m_context->undoManager()->registerUndo([this, relationship, old] { writeOne(relationship, old); });
+    if (UndoManager* undo = undoRecorder())
+        undo->registerUndo([self = ObjectHandle<ManagedObject>(this), relationship, old = ObjectHandle<ManagedObject>(old)] {
+            self->writeOne(relationship, old);
+        });
 }
 
 void ManagedObject::writeMany(int relationship, ManagedObject* target, bool add)
@@ -391,16 +429,22 @@ void ManagedObject::writeMany(int relationship, ManagedObject* target, bool add)
     RelationshipSlot& slot = m_relationships[relationship];
     if (slot.many.contains(target) == add)
         return;
-    const QString& name = m_entity->relationship(relationship).name;
-    const bool recorded = m_pendingEventChanges && (*m_pendingEventChanges)[size_t(relationshipKey(relationship))]
-        && (m_inserted || (m_saveChanges && m_saveChanges->contains(name)));
-    noteChange(relationshipKey(relationship), name, recorded ? QVariant() : objectListVariant(slot.many));
+    // The old members are not copied: the deltas say what they were.
+    noteChange(relationshipKey(relationship), m_entity->relationship(relationship).name, QVariant());
+    m_pendingEventChanges->manyDeltas[relationship].record(target, add);
+    if (!m_inserted) {
+        if (!m_saveManyDeltas)
+            m_saveManyDeltas = std::make_unique<QHash<int, ManyDelta>>();
+        (*m_saveManyDeltas)[relationship].record(target, add);
+    }
     if (add)
         slot.many.insert(target);
     else
         slot.many.remove(target);
-    if (m_context && m_context->undoManager())
-        m_context->undoManager()->registerUndo([this, relationship, target, add] { writeMany(relationship, target, !add); });
+    if (UndoManager* undo = undoRecorder())
+        undo->registerUndo([self = ObjectHandle<ManagedObject>(this), relationship, target = ObjectHandle<ManagedObject>(target), add] {
+            self->writeMany(relationship, target, !add);
+        });
 }
 
 ManagedObject* ManagedObject::objectAt(int relationship) const
@@ -474,7 +518,7 @@ void ManagedObject::noteChange(int keyIndex, const QString& key, const QVariant&
 {
     if (!m_pendingEventChanges)
         m_pendingEventChanges = std::make_unique<EventChanges>(m_entity->attributes().size() + m_entity->relationships().size());
-    std::optional<QVariant>& pending = (*m_pendingEventChanges)[size_t(keyIndex)];
+    std::optional<QVariant>& pending = m_pendingEventChanges->oldValues[size_t(keyIndex)];
     if (!pending)
         pending = oldValue;
     if (!m_inserted) {
@@ -487,15 +531,55 @@ void ManagedObject::noteChange(int keyIndex, const QString& key, const QVariant&
         m_context->objectWasChanged(this);
 }
 
-QVariantHash ManagedObject::eventChangesHash(const EventChanges& changes) const
+void ManagedObject::ManyDelta::record(ManagedObject* target, bool add)
+{
+    QSet<ManagedObject*>& undone = add ? removed : added;
+    if (!undone.remove(target))
+        (add ? added : removed).insert(target);
+}
+
+QSet<ManagedObject*> ManagedObject::ManyDelta::before(const QSet<ManagedObject*>& now) const
+{
+    QSet<ManagedObject*> members = now;
+    members.subtract(added);
+    members.unite(removed);
+    return members;
+}
+
+const ManagedObject::ManyDelta* ManagedObject::manyChangesSinceSave(int relationship) const
+{
+    if (!m_saveManyDeltas)
+        return nullptr;
+    const auto found = m_saveManyDeltas->constFind(relationship);
+    return found == m_saveManyDeltas->cend() ? nullptr : &*found;
+}
+
+QVariantHash ManagedObject::eventChangesHash(const EventChanges& changes, const EventChanges* later) const
 {
     QVariantHash hash;
     const size_t attributes = m_entity->attributes().size();
-    for (size_t i = 0; i < changes.size(); ++i) {
-        if (!changes[i])
+    for (size_t i = 0; i < changes.oldValues.size(); ++i) {
+        if (!changes.oldValues[i])
             continue;
-        const QString& key = i < attributes ? m_entity->attributes()[i].name : m_entity->relationships()[i - attributes].name;
-        hash.insert(key, *changes[i]);
+        if (i < attributes) {
+            hash.insert(m_entity->attributes()[i].name, *changes.oldValues[i]);
+            continue;
+        }
+        const int relationship = int(i - attributes);
+        const RelationshipDescription& description = m_entity->relationship(relationship);
+        if (!description.toMany) {
+            hash.insert(description.name, *changes.oldValues[i]);
+            continue;
+        }
+        QSet<ManagedObject*> members = objectsAt(relationship);
+        for (const EventChanges* stage : {later, &changes}) {
+            if (!stage)
+                continue;
+            const auto delta = stage->manyDeltas.constFind(relationship);
+            if (delta != stage->manyDeltas.cend())
+                members = delta->before(members);
+        }
+        hash.insert(description.name, objectListVariant(members));
     }
     return hash;
 }
@@ -503,10 +587,10 @@ QVariantHash ManagedObject::eventChangesHash(const EventChanges& changes) const
 QVariantHash ManagedObject::changedValuesForCurrentEvent() const
 {
     if (m_deliveringEventChanges)
-        return eventChangesHash(*m_deliveringEventChanges);
+        return eventChangesHash(*m_deliveringEventChanges, m_pendingEventChanges.get());
     if (m_context && m_context->m_delivering)
         return {};
-    return m_pendingEventChanges ? eventChangesHash(*m_pendingEventChanges) : QVariantHash();
+    return m_pendingEventChanges ? eventChangesHash(*m_pendingEventChanges, nullptr) : QVariantHash();
 }
 
 bool ManagedObject::hasChangesForCurrentEvent() const
@@ -516,10 +600,18 @@ bool ManagedObject::hasChangesForCurrentEvent() const
 
 QVariantHash ManagedObject::changedValues() const
 {
-    return m_saveChanges ? *m_saveChanges : QVariantHash();
+    if (!m_saveChanges)
+        return {};
+    QVariantHash changes = *m_saveChanges;
+    if (m_saveManyDeltas)
+        for (auto delta = m_saveManyDeltas->cbegin(); delta != m_saveManyDeltas->cend(); ++delta)
+            changes.insert(m_entity->relationship(delta.key()).name,
+                           objectListVariant(delta->before(objectsAt(delta.key()))));
+    return changes;
 }
 
 void ManagedObject::clearSaveChanges()
 {
     m_saveChanges.reset();
+    m_saveManyDeltas.reset();
 }

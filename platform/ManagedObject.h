@@ -15,11 +15,22 @@
 #include <optional>
 #include <vector>
 
+class ManagedObject;
 class ObjectContext;
+class UndoManager;
 
-// One object of the store. Subclasses add typed accessors over the generic storage; the
-// context owns every object and keeps it alive for its own lifetime, deleted ones included,
-// so a pointer held across a deletion never dangles (it then reports isDeleted()).
+// What an object shares with the handles to it (ObjectHandle): the object while it exists, and how
+// many handles keep it.
+struct ObjectGuard
+{
+    ManagedObject* object = nullptr;
+    int retains = 0;
+};
+
+// One object of the store. Subclasses add typed accessors over the generic storage. The context
+// owns every object. A deleted object stays in memory until its deletion is saved and nothing keeps
+// it any more: whoever keeps an object across saves holds an ObjectHandle (or its URI), so a pointer
+// kept that way never dangles; a deleted object reports isDeleted().
 class ManagedObject
 {
 public:
@@ -30,12 +41,16 @@ public:
     const EntityDescription& entity() const { return *m_entity; }
     ObjectContext* context() const { return m_context; }
 
-    // A URI that names this object in its store; temporary until the object is first saved.
+    // A URI that names this object in its store; temporary until the object's first save (it
+    // lasts from the moment that save begins, whether it succeeds or not).
     QUrl objectID() const;
     // Whether the URI names this object: its ID, or the temporary ID it had before its first save.
     bool isNamedBy(const QUrl& uri) const;
     bool hasTemporaryID() const { return m_rowID <= 0; }
     qint64 rowID() const { return m_rowID; }
+
+    // The object's place among the live objects of its entity (ObjectContext::objectsOfEntity).
+    int listPosition() const { return m_listPosition; }
 
     bool isInserted() const { return m_inserted; }
     bool isUpdated() const { return m_updated; }
@@ -82,6 +97,19 @@ public:
     bool hasChangesForCurrentEvent() const;
     // The keys changed since the last save, each with its value when last saved.
     QVariantHash changedValues() const;
+    // The members added to and taken from a to-many relationship since some moment. What it held
+    // then is (now - added) + removed: a change of one member costs the same however many the
+    // relationship holds.
+    struct ManyDelta
+    {
+        QSet<ManagedObject*> added;
+        QSet<ManagedObject*> removed;
+        void record(ManagedObject* target, bool add);
+        QSet<ManagedObject*> before(const QSet<ManagedObject*>& now) const;
+    };
+    // What changed in a to-many relationship since the last save; nothing when it did not change
+    // or the object was never saved.
+    const ManyDelta* manyChangesSinceSave(int relationship) const;
 
     // Hooks of the object's life.
     virtual void awakeFromInsert() {}
@@ -94,6 +122,7 @@ protected:
 
 private:
     friend class ObjectContext;
+    friend class ObjectHandleBase;
     friend class PersistentStore;
     friend class Predicate; // reads numbers directly in prepared comparisons
 
@@ -104,6 +133,8 @@ private:
     };
 
     void initialize(const EntityDescription& entity, ObjectContext* context);
+    // Gives a newly inserted object the default values of its entity, as part of the insertion.
+    void applyDefaultValues();
 
     // Raw writes used by loading: no change record, no undo, no inverse.
     void loadNumber(int slot, qint64 bits) { m_numbers[slot] = bits; m_numberPresent |= (quint64(1) << slot); }
@@ -121,12 +152,21 @@ private:
     void unlinkInverse(int relationship, ManagedObject* target);
 
     // Old values of this event's changes by key index (attributes, then relationships): a change's
-    // first old value is kept. Read as a hash only when someone asks for it.
-    using EventChanges = std::vector<std::optional<QVariant>>;
+    // first old value is kept; a to-many relationship keeps its changes of members instead. Read
+    // as a hash only when someone asks for it.
+    struct EventChanges
+    {
+        explicit EventChanges(size_t keys) : oldValues(keys) {}
+        std::vector<std::optional<QVariant>> oldValues;
+        QHash<int, ManyDelta> manyDeltas; // by relationship
+    };
     int relationshipKey(int relationship) const { return int(m_entity->attributes().size()) + relationship; }
-    QVariantHash eventChangesHash(const EventChanges& changes) const;
+    // `later`: changes made after these (during their announcement), to look back through first.
+    QVariantHash eventChangesHash(const EventChanges& changes, const EventChanges* later) const;
 
     void noteChange(int keyIndex, const QString& key, const QVariant& oldValue);
+    // The undo manager that records this object's edits now; nothing while recording is off.
+    UndoManager* undoRecorder() const;
     void clearSaveChanges();
 
     // What a scan over many objects reads comes first, in the object's first cache line.
@@ -139,8 +179,9 @@ private:
     bool m_registered = false;
     bool m_insertedBeforeDelete = false; // deleted before it was ever saved
     int m_listPosition = -1; // position in the context's list of live objects of its entity
+    int m_ownedPosition = -1; // position in the context's list of the objects it owns
     ObjectContext* m_context = nullptr;
-    qint64 m_rowID = 0;     // positive once saved
+    qint64 m_rowID = 0;     // positive from the first save on
     qint64 m_tempID = 0;    // the number of its temporary URI
 
     std::unique_ptr<QString[]> m_texts;
@@ -150,7 +191,9 @@ private:
     std::unique_ptr<EventChanges> m_pendingEventChanges;    // changes not yet announced
     std::unique_ptr<EventChanges> m_deliveringEventChanges; // changes being announced now
     std::unique_ptr<QVariantHash> m_saveChanges;            // key -> value when last saved
+    std::unique_ptr<QHash<int, ManyDelta>> m_saveManyDeltas; // to-many changes since the last save
     mutable QUrl m_permanentID; // made on first request once the object is saved; it never changes
+    mutable std::shared_ptr<ObjectGuard> m_guard; // made for the first handle
 };
 
 Q_DECLARE_METATYPE(ManagedObject*)

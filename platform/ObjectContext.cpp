@@ -1,5 +1,6 @@
 #include "platform/ObjectContext.h"
 
+#include "platform/ObjectHandle.h"
 #include "platform/PersistentStore.h"
 #include "platform/UndoManager.h"
 
@@ -51,6 +52,7 @@ ManagedObject* ObjectContext::makeObject(const EntityDescription& entity)
 {
     ManagedObject* object = entity.makeObject();
     object->initialize(entity, this);
+    object->m_ownedPosition = int(m_owned.size());
     m_owned.emplace_back(object);
     return object;
 }
@@ -82,6 +84,7 @@ ManagedObject* ObjectContext::adoptLoaded(const EntityDescription& entity, qint6
 {
     // Loaded values bypass the setters: indexes are made again on their next look-up.
     m_integerIndexes.clear();
+    m_presenceIndexes.clear();
     ManagedObject* object = makeObject(entity);
     object->m_rowID = rowID;
     registerLive(object);
@@ -95,13 +98,14 @@ ManagedObject* ObjectContext::insertNewObject(const QString& entityName)
     if (!entity)
         return nullptr;
     ManagedObject* object = makeObject(*entity);
+    object->applyDefaultValues();
     object->m_tempID = m_nextTempID++;
     m_byTempID.insert(object->m_tempID, object);
     registerLive(object);
     object->m_inserted = true;
     objectWasInserted(object);
-    if (m_undoManager)
-        m_undoManager->registerUndo([this, object] { markDeleted(object); });
+    if (UndoManager* undo = undoRecorder())
+        undo->registerUndo([this, object = ObjectHandle<ManagedObject>(object)] { markDeleted(object); });
     {
         // Values set while waking up are part of the insertion, not an undoable edit.
         if (m_undoManager)
@@ -176,8 +180,9 @@ void ObjectContext::markDeleted(ManagedObject* object)
     }
     m_pending.updated.remove(object);
     m_pending.deleted.insert(object);
-    if (m_undoManager)
-        m_undoManager->registerUndo([this, object] { undelete(object); });
+    m_releasable.insert(object);
+    if (UndoManager* undo = undoRecorder())
+        undo->registerUndo([this, object = ObjectHandle<ManagedObject>(object)] { undelete(object); });
     scheduleProcessing();
 }
 
@@ -203,8 +208,8 @@ void ObjectContext::undelete(ManagedObject* object)
         }
         scheduleProcessing();
     }
-    if (m_undoManager)
-        m_undoManager->registerUndo([this, object] { markDeleted(object); });
+    if (UndoManager* undo = undoRecorder())
+        undo->registerUndo([this, object = ObjectHandle<ManagedObject>(object)] { markDeleted(object); });
 }
 
 void ObjectContext::scheduleProcessing()
@@ -270,8 +275,13 @@ bool ObjectContext::save(QString* error)
         return false;
     }
     processPendingChanges();
-    if (m_unsaved.isEmpty())
+    if (m_unsaved.isEmpty()) {
+        releaseUnreachable(); // what a batch delete or a dropped handle left behind
         return true;
+    }
+    // New objects get their lasting row numbers before the last touches, so that what those write
+    // (an ordered list of object URIs) names them as they will be named after the save.
+    obtainPermanentIDs();
     // Last touches before the write belong to the save, not to the user's undo history.
     if (m_undoManager)
         m_undoManager->disableUndoRegistration();
@@ -283,6 +293,7 @@ bool ObjectContext::save(QString* error)
     if (m_undoManager)
         m_undoManager->enableUndoRegistration();
     processPendingChanges();
+    obtainPermanentIDs(); // objects the last touches inserted
 
     QString failure;
     if (!m_store->save(m_unsaved, &failure)) {
@@ -291,9 +302,6 @@ bool ObjectContext::save(QString* error)
         return false;
     }
     for (ManagedObject* object : m_unsaved.inserted) {
-        if (object->m_rowID <= 0)
-            object->m_rowID = m_store->m_assignedRowIDs.value(object);
-        m_byRowID[size_t(object->entity().index())].insert(object->m_rowID, object);
         object->m_inserted = false;
         object->clearSaveChanges();
     }
@@ -303,11 +311,81 @@ bool ObjectContext::save(QString* error)
     }
     for (ManagedObject* object : m_unsaved.deleted)
         m_byRowID[size_t(object->entity().index())].remove(object->m_rowID);
-    m_store->m_assignedRowIDs.clear();
     const ObjectChanges saved = std::move(m_unsaved);
     m_unsaved = ObjectChanges();
     Q_EMIT didSave(saved);
+    releaseUnreachable();
     return true;
+}
+
+void ObjectContext::releaseUnreachable()
+{
+    // Changes not yet announced may still name deleted objects as old values.
+    if (!m_pending.isEmpty())
+        return;
+    const QSet<ManagedObject*> candidates = m_releasable;
+    for (ManagedObject* object : candidates) {
+        if (!object->m_deleted) {
+            m_releasable.remove(object); // brought back by undo
+            continue;
+        }
+        if (m_unsaved.deleted.contains(object) || (object->m_guard && object->m_guard->retains > 0))
+            continue;
+        m_releasable.remove(object);
+        release(object);
+    }
+}
+
+void ObjectContext::release(ManagedObject* object)
+{
+    // Nothing may keep pointing at it (links set while undo recording was off are not undone).
+    detachRelationships(object);
+    if (object->m_tempID > 0)
+        m_byTempID.remove(object->m_tempID);
+    auto& byRowID = m_byRowID[size_t(object->entity().index())];
+    if (object->m_rowID > 0 && byRowID.value(object->m_rowID) == object)
+        byRowID.remove(object->m_rowID);
+    const int position = object->m_ownedPosition;
+    std::swap(m_owned[size_t(position)], m_owned.back());
+    m_owned[size_t(position)]->m_ownedPosition = position;
+    m_owned.pop_back();
+}
+
+void ObjectContext::detachRelationships(ManagedObject* object)
+{
+    const auto& relationships = object->entity().relationships();
+    for (size_t r = 0; r < relationships.size(); ++r) {
+        const RelationshipDescription& relationship = relationships[r];
+        auto detach = [&](ManagedObject* target) {
+            auto& slot = target->m_relationships[size_t(relationship.inverseIndex)];
+            if (slot.one == object)
+                slot.one = nullptr;
+            slot.many.remove(object);
+        };
+        if (relationship.toMany) {
+            for (ManagedObject* target : object->m_relationships[r].many)
+                detach(target);
+            object->m_relationships[r].many.clear();
+        } else if (ManagedObject* target = object->m_relationships[r].one) {
+            detach(target);
+            object->m_relationships[r].one = nullptr;
+        }
+    }
+}
+
+UndoManager* ObjectContext::undoRecorder() const
+{
+    return m_undoManager && m_undoManager->isUndoRegistrationEnabled() ? m_undoManager : nullptr;
+}
+
+void ObjectContext::obtainPermanentIDs()
+{
+    for (ManagedObject* object : std::as_const(m_unsaved.inserted)) {
+        // An object brought back by undo after its deletion was saved keeps its row number.
+        if (object->m_rowID <= 0)
+            object->m_rowID = m_store->takeRowID(object->entity());
+        m_byRowID[size_t(object->entity().index())].insert(object->m_rowID, object);
+    }
 }
 
 const std::vector<ManagedObject*>& ObjectContext::objectsOfEntity(const QString& entityName) const
@@ -316,42 +394,140 @@ const std::vector<ManagedObject*>& ObjectContext::objectsOfEntity(const QString&
     return entity ? m_live[size_t(entity->index())] : kNoObjects;
 }
 
+ObjectContext::IntegerIndex* ObjectContext::integerIndex(const EntityDescription* entity, int attribute) const
+{
+    if (!entity || entity->index() < 0 || size_t(entity->index()) >= m_model->entities().size()
+        || m_model->entities()[size_t(entity->index())].get() != entity || attribute < 0
+        || attribute >= int(entity->attributes().size()))
+        return nullptr;
+    const AttributeType type = entity->attribute(attribute).type;
+    if (entity->attribute(attribute).storage() != ValueStorage::Number || type == AttributeType::Double
+        || type == AttributeType::Date)
+        return nullptr; // not an integer attribute
+    for (IntegerIndex& built : m_integerIndexes)
+        if (built.entity == entity->index() && built.attribute == attribute)
+            return &built;
+    IntegerIndex built;
+    built.entity = entity->index();
+    built.attribute = attribute;
+    const auto& objects = m_live[size_t(entity->index())];
+    built.single.reserve(qsizetype(objects.size()));
+    for (ManagedObject* object : objects)
+        if (object->hasValueAt(attribute))
+            built.add(object->integerAt(attribute), object);
+    m_integerIndexes.push_back(std::move(built));
+    return &m_integerIndexes.back();
+}
+
+void ObjectContext::IntegerIndex::add(qint64 value, ManagedObject* object)
+{
+    const auto several = shared.find(value);
+    if (several != shared.end()) {
+        several->append(object);
+        return;
+    }
+    const auto one = single.find(value);
+    if (one == single.end()) {
+        single.insert(value, object);
+        return;
+    }
+    shared.insert(value, {*one, object});
+    single.erase(one);
+}
+
+void ObjectContext::IntegerIndex::remove(qint64 value, ManagedObject* object)
+{
+    const auto one = single.find(value);
+    if (one != single.end()) {
+        if (*one == object)
+            single.erase(one);
+        return;
+    }
+    const auto several = shared.find(value);
+    if (several == shared.end() || !several->removeOne(object))
+        return;
+    if (several->size() == 1) {
+        single.insert(value, several->first());
+        shared.erase(several);
+    }
+}
+
+ManagedObject* ObjectContext::IntegerIndex::first(qint64 value) const
+{
+    if (ManagedObject* only = single.value(value))
+        return only;
+    const auto several = shared.constFind(value);
+    if (several == shared.cend())
+        return nullptr;
+    return *std::min_element(several->cbegin(), several->cend(), [](const ManagedObject* a, const ManagedObject* b) {
+        return a->listPosition() < b->listPosition();
+    });
+}
+
+QList<ManagedObject*> ObjectContext::IntegerIndex::all(qint64 value) const
+{
+    if (ManagedObject* only = single.value(value))
+        return {only};
+    return shared.value(value);
+}
+
 QHash<qint64, ManagedObject*> ObjectContext::objectsWithIntegers(const QString& entityName, int attribute,
                                                                 const QSet<qint64>& values) const
 {
     QHash<qint64, ManagedObject*> found;
-    const EntityDescription* entity = m_model->entity(entityName);
-    if (!entity || attribute < 0 || attribute >= int(entity->attributes().size()) || values.isEmpty())
+    if (values.isEmpty())
         return found;
-    const AttributeType type = entity->attribute(attribute).type;
-    if (entity->attribute(attribute).storage() != ValueStorage::Number || type == AttributeType::Double
-        || type == AttributeType::Date)
-        return found; // not an integer attribute
-    auto index = std::find_if(m_integerIndexes.begin(), m_integerIndexes.end(), [&](const IntegerIndex& built) {
+    const IntegerIndex* index = integerIndex(m_model->entity(entityName), attribute);
+    if (!index)
+        return found;
+    for (const qint64 value : values)
+        if (ManagedObject* first = index->first(value))
+            found.insert(value, first);
+    return found;
+}
+
+ManagedObject* ObjectContext::firstObjectWithInteger(const EntityDescription& entity, int attribute, qint64 value) const
+{
+    const IntegerIndex* index = integerIndex(&entity, attribute);
+    return index ? index->first(value) : nullptr;
+}
+
+namespace {
+
+QList<ManagedObject*> inListOrder(QList<ManagedObject*> objects)
+{
+    std::sort(objects.begin(), objects.end(),
+              [](const ManagedObject* a, const ManagedObject* b) { return a->listPosition() < b->listPosition(); });
+    return objects;
+}
+
+} // namespace
+
+QList<ManagedObject*> ObjectContext::objectsWithInteger(const EntityDescription& entity, int attribute, qint64 value) const
+{
+    const IntegerIndex* index = integerIndex(&entity, attribute);
+    return index ? inListOrder(index->all(value)) : QList<ManagedObject*>();
+}
+
+QList<ManagedObject*> ObjectContext::objectsWithValue(const QString& entityName, int attribute) const
+{
+    const EntityDescription* entity = m_model->entity(entityName);
+    if (!entity || attribute < 0 || attribute >= int(entity->attributes().size()))
+        return {};
+    auto index = std::find_if(m_presenceIndexes.begin(), m_presenceIndexes.end(), [&](const PresenceIndex& built) {
         return built.entity == entity->index() && built.attribute == attribute;
     });
-    if (index == m_integerIndexes.end()) {
-        IntegerIndex built;
+    if (index == m_presenceIndexes.end()) {
+        PresenceIndex built;
         built.entity = entity->index();
         built.attribute = attribute;
         for (ManagedObject* object : m_live[size_t(entity->index())])
             if (object->hasValueAt(attribute))
-                built.objects[object->integerAt(attribute)].append(object);
-        m_integerIndexes.push_back(std::move(built));
-        index = m_integerIndexes.end() - 1;
+                built.objects.insert(object);
+        m_presenceIndexes.push_back(std::move(built));
+        index = m_presenceIndexes.end() - 1;
     }
-    for (const qint64 value : values) {
-        const auto candidates = index->objects.constFind(value);
-        if (candidates == index->objects.cend())
-            continue;
-        ManagedObject* first = nullptr;
-        for (ManagedObject* object : *candidates)
-            if (!object->isDeleted() && (!first || object->m_listPosition < first->m_listPosition))
-                first = object;
-        if (first)
-            found.insert(value, first);
-    }
-    return found;
+    return inListOrder(QList<ManagedObject*>(index->objects.cbegin(), index->objects.cend()));
 }
 
 void ObjectContext::integerChanged(ManagedObject* object, int attribute, std::optional<qint64> from,
@@ -360,13 +536,22 @@ void ObjectContext::integerChanged(ManagedObject* object, int attribute, std::op
     for (IntegerIndex& index : m_integerIndexes) {
         if (index.entity != object->entity().index() || index.attribute != attribute)
             continue;
-        if (from) {
-            auto list = index.objects.find(*from);
-            if (list != index.objects.end() && list->removeOne(object) && list->isEmpty())
-                index.objects.erase(list);
-        }
+        if (from)
+            index.remove(*from, object);
         if (to)
-            index.objects[*to].append(object);
+            index.add(*to, object);
+    }
+}
+
+void ObjectContext::presenceChanged(ManagedObject* object, int attribute, bool present)
+{
+    for (PresenceIndex& index : m_presenceIndexes) {
+        if (index.entity != object->entity().index() || index.attribute != attribute)
+            continue;
+        if (present)
+            index.objects.insert(object);
+        else
+            index.objects.remove(object);
     }
 }
 
@@ -379,6 +564,9 @@ void ObjectContext::indexObject(ManagedObject* object, bool add)
         integerChanged(object, index.attribute, add ? std::nullopt : std::optional<qint64>(value),
                        add ? std::optional<qint64>(value) : std::nullopt);
     }
+    for (const PresenceIndex& index : m_presenceIndexes)
+        if (index.entity == object->entity().index() && object->hasValueAt(index.attribute))
+            presenceChanged(object, index.attribute, add);
 }
 
 bool ObjectContext::candidatesFor(const FetchRequest& request, const std::vector<ManagedObject*>** all,
@@ -518,40 +706,48 @@ int ObjectContext::batchDelete(const FetchRequest& request, QString* error)
         return -1;
     }
     const QList<ManagedObject*> matches = fetch(request);
-    std::vector<qint64> rowIDs;
-    for (ManagedObject* object : matches)
+    // The delete rules hold as for a single deletion: what cascades goes too, and the links other
+    // rows keep to the deleted ones are cleared.
+    QList<ManagedObject*> doomed = matches;
+    QSet<ManagedObject*> taken(matches.cbegin(), matches.cend());
+    for (qsizetype i = 0; i < doomed.size(); ++i) {
+        ManagedObject* object = doomed.at(i);
+        const auto& relationships = object->entity().relationships();
+        const auto take = [&](ManagedObject* target) {
+            if (target && !target->m_deleted && !taken.contains(target)) {
+                taken.insert(target);
+                doomed.append(target);
+            }
+        };
+        for (size_t r = 0; r < relationships.size(); ++r) {
+            if (relationships[r].deleteRule != DeleteRule::Cascade)
+                continue;
+            if (relationships[r].toMany)
+                for (ManagedObject* target : object->m_relationships[r].many)
+                    take(target);
+            else
+                take(object->m_relationships[r].one);
+        }
+    }
+    std::map<const EntityDescription*, std::vector<qint64>> rows;
+    for (ManagedObject* object : doomed)
         if (object->m_rowID > 0)
-            rowIDs.push_back(object->m_rowID);
-    if (!m_store->deleteRows(*entity, rowIDs, error))
+            rows[&object->entity()].push_back(object->m_rowID);
+    if (!m_store->deleteRows(rows, error))
         return -1;
     // The rows are gone: drop the objects from memory without recording any change.
     ObjectChanges changes;
-    for (ManagedObject* object : matches) {
-        for (size_t r = 0; r < entity->relationships().size(); ++r) {
-            const RelationshipDescription& relationship = entity->relationships()[r];
-            auto detach = [&](ManagedObject* target) {
-                auto& slot = target->m_relationships[size_t(relationship.inverseIndex)];
-                if (slot.one == object)
-                    slot.one = nullptr;
-                slot.many.remove(object);
-            };
-            if (relationship.toMany) {
-                for (ManagedObject* target : object->m_relationships[r].many)
-                    detach(target);
-                object->m_relationships[r].many.clear();
-            } else if (ManagedObject* target = object->m_relationships[r].one) {
-                detach(target);
-                object->m_relationships[r].one = nullptr;
-            }
-        }
+    for (ManagedObject* object : doomed) {
+        detachRelationships(object);
         unregisterLive(object);
         object->m_deleted = true;
-        m_byRowID[size_t(entity->index())].remove(object->m_rowID);
+        m_byRowID[size_t(object->entity().index())].remove(object->m_rowID);
         m_unsaved.inserted.remove(object);
         m_unsaved.updated.remove(object);
         m_pending.inserted.remove(object);
         m_pending.updated.remove(object);
         object->didTurnIntoFault();
+        m_releasable.insert(object);
         changes.deleted.insert(object);
     }
     if (!changes.isEmpty()) {

@@ -73,9 +73,18 @@ public:
     // object.
     QHash<qint64, ManagedObject*> objectsWithIntegers(const QString& entityName, int attribute,
                                                       const QSet<qint64>& values) const;
+    // The same for one value: the first live object with it, or nothing. A look-up, not a pass;
+    // the entity is given by its description, so that not even its name is looked up.
+    ManagedObject* firstObjectWithInteger(const EntityDescription& entity, int attribute, qint64 value) const;
+    // Every live object of the entity with that value, in objectsOfEntity order.
+    QList<ManagedObject*> objectsWithInteger(const EntityDescription& entity, int attribute, qint64 value) const;
+    // Every live object of the entity that has a value in the attribute, in objectsOfEntity order;
+    // answered from an index of the attribute kept in the same way.
+    QList<ManagedObject*> objectsWithValue(const QString& entityName, int attribute) const;
 
-    // Deletes the matching saved rows at once (no undo, no delete rules) and drops their objects.
-    // Returns the number deleted, or -1 on a store error.
+    // Deletes the matching saved rows at once, with what their delete rules take along, and drops
+    // their objects (no undo). Returns the number of objects the request matched, or -1 on a store
+    // error.
     int batchDelete(const FetchRequest& request, QString* error = nullptr);
 
     // The object an object-ID URI names, or nothing for a deleted or unknown object or a URI of
@@ -122,10 +131,24 @@ private:
     void markDeleted(ManagedObject* object);
     void undelete(ManagedObject* object);
     void scheduleProcessing();
+    UndoManager* undoRecorder() const; // nothing while undo recording is off
+    // Frees the deleted objects whose deletion is saved and that no handle keeps.
+    void releaseUnreachable();
+    void release(ManagedObject* object);
+    // Takes the object out of every relationship, without recording a change.
+    void detachRelationships(ManagedObject* object);
+    // Gives every unsaved new object the row number it keeps from then on, saved or not yet.
+    void obtainPermanentIDs();
     // Keeps the integer indexes in step: a registered object's value moved between two values
     // (nothing for no value), or the object came or went with all its values.
     void integerChanged(ManagedObject* object, int attribute, std::optional<qint64> from, std::optional<qint64> to);
+    // Keeps the presence indexes in step: a registered object's attribute got or lost its value.
+    void presenceChanged(ManagedObject* object, int attribute, bool present);
     void indexObject(ManagedObject* object, bool add);
+    struct IntegerIndex;
+    // The index of an integer attribute, made on first use; nothing for another kind of attribute
+    // or an entity of another model.
+    IntegerIndex* integerIndex(const EntityDescription* entity, int attribute) const;
     // Narrows a fetch to the members of one object's to-many set when the predicate starts with
     // "<to-one> == <object>"; `rest` is then what is left to test.
     bool candidatesFor(const FetchRequest& request, const std::vector<ManagedObject*>** all,
@@ -145,17 +168,33 @@ private:
     QHash<qint64, ManagedObject*> m_byTempID;
     qint64 m_nextTempID = 1;
 
+    QSet<ManagedObject*> m_releasable; // deleted objects not freed yet
     ObjectChanges m_pending; // since the last announcement
     ObjectChanges m_unsaved; // since the last save
     bool m_processingScheduled = false;
     // Live objects by the value of one integer attribute of their entity, built on first look-up.
+    // Most values (ids) belong to one object each: those are one hash entry, and a look-up of one
+    // of them does not touch the object.
     struct IntegerIndex
     {
         int entity = -1;
         int attribute = -1;
-        QHash<qint64, QList<ManagedObject*>> objects;
+        QHash<qint64, ManagedObject*> single;
+        QHash<qint64, QList<ManagedObject*>> shared; // values that several objects have
+        void add(qint64 value, ManagedObject* object);
+        void remove(qint64 value, ManagedObject* object);
+        ManagedObject* first(qint64 value) const;
+        QList<ManagedObject*> all(qint64 value) const;
     };
     mutable std::vector<IntegerIndex> m_integerIndexes;
+    // Live objects that have a value in one attribute of their entity, built on first look-up.
+    struct PresenceIndex
+    {
+        int entity = -1;
+        int attribute = -1;
+        QSet<ManagedObject*> objects;
+    };
+    mutable std::vector<PresenceIndex> m_presenceIndexes;
     bool m_delivering = false;
     const ObjectChanges* m_changesBeingDelivered = nullptr;
     bool m_announceAgain = false; // processPendingChanges was called during an announcement

@@ -124,6 +124,27 @@ std::vector<int> toOneRelationships(const EntityDescription& entity)
 
 } // namespace
 
+struct PersistentStore::PreparedStatement
+{
+    sqlite3_stmt* handle = nullptr;
+    ~PreparedStatement() { sqlite3_finalize(handle); }
+};
+
+struct PersistentStore::JoinStatements
+{
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_stmt* removePair = nullptr;
+    sqlite3_stmt* removeSource = nullptr;
+    sqlite3_stmt* removeTarget = nullptr;
+    ~JoinStatements()
+    {
+        sqlite3_finalize(insert);
+        sqlite3_finalize(removePair);
+        sqlite3_finalize(removeSource);
+        sqlite3_finalize(removeTarget);
+    }
+};
+
 struct PersistentStore::EntityStatements
 {
     sqlite3_stmt* insert = nullptr;
@@ -145,6 +166,8 @@ PersistentStore::PersistentStore(QString path, const ObjectModel& model, bool re
 PersistentStore::~PersistentStore()
 {
     m_statements.clear();
+    m_joinStatements.clear();
+    m_clearLinkStatements.clear();
     sqlite3_finalize(m_recordHighestRowID);
     if (m_db)
         sqlite3_close_v2(m_db);
@@ -436,8 +459,12 @@ bool PersistentStore::prepareSchema(QString* error)
                                  {{QStringLiteral("Z_SOURCE"), QStringLiteral("INTEGER")},
                                   {QStringLiteral("Z_TARGET"), QStringLiteral("INTEGER")}},
                                  error)
-                    || !exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (Z_SOURCE)")
-                                 .arg(quoted(relationship.joinTable + QStringLiteral("_source")), quoted(relationship.joinTable)),
+                    // One link is found by both ends at once; the pair's first column serves the
+                    // look-ups by source. (Older stores had an index of the source alone.)
+                    || !exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (Z_SOURCE, Z_TARGET)")
+                                 .arg(quoted(relationship.joinTable + QStringLiteral("_pair")), quoted(relationship.joinTable)),
+                             error)
+                    || !exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(quoted(relationship.joinTable + QStringLiteral("_source"))),
                              error)
                     || !exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (Z_TARGET)")
                                  .arg(quoted(relationship.joinTable + QStringLiteral("_target")), quoted(relationship.joinTable)),
@@ -632,13 +659,14 @@ PersistentStore::EntityStatements& PersistentStore::statements(const EntityDescr
     return *slot;
 }
 
+qint64 PersistentStore::takeRowID(const EntityDescription& entity)
+{
+    return m_nextRowID[size_t(entity.index())]++;
+}
+
 qint64 PersistentStore::rowIDOf(const ManagedObject* object) const
 {
-    if (!object)
-        return 0;
-    if (object->rowID() > 0)
-        return object->rowID();
-    return m_assignedRowIDs.value(object, 0);
+    return object && object->rowID() > 0 ? object->rowID() : 0;
 }
 
 bool PersistentStore::writeRow(sqlite3_stmt* statement, const ManagedObject& object, qint64 rowID, bool, QString* error)
@@ -701,16 +729,16 @@ bool PersistentStore::deleteJoinRows(const EntityDescription& entity, qint64 row
     for (const RelationshipDescription& relationship : entity.relationships()) {
         if (!relationship.manyToMany)
             continue;
-        const QString column = relationship.ownsJoinTable ? QStringLiteral("Z_SOURCE") : QStringLiteral("Z_TARGET");
-        sqlite3_stmt* raw = nullptr;
-        if (!prepare(m_db, QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(quoted(relationship.joinTable), column), &raw)) {
-            if (error)
-                *error = sqliteError(m_db, QStringLiteral("Cannot update %1").arg(relationship.joinTable));
-            return false;
+        JoinStatements* join = joinStatements(relationship);
+        sqlite3_stmt* statement = !join ? nullptr : relationship.ownsJoinTable ? join->removeSource : join->removeTarget;
+        bool removed = statement != nullptr;
+        if (removed) {
+            sqlite3_reset(statement);
+            sqlite3_bind_int64(statement, 1, rowID);
+            removed = sqlite3_step(statement) == SQLITE_DONE;
+            sqlite3_reset(statement);
         }
-        Statement statement{raw};
-        sqlite3_bind_int64(statement.handle, 1, rowID);
-        if (sqlite3_step(statement.handle) != SQLITE_DONE) {
+        if (!removed) {
             if (error)
                 *error = sqliteError(m_db, QStringLiteral("Cannot update %1").arg(relationship.joinTable));
             return false;
@@ -719,43 +747,95 @@ bool PersistentStore::deleteJoinRows(const EntityDescription& entity, qint64 row
     return true;
 }
 
+bool PersistentStore::clearLinksTo(const EntityDescription& entity, qint64 rowID, QString* error)
+{
+    for (const RelationshipDescription& relationship : entity.relationships()) {
+        const RelationshipDescription& inverse = relationship.destination->relationship(relationship.inverseIndex);
+        if (inverse.toMany)
+            continue; // kept on this side, or in a join table
+        const QString table = relationship.destination->name();
+        std::unique_ptr<PreparedStatement>& slot = m_clearLinkStatements[table + QLatin1Char('.') + inverse.name];
+        if (!slot) {
+            sqlite3_stmt* raw = nullptr;
+            if (!prepare(m_db, QStringLiteral("UPDATE %1 SET %2=NULL WHERE %2=?").arg(quoted(table), quoted(inverse.name)), &raw)) {
+                if (error)
+                    *error = sqliteError(m_db, QStringLiteral("Cannot update %1").arg(table));
+                return false;
+            }
+            slot = std::make_unique<PreparedStatement>();
+            slot->handle = raw;
+        }
+        sqlite3_reset(slot->handle);
+        sqlite3_bind_int64(slot->handle, 1, rowID);
+        const bool cleared = sqlite3_step(slot->handle) == SQLITE_DONE;
+        sqlite3_reset(slot->handle);
+        if (!cleared) {
+            if (error)
+                *error = sqliteError(m_db, QStringLiteral("Cannot update %1").arg(table));
+            return false;
+        }
+    }
+    return true;
+}
+
+PersistentStore::JoinStatements* PersistentStore::joinStatements(const RelationshipDescription& relationship)
+{
+    std::unique_ptr<JoinStatements>& slot = m_joinStatements[relationship.joinTable];
+    if (slot)
+        return slot.get();
+    auto statements = std::make_unique<JoinStatements>();
+    const QString table = quoted(relationship.joinTable);
+    if (!prepare(m_db, QStringLiteral("INSERT INTO %1 (Z_SOURCE, Z_TARGET) VALUES (?, ?)").arg(table), &statements->insert)
+        || !prepare(m_db, QStringLiteral("DELETE FROM %1 WHERE Z_SOURCE=? AND Z_TARGET=?").arg(table), &statements->removePair)
+        || !prepare(m_db, QStringLiteral("DELETE FROM %1 WHERE Z_SOURCE=?").arg(table), &statements->removeSource)
+        || !prepare(m_db, QStringLiteral("DELETE FROM %1 WHERE Z_TARGET=?").arg(table), &statements->removeTarget))
+        return nullptr;
+    slot = std::move(statements);
+    return slot.get();
+}
+
 bool PersistentStore::writeJoinRows(const ManagedObject& object, QString* error)
 {
     const EntityDescription& entity = object.entity();
     const qint64 rowID = rowIDOf(&object);
+    // Runs one statement with the source row and, when given, a target row.
+    const auto run = [&](sqlite3_stmt* statement, qint64 targetRow) {
+        sqlite3_reset(statement);
+        sqlite3_bind_int64(statement, 1, rowID);
+        if (targetRow > 0)
+            sqlite3_bind_int64(statement, 2, targetRow);
+        const bool done = sqlite3_step(statement) == SQLITE_DONE;
+        sqlite3_reset(statement);
+        return done;
+    };
     for (size_t r = 0; r < entity.relationships().size(); ++r) {
         const RelationshipDescription& relationship = entity.relationships()[r];
         if (!relationship.ownsJoinTable)
             continue;
-        const bool changed = object.isInserted()
-            || (object.m_saveChanges && object.m_saveChanges->contains(relationship.name));
-        if (!changed)
+        const ManagedObject::ManyDelta* delta = object.manyChangesSinceSave(int(r));
+        if (!object.isInserted() && !delta)
             continue;
-        sqlite3_stmt* raw = nullptr;
-        if (!prepare(m_db, QStringLiteral("DELETE FROM %1 WHERE Z_SOURCE=?").arg(quoted(relationship.joinTable)), &raw))
-            return false;
-        {
-            Statement statement{raw};
-            sqlite3_bind_int64(statement.handle, 1, rowID);
-            if (sqlite3_step(statement.handle) != SQLITE_DONE)
-                return false;
+        JoinStatements* statements = joinStatements(relationship);
+        bool written = statements != nullptr;
+        if (written && object.isInserted()) {
+            // A new row (or one brought back by undo after its deletion was saved): all its links.
+            written = run(statements->removeSource, 0);
+            for (ManagedObject* target : object.objectsAt(int(r)))
+                if (written && rowIDOf(target) > 0 && !target->isDeleted())
+                    written = run(statements->insert, rowIDOf(target));
+        } else if (written) {
+            // Only the links that changed since the last save.
+            for (ManagedObject* target : delta->removed)
+                if (written && rowIDOf(target) > 0)
+                    written = run(statements->removePair, rowIDOf(target));
+            for (ManagedObject* target : delta->added)
+                if (written && rowIDOf(target) > 0 && !target->isDeleted())
+                    written = run(statements->insert, rowIDOf(target));
         }
-        raw = nullptr;
-        if (!prepare(m_db, QStringLiteral("INSERT INTO %1 (Z_SOURCE, Z_TARGET) VALUES (?, ?)").arg(quoted(relationship.joinTable)), &raw))
+        if (!written) {
+            if (error)
+                *error = sqliteError(m_db, QStringLiteral("Cannot update %1").arg(relationship.joinTable));
             return false;
-        Statement insert{raw};
-        for (ManagedObject* target : object.objectsAt(int(r))) {
-            const qint64 targetRow = rowIDOf(target);
-            if (targetRow <= 0 || target->isDeleted())
-                continue;
-            sqlite3_reset(insert.handle);
-            sqlite3_bind_int64(insert.handle, 1, rowID);
-            sqlite3_bind_int64(insert.handle, 2, targetRow);
-            if (sqlite3_step(insert.handle) != SQLITE_DONE) {
-                if (error)
-                    *error = sqliteError(m_db, QStringLiteral("Cannot update %1").arg(relationship.joinTable));
-                return false;
-            }
         }
     }
     return true;
@@ -799,21 +879,12 @@ bool PersistentStore::save(const ObjectChanges& changes, QString* error)
     m_lastFault = StoreFault::None;
     if (!isStillTheOpenedFile(error))
         return false;
-    m_assignedRowIDs.clear();
-    std::vector<qint64> nextRowID = m_nextRowID;
-    for (ManagedObject* object : changes.inserted) {
-        if (object->rowID() > 0)
-            continue; // brought back by undo after its deletion was saved: keeps its row id
-        qint64& next = nextRowID[size_t(object->entity().index())];
-        m_assignedRowIDs.insert(object, next++);
-    }
     Transaction transaction(m_db);
     auto fail = [&](const QString& what) {
         // Noted before the transaction's rollback replaces the connection's last error.
         const QString failure = sqliteFailure(what);
         if (error && error->isEmpty())
             *error = failure;
-        m_assignedRowIDs.clear();
         return false;
     };
     if (!transaction.begin())
@@ -846,15 +917,14 @@ bool PersistentStore::save(const ObjectChanges& changes, QString* error)
     for (const QSet<ManagedObject*>* set : {&changes.inserted, &changes.deleted})
         for (ManagedObject* object : *set)
             numbered[size_t(object->entity().index())] = true;
-    if (!recordHighestRowIDs(nextRowID, numbered, error))
+    if (!recordHighestRowIDs(m_nextRowID, numbered, error))
         return fail(QStringLiteral("Cannot record row numbers"));
     if (!transaction.commit())
         return fail(QStringLiteral("Cannot commit the save"));
-    m_nextRowID = std::move(nextRowID);
     return true;
 }
 
-bool PersistentStore::deleteRows(const EntityDescription& entity, const std::vector<qint64>& rowIDs, QString* error)
+bool PersistentStore::deleteRows(const std::map<const EntityDescription*, std::vector<qint64>>& rows, QString* error)
 {
     if (!isStillTheOpenedFile(error))
         return false;
@@ -865,19 +935,22 @@ bool PersistentStore::deleteRows(const EntityDescription& entity, const std::vec
         return false;
     }
     std::vector<bool> numbered(m_model.entities().size(), false);
-    numbered[size_t(entity.index())] = true;
+    for (const auto& [entity, rowIDs] : rows)
+        numbered[size_t(entity->index())] = true;
     if (!recordHighestRowIDs(m_nextRowID, numbered, error))
         return false;
-    EntityStatements& s = statements(entity);
-    for (qint64 rowID : rowIDs) {
-        sqlite3_reset(s.remove);
-        sqlite3_bind_int64(s.remove, 1, rowID);
-        const bool removed = sqlite3_step(s.remove) == SQLITE_DONE;
-        sqlite3_reset(s.remove);
-        if (!removed || !deleteJoinRows(entity, rowID, error)) {
-            if (error && error->isEmpty())
-                *error = sqliteError(m_db, QStringLiteral("Cannot delete from %1").arg(entity.name()));
-            return false;
+    for (const auto& [entity, rowIDs] : rows) {
+        EntityStatements& s = statements(*entity);
+        for (qint64 rowID : rowIDs) {
+            sqlite3_reset(s.remove);
+            sqlite3_bind_int64(s.remove, 1, rowID);
+            const bool removed = sqlite3_step(s.remove) == SQLITE_DONE;
+            sqlite3_reset(s.remove);
+            if (!removed || !deleteJoinRows(*entity, rowID, error) || !clearLinksTo(*entity, rowID, error)) {
+                if (error && error->isEmpty())
+                    *error = sqliteError(m_db, QStringLiteral("Cannot delete from %1").arg(entity->name()));
+                return false;
+            }
         }
     }
     if (!transaction.commit()) {

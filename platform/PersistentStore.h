@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -70,14 +71,25 @@ private:
     bool isStillTheOpenedFile(QString* error);
 
     bool load(ObjectContext& context, QString* error);
+    // A row number no object of the entity had or will have: handed to a new object before its
+    // first save, and never given again even when that save fails.
+    qint64 takeRowID(const EntityDescription& entity);
+    // Every inserted object already has its row number.
     bool save(const ObjectChanges& changes, QString* error);
-    bool deleteRows(const EntityDescription& entity, const std::vector<qint64>& rowIDs, QString* error);
+    // Deletes the rows in one transaction with their join rows, and clears the links that other
+    // rows keep to them.
+    bool deleteRows(const std::map<const EntityDescription*, std::vector<qint64>>& rows, QString* error);
 
     struct EntityStatements;
     EntityStatements& statements(const EntityDescription& entity);
+    struct JoinStatements;
+    // Nothing when they cannot be prepared.
+    JoinStatements* joinStatements(const RelationshipDescription& relationship);
     bool writeRow(sqlite3_stmt* statement, const ManagedObject& object, qint64 rowID, bool rowIDLast, QString* error);
     bool writeJoinRows(const ManagedObject& object, QString* error);
     bool deleteJoinRows(const EntityDescription& entity, qint64 rowID, QString* error);
+    // Clears the to-one links of other rows that name a deleted row.
+    bool clearLinksTo(const EntityDescription& entity, qint64 rowID, QString* error);
     qint64 rowIDOf(const ManagedObject* object) const;
     // Keeps the highest row number handed out per entity in the metadata, so that the number of a
     // deleted row is never given to a new object (old links and URIs must not name a stranger).
@@ -95,7 +107,8 @@ private:
     QString m_damagedCopyPath;
     std::vector<qint64> m_nextRowID; // per entity index
     std::vector<std::unique_ptr<EntityStatements>> m_statements;
+    std::map<QString, std::unique_ptr<JoinStatements>> m_joinStatements; // by join table
+    struct PreparedStatement;
+    std::map<QString, std::unique_ptr<PreparedStatement>> m_clearLinkStatements; // by "table.column"
     sqlite3_stmt* m_recordHighestRowID = nullptr;
-    // Row ids handed to new objects by the save in progress.
-    QHash<const ManagedObject*, qint64> m_assignedRowIDs;
 };

@@ -1,5 +1,7 @@
 #include "platform/UndoManager.h"
 
+#include <algorithm>
+
 void UndoManager::enableUndoRegistration()
 {
     if (m_disabled > 0)
@@ -18,11 +20,30 @@ void UndoManager::registerUndo(Step step)
     }
 }
 
+void UndoManager::setLevelsOfUndo(int levels)
+{
+    m_levels = std::max(levels, 0);
+    trim(m_undoStack);
+    trim(m_redoStack);
+}
+
+void UndoManager::trim(std::vector<Group>& stack) const
+{
+    if (m_levels > 0 && stack.size() > size_t(m_levels))
+        stack.erase(stack.begin(), stack.end() - m_levels);
+}
+
+void UndoManager::push(std::vector<Group>& stack, Group group)
+{
+    stack.push_back(std::move(group));
+    trim(stack);
+}
+
 void UndoManager::endGroup()
 {
     if (m_mode != Mode::Normal || m_open.empty())
         return;
-    m_undoStack.push_back(std::move(m_open));
+    push(m_undoStack, std::move(m_open));
     m_open.clear();
     Q_EMIT changed();
 }
@@ -47,7 +68,7 @@ void UndoManager::runGroup(Group group, Mode mode)
     m_collecting.clear();
     m_mode = Mode::Normal;
     if (!inverse.empty())
-        (mode == Mode::Undoing ? m_redoStack : m_undoStack).push_back(std::move(inverse));
+        push(mode == Mode::Undoing ? m_redoStack : m_undoStack, std::move(inverse));
     Q_EMIT changed();
 }
 

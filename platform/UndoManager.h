@@ -8,14 +8,21 @@
 // Undo and redo of user edits. Steps registered between two ends of a group form one undo step;
 // the object context ends a group at every change event. While registration is switched off
 // (merges of server data), nothing is recorded. Undoing runs a group's steps backwards; the steps
-// they register in turn form the matching redo group.
+// they register in turn form the matching redo group. Only the latest levels are kept: a long
+// session's history, and the objects its steps keep, do not grow without end.
 class UndoManager : public QObject
 {
     Q_OBJECT
 public:
     using Step = std::function<void()>;
 
+    static constexpr int kDefaultLevelsOfUndo = 100;
+
     explicit UndoManager(QObject* parent = nullptr) : QObject(parent) {}
+
+    // How many undo steps are kept (0: all of them); older ones are dropped.
+    int levelsOfUndo() const { return m_levels; }
+    void setLevelsOfUndo(int levels);
 
     // Calls nest: registration is on again after as many enables as disables.
     void disableUndoRegistration() { ++m_disabled; }
@@ -40,7 +47,10 @@ private:
     enum class Mode { Normal, Undoing, Redoing };
     using Group = std::vector<Step>;
     void runGroup(Group group, Mode mode);
+    void push(std::vector<Group>& stack, Group group);
+    void trim(std::vector<Group>& stack) const;
 
+    int m_levels = kDefaultLevelsOfUndo;
     int m_disabled = 0;
     Mode m_mode = Mode::Normal;
     Group m_open;

@@ -2,6 +2,7 @@
 
 #include "shell/DeleteCacheWindowController.h"
 #include "shell/FailedStartDetector.h"
+#include "shell/InputEventMonitor.h"
 #include "shell/InstanceServer.h"
 #include "shell/LocalDataCleaner.h"
 #include "shell/LoginItemController.h"
@@ -37,6 +38,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QProcess>
 #include <QTimer>
 #include <QUrlQuery>
@@ -99,6 +101,11 @@ AppDelegate::AppDelegate(const ShellEnvironment& environment, UserDefaults& defa
         new SyncEngineWiring(*this);
         new CollaborationWiring(*this);
         new InterfaceWiring(*this);
+        // The store document holds its autosave back while the user types.
+        QPointer<InputEventMonitor> inputEvents = new InputEventMonitor(this);
+        MyDocument::services().currentEvent = [inputEvents]() -> std::optional<InputEvent> {
+            return inputEvents ? inputEvents->currentEvent() : std::nullopt;
+        };
     }
     // The store may outlive this delegate.
     m_store.setSaveFaultHandler([self = QPointer<AppDelegate>(this)](StoreFault fault) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "model/CurrentUser.h"
 #include "model/User.h"
+#include "platform/ObjectHandle.h"
 #include "sync/SyncError.h"
 
 #include <QObject>
@@ -9,7 +11,6 @@
 #include <functional>
 #include <optional>
 
-class CurrentUser;
 class ObjectContext;
 class QXRestManager;
 
@@ -56,6 +57,6 @@ private:
 
     QXRestManager* m_restManager = nullptr;
     QPointer<ObjectContext> m_moc;
-    CurrentUser* m_currentUser = nullptr;
+    ObjectHandle<CurrentUser> m_currentUser;
     CompanyLogoHandler m_companyLogoHandler;
 };

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/ObjectHandle.h"
+
 #include <QList>
 #include <QSet>
 #include <QString>
-
-class ManagedObject;
 
 // The projects and items that a text field, popover or drag is working on. Merges refuse to
 // overwrite them, sends skip them and the store is not saved while anything is held. A component
@@ -20,9 +20,9 @@ public:
     // Held, or an item whose project is held (holding an item does not hold its project).
     bool isObjectBeingEdited(const ManagedObject* object) const;
     QString componentName() const { return m_componentName; }
-    const QSet<ManagedObject*>& objects() const { return m_objects; }
+    const QSet<ObjectHandle<ManagedObject>>& objects() const { return m_objects; }
 
 private:
-    QSet<ManagedObject*> m_objects;
+    QSet<ObjectHandle<ManagedObject>> m_objects;
     QString m_componentName; // null when none is recorded
 };

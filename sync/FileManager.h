@@ -1,6 +1,8 @@
 #pragma once
 
+#include "model/PendingFileUpload.h"
 #include "model/Utils.h"
+#include "platform/ObjectHandle.h"
 #include "platform/Scheduler.h"
 #include "sync/SyncError.h"
 
@@ -16,7 +18,6 @@ class AccountManager;
 class ItemFile;
 class ManagedObject;
 class ObjectContext;
-class PendingFileUpload;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
@@ -119,7 +120,7 @@ Q_SIGNALS:
 private:
     struct PendingOperation
     {
-        PendingFileUpload* row = nullptr;
+        ObjectHandle<PendingFileUpload> row; // stays in memory while queued, even once deleted
         UploadSuccess success;
     };
     struct Download;

@@ -6,6 +6,7 @@
 #include "model/Utils.h"
 #include "platform/CrashReporter.h"
 #include "platform/ObjectContext.h"
+#include "platform/ObjectHandle.h"
 #include "sync/ItemJSON.h"
 #include "sync/ItemUpdaterLoop.h"
 #include "sync/QXRestManager.h"
@@ -124,11 +125,13 @@ bool ItemSender::sendToServer(TODOItem* item, std::function<void(TODOItem*)> suc
     const QJsonDocument body(ItemJSON::write(*item));
     const QList<ItemTag*> sentTags = isNew ? item->tags() : QList<ItemTag*>();
     QPointer<ObjectContext> context = item->context();
-    auto onReply = [this, context, item, isNew, sentTags, success, failure](const QJsonDocument& reply) {
+    // The item and its tags stay in memory until the answer, whatever happens to them meanwhile.
+    const KeptObjects kept = keepObjects(sentTags) << item;
+    auto onReply = [this, context, item, isNew, sentTags, kept, success, failure](const QJsonDocument& reply) {
         if (context)
             handleSingleReply(item, isNew, sentTags, reply, success, failure);
     };
-    auto onFailure = [this, context, item, isNew, failure](const SyncError& error) {
+    auto onFailure = [this, context, item, isNew, kept, failure](const SyncError& error) {
         if (context)
             handleSingleFailure(item, isNew, error, failure);
     };
@@ -303,10 +306,14 @@ void ItemSender::bulkPost(const QList<TODOItem*>& items)
     for (TODOItem* item : items)
         markBeingSent(item);
     QPointer<ObjectContext> context = items.first()->context();
+    // The items and their tags stay in memory until the answer, whatever happens to them meanwhile.
+    KeptObjects kept = keepObjects(items);
+    for (const QList<ItemTag*>& tags : std::as_const(sentTags))
+        kept << keepObjects(tags);
 
     m_manager.manager().POST(
         QStringLiteral("item/"), batchBody(items),
-        [this, context, items, byLocalID, sentTags](const QJsonDocument& reply) {
+        [this, context, items, kept, byLocalID, sentTags](const QJsonDocument& reply) {
             if (!context)
                 return;
             QX_BREADCRUMB(QStringLiteral("It was successful"));
@@ -338,7 +345,7 @@ void ItemSender::bulkPost(const QList<TODOItem*>& items)
             });
             bulkAnswered(items, updated);
         },
-        [this, context, items](const SyncError& error) {
+        [this, context, items, kept](const SyncError& error) {
             if (!context)
                 return;
             QX_BREADCRUMB(QStringLiteral("ItemUpdaterLoop: multiple post failed"));
@@ -360,10 +367,11 @@ void ItemSender::bulkPut(const QList<TODOItem*>& items)
     for (TODOItem* item : items)
         markBeingSent(item);
     QPointer<ObjectContext> context = items.first()->context();
+    const KeptObjects kept = keepObjects(items); // until the answer
 
     m_manager.manager().PUT(
         QStringLiteral("item/"), batchBody(items),
-        [this, context, items, byServerID](const QJsonDocument& reply) {
+        [this, context, items, kept, byServerID](const QJsonDocument& reply) {
             if (!context)
                 return;
             QX_BREADCRUMB(QStringLiteral("Bulk put was successful"));
@@ -393,7 +401,7 @@ void ItemSender::bulkPut(const QList<TODOItem*>& items)
             });
             bulkAnswered(items, updated);
         },
-        [this, context, items](const SyncError&) {
+        [this, context, items, kept](const SyncError&) {
             if (!context)
                 return;
             QX_BREADCRUMB(QStringLiteral("ItemUpdaterLoop: multiple put failed"));

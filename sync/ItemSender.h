@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/TODOItem.h"
+#include "platform/ObjectHandle.h"
 #include "sync/SyncError.h"
 #include "sync/UnconfirmedCreates.h"
 
@@ -11,7 +13,6 @@
 
 class ItemUpdaterLoop;
 class QXRestManager;
-class TODOItem;
 
 // Uploads the items edited on this computer: one by one (PUT of the item's resource, POST of a
 // new item) or in batches of new items of one project and of existing items. A failed upload
@@ -39,7 +40,7 @@ public:
     bool isSendingModifiedItems() const { return m_isSendingModifiedItems; }
     bool bulkDisabled() const { return m_disableBulk; }
     // Items a batch reply left out go alone next time, where a refusal names its reason.
-    const QSet<TODOItem*>& itemsToSendSingly() const { return m_sendSingly; }
+    const QSet<ObjectHandle<TODOItem>>& itemsToSendSingly() const { return m_sendSingly; }
 
 private:
     bool canTakeIntoBatch(TODOItem* item);
@@ -59,6 +60,6 @@ private:
     ItemUpdaterLoop& m_loop;
     bool m_isSendingModifiedItems = false;
     bool m_disableBulk = false;
-    QSet<TODOItem*> m_sendSingly;
+    QSet<ObjectHandle<TODOItem>> m_sendSingly;
     UnconfirmedCreates m_unconfirmedCreates;
 };

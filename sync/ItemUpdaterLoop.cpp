@@ -7,6 +7,7 @@
 #include "platform/CrashReporter.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectContext.h"
+#include "platform/ObjectHandle.h"
 #include "sync/ItemJSON.h"
 #include "sync/ItemPageMerge.h"
 #include "sync/LocalNotificationSink.h"
@@ -219,7 +220,7 @@ void ItemUpdaterLoop::getItemsForProject(TODOList* project, std::function<void(c
     QPointer<ObjectContext> context = m_manager.managedContext();
     m_manager.manager().GET(
         QStringLiteral("project/%1/items/").arg(project->id_()), {{QStringLiteral("limit"), QStringLiteral("10000")}},
-        [this, context, project, success](const QJsonDocument& reply) {
+        [this, context, project = ObjectHandle<TODOList>(project), success](const QJsonDocument& reply) {
             if (!context)
                 return;
             ObjectContext scratch(context.data());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/TODOItem.h"
+#include "platform/ObjectHandle.h"
 #include "sync/ItemMergeRules.h"
 #include "sync/ItemSender.h"
 #include "sync/PollingStream.h"
@@ -15,7 +17,6 @@
 #include <optional>
 
 class QXRestManager;
-class TODOItem;
 class TODOList;
 
 // Notifications of the item loop, posted with the loop as sender.
@@ -88,7 +89,7 @@ public:
     void blockSyncForItem(TODOItem* item);
     void unblockSyncForItem(TODOItem* item);
     bool isItemBlocked(TODOItem* item) const { return item && m_blockItems.contains(item); }
-    QSet<TODOItem*>& objectsBeingSent() { return m_objectsBeingSent; }
+    QSet<ObjectHandle<TODOItem>>& objectsBeingSent() { return m_objectsBeingSent; }
     ResubmitPool& resubmitPool() { return m_resubmitPool; }
 
     // ---- Merges (see ItemMergeRules) ----
@@ -116,8 +117,8 @@ private:
     QTimer m_timerGET;
     QTimer m_timerINBOX;
     bool m_isEnding = false;
-    QSet<TODOItem*> m_objectsBeingSent;
-    QSet<TODOItem*> m_blockItems;
+    QSet<ObjectHandle<TODOItem>> m_objectsBeingSent;
+    QSet<ObjectHandle<TODOItem>> m_blockItems;
     ResubmitPool m_resubmitPool;
     ItemMergeRules m_merge;
     ItemSender m_sender;

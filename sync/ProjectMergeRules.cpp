@@ -5,6 +5,7 @@
 #include "model/TODOList.h"
 #include "model/Utils.h"
 #include "platform/ObjectContext.h"
+#include "platform/ObjectHandle.h"
 #include "sync/ItemUpdaterLoop.h"
 #include "sync/ProjectUpdaterLoop.h"
 #include "sync/QXRestManager.h"
@@ -183,7 +184,7 @@ void ProjectMergeRules::downloadItems(TODOList* project, const ProjectCallback& 
     QPointer<ObjectContext> context = project->context();
     items->getItemsForProject(
         project,
-        [context, project, success](const QList<TODOItem*>&) {
+        [context, project = ObjectHandle<TODOList>(project), success](const QList<TODOItem*>&) {
             if (context && success)
                 success(project);
         },

@@ -5,6 +5,7 @@
 #include "model/Utils.h"
 #include "platform/CrashReporter.h"
 #include "platform/ObjectContext.h"
+#include "platform/ObjectHandle.h"
 #include "sync/ProjectJSON.h"
 #include "sync/ProjectUpdaterLoop.h"
 #include "sync/QXRestManager.h"
@@ -77,11 +78,13 @@ bool ProjectSender::sendToServer(TODOList* project, ProjectCallback success, Syn
     const bool isNew = !project->isValidUniID();
     const QJsonDocument body(ProjectJSON::write(*project));
     QPointer<ObjectContext> context = project->context();
-    auto onReply = [this, context, project, isNew, success, failure](const QJsonDocument& reply) {
+    // The project stays in memory until the answer, whatever happens to it meanwhile.
+    const ObjectHandle<TODOList> kept(project);
+    auto onReply = [this, context, project, kept, isNew, success, failure](const QJsonDocument& reply) {
         if (context)
             handleReply(project, isNew, reply, success, failure);
     };
-    auto onFailure = [this, context, project, isNew, failure](const SyncError& error) {
+    auto onFailure = [this, context, project, kept, isNew, failure](const SyncError& error) {
         if (context)
             handleFailure(project, isNew, error, failure);
     };

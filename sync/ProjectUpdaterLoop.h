@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/TODOList.h"
+#include "platform/ObjectHandle.h"
 #include "sync/PollingStream.h"
 #include "sync/ProjectLoopControl.h"
 #include "sync/ProjectMergeRules.h"
@@ -17,7 +19,6 @@
 #include <optional>
 
 class QXRestManager;
-class TODOList;
 
 // Notifications of the project loop, posted with the loop as sender.
 inline const QString kNotificationProjectUpdaterStarted = QStringLiteral("kNotificationProjectUpdaterStarted");
@@ -71,7 +72,7 @@ public:
     void blockSyncForProject(TODOList* project);
     void unblockSyncForProject(TODOList* project);
     bool isProjectBlocked(TODOList* project) const { return project && m_blockProjects.contains(project); }
-    QSet<TODOList*>& objectsBeingSent() { return m_objectsBeingSent; }
+    QSet<ObjectHandle<TODOList>>& objectsBeingSent() { return m_objectsBeingSent; }
     ResubmitPool& resubmitPool() { return m_resubmitPool; }
 
     // ---- Single requests ----
@@ -118,8 +119,8 @@ private:
     QTimer m_timerGET;
     QTimer m_timerPOST;
     bool m_isEnding = false;
-    QSet<TODOList*> m_objectsBeingSent;
-    QSet<TODOList*> m_blockProjects;
+    QSet<ObjectHandle<TODOList>> m_objectsBeingSent;
+    QSet<ObjectHandle<TODOList>> m_blockProjects;
     ResubmitPool m_resubmitPool;
     ProjectMergeRules m_merge;
     ProjectSender m_sender;

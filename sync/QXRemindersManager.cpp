@@ -5,6 +5,7 @@
 #include "model/TODOList.h"
 #include "platform/CrashReporter.h"
 #include "platform/ObjectContext.h"
+#include "platform/ObjectHandle.h"
 #include "platform/ObjectMapper.h"
 #include "platform/ObjectMapping.h"
 #include "sync/QXRestManager.h"
@@ -84,7 +85,9 @@ bool QXRemindersManager::updateReminder(ItemReminder* reminder, ReminderCallback
         body.remove(QStringLiteral("id"));
 
     QPointer<ObjectContext> context = reminder->context();
-    auto onReply = [this, context, reminder, success](const QJsonDocument& reply) {
+    // The reminder stays in memory until the answer, whatever happens to it meanwhile.
+    const ObjectHandle<ItemReminder> kept(reminder);
+    auto onReply = [this, context, reminder = kept, success](const QJsonDocument& reply) {
         if (!context)
             return;
         m_sending.remove(reminder);
@@ -92,7 +95,7 @@ bool QXRemindersManager::updateReminder(ItemReminder* reminder, ReminderCallback
         if (success)
             success(reminder);
     };
-    auto onFailure = [this, context, reminder, failure](const SyncError& error) {
+    auto onFailure = [this, context, reminder = kept, failure](const SyncError& error) {
         if (!context)
             return;
         m_sending.remove(reminder);
@@ -145,9 +148,11 @@ bool QXRemindersManager::getReminderForItem(TODOItem* item, ReminderCallback suc
     m_sending.insert(reminder);
 
     QPointer<ObjectContext> context = item->context();
+    // The reminder stays in memory until the answer, whatever happens to it meanwhile.
+    const ObjectHandle<ItemReminder> kept(reminder);
     m_manager.manager().GET(
         QStringLiteral("item/%1/reminder/").arg(item->serverID()), {},
-        [this, context, reminder, success](const QJsonDocument& reply) {
+        [this, context, reminder = kept, success](const QJsonDocument& reply) {
             if (!context)
                 return;
             m_sending.remove(reminder);
@@ -155,7 +160,7 @@ bool QXRemindersManager::getReminderForItem(TODOItem* item, ReminderCallback suc
             if (success)
                 success(reminder);
         },
-        [this, context, reminder, editedSince, failure](const SyncError& error) {
+        [this, context, reminder = kept, editedSince, failure](const SyncError& error) {
             if (!context)
                 return;
             m_sending.remove(reminder);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ItemReminder.h"
+#include "platform/ObjectHandle.h"
 #include "sync/SyncError.h"
 
 #include <QObject>
@@ -8,7 +10,6 @@
 
 #include <functional>
 
-class ItemReminder;
 class QXRestManager;
 class TODOItem;
 struct ObjectChanges;
@@ -41,7 +42,7 @@ public:
     // Marks the reminders whose own values changed in a user edit; true when it marked one.
     bool objectContextDidChanged(const ObjectChanges& changes);
 
-    const QSet<ItemReminder*>& sending() const { return m_sending; }
+    const QSet<ObjectHandle<ItemReminder>>& sending() const { return m_sending; }
     QTimer& timer() { return m_timer; }
 
 private:
@@ -51,6 +52,6 @@ private:
 
     QXRestManager& m_manager;
     bool m_isSending = false;
-    QSet<ItemReminder*> m_sending;
+    QSet<ObjectHandle<ItemReminder>> m_sending;
     QTimer m_timer;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "model/InstantSyncStatus.h"
 #include "platform/NetworkReachability.h"
+#include "platform/ObjectHandle.h"
 #include "platform/Scheduler.h"
 #include "sync/ClientParameters.h"
 #include "sync/CollaborationHooks.h"
@@ -23,7 +25,6 @@
 class AccountManager;
 class ChangeChannel;
 class DataModelProtocol;
-class InstantSyncStatus;
 class ItemUpdaterLoop;
 class LocalNotificationSink;
 class ManagedObject;
@@ -360,7 +361,7 @@ private:
     DataModelProtocol* m_dataModel = nullptr;
     QPointer<QObject> m_dataModelObject; // the data model as a QObject, to notice its destruction
     bool m_dataModelIsObject = false;
-    InstantSyncStatus* m_instantSyncStatus = nullptr;
+    ObjectHandle<InstantSyncStatus> m_instantSyncStatus;
     QPointer<ObjectContext> m_instantSyncStatusContext; // the context the cached row belongs to
     std::unique_ptr<ItemUpdaterLoop> m_itemLoop;
     std::unique_ptr<ProjectUpdaterLoop> m_projectUpdaterLoop;

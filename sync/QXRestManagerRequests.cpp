@@ -8,6 +8,7 @@
 #include "model/Utils.h"
 #include "platform/CrashReporter.h"
 #include "platform/ObjectContext.h"
+#include "platform/ObjectHandle.h"
 #include "sync/ItemUpdaterLoop.h"
 #include "sync/ProjectUpdaterLoop.h"
 #include "sync/PushToken.h"
@@ -243,7 +244,7 @@ bool QXRestManager::postTagChange(ManagedObject* object, const QJsonObject& body
         if (!m_itemLoop || m_itemLoop->objectsBeingSent().contains(item))
             return false;
         m_itemLoop->objectsBeingSent().insert(item);
-        release = [this, item] {
+        release = [this, item = ObjectHandle<TODOItem>(item)] {
             if (m_itemLoop)
                 m_itemLoop->objectsBeingSent().remove(item);
         };
@@ -252,7 +253,7 @@ bool QXRestManager::postTagChange(ManagedObject* object, const QJsonObject& body
         if (!m_projectUpdaterLoop || m_projectUpdaterLoop->objectsBeingSent().contains(project))
             return false;
         m_projectUpdaterLoop->objectsBeingSent().insert(project);
-        release = [this, project] {
+        release = [this, project = ObjectHandle<TODOList>(project)] {
             if (m_projectUpdaterLoop)
                 m_projectUpdaterLoop->objectsBeingSent().remove(project);
         };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ObjectHandle.h"
+
 #include <QDateTime>
 #include <QHash>
 
@@ -46,5 +48,5 @@ public:
 
 private:
     const Clock& m_clock;
-    QHash<const ManagedObject*, Record> m_objects;
+    QHash<ObjectHandle<const ManagedObject>, Record> m_objects;
 };

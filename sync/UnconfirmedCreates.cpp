@@ -21,7 +21,7 @@ void UnconfirmedCreates::add(const ManagedObject* object)
 
 bool UnconfirmedCreates::awaitsPoll(const ManagedObject* object, bool hasServerID, const PollingStream& stream)
 {
-    const auto found = m_lastFetchAtLoss.constFind(object);
+    const auto found = m_lastFetchAtLoss.constFind(ObjectHandle<const ManagedObject>(object));
     if (found == m_lastFetchAtLoss.cend())
         return false;
     if (!hasServerID && stream.caughtUpFetchNumber() <= found.value())

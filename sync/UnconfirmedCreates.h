@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/ObjectHandle.h"
+
 #include <QHash>
 
-class ManagedObject;
 class PollingStream;
 struct SyncError;
 
@@ -24,5 +25,5 @@ public:
     bool awaitsPoll(const ManagedObject* object, bool hasServerID, const PollingStream& stream);
 
 private:
-    QHash<const ManagedObject*, quint64> m_lastFetchAtLoss;
+    QHash<ObjectHandle<const ManagedObject>, quint64> m_lastFetchAtLoss;
 };

@@ -277,6 +277,31 @@ TEST_P(ConverterDuplicateTest, MoreThanAHundredDuplicateProjectIdsCleanUpDeleted
 INSTANTIATE_TEST_SUITE_P(Limit, ConverterDuplicateTest,
                          ::testing::Values(DuplicateCase{100, false}, DuplicateCase{101, true}));
 
+TEST_F(ConverterMergeTest, TheCleanUpTakesTheFilesAndRemindersOfTheItemsItDeletes)
+{
+    TODOList* holding = project(QStringLiteral("holding"), 30);
+    const auto attach = [this](TODOItem* owner, qint64 id) {
+        ItemFile::findWithID(id, context, nullptr)->setItem(owner);
+        document->newReminderForItem(owner)->setIdentifier(id);
+    };
+    attach(item(holding, QStringLiteral("deleted"), 700, 1, 3), 1);
+    attach(item(nullptr, QStringLiteral("deleted inbox item"), 701, 2, 3), 2);
+    attach(item(holding, QStringLiteral("kept"), 702, 3), 3);
+    save();
+
+    converter.datamodelCleanUp();
+    reopenDocument();
+    EXPECT_EQ(all<TODOItem>().size(), 1);
+    const QList<ItemFile*> files = all<ItemFile>();
+    const QList<ItemReminder*> reminders = all<ItemReminder>();
+    ASSERT_EQ(files.size(), 1);
+    ASSERT_EQ(reminders.size(), 1);
+    ASSERT_TRUE(files.first()->item());
+    EXPECT_EQ(files.first()->item()->name(), QStringLiteral("kept"));
+    ASSERT_TRUE(reminders.first()->item());
+    EXPECT_EQ(reminders.first()->item()->name(), QStringLiteral("kept"));
+}
+
 TEST_F(ConverterMergeTest, SuccessCallbackGetsTheNewProjectsInMessageOrder)
 {
     QList<TODOList*> received;

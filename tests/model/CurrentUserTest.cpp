@@ -146,7 +146,7 @@ TEST_F(CurrentUserTest, OneRowPerStore)
     EXPECT_TRUE(before.at(2)->isDeleted());
 }
 
-TEST_F(CurrentUserTest, ARowWithoutReadableUserTakesTheSignedInEmail)
+TEST_F(CurrentUserTest, ARowWithoutReadableUserTakesTheSignedInEmailAndKeepsWhatItCannotRead)
 {
     struct Case
     {
@@ -186,6 +186,13 @@ TEST_F(CurrentUserTest, ARowWithoutReadableUserTakesTheSignedInEmail)
         if (c.stored.isEmpty() && !c.expectedEmail.isNull()) {
             EXPECT_TRUE(me->username.isNull());
             EXPECT_EQ(log.names, (QStringList{kNotificationCurrentUserChanged, kNotificationCurrentUserUpdated}));
+        }
+        // A stored record, readable or not, is never replaced by the start of this version.
+        if (!c.stored.isEmpty()) {
+            EXPECT_TRUE(log.names.isEmpty());
+            ASSERT_TRUE(context->save());
+            reopenDocument();
+            EXPECT_EQ(row()->archivedMe(), c.stored);
         }
     }
 }
@@ -228,6 +235,22 @@ TEST_F(CurrentUserTest, ItemsListedBeforeTheirFirstSaveKeepTheirPlaceOnceTheRowI
 
     reopenDocument();
     EXPECT_EQ(names(row()->recentlyVisited()), (QStringList{"newest", "newer", "older"}));
+}
+
+TEST_F(CurrentUserTest, NewItemsListedAndSavedTogetherKeepTheirOrder)
+{
+    // Twelve, so that an order by URI text ("p10" before "p2") would show.
+    CurrentUser* user = row();
+    QStringList expected;
+    for (int n = 1; n <= 12; ++n) {
+        const QString name = QStringLiteral("item %1").arg(n);
+        user->insertObjectInRecentlyVisited(newItem(name), 0);
+        expected.prepend(name);
+    }
+    ASSERT_TRUE(context->save());
+    EXPECT_EQ(names(row()->recentlyVisited()), expected);
+    reopenDocument();
+    EXPECT_EQ(names(row()->recentlyVisited()), expected);
 }
 
 TEST_F(CurrentUserTest, RemovalsTouchTheRowOnlyWhenSomethingIsRemoved)

@@ -1,8 +1,11 @@
 #include "DocumentFixture.h"
 
 #include "model/ItemReminder.h"
+#include "model/ItemTag.h"
+#include "model/ListTag.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
+#include "model/TagManager.h"
 #include "platform/UndoManager.h"
 #include "support/FaultyVfs.h"
 
@@ -95,6 +98,38 @@ TEST_F(MyDocumentTest, QueriesAnswerWithoutLoadingAndHonourLimits)
     const auto named = document->itemsWithProperties({QStringLiteral("name")}, project, {});
     ASSERT_TRUE(named.has_value());
     EXPECT_EQ(named->size(), 10);
+}
+
+TEST_F(MyDocumentTest, NewObjectsAreCountedListedAndTagCompletedAtOnce)
+{
+    TagManager& tags = TagManager::sharedInstance();
+    TODOList* project = document->newProject();
+    project->setName(QStringLiteral("fresh project"));
+    project->addTagsObject(tags.getListTagForName(QStringLiteral("fresh-list-tag"), context));
+    TODOItem* item = document->newItemForProject(project, QStringLiteral("fresh item"));
+    item->addTagsObject(tags.getItemTagForName(QStringLiteral("fresh-item-tag"), context));
+    document->newItemForProject(nullptr, QStringLiteral("fresh inbox item"));
+
+    const Predicate shown = Predicate::key(QStringLiteral("state")) < 2;
+    for (const char* stage : {"before a save", "after a save and a reopen"}) {
+        SCOPED_TRACE(stage);
+        const QList<TODOList*> active = document->getAllProjectsWithFilter(Predicate::key(QStringLiteral("state")) == 0);
+        ASSERT_EQ(active.size(), 1);
+        TODOList* listed = active.first();
+        EXPECT_EQ(listed->name(), QStringLiteral("fresh project"));
+        EXPECT_EQ(document->countItemsForProject(listed, shown), 1u);
+        EXPECT_EQ(document->countItemsForProject(nullptr, shown), 1u);
+        EXPECT_EQ(document->getAllItemsForTODOList(listed, shown).size(), 1);
+        const QList<ItemTag*> itemTags = tags.allItemTagsInContext(context, QStringLiteral("fresh"));
+        ASSERT_EQ(itemTags.size(), 1);
+        EXPECT_EQ(itemTags.first()->name(), QStringLiteral("fresh-item-tag"));
+        const QList<ListTag*> listTags = tags.allListTagsInContext(context, QStringLiteral("fresh"));
+        ASSERT_EQ(listTags.size(), 1);
+        EXPECT_EQ(listTags.first()->name(), QStringLiteral("fresh-list-tag"));
+
+        ASSERT_TRUE(document->saveContext());
+        reopenDocument();
+    }
 }
 
 TEST_F(MyDocumentTest, ReminderQueryOfItemWithoutReminderIsEmpty)

@@ -17,15 +17,42 @@ QHash<qint64, ManagedObject*> scanned(const ObjectContext& context, const QSet<q
     return found;
 }
 
-// The index answers like a pass over the objects after every kind of change, once it exists.
+const EntityDescription& taskEntity()
+{
+    return *testModel().entity(Task::entityName());
+}
+
+// The live tasks a pass finds, in objectsOfEntity order.
+QList<ManagedObject*> scannedWhere(const ObjectContext& context, const std::function<bool(ManagedObject*)>& test)
+{
+    QList<ManagedObject*> found;
+    for (ManagedObject* object : context.objectsOfEntity(Task::entityName()))
+        if (!object->isDeleted() && test(object))
+            found.append(object);
+    return found;
+}
+
+// The indexes answer like a pass over the objects after every kind of change, once they exist.
 TEST_P(StoreIntegerIndex, LookUpsFollowEveryChange)
 {
     buildScene();
     settle();
     const QSet<qint64> ranks{1, 2, 3, 4, 5, 7, 9};
     auto expectSameAsScan = [&](const char* step) {
-        EXPECT_EQ(context->objectsWithIntegers(Task::entityName(), Task::rankAttribute, ranks), scanned(*context, ranks))
-            << step;
+        SCOPED_TRACE(step);
+        EXPECT_EQ(context->objectsWithIntegers(Task::entityName(), Task::rankAttribute, ranks), scanned(*context, ranks));
+        for (const qint64 rank : ranks) {
+            const QList<ManagedObject*> withRank = scannedWhere(*context, [rank](ManagedObject* task) {
+                return task->hasValueAt(Task::rankAttribute) && task->integerAt(Task::rankAttribute) == rank;
+            });
+            EXPECT_EQ(context->objectsWithInteger(taskEntity(), Task::rankAttribute, rank), withRank) << rank;
+            EXPECT_EQ(context->firstObjectWithInteger(taskEntity(), Task::rankAttribute, rank), withRank.value(0))
+                << rank;
+        }
+        for (const int attribute : {int(Task::rankAttribute), int(Task::nameAttribute), int(Task::dueAttribute)})
+            EXPECT_EQ(context->objectsWithValue(Task::entityName(), attribute),
+                      scannedWhere(*context, [attribute](ManagedObject* task) { return task->hasValueAt(attribute); }))
+                << testModel().entity(Task::entityName())->attribute(attribute).name.toStdString();
     };
     expectSameAsScan("built");
     EXPECT_EQ(context->objectsWithIntegers(Task::entityName(), Task::rankAttribute, {2}).value(2), named<Task>("a2"));
@@ -38,6 +65,8 @@ TEST_P(StoreIntegerIndex, LookUpsFollowEveryChange)
     const Step steps[] = {
         {"value changed", [&] { named<Task>("a1")->setRank(7); }},
         {"value cleared", [&] { named<Task>("a2")->setValue(QStringLiteral("rank"), QVariant()); }},
+        {"date set", [&] { named<Task>("b1")->setDue(QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC)); }},
+        {"text cleared", [&] { named<Task>("a2")->setName(QString()); }},
         {"two objects share a value", [&] { named<Task>("b1")->setRank(4); }},
         {"object inserted with a value", [&] { insert<Task>(QStringLiteral("new"))->setRank(9); }},
         {"object deleted", [&] { context->deleteObject(named<Task>("loose")); }},
@@ -63,6 +92,11 @@ TEST_P(StoreIntegerIndex, OnlyIntegerAttributesAreLookedUp)
     EXPECT_TRUE(context->objectsWithIntegers(Task::entityName(), Task::dueAttribute, {0}).isEmpty());
     EXPECT_TRUE(context->objectsWithIntegers(QStringLiteral("Nothing"), 0, {1}).isEmpty());
     EXPECT_TRUE(context->objectsWithIntegers(Task::entityName(), Task::rankAttribute, {}).isEmpty());
+    EXPECT_EQ(context->firstObjectWithInteger(taskEntity(), Task::dueAttribute, 0), nullptr);
+    EXPECT_TRUE(context->objectsWithInteger(taskEntity(), Task::dueAttribute, 0).isEmpty());
+    EXPECT_TRUE(context->objectsWithValue(QStringLiteral("Nothing"), 0).isEmpty());
+    // A description of another model names nothing here, even at the same place in its model.
+    EXPECT_EQ(context->firstObjectWithInteger(*olderTestModel().entity(Task::entityName()), Task::rankAttribute, 1), nullptr);
     EXPECT_EQ(context->objectsWithIntegers(Task::entityName(), Task::doneAttribute, {1}).value(1), named<Task>("a2"));
 }
 

@@ -17,14 +17,25 @@ struct EditCase
 #define NAMES(list) StoreFixture::names(list)
 #define LIST(...) (QStringList{__VA_ARGS__})
 
-// The rows behind the store's back: one per live object, one join row per membership.
+// The rows behind the store's back: one per live object, one join row per membership, and no
+// link to a row that is gone.
 #define expectRowsMatchObjects()                                                                                       \
     do {                                                                                                               \
         RawConnection raw(path());                                                                                     \
-        for (const auto& entity : testModel().entities())                                                              \
+        for (const auto& entity : testModel().entities()) {                                                            \
             EXPECT_EQ(raw.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + entity->name()),                             \
                       countOf(entity->name()))                                                                         \
                 << entity->name().toStdString();                                                                       \
+            for (const RelationshipDescription& link : entity->relationships()) {                                      \
+                if (!link.toMany) {                                                                                    \
+                    EXPECT_EQ(raw.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IS NOT NULL AND %2 NOT IN "  \
+                                                        "(SELECT Z_PK FROM %3)")                                       \
+                                             .arg(entity->name(), link.name, link.destinationName)),                   \
+                              0)                                                                                       \
+                        << entity->name().toStdString() << "." << link.name.toStdString() << " names a row that is gone"; \
+                }                                                                                                      \
+            }                                                                                                          \
+        }                                                                                                              \
         qint64 memberships = 0;                                                                                        \
         for (ManagedObject* project : context->objectsOfEntity(Project::entityName()))                                 \
             memberships += project->objectsAt(Project::membersRelationship).size();                                    \
@@ -124,8 +135,18 @@ struct DeleteCase
     std::function<void(StoreFixture&)> check;
 };
 
+// One deletion, or a batch deletion of the rows: the same rules apply to both.
 TEST_P(StoreRelationships, DeleteRulesCascadeAndNullify)
 {
+    const std::pair<const char*, std::function<void(StoreFixture&, ManagedObject*)>> ways[] = {
+        {"deleted", [](StoreFixture& f, ManagedObject* victim) { f.context->deleteObject(victim); }},
+        {"batch deleted",
+         [](StoreFixture& f, ManagedObject* victim) {
+             QString error;
+             const Predicate named = Predicate::key(QStringLiteral("name")) == victim->value(QStringLiteral("name"));
+             EXPECT_EQ(f.context->batchDelete(FetchRequest(victim->entity().name(), named), &error), 1) << error.toStdString();
+         }},
+    };
     const std::vector<DeleteCase> cases{
         {"alpha", Project::entityName(), LIST(QStringLiteral("Task a1"), QStringLiteral("Task a2"), QStringLiteral("Note a1 note")),
          [](StoreFixture& f) {
@@ -151,9 +172,10 @@ TEST_P(StoreRelationships, DeleteRulesCascadeAndNullify)
              EXPECT_EQ(FIND(Task, "a1")->project(), FIND(Project, "alpha"));
          }},
     };
+    for (const auto& [way, remove] : ways) {
     for (const DeleteCase& c : cases) {
-        SCOPED_TRACE(c.victim);
-        useFile(QString::fromLatin1(c.victim) + QStringLiteral(".sqlite"));
+        SCOPED_TRACE(std::string(c.victim) + " " + way);
+        useFile(QString::fromLatin1(c.victim) + QLatin1Char(' ') + QString::fromLatin1(way) + QStringLiteral(".sqlite"));
         buildScene();
         settle();
         const QStringList before = snapshot();
@@ -164,7 +186,7 @@ TEST_P(StoreRelationships, DeleteRulesCascadeAndNullify)
         ManagedObject* victim = context->fetchFirst(
             FetchRequest(c.entity, Predicate::key(QStringLiteral("name")) == QString::fromLatin1(c.victim)));
         ASSERT_TRUE(victim);
-        context->deleteObject(victim);
+        remove(*this, victim);
         // Objects stay readable after their deletion; exactly the victim and its cascade are deleted.
         QStringList deleted;
         for (ManagedObject* object : all)
@@ -179,6 +201,62 @@ TEST_P(StoreRelationships, DeleteRulesCascadeAndNullify)
         c.check(*this);
         expectSameAfterReopen();
         c.check(*this);
+        expectRowsMatchObjects();
+    }
+    }
+}
+
+struct LinkCase
+{
+    const char* name;
+    std::function<void(Person& hub, Project& newcomer, Project& joined)> edit;
+    int inserted;
+    int deleted;
+};
+
+// A change of one link of a to-many relationship writes that link alone, however many links the
+// object that keeps them has, from whichever side the change is made.
+TEST_P(StoreRelationships, ChangingOneLinkWritesOneLinkRow)
+{
+    QStringList projects;
+    for (int n = 0; n < 40; ++n)
+        projects << QStringLiteral("project %1").arg(n, 2, 10, QLatin1Char('0'));
+    const std::vector<LinkCase> cases{
+        {"added from the person", [](Person& h, Project& n, Project&) { h.addProject(&n); }, 1, 0},
+        {"added from the project", [](Person& h, Project& n, Project&) { n.addMember(&h); }, 1, 0},
+        {"removed", [](Person& h, Project&, Project& j) { j.removeMember(&h); }, 0, 1},
+        {"added and taken back", [](Person& h, Project& n, Project&) { n.addMember(&h); n.removeMember(&h); }, 0, 0},
+        {"moved between two projects",
+         [](Person& h, Project& n, Project& j) {
+             j.removeMember(&h);
+             n.addMember(&h);
+         },
+         1, 1},
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        useFile(QString::fromLatin1(c.name) + QStringLiteral(".sqlite"));
+        auto* hub = insert<Person>(QStringLiteral("hub"));
+        for (const QString& name : projects)
+            hub->addProject(insert<Project>(name));
+        insert<Project>(QStringLiteral("newcomer"));
+        settle();
+        save();
+        hub = named<Person>(QStringLiteral("hub"));
+        RawConnection raw(path());
+        raw.exec(QStringLiteral("CREATE TABLE link_writes (kind TEXT)"));
+        raw.exec(QStringLiteral("CREATE TRIGGER count_insert AFTER INSERT ON Person_projects "
+                                "BEGIN INSERT INTO link_writes VALUES ('insert'); END"));
+        raw.exec(QStringLiteral("CREATE TRIGGER count_delete AFTER DELETE ON Person_projects "
+                                "BEGIN INSERT INTO link_writes VALUES ('delete'); END"));
+
+        c.edit(*hub, *named<Project>(QStringLiteral("newcomer")), *named<Project>(QStringLiteral("project 07")));
+        // What the person's projects were when last saved, as its changes report them.
+        EXPECT_EQ(names(hub->changedValues().value(QStringLiteral("projects")).value<QList<ManagedObject*>>()), projects);
+        save();
+        EXPECT_EQ(raw.scalar(QStringLiteral("SELECT COUNT(*) FROM link_writes WHERE kind = 'insert'")), c.inserted);
+        EXPECT_EQ(raw.scalar(QStringLiteral("SELECT COUNT(*) FROM link_writes WHERE kind = 'delete'")), c.deleted);
+        expectSameAfterReopen();
         expectRowsMatchObjects();
     }
 }
@@ -220,8 +298,8 @@ TEST_P(StoreRelationships, BatchDeleteRemovesRowsAndDropsObjects)
     expectRowsMatchObjects();
 }
 
-// A deleted row's number is never handed to a new object: old links and URIs that still name it
-// (a batch delete applies no delete rules) must not come to life on someone else.
+// A deleted row's number is never handed to a new object: old URIs that still name it must not
+// come to life on someone else.
 TEST_P(StoreRelationships, RowNumbersOfDeletedObjectsAreNotReused)
 {
     buildScene();

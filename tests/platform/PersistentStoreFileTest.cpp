@@ -49,13 +49,18 @@ TEST_P(StoreSaveFailure, ARefusedSaveKeepsItsChangesForTheNextOne)
     RawConnection other(path());
     other.exec(QStringLiteral("CREATE TRIGGER refuse_insert BEFORE INSERT ON Task BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     other.exec(QStringLiteral("CREATE TRIGGER refuse_update BEFORE UPDATE ON Task BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    QUrl freshID;
     for (int attempt = 0; attempt < 2; ++attempt) {
         SCOPED_TRACE(attempt);
         QString error;
         EXPECT_FALSE(context->save(&error));
         EXPECT_TRUE(error.contains(QStringLiteral("refused"))) << error.toStdString();
         EXPECT_TRUE(context->hasChanges());
-        EXPECT_TRUE(fresh->hasTemporaryID());
+        // The row number a new object was given for its first save stays its own.
+        if (attempt == 0)
+            freshID = fresh->objectID();
+        EXPECT_EQ(fresh->objectID(), freshID);
+        EXPECT_EQ(context->objectWithURI(freshID), fresh);
         EXPECT_TRUE(fresh->isInserted());
         EXPECT_TRUE(b1->isDeleted());
         EXPECT_EQ(snapshot(), edited);
@@ -66,6 +71,7 @@ TEST_P(StoreSaveFailure, ARefusedSaveKeepsItsChangesForTheNextOne)
     save();
     EXPECT_FALSE(context->hasChanges());
     EXPECT_FALSE(fresh->hasTemporaryID());
+    EXPECT_EQ(fresh->objectID(), freshID);
     EXPECT_EQ(fileSnapshot(), edited);
     expectSameAfterReopen();
     EXPECT_EQ(snapshot(), edited);

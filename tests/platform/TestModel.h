@@ -71,6 +71,11 @@ public:
     enum Relationship { projectRelationship, assigneeRelationship, noteRelationship };
     TESTTASK_ATTRIBUTES(QX_ATTRIBUTE_ACCESSORS)
 
+    // How many tasks are in memory, in any context: what the store frees shows here.
+    static inline int instances = 0;
+    Task() { ++instances; }
+    ~Task() override { --instances; }
+
     static QString entityName() { return QStringLiteral("Task"); }
     static void describe(EntityDescription& entity)
     {

@@ -6,13 +6,17 @@
 #include "shell/AppDelegate.h"
 #include "shell/ShellDefaults.h"
 #include "shell/DocumentStoreOpener.h"
+#include "model/MyDocument.h"
+#include "platform/ObjectContext.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +110,34 @@ TEST_F(LaunchTest, TheFirstLaunchCreatesTheStoreAndLaterLaunchesOpenIt)
     EXPECT_EQ(defaults.integerValue(ShellDefaults::kNumberOfRuns), 2);
     EXPECT_EQ(second->launchAmounts(), 2);
     EXPECT_TRUE(alerts.shown.isEmpty());
+}
+
+TEST_F(LaunchTest, TypingInTheProgramHoldsTheAutosaveBackUntilTheNextClick)
+{
+    auto delegate = launch();
+    MyDocument* document = MyDocument::sharedInstance();
+    ASSERT_TRUE(document);
+    document->newItemForProject(nullptr, QStringLiteral("typed"));
+    QLineEdit field;
+    field.show();
+    const auto autosave = [document] {
+        std::optional<DocumentError> result;
+        document->saveToURL(MyDocument::SaveOperation::AutosaveInPlace,
+                            [&result](std::optional<DocumentError> error) { result = error; });
+        return result;
+    };
+
+    QTest::keyClick(&field, Qt::Key_A);
+    EXPECT_TRUE(document->isUserTyping());
+    const std::optional<DocumentError> refused = autosave();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code, MyDocument::kUserCancelledError);
+    EXPECT_TRUE(document->managedObjectContext()->hasChanges());
+
+    QTest::mouseClick(&field, Qt::LeftButton);
+    EXPECT_FALSE(document->isUserTyping());
+    EXPECT_FALSE(autosave());
+    EXPECT_FALSE(document->managedObjectContext()->hasChanges());
 }
 
 TEST_F(LaunchTest, TheLaunchRegistersTheDesktopHandlerOfQuexelLinks)

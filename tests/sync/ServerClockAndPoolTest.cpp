@@ -1,6 +1,7 @@
 // The server clock and the resubmission waits, on a clock that tests move by hand.
 #include "support/ManualClock.h"
 
+#include "model/TODOItem.h"
 #include "sync/ResubmitPool.h"
 #include "sync/SyncServerClock.h"
 
@@ -9,15 +10,13 @@
 #include <limits>
 #include <memory>
 
-class ManagedObject;
-
 namespace {
 
-// Any distinct address serves as an object's identity in the pool.
+// Objects of no store: only their identity counts in the pool.
 const ManagedObject* object(int number)
 {
-    static char storage[8];
-    return reinterpret_cast<const ManagedObject*>(&storage[number]);
+    static TODOItem items[8];
+    return &items[number];
 }
 
 } // namespace
