@@ -1,0 +1,31 @@
+#include "shell/StoreInboxCommands.h"
+
+#include "model/MyDocument.h"
+#include "model/TODOItem.h"
+#include "sync/QXRestManager.h"
+
+StoreInboxCommands::StoreInboxCommands(MyDocument& document, QXRestManager& rest, std::function<void()> showMainWindow)
+    : m_document(document), m_rest(rest), m_showMainWindow(std::move(showMainWindow))
+{
+}
+
+TODOItem* StoreInboxCommands::addInboxItemWithTitle(const QString& title, const QString& icon, const QString& url,
+                                                    const QString& notes)
+{
+    const QString name = title.trimmed();
+    if (name.isEmpty())
+        return nullptr;
+    TODOItem* item = m_document.newItemForProject(nullptr, name, notes);
+    if (!icon.isEmpty())
+        item->setIcon(icon);
+    if (!url.isEmpty())
+        item->setMacResourceURL(url);
+    m_rest.sendItemToServer(item);
+    return item;
+}
+
+void StoreInboxCommands::showInbox()
+{
+    if (m_showMainWindow)
+        m_showMainWindow();
+}
