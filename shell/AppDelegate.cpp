@@ -27,6 +27,7 @@
 #include "model/Utils.h"
 #include "platform/Analytics.h"
 #include "platform/CrashReporter.h"
+#include "platform/DesktopLinks.h"
 #include "platform/EventLogging.h"
 #include "platform/GlobalHotKey.h"
 #include "platform/PrivateFolder.h"
@@ -103,7 +104,7 @@ AppDelegate::AppDelegate(const ShellEnvironment& environment, UserDefaults& defa
       m_scheduler(&Scheduler::system()), m_quitApplication([] { QCoreApplication::quit(); }),
       m_relaunch([this] { relaunchAfterReset(); }),
       m_revealFile(revealInFileManager),
-      m_openUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); })
+      m_openUrl(DesktopLinks::open)
 {
     initShellResources();
     if (!sharedDelegate) {
@@ -310,8 +311,7 @@ void AppDelegate::launchCompletion(bool newlyCreated, const QString& error)
     Q_EMIT storeOpened(newlyCreated);
     m_initialized = true;
     if (!m_inboxCommands && MyDocument::sharedInstance()) {
-        m_storeInbox = std::make_unique<StoreInboxCommands>(*MyDocument::sharedInstance(), QXRestManager::sharedInstance(),
-                                                            [this] { makeDock(); });
+        m_storeInbox = std::make_unique<StoreInboxCommands>(*MyDocument::sharedInstance(), QXRestManager::sharedInstance());
         m_inboxCommands = m_storeInbox.get();
     }
     installStatusMenu();

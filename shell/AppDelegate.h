@@ -138,7 +138,8 @@ public:
     // How the program leaves its event loop and how a reset starts it again (tests replace these).
     void setQuitApplication(std::function<void()> quit) { m_quitApplication = std::move(quit); }
     void setRelaunch(std::function<void()> relaunch) { m_relaunch = std::move(relaunch); }
-    // How the support export shows its file and opens web pages and e-mail (tests replace these).
+    // How the support export shows its file, and how it and the browser-extension offer open web pages
+    // and e-mail (tests replace these).
     void setRevealFile(std::function<bool(const QString&)> reveal) { m_revealFile = std::move(reveal); }
     void setOpenUrl(std::function<bool(const QUrl&)> open) { m_openUrl = std::move(open); }
     // The signed-in user's full name, named in the support e-mail.

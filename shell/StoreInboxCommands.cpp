@@ -4,8 +4,8 @@
 #include "model/TODOItem.h"
 #include "sync/QXRestManager.h"
 
-StoreInboxCommands::StoreInboxCommands(MyDocument& document, QXRestManager& rest, std::function<void()> showMainWindow)
-    : m_document(document), m_rest(rest), m_showMainWindow(std::move(showMainWindow))
+StoreInboxCommands::StoreInboxCommands(MyDocument& document, QXRestManager& rest)
+    : m_document(document), m_rest(rest)
 {
 }
 
@@ -22,10 +22,4 @@ TODOItem* StoreInboxCommands::addInboxItemWithTitle(const QString& title, const 
         item->setMacResourceURL(url);
     m_rest.sendItemToServer(item);
     return item;
-}
-
-void StoreInboxCommands::showInbox()
-{
-    if (m_showMainWindow)
-        m_showMainWindow();
 }
