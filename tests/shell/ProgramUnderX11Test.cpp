@@ -262,10 +262,7 @@ TEST(ProgramUnderX11Test, ShowsItsWindowGoesToTheStatusAreaAndQuitsCleanly)
 
     testsupport::TempFolder home;
     ProgramRun program(home.path());
-    program.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    program.setEnvironment(QStringLiteral("DISPLAY"), display.name());
-    ASSERT_TRUE(program.start());
-    ASSERT_TRUE(program.waitUntilReady()) << program.process().readAll().toStdString();
+    ASSERT_TRUE(startUnderX11(program, display)) << program.process().readAll().toStdString();
 
     EXPECT_TRUE(testsupport::waitUntil([&] { return desktop.viewableWindowsTitled(QStringLiteral("Quexel")) == 1; }));
     EXPECT_EQ(program.state(QStringLiteral("window")), QStringLiteral("visible"));
