@@ -451,8 +451,6 @@ void AppDelegate::installStatusMenu()
     if (m_statusItem || !StatusBarItem::isAvailable())
         return;
     m_statusItem = new StatusBarItem(this);
-    connect(m_statusItem, &StatusBarItem::showWindowRequested, this, &AppDelegate::makeDock);
-    connect(m_statusItem, &StatusBarItem::quitRequested, this, &AppDelegate::terminate);
     m_quickAdd = new InboxQuickAddViewController(*m_scheduler);
     m_quickAdd->setInboxCommands(m_inboxCommands);
     connect(m_quickAdd, &InboxQuickAddViewController::makeDockRequested, this, &AppDelegate::makeDock);
@@ -463,6 +461,9 @@ void AppDelegate::installStatusMenu()
     });
     m_statusItem->setPopoverContent(m_quickAdd);
     m_quickAdd->setStatusPopover(m_statusItem->popover());
+
+    connect(m_statusItem, &StatusBarItem::showWindowRequested, this, &AppDelegate::makeDock);
+    connect(m_statusItem, &StatusBarItem::quitRequested, this, &AppDelegate::terminate);
 }
 
 // --- Quit -----------------------------------------------------------------------------------------
