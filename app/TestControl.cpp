@@ -4,6 +4,7 @@
 #include "model/TODOItem.h"
 #include "platform/GlobalHotKey.h"
 #include "shell/AppDelegate.h"
+#include "platform/widgets/Popover.h"
 #include "shell/InstanceServer.h"
 #include "shell/StatusBarItem.h"
 #include "ui/signin/SyncViewController.h"
@@ -49,13 +50,17 @@ void TestControl::install(InstanceServer& server, AppDelegate& delegate)
         const QString signIn = !sheet ? QStringLiteral("none")
                                : sheet->isVisible() ? QStringLiteral("shown")
                                                     : QStringLiteral("hidden");
-        return QStringLiteral("window=%1 agent=%2 tray=%3 hotkey=%4 initialized=%5 link=%6 signin=%7")
+        const Popover* popover = delegate.statusPopover() ? delegate.statusPopover()->popover() : nullptr;
+        const QString quickAdd = !popover ? QStringLiteral("none")
+                                 : popover->isShown() ? QStringLiteral("shown")
+                                                      : QStringLiteral("hidden");
+        return QStringLiteral("window=%1 agent=%2 tray=%3 hotkey=%4 initialized=%5 link=%6 signin=%7 popover=%8")
             .arg(windowState)
             .arg(delegate.isAgent() ? 1 : 0)
             .arg(tray ? QStringLiteral("shown") : QStringLiteral("none"))
             .arg(hotKey ? QStringLiteral("grabbed") : QStringLiteral("none"))
             .arg(delegate.initialized() ? 1 : 0)
-            .arg(QString::fromUtf8(delegate.invokeURL().toEncoded().toPercentEncoding()), signIn);
+            .arg(QString::fromUtf8(delegate.invokeURL().toEncoded().toPercentEncoding()), signIn, quickAdd);
     });
     server.setHandler(QStringLiteral("sign-in"), [&delegate](const QString& argument) {
         SyncViewController* sheet = signInSheet(delegate);

@@ -2,6 +2,7 @@
 #include "platform/widgets/DialogAlertPresenter.h"
 #include "shell/AppDelegate.h"
 #include "shell/DocumentStoreOpener.h"
+#include "shell/HandOver.h"
 #include "shell/InstanceLock.h"
 #include "shell/InstanceServer.h"
 #include "shell/ShellEnvironment.h"
@@ -14,6 +15,7 @@
 #endif
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDebug>
 #include <QFileInfo>
 #include <QIcon>
@@ -36,26 +38,6 @@ void waitWhenRelaunched()
         QThread::sleep(std::min(seconds, kLongestStartDelaySeconds));
 }
 
-struct HandOver
-{
-    QString command;
-    QString argument;
-};
-
-// A "quexel" link or a file given to this start (the desktop passes it when a link is opened).
-std::optional<HandOver> handOverFromArguments(const QStringList& arguments)
-{
-    for (const QString& argument : arguments.mid(1)) {
-        const QUrl url(argument, QUrl::StrictMode);
-        if (url.isValid() && url.scheme() == QLatin1String("quexel"))
-            return HandOver{QStringLiteral("open"), argument};
-        const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
-        if (QFileInfo(path).isFile())
-            return HandOver{QStringLiteral("file"), QFileInfo(path).absoluteFilePath()};
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -71,8 +53,9 @@ int main(int argc, char** argv)
 
     qInfo() << "Starting QX-Mac";
     InstanceLock lock(InstanceLock::defaultFolder(), QFileInfo(QCoreApplication::applicationFilePath()).fileName());
-    const std::optional<HandOver> handOver = handOverFromArguments(QCoreApplication::arguments());
-    // A start with neither a link nor a file is the desktop's way of opening the program again: the
+    const std::optional<HandOver> handOver =
+        HandOver::fromArguments(QCoreApplication::arguments(), [] { return QGuiApplication::clipboard()->mimeData(); });
+    // A start with nothing to hand over is the desktop's way of opening the program again: the
     // running copy shows its window. Only a copy that does not answer leads to the question below.
     const HandOver request = handOver.value_or(HandOver{QStringLiteral("show"), QString()});
     if (lock.findOtherCopy() && lock.handOver(request.command, request.argument))
@@ -103,10 +86,8 @@ int main(int argc, char** argv)
     MainWindowWiring mainWindow(delegate, alerts);
 
     delegate.applicationWillFinishLaunching();
-    if (handOver && handOver->command == QLatin1String("open"))
-        delegate.handleURLEvent(handOver->argument);
-    else if (handOver)
-        delegate.openFile(handOver->argument);
+    if (handOver)
+        delegate.receive(*handOver);
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
     return app.exec();
 }

@@ -16,6 +16,9 @@ struct AnalyticsState
 {
     LocalLogFile log{LocalLogFile::defaultFolder() + QStringLiteral("/analytics.log")};
     std::atomic<bool> recording{false};
+    QMutex mutex;
+    QString userName;
+    QString userEmail;
 };
 
 AnalyticsState& state()
@@ -55,6 +58,29 @@ void Analytics::startSession()
         return;
     state().recording = true;
     writeRecord(QStringLiteral("session"), key, {});
+}
+
+void Analytics::setUserDetails(const QString& name, const QString& email)
+{
+    {
+        QMutexLocker lock(&state().mutex);
+        state().userName = name;
+        state().userEmail = email;
+    }
+    if (state().recording)
+        writeRecord(QStringLiteral("user"), email.isEmpty() ? QStringLiteral("signed out") : QStringLiteral("signed in"), {});
+}
+
+QString Analytics::userName()
+{
+    QMutexLocker lock(&state().mutex);
+    return state().userName;
+}
+
+QString Analytics::userEmail()
+{
+    QMutexLocker lock(&state().mutex);
+    return state().userEmail;
 }
 
 bool Analytics::isRecording()

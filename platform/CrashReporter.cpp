@@ -20,6 +20,7 @@ struct CrashReporterState
     LocalLogFile log{LocalLogFile::defaultFolder() + QStringLiteral("/crash.log")};
     QMutex mutex;
     QStringList breadcrumbs;
+    QString userEmail;
 };
 
 CrashReporterState& state()
@@ -73,6 +74,18 @@ void CrashReporter::leaveBreadcrumb(const QString& text)
 void CrashReporter::leaveBreadcrumb(const char* function, int line, const QString& message)
 {
     leaveBreadcrumb(QString::asprintf("%s line %d $ ", function, line) + message);
+}
+
+void CrashReporter::setUserEmail(const QString& email)
+{
+    QMutexLocker lock(&state().mutex);
+    state().userEmail = email;
+}
+
+QString CrashReporter::userEmail()
+{
+    QMutexLocker lock(&state().mutex);
+    return state().userEmail;
 }
 
 void CrashReporter::recordError(const QString& domain, int code, const QString& description,

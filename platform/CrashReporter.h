@@ -17,6 +17,10 @@ public:
     // "<function> line <line> $ <message>", as the QX_BREADCRUMB macro writes it.
     static void leaveBreadcrumb(const char* function, int line, const QString& message);
 
+    // The user the reports are about; kept in memory only, never written to the log.
+    static void setUserEmail(const QString& email);
+    static QString userEmail();
+
     static void recordError(const QString& domain, int code, const QString& description,
                             const QVariantMap& userInfo = {});
 

@@ -1,7 +1,12 @@
 #include "shell/AppDelegate.h"
 
+#include "shell/BrowserExtensionOffer.h"
+#include "shell/ColorList.h"
 #include "shell/DeleteCacheWindowController.h"
 #include "shell/FailedStartDetector.h"
+#include "shell/HandOver.h"
+#include "shell/InboxEntry.h"
+#include "shell/InboxQuickAddViewController.h"
 #include "shell/InputEventMonitor.h"
 #include "shell/InstanceServer.h"
 #include "shell/LocalDataCleaner.h"
@@ -11,6 +16,7 @@
 #include "shell/ShellDefaults.h"
 #include "shell/SoftwareUpdateChecker.h"
 #include "shell/StatusBarItem.h"
+#include "shell/StoreInboxCommands.h"
 #include "shell/StoreOpener.h"
 #include "shell/CollaborationWiring.h"
 #include "shell/InterfaceWiring.h"
@@ -18,15 +24,25 @@
 #include "shell/UrlSchemeRegistrar.h"
 #include "sync/QXRestManager.h"
 
+#include "collaboration/CapManager.h"
+#include "exchange/AlertUploadQuestions.h"
+#include "model/MyDocument.h"
 #include "model/Utils.h"
 #include "platform/Analytics.h"
 #include "platform/CrashReporter.h"
+#include "platform/DesktopLinks.h"
 #include "platform/DockTile.h"
+#include "platform/EventLogging.h"
 #include "platform/GlobalHotKey.h"
 #include "platform/PrivateFolder.h"
+#include "platform/Scheduler.h"
 #include "platform/UrlCache.h"
 #include "platform/UserDefaults.h"
 #include "platform/widgets/AlertPresenter.h"
+#include "sync/AccountManager.h"
+#include "sync/FileManager.h"
+#include "sync/QXRestManager.h"
+#include "ui/main/FontTier.h"
 
 #include <QApplication>
 #include <QDBusMessage>
@@ -54,6 +70,7 @@ namespace {
 AppDelegate* sharedDelegate = nullptr;
 
 constexpr int kRelaunchDelaySeconds = 5;
+constexpr std::chrono::seconds kTrackingEmailDelay(1);
 constexpr int kFontSize = 14;
 // The device type of the client identity.
 const QString kDeviceType = QStringLiteral("Rur Orazovavudav");
@@ -89,10 +106,10 @@ AppDelegate::AppDelegate(const ShellEnvironment& environment, UserDefaults& defa
       m_quitCoordinator(new QuitCoordinator(defaults, Utils::IsInApplicationsFolder(environment.programPath,
                                                                                     environment.homeFolder),
                                             this)),
-      m_quitApplication([] { QCoreApplication::quit(); }),
+      m_scheduler(&Scheduler::system()), m_quitApplication([] { QCoreApplication::quit(); }),
       m_relaunch([this] { relaunchAfterReset(); }),
       m_revealFile(revealInFileManager),
-      m_openUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); })
+      m_openUrl(DesktopLinks::open)
 {
     initShellResources();
     if (!sharedDelegate) {
@@ -128,6 +145,8 @@ AppDelegate::AppDelegate(const ShellEnvironment& environment, UserDefaults& defa
         connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state == Qt::ApplicationInactive && !m_terminating)
                 m_store.saveContext();
+            else if (state == Qt::ApplicationActive)
+                applicationDidBecomeActive();
         });
     }
 }
@@ -179,7 +198,8 @@ void AppDelegate::applicationWillFinishLaunching()
     installLaunchOnStartListener();
 
     const int status =
-        UrlSchemeRegistrar(m_environment.applicationsFolder, m_environment.configHome, m_environment.programPath)
+        UrlSchemeRegistrar(m_environment.applicationsFolder, m_environment.configHome, m_environment.dataHome,
+                           m_environment.programPath)
             .registerDefaultHandler();
     if (status != 0)
         qWarning().noquote() << QString::asprintf("Error registering default app: %d", status);
@@ -204,14 +224,27 @@ void AppDelegate::applicationDidFinishLaunching()
         m_alerts.runModal(alert);
     }
     increaseLaunchAmounts();
-    Analytics::startSession();
+    EventLogging::startTracking();
     m_defaults.setValue(ShellDefaults::kFontSize, kFontSize);
     UrlCache::install(m_environment.cacheFolder);
+    QTimer::singleShot(0, this, [] { ColorList::loadColors(); });
     reloadFile([this](bool newlyCreated, const QString& error) { launchCompletion(newlyCreated, error); });
     // Without a data folder the program has already ended normally; counting this run as a failed
     // start would offer a reset at the next one.
-    if (!m_terminating)
+    if (!m_terminating) {
+        BrowserExtensionOffer(m_defaults, m_alerts, m_openUrl).addChromeExtension(launchAmounts());
         checkForCrashes();
+    }
+}
+
+void AppDelegate::applicationDidBecomeActive()
+{
+    if (!m_initialized)
+        return;
+    m_scheduler->callAfter(kTrackingEmailDelay, this, [] {
+        const std::optional<User> user = AccountManager::sharedInstance().signedInUser();
+        EventLogging::setTrackingEmail(user ? user->email : QString());
+    });
 }
 
 void AppDelegate::increaseLaunchAmounts()
@@ -288,10 +321,16 @@ void AppDelegate::launchCompletion(bool newlyCreated, const QString& error)
     }
     Q_EMIT storeOpened(newlyCreated);
     m_initialized = true;
+    if (!m_inboxCommands && MyDocument::sharedInstance()) {
+        m_storeInbox = std::make_unique<StoreInboxCommands>(*MyDocument::sharedInstance(), QXRestManager::sharedInstance());
+        m_inboxCommands = m_storeInbox.get();
+    }
     installStatusMenu();
     Analytics::recordEvent(QStringLiteral("App Started"));
     if (m_invokeURL.isValid())
         Q_EMIT urlReceived(m_invokeURL);
+    for (const auto& addition : std::exchange(m_pendingInboxAdditions, {}))
+        addToInboxWhenOpen(addition);
 }
 
 // --- Links and files ------------------------------------------------------------------------------
@@ -320,18 +359,64 @@ void AppDelegate::serveInstanceRequests(InstanceServer& server)
         QTimer::singleShot(0, this, &AppDelegate::terminate);
         return QStringLiteral("ok");
     });
-    server.setHandler(QStringLiteral("open"), [this](const QString& link) {
-        handleURLEvent(link);
-        return QStringLiteral("ok");
-    });
-    server.setHandler(QStringLiteral("file"), [this](const QString& path) {
-        openFile(path);
-        return QStringLiteral("ok");
-    });
+    for (const QString& command : {QStringLiteral("open"), QStringLiteral("file"), QStringLiteral("inbox-text"),
+                                   QStringLiteral("inbox-file")}) {
+        server.setHandler(command, [this, command](const QString& argument) {
+            receive({command, argument});
+            return QStringLiteral("ok");
+        });
+    }
     server.setHandler(QStringLiteral("show"), [this](const QString&) {
         applicationShouldHandleReopen();
         return QStringLiteral("ok");
     });
+}
+
+void AppDelegate::receive(const HandOver& request)
+{
+    if (request.command == QLatin1String("open"))
+        handleURLEvent(request.argument);
+    else if (request.command == QLatin1String("file"))
+        openFile(request.argument);
+    else if (request.command == QLatin1String("inbox-text"))
+        addTextToInbox(request.argument);
+    else if (request.command == QLatin1String("inbox-file"))
+        addFilesToInbox({request.argument});
+}
+
+// --- The inbox from outside the main window -------------------------------------------------------
+
+void AppDelegate::setInboxCommands(InboxCommands* commands)
+{
+    m_inboxCommands = commands;
+    if (m_quickAdd)
+        m_quickAdd->setInboxCommands(commands);
+}
+
+void AppDelegate::addTextToInbox(const QString& text)
+{
+    addToInboxWhenOpen([text](InboxEntry& entry) { entry.addNewItemFromText(text); });
+}
+
+void AppDelegate::addFilesToInbox(const QStringList& paths)
+{
+    addToInboxWhenOpen([paths](InboxEntry& entry) { entry.addNewItemFromFiles(paths); });
+}
+
+void AppDelegate::addToInboxWhenOpen(std::function<void(InboxEntry&)> addition)
+{
+    if (!m_initialized || !m_inboxCommands) {
+        m_pendingInboxAdditions.append(std::move(addition));
+        return;
+    }
+    InboxEntry entry(
+        *m_inboxCommands,
+        [](const QString& fileName) {
+            return AlertUploadQuestions([] { return CapManager::sharedInstance().hasCapability(CapManager::kCollaborationCap); })
+                .askUploadFile(fileName);
+        },
+        [](TODOItem* item) { FileManager::shared().uploadURLFileForUnsyncedItem(item); });
+    addition(entry);
 }
 
 void AppDelegate::applicationShouldHandleReopen()
@@ -377,6 +462,17 @@ void AppDelegate::installStatusMenu()
     if (m_statusItem || !StatusBarItem::isAvailable())
         return;
     m_statusItem = new StatusBarItem(this);
+    m_quickAdd = new InboxQuickAddViewController(*m_scheduler);
+    m_quickAdd->setInboxCommands(m_inboxCommands);
+    connect(m_quickAdd, &InboxQuickAddViewController::makeDockRequested, this, &AppDelegate::makeDock);
+    connect(m_quickAdd, &InboxQuickAddViewController::terminateRequested, this, &AppDelegate::terminate);
+    connect(m_quickAdd, &InboxQuickAddViewController::syncWindowRequested, this, [this] {
+        if (m_syncWindow)
+            m_syncWindow();
+    });
+    m_statusItem->setPopoverContent(m_quickAdd);
+    m_quickAdd->setStatusPopover(m_statusItem->popover());
+
     connect(m_statusItem, &StatusBarItem::showWindowRequested, this, &AppDelegate::makeDock);
     connect(m_statusItem, &StatusBarItem::quitRequested, this, &AppDelegate::terminate);
     // The item's image follows the sync engine's online state; its tooltip carries the badge.
@@ -601,6 +697,28 @@ void AppDelegate::supportAssistance()
                            .arg(kDeviceType, QCoreApplication::applicationVersion(), m_userFullName));
     mail.setQuery(query);
     m_openUrl(mail);
+}
+
+// --- Font tiers -----------------------------------------------------------------------------------
+
+void AppDelegate::increaseFontTier()
+{
+    const int tier = FontTier::current(&m_defaults);
+    if (tier >= FontTier::kHighest)
+        return;
+    m_defaults.setValue(ShellDefaults::kFontTier, tier + 1);
+    qInfo().noquote() << QString::asprintf("Increased to font tier %d, base size %g", tier + 1,
+                                           double(FontTier::fontSize(tier + 1)));
+}
+
+void AppDelegate::decreaseFontTier()
+{
+    const int tier = FontTier::current(&m_defaults);
+    if (tier <= FontTier::kLowest)
+        return;
+    m_defaults.setValue(ShellDefaults::kFontTier, tier - 1);
+    qInfo().noquote() << QString::asprintf("Decreased to font tier %d, base size %g", tier - 1,
+                                           double(FontTier::fontSize(tier - 1)));
 }
 
 // --- Software updates -----------------------------------------------------------------------------

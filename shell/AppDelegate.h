@@ -14,12 +14,18 @@
 
 class AlertPresenter;
 class FailedStartDetector;
+struct HandOver;
 class GlobalHotKey;
+class InboxCommands;
+class InboxEntry;
+class InboxQuickAddViewController;
 class InstanceServer;
 class LoginItemController;
 class QuitCoordinator;
+class Scheduler;
 class SoftwareUpdateChecker;
 class StatusBarItem;
+class StoreInboxCommands;
 class StoreOpener;
 class UserDefaults;
 class QWidget;
@@ -49,6 +55,11 @@ public:
     void reloadFile(StoreCompletion completion);
     void increaseLaunchAmounts();
     qint64 launchAmounts() const;
+    // The application became active: a second later the usage log learns who is signed in (once
+    // the store is open).
+    void applicationDidBecomeActive();
+    // Where the delegate's own delays wait (the main thread's timers unless a test gives one).
+    void setScheduler(Scheduler& scheduler) { m_scheduler = &scheduler; }
 
     UserDefaults& defaults() const { return m_defaults; }
     bool initialized() const { return m_initialized; }
@@ -62,11 +73,23 @@ public:
     void handleURLEvent(const QString& text);
     // A file handed to the program.
     void openFile(const QString& path);
-    // Answers the running copy's instance requests: "quit", "open" (a link), "file" and "show" (the
-    // program started again with neither).
+    // Answers the running copy's instance requests: "quit", the requests of a start of the program
+    // (HandOver) and "show" (the program started again with none).
     void serveInstanceRequests(InstanceServer& server);
+    // What a start of the program handed over: a link, a file, text or a file for the inbox.
+    void receive(const HandOver& request);
     // The program is opened again while it runs: its main window comes to the front.
     void applicationShouldHandleReopen();
+
+    // Where the quick-add popover and text or files handed to the program send their inbox
+    // commands: the main window once it has its inbox; until then the store itself.
+    void setInboxCommands(InboxCommands* commands);
+    // Text or files handed to the program for the inbox (a start with them, the desktop entry's
+    // action); kept until the store is open.
+    void addTextToInbox(const QString& text);
+    void addFilesToInbox(const QStringList& paths);
+    // How the popover's sign-in button opens the sign-in.
+    void setSyncWindow(std::function<void()> syncWindow) { m_syncWindow = std::move(syncWindow); }
 
     void setMainWindow(QWidget* window);
     QWidget* mainWindow() const { return m_mainWindow; }
@@ -75,6 +98,7 @@ public:
     bool isAgent() const { return m_agent; }
     void installStatusMenu();
     StatusBarItem* statusPopover() const { return m_statusItem; }
+    InboxQuickAddViewController* quickAdd() const { return m_quickAdd; }
     GlobalHotKey* hotKey() const { return m_hotKey; }
 
     // The quit command: quits, becomes an agent or asks the keep-running question.
@@ -99,6 +123,11 @@ public:
     // Writes the support export to `path`.
     bool saveCurrentUserSessionToSupportAssistanceInPath(const QString& path);
 
+    // The font tier of the item lists ("FONT_TIER", 0 to 8) one step larger or smaller; nothing at
+    // either end.
+    void increaseFontTier();
+    void decreaseFontTier();
+
     // Software-update menu actions.
     void updateMain();
     void updateAlt();
@@ -110,7 +139,8 @@ public:
     // How the program leaves its event loop and how a reset starts it again (tests replace these).
     void setQuitApplication(std::function<void()> quit) { m_quitApplication = std::move(quit); }
     void setRelaunch(std::function<void()> relaunch) { m_relaunch = std::move(relaunch); }
-    // How the support export shows its file and opens web pages and e-mail (tests replace these).
+    // How the support export shows its file, and how it and the browser-extension offer open web pages
+    // and e-mail (tests replace these).
     void setRevealFile(std::function<bool(const QString&)> reveal) { m_revealFile = std::move(reveal); }
     void setOpenUrl(std::function<bool(const QUrl&)> open) { m_openUrl = std::move(open); }
     // The signed-in user's full name, named in the support e-mail.
@@ -134,6 +164,7 @@ private:
     void saveBeforeQuitting();
     void showUpdateResult(SoftwareUpdateChecker* checker, bool interactive);
     void relaunchAfterReset();
+    void addToInboxWhenOpen(std::function<void(InboxEntry&)> addition);
     QString defaultText(const QString& key) const;
 
     ShellEnvironment m_environment;
@@ -149,7 +180,13 @@ private:
     FailedStartDetector* m_failedStartDetector = nullptr;
     QPointer<QWidget> m_mainWindow;
     StatusBarItem* m_statusItem = nullptr;
+    InboxQuickAddViewController* m_quickAdd = nullptr;
     GlobalHotKey* m_hotKey = nullptr;
+    Scheduler* m_scheduler;
+    InboxCommands* m_inboxCommands = nullptr;
+    std::unique_ptr<StoreInboxCommands> m_storeInbox;
+    QList<std::function<void(InboxEntry&)>> m_pendingInboxAdditions;
+    std::function<void()> m_syncWindow;
     SignOut m_signOut;
     std::function<void()> m_quitApplication;
     std::function<void()> m_relaunch;

@@ -58,23 +58,24 @@ QString quoteArgument(const QString& argument)
 
 } // namespace
 
-bool DesktopEntry::read(const QString& path)
+bool DesktopEntry::read(const QString& path, const QString& action)
 {
+    const QString wanted = action.isEmpty() ? QStringLiteral("[Desktop Entry]") : QStringLiteral("[Desktop Action %1]").arg(action);
     m_keys.clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
-    bool inMainGroup = false;
+    bool inWantedGroup = false;
     while (!file.atEnd()) {
         const QString line = QString::fromUtf8(file.readLine()).trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         if (line.startsWith(QLatin1Char('['))) {
-            inMainGroup = line == QLatin1String("[Desktop Entry]");
+            inWantedGroup = line == wanted;
             continue;
         }
         const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (inMainGroup && equals > 0)
+        if (inWantedGroup && equals > 0)
             m_keys.append({line.left(equals).trimmed(), unescapeValue(line.mid(equals + 1).trimmed())});
     }
     return true;
@@ -89,17 +90,22 @@ QString DesktopEntry::value(const QString& key) const
     return {};
 }
 
-QByteArray DesktopEntry::text(const Keys& keys)
+QByteArray DesktopEntry::text(const Keys& keys, const Actions& actions)
 {
     QString text = QStringLiteral("[Desktop Entry]\n");
     for (const auto& entry : keys)
         text += entry.first + QLatin1Char('=') + escapeValue(entry.second) + QLatin1Char('\n');
+    for (const auto& action : actions) {
+        text += QStringLiteral("\n[Desktop Action %1]\n").arg(action.first);
+        for (const auto& entry : action.second)
+            text += entry.first + QLatin1Char('=') + escapeValue(entry.second) + QLatin1Char('\n');
+    }
     return text.toUtf8();
 }
 
-bool DesktopEntry::write(const QString& path, const Keys& keys)
+bool DesktopEntry::write(const QString& path, const Keys& keys, const Actions& actions)
 {
-    const QByteArray content = text(keys);
+    const QByteArray content = text(keys, actions);
     QFile existing(path);
     if (existing.open(QIODevice::ReadOnly) && existing.readAll() == content)
         return true;

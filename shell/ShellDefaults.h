@@ -9,6 +9,8 @@ inline const QString kCrashOnExceptions = QStringLiteral("NSApplicationCrashOnEx
 inline const QString kNumberOfRuns = QStringLiteral("kNumberOfRuns");
 inline const QString kLaunchAmounts = QStringLiteral("kLaunchAmounts");
 inline const QString kFontSize = QStringLiteral("fontsize");
+// The font tier of the item lists, as FontTier reads it.
+inline const QString kFontTier = QStringLiteral("FONT_TIER");
 inline const QString kStatusBarApp = QStringLiteral("kStatusBarApp");
 inline const QString kLaunchOnStart = QStringLiteral("kLaunchOnStart");
 inline const QString kAskTerminate = QStringLiteral("kAskTerminate");
@@ -19,6 +21,11 @@ inline const QString kWebAppAddress = QStringLiteral("kWebAppAddress");
 inline const QString kWebSiteAddress = QStringLiteral("kWebSiteAddress");
 inline const QString kIncomingFilesAddress = QStringLiteral("kIncomingFilesAddress");
 inline const QString kSupportEmail = QStringLiteral("kSupportEmail");
+inline const QString kBugReportEmail = QStringLiteral("kBugReportEmail");
+inline const QString kFacebookPageAddress = QStringLiteral("kFacebookPageAddress");
+inline const QString kTwitterPageAddress = QStringLiteral("kTwitterPageAddress");
+inline const QString kBrowserExtensionAddress = QStringLiteral("kBrowserExtensionAddress");
+inline const QString kAskChromeExtension = QStringLiteral("ASK_CHROME_EXTENSION");
 // The session value registered by the sync engine; never exported, removed by a reset.
 inline const QString kCurrentSessionID = QStringLiteral("_currentSessionID");
 

@@ -1,5 +1,7 @@
 #include "shell/StatusBarItem.h"
 
+#include "platform/widgets/Popover.h"
+
 #include <QCursor>
 #include <QIcon>
 #include <QMenu>
@@ -29,7 +31,9 @@ StatusBarItem::StatusBarItem(QObject* parent)
     m_icon->setContextMenu(m_menu);
     m_icon->setToolTip(QStringLiteral("Quexel"));
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+        if (reason == QSystemTrayIcon::Trigger)
+            showPopover();
+        else if (reason == QSystemTrayIcon::DoubleClick)
             Q_EMIT showWindowRequested();
     });
     m_icon->show();
@@ -39,6 +43,7 @@ StatusBarItem::~StatusBarItem()
 {
     m_icon->setContextMenu(nullptr);
     delete m_menu;
+    delete m_popover;
 }
 
 void StatusBarItem::setOnline(bool online)
@@ -64,7 +69,19 @@ bool StatusBarItem::isVisible() const
     return m_icon->isVisible();
 }
 
+void StatusBarItem::setPopoverContent(QWidget* content)
+{
+    if (!m_popover) {
+        m_popover = new Popover;
+        m_popover->setObjectName(QStringLiteral("statusPopover"));
+    }
+    m_popover->setContentWidget(content);
+}
+
 void StatusBarItem::showPopover()
 {
-    m_menu->popup(QCursor::pos());
+    if (!m_popover)
+        return;
+    const QRect icon = m_icon->geometry();
+    m_popover->showRelativeTo(icon.isValid() ? icon : QRect(QCursor::pos(), QSize(1, 1)), Qt::BottomEdge);
 }

@@ -1,22 +1,43 @@
 #include "shell/UrlSchemeRegistrar.h"
 
 #include "shell/DesktopEntry.h"
+#include "shell/HandOver.h"
 
 #include "platform/PrivateFolder.h"
 
 #include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
+
 constexpr int kWriteFailed = -1;
+
+// The project files' type for the shared MIME database (freedesktop.org shared-mime-info).
+const QByteArray kProjectFileType = R"(<?xml version="1.0" encoding="UTF-8"?>
+<mime-info xmlns="http://www.freedesktop.org/standards/shared-mime-info">
+  <mime-type type="application/x-qxgrid">
+    <comment>Quexel project file</comment>
+    <glob pattern="*.qxgrid"/>
+  </mime-type>
+</mime-info>
+)";
+
+QStringList handledTypes()
+{
+    return {QLatin1String(UrlSchemeRegistrar::kMimeType), QLatin1String(UrlSchemeRegistrar::kProjectFileMimeType)};
 }
 
+} // namespace
+
 UrlSchemeRegistrar::UrlSchemeRegistrar(const QString& applicationsFolder, const QString& configFolder,
-                                       const QString& programPath)
-    : m_applicationsFolder(applicationsFolder), m_configFolder(configFolder), m_programPath(programPath)
+                                       const QString& dataFolder, const QString& programPath)
+    : m_applicationsFolder(applicationsFolder), m_configFolder(configFolder), m_dataFolder(dataFolder),
+      m_programPath(programPath)
 {
 }
 
@@ -24,34 +45,65 @@ UrlSchemeRegistrar UrlSchemeRegistrar::forCurrentUser()
 {
     return UrlSchemeRegistrar(QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation),
                               QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
+                              QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
                               QCoreApplication::applicationFilePath());
 }
 
 int UrlSchemeRegistrar::registerDefaultHandler() const
 {
     const QString entryPath = m_applicationsFolder + QLatin1Char('/') + QLatin1String(kDesktopFileName);
+    const DesktopEntry::Actions actions{
+        {QLatin1String(kAddToInboxAction),
+         {{QStringLiteral("Name"), QStringLiteral("Add Copied Text to Inbox")},
+          {QStringLiteral("Exec"), DesktopEntry::execLine({m_programPath, QLatin1String(HandOver::kAddToInboxOption)})}}}};
     const bool written = PrivateFolder::make(m_applicationsFolder)
                          && DesktopEntry::write(entryPath,
                                                 {{QStringLiteral("Type"), QStringLiteral("Application")},
                                                  {QStringLiteral("Name"), QStringLiteral("Quexel")},
-                                                 {QStringLiteral("Exec"), DesktopEntry::execLine({m_programPath}, QStringLiteral("%u"))},
+                                                 {QStringLiteral("Exec"), DesktopEntry::execLine({m_programPath}, QStringLiteral("%U"))},
                                                  {QStringLiteral("Terminal"), QStringLiteral("false")},
                                                  {QStringLiteral("Categories"), QStringLiteral("Office;ProjectManagement;")},
-                                                 {QStringLiteral("MimeType"), QLatin1String(kMimeType) + QLatin1Char(';')}});
-    if (!written)
+                                                 {QStringLiteral("MimeType"), handledTypes().join(QLatin1Char(';')) + QLatin1Char(';')},
+                                                 {QStringLiteral("Actions"), QLatin1String(kAddToInboxAction) + QLatin1Char(';')}},
+                                                actions);
+    if (!written || !writeProjectFileType())
         return kWriteFailed;
     const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
     if (xdgMime.isEmpty())
         return writeMimeAppsList() ? 0 : kWriteFailed;
-    return QProcess::execute(xdgMime, {QStringLiteral("default"), QLatin1String(kDesktopFileName), QLatin1String(kMimeType)});
+    return QProcess::execute(xdgMime, QStringList{QStringLiteral("default"), QLatin1String(kDesktopFileName)} + handledTypes());
 }
 
-// Sets "x-scheme-handler/quexel=quexel.desktop" in the "[Default Applications]" group and keeps
-// every other line of the file as it was.
+// The type goes into the user's MIME database; the database's index is brought up to date where
+// the desktop's tool for that is installed (desktops also rebuild it themselves).
+bool UrlSchemeRegistrar::writeProjectFileType() const
+{
+    const QString database = m_dataFolder + QStringLiteral("/mime");
+    const QString packages = database + QStringLiteral("/packages");
+    const QString path = packages + QStringLiteral("/quexel.xml");
+    QFile existing(path);
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == kProjectFileType)
+        return true;
+    existing.close();
+    if (!QDir().mkpath(packages))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(kProjectFileType);
+    if (!file.commit())
+        return false;
+    const QString update = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
+    if (!update.isEmpty() && QProcess::execute(update, {database}) != 0)
+        qWarning().noquote() << QStringLiteral("The MIME database in %1 could not be updated").arg(database);
+    return true;
+}
+
+// Sets "<type>=quexel.desktop" for both types in the "[Default Applications]" group and keeps every
+// other line of the file as it was.
 bool UrlSchemeRegistrar::writeMimeAppsList() const
 {
     const QString path = m_configFolder + QStringLiteral("/mimeapps.list");
-    const QString setting = QLatin1String(kMimeType) + QLatin1Char('=') + QLatin1String(kDesktopFileName);
     QStringList lines;
     QFile existing(path);
     if (existing.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -65,18 +117,21 @@ bool UrlSchemeRegistrar::writeMimeAppsList() const
         lines.append(QStringLiteral("[Default Applications]"));
         group = lines.size() - 1;
     }
-    qsizetype insertAt = group + 1;
-    bool replaced = false;
-    for (qsizetype i = group + 1; i < lines.size() && !lines.at(i).startsWith(QLatin1Char('[')); ++i) {
-        if (lines.at(i).startsWith(QLatin1String(kMimeType) + QLatin1Char('='))) {
-            lines[i] = setting;
-            replaced = true;
+    for (const QString& type : handledTypes()) {
+        const QString setting = type + QLatin1Char('=') + QLatin1String(kDesktopFileName);
+        qsizetype insertAt = group + 1;
+        bool replaced = false;
+        for (qsizetype i = group + 1; i < lines.size() && !lines.at(i).startsWith(QLatin1Char('[')); ++i) {
+            if (lines.at(i).startsWith(type + QLatin1Char('='))) {
+                lines[i] = setting;
+                replaced = true;
+            }
+            if (!lines.at(i).trimmed().isEmpty())
+                insertAt = i + 1;
         }
-        if (!lines.at(i).trimmed().isEmpty())
-            insertAt = i + 1;
+        if (!replaced)
+            lines.insert(insertAt, setting);
     }
-    if (!replaced)
-        lines.insert(insertAt, setting);
 
     if (!PrivateFolder::make(m_configFolder))
         return false;

@@ -1,5 +1,6 @@
 #include "platform/widgets/Popover.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -54,9 +55,19 @@ void Popover::showRelativeTo(const QRect& anchorRect, QWidget* anchor, Qt::Edge 
     if (!anchor || !anchor->window()->isVisible())
         return;
     m_anchor = anchor;
+    showAt(QRect(anchor->mapToGlobal(anchorRect.topLeft()), anchorRect.size()), anchor->screen(), preferredEdge);
+}
+
+void Popover::showRelativeTo(const QRect& screenRect, Qt::Edge preferredEdge)
+{
+    m_anchor = nullptr;
+    const QScreen* screen = QGuiApplication::screenAt(screenRect.center());
+    showAt(screenRect, screen ? screen : QGuiApplication::primaryScreen(), preferredEdge);
+}
+
+void Popover::showAt(const QRect& globalAnchor, const QScreen* screen, Qt::Edge preferredEdge)
+{
     adjustSize();
-    const QRect globalAnchor(anchor->mapToGlobal(anchorRect.topLeft()), anchorRect.size());
-    const QScreen* screen = anchor->screen();
     const QRect available = screen ? screen->availableGeometry() : QRect();
     QPoint at = placement(globalAnchor, preferredEdge);
     if (available.isValid() && !available.contains(QRect(at, size()))) {

@@ -21,6 +21,9 @@ public:
     // Qt::BottomEdge puts it below the rectangle, Qt::RightEdge to its right, and so on. Nothing
     // happens for an anchor that is not in a shown window.
     void showRelativeTo(const QRect& anchorRect, QWidget* anchor, Qt::Edge preferredEdge);
+    // The same beside a rectangle of the screen (in global coordinates) that no widget of the
+    // program shows: the status area's icon, the pointer.
+    void showRelativeTo(const QRect& screenRect, Qt::Edge preferredEdge);
     bool isShown() const { return isVisible(); }
     QWidget* anchor() const { return m_anchor; }
 
@@ -34,6 +37,7 @@ protected:
 
 private:
     QPoint placement(const QRect& anchorRect, Qt::Edge edge) const;
+    void showAt(const QRect& globalAnchor, const QScreen* screen, Qt::Edge preferredEdge);
 
     QPointer<QWidget> m_content;
     QPointer<QWidget> m_anchor;

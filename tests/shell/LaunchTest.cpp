@@ -1,9 +1,14 @@
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/ScriptedAlertPresenter.h"
+#include "tests/support/ManualScheduler.h"
 #include "tests/support/TestSupport.h"
+
+#include "platform/Analytics.h"
+#include "sync/AccountManager.h"
 
 #include "platform/UserDefaults.h"
 #include "shell/AppDelegate.h"
+#include "shell/DesktopEntry.h"
 #include "shell/ShellDefaults.h"
 #include "shell/DocumentStoreOpener.h"
 #include "model/MyDocument.h"
@@ -54,6 +59,8 @@ protected:
     {
         store = std::make_unique<DocumentStoreOpener>();
         auto delegate = std::make_unique<AppDelegate>(environment(), defaults, *store, alerts);
+        // The browser-extension offer of the third launch has tests of its own.
+        defaults.setValue(QStringLiteral("ASK_CHROME_EXTENSION"), true);
         delegate->setQuitApplication([this] { ++quits; });
         delegate->setRelaunch([this] { ++relaunches; });
         delegate->setRevealFile([](const QString&) { return true; });
@@ -140,16 +147,57 @@ TEST_F(LaunchTest, TypingInTheProgramHoldsTheAutosaveBackUntilTheNextClick)
     EXPECT_FALSE(document->managedObjectContext()->hasChanges());
 }
 
-TEST_F(LaunchTest, TheLaunchRegistersTheDesktopHandlerOfQuexelLinks)
+TEST_F(LaunchTest, TheLaunchRegistersTheDesktopHandlerOfQuexelLinksAndProjectFiles)
 {
     auto delegate = launch();
-    const QString entry = readAll(home.file(QStringLiteral("data/applications/quexel.desktop")));
-    EXPECT_TRUE(entry.contains(QStringLiteral("MimeType=x-scheme-handler/quexel;")));
-    EXPECT_TRUE(entry.contains(QStringLiteral("Exec=") + home.file(QStringLiteral("build/quexel")) + QStringLiteral(" %u")));
+    const QString program = home.file(QStringLiteral("build/quexel"));
+    DesktopEntry entry;
+    ASSERT_TRUE(entry.read(home.file(QStringLiteral("data/applications/quexel.desktop"))));
+    EXPECT_EQ(entry.value(QStringLiteral("MimeType")), QStringLiteral("x-scheme-handler/quexel;application/x-qxgrid;"));
+    EXPECT_EQ(entry.execArguments(), (QStringList{program, QStringLiteral("%U")}));
+    EXPECT_EQ(entry.value(QStringLiteral("Actions")), QStringLiteral("add-to-inbox;"));
+    DesktopEntry action;
+    ASSERT_TRUE(action.read(home.file(QStringLiteral("data/applications/quexel.desktop")), QStringLiteral("add-to-inbox")));
+    EXPECT_FALSE(action.value(QStringLiteral("Name")).isEmpty());
+    EXPECT_EQ(action.execArguments(), (QStringList{program, QStringLiteral("--add-to-inbox")}));
+
+    // The project files' type, in the user's MIME database.
+    const QString package = readAll(home.file(QStringLiteral("data/mime/packages/quexel.xml")));
+    EXPECT_TRUE(package.contains(QStringLiteral("<mime-type type=\"application/x-qxgrid\">")));
+    EXPECT_TRUE(package.contains(QStringLiteral("<glob pattern=\"*.qxgrid\"/>")));
+    if (!QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty()) {
+        EXPECT_TRUE(readAll(home.file(QStringLiteral("data/mime/globs2"))).contains(QStringLiteral("application/x-qxgrid:*.qxgrid")));
+    }
     if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty()) {
         EXPECT_TRUE(readAll(home.file(QStringLiteral("config/mimeapps.list")))
-                        .contains(QStringLiteral("[Default Applications]\nx-scheme-handler/quexel=quexel.desktop\n")));
+                        .contains(QStringLiteral("[Default Applications]\nx-scheme-handler/quexel=quexel.desktop\n"
+                                                 "application/x-qxgrid=quexel.desktop\n")));
     }
+}
+
+TEST_F(LaunchTest, EachActivationAfterTheStoreOpenedTellsTheUsageLogWhoIsSignedInASecondLater)
+{
+    ManualScheduler scheduler;
+    store = std::make_unique<DocumentStoreOpener>();
+    AppDelegate early(environment(), defaults, *store, alerts);
+    early.setScheduler(scheduler);
+    early.applicationDidBecomeActive();
+    EXPECT_FALSE(scheduler.hasPending()) << "before the store is open nothing is set";
+
+    auto delegate = launch();
+    delegate->setScheduler(scheduler);
+    AccountManager::sharedInstance().setUserWithEmail(QStringLiteral("ann@example.com"));
+    Analytics::setUserDetails(QString(), QString());
+    delegate->applicationDidBecomeActive();
+    scheduler.advance(std::chrono::milliseconds(999));
+    EXPECT_TRUE(Analytics::userEmail().isEmpty());
+    scheduler.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(Analytics::userEmail(), QStringLiteral("ann@example.com"));
+
+    AccountManager::sharedInstance().setUserWithEmail(QString());
+    delegate->applicationDidBecomeActive();
+    scheduler.advance(std::chrono::seconds(1));
+    EXPECT_TRUE(Analytics::userEmail().isEmpty());
 }
 
 TEST_F(LaunchTest, TheHandlerIsAddedToAnExistingMimeAppsListWithoutDisturbingIt)
@@ -165,7 +213,8 @@ TEST_F(LaunchTest, TheHandlerIsAddedToAnExistingMimeAppsListWithoutDisturbingIt)
     auto delegate = launch();
     EXPECT_EQ(readAll(home.file(QStringLiteral("config/mimeapps.list"))),
               QStringLiteral("[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n"
-                             "x-scheme-handler/quexel=quexel.desktop\ntext/html=browser.desktop\n"));
+                             "x-scheme-handler/quexel=quexel.desktop\ntext/html=browser.desktop\n"
+                             "application/x-qxgrid=quexel.desktop\n"));
 }
 
 TEST_F(LaunchTest, OnlyAn2_14StoreIsCarriedForwardBeforeItIsOpened)

@@ -2,6 +2,7 @@
 
 #include "platform/Analytics.h"
 #include "platform/CrashReporter.h"
+#include "platform/EventLogging.h"
 #include "platform/LocalLogFile.h"
 #include "platform/UserDefaults.h"
 
@@ -74,6 +75,49 @@ TEST(CrashReporterTest, BreadcrumbsAndErrorsGoToTheLocalLog)
     EXPECT_TRUE(lines.at(0).endsWith(expected.toUtf8()));
     EXPECT_TRUE(lines.at(1).contains("\"code\":8"));
     EXPECT_TRUE(lines.at(1).contains("item 7"));
+}
+
+TEST(EventLoggingTest, TheUsersDetailsStayInMemoryAndSigningOutKeepsTheCrashReportersEmail)
+{
+    testsupport::TempFolder folder;
+    const QString analyticsLog = folder.file(QStringLiteral("analytics.log"));
+    const QString crashLog = folder.file(QStringLiteral("crash.log"));
+    Analytics::setLogFile(analyticsLog);
+    CrashReporter::setLogFile(crashLog);
+    UserDefaults::standardUserDefaults().registerDefaults(
+        {{QString::fromLatin1(Analytics::kAnalyticsKeyDefault), QStringLiteral("local-key")}});
+    Analytics::stopSession();
+    EventLogging::startTracking();
+
+    EventLogging::setTrackingEmail(QStringLiteral("ann@example.com"));
+    EXPECT_EQ(Analytics::userName(), QStringLiteral("ann@example.com"));
+    EXPECT_EQ(Analytics::userEmail(), QStringLiteral("ann@example.com"));
+    EXPECT_EQ(CrashReporter::userEmail(), QStringLiteral("ann@example.com"));
+
+    EventLogging::setTrackingEmail(QString());
+    EXPECT_TRUE(Analytics::userName().isEmpty());
+    EXPECT_TRUE(Analytics::userEmail().isEmpty());
+    EXPECT_EQ(CrashReporter::userEmail(), QStringLiteral("ann@example.com"));
+
+    const QVariantMap attributes{{QStringLiteral("Origin"), QStringLiteral("InboxQuickAddViewController")},
+                                 {QStringLiteral("Mode"), QStringLiteral("quick")}};
+    EventLogging::logCreateItemWithParams(attributes);
+    CrashReporter::leaveBreadcrumb(QStringLiteral("a breadcrumb"));
+    Analytics::stopSession();
+
+    const QList<QByteArray> lines = linesOf(analyticsLog);
+    ASSERT_EQ(lines.size(), 4); // the session, signed in, signed out, the event
+    EXPECT_EQ(QJsonDocument::fromJson(lines.at(1)).object().value(QStringLiteral("user")).toString(), QStringLiteral("signed in"));
+    EXPECT_EQ(QJsonDocument::fromJson(lines.at(2)).object().value(QStringLiteral("user")).toString(), QStringLiteral("signed out"));
+    const QJsonObject created = QJsonDocument::fromJson(lines.at(3)).object();
+    EXPECT_EQ(created.value(QStringLiteral("event")).toString(), QStringLiteral("Create item"));
+    EXPECT_EQ(created.value(QStringLiteral("attributes")).toObject().toVariantMap(), attributes);
+    // Both logs go into the support export: neither holds the e-mail.
+    for (const QString& log : {analyticsLog, crashLog}) {
+        QFile file(log);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << log.toStdString();
+        EXPECT_FALSE(file.readAll().contains("ann@example.com")) << log.toStdString();
+    }
 }
 
 TEST(LocalLogFileTest, AFullLogIsMovedAsideAndANewOneBegun)

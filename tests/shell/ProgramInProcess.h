@@ -66,6 +66,12 @@ protected:
         store = std::make_unique<DocumentStoreOpener>();
         delegate = std::make_unique<AppDelegate>(environment(), defaults, *store, alerts);
         delegate->setQuitApplication([this] { ++quits; });
+        // No test of a start asks about the browser extension, nor opens pages.
+        defaults.setValue(QStringLiteral("ASK_CHROME_EXTENSION"), true);
+        delegate->setOpenUrl([this](const QUrl& url) {
+            openedUrls.append(url);
+            return true;
+        });
         delegate->applicationWillFinishLaunching();
         delegate->applicationDidFinishLaunching();
         return *delegate;
@@ -92,6 +98,7 @@ protected:
     std::unique_ptr<DocumentStoreOpener> store;
     std::unique_ptr<AppDelegate> delegate;
     int quits = 0;
+    QList<QUrl> openedUrls;
 };
 
 } // namespace shelltest

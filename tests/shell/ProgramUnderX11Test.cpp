@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 using shelltest::ProgramRun;
 
@@ -103,12 +104,72 @@ public:
         while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
             if ((event->response_type & ~0x80) == XCB_CLIENT_MESSAGE) {
                 auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
-                if (message->type == m_opcode && message->data.data32[1] == 0) // SYSTEM_TRAY_REQUEST_DOCK
+                if (message->type == m_opcode && message->data.data32[1] == 0) { // SYSTEM_TRAY_REQUEST_DOCK
                     m_dockRequested = true;
+                    m_icon = message->data.data32[2];
+                }
             }
             free(event);
         }
         return m_dockRequested;
+    }
+
+    // The window of the icon that asked to be docked.
+    xcb_window_t icon() const { return m_icon; }
+
+    // A click of the left button on a window, as the person at the display makes it.
+    void click(xcb_window_t window)
+    {
+        for (const uint8_t type : {uint8_t(XCB_BUTTON_PRESS), uint8_t(XCB_BUTTON_RELEASE)}) {
+            xcb_button_press_event_t event{};
+            event.response_type = type;
+            event.detail = 1;
+            event.root = m_root;
+            event.event = window;
+            event.event_x = event.event_y = 5;
+            event.same_screen = 1;
+            event.state = type == XCB_BUTTON_RELEASE ? XCB_BUTTON_MASK_1 : 0;
+            xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+        }
+        xcb_flush(m_connection);
+    }
+
+    // Types keys (each a key symbol: Latin-1 characters, Return 0xff0d, Tab 0xff09) into the
+    // program that owns `window`; the program's popup, when it has one, takes them.
+    void type(xcb_window_t window, const std::vector<xcb_keysym_t>& keys)
+    {
+        for (const xcb_keysym_t key : keys) {
+            for (const uint8_t type : {uint8_t(XCB_KEY_PRESS), uint8_t(XCB_KEY_RELEASE)}) {
+                xcb_key_press_event_t event{};
+                event.response_type = type;
+                event.detail = keycode(key);
+                event.root = m_root;
+                event.event = window;
+                event.same_screen = 1;
+                xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+            }
+        }
+        xcb_flush(m_connection);
+    }
+
+    xcb_keycode_t keycode(xcb_keysym_t key)
+    {
+        const xcb_setup_t* setup = xcb_get_setup(m_connection);
+        std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&free)> mapping(
+            xcb_get_keyboard_mapping_reply(
+                m_connection,
+                xcb_get_keyboard_mapping(m_connection, setup->min_keycode, uint8_t(setup->max_keycode - setup->min_keycode + 1)),
+                nullptr),
+            free);
+        if (!mapping)
+            return 0;
+        const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
+        // The key's own symbol (the first column: no Shift).
+        for (int i = 0; i < xcb_get_keyboard_mapping_keysyms_length(mapping.get()); i += mapping->keysyms_per_keycode) {
+            if (keysyms[i] == key)
+                return xcb_keycode_t(setup->min_keycode + i / mapping->keysyms_per_keycode);
+        }
+        return 0;
     }
 
     // The top-level windows titled `title` that are shown.
@@ -171,7 +232,24 @@ private:
     xcb_window_t m_tray = 0;
     xcb_atom_t m_opcode = XCB_ATOM_NONE;
     bool m_dockRequested = false;
+    xcb_window_t m_icon = 0;
 };
+
+std::vector<xcb_keysym_t> keysOf(const char* text)
+{
+    std::vector<xcb_keysym_t> keys;
+    for (const char* c = text; *c; ++c)
+        keys.push_back(*c == '\n' ? xcb_keysym_t(0xff0d) : xcb_keysym_t(static_cast<unsigned char>(*c)));
+    return keys;
+}
+
+// The real program on the virtual display with a status area, ready.
+bool startUnderX11(ProgramRun& program, const VirtualDisplay& display)
+{
+    program.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    program.setEnvironment(QStringLiteral("DISPLAY"), display.name());
+    return program.start() && program.waitUntilReady();
+}
 
 TEST(ProgramUnderX11Test, ShowsItsWindowGoesToTheStatusAreaAndQuitsCleanly)
 {
@@ -184,10 +262,7 @@ TEST(ProgramUnderX11Test, ShowsItsWindowGoesToTheStatusAreaAndQuitsCleanly)
 
     testsupport::TempFolder home;
     ProgramRun program(home.path());
-    program.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    program.setEnvironment(QStringLiteral("DISPLAY"), display.name());
-    ASSERT_TRUE(program.start());
-    ASSERT_TRUE(program.waitUntilReady()) << program.process().readAll().toStdString();
+    ASSERT_TRUE(startUnderX11(program, display)) << program.process().readAll().toStdString();
 
     EXPECT_TRUE(testsupport::waitUntil([&] { return desktop.viewableWindowsTitled(QStringLiteral("Quexel")) == 1; }));
     EXPECT_EQ(program.state(QStringLiteral("window")), QStringLiteral("visible"));
@@ -220,6 +295,42 @@ TEST(ProgramUnderX11Test, ShowsItsWindowGoesToTheStatusAreaAndQuitsCleanly)
     const QSettings defaults(home.file(QStringLiteral("config/Vornhalt/Quexel/defaults.ini")), QSettings::IniFormat);
     EXPECT_FALSE(defaults.contains(QStringLiteral("qxIsRunning")));
     EXPECT_EQ(defaults.value(QStringLiteral("kLaunchAmounts")).toInt(), 1);
+}
+
+TEST(ProgramUnderX11Test, TheQuickAddPopoverOfTheStatusAreaAddsAnInboxItem)
+{
+    VirtualDisplay display;
+    if (!display.start())
+        GTEST_SKIP() << "Xvfb is not available";
+    DisplayClient desktop(display.name());
+    ASSERT_TRUE(desktop.isConnected());
+    desktop.becomeStatusArea();
+
+    testsupport::TempFolder home;
+    ProgramRun program(home.path());
+    ASSERT_TRUE(startUnderX11(program, display)) << program.process().readAll().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return desktop.dockRequested(); }));
+    EXPECT_EQ(program.state(QStringLiteral("popover")), QStringLiteral("hidden"));
+
+    desktop.click(desktop.icon());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return program.state(QStringLiteral("popover")) == QLatin1String("shown"); }));
+    desktop.type(desktop.icon(), keysOf("buy milk\nand bread"));
+    testsupport::spinEventLoop(std::chrono::milliseconds(500)); // let the popover take the keys and paint
+
+    const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+    QDir().mkpath(artifacts);
+    const QString picture = artifacts + QStringLiteral("/quexel-quick-add-x11.png");
+    QFile::remove(picture);
+    EXPECT_EQ(program.request(QStringLiteral("grab"), picture), QStringLiteral("ok"));
+
+    // Return made a line break; Tab goes on to the Add button, the space bar presses it.
+    desktop.type(desktop.icon(), {0xff09, ' '});
+    EXPECT_TRUE(testsupport::waitUntil([&] { return program.state(QStringLiteral("popover")) == QLatin1String("hidden"); }));
+
+    EXPECT_EQ(program.request(QStringLiteral("quit")), QStringLiteral("ok"));
+    ASSERT_TRUE(program.waitForExit());
+    shelltest::Sqlite store(program.storeFile());
+    EXPECT_EQ(store.text(QStringLiteral("SELECT group_concat(name, '|') FROM TODOItem")), QStringLiteral("buy milk\nand bread"));
 }
 
 } // namespace

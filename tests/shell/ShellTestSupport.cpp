@@ -123,6 +123,8 @@ ProgramRun::ProgramRun(const QString& home) : m_home(home)
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     // Port 9 of this machine: nothing listens, so a sign-in page fails at once.
     setSetting(QStringLiteral("sync_server_url"), QStringLiteral("http://127.0.0.1:9"));
+    // The browser-extension offer of the third start would wait for an answer.
+    setSetting(QStringLiteral("ASK_CHROME_EXTENSION"), true);
 }
 
 void ProgramRun::setSetting(const QString& key, const QVariant& value)

@@ -10,7 +10,12 @@
 #include <ostream>
 #include <sqlite3.h>
 
-// Readable failure messages for lists of texts.
+// Readable failure messages for texts and lists of texts.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 inline void PrintTo(const QStringList& texts, std::ostream* out)
 {
     *out << '{' << texts.join(QStringLiteral(" | ")).toStdString() << '}';

@@ -217,6 +217,27 @@ TEST(SingleInstanceTest, ASecondStartWithALinkHandsItToTheRunningCopyWithoutAski
     EXPECT_TRUE(first.waitForExit());
 }
 
+TEST(SingleInstanceTest, ASecondStartWithTextForTheInboxAddsItInTheRunningCopy)
+{
+    testsupport::TempFolder home;
+    ProgramRun first(home.path());
+    ASSERT_TRUE(first.start());
+    ASSERT_TRUE(first.waitUntilReady());
+
+    ProgramRun second(home.path());
+    ASSERT_TRUE(second.start({QStringLiteral("--add-to-inbox"), QStringLiteral("Call Bob\nabout the offer\n")}));
+    ASSERT_TRUE(second.waitForExit()) << second.process().readAll().toStdString();
+    EXPECT_EQ(second.process().exitCode(), 0);
+    EXPECT_EQ(first.request(QStringLiteral("quit")), QStringLiteral("ok"));
+    ASSERT_TRUE(first.waitForExit());
+
+    shelltest::Sqlite store(first.storeFile());
+    EXPECT_EQ(store.text(QStringLiteral("SELECT name FROM TODOItem")), QStringLiteral("Call Bob"));
+    EXPECT_EQ(store.text(QStringLiteral("SELECT descriptionText FROM TODOItem")), QStringLiteral("\nabout the offer"));
+    EXPECT_EQ(store.text(QStringLiteral("SELECT COUNT(*) FROM TODOItem WHERE list IS NULL")), QStringLiteral("1"))
+        << "an inbox item";
+}
+
 TEST(SingleInstanceTest, ASecondStartWithNothingToHandOverBringsBackTheRunningCopysWindow)
 {
     testsupport::TempFolder home;

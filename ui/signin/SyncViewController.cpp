@@ -171,15 +171,27 @@ void SyncViewController::sync()
     m_serverURL = Utils::syncServerURL();
     setStatus(QStringLiteral("Connecting to server..."));
     // The web view starts from the REST client's session, if it has one.
-    const QString session = m_restManager.currentSessionID();
-    if (!session.isEmpty()) {
-        QNetworkCookie cookie(QXRestManager::kSessionCookieName.toUtf8(), session.toUtf8());
-        cookie.setPath(QStringLiteral("/"));
-        cookie.setHttpOnly(true);
-        m_profile->cookieStore()->setCookie(cookie, serverURL());
-    }
+    putSessionIntoProfile();
     startIndicator(true);
     m_page->load(signInURL());
+}
+
+QWebEngineProfile* SyncViewController::webProfile()
+{
+    loadView();
+    putSessionIntoProfile();
+    return m_profile;
+}
+
+void SyncViewController::putSessionIntoProfile()
+{
+    const QString session = m_restManager.currentSessionID();
+    if (session.isEmpty())
+        return;
+    QNetworkCookie cookie(QXRestManager::kSessionCookieName.toUtf8(), session.toUtf8());
+    cookie.setPath(QStringLiteral("/"));
+    cookie.setHttpOnly(true);
+    m_profile->cookieStore()->setCookie(cookie, serverURL());
 }
 
 QUrl SyncViewController::signInURL() const

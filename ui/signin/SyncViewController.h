@@ -101,6 +101,9 @@ public:
 
     QWebEngineView* webView() const { return m_webView; }
     QWebEngineProfile* profile() const { return m_profile; }
+    // The sheet's profile, made when missing, holding the REST client's session: the account pages
+    // of the server open in it signed in.
+    QWebEngineProfile* webProfile();
 
     void reject() override; // the Escape key
 
@@ -118,6 +121,7 @@ private:
     void submitForm();
     void captureCredentialsThenLoad(const QUrl& target);
     void sessionCookieAdded(const QNetworkCookie& cookie);
+    void putSessionIntoProfile();
     void keepSession();
     void setStatus(const QString& text);
     void tellOwner(std::function<void()> call);

@@ -1,0 +1,70 @@
+#include "shell/RecentItemsManager.h"
+
+#include "model/CurrentUser.h"
+#include "model/TODOItem.h"
+#include "platform/widgets/ArrayController.h"
+#include "sync/AccountManager.h"
+
+RecentItemsManager& RecentItemsManager::shared()
+{
+    // Lives until the process ends.
+    static RecentItemsManager* list = new RecentItemsManager(AccountManager::sharedInstance());
+    return *list;
+}
+
+RecentItemsManager::RecentItemsManager(AccountManager& account, QObject* parent)
+    : QObject(parent), m_account(account), m_controller(new ArrayController(this))
+{
+    m_controller->setFilterPredicate(Predicate::block([](const ManagedObject& object) {
+        const auto& item = static_cast<const TODOItem&>(object);
+        return !item.name().isEmpty() && item.state() <= 1;
+    }));
+    if (CurrentUser* user = m_account.currentUser()) {
+        ArrayController::Objects items;
+        for (TODOItem* item : user->recentlyVisited())
+            items.append(item);
+        m_controller->setContent(items);
+    }
+}
+
+RecentItemsManager::~RecentItemsManager() = default;
+
+void RecentItemsManager::addToRecent(TODOItem* item)
+{
+    if (!item)
+        return;
+    const ArrayController::Objects selected = m_controller->selectedObjects();
+    ManagedObject* noted = selected.isEmpty() ? nullptr : selected.first();
+
+    ArrayController::Objects content = m_controller->content();
+    content.removeAll(item);
+    content.prepend(item);
+    m_controller->setContent(content);
+    CurrentUser* user = m_account.currentUser();
+    if (user) {
+        user->removeRecentlyVisitedObject(item);
+        user->insertObjectInRecentlyVisited(item, 0);
+    }
+
+    if (noted && m_controller->indexOf(noted) >= 0)
+        m_controller->setSelectedObjects({noted});
+    else
+        m_controller->setSelectionIndex(0);
+
+    if (m_controller->count() > kMaximumShown) {
+        m_controller->removeObject(m_controller->objectAt(m_controller->count() - 1));
+        if (user) {
+            const qsizetype kept = user->recentlyVisited().size();
+            if (kept > 0)
+                user->removeRecentlyVisitedAtIndexes({kept - 1});
+        }
+    }
+}
+
+void RecentItemsManager::removeAllRecent()
+{
+    ArrayController::Objects content = m_controller->content();
+    for (ManagedObject* shown : m_controller->arrangedObjects())
+        content.removeAll(shown);
+    m_controller->setContent(content);
+}
