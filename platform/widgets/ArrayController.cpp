@@ -136,6 +136,12 @@ void ArrayController::setContent(const Objects& objects)
     arrange();
 }
 
+void ArrayController::setContent(const Objects& objects, const Predicate& filterPredicate)
+{
+    m_filter = filterPredicate;
+    setContent(objects);
+}
+
 void ArrayController::setFetchRequest(ObjectContext* context, const FetchRequest& request)
 {
     m_fetching = context != nullptr;
@@ -263,11 +269,11 @@ void ArrayController::arrange()
     m_content.removeIf([](const ManagedObject* object) { return !isLive(object); });
     if (!m_sortedValid) {
         m_sortedContent = m_content;
-        sort(m_sortedContent);
+        sortObjects(m_sortedContent, m_sortDescriptors);
         m_sortedValid = true;
     }
     // Filtering keeps the order, so the sorted content filtered is the filtered content sorted.
-    replaceArranged(filtered(m_sortedContent));
+    replaceArranged(filteredObjects(m_sortedContent, m_filter));
 }
 
 void ArrayController::replaceArranged(Objects arranged)
@@ -290,7 +296,7 @@ void ArrayController::replaceArranged(Objects arranged)
         Q_EMIT selectionChanged();
 }
 
-ArrayController::Objects ArrayController::filtered(const Objects& candidates) const
+ArrayController::Objects ArrayController::filteredObjects(const Objects& candidates, const Predicate& predicate)
 {
     Objects result;
     result.reserve(candidates.size());
@@ -300,10 +306,10 @@ ArrayController::Objects ArrayController::filtered(const Objects& candidates) co
     for (ManagedObject* object : candidates) {
         if (!isLive(object))
             continue;
-        if (!m_filter.isNull()) {
+        if (!predicate.isNull()) {
             if (&object->entity() != preparedEntity) {
                 preparedEntity = &object->entity();
-                prepared = m_filter.preparedFor(*preparedEntity);
+                prepared = predicate.preparedFor(*preparedEntity);
             }
             if (!prepared.evaluate(*object))
                 continue;
@@ -313,9 +319,9 @@ ArrayController::Objects ArrayController::filtered(const Objects& candidates) co
     return result;
 }
 
-void ArrayController::sort(Objects& objects) const
+void ArrayController::sortObjects(Objects& objects, const QList<SortDescriptor>& descriptors)
 {
-    if (m_sortDescriptors.isEmpty() || objects.size() < 2)
+    if (descriptors.isEmpty() || objects.size() < 2)
         return;
     const size_t n = size_t(objects.size());
     // One column of keys per descriptor, by object position. A column of whole numbers only (the
@@ -328,10 +334,10 @@ void ArrayController::sort(Objects& objects) const
         std::vector<qint64> integers;
         std::vector<quint8> present;
     };
-    std::vector<KeyColumn> columns(size_t(m_sortDescriptors.size()));
+    std::vector<KeyColumn> columns(size_t(descriptors.size()));
     for (size_t d = 0; d < columns.size(); ++d) {
         KeyColumn& column = columns[d];
-        column.sort = &m_sortDescriptors.at(qsizetype(d));
+        column.sort = &descriptors.at(qsizetype(d));
         if (column.sort->comparator)
             continue;
         // The key's source is looked up once per run of objects of one entity.
