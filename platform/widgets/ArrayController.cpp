@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -301,19 +302,19 @@ ArrayController::Objects ArrayController::filteredObjects(const Objects& candida
     Objects result;
     result.reserve(candidates.size());
     // The filter is prepared once per entity, so number comparisons read the objects directly.
-    const EntityDescription* preparedEntity = nullptr;
-    Predicate prepared;
+    // Lists that mix entities (header rows among items) keep each entity's preparation.
+    std::vector<std::pair<const EntityDescription*, Predicate>> prepared;
+    const auto preparedFor = [&](const EntityDescription& entity) -> const Predicate& {
+        for (const auto& [known, ready] : prepared)
+            if (known == &entity)
+                return ready;
+        return prepared.emplace_back(&entity, predicate.preparedFor(entity)).second;
+    };
     for (ManagedObject* object : candidates) {
         if (!isLive(object))
             continue;
-        if (!predicate.isNull()) {
-            if (&object->entity() != preparedEntity) {
-                preparedEntity = &object->entity();
-                prepared = predicate.preparedFor(*preparedEntity);
-            }
-            if (!prepared.evaluate(*object))
-                continue;
-        }
+        if (!predicate.isNull() && !preparedFor(object->entity()).evaluate(*object))
+            continue;
         result.append(object);
     }
     return result;
