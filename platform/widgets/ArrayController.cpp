@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <utility>
 #include <vector>
@@ -38,14 +39,15 @@ struct SortKey
     }
 };
 
-// Where a key lives in the objects of one entity: a number attribute is read straight from the
-// object, anything else through value().
+// Where a key lives in the objects of one entity: a number attribute (dates are seconds since
+// 1970) is read straight from the object, anything else through value().
 struct KeySource
 {
     const EntityDescription* entity = nullptr;
     int attribute = -1;
-    bool number = false; // an integer, boolean or double attribute
-    bool real = false;
+    bool number = false; // an integer, boolean, double or date attribute
+    bool real = false;   // a double or a date
+    bool date = false;
 
     static KeySource of(const EntityDescription& entity, const QString& key)
     {
@@ -54,10 +56,18 @@ struct KeySource
         source.attribute = entity.attributeIndex(key);
         if (source.attribute >= 0) {
             const AttributeDescription& attribute = entity.attribute(source.attribute);
-            source.number = attribute.storage() == ValueStorage::Number && attribute.type != AttributeType::Date;
-            source.real = attribute.type == AttributeType::Double;
+            source.number = attribute.storage() == ValueStorage::Number;
+            source.date = attribute.type == AttributeType::Date;
+            source.real = attribute.type == AttributeType::Double || source.date;
         }
         return source;
+    }
+
+    // A real number attribute's value; dates to the millisecond, as they read as dates.
+    double realOf(const ManagedObject& object) const
+    {
+        const double value = object.doubleAt(attribute);
+        return date ? double(std::llround(value * 1000.0)) / 1000.0 : value;
     }
 };
 
@@ -69,7 +79,7 @@ SortKey keyOf(const ManagedObject& object, const SortDescriptor& sort, const Key
             return key;
         if (source.real) {
             key.kind = SortKey::Kind::Real;
-            key.real = object.doubleAt(source.attribute);
+            key.real = source.realOf(object);
         } else {
             key.kind = SortKey::Kind::Integer;
             key.integer = object.integerAt(source.attribute);
@@ -325,22 +335,27 @@ void ArrayController::sortObjects(Objects& objects, const QList<SortDescriptor>&
     if (descriptors.isEmpty() || objects.size() < 2)
         return;
     const size_t n = size_t(objects.size());
-    // One column of keys per descriptor, by object position. A column of whole numbers only (the
-    // usual case: quadrant, index, state) is kept as plain integers, which sort fastest.
+    // One column of keys per descriptor, by object position. A column of numbers of one kind
+    // only (the usual case: quadrant, index, state, dates) is kept as plain numbers, which sort
+    // fastest.
     struct KeyColumn
     {
+        enum class Kind { Comparator, Integers, Reals, Keys };
         const SortDescriptor* sort = nullptr;
-        bool integersOnly = true;
+        Kind kind = Kind::Keys;
         std::vector<SortKey> keys;
         std::vector<qint64> integers;
+        std::vector<double> reals;
         std::vector<quint8> present;
     };
     std::vector<KeyColumn> columns(size_t(descriptors.size()));
     for (size_t d = 0; d < columns.size(); ++d) {
         KeyColumn& column = columns[d];
         column.sort = &descriptors.at(qsizetype(d));
-        if (column.sort->comparator)
+        if (column.sort->comparator) {
+            column.kind = KeyColumn::Kind::Comparator;
             continue;
+        }
         // The key's source is looked up once per run of objects of one entity.
         KeySource source;
         const auto sourceFor = [&](const ManagedObject& object) -> const KeySource& {
@@ -348,21 +363,30 @@ void ArrayController::sortObjects(Objects& objects, const QList<SortDescriptor>&
                 source = KeySource::of(object.entity(), column.sort->key);
             return source;
         };
+        bool integers = true;
+        bool reals = true;
         for (ManagedObject* object : std::as_const(objects)) {
             const KeySource& found = sourceFor(*object);
-            if (!found.number || found.real) {
-                column.integersOnly = false;
+            integers = integers && found.number && !found.real;
+            reals = reals && found.number && found.real;
+            if (!integers && !reals)
                 break;
-            }
         }
-        if (column.integersOnly) {
-            column.integers.resize(n);
+        if (integers || reals) {
+            column.kind = integers ? KeyColumn::Kind::Integers : KeyColumn::Kind::Reals;
+            if (integers)
+                column.integers.resize(n);
+            else
+                column.reals.resize(n);
             column.present.resize(n);
             for (size_t i = 0; i < n; ++i) {
                 const ManagedObject& object = *objects.at(qsizetype(i));
-                const int attribute = sourceFor(object).attribute;
-                column.present[i] = object.hasValueAt(attribute);
-                column.integers[i] = object.integerAt(attribute);
+                const KeySource& found = sourceFor(object);
+                column.present[i] = object.hasValueAt(found.attribute);
+                if (integers)
+                    column.integers[i] = object.integerAt(found.attribute);
+                else
+                    column.reals[i] = found.realOf(object);
             }
             continue;
         }
@@ -371,12 +395,19 @@ void ArrayController::sortObjects(Objects& objects, const QList<SortDescriptor>&
             column.keys.push_back(keyOf(*object, *column.sort, sourceFor(*object)));
     }
     const auto compareAt = [&objects](const KeyColumn& column, size_t a, size_t b) {
-        if (column.sort->comparator)
+        switch (column.kind) {
+        case KeyColumn::Kind::Comparator:
             return column.sort->comparator(*objects.at(qsizetype(a)), *objects.at(qsizetype(b)));
-        if (column.integersOnly) {
+        case KeyColumn::Kind::Integers:
             if (column.present[a] != column.present[b])
                 return int(column.present[a]) - int(column.present[b]);
             return sign(column.integers[a], column.integers[b]);
+        case KeyColumn::Kind::Reals:
+            if (column.present[a] != column.present[b])
+                return int(column.present[a]) - int(column.present[b]);
+            return sign(column.reals[a], column.reals[b]);
+        case KeyColumn::Kind::Keys:
+            break;
         }
         return compareKeys(column.keys[a], column.keys[b]);
     };
