@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -287,6 +288,8 @@ TEST_F(FilterPopoverTest, ThePopoversSliderSetsTheTimeRangeAndFollowsThePresets)
     EXPECT_EQ(range->slider()->highValue(), 15);
     EXPECT_EQ(range->centreLabel()->text(), QStringLiteral("Today"));
     EXPECT_TRUE(passing({old, recent}).isEmpty());
+    QDir().mkpath(QStringLiteral(QUEXEL_TEST_ARTIFACTS));
+    EXPECT_TRUE(filter->popover().grab().save(QStringLiteral(QUEXEL_TEST_ARTIFACTS "/filter-popover.png")));
     filter->reset();
     EXPECT_EQ(range->slider()->lowValue(), 0);
     EXPECT_EQ(range->slider()->highValue(), 30);
