@@ -6,26 +6,13 @@
 #include "model/TODOList.h"
 #include "platform/UserDefaults.h"
 #include "support/ManualClock.h"
+#include "support/ProjectListStandIn.h"
 #include "ui/lists/DataHelper.h"
 #include "ui/lists/MasterListDataSource.h"
-#include "ui/main/MainWindowState.h"
 
 #include <memory>
 
 namespace {
-
-// The main window as the master list sees it: the projects in the project list's order.
-class ProjectListStandIn : public MainWindowState
-{
-public:
-    TODOList* selectedProject() const override { return nullptr; }
-    int activeQuadrant() const override { return 0; }
-    bool isFiltering() const override { return false; }
-    bool isShowingArchived() const override { return false; }
-    QList<TODOList*> arrangedProjects() const override { return projects; }
-
-    QList<TODOList*> projects;
-};
 
 class MasterListDataSourceTest : public DocumentFixture
 {
