@@ -70,6 +70,7 @@ void MasterListDataSource::setGroupByProject(bool group)
 void MasterListDataSource::setCustomFilterPredicate(const Predicate& predicate)
 {
     m_itemFilterPredicate = predicate;
+    // Header rows are let through before the predicate is asked: it is written for items.
     m_customFilterPredicate =
         predicate.isNull() ? Predicate()
                            : Predicate::block([](const ManagedObject& row) { return isProjectRow(&row); }) || predicate;
