@@ -6,7 +6,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,14 +39,15 @@ struct SortKey
     }
 };
 
-// Where a key lives in the objects of one entity: a number attribute is read straight from the
-// object, anything else through value().
+// Where a key lives in the objects of one entity: a number attribute (dates are seconds since
+// 1970) is read straight from the object, anything else through value().
 struct KeySource
 {
     const EntityDescription* entity = nullptr;
     int attribute = -1;
-    bool number = false; // an integer, boolean or double attribute
-    bool real = false;
+    bool number = false; // an integer, boolean, double or date attribute
+    bool real = false;   // a double or a date
+    bool date = false;
 
     static KeySource of(const EntityDescription& entity, const QString& key)
     {
@@ -53,10 +56,18 @@ struct KeySource
         source.attribute = entity.attributeIndex(key);
         if (source.attribute >= 0) {
             const AttributeDescription& attribute = entity.attribute(source.attribute);
-            source.number = attribute.storage() == ValueStorage::Number && attribute.type != AttributeType::Date;
-            source.real = attribute.type == AttributeType::Double;
+            source.number = attribute.storage() == ValueStorage::Number;
+            source.date = attribute.type == AttributeType::Date;
+            source.real = attribute.type == AttributeType::Double || source.date;
         }
         return source;
+    }
+
+    // A real number attribute's value; dates to the millisecond, as they read as dates.
+    double realOf(const ManagedObject& object) const
+    {
+        const double value = object.doubleAt(attribute);
+        return date ? double(std::llround(value * 1000.0)) / 1000.0 : value;
     }
 };
 
@@ -68,7 +79,7 @@ SortKey keyOf(const ManagedObject& object, const SortDescriptor& sort, const Key
             return key;
         if (source.real) {
             key.kind = SortKey::Kind::Real;
-            key.real = object.doubleAt(source.attribute);
+            key.real = source.realOf(object);
         } else {
             key.kind = SortKey::Kind::Integer;
             key.integer = object.integerAt(source.attribute);
@@ -134,6 +145,12 @@ void ArrayController::setContent(const Objects& objects)
     m_content = objects;
     m_sortedValid = false;
     arrange();
+}
+
+void ArrayController::setContent(const Objects& objects, const Predicate& filterPredicate)
+{
+    m_filter = filterPredicate;
+    setContent(objects);
 }
 
 void ArrayController::setFetchRequest(ObjectContext* context, const FetchRequest& request)
@@ -263,11 +280,11 @@ void ArrayController::arrange()
     m_content.removeIf([](const ManagedObject* object) { return !isLive(object); });
     if (!m_sortedValid) {
         m_sortedContent = m_content;
-        sort(m_sortedContent);
+        sortObjects(m_sortedContent, m_sortDescriptors);
         m_sortedValid = true;
     }
     // Filtering keeps the order, so the sorted content filtered is the filtered content sorted.
-    replaceArranged(filtered(m_sortedContent));
+    replaceArranged(filteredObjects(m_sortedContent, m_filter));
 }
 
 void ArrayController::replaceArranged(Objects arranged)
@@ -290,50 +307,55 @@ void ArrayController::replaceArranged(Objects arranged)
         Q_EMIT selectionChanged();
 }
 
-ArrayController::Objects ArrayController::filtered(const Objects& candidates) const
+ArrayController::Objects ArrayController::filteredObjects(const Objects& candidates, const Predicate& predicate)
 {
     Objects result;
     result.reserve(candidates.size());
     // The filter is prepared once per entity, so number comparisons read the objects directly.
-    const EntityDescription* preparedEntity = nullptr;
-    Predicate prepared;
+    // Lists that mix entities (header rows among items) keep each entity's preparation.
+    std::vector<std::pair<const EntityDescription*, Predicate>> prepared;
+    const auto preparedFor = [&](const EntityDescription& entity) -> const Predicate& {
+        for (const auto& [known, ready] : prepared)
+            if (known == &entity)
+                return ready;
+        return prepared.emplace_back(&entity, predicate.preparedFor(entity)).second;
+    };
     for (ManagedObject* object : candidates) {
         if (!isLive(object))
             continue;
-        if (!m_filter.isNull()) {
-            if (&object->entity() != preparedEntity) {
-                preparedEntity = &object->entity();
-                prepared = m_filter.preparedFor(*preparedEntity);
-            }
-            if (!prepared.evaluate(*object))
-                continue;
-        }
+        if (!predicate.isNull() && !preparedFor(object->entity()).evaluate(*object))
+            continue;
         result.append(object);
     }
     return result;
 }
 
-void ArrayController::sort(Objects& objects) const
+void ArrayController::sortObjects(Objects& objects, const QList<SortDescriptor>& descriptors)
 {
-    if (m_sortDescriptors.isEmpty() || objects.size() < 2)
+    if (descriptors.isEmpty() || objects.size() < 2)
         return;
     const size_t n = size_t(objects.size());
-    // One column of keys per descriptor, by object position. A column of whole numbers only (the
-    // usual case: quadrant, index, state) is kept as plain integers, which sort fastest.
+    // One column of keys per descriptor, by object position. A column of numbers of one kind
+    // only (the usual case: quadrant, index, state, dates) is kept as plain numbers, which sort
+    // fastest.
     struct KeyColumn
     {
+        enum class Kind { Comparator, Integers, Reals, Keys };
         const SortDescriptor* sort = nullptr;
-        bool integersOnly = true;
+        Kind kind = Kind::Keys;
         std::vector<SortKey> keys;
         std::vector<qint64> integers;
+        std::vector<double> reals;
         std::vector<quint8> present;
     };
-    std::vector<KeyColumn> columns(size_t(m_sortDescriptors.size()));
+    std::vector<KeyColumn> columns(size_t(descriptors.size()));
     for (size_t d = 0; d < columns.size(); ++d) {
         KeyColumn& column = columns[d];
-        column.sort = &m_sortDescriptors.at(qsizetype(d));
-        if (column.sort->comparator)
+        column.sort = &descriptors.at(qsizetype(d));
+        if (column.sort->comparator) {
+            column.kind = KeyColumn::Kind::Comparator;
             continue;
+        }
         // The key's source is looked up once per run of objects of one entity.
         KeySource source;
         const auto sourceFor = [&](const ManagedObject& object) -> const KeySource& {
@@ -341,21 +363,30 @@ void ArrayController::sort(Objects& objects) const
                 source = KeySource::of(object.entity(), column.sort->key);
             return source;
         };
+        bool integers = true;
+        bool reals = true;
         for (ManagedObject* object : std::as_const(objects)) {
             const KeySource& found = sourceFor(*object);
-            if (!found.number || found.real) {
-                column.integersOnly = false;
+            integers = integers && found.number && !found.real;
+            reals = reals && found.number && found.real;
+            if (!integers && !reals)
                 break;
-            }
         }
-        if (column.integersOnly) {
-            column.integers.resize(n);
+        if (integers || reals) {
+            column.kind = integers ? KeyColumn::Kind::Integers : KeyColumn::Kind::Reals;
+            if (integers)
+                column.integers.resize(n);
+            else
+                column.reals.resize(n);
             column.present.resize(n);
             for (size_t i = 0; i < n; ++i) {
                 const ManagedObject& object = *objects.at(qsizetype(i));
-                const int attribute = sourceFor(object).attribute;
-                column.present[i] = object.hasValueAt(attribute);
-                column.integers[i] = object.integerAt(attribute);
+                const KeySource& found = sourceFor(object);
+                column.present[i] = object.hasValueAt(found.attribute);
+                if (integers)
+                    column.integers[i] = object.integerAt(found.attribute);
+                else
+                    column.reals[i] = found.realOf(object);
             }
             continue;
         }
@@ -364,12 +395,19 @@ void ArrayController::sort(Objects& objects) const
             column.keys.push_back(keyOf(*object, *column.sort, sourceFor(*object)));
     }
     const auto compareAt = [&objects](const KeyColumn& column, size_t a, size_t b) {
-        if (column.sort->comparator)
+        switch (column.kind) {
+        case KeyColumn::Kind::Comparator:
             return column.sort->comparator(*objects.at(qsizetype(a)), *objects.at(qsizetype(b)));
-        if (column.integersOnly) {
+        case KeyColumn::Kind::Integers:
             if (column.present[a] != column.present[b])
                 return int(column.present[a]) - int(column.present[b]);
             return sign(column.integers[a], column.integers[b]);
+        case KeyColumn::Kind::Reals:
+            if (column.present[a] != column.present[b])
+                return int(column.present[a]) - int(column.present[b]);
+            return sign(column.reals[a], column.reals[b]);
+        case KeyColumn::Kind::Keys:
+            break;
         }
         return compareKeys(column.keys[a], column.keys[b]);
     };

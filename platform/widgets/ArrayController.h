@@ -35,6 +35,8 @@ public:
     // ---- Content ----
     const Objects& content() const { return m_content; }
     void setContent(const Objects& objects);
+    // Replaces the content and the filter together, arranging once.
+    void setContent(const Objects& objects, const Predicate& filterPredicate);
     // Fetches the content from `context` from now on and arranges it at once.
     void setFetchRequest(ObjectContext* context, const FetchRequest& request);
     // Fetches the content anew and arranges it (the content given by setContent is kept).
@@ -60,6 +62,11 @@ public:
     int indexOf(const ManagedObject* object) const;
     // Filters and sorts the content anew (fetching it first when it is fetched).
     void rearrangeObjects();
+
+    // The arrangement's two steps for lists of one's own: the live objects that match (all of
+    // them for a null predicate), in their order; and a stable sort by the descriptors.
+    static Objects filteredObjects(const Objects& candidates, const Predicate& predicate);
+    static void sortObjects(Objects& objects, const QList<SortDescriptor>& descriptors);
 
     // ---- Selection: arranged indexes, ascending ----
     const QList<int>& selectionIndexes() const { return m_selection; }
@@ -91,8 +98,6 @@ private:
 
     void arrange();
     void replaceArranged(Objects arranged);
-    Objects filtered(const Objects& candidates) const;
-    void sort(Objects& objects) const;
     void removeArrangedAt(int arrangedIndex);
     void watch(ObjectContext* context);
     void followContext(const ObjectChanges& changes);

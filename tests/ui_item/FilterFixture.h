@@ -15,7 +15,7 @@
 #include "platform/UserDefaults.h"
 #include "ui/item/AdvancedFilterView.h"
 #include "ui/item/AdvancedFilterViewController.h"
-#include "ui/item/TimeFilterRange.h"
+#include "ui/lists/TimeFilterRange.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -3,10 +3,14 @@
 #include "collaboration/AvatarManager.h"
 #include "collaboration/CollaborationManager.h"
 #include "platform/NotificationCenter.h"
+#include "platform/widgets/DoubleSlider.h"
 #include "platform/widgets/Popover.h"
+#include "ui/lists/DateRangeSliderView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QLabel>
 #include <QListView>
 #include <QMenu>
 
@@ -252,6 +256,43 @@ TEST_F(FilterPopoverTest, TheWindowsPopUpsShowAndWriteTheStoredValuesUntilUnset)
     EXPECT_EQ(sort.currentText(), QStringLiteral("Title"));
     pick(&sort, QStringLiteral("Owner"));
     EXPECT_EQ(defaults->integerValue(ItemFilter::kItemSortingState), 10);
+}
+
+TEST_F(FilterPopoverTest, ThePopoversSliderSetsTheTimeRangeAndFollowsThePresets)
+{
+    TODOItem* old = item(QStringLiteral("old"));
+    old->setCreationDate(clock.now().addDays(-400));
+    TODOItem* recent = item(QStringLiteral("recent"));
+    recent->setCreationDate(clock.now().addDays(-10));
+    makeFilter();
+    defaults->setValue(ItemFilter::kItemTimeFilterMode, 0); // by creation date
+    showWindow();
+    filter->showIn(searchField);
+    DateRangeSliderView* range = filter->view().dateRangeSlider();
+    ASSERT_TRUE(range->isVisible());
+    EXPECT_EQ(passing({old, recent}), (QStringList{"old", "recent"}));
+
+    // One step of the low knob from "Past" to "-1 year": the filter turns custom and announces
+    // the range it now has.
+    QSignalSpy announced(filter.get(), &ItemFilter::filtersChanged);
+    range->slider()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(range->slider(), Qt::Key_Right);
+    EXPECT_EQ(filter->premadeFilterState(), 1u);
+    ASSERT_FALSE(announced.isEmpty());
+    EXPECT_EQ(passing({old, recent}), QStringList{"recent"});
+    EXPECT_EQ(range->leftLabel()->text(), QStringLiteral("-1 year"));
+
+    // A preset chosen in the popover moves the knobs; the cleared filter puts them back.
+    pick(filter->view().timeRange(), QStringLiteral("Today"));
+    EXPECT_EQ(range->slider()->lowValue(), 15);
+    EXPECT_EQ(range->slider()->highValue(), 15);
+    EXPECT_EQ(range->centreLabel()->text(), QStringLiteral("Today"));
+    EXPECT_TRUE(passing({old, recent}).isEmpty());
+    QDir().mkpath(QStringLiteral(QUEXEL_TEST_ARTIFACTS));
+    EXPECT_TRUE(filter->popover().grab().save(QStringLiteral(QUEXEL_TEST_ARTIFACTS "/filter-popover.png")));
+    filter->reset();
+    EXPECT_EQ(range->slider()->lowValue(), 0);
+    EXPECT_EQ(range->slider()->highValue(), 30);
 }
 
 TEST_F(FilterPopoverTest, QuickMenusShowTheCurrentValueAndApplyTheChoice)

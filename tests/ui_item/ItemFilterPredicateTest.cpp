@@ -2,7 +2,7 @@
 
 #include "model/ItemFile.h"
 #include "model/Utils.h"
-#include "ui/item/TimeFilterRange.h"
+#include "ui/lists/TimeFilterRange.h"
 
 #include <QComboBox>
 #include <QCheckBox>

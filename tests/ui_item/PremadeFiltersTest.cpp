@@ -1,7 +1,7 @@
 #include "FilterFixture.h"
 
 #include "model/Utils.h"
-#include "ui/item/TimeFilterRange.h"
+#include "ui/lists/TimeFilterRange.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,5 +1,7 @@
 #include "ui/item/AdvancedFilterView.h"
 
+#include "ui/lists/DateRangeSliderView.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,7 +40,7 @@ QWidget* row(QWidget* first, QWidget* second)
 
 } // namespace
 
-AdvancedFilterView::AdvancedFilterView(QWidget* parent) : QWidget(parent)
+AdvancedFilterView::AdvancedFilterView(TimeFilterRange& timeRange, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("advancedFilter"));
     setAccessibleName(QStringLiteral("Filter"));
@@ -47,7 +49,7 @@ AdvancedFilterView::AdvancedFilterView(QWidget* parent) : QWidget(parent)
     m_followedItems = named(new QComboBox, "filterFollowed", QStringLiteral("Followed items"));
     m_timeMode = named(new QComboBox, "filterTimeMode", QStringLiteral("Date"));
     m_timeRange = named(new QComboBox, "filterTimeRange", QStringLiteral("Time range"));
-    m_timeRangeLabel = named(new QLabel, "filterTimeRangeLabel", QStringLiteral("Selected time range"));
+    m_dateRangeSlider = new DateRangeSliderView(timeRange);
     m_tags = named(new QListView, "filterTags", QStringLiteral("Tags"));
     m_tags->setSelectionMode(QAbstractItemView::MultiSelection);
     m_tags->setFlow(QListView::LeftToRight);
@@ -72,7 +74,7 @@ AdvancedFilterView::AdvancedFilterView(QWidget* parent) : QWidget(parent)
     form->addRow(label(QStringLiteral("&Status:"), m_itemState), m_itemState);
     form->addRow(label(QStringLiteral("Fo&llowed:"), m_followedItems), m_followedItems);
     form->addRow(label(QStringLiteral("&Date:"), m_timeMode), row(m_timeMode, m_timeRange));
-    form->addRow(QString(), m_timeRangeLabel);
+    form->addRow(QString(), m_dateRangeSlider);
     form->addRow(label(QStringLiteral("&Tags:"), m_tags), m_tags);
     form->addRow(QString(), row(m_tagRule, m_clearTags));
     form->addRow(label(QStringLiteral("&Owner:"), m_owner), row(m_owner, m_notOwner));

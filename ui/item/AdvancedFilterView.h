@@ -2,14 +2,15 @@
 
 #include <QWidget>
 
+class DateRangeSliderView;
 class QCheckBox;
 class QComboBox;
-class QLabel;
 class QListView;
 class QPushButton;
+class TimeFilterRange;
 
 // The filter popover's controls: the premade filters, the status and followed filters, the time
-// range and the date it applies to, the tags with their rule, and the owner, creator and completer
+// range (a preset menu and the date-range slider) and the date it applies to, the tags with their rule, and the owner, creator and completer
 // with their "anybody but" switches. It only lays them out; its controller fills and follows them.
 // Keys typed while the popover itself has the focus (not one of its controls) go to `typingTarget`,
 // the search field the popover hangs under, so typing goes on while the popover is open.
@@ -17,7 +18,8 @@ class AdvancedFilterView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit AdvancedFilterView(QWidget* parent = nullptr);
+    // The time range is the filter's; the popover's slider shows and moves it.
+    explicit AdvancedFilterView(TimeFilterRange& timeRange, QWidget* parent = nullptr);
 
     void setTypingTarget(QWidget* target) { m_typingTarget = target; }
 
@@ -26,7 +28,7 @@ public:
     QComboBox* followedItems() const { return m_followedItems; }
     QComboBox* timeMode() const { return m_timeMode; }
     QComboBox* timeRange() const { return m_timeRange; }
-    QLabel* timeRangeLabel() const { return m_timeRangeLabel; }
+    DateRangeSliderView* dateRangeSlider() const { return m_dateRangeSlider; }
     QListView* tags() const { return m_tags; }
     QComboBox* tagRule() const { return m_tagRule; }
     QPushButton* clearTags() const { return m_clearTags; }
@@ -47,7 +49,7 @@ private:
     QComboBox* m_followedItems;
     QComboBox* m_timeMode;
     QComboBox* m_timeRange;
-    QLabel* m_timeRangeLabel;
+    DateRangeSliderView* m_dateRangeSlider;
     QListView* m_tags;
     QComboBox* m_tagRule;
     QPushButton* m_clearTags;

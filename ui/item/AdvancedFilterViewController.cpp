@@ -15,7 +15,7 @@
 #include "ui/item/AdvancedFilterView.h"
 #include "ui/item/FilterSearchText.h"
 #include "ui/item/ItemSortOrder.h"
-#include "ui/item/TimeFilterRange.h"
+#include "ui/lists/TimeFilterRange.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -90,7 +90,7 @@ AdvancedFilterViewController::AdvancedFilterViewController(Services services, QO
 
     m_popover = std::make_unique<Popover>();
     m_popover->setObjectName(QStringLiteral("filterPopover"));
-    m_view = new AdvancedFilterView;
+    m_view = new AdvancedFilterView(*m_timeRange);
     m_popover->setContentWidget(m_view);
     m_view->tags()->setModel(m_tagsModel.get());
     m_view->tags()->setSelectionModel(m_tagsModel->selectionModel());

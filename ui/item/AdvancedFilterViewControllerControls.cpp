@@ -9,13 +9,12 @@
 #include "ui/item/AdvancedFilterView.h"
 #include "ui/item/FilterMenus.h"
 #include "ui/item/PopUpDefaultBinding.h"
-#include "ui/item/TimeFilterRange.h"
+#include "ui/lists/TimeFilterRange.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QLoggingCategory>
@@ -68,13 +67,9 @@ void AdvancedFilterViewController::connectControls()
     FilterMenus::fill(view.tagRule(), FilterMenus::tagRules());
     bindPopUp(view.tagRule(), kItemTagFilterState, false, markCustomAndAnnounce);
 
-    const auto showRange = [this] { m_view->timeRangeLabel()->setText(m_timeRange->rangeLabels().join(QLatin1Char(' ')).trimmed()); };
-    showRange();
-    connect(m_timeRange.get(), &TimeFilterRange::changedFilterState, this, showRange);
-    connect(&m_defaults, &UserDefaults::valueChanged, this, [showRange](const QString& key) {
-        if (key == kTimeFilterState)
-            showRange();
-    });
+    // Moving a knob of the slider makes the filter custom; letting it go reports the new range.
+    connect(m_timeRange.get(), &TimeFilterRange::changedLoValue, this, markCustom);
+    connect(m_timeRange.get(), &TimeFilterRange::changedHiValue, this, markCustom);
 
     connect(view.clearTags(), &QPushButton::clicked, this, &AdvancedFilterViewController::resetTags);
     const auto negation = [this, markCustomAndAnnounce](QCheckBox* box, bool AdvancedFilterViewController::*flag) {

@@ -272,7 +272,7 @@ QPixmap ItemCustomCell::star(bool starred, const QSizeF& size, qreal devicePixel
     return scaled;
 }
 
-void ItemCustomCell::paintTags(QPainter& painter, const QRectF& area, const QStringList& tags) const
+void ItemCustomCell::paintTags(QPainter& painter, const QRectF& area, const QStringList& tags)
 {
     const QFont font = systemFont(kTagFontPixels);
     const QFontMetricsF metrics(font);

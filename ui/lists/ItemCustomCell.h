@@ -87,6 +87,10 @@ public:
     QFont titleFont(const ItemCellContent& content) const;
     // The title cut at its end to fit the width, on a character boundary.
     static QString fitTitle(const QString& title, const QFont& font, qreal width);
+    // The star at the size it is drawn, scaled once per size.
+    QPixmap star(bool starred, const QSizeF& size, qreal devicePixelRatio) const;
+    // The tags as chips on one line; what does not fit is left out.
+    static void paintTags(QPainter& painter, const QRectF& area, const QStringList& tags);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -104,9 +108,6 @@ private:
     UserDefaults& defaults() const;
     bool isOverdue(const ItemCellContent& content) const;
     void paintContent(QPainter& painter, const QStyleOptionViewItem& option, const ItemCellContent& content) const;
-    void paintTags(QPainter& painter, const QRectF& area, const QStringList& tags) const;
-    // The star at the size it is drawn, scaled once per size.
-    QPixmap star(bool starred, const QSizeF& size, qreal devicePixelRatio) const;
 
     Sources m_sources;
     bool m_forceHideAvatar = false;

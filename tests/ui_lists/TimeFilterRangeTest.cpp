@@ -4,7 +4,7 @@
 
 #include "model/Utils.h"
 #include "platform/UserDefaults.h"
-#include "ui/item/TimeFilterRange.h"
+#include "ui/lists/TimeFilterRange.h"
 #include "ui/main/ItemFilter.h"
 
 #include <QSignalSpy>

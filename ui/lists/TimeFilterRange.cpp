@@ -1,4 +1,4 @@
-#include "ui/item/TimeFilterRange.h"
+#include "ui/lists/TimeFilterRange.h"
 
 #include "model/Utils.h"
 #include "platform/Clock.h"
@@ -99,6 +99,41 @@ void TimeFilterRange::reset()
     m_defaults.setValue(kHiKnobKey, m_hi);
     m_defaults.setValue(ItemFilter::kTimeFilterState, 0);
     updateDates();
+    Q_EMIT stopsChanged();
+}
+
+void TimeFilterRange::setLoStop(int stop)
+{
+    m_lo = std::clamp(stop, kFirstStop, m_hi);
+    updateTimeFilterState();
+    Q_EMIT stopsChanged();
+    Q_EMIT changedLoValue();
+}
+
+void TimeFilterRange::setHiStop(int stop)
+{
+    m_hi = std::clamp(stop, m_lo, kLastStop);
+    updateTimeFilterState();
+    Q_EMIT stopsChanged();
+    Q_EMIT changedHiValue();
+}
+
+void TimeFilterRange::loKnobReleased()
+{
+    m_defaults.setValue(kLoKnobKey, m_lo);
+    reportDates();
+}
+
+void TimeFilterRange::hiKnobReleased()
+{
+    m_defaults.setValue(kHiKnobKey, m_hi);
+    reportDates();
+}
+
+void TimeFilterRange::reportDates()
+{
+    updateDates();
+    Q_EMIT changedFilterState();
 }
 
 void TimeFilterRange::followState(const QString& key)
@@ -110,17 +145,22 @@ void TimeFilterRange::followState(const QString& key)
         return;
     m_lo = stops->first;
     m_hi = stops->second;
-    updateDates();
-    Q_EMIT changedFilterState();
+    Q_EMIT stopsChanged();
+    reportDates();
+}
+
+QDateTime TimeFilterRange::today() const
+{
+    return m_clock.now().toLocalTime().date().startOfDay();
 }
 
 // Whole calendar days from the start of today, so that a bound stays on local midnight when a
 // daylight-saving change lies in between.
 void TimeFilterRange::updateDates()
 {
-    const QDate today = m_clock.now().toLocalTime().date();
-    m_min = m_lo == kFirstStop ? Utils::distantPast() : today.addDays(dateLabels().at(m_lo).days).startOfDay();
-    m_max = m_hi == kLastStop ? Utils::distantFuture() : today.addDays(dateLabels().at(m_hi).days + 1).startOfDay();
+    const QDate day = today().date();
+    m_min = m_lo == kFirstStop ? Utils::distantPast() : day.addDays(dateLabels().at(m_lo).days).startOfDay();
+    m_max = m_hi == kLastStop ? Utils::distantFuture() : day.addDays(dateLabels().at(m_hi).days + 1).startOfDay();
 }
 
 void TimeFilterRange::updateTimeFilterState()

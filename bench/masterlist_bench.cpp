@@ -1,0 +1,240 @@
+// The master list on a store of 100,000 items in 500 projects, each figure beside a bare in-memory
+// scan of the same items in the same run:
+//   - arranging: the rows of "All Quadrants" built anew, as opening the list or changing its mode
+//     does: the items gathered per project in the project list's order, narrowed by the item
+//     filter's predicate (open items, a time range on the last change), put in the filter's order
+//     (the manual order) and handed to the array controller with a table model on it;
+//   - a knob of the date-range slider moved one stop with the keyboard (between "Past" and
+//     "-1 year"): the range reports, the filter announces, the list takes the new predicate and
+//     arranges its rows anew.
+// The bare scan walks the same projects' items, tests the same state and time bound through the
+// items' own accessors and orders the ones it keeps by the same keys read straight from the
+// items. Target: at most 3 times the bare scan.
+#include "BenchSupport.h"
+
+#include "model/DataModel.h"
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "platform/Clock.h"
+#include "platform/ObjectContext.h"
+#include "platform/PersistentStore.h"
+#include "platform/Scheduler.h"
+#include "platform/UserDefaults.h"
+#include "platform/widgets/ArrayTableModel.h"
+#include "platform/widgets/DialogAlertPresenter.h"
+#include "platform/widgets/DoubleSlider.h"
+#include "ui/item/AdvancedFilterView.h"
+#include "ui/item/AdvancedFilterViewController.h"
+#include "ui/lists/DataHelper.h"
+#include "ui/lists/DateRangeSliderView.h"
+#include "ui/lists/MasterListDataSource.h"
+#include "ui/main/MainWindowState.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kDaysOfChanges = 730; // the items' last changes spread over two years
+
+ObjectContext& context()
+{
+    static std::unique_ptr<ObjectContext> loaded = [] {
+        const QString path = bench::filePath(QStringLiteral("masterlist.sqlite"));
+        const double now = double(QDateTime::currentSecsSinceEpoch());
+        bench::writeStore(path, [](TODOList&, int) {}, [now](TODOItem& item, int n) {
+            item.setLastModifiedTimestamp(now - double(n % kDaysOfChanges) * 86400.0 - 3600.0);
+        });
+        QString error;
+        auto store = PersistentStore::open(path, todoListMacModel(), &error);
+        if (!store) {
+            std::fprintf(stderr, "cannot open the store: %s\n", qPrintable(error));
+            std::exit(1);
+        }
+        return std::make_unique<ObjectContext>(store);
+    }();
+    return *loaded;
+}
+
+// The project list shows every active project in its manual order.
+class ProjectList : public MainWindowState
+{
+public:
+    ProjectList() : m_projects(DataHelper::getTODOLists(&context())) {}
+    TODOList* selectedProject() const override { return nullptr; }
+    int activeQuadrant() const override { return 0; }
+    bool isFiltering() const override { return false; }
+    bool isShowingArchived() const override { return false; }
+    QList<TODOList*> arrangedProjects() const override { return m_projects; }
+
+private:
+    QList<TODOList*> m_projects;
+};
+
+// The cleared item filter (open items, the time range on the last change, the manual order) and
+// the master list in "All Quadrants", one list, following the filter as its view does.
+struct MasterList
+{
+    MasterList()
+        : defaults(bench::filePath(QStringLiteral("masterlist-defaults.ini"))), alerts(&defaults),
+          filter(services()), rows(&context(), projects, defaults, Clock::system()), model(rows)
+    {
+        filter.setSearchField(&searchField);
+        filter.reset();
+        QObject::connect(&filter, &ItemFilter::filtersChanged, &rows, [this] {
+            rows.setCustomFilterPredicate(filter.userFilterPredicate());
+            rows.setDataForMode(rows.viewMode());
+        });
+        rows.setCustomFilterPredicate(filter.userFilterPredicate());
+        rows.setCustomSortDescriptors(filter.sortDescriptors());
+        rows.setViewMode(MasterListDataSource::AllQuadrants);
+    }
+
+    AdvancedFilterViewController::Services services()
+    {
+        AdvancedFilterViewController::Services s;
+        s.defaults = &defaults;
+        s.context = &context();
+        s.scheduler = &Scheduler::system();
+        s.clock = &Clock::system();
+        s.alerts = &alerts;
+        return s;
+    }
+
+    UserDefaults defaults;
+    DialogAlertPresenter alerts;
+    QLineEdit searchField;
+    AdvancedFilterViewController filter;
+    ProjectList projects;
+    MasterListDataSource rows;
+    ArrayTableModel model;
+};
+
+// What the bare scan orders by, read once per kept item.
+struct Row
+{
+    int state;
+    int index;
+    double created;
+    const TODOItem* item;
+};
+
+// The open items of the projects changed since `since` (no bound when 0), in the manual order.
+std::vector<Row> bareScan(const QList<TODOList*>& projects, double since)
+{
+    std::vector<Row> kept;
+    kept.reserve(context().objectsOfEntity(TODOItem::entityName()).size());
+    for (const TODOList* project : projects) {
+        for (const ManagedObject* object : project->objectsAt(TODOList::containsRelationship)) {
+            const auto* item = static_cast<const TODOItem*>(object);
+            if (item->state() != 0 || (since > 0 && item->lastModifiedTimestamp() < since))
+                continue;
+            kept.push_back({item->state(), item->index(), item->doubleAt(TODOItem::creationDateAttribute), item});
+        }
+    }
+    std::sort(kept.begin(), kept.end(), [](const Row& a, const Row& b) {
+        if (a.state != b.state)
+            return a.state < b.state;
+        if (a.index != b.index)
+            return a.index > b.index;
+        return a.created > b.created;
+    });
+    return kept;
+}
+
+void BM_ArrangeTheMasterList(benchmark::State& state)
+{
+    MasterList list;
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        list.rows.setDataForMode(MasterListDataSource::AllQuadrants);
+        rows += list.model.rowCount();
+    }
+    if (rows == 0)
+        state.SkipWithError("the master list has no rows");
+}
+
+void BM_BareScanOfTheItems(benchmark::State& state)
+{
+    const ProjectList projects;
+    qsizetype kept = 0;
+    for (auto _ : state)
+        kept += qsizetype(bareScan(projects.arrangedProjects(), 0).size());
+    if (kept == 0)
+        state.SkipWithError("the scan kept no item");
+}
+
+void BM_MoveASliderKnobOneStop(benchmark::State& state)
+{
+    MasterList list;
+    DoubleSlider* slider = list.filter.view().dateRangeSlider()->slider();
+    int turn = 0;
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        QKeyEvent step(QEvent::KeyPress, turn++ % 2 == 0 ? Qt::Key_Right : Qt::Key_Left, Qt::NoModifier);
+        QApplication::sendEvent(slider, &step);
+        rows += list.model.rowCount();
+    }
+    if (rows == 0 || slider->lowValue() > 1)
+        state.SkipWithError("the knob did not move as planned");
+}
+
+void BM_BareScanWithTheTimeBound(benchmark::State& state)
+{
+    const ProjectList projects;
+    const double yearAgo = double(QDateTime::currentDateTime().date().addDays(-365).startOfDay().toSecsSinceEpoch());
+    int turn = 0;
+    qsizetype kept = 0;
+    for (auto _ : state)
+        kept += qsizetype(bareScan(projects.arrangedProjects(), turn++ % 2 == 0 ? yearAgo : 0).size());
+    if (kept == 0)
+        state.SkipWithError("the scan kept no item");
+}
+
+BENCHMARK(BM_ArrangeTheMasterList)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_BareScanOfTheItems)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_MoveASliderKnobOneStop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_BareScanWithTheTimeBound)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    context();
+    bench::FigureReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n%d items in %d projects\n", bench::kStoreItems, bench::kStoreProjects);
+    const struct
+    {
+        const char* what;
+        const char* measured;
+        const char* bare;
+    } figures[] = {
+        {"arranging the master list", "BM_ArrangeTheMasterList", "BM_BareScanOfTheItems"},
+        {"a slider knob moved one stop", "BM_MoveASliderKnobOneStop", "BM_BareScanWithTheTimeBound"},
+    };
+    for (const auto& figure : figures) {
+        const auto measured = reporter.seconds(figure.measured);
+        const auto bare = reporter.seconds(figure.bare);
+        if (!measured || !bare)
+            continue;
+        const double ratio = *measured / *bare;
+        std::printf("%-30s %9.3f ms   bare scan %7.3f ms   ratio %6.2fx   target <= 3x: %s\n", figure.what,
+                    *measured * 1e3, *bare * 1e3, ratio, ratio <= 3.0 ? "met" : "MISSED");
+    }
+    benchmark::Shutdown();
+    return 0;
+}
