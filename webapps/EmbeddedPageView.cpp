@@ -170,6 +170,10 @@ void EmbeddedPageView::setCookie(const QByteArray& name, const QByteArray& value
 
 bool EmbeddedPageView::acceptNavigation(const QUrl& url, QWebEnginePage::NavigationType type)
 {
+    // The page's own address is where a reload from its script goes (as a redirect): fetched, it
+    // would replace the page with the server's; it counts as a reload.
+    if (url == m_baseUrl)
+        type = QWebEnginePage::NavigationTypeReload;
     return m_policy ? m_policy(url, type) : false;
 }
 

@@ -27,7 +27,7 @@ public:
     explicit EmbeddedPageView(const QStringList& messageNames, QWidget* parent = nullptr);
     ~EmbeddedPageView() override;
 
-    // True lets the navigation go on.
+    // True lets the navigation go on. A navigation to the page's own address comes as a reload.
     using NavigationPolicy = std::function<bool(const QUrl& url, QWebEnginePage::NavigationType type)>;
     void setNavigationPolicy(NavigationPolicy policy) { m_policy = std::move(policy); }
 

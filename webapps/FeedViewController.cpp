@@ -221,8 +221,6 @@ bool FeedViewController::decideNavigation(const QUrl& url, int type)
         QTimer::singleShot(0, this, &FeedViewController::loadPage);
         return false;
     }
-    if (url == feedBaseUrl())
-        return true;
     if (Utils::itemIDFromURL(url) || Utils::projectIDFromURL(url))
         selectObject(url);
     else

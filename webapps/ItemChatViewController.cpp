@@ -404,8 +404,6 @@ bool ItemChatViewController::decideNavigation(const QUrl& url, int type)
         QTimer::singleShot(0, this, &ItemChatViewController::loadPage);
         return false;
     }
-    if (url == chatBaseUrl())
-        return true;
     // A navigation to a local file never uploads it: only a file the user drops does, after asking.
     const QString path = url.path();
     if (!path.isEmpty() && path != QLatin1String("/")) {
