@@ -1,7 +1,11 @@
 #include "PageTestSupport.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QMouseEvent>
+#include <QProcess>
 
 namespace pagetest {
 
@@ -94,6 +98,83 @@ bool waitForPage(EmbeddedPageView* view)
     return testsupport::waitUntil(
         [&] { return view->isShowingLoadedPage() && evaluate(view, QStringLiteral("!!window.host")).toBool(); },
         std::chrono::seconds(20));
+}
+
+bool waitForScript(EmbeddedPageView* view, const QString& condition)
+{
+    return testsupport::waitUntil([&] { return evaluate(view, QStringLiteral("!!(%1)").arg(condition)).toBool(); },
+                                  std::chrono::seconds(20));
+}
+
+QRect elementRect(EmbeddedPageView* view, const QString& selector)
+{
+    const QByteArray quoted = QJsonDocument(QJsonArray{selector}).toJson(QJsonDocument::Compact);
+    const QVariantList box =
+        evaluate(view, QStringLiteral("(() => { const e = document.querySelector(%1); if (!e) return null;"
+                                      " const r = e.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()")
+                           .arg(QString::fromUtf8(quoted.mid(1, quoted.size() - 2))))
+            .toList();
+    if (box.size() != 4)
+        return {};
+    return QRectF(box[0].toDouble(), box[1].toDouble(), box[2].toDouble(), box[3].toDouble()).toRect();
+}
+
+bool waitForSettled(EmbeddedPageView* view, const QString& selector)
+{
+    QRect last = elementRect(view, selector);
+    return testsupport::waitUntil(
+        [&] {
+            testsupport::spinEventLoop(std::chrono::milliseconds(150));
+            const QRect now = elementRect(view, selector);
+            const bool settled = !now.isEmpty() && now == last;
+            last = now;
+            return settled;
+        },
+        std::chrono::seconds(10));
+}
+
+namespace {
+
+void mouse(EmbeddedPageView* view, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
+{
+    QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+    testsupport::spinEventLoop(std::chrono::milliseconds(20));
+}
+
+} // namespace
+
+void drag(EmbeddedPageView* view, QPoint from, QPoint to, int steps)
+{
+    mouse(view, QEvent::MouseMove, from, Qt::NoButton);
+    mouse(view, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    for (int step = 1; step <= steps; ++step)
+        mouse(view, QEvent::MouseMove, from + (to - from) * step / steps, Qt::LeftButton);
+    testsupport::spinEventLoop(std::chrono::milliseconds(100));
+    mouse(view, QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+QString pdfText(const QString& path)
+{
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(pdftotext.readAllStandardOutput());
+}
+
+int nonWhitePixels(const QImage& image, const QString& artifactName)
+{
+    QDir().mkpath(QStringLiteral(QUEXEL_TEST_ARTIFACTS));
+    image.save(QStringLiteral(QUEXEL_TEST_ARTIFACTS "/") + artifactName);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xffffff) != 0xffffff)
+                ++count;
+    return count;
 }
 
 void sendFromPage(EmbeddedPageView* view, const QString& name, const QString& body)

@@ -22,6 +22,8 @@
 #include "webapps/EmbeddedPageWindow.h"
 
 #include <QDateTime>
+#include <QImage>
+#include <QRect>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPrinter>
@@ -143,6 +145,18 @@ bool waitForCalls(EmbeddedPageView* view, const QString& name, int count = 1);
 // Sends a script message from the page as the page would.
 void sendFromPage(EmbeddedPageView* view, const QString& name, const QString& body = {});
 bool waitForPage(EmbeddedPageView* view);
+bool waitForScript(EmbeddedPageView* view, const QString& condition);
+
+// An element's box in the view (CSS pixels at zoom 1); empty when there is none.
+QRect elementRect(EmbeddedPageView* view, const QString& selector);
+// Waits until the element has stopped moving (animations and scrolling are over).
+bool waitForSettled(EmbeddedPageView* view, const QString& selector);
+// A drag with the mouse as a person makes it, on the widget that takes the view's input.
+void drag(EmbeddedPageView* view, QPoint from, QPoint to, int steps = 12);
+// The text of a PDF file (pdftotext); empty when it cannot be read.
+QString pdfText(const QString& path);
+// How many pixels differ from white; the picture is kept in the test artefacts under the name.
+int nonWhitePixels(const QImage& image, const QString& artifactName);
 
 // A store, a REST client signed in as ann@example.com (offline unless a test says otherwise), a
 // driven scheduler, scripted alerts and upload questions, the stand-in window, and a shown window
