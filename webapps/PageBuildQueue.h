@@ -27,8 +27,6 @@ public:
         });
     }
     void cancelWaiting() { m_pool.clear(); }
-    // Waits until no build runs (tests, and the queue's end).
-    void waitForDone() { m_pool.waitForDone(); }
 
 private:
     void start(std::function<void()> work);

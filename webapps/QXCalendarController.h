@@ -62,7 +62,6 @@ public:
     // Draws the shown projects' items anew (dropped while the page loads).
     void refresh();
     void setProjects(const QList<TODOList*>& projects) { m_projects = projects; }
-    const QList<TODOList*>& projects() const { return m_projects; }
     // The items drawn: those with a due date that pass the filter (a null one lets all through).
     void setItemsPredicate(const Predicate& filter);
 

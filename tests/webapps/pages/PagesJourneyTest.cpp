@@ -63,14 +63,15 @@ protected:
             home->setName(QStringLiteral("Home"));
             home->setState(0);
             review = storedItem(QStringLiteral("Review budget"), projectURI, thisMonth(10, 9, 30), {});
-            trip = storedItem(QStringLiteral("Plan trip"), projectURI, today(18), today(0));
+            // Away from today, whose line the chart draws across the bars.
+            trip = storedItem(QStringLiteral("Plan trip"), projectURI, fromToday(3, 18), fromToday(2, 0));
         });
         ASSERT_TRUE(context->save());
         window.listed = {home};
         window.filter = Predicate::key(QStringLiteral("state")) != 2 && Predicate::key(QStringLiteral("state")) != 3;
     }
 
-    static QDateTime today(int hour) { return QDateTime(QDate::currentDate(), QTime(hour, 0)); }
+    static QDateTime fromToday(int days, int hour) { return QDateTime(QDate::currentDate().addDays(days), QTime(hour, 0)); }
 
     TODOItem* storedItem(const QString& name, const QString& projectURI, const QDateTime& due, const QDateTime& start)
     {
@@ -168,12 +169,12 @@ TEST_F(PagesJourneyTest, MoveStretchReportAndCommentEndUpInTheStoreAndOnTheServe
                                          .toString());
     ASSERT_TRUE(waitForSettled(ganttPage, tripBar + QStringLiteral(" .bar")));
     const QRect handle = elementRect(ganttPage, tripBar + QStringLiteral(" .handle.right"));
-    const double dayWidth = elementRect(ganttPage, tripBar + QStringLiteral(" .bar")).width() / 1.0;
+    const double dayWidth = elementRect(ganttPage, tripBar + QStringLiteral(" .bar")).width() / 2.0;
     ASSERT_FALSE(handle.isEmpty());
     drag(ganttPage, handle.center(), handle.center() + QPoint(qRound(2 * dayWidth), 0));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return trip->dueDate() == today(18).addDays(2); }))
+    ASSERT_TRUE(testsupport::waitUntil([&] { return trip->dueDate() == fromToday(5, 18); }))
         << trip->dueDate().toString(Qt::ISODate).toStdString();
-    EXPECT_EQ(trip->startDate(), today(0));
+    EXPECT_EQ(trip->startDate(), fromToday(2, 0));
     sendEdits(trip);
 
     // The reports.
@@ -201,7 +202,7 @@ TEST_F(PagesJourneyTest, MoveStretchReportAndCommentEndUpInTheStoreAndOnTheServe
 
     // The store and the server hold both edits and the comment.
     EXPECT_EQ(review->dueDate(), thisMonth(13, 9, 30));
-    EXPECT_EQ(trip->dueDate(), today(18).addDays(2));
+    EXPECT_EQ(trip->dueDate(), fromToday(5, 18));
     EXPECT_EQ(serverDate(review, "dueDate"), review->dueDate());
     EXPECT_EQ(serverDate(trip, "dueDate"), trip->dueDate());
     EXPECT_EQ(review->edited_since(), 0);

@@ -101,6 +101,8 @@ protected:
 
 TEST_F(RealPagesTest, TheCalendarShowsTheItemsAnItemDraggedToAnotherDayIsStoredAndItPrints)
 {
+    // A name short enough to fit its day in print.
+    newItem(home, QStringLiteral("Tea"), thisMonth(24, 16), 1004);
     auto* calendar = show(new CalendarViewController(services));
     calendar->setRepresentedObject({home});
     EmbeddedPageView* view = calendar->calendar().webView();
@@ -124,11 +126,13 @@ TEST_F(RealPagesTest, TheCalendarShowsTheItemsAnItemDraggedToAnotherDayIsStoredA
 
     // Printing goes through the page's print layout into the file the user picks.
     window.saveAnswer = folder.file(QStringLiteral("Calendar.pdf"));
+    QSignalSpy printed(view->page(), &QWebEnginePage::pdfPrintingFinished);
     calendar->print();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return QFile(*window.saveAnswer).size() > 0; }, std::chrono::seconds(30)));
-    const QString printed = pdfText(*window.saveAnswer);
-    EXPECT_TRUE(printed.contains(QDate::currentDate().toString(QStringLiteral("MMMM yyyy")))) << printed.toStdString();
-    EXPECT_TRUE(printed.contains(QStringLiteral("Fix roof"))) << printed.toStdString();
+    ASSERT_TRUE(printed.wait(30000));
+    EXPECT_TRUE(printed.first().at(1).toBool());
+    const QString text = pdfText(*window.saveAnswer);
+    EXPECT_TRUE(text.contains(QDate::currentDate().toString(QStringLiteral("MMMM yyyy")))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Tea"))) << text.toStdString();
 }
 
 TEST_F(RealPagesTest, TheReportsShowTheListedProjectsAndPrint)
