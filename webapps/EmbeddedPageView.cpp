@@ -82,11 +82,11 @@ EmbeddedPageView::EmbeddedPageView(const QStringList& messageNames, QWidget* par
     channelScript.setWorldId(QWebEngineScript::MainWorld);
     channelScript.setRunsOnSubFrames(false);
     m_page->scripts().insert(channelScript);
-    m_channel = new QWebChannel(this);
-    m_host = new HostObject(this);
-    m_host->setParent(m_channel);
-    m_channel->registerObject(QStringLiteral("pageHost"), m_host);
-    m_page->setWebChannel(m_channel, QWebEngineScript::MainWorld);
+    auto* channel = new QWebChannel(this);
+    auto* host = new HostObject(this);
+    host->setParent(channel);
+    channel->registerObject(QStringLiteral("pageHost"), host);
+    m_page->setWebChannel(channel, QWebEngineScript::MainWorld);
 
     connect(m_page, &QWebEnginePage::newWindowRequested, this,
             [this](QWebEngineNewWindowRequest& request) { Q_EMIT newWindowRequested(request.requestedUrl()); });

@@ -9,7 +9,6 @@
 #include <functional>
 
 class JavaScriptCall;
-class QWebChannel;
 
 // The one way the program shows its embedded pages: a web view whose page is one of the program's
 // page files, loaded as text with a sync-server address as base so that the page's relative
@@ -18,8 +17,8 @@ class QWebChannel;
 // The page talks to the program over a web channel with one object, "pageHost", whose methods each
 // take one text. The channel's script runs in the main frame only, and a message is taken only
 // under one of the names the page's controller listed and only while the view shows the page it
-// loaded. Every navigation other than the view's own loads goes to the controller's policy, and no
-// page ever gets a new window: the request is handed to the controller instead.
+// loaded. Every navigation other than the view's own loads goes to the controller's policy (which
+// lets none through), and no page ever gets a new window: the request is handed to the controller.
 class EmbeddedPageView : public QWebEngineView
 {
     Q_OBJECT
@@ -66,8 +65,6 @@ private:
 
     QStringList m_messageNames;
     Page* m_page = nullptr;
-    QWebChannel* m_channel = nullptr;
-    HostObject* m_host = nullptr;
     NavigationPolicy m_policy;
     QUrl m_baseUrl;
     bool m_takesMessages = false;

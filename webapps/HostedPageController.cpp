@@ -215,15 +215,10 @@ void HostedPageController::deliverInBackground(std::function<QString()> buildScr
 
 bool HostedPageController::decideNavigation(const QUrl& url, int type)
 {
-    switch (type) {
-    case QWebEnginePage::NavigationTypeReload:
+    if (type == QWebEnginePage::NavigationTypeReload) {
         // A reload in the page would lose its scripts and data: the page is loaded anew instead.
         QTimer::singleShot(0, this, &HostedPageController::forceReload);
         return false;
-    case QWebEnginePage::NavigationTypeOther:
-        return true;
-    default:
-        break;
     }
     if (!followPageLink(url))
         PageLinks::follow(url, *m_services.window);

@@ -372,15 +372,10 @@ void QXCalendarController::printCalendar()
 
 bool QXCalendarController::decideNavigation(const QUrl& url, int type)
 {
-    switch (type) {
-    case QWebEnginePage::NavigationTypeReload:
+    if (type == QWebEnginePage::NavigationTypeReload) {
         // A reload in the page would lose the page's script: the page file is loaded anew instead.
         QTimer::singleShot(0, this, &QXCalendarController::restart);
         return false;
-    case QWebEnginePage::NavigationTypeOther:
-        return true;
-    default:
-        break;
     }
     // The page's item links ("/native/api/v1/item/..." and ".../itemidd/...") stand for its selection.
     if (url.toString().contains(QLatin1String("item")))
