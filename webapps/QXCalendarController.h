@@ -5,10 +5,10 @@
 #include "webapps/EmbeddedPageView.h"
 
 #include <QHash>
-#include <QSet>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <memory>
