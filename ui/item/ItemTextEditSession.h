@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QXRestManager;
+class TODOItem;
+
+// The three steps every text edit of the item panel runs, so that no merge of server data
+// overwrites what the user is typing: at its begin the selected items go into the REST client's
+// editing hold under the control's component name and the shown item's version is remembered; at
+// every change they are held again; at its end the text is committed, the version is put back, the
+// items are marked edited where needed and the hold of the component is released.
+class ItemTextEditSession
+{
+public:
+    // The component names of the item panel's text controls.
+    static const QString kTitleComponent;      // "nameTextViewItemViewController"
+    static const QString kLinkComponent;       // "linkTextFieldItemViewController"
+    static const QString kOwnerEmailComponent; // "ownerEmailTextFieldItemViewController"
+
+    ItemTextEditSession(QXRestManager& rest, QString componentName);
+
+    bool isEditing() const { return m_editing; }
+    void begin(TODOItem* shown, const QList<TODOItem*>& selected);
+    void change(const QList<TODOItem*>& selected);
+    // Runs `commit` (which writes the text), then the closing steps. Nothing without a begin.
+    void end(const QList<TODOItem*>& selected, const std::function<void()>& commit = {});
+
+private:
+    QXRestManager& m_rest;
+    QString m_component;
+    bool m_editing = false;
+    // The version is put back on the item whose edit began, even when the selection moved on.
+    TODOItem* m_editedItem = nullptr;
+    std::optional<qint64> m_editedVersionID;
+};
