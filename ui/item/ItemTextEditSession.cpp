@@ -27,27 +27,34 @@ void ItemTextEditSession::begin(TODOItem* shown, const QList<TODOItem*>& selecte
     m_editedItem = shown;
     m_editedVersionID = shown && shown->hasValueAt(TODOItem::versionIDAttribute)
         ? std::optional<qint64>(shown->versionID()) : std::nullopt;
-    if (!selected.isEmpty())
-        m_rest.setEditingObjects(objects(selected), m_component);
+    m_held.clear();
+    change(selected);
 }
 
 void ItemTextEditSession::change(const QList<TODOItem*>& selected)
 {
-    if (!selected.isEmpty())
-        m_rest.setEditingObjects(objects(selected), m_component);
+    if (selected.isEmpty())
+        return;
+    for (TODOItem* item : selected)
+        if (!m_held.contains(item))
+            m_held.append(item);
+    m_rest.setEditingObjects(objects(selected), m_component);
 }
 
-void ItemTextEditSession::end(const QList<TODOItem*>& selected, const std::function<void()>& commit)
+void ItemTextEditSession::end(const Commit& commit)
 {
     if (!m_editing)
         return;
     m_editing = false;
+    TODOItem* edited = m_editedItem && !m_editedItem->isDeleted() ? m_editedItem : nullptr;
+    QList<TODOItem*> held = std::exchange(m_held, {});
+    held.removeIf([](const TODOItem* item) { return item->isDeleted(); });
     if (commit)
-        commit();
-    if (m_editedItem && !m_editedItem->isDeleted() && m_editedVersionID)
-        m_editedItem->setVersionID(*m_editedVersionID);
+        commit(edited, held);
+    if (edited && m_editedVersionID)
+        edited->setVersionID(*m_editedVersionID);
     m_editedItem = nullptr;
     m_editedVersionID.reset();
-    m_rest.markAsEditedIfNeeded(objects(selected));
+    m_rest.markAsEditedIfNeeded(objects(held));
     m_rest.setEditingObjects({}, m_component);
 }

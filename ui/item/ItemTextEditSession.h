@@ -14,7 +14,8 @@ class TODOItem;
 // overwrites what the user is typing: at its begin the selected items go into the REST client's
 // editing hold under the control's component name and the shown item's version is remembered; at
 // every change they are held again; at its end the text is committed, the version is put back, the
-// items are marked edited where needed and the hold of the component is released.
+// items are marked edited where needed and the hold of the component is released. The end reaches
+// the item whose edit began even when the selection has moved on meanwhile.
 class ItemTextEditSession
 {
 public:
@@ -28,14 +29,16 @@ public:
     bool isEditing() const { return m_editing; }
     void begin(TODOItem* shown, const QList<TODOItem*>& selected);
     void change(const QList<TODOItem*>& selected);
-    // Runs `commit` (which writes the text), then the closing steps. Nothing without a begin.
-    void end(const QList<TODOItem*>& selected, const std::function<void()>& commit = {});
+    // Runs `commit` (which writes the text) with the item whose edit began and the items held, then
+    // the closing steps for the items held. Nothing without a begin.
+    using Commit = std::function<void(TODOItem* edited, const QList<TODOItem*>& held)>;
+    void end(const Commit& commit = {});
 
 private:
     QXRestManager& m_rest;
     QString m_component;
     bool m_editing = false;
-    // The version is put back on the item whose edit began, even when the selection moved on.
+    QList<TODOItem*> m_held;
     TODOItem* m_editedItem = nullptr;
     std::optional<qint64> m_editedVersionID;
 };
