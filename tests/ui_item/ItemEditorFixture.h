@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TextPrinting.h"
+
 #include "support/ManualClock.h"
 #include "support/ManualScheduler.h"
 #include "support/ScriptedAlertPresenter.h"
@@ -24,21 +26,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
-inline void PrintTo(const QStringList& texts, std::ostream* out)
-{
-    *out << '{' << texts.join(QStringLiteral(" | ")).toStdString() << '}';
-}
-
-inline void PrintTo(const QDateTime& date, std::ostream* out)
-{
-    *out << date.toLocalTime().toString(Qt::ISODate).toStdString();
-}
 
 // A store, a REST client on it (editing hold, edit marking; no server), the active list's array
 // controller that editors take as their represented object, a driven clock, scripted alerts and a
