@@ -8,6 +8,7 @@
 #include "support/TestSupport.h"
 
 #include "model/MyDocument.h"
+#include "platform/Analytics.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "platform/ObjectContext.h"
@@ -19,6 +20,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -85,6 +89,30 @@ protected:
         window.show();
         QApplication::setActiveWindow(&window);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    // Usage events from now on go to a log of this test, read back by recordedEvents().
+    void startRecordingEvents()
+    {
+        Analytics::setLogFile(folder.file(QStringLiteral("analytics.log")));
+        Analytics::stopSession();
+        UserDefaults::standardUserDefaults().registerDefaults(
+            {{QString::fromLatin1(Analytics::kAnalyticsKeyDefault), QStringLiteral("test")}});
+        Analytics::startSession();
+    }
+
+    QStringList recordedEvents() const
+    {
+        QFile log(folder.file(QStringLiteral("analytics.log")));
+        QStringList events;
+        if (!log.open(QIODevice::ReadOnly))
+            return events;
+        for (const QByteArray& line : log.readAll().split('\n')) {
+            const QString event = QJsonDocument::fromJson(line).object().value(QStringLiteral("event")).toString();
+            if (!event.isEmpty())
+                events.append(event);
+        }
+        return events;
     }
 
     static void saveGrab(QWidget* widget, const QString& name)
