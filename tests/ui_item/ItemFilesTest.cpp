@@ -267,6 +267,7 @@ TEST_F(ItemFilesTest, RenamesAreConfirmedAndOneRunsAtATime)
     EXPECT_EQ(a->filename(), QStringLiteral("a.txt"));
 
     alerts.answers = {AlertPresenter::kSecondButton}; // "Yes"
+    server.failures().delayNext("POST", "file/*/rename/", std::chrono::milliseconds(300)); // still running below
     a->setFilename(QStringLiteral("y.txt"));
     panel->filenameRenamed(a, QStringLiteral("a.txt"));
     testsupport::spinEventLoop();
