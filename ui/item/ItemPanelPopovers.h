@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/widgets/Popover.h"
+#include "ui/item/ItemInfoViewController.h"
 
 #include <QObject>
 #include <QPointer>
@@ -8,7 +9,6 @@
 
 class ArrayController;
 class IKBViewController;
-class ItemInfoViewController;
 class ItemTagController;
 class ObjectContext;
 class QWidget;
