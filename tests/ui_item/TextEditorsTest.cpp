@@ -137,6 +137,28 @@ TEST_F(TextEditorsTest, NotesAreWrittenWhenEditingEndsUnderTheHold)
     EXPECT_EQ(notes.editingText(), QString());
 }
 
+TEST_F(TextEditorsTest, ALinkInTheNotesOpensWithAClick)
+{
+    NotesViewController notes(*rest);
+    layout->addWidget(&notes);
+    notes.setRepresentedObject(&list);
+    QList<QUrl> opened;
+    notes.setLinkOpener([&](const QUrl& link) { opened.append(link); });
+    item->setDescriptionText(QStringLiteral("Tickets: https://example.org/rome and more"));
+    showWindow();
+    notes.focus();
+    QTextEdit* view = notes.notesTextView();
+
+    QTextCursor onLink(view->document());
+    onLink.setPosition(15);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->cursorRect(onLink).center());
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/rome"))});
+    QTextCursor onText(view->document());
+    onText.setPosition(3);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->cursorRect(onText).center());
+    EXPECT_EQ(opened.size(), 1) << "plain text places the caret";
+}
+
 TEST_F(TextEditorsTest, TextsStopAtTwentyThousandCharactersWithOneAlertPerItem)
 {
     NotesViewController notes(*rest);
