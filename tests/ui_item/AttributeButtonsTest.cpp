@@ -211,6 +211,7 @@ TEST_F(AttributeButtonsTest, TheProgressSliderShowsWhileMovingAndAppliesOnReleas
     progress.show();
     EXPECT_EQ(progress.slider()->value(), 9);
     EXPECT_EQ(progress.textField()->text(), QStringLiteral("45% Completed"));
+    saveGrab(&progress, QStringLiteral("item-progress-popover"));
 
     // Keys move the slider for display only.
     progress.slider()->setFocus();

@@ -226,6 +226,7 @@ TEST_F(DateEditorsTest, ADateFieldOpensOnePopoverStartingAtItsDate)
     ASSERT_NE(field->dateAndTimePopover(), nullptr);
     EXPECT_TRUE(field->dateAndTimePopover()->isShown());
     EXPECT_EQ(field->dateAndTimeViewController()->datePicker()->dateTime(), at(20, 9));
+    saveGrab(field->dateAndTimePopover(), QStringLiteral("date-field-popover"));
     Popover* popover = field->dateAndTimePopover();
     field->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(field->dateAndTimePopover(), popover) << "one popover";

@@ -8,6 +8,7 @@
 #include "ui/item/ItemTagController.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -88,6 +89,8 @@ TEST_F(ItemTagEditorTest, MultipleItemTaggingAsksOnceAndNoKeepsEveryItemAsItWas)
     editor->setRepresentedObject({first, second});
     EXPECT_EQ(field->tokens(), (QStringList{"alpha", "beta"}));
 
+    QDir().mkpath(QStringLiteral(QUEXEL_TEST_ARTIFACTS));
+    window.grab().save(QStringLiteral(QUEXEL_TEST_ARTIFACTS "/item-tag-field.png"));
     alerts.answers = {AlertPresenter::kFirstButton}; // "No"
     removeLastTokenAndLeave();
     ASSERT_EQ(alerts.messages(), QStringList{"Multiple item tagging"});
