@@ -20,11 +20,34 @@ void UndoManager::registerUndo(Step step)
 
 void UndoManager::endGroup()
 {
-    if (m_mode != Mode::Normal || m_open.empty())
+    if (m_mode != Mode::Normal || m_groupingDepth > 0 || m_open.empty())
         return;
     m_undoStack.push_back(std::move(m_open));
     m_open.clear();
     Q_EMIT changed();
+}
+
+void UndoManager::beginUndoGrouping()
+{
+    if (m_groupingDepth == 0)
+        endGroup();
+    ++m_groupingDepth;
+}
+
+void UndoManager::endUndoGrouping()
+{
+    if (m_groupingDepth == 0)
+        return;
+    if (--m_groupingDepth == 0)
+        endGroup();
+}
+
+void UndoManager::discardUndoGrouping()
+{
+    if (m_groupingDepth == 0)
+        return;
+    if (--m_groupingDepth == 0 && m_mode == Mode::Normal)
+        m_open.clear();
 }
 
 bool UndoManager::canUndo() const

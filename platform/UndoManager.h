@@ -6,9 +6,11 @@
 #include <vector>
 
 // Undo and redo of user edits. Steps registered between two ends of a group form one undo step;
-// the object context ends a group at every change event. While registration is switched off
-// (merges of server data), nothing is recorded. Undoing runs a group's steps backwards; the steps
-// they register in turn form the matching redo group.
+// the object context ends a group at every change event. A command whose changes span several
+// change events (it makes an item, then fills and places it) opens a grouping around them, so that
+// they are undone as one step. While registration is switched off (merges of server data), nothing
+// is recorded. Undoing runs a group's steps backwards; the steps they register in turn form the
+// matching redo group.
 class UndoManager : public QObject
 {
     Q_OBJECT
@@ -23,7 +25,17 @@ public:
     bool isUndoRegistrationEnabled() const { return m_disabled == 0; }
 
     void registerUndo(Step step);
+    // Ends the open group; nothing while a grouping is open.
     void endGroup();
+
+    // Everything registered from here to the matching endUndoGrouping forms one undo step. Groupings
+    // nest: the outermost one decides. What was registered before the grouping stays a step of its own.
+    void beginUndoGrouping();
+    void endUndoGrouping();
+    // Ends the outermost grouping and forgets what was registered in it (a command that came to
+    // nothing, so there is nothing to undo); inside a nested grouping it only ends that one.
+    void discardUndoGrouping();
+    bool isGrouping() const { return m_groupingDepth > 0; }
 
     bool canUndo() const;
     bool canRedo() const;
@@ -42,9 +54,32 @@ private:
     void runGroup(Group group, Mode mode);
 
     int m_disabled = 0;
+    int m_groupingDepth = 0;
     Mode m_mode = Mode::Normal;
     Group m_open;
     Group m_collecting; // steps registered while undoing or redoing
     std::vector<Group> m_undoStack;
     std::vector<Group> m_redoStack;
+};
+
+// One undo step for whatever is changed while it lives (a grouping of the undo manager, when there
+// is one).
+class UndoGrouping
+{
+public:
+    explicit UndoGrouping(UndoManager* manager) : m_manager(manager)
+    {
+        if (m_manager)
+            m_manager->beginUndoGrouping();
+    }
+    ~UndoGrouping()
+    {
+        if (m_manager)
+            m_manager->endUndoGrouping();
+    }
+    UndoGrouping(const UndoGrouping&) = delete;
+    UndoGrouping& operator=(const UndoGrouping&) = delete;
+
+private:
+    UndoManager* m_manager;
 };
