@@ -2,6 +2,23 @@
 
 #include "model/ItemRecurrence.h"
 #include "model/TODOItem.h"
+#include "platform/ObjectContext.h"
+#include "platform/UndoManager.h"
+
+TODOItem* ItemLifecycle::makeItem(ObjectContext* context, const std::function<TODOItem*()>& make)
+{
+    UndoManager* undo = context ? context->undoManager() : nullptr;
+    if (undo)
+        undo->disableUndoRegistration();
+    TODOItem* item = make();
+    if (undo) {
+        undo->enableUndoRegistration();
+        // By its URI: the step may outlive the object.
+        if (item)
+            undo->registerUndo([context, uri = item->objectID()] { markAsTrashed(TODOItem::findWithObjectID(uri, context)); });
+    }
+    return item;
+}
 
 TODOItem* ItemLifecycle::markWithCompletionPercentage(TODOItem* item, int percentage, DataModelProtocol& model,
                                                       const QDateTime& now)

@@ -1,6 +1,9 @@
 #include "model/ItemRecurrence.h"
 
 #include "model/DataModelProtocol.h"
+#include "model/ItemLifecycle.h"
+#include "model/ItemTag.h"
+#include "model/TagManager.h"
 #include "model/TODOItem.h"
 #include "model/Utils.h"
 
@@ -58,18 +61,24 @@ TODOItem* ItemRecurrence::performRecurrence(TODOItem* item, DataModelProtocol& m
     if (until.isValid() && nextDue.toLocalTime().date() > until.toLocalTime().date())
         return nullptr;
 
-    TODOItem* next = model.newItemToCopy(item->context());
-    next->setList(item->list());
-    item->copyTo(next, false, true, false, false);
-    next->resetIDs();
-    next->setParentID(item->id_());
+    TODOItem* next = ItemLifecycle::makeItem(item->context(), [&] {
+        TODOItem* made = model.newItemToCopy(item->context());
+        made->setList(item->list());
+        item->copyTo(made, false, false, false, false);
+        made->resetIDs();
+        // Through the tag manager, so that the tags reach the server too.
+        for (const ItemTag* tag : item->tags())
+            TagManager::sharedInstance().addTagName(tag->name(), made);
+        made->setParentID(item->id_());
+        made->setChildID(0);
+        made->setCreationDate(now);
+        made->setCompletionDate(QDateTime());
+        made->setCompletionPercentage(0);
+        made->setDueDate(nextDue);
+        made->setStartDate(nextStart);
+        made->setState(0);
+        return made;
+    });
     item->setChildID(next->id_());
-    next->setChildID(0);
-    next->setCreationDate(now);
-    next->setCompletionDate(QDateTime());
-    next->setCompletionPercentage(0);
-    next->setDueDate(nextDue);
-    next->setStartDate(nextStart);
-    next->setState(0);
     return next;
 }

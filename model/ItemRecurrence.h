@@ -29,6 +29,7 @@ public:
     // a daylight-saving change skips on the new day moves on by the length of the skip.
     static QDateTime advance(const QDateTime& date, const Period& period);
     // Makes the next occurrence of a completed item when the item repeats, has not recurred yet and
-    // its next due date falls on or before the day of its until date. Returns it, or null.
+    // its next due date falls on or before the day of its until date. Returns it, or null. Undoing
+    // the completion trashes the occurrence (ItemLifecycle::makeItem).
     static TODOItem* performRecurrence(TODOItem* item, DataModelProtocol& model, const QDateTime& now);
 };

@@ -20,7 +20,9 @@ void UndoManager::registerUndo(Step step)
 
 void UndoManager::endGroup()
 {
-    if (m_mode != Mode::Normal || m_groupingDepth > 0 || m_open.empty())
+    if (m_groupingDepth > 0)
+        return;
+    if (m_mode != Mode::Normal || m_open.empty())
         return;
     m_undoStack.push_back(std::move(m_open));
     m_open.clear();

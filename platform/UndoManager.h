@@ -6,11 +6,9 @@
 #include <vector>
 
 // Undo and redo of user edits. Steps registered between two ends of a group form one undo step;
-// the object context ends a group at every change event. A command whose changes span several
-// change events (it makes an item, then fills and places it) opens a grouping around them, so that
-// they are undone as one step. While registration is switched off (merges of server data), nothing
-// is recorded. Undoing runs a group's steps backwards; the steps they register in turn form the
-// matching redo group.
+// the object context ends a group at every change event. While registration is switched off
+// (merges of server data), nothing is recorded. Undoing runs a group's steps backwards; the steps
+// they register in turn form the matching redo group.
 class UndoManager : public QObject
 {
     Q_OBJECT
@@ -28,8 +26,10 @@ public:
     // Ends the open group; nothing while a grouping is open.
     void endGroup();
 
-    // Everything registered from here to the matching endUndoGrouping forms one undo step. Groupings
-    // nest: the outermost one decides. What was registered before the grouping stays a step of its own.
+    // A command whose changes span several change events (it makes an item, then fills and
+    // places it) opens a grouping around them: everything registered until the matching
+    // endUndoGrouping forms one undo step. Groupings nest: the outermost one decides. What was
+    // registered before a grouping began stays a step of its own.
     void beginUndoGrouping();
     void endUndoGrouping();
     // Ends the outermost grouping and forgets what was registered in it (a command that came to
@@ -54,10 +54,10 @@ private:
     void runGroup(Group group, Mode mode);
 
     int m_disabled = 0;
-    int m_groupingDepth = 0;
     Mode m_mode = Mode::Normal;
     Group m_open;
     Group m_collecting; // steps registered while undoing or redoing
+    int m_groupingDepth = 0;
     std::vector<Group> m_undoStack;
     std::vector<Group> m_redoStack;
 };

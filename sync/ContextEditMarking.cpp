@@ -3,6 +3,7 @@
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "platform/ObjectContext.h"
+#include "platform/Scheduler.h"
 #include "platform/UndoManager.h"
 #include "sync/QXRemindersManager.h"
 #include "sync/QXRestManager.h"
@@ -10,12 +11,6 @@
 ContextEditMarking::ContextEditMarking(ObjectContext* context, QXRestManager* restManager, QObject* parent)
     : QObject(parent), m_context(context), m_restManager(restManager)
 {
-    m_sendTimer.setSingleShot(true);
-    m_sendTimer.setInterval(kSendDelayMs);
-    connect(&m_sendTimer, &QTimer::timeout, this, [this] {
-        m_restManager->fireSendModifiedItems();
-        m_restManager->fireSendModifiedProjects();
-    });
     if (m_context && m_context->undoManager() && m_context->undoManager()->isUndoRegistrationEnabled())
         m_connection = connect(m_context, &ObjectContext::objectsDidChange, this, &ContextEditMarking::markChanges);
 }
@@ -56,6 +51,25 @@ void ContextEditMarking::markChanges(const ObjectChanges& changes)
         }
     if (candidates.isEmpty())
         return;
+    // The marks are bookkeeping, not edits: undo passes over them, and an undone edit is sent too.
+    UndoManager* undo = m_context ? m_context->undoManager() : nullptr;
+    if (undo)
+        undo->disableUndoRegistration();
     m_restManager->markAsEditedIfNeeded(candidates);
-    m_sendTimer.start();
+    if (undo)
+        undo->enableUndoRegistration();
+    // An object marked before (and not sent yet) asks for a send as well.
+    bool sendProjects = false;
+    bool sendItems = false;
+    for (const ManagedObject* object : std::as_const(candidates)) {
+        if (object->isDeleted() || object->value(QStringLiteral("edited_since")).toLongLong() == 0)
+            continue;
+        (object->entity().name() == TODOList::entityName() ? sendProjects : sendItems) = true;
+    }
+    Scheduler& scheduler = m_restManager->scheduler();
+    if (sendProjects)
+        scheduler.callAfter(std::chrono::milliseconds(kSendDelayMs), this,
+                            [this] { m_restManager->fireSendModifiedProjects(); });
+    if (sendItems)
+        scheduler.callAfter(std::chrono::milliseconds(kSendDelayMs), this, [this] { m_restManager->fireSendModifiedItems(); });
 }

@@ -5,7 +5,6 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 
 class ObjectContext;
 class QXRestManager;
@@ -13,9 +12,11 @@ struct ObjectChanges;
 
 // Marks the user's changes to projects, items and reminders for upload: while undo registration is
 // on, every change event of the main context hands its changed projects and items to the REST
-// client's edit marking, its reminders to the reminder uploader, and asks for a send three seconds
-// later. Merges switch it off through the merge bracket,
-// so merged values are never taken for user edits.
+// client's edit marking, its reminders to the reminder uploader, and asks the project loop and the
+// item loop to send three seconds later (each only when a project or an item of the event is
+// marked). Merges switch it off through the merge bracket, so merged values are never taken for
+// user edits. The main window owns the program's instance; the REST client keeps one of its own
+// until then. The wait runs on the REST client's scheduler.
 class ContextEditMarking : public QObject, public UndoRegistrationSwitch
 {
     Q_OBJECT
@@ -35,5 +36,4 @@ private:
     QPointer<ObjectContext> m_context;
     QXRestManager* m_restManager;
     QMetaObject::Connection m_connection;
-    QTimer m_sendTimer;
 };

@@ -262,6 +262,7 @@ public:
     void setCollaborationHooks(CollaborationHooks hooks) { m_collaboration = std::move(hooks); }
     // Where the waits run (tests run them by hand) and where the random parts of the waits come from.
     void setScheduler(Scheduler& scheduler);
+    Scheduler& scheduler() const { return *m_scheduler; }
     void setRandom(SyncRandom random);
 
     // Starts instant sync; a date first sets every polling date to it (the start of a full sync).

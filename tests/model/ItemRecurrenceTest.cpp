@@ -7,6 +7,8 @@
 #include "model/ItemTag.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
+#include "model/TagManager.h"
+#include "platform/UndoManager.h"
 #include "support/ScopedTimeZone.h"
 
 namespace {
@@ -161,6 +163,7 @@ TEST_F(ItemLifecycleTest, CompletingARepeatingItemMakesItsNextOccurrence)
     EXPECT_FALSE(next->hasValueAt(TODOItem::versionIDAttribute));
     EXPECT_NE(next->id_(), item->id_());
     EXPECT_EQ(next->getTagNames(), QStringList{QStringLiteral("home")});
+    EXPECT_EQ(TagManager::queuedChanges(next).size(), 1) << "the tag is sent once the occurrence is on the server";
     EXPECT_TRUE(next->files().isEmpty());
     EXPECT_EQ(item->files().size(), 1);
 }
@@ -227,6 +230,34 @@ TEST_F(ItemLifecycleTest, AChainOfOccurrencesFallsOnEveryNextDay)
             }
         }
     }
+}
+
+// Undoing a completion takes the occurrence to the trash (a change the server hears of) and lets
+// the item recur again; redoing brings the occurrence back.
+TEST_F(ItemLifecycleTest, UndoingACompletionTrashesItsOccurrence)
+{
+    TODOItem* item = repeatingItem(QStringLiteral("Daily"), local(2024, 3, 5, 17));
+    context->processPendingChanges();
+    UndoManager* undo = context->undoManager();
+    undo->removeAllActions();
+
+    TODOItem* next = complete(item);
+    ASSERT_NE(next, nullptr);
+    context->processPendingChanges();
+    undo->undo();
+    context->processPendingChanges();
+    EXPECT_EQ(item->state(), 0);
+    EXPECT_EQ(item->childID(), 0);
+    EXPECT_FALSE(next->isDeleted());
+    EXPECT_EQ(next->state(), 2);
+    EXPECT_EQ(next->dueDate().toLocalTime(), local(2024, 3, 6, 17)) << "the occurrence keeps what it was made with";
+    EXPECT_FALSE(undo->canUndo());
+
+    undo->redo();
+    context->processPendingChanges();
+    EXPECT_EQ(item->state(), 1);
+    EXPECT_EQ(item->childID(), next->id_());
+    EXPECT_EQ(next->state(), 0);
 }
 
 TEST_F(ItemLifecycleTest, CompletionPercentagesCompleteOrReopen)
