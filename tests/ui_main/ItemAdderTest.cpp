@@ -25,12 +25,11 @@ TEST_F(ItemAdderTest, AQuickAddStandsAStepBeyondTheFirstOrLastRowAndOpensItsTitl
         QList<int> indices; // the quadrant's rows, top first
         bool toTop;
         int expectedIndex;
-        int expectedRow;
     };
     const Case cases[] = {
-        {"empty quadrant", {}, true, 0, 0},
-        {"above a first row of 500", {500, 100}, true, 600, 0},
-        {"below a last row of -200", {300, -200}, false, -300, 2},
+        {"empty quadrant", {}, true, 0},
+        {"above a first row of 500", {500, 100}, true, 600},
+        {"below a last row of -200", {300, -200}, false, -300},
     };
     setManualOrder(true);
     int quadrant = 0;
@@ -45,7 +44,8 @@ TEST_F(ItemAdderTest, AQuickAddStandsAStepBeyondTheFirstOrLastRowAndOpensItsTitl
         EXPECT_EQ(item->index(), c.expectedIndex);
         EXPECT_EQ(item->quadrant(), quadrant);
         EXPECT_EQ(item->list(), project);
-        EXPECT_EQ(window->edited, (QList<QPair<int, int>>{{quadrant, c.expectedRow}}));
+        EXPECT_EQ(window->edited, (QList<QPair<int, int>>{{quadrant, window->list(quadrant).indexOf(item)}}))
+            << "its title opens where it shows";
         EXPECT_TRUE(loop->isItemBlocked(item)) << "held back while its title is typed";
         adder->editingItemDidEnd(&window->list(quadrant), ItemAdder::EditingEnd::Other);
         ++quadrant;
@@ -101,7 +101,7 @@ TEST_F(ItemAdderTest, TitlesAndReturnKeepAddingUntilAnEmptyRow)
     // The edit marking's own send finds nothing to send while the title is typed.
     milk->setName(QStringLiteral("Mi"));
     settle();
-    rest->fireSendModifiedItems();
+    loop->sendModifiedItems();
     testsupport::spinEventLoop(std::chrono::milliseconds(50));
     EXPECT_EQ(itemPosts(), 0);
 

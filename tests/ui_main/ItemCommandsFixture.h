@@ -139,7 +139,7 @@ protected:
         filterServices.defaults = defaults.get();
         filterServices.context = context;
         filterServices.scheduler = &scheduler;
-        filterServices.clock = &clock;
+        filterServices.clock = &Clock::system(); // items are made at the real time
         filterServices.alerts = alerts.get();
         filterServices.signedInUser = [] { return std::optional<User>(); };
         filterServices.collaborators = [](std::function<void(const QList<User>&)>) { return QList<User>(); };
@@ -156,7 +156,7 @@ protected:
         services.defaults = defaults.get();
         services.alerts = alerts.get();
         services.scheduler = &scheduler;
-        services.clock = &clock;
+        services.clock = &Clock::system();
         suggestion = std::make_unique<ManualSortingSuggestion>(*defaults, *alerts, scheduler);
         adder = std::make_unique<ItemAdder>(services, *suggestion);
         commands = std::make_unique<ItemCommands>(services, *suggestion);
@@ -186,6 +186,7 @@ protected:
         TODOItem* item = nullptr;
         rest->processPendingChangesDisablingRegistrationWithBlock([&] {
             item = document->newItemForProject(in ? in : project, name, quadrant, index);
+            item->setState(0);
             item->setServerID(nextServerID++);
             item->setVersionID(1);
         });

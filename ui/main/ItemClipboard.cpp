@@ -10,6 +10,7 @@
 #include "platform/Analytics.h"
 #include "platform/ObjectContext.h"
 #include "platform/Scheduler.h"
+#include "platform/UserDefaults.h"
 #include "platform/UndoManager.h"
 #include "platform/widgets/ArrayController.h"
 #include "ui/main/ItemCommands.h"
@@ -139,11 +140,19 @@ void ItemClipboard::paste()
             pasted.append(item);
         }
         list->clearSelection();
-        // Every pasted item shows.
-        const Predicate& filter = list->filterPredicate();
-        if (!filter.isNull()
-            && std::any_of(pasted.cbegin(), pasted.cend(), [&filter](const TODOItem* item) { return !filter.evaluate(*item); }))
+        // Every pasted item shows: the filters are cleared, and when the cleared filter (open items)
+        // still hides some, every item is shown.
+        const auto someHidden = [list, &pasted] {
+            const Predicate& filter = list->filterPredicate();
+            return !filter.isNull() && std::any_of(pasted.cbegin(), pasted.cend(), [&filter](const TODOItem* item) {
+                return !filter.evaluate(*item);
+            });
+        };
+        if (someHidden()) {
             m_services.host->resetAllFilters();
+            if (someHidden())
+                m_services.defaults->setValue(ItemFilter::kItemFilterState, 0);
+        }
         for (TODOItem* item : pasted) {
             if (position >= 0 && list->count() > 0)
                 list->insertObject(item, position++);
