@@ -169,6 +169,20 @@ TEST_F(ItemAdderTest, WhatCountsAsATitle)
     }
 }
 
+// A quick add whose row does not show opens no title, and leaves the undo history as it was.
+TEST_F(ItemAdderTest, AHiddenQuickAddKeepsTheHistoryWorking)
+{
+    window->list(0).setFilterPredicate(Predicate::constant(false));
+    TODOItem* hidden = adder->addTODOItemToQuadrant(0);
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_TRUE(window->edited.isEmpty());
+    EXPECT_FALSE(undo()->isGrouping());
+    EXPECT_TRUE(loop->isItemBlocked(hidden));
+    adder->editingItemDidEnd(nullptr, ItemAdder::EditingEnd::Other);
+    EXPECT_TRUE(hidden->isDeleted());
+    EXPECT_FALSE(undo()->isGrouping());
+}
+
 TEST_F(ItemAdderTest, ASecondQuickAddTakesThePlaceOfTheFirst)
 {
     TODOItem* first = adder->addTODOItemToQuadrant(0);

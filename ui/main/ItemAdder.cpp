@@ -75,8 +75,7 @@ TODOItem* ItemAdder::addTODOItemToQuadrant(int quadrant, bool quickAdd)
     if (quickAdd) {
         releaseAddingItem();
         // The quick add is one step with the title typed into it, so it stays open until then.
-        if (UndoManager* undo = undoManagerOf(m_services.document))
-            undo->beginUndoGrouping();
+        openAddingStep();
     }
     UndoGrouping step(undoManagerOf(m_services.document));
     const bool atTop = m_services.defaults->boolValue(QString::fromLatin1(kAddNewItemsToTopKey));
@@ -92,8 +91,27 @@ TODOItem* ItemAdder::addTODOItemToQuadrant(int quadrant, bool quickAdd)
     const int row = ItemLists::arrange(*list, item);
     if (row >= 0)
         m_services.host->editTitle(quadrant, row);
+    else if (quickAdd)
+        closeAddingStep(false); // no title will be typed into a row that does not show
     m_services.onboardingStepAccomplished(QStringLiteral("400"));
     return item;
+}
+
+void ItemAdder::openAddingStep()
+{
+    if (UndoManager* undo = undoManagerOf(m_services.document)) {
+        undo->beginUndoGrouping();
+        m_addingStepOpen = true;
+    }
+}
+
+void ItemAdder::closeAddingStep(bool discard)
+{
+    if (!m_addingStepOpen)
+        return;
+    m_addingStepOpen = false;
+    if (UndoManager* undo = undoManagerOf(m_services.document))
+        discard ? undo->discardUndoGrouping() : undo->endUndoGrouping();
 }
 
 void ItemAdder::releaseAddingItem()
@@ -103,8 +121,7 @@ void ItemAdder::releaseAddingItem()
     if (TODOItem* item = addingItem())
         m_services.rest->unblockSyncForItem(item);
     m_addingItem.clear();
-    if (UndoManager* undo = undoManagerOf(m_services.document))
-        undo->endUndoGrouping();
+    closeAddingStep(false);
 }
 
 int ItemAdder::quadrantOf(const ArrayController* list) const
@@ -121,7 +138,6 @@ void ItemAdder::editingItemDidEnd(ArrayController* list, EditingEnd how)
         return;
     TODOItem* item = addingItem();
     m_addingItem.clear();
-    UndoManager* undo = undoManagerOf(m_services.document);
     if (item)
         m_services.rest->unblockSyncForItem(item);
 
@@ -133,8 +149,7 @@ void ItemAdder::editingItemDidEnd(ArrayController* list, EditingEnd how)
                 list->rearrangeObjects();
             item->context()->deleteObject(item);
         }
-        if (undo)
-            undo->discardUndoGrouping();
+        closeAddingStep(true);
         if (TODOItem* previous = itemNamed(m_previouslySelectedItem))
             m_services.host->selectItem(previous);
         m_previouslySelectedItem.clear();
@@ -143,8 +158,7 @@ void ItemAdder::editingItemDidEnd(ArrayController* list, EditingEnd how)
 
     m_previouslySelectedItem = item->objectID();
     m_services.rest->sendItemToServer(item);
-    if (undo)
-        undo->endUndoGrouping();
+    closeAddingStep(false);
     const int quadrant = quadrantOf(list);
     if (!list || quadrant < 0 || !m_services.filter->sortModeIsManual()) {
         if (list)

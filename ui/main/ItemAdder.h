@@ -48,6 +48,10 @@ public:
 private:
     // Ends the open quick add's hold and undo step without looking at its title.
     void releaseAddingItem();
+    // The undo step of a quick add, open from the item's making to the end of its title's typing;
+    // discarded, it leaves nothing to undo.
+    void openAddingStep();
+    void closeAddingStep(bool discard);
     int quadrantOf(const ArrayController* list) const;
 
     TODOItem* itemNamed(const QUrl& uri) const;
@@ -57,4 +61,5 @@ private:
     // Kept by their URIs across turns of the event loop: the objects may go meanwhile.
     QUrl m_addingItem;
     QUrl m_previouslySelectedItem; // the last quick-added item that got a title
+    bool m_addingStepOpen = false;
 };
