@@ -19,6 +19,8 @@ inline const QString kWebAppAddress = QStringLiteral("kWebAppAddress");
 inline const QString kWebSiteAddress = QStringLiteral("kWebSiteAddress");
 inline const QString kIncomingFilesAddress = QStringLiteral("kIncomingFilesAddress");
 inline const QString kSupportEmail = QStringLiteral("kSupportEmail");
+// The mail domain of the quadrants' e-mail-in addresses.
+inline const QString kEmailInDomain = QStringLiteral("kEmailInDomain");
 // The session value registered by the sync engine; never exported, removed by a reset.
 inline const QString kCurrentSessionID = QStringLiteral("_currentSessionID");
 
