@@ -52,6 +52,7 @@ TEST_F(QuadrantTablesTest, EachQuadrantListsItsOpenAndCompletedItemsInTheManualO
     EXPECT_EQ(shownNames(3), (QStringList{"postpone 1", "postpone 2"}));
     EXPECT_EQ(table(0).model()->index(0, QuadrantView::kNameAndDescriptionColumn).data().toString(), QStringLiteral("a"));
     EXPECT_EQ(table(0).model()->index(2, QuadrantView::kStateColumn).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    testsupport::spinEventLoop(); // the summary lines follow once the rows are in place
     EXPECT_EQ(table(0).messageButton()->text(), QStringLiteral("1 / 3 items, 0.0 / 0.0 effort hours left"));
     EXPECT_EQ(table(1).messageButton()->text(), QStringLiteral("1 items, 0.0 effort hours"));
 
@@ -274,6 +275,7 @@ TEST_F(QuadrantTablesTest, TheItemFilterAndTheSharedOrderArrangeEveryQuadrant)
     names->updateFilters();
     EXPECT_EQ(shownNames(0), (QStringList{"keep a", "keep b"}));
     EXPECT_TRUE(shownNames(3).isEmpty());
+    testsupport::spinEventLoop();
     EXPECT_EQ(table(3).messageButton()->text(), QStringLiteral("No items match filter. Click to reset"));
     QTest::mouseClick(table(3).messageButton(), Qt::LeftButton);
     EXPECT_EQ(shownNames(3), (QStringList{"drop too"}));

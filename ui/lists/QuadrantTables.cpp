@@ -75,19 +75,29 @@ void QuadrantTables::setProject(TODOList* project)
     }
     m_project = project;
     ObjectContext* context = window().managedObjectContext();
-    for (QuadrantView* quadrantTable : m_tables) {
-        ArrayController& items = quadrantTable->itemsArrayController();
-        if (!project || !context) {
-            items.setContent({});
-            continue;
+    if (!project || !context) {
+        for (QuadrantView* quadrantTable : m_tables)
+            quadrantTable->itemsArrayController().setContent({});
+    } else {
+        // One pass over the project's items fills the four lists; their later rearrangements fetch
+        // each quadrant anew. Trashed and deleted items are in no list, whatever the filter.
+        std::array<ArrayController::Objects, 4> quadrants;
+        for (ManagedObject* object : project->objectsAt(TODOList::containsRelationship)) {
+            const auto* item = static_cast<const TODOItem*>(object);
+            const qint32 quadrant = item->quadrant();
+            if (!object->isDeleted() && item->state() != 2 && item->state() != 3 && quadrant >= 0 && quadrant < 4)
+                quadrants[size_t(quadrant)].append(object);
         }
-        // Each list holds its own quadrant's items only, so that arranging one never sorts the
-        // whole project; trashed and deleted items are in no list, whatever the filter.
-        items.setFetchRequest(context, FetchRequest(TODOItem::entityName(),
-                                                    Predicate::key(QStringLiteral("list")) == QVariant::fromValue<ManagedObject*>(project)
-                                                        && Predicate::key(QStringLiteral("quadrant")) == quadrantTable->quadrant()
-                                                        && Predicate::key(QStringLiteral("state")) != 2
-                                                        && Predicate::key(QStringLiteral("state")) != 3));
+        for (QuadrantView* quadrantTable : m_tables) {
+            const int quadrant = quadrantTable->quadrant();
+            // The project's equality leads the conditions, so each fetch starts from the project's items.
+            const FetchRequest request(TODOItem::entityName(),
+                                       Predicate::all({Predicate::key(QStringLiteral("list")) == QVariant::fromValue<ManagedObject*>(project),
+                                                       Predicate::key(QStringLiteral("quadrant")) == quadrant,
+                                                       Predicate::key(QStringLiteral("state")) != 2,
+                                                       Predicate::key(QStringLiteral("state")) != 3}));
+            quadrantTable->itemsArrayController().setFetchRequest(context, request, quadrants[size_t(quadrant)]);
+        }
     }
     showProjectLooks();
     if (project) {

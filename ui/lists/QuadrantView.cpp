@@ -185,9 +185,9 @@ QuadrantView::QuadrantView(QuadrantTables& tables, int quadrant, QWidget* parent
         if (!isFetchingItems())
             Q_EMIT m_tables.itemRequested(QuadrantsView::ItemRequest::ToggleCompletion, m_quadrant, index.row());
     });
-    connect(m_items, &ArrayController::rearranged, this, &QuadrantView::showSummary);
-    connect(m_items, &ArrayController::inserted, this, &QuadrantView::showSummary);
-    connect(m_items, &ArrayController::removed, this, &QuadrantView::showSummary);
+    connect(m_items, &ArrayController::rearranged, this, &QuadrantView::summaryNeeded);
+    connect(m_items, &ArrayController::inserted, this, &QuadrantView::summaryNeeded);
+    connect(m_items, &ArrayController::removed, this, &QuadrantView::summaryNeeded);
 
     buildArea();
     buildMenu();
@@ -329,7 +329,6 @@ void QuadrantView::drawAsActive()
 
 void QuadrantView::showVisualHint(bool active)
 {
-    m_active = active;
     m_nameTextField->setFont(systemFont(active ? 14 : 13, active));
 }
 
@@ -342,15 +341,20 @@ void QuadrantView::showProjectLook()
     // The rows stand on a lighter tint of the quadrant's colour.
     const QColor tint = transformedColor(QStringLiteral("StringToLighterColorTransformer"), colorText);
 
-    // Colours go through style sheets: the window's style sheets would reset plain palettes.
-    setStyleSheet(QStringLiteral("QTableView { background-color: %1; }").arg(tint.name(QColor::HexArgb)));
-    QPalette message = m_messageButton->palette();
-    message.setColor(QPalette::Button, tint);
-    message.setColor(QPalette::Window, tint);
-    m_messageButton->setPalette(message);
-    m_header->setStyleSheet(QStringLiteral("#%1 { background-color: %2; }").arg(m_header->objectName(), color.name(QColor::HexArgb)));
-    m_nameTextField->setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; color: black; border: none; }")
-                                       .arg(color.name(QColor::HexArgb)));
+    // Colours go through style sheets (the window's style sheets would reset plain palettes), set
+    // only when they change: a new style sheet styles the table anew.
+    if (color != m_shownColor || tint != m_shownTint) {
+        m_shownColor = color;
+        m_shownTint = tint;
+        setStyleSheet(QStringLiteral("QTableView { background-color: %1; }").arg(tint.name(QColor::HexArgb)));
+        QPalette message = m_messageButton->palette();
+        message.setColor(QPalette::Button, tint);
+        message.setColor(QPalette::Window, tint);
+        m_messageButton->setPalette(message);
+        m_header->setStyleSheet(QStringLiteral("#%1 { background-color: %2; }").arg(m_header->objectName(), color.name(QColor::HexArgb)));
+        m_nameTextField->setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; color: black; border: none; }")
+                                           .arg(color.name(QColor::HexArgb)));
+    }
     m_colorWell->setColor(color);
 
     m_nameTextField->setEnabled(list != nullptr);
@@ -360,8 +364,18 @@ void QuadrantView::showProjectLook()
         m_nameTextField->setText(list ? list->nameForQuadrant(unsigned(m_quadrant)) : QString());
 }
 
+void QuadrantView::summaryNeeded()
+{
+    // Once per turn of the event loop, after the rows of a burst of changes are in place.
+    if (m_summaryPending)
+        return;
+    m_summaryPending = true;
+    QMetaObject::invokeMethod(this, &QuadrantView::showSummary, Qt::QueuedConnection);
+}
+
 void QuadrantView::showSummary()
 {
+    m_summaryPending = false;
     const QVariant summary = ValueTransformerRegistry::shared().transformedValue(
         QStringLiteral("FilteredQuadrantMessageValueTransformer"), QVariant::fromValue(m_items->arrangedObjects()));
     m_messageButton->setText(summary.value<AttributedText>().text);

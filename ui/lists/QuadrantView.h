@@ -109,6 +109,7 @@ private:
     bool moveAcrossQuadrants(const QKeyEvent& event);
     void showDoubleClickMenu(const QPoint& globalPosition);
     void forwardCellRequest(QuadrantsView::ItemRequest request, const QString& event);
+    void summaryNeeded();
     void showSummary();
     void showMessageHover(bool hovered);
     bool isFetchingItems() const;
@@ -137,5 +138,7 @@ private:
     int m_clickedRow = -1;
     QPointer<QWidget> m_rowEditor;
     QPersistentModelIndex m_editedIndex;
-    bool m_active = false;
+    bool m_summaryPending = false;
+    QColor m_shownColor;
+    QColor m_shownTint;
 };
