@@ -195,8 +195,6 @@ QuadrantView::QuadrantView(QuadrantTables& tables, int quadrant, QWidget* parent
     showSummary();
 }
 
-QuadrantView::~QuadrantView() = default;
-
 void QuadrantView::addColumns()
 {
     const auto itemOf = [](const ManagedObject& object) -> const TODOItem& { return static_cast<const TODOItem&>(object); };

@@ -43,7 +43,6 @@ public:
     static const QString kRowEditComponent;   // "textFieldItemCustomCell"
 
     QuadrantView(QuadrantTables& tables, int quadrant, QWidget* parent = nullptr);
-    ~QuadrantView() override;
 
     using QTableView::edit;
 
