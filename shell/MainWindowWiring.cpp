@@ -1,16 +1,19 @@
 #include "shell/MainWindowWiring.h"
 
 #include "collaboration/CapManager.h"
+#include "collaboration/CollaborationManager.h"
 #include "collaboration/QXNotificationManager.h"
 #include "model/MyDocument.h"
 #include "platform/DockTile.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "shell/AppDelegate.h"
+#include "shell/InterfaceWiring.h"
 #include "shell/ShellDefaults.h"
 #include "shell/SignInCommands.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
+#include "ui/lists/QuadrantTables.h"
 #include "ui/main/MainWindowController.h"
 
 #include <QMenu>
@@ -40,6 +43,7 @@ MainWindowWiring::~MainWindowWiring()
 {
     MyDocument::services().shouldTerminate = {};
     MyDocument::services().askTerminate = {};
+    InterfaceWiring::setMainWindow(nullptr);
     delete m_window;
 }
 
@@ -77,12 +81,26 @@ void MainWindowWiring::storeOpened(bool newlyCreated)
     services.supportEmail = defaults.stringValue(ShellDefaults::kSupportEmail);
 
     MainWindowParts parts;
+    parts.quadrants = [&defaults](MainWindowController& window) {
+        QuadrantTables::Services tables;
+        tables.window = &window;
+        tables.userInProject = [](const QString& email, const TODOList* project) {
+            return CollaborationManager::sharedInstance().userEmailInProject(email, project);
+        };
+        tables.userInvitedToProject = [](const QString& email, const TODOList* project) {
+            return CollaborationManager::sharedInstance().userEmailInvitedToProject(email, project);
+        };
+        tables.emailInDomain = defaults.stringValue(ShellDefaults::kEmailInDomain);
+        return new QuadrantTables(tables);
+    };
     parts.makeSyncSheet = [this](MainWindowController& window) {
         m_signIn = new SignInCommands(window, m_alerts, m_keychain);
         m_delegate.setSignOut([signIn = m_signIn](std::function<void()> done) { signIn->signOut(std::move(done)); });
     };
 
     m_window = MainWindowController::create(services, parts);
+    InterfaceWiring::setMainWindow(m_window);
+    connect(m_window, &QObject::destroyed, this, [] { InterfaceWiring::setMainWindow(nullptr); });
     addShellCommands();
     delegate.setMainWindow(m_window);
     m_window->show();

@@ -2,6 +2,7 @@
 
 #include "platform/FetchRequest.h"
 #include "ui/main/MainWindowParts.h"
+#include "ui/main/MainWindowState.h"
 #include "sync/QXRestManagerDelegate.h"
 
 #include <QMainWindow>
@@ -50,7 +51,7 @@ struct ObjectChanges;
 // sequence, the last view and project, teardown), ...EditMarking.cpp (undo registration, edit
 // marking, re-sorting), ...Status.cpp (status text, overlay, banner, sync outcomes, badge),
 // ...Panels.cpp (split view and panels) and ...State.cpp (selection, views, counts, links).
-class MainWindowController : public QMainWindow, public QXRestManagerDelegate
+class MainWindowController : public QMainWindow, public QXRestManagerDelegate, public MainWindowState
 {
     Q_OBJECT
 public:
@@ -222,7 +223,7 @@ public:
     bool isFullScreen() const;
     bool isQXTeam() const { return m_isQXTeam; }
 
-    int activeQuadrant() const { return m_activeQuadrant; }
+    int activeQuadrant() const override { return m_activeQuadrant; }
     // 0-3 makes that quadrant active (focus, detail panel); anything else clears the detail panel.
     void setActiveQuadrant(int quadrant);
     qint64 viewType() const { return m_viewType; }
@@ -239,6 +240,10 @@ public:
     CentreSlot shownCentreSlot() const;
 
     TODOList* getSelectedProject() const;
+    // What the shared views and value transformers read of the window (MainWindowState).
+    TODOList* selectedProject() const override { return getSelectedProject(); }
+    bool isFiltering() const override;
+    QList<TODOList*> arrangedProjects() const override;
     // Selects the project in the project list and, when asked, shows the project view; the row,
     // or ProjectListView::kNotFound.
     qint64 selectProject(TODOList* project, bool showingTotalView = true);
@@ -255,7 +260,7 @@ public:
     void setNoQuadrantsMessageLabel(const QString& text) { m_fetchingMessage = text; }
     QString fetchingMessage() const { return m_fetchingMessage; }
     void setIsShowingArchived(bool showing) { m_isShowingArchived = showing; }
-    bool isShowingArchived() const { return m_isShowingArchived; }
+    bool isShowingArchived() const override { return m_isShowingArchived; }
 
     // Open items (state 0) of the live projects; the inbox does not count.
     qint64 totalNumberOfItems() const;

@@ -147,6 +147,16 @@ QList<TODOList*> MainWindowController::getAllProjects() const
     return m_projectList->allProjects();
 }
 
+bool MainWindowController::isFiltering() const
+{
+    return m_itemFilter->isFiltering();
+}
+
+QList<TODOList*> MainWindowController::arrangedProjects() const
+{
+    return m_projectList->allProjects();
+}
+
 ArrayController* MainWindowController::controllerForQuadrant(int quadrant) const
 {
     return quadrant >= 0 && quadrant <= 3 ? m_quadrants->controllerForQuadrant(quadrant) : nullptr;

@@ -11,6 +11,20 @@ class QuadrantsView : public CentreView
 {
     Q_OBJECT
 public:
+    // What the tables ask of the window's item commands: a new item (a double click below the
+    // rows), the completion of the clicked row (its check box), trashing the selected items (the
+    // Delete key), and the row cell's star, picture and avatar, and an item's link.
+    enum class ItemRequest {
+        AddItem,
+        ToggleCompletion,
+        DeleteSelectedItems,
+        FlipStar,
+        ShowIcons,
+        ShowCollaborators,
+        OpenLink,
+    };
+    Q_ENUM(ItemRequest)
+
     using CentreView::CentreView;
 
     // The item list of quadrant 0-3 (its arranged objects are the rows of that table); none for
@@ -22,4 +36,9 @@ public:
     virtual void layoutQuadrants() {}
     // The row height of all four tables, in points.
     virtual void setRowHeight(double height) { Q_UNUSED(height); }
+
+Q_SIGNALS:
+    // `row` is the row the request is about (the clicked check box's), -1 when it is about the
+    // quadrant's selection or none.
+    void itemRequested(QuadrantsView::ItemRequest request, int quadrant, int row);
 };
