@@ -20,11 +20,17 @@ void UndoManager::registerUndo(Step step)
 
 void UndoManager::endGroup()
 {
-    if (m_mode != Mode::Normal || m_open.empty())
+    if (m_grouping > 0 || m_mode != Mode::Normal || m_open.empty())
         return;
     m_undoStack.push_back(std::move(m_open));
     m_open.clear();
     Q_EMIT changed();
+}
+
+void UndoManager::endUndoGrouping()
+{
+    if (m_grouping > 0 && --m_grouping == 0)
+        endGroup();
 }
 
 bool UndoManager::canUndo() const

@@ -23,7 +23,12 @@ public:
     bool isUndoRegistrationEnabled() const { return m_disabled == 0; }
 
     void registerUndo(Step step);
+    // Closes the open group, unless an explicit grouping holds it open.
     void endGroup();
+    // Everything registered between these two, across any number of change events, is one undo
+    // step (an import of many items). Calls nest.
+    void beginUndoGrouping() { ++m_grouping; }
+    void endUndoGrouping();
 
     bool canUndo() const;
     bool canRedo() const;
@@ -42,6 +47,7 @@ private:
     void runGroup(Group group, Mode mode);
 
     int m_disabled = 0;
+    int m_grouping = 0;
     Mode m_mode = Mode::Normal;
     Group m_open;
     Group m_collecting; // steps registered while undoing or redoing
