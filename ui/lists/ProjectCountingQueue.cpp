@@ -11,7 +11,13 @@
 #include <QDebug>
 #include <QtConcurrent/QtConcurrent>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace {
+
+constexpr int kBackgroundNiceness = 10;
 
 // Adds one item to the numbers when it passes the filter.
 void countItem(const ManagedObject& item, const Predicate& filter, const Predicate& overdue, ProjectCounts& counts)
@@ -34,6 +40,17 @@ void addCounts(ProjectCounts& sum, const ProjectCounts& more)
     sum.overdue += more.overdue;
 }
 
+// Counting is background work: its threads give way to the window's thread and to the rest of the
+// desktop (a nice value, as the scheduler has no lower priority for ordinary threads).
+void runAsBackgroundWork()
+{
+    thread_local const bool lowered = [] {
+        setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), kBackgroundNiceness);
+        return true;
+    }();
+    Q_UNUSED(lowered);
+}
+
 bool isItem(const ManagedObject* object)
 {
     return object->entity().name() == TODOItem::entityName();
@@ -46,22 +63,22 @@ bool isProject(const ManagedObject* object)
 
 } // namespace
 
-// One count of several projects, with everything it needs copied in: it runs on a worker thread.
+// One count of several projects, with everything it needs copied in: it runs on worker threads,
+// its projects shared out among them.
+struct ProjectCountingQueue::JobProject
+{
+    Ticket ticket = 0;
+    const ManagedObject* saved = nullptr; // the project in the snapshot; none for one never saved
+    ProjectCounts changed;                // of its items changed since the snapshot's save
+    std::shared_ptr<std::atomic_bool> cancelled;
+};
+
 struct ProjectCountingQueue::Job
 {
-    struct Project
-    {
-        Ticket ticket = 0;
-        QUrl uri;                 // in the snapshot; empty for a project never saved
-        ProjectCounts changed;    // of its items changed since the snapshot's save
-        std::shared_ptr<std::atomic_bool> cancelled;
-    };
-
-    Snapshot snapshot;
+    Snapshot snapshot; // kept alive while the job reads it
     Predicate filter;
     Predicate overdue;
     QSet<qint64> changedRows; // the saved rows of changed items: counted from the live objects
-    QList<Project> projects;
 };
 
 struct ProjectCountingQueue::JobResult
@@ -75,8 +92,8 @@ ProjectCountingQueue::ProjectCountingQueue(Services services, QObject* parent)
     if (!m_services.clock)
         m_services.clock = &Clock::system();
     m_pool.setMaxThreadCount(kMaxConcurrentOperations);
-    m_pool.setThreadPriority(QThread::LowPriority);
     m_jobWatcher = new QFutureWatcher<JobResult>(this);
+    m_workers = qBound(1, QThread::idealThreadCount(), kMaxConcurrentOperations - 1);
     connect(m_jobWatcher, &QFutureWatcher<JobResult>::finished, this, &ProjectCountingQueue::jobFinished);
     m_loadWatcher = new QFutureWatcher<std::shared_ptr<ObjectContext>>(this);
     connect(m_loadWatcher, &QFutureWatcher<std::shared_ptr<ObjectContext>>::finished, this,
@@ -137,11 +154,11 @@ void ProjectCountingQueue::dispatch()
     if (m_jobRunning || !m_snapshot || m_waiting.isEmpty())
         return;
 
-    Job job;
-    job.snapshot = m_snapshot;
+    auto job = std::make_shared<Job>();
+    job->snapshot = m_snapshot;
     // The filter is read here, on the main thread, at the moment of the count.
-    job.filter = m_services.filter ? m_services.filter->userFilterPredicate() : Predicate();
-    job.overdue = Utils::filterForOverdueItems(m_services.clock->now());
+    job->filter = m_services.filter ? m_services.filter->userFilterPredicate() : Predicate();
+    job->overdue = Utils::filterForOverdueItems(m_services.clock->now());
 
     QSet<TODOList*> wanted;
     for (const Request& request : std::as_const(m_waiting))
@@ -150,43 +167,47 @@ void ProjectCountingQueue::dispatch()
     for (auto it = m_changed.cbegin(); it != m_changed.cend(); ++it) {
         const auto* item = static_cast<const TODOItem*>(it.key());
         if (item->rowID() > 0)
-            job.changedRows.insert(item->rowID());
+            job->changedRows.insert(item->rowID());
         if (item->isDeleted())
             continue;
         TODOList* project = item->list();
         if (project && wanted.contains(project))
-            countItem(*item, job.filter, job.overdue, changedCounts[project]);
+            countItem(*item, job->filter, job->overdue, changedCounts[project]);
     }
 
-    for (auto it = m_waiting.cbegin(); it != m_waiting.cend(); ++it) {
+    // The projects are dealt out to the workers in turn, so big and small ones mix.
+    QList<QList<JobProject>> shares(qMin<qsizetype>(m_workers, m_waiting.size()));
+    qsizetype next = 0;
+    for (auto it = m_waiting.cbegin(); it != m_waiting.cend(); ++it, ++next) {
         TODOList* project = it->project;
-        job.projects.append(Job::Project{it.key(), project->hasTemporaryID() ? QUrl() : project->objectID(),
-                                         changedCounts.value(project), it->cancelled});
+        const ManagedObject* saved = project->hasTemporaryID() ? nullptr : m_snapshot->objectWithURI(project->objectID());
+        shares[next % shares.size()].append(JobProject{it.key(), saved, changedCounts.value(project), it->cancelled});
     }
     m_inFlight.insert(m_waiting);
     m_waiting.clear();
     m_jobRunning = true;
-    m_jobWatcher->setFuture(QtConcurrent::run(&m_pool, [job = std::move(job)] { return runJob(job); }));
+    std::shared_ptr<const Job> shared = std::move(job);
+    m_jobWatcher->setFuture(QtConcurrent::mapped(&m_pool, std::move(shares), [shared](const QList<JobProject>& share) {
+        runAsBackgroundWork();
+        return runJob(*shared, share);
+    }));
 }
 
-ProjectCountingQueue::JobResult ProjectCountingQueue::runJob(const Job& job)
+ProjectCountingQueue::JobResult ProjectCountingQueue::runJob(const Job& job, const QList<JobProject>& projects)
 {
     JobResult result;
-    const ObjectContext& snapshot = *job.snapshot;
-    const EntityDescription* itemEntity = snapshot.model().entity(TODOItem::entityName());
+    const EntityDescription* itemEntity = job.snapshot->model().entity(TODOItem::entityName());
     const Predicate filter = job.filter.preparedFor(*itemEntity);
     const Predicate overdue = job.overdue.preparedFor(*itemEntity);
-    for (const Job::Project& wanted : job.projects) {
+    for (const JobProject& wanted : projects) {
         // Cancellation is checked between projects: a count that has started runs to its end.
         if (wanted.cancelled->load())
             continue;
         ProjectCounts counts = wanted.changed;
-        if (!wanted.uri.isEmpty()) {
-            if (const ManagedObject* project = snapshot.objectWithURI(wanted.uri)) {
-                for (const ManagedObject* item : project->objectsAt(TODOList::containsRelationship))
-                    if (!job.changedRows.contains(item->rowID()))
-                        countItem(*item, filter, overdue, counts);
-            }
+        if (wanted.saved) {
+            for (const ManagedObject* item : wanted.saved->objectsAt(TODOList::containsRelationship))
+                if (!job.changedRows.contains(item->rowID()))
+                    countItem(*item, filter, overdue, counts);
         }
         result.counts.append({wanted.ticket, counts});
     }
@@ -196,14 +217,16 @@ ProjectCountingQueue::JobResult ProjectCountingQueue::runJob(const Job& job)
 void ProjectCountingQueue::jobFinished()
 {
     m_jobRunning = false;
-    const JobResult result = m_jobWatcher->result();
-    for (const auto& [ticket, counts] : result.counts) {
-        const auto request = m_inFlight.find(ticket);
-        if (request == m_inFlight.end())
-            continue; // cancelled meanwhile
-        const Done done = std::move(request->done);
-        m_inFlight.erase(request);
-        done(counts);
+    const QList<JobResult> results = m_jobWatcher->future().results();
+    for (const JobResult& result : results) {
+        for (const auto& [ticket, counts] : result.counts) {
+            const auto request = m_inFlight.find(ticket);
+            if (request == m_inFlight.end())
+                continue; // cancelled meanwhile
+            const Done done = std::move(request->done);
+            m_inFlight.erase(request);
+            done(counts);
+        }
     }
     m_inFlight.clear();
     if (!m_waiting.isEmpty())
@@ -270,6 +293,7 @@ void ProjectCountingQueue::loadSnapshot()
     m_loadingThrough = m_savedThrough;
     const ObjectContext* context = m_services.context;
     m_loadWatcher->setFuture(QtConcurrent::run(&m_pool, [context] {
+        runAsBackgroundWork();
         QString error;
         std::unique_ptr<ObjectContext> snapshot = context->openReadOnlySnapshot(&error);
         if (!snapshot)

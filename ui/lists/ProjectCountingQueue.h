@@ -80,6 +80,8 @@ public:
     bool hasSnapshot() const { return bool(m_snapshot); }
     // Items changed since the snapshot's save, counted on the main thread.
     int changedItemCount() const { return int(m_changed.size()); }
+    // No count is waiting or on its way.
+    bool isIdle() const { return m_waiting.isEmpty() && m_inFlight.isEmpty() && !m_jobRunning; }
 
 Q_SIGNALS:
     void storeChanged(const ProjectCountTriggers& triggers);
@@ -105,7 +107,8 @@ private:
     void jobFinished();
     void loadSnapshot();
     void snapshotFinished();
-    static JobResult runJob(const Job& job);
+    struct JobProject;
+    static JobResult runJob(const Job& job, const QList<JobProject>& projects);
 
     Services m_services;
     QThreadPool m_pool;
@@ -125,5 +128,6 @@ private:
     QHash<Ticket, Request> m_inFlight;
     bool m_dispatchScheduled = false;
     bool m_jobRunning = false;
+    int m_workers = 1; // threads a job is shared out to
     QFutureWatcher<JobResult>* m_jobWatcher = nullptr;
 };
