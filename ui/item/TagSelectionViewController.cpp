@@ -38,9 +38,11 @@ TagSelectionViewController::TagSelectionViewController(ObjectContext* context, Q
     setObjectName(QStringLiteral("tagPicker"));
     m_tags = new ArrayController(this);
     m_model = new ArrayTableModel(*m_tags, this);
-    m_model->addColumn({QString(), [](const ManagedObject& tag, int role) {
-                            return role == Qt::DisplayRole || role == Qt::AccessibleTextRole ? QVariant(tagName(&tag)) : QVariant();
-                        }});
+    ArrayTableModel::Column names;
+    names.data = [](const ManagedObject& tag, int role) {
+        return role == Qt::DisplayRole || role == Qt::AccessibleTextRole ? QVariant(tagName(&tag)) : QVariant();
+    };
+    m_model->addColumn(names);
     m_sectionTitle = new QLabel(this);
     m_sectionTitle->setObjectName(QStringLiteral("tagPickerHeading"));
     m_collectionView = new TokenCollectionView(this);
@@ -112,7 +114,10 @@ void TagSelectionViewController::reloadTags()
     } else {
         request = FetchRequest(ListTag::entityName(), Predicate::constant(false));
     }
-    request.sortDescriptors = {SortDescriptor{QStringLiteral("name"), true, Predicate::CaseInsensitive}};
+    SortDescriptor byName;
+    byName.key = QStringLiteral("name");
+    byName.options = Predicate::CaseInsensitive;
+    request.sortDescriptors = {byName};
     m_tags->setFetchRequest(m_context, request);
     m_tags->setSelectedObjects(ticked);
 }

@@ -33,13 +33,6 @@ void countItem(const ManagedObject& item, const Predicate& filter, const Predica
         ++counts.overdue;
 }
 
-void addCounts(ProjectCounts& sum, const ProjectCounts& more)
-{
-    for (size_t q = 0; q < 4; ++q)
-        sum.quadrants[q] += more.quadrants[q];
-    sum.overdue += more.overdue;
-}
-
 // Counting is background work: its threads give way to the window's thread and to the rest of the
 // desktop (a nice value, as the scheduler has no lower priority for ordinary threads).
 void runAsBackgroundWork()

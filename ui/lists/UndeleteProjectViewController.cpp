@@ -64,7 +64,9 @@ UndeleteProjectViewController::UndeleteProjectViewController(Services services, 
 void UndeleteProjectViewController::loadUndeleteCandidates()
 {
     FetchRequest request(TODOList::entityName(), Predicate::key(QStringLiteral("state")) > 0);
-    request.sortDescriptors = {SortDescriptor{QStringLiteral("name"), true}};
+    SortDescriptor byName;
+    byName.key = QStringLiteral("name");
+    request.sortDescriptors = {byName};
     m_projects = m_services.context->fetchObjects<TODOList>(request);
     QStringList texts;
     for (const TODOList* project : std::as_const(m_projects)) {
