@@ -110,11 +110,16 @@ double g_longestMainThreadStretchMs = 0;
 double g_longestMainThreadWorkMs = 0;
 bool g_timingEvents = false;
 
-double threadProcessorMs()
+double processorMs(clockid_t clock)
 {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+double threadProcessorMs()
+{
+    return processorMs(CLOCK_THREAD_CPUTIME_ID);
 }
 
 // Times one stretch of main-thread work into the two figures.
@@ -161,6 +166,7 @@ void BM_RecountAfterFilterChange(benchmark::State& state)
     Counters& c = counters();
     int turn = 0;
     g_timingEvents = true;
+    const double processorBefore = processorMs(CLOCK_PROCESS_CPUTIME_ID);
     for (auto _ : state) {
         {
             MainThreadStretch change;
@@ -171,6 +177,8 @@ void BM_RecountAfterFilterChange(benchmark::State& state)
         c.waitUntilCounted();
     }
     g_timingEvents = false;
+    // Processor time of all threads together: what a recount costs whatever else the machine runs.
+    state.counters["processor_ms"] = (processorMs(CLOCK_PROCESS_CPUTIME_ID) - processorBefore) / double(state.iterations());
     quint64 shown = 0;
     for (const auto& cell : c.cells)
         shown += cell->totalCounter();

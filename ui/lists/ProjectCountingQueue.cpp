@@ -198,8 +198,9 @@ ProjectCountingQueue::JobResult ProjectCountingQueue::runJob(const Job& job, con
             continue;
         ProjectCounts counts = wanted.changed;
         if (wanted.saved) {
+            const bool anyChanged = !job.changedRows.isEmpty();
             for (const ManagedObject* item : wanted.saved->objectsAt(TODOList::containsRelationship))
-                if (!job.changedRows.contains(item->rowID()))
+                if (!anyChanged || !job.changedRows.contains(item->rowID()))
                     countItem(*item, filter, overdue, counts);
         }
         result.counts.append({wanted.ticket, counts});
