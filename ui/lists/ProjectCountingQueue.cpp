@@ -56,8 +56,7 @@ bool isProject(const ManagedObject* object)
 
 } // namespace
 
-// One count of several projects, with everything it needs copied in: it runs on worker threads,
-// its projects shared out among them.
+// One project of a count.
 struct ProjectCountingQueue::JobProject
 {
     Ticket ticket = 0;
@@ -66,6 +65,8 @@ struct ProjectCountingQueue::JobProject
     std::shared_ptr<std::atomic_bool> cancelled;
 };
 
+// One count of several projects, with everything it needs copied in: it runs on worker threads,
+// its projects shared out among them.
 struct ProjectCountingQueue::Job
 {
     Snapshot snapshot; // kept alive while the job reads it

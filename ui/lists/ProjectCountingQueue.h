@@ -67,6 +67,7 @@ public:
     // Saved changes of this many items make the queue open a fresh snapshot.
     static constexpr int kChangedItemsBeforeReload = 1000;
 
+    // The context must outlive the queue.
     explicit ProjectCountingQueue(Services services, QObject* parent = nullptr);
     // Cancels every count and waits for the worker threads.
     ~ProjectCountingQueue() override;
