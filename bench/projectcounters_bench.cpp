@@ -1,12 +1,16 @@
-// The project counters after a change of the item filter (a new search text among the open items), on a store of 100,000 items in 500
-// projects, beside a bare count of the same rows in the same run:
+// The project counters after a change of the item filter (a new search text among the open
+// items), on a store of 100,000 items in 500 projects, beside a bare count of the same rows in the
+// same run:
 //   - the recount: the filter changes, every project's counter cell asks for its numbers, the
-//     counting queue counts them on a worker thread over its snapshot of the store and the cells
+//     counting queue counts them on worker threads over its snapshot of the store and the cells
 //     take the numbers back on the main thread. Timed from the change to the last cell's numbers.
 //     Target at most 50 ms; meanwhile the main thread, which runs its event loop as the program
-//     does, must never spend more than 16 ms on one event (the change itself included).
-//   - the bare count: one pass over the same items in memory, tallying each project's quadrants
-//     and overdue items for the same status and search text through the items' own accessors.
+//     does, must never spend more than 16 ms on one event (the change itself included). The
+//     longest event is given by the thread's processor time and by the wall clock, which a machine
+//     busy with other work stretches; the processor time of a recount over all threads is shown too.
+//   - the bare count: one pass over the same items in memory on one thread, tallying each
+//     project's quadrants and overdue items for the same status and search text through the
+//     items' own accessors.
 #include "BenchSupport.h"
 
 #include "model/DataModel.h"

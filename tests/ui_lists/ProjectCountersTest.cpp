@@ -106,6 +106,28 @@ TEST_F(ProjectCountersTest, CountsEachQuadrantAndTheOverdueOpenItems)
     EXPECT_TRUE(cell.isOverdueBadgeVisible());
 }
 
+TEST_F(ProjectCountersTest, ACountOfFewProjectsInABigStoreGivesTheSameNumbers)
+{
+    // One wanted project among many items: the queue reads that project's items alone instead of
+    // passing over the whole store.
+    TODOList* work = project(QStringLiteral("Work"));
+    TODOList* other = project(QStringLiteral("Other"));
+    const QDateTime now = clock.now();
+    itemIn(work, 0);
+    itemIn(work, 1, 0, now.addDays(-1));
+    itemIn(work, 3, 2);
+    for (int i = 0; i < 60; ++i)
+        itemIn(other, i % 4, i % 3 == 0 ? 1 : 0, now.addDays(-1));
+    ASSERT_TRUE(context->save());
+    itemIn(work, 1); // unsaved
+    startQueue();
+    ProjectCountersTableCellView& cell = cellFor(work);
+    EXPECT_TRUE(showsSoon(cell, {1, 2, 0, 0, 1}));
+
+    ProjectCountersTableCellView& otherCell = cellFor(other);
+    EXPECT_TRUE(showsSoon(otherCell, {15, 15, 15, 15, 40}));
+}
+
 TEST_F(ProjectCountersTest, EditsAfterTheSnapshotCountAsTheyAreNow)
 {
     TODOList* work = project(QStringLiteral("Work"));

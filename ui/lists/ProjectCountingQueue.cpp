@@ -11,6 +11,8 @@
 #include <QDebug>
 #include <QtConcurrent/QtConcurrent>
 
+#include <atomic>
+
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 namespace {
 
 constexpr int kBackgroundNiceness = 10;
+constexpr qsizetype kItemsBetweenChecks = 1024;
 
 // Adds one item to the numbers when it passes the filter.
 void countItem(const ManagedObject& item, const Predicate& filter, const Predicate& overdue, ProjectCounts& counts)
@@ -56,28 +59,43 @@ bool isProject(const ManagedObject* object)
 
 } // namespace
 
-// One project of a count.
-struct ProjectCountingQueue::JobProject
-{
-    Ticket ticket = 0;
-    const ManagedObject* saved = nullptr; // the project in the snapshot; none for one never saved
-    ProjectCounts changed;                // of its items changed since the snapshot's save
-    std::shared_ptr<std::atomic_bool> cancelled;
-};
-
 // One count of several projects, with everything it needs copied in: it runs on worker threads,
-// its projects shared out among them.
+// each taking a share of it.
 struct ProjectCountingQueue::Job
 {
+    struct Project
+    {
+        Ticket ticket = 0;
+        int slot = -1;         // of its saved copy in the snapshot; -1 for a project never saved
+        ProjectCounts changed; // of its items changed since the snapshot's save
+    };
+
     Snapshot snapshot; // kept alive while the job reads it
     Predicate filter;
     Predicate overdue;
     QSet<qint64> changedRows; // the saved rows of changed items: counted from the live objects
+    QList<Project> projects;
+    // The saved projects in the snapshot, one slot each, and the slot of each.
+    QList<const ManagedObject*> saved;
+    QHash<const ManagedObject*, int> slotOf;
+    // Whether the shares are ranges of the snapshot's items (when most of them are wanted, one
+    // pass in memory order is faster) rather than ranges of slots.
+    bool byItems = false;
+    // Set when every count of the job was cancelled: the workers stop early.
+    mutable std::atomic_bool abandoned{false};
 };
 
+// A worker's part of a job: slots, or items of the snapshot, from `begin` to before `end`.
+struct ProjectCountingQueue::Share
+{
+    qsizetype begin = 0;
+    qsizetype end = 0;
+};
+
+// The numbers of one share, per slot.
 struct ProjectCountingQueue::JobResult
 {
-    QList<QPair<Ticket, ProjectCounts>> counts;
+    std::vector<ProjectCounts> counts;
 };
 
 ProjectCountingQueue::ProjectCountingQueue(Services services, QObject* parent)
@@ -109,8 +127,8 @@ ProjectCountingQueue::ProjectCountingQueue(Services services, QObject* parent)
 
 ProjectCountingQueue::~ProjectCountingQueue()
 {
-    for (const Request& request : std::as_const(m_inFlight))
-        request.cancelled->store(true);
+    if (m_job)
+        m_job->abandoned = true;
     m_pool.waitForDone();
 }
 
@@ -119,7 +137,7 @@ ProjectCountingQueue::Ticket ProjectCountingQueue::count(TODOList* project, Done
     const Ticket ticket = m_nextTicket++;
     if (!project)
         return ticket;
-    m_waiting.insert(ticket, Request{project, std::move(done), std::make_shared<std::atomic_bool>(false)});
+    m_waiting.insert(ticket, Request{project, std::move(done)});
     scheduleDispatch();
     return ticket;
 }
@@ -127,11 +145,8 @@ ProjectCountingQueue::Ticket ProjectCountingQueue::count(TODOList* project, Done
 void ProjectCountingQueue::cancel(Ticket ticket)
 {
     m_waiting.remove(ticket);
-    const auto inFlight = m_inFlight.find(ticket);
-    if (inFlight != m_inFlight.end()) {
-        inFlight->cancelled->store(true);
-        m_inFlight.erase(inFlight);
-    }
+    if (m_inFlight.remove(ticket) && m_inFlight.isEmpty() && m_job)
+        m_job->abandoned = true;
 }
 
 void ProjectCountingQueue::scheduleDispatch()
@@ -169,42 +184,67 @@ void ProjectCountingQueue::dispatch()
             countItem(*item, job->filter, job->overdue, changedCounts[project]);
     }
 
-    // The projects are dealt out to the workers in turn, so big and small ones mix.
-    QList<QList<JobProject>> shares(qMin<qsizetype>(m_workers, m_waiting.size()));
-    qsizetype next = 0;
-    for (auto it = m_waiting.cbegin(); it != m_waiting.cend(); ++it, ++next) {
+    qsizetype wantedItems = 0;
+    for (auto it = m_waiting.cbegin(); it != m_waiting.cend(); ++it) {
         TODOList* project = it->project;
-        const ManagedObject* saved = project->hasTemporaryID() ? nullptr : m_snapshot->objectWithURI(project->objectID());
-        shares[next % shares.size()].append(JobProject{it.key(), saved, changedCounts.value(project), it->cancelled});
+        int slot = -1;
+        if (!project->hasTemporaryID()) {
+            if (const ManagedObject* saved = m_snapshot->objectWithURI(project->objectID())) {
+                slot = job->slotOf.value(saved, -1);
+                if (slot < 0) {
+                    slot = int(job->saved.size());
+                    job->saved.append(saved);
+                    job->slotOf.insert(saved, slot);
+                    wantedItems += saved->objectsAt(TODOList::containsRelationship).size();
+                }
+            }
+        }
+        job->projects.append(Job::Project{it.key(), slot, changedCounts.value(project)});
     }
+    const qsizetype allItems = qsizetype(m_snapshot->objectsOfEntity(TODOItem::entityName()).size());
+    job->byItems = wantedItems * 4 > allItems;
+    const qsizetype units = job->byItems ? allItems : job->saved.size();
+    QList<Share> shares;
+    const qsizetype shareCount = qMax<qsizetype>(1, qMin<qsizetype>(m_workers, units));
+    for (qsizetype s = 0; s < shareCount; ++s)
+        shares.append(Share{units * s / shareCount, units * (s + 1) / shareCount});
+
     m_inFlight.insert(m_waiting);
     m_waiting.clear();
     m_jobRunning = true;
-    std::shared_ptr<const Job> shared = std::move(job);
-    m_jobWatcher->setFuture(QtConcurrent::mapped(&m_pool, std::move(shares), [shared](const QList<JobProject>& share) {
+    m_job = std::move(job);
+    m_jobWatcher->setFuture(QtConcurrent::mapped(&m_pool, std::move(shares), [job = m_job](const Share& share) {
         runAsBackgroundWork();
-        return runJob(*shared, share);
+        return runShare(*job, share);
     }));
 }
 
-ProjectCountingQueue::JobResult ProjectCountingQueue::runJob(const Job& job, const QList<JobProject>& projects)
+ProjectCountingQueue::JobResult ProjectCountingQueue::runShare(const Job& job, const Share& share)
 {
     JobResult result;
+    result.counts.resize(size_t(job.saved.size()));
     const EntityDescription* itemEntity = job.snapshot->model().entity(TODOItem::entityName());
     const Predicate filter = job.filter.preparedFor(*itemEntity);
     const Predicate overdue = job.overdue.preparedFor(*itemEntity);
-    for (const JobProject& wanted : projects) {
-        // Cancellation is checked between projects: a count that has started runs to its end.
-        if (wanted.cancelled->load())
-            continue;
-        ProjectCounts counts = wanted.changed;
-        if (wanted.saved) {
-            const bool anyChanged = !job.changedRows.isEmpty();
-            for (const ManagedObject* item : wanted.saved->objectsAt(TODOList::containsRelationship))
-                if (!anyChanged || !job.changedRows.contains(item->rowID()))
-                    countItem(*item, filter, overdue, counts);
+    const bool anyChanged = !job.changedRows.isEmpty();
+    const auto counted = [&](const ManagedObject* item) { return !anyChanged || !job.changedRows.contains(item->rowID()); };
+    if (job.byItems) {
+        const std::vector<ManagedObject*>& items = job.snapshot->objectsOfEntity(TODOItem::entityName());
+        for (qsizetype i = share.begin; i < share.end; ++i) {
+            // Cancellation is looked at now and then: a count that has started runs on a while.
+            if (i % kItemsBetweenChecks == 0 && job.abandoned)
+                break;
+            const ManagedObject* item = items[size_t(i)];
+            const int slot = job.slotOf.value(item->objectAt(TODOItem::listRelationship), -1);
+            if (slot >= 0 && counted(item))
+                countItem(*item, filter, overdue, result.counts[size_t(slot)]);
         }
-        result.counts.append({wanted.ticket, counts});
+        return result;
+    }
+    for (qsizetype slot = share.begin; slot < share.end && !job.abandoned; ++slot) {
+        for (const ManagedObject* item : job.saved[slot]->objectsAt(TODOList::containsRelationship))
+            if (counted(item))
+                countItem(*item, filter, overdue, result.counts[size_t(slot)]);
     }
     return result;
 }
@@ -212,16 +252,28 @@ ProjectCountingQueue::JobResult ProjectCountingQueue::runJob(const Job& job, con
 void ProjectCountingQueue::jobFinished()
 {
     m_jobRunning = false;
-    const QList<JobResult> results = m_jobWatcher->future().results();
-    for (const JobResult& result : results) {
-        for (const auto& [ticket, counts] : result.counts) {
-            const auto request = m_inFlight.find(ticket);
-            if (request == m_inFlight.end())
-                continue; // cancelled meanwhile
-            const Done done = std::move(request->done);
-            m_inFlight.erase(request);
-            done(counts);
+    const std::shared_ptr<const Job> job = std::move(m_job);
+    std::vector<ProjectCounts> totals(size_t(job->saved.size()));
+    for (const JobResult& share : m_jobWatcher->future().results()) {
+        for (size_t slot = 0; slot < totals.size(); ++slot) {
+            for (size_t q = 0; q < 4; ++q)
+                totals[slot].quadrants[q] += share.counts[slot].quadrants[q];
+            totals[slot].overdue += share.counts[slot].overdue;
         }
+    }
+    for (const Job::Project& project : job->projects) {
+        const auto request = m_inFlight.find(project.ticket);
+        if (request == m_inFlight.end())
+            continue; // cancelled meanwhile
+        ProjectCounts counts = project.changed;
+        if (project.slot >= 0) {
+            for (size_t q = 0; q < 4; ++q)
+                counts.quadrants[q] += totals[size_t(project.slot)].quadrants[q];
+            counts.overdue += totals[size_t(project.slot)].overdue;
+        }
+        const Done done = std::move(request->done);
+        m_inFlight.erase(request);
+        done(counts);
     }
     m_inFlight.clear();
     if (!m_waiting.isEmpty())

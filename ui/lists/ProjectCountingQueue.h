@@ -8,7 +8,6 @@
 #include <QThreadPool>
 
 #include <array>
-#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -95,7 +94,6 @@ private:
     {
         TODOList* project = nullptr;
         Done done;
-        std::shared_ptr<std::atomic_bool> cancelled;
     };
     struct Job;
     struct JobResult;
@@ -108,8 +106,8 @@ private:
     void jobFinished();
     void loadSnapshot();
     void snapshotFinished();
-    struct JobProject;
-    static JobResult runJob(const Job& job, const QList<JobProject>& projects);
+    struct Share;
+    static JobResult runShare(const Job& job, const Share& share);
 
     Services m_services;
     QThreadPool m_pool;
@@ -131,4 +129,5 @@ private:
     bool m_jobRunning = false;
     int m_workers = 1; // threads a job is shared out to
     QFutureWatcher<JobResult>* m_jobWatcher = nullptr;
+    std::shared_ptr<const Job> m_job; // the job on its way
 };
