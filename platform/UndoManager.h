@@ -32,7 +32,6 @@ public:
     void registerUndo(Step step);
     // Ends the open group; nothing while a grouping is open.
     void endGroup();
-
     // A command whose changes span several change events (it makes an item, then fills and
     // places it) opens a grouping around them: everything registered until the matching
     // endUndoGrouping forms one undo step. Groupings nest: the outermost one decides. What was

@@ -387,6 +387,35 @@ TEST_P(StoreChanges, AGroupingIsOneUndoStepAcrossChangeEvents)
     EXPECT_EQ(a1->rank(), 2);
 }
 
+// An edit made after a grouping has ended is a step of its own.
+TEST_P(StoreChanges, AGroupingSpansChangeEventsAsOneUndoStep)
+{
+    buildScene();
+    settle();
+    auto* a1 = named<Task>(QStringLiteral("a1"));
+    UndoManager* undo = context->undoManager();
+    undo->beginUndoGrouping();
+    a1->setName(QStringLiteral("one"));
+    context->processPendingChanges();
+    undo->beginUndoGrouping(); // nested
+    insert<Task>(QStringLiteral("imported"))->setProject(named<Project>(QStringLiteral("alpha")));
+    context->processPendingChanges();
+    undo->endUndoGrouping();
+    a1->setRank(7);
+    testsupport::spinEventLoop();
+    undo->endUndoGrouping();
+    a1->setName(QStringLiteral("after"));
+    context->processPendingChanges();
+
+    undo->undo();
+    EXPECT_EQ(a1->name(), QStringLiteral("one")) << "the edit after the grouping is a step of its own";
+    undo->undo();
+    EXPECT_EQ(a1->name(), QStringLiteral("a1"));
+    EXPECT_EQ(a1->rank(), 1);
+    EXPECT_EQ(named<Task>(QStringLiteral("imported")), nullptr);
+    EXPECT_FALSE(undo->canUndo());
+}
+
 TEST_P(StoreChanges, LifeHooksRunAtTheirMoments)
 {
     buildScene();
