@@ -48,6 +48,8 @@ protected:
         services.terminating = [this] { return terminating; };
         services.hasPendingLink = [this] { return pendingLink; };
         services.openPendingLink = [this] { ++openedLinks; };
+        services.showApplication = [this] { ++shownApplication; };
+        services.openUrl = [this](const QUrl& url) { openedUrls.append(url); };
         return services;
     }
 
@@ -97,5 +99,7 @@ protected:
     bool terminating = false;
     bool pendingLink = false;
     int openedLinks = 0;
+    int shownApplication = 0;
+    QList<QUrl> openedUrls;
     QPointer<MainWindowController> window;
 };
