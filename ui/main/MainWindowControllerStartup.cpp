@@ -128,7 +128,7 @@ void MainWindowController::windowDidLoad()
     m_itemFilter->setUpTimeFilterWithPopUpButton(m_timeFilterPopUp);
     m_itemFilter->setQuickDelegatedToPopUpButton(m_delegatedToPopUp);
     showDetailViewForSelection();
-    m_feed->showFeed(0);
+    showFeed(TeamFeed);
 
     m_sharingRequestsTimer->startRepeating(std::chrono::seconds(kSharingRequestsCheckSeconds));
     connect(m_sharingRequests, &SharingRequestsPanel::pendingCountChanged, this, &MainWindowController::updateSharedAlert);

@@ -284,7 +284,6 @@ void MainWindowController::showProjectSubView(CentreSlot slot)
     view->setProject(getSelectedProject());
     view->viewShown();
     m_addItemPopUpButton->hide();
-    representController(nullptr);
     m_services.defaults->setValue(kTotalViewSelected, modeOf(slot));
     report(*m_services.rest, slot);
 }
