@@ -22,7 +22,16 @@ DesktopCalendarSync::DesktopCalendarSync(MainWindowController& window, const Ser
         std::make_unique<iCalController>(document, *m_events, *m_services.defaults, *this, *m_services.scheduler);
 }
 
-DesktopCalendarSync::~DesktopCalendarSync() = default;
+// Letting go of the desktop's store runs its client library's event loop for a moment: that must
+// not happen inside the window's teardown, where it would run deletions the teardown has queued.
+DesktopCalendarSync::~DesktopCalendarSync()
+{
+    m_controller.reset();
+    m_events.reset();
+    m_links.reset();
+    if (m_store)
+        m_store.release()->deleteLater();
+}
 
 void DesktopCalendarSync::startObservingCalendarNotifications()
 {

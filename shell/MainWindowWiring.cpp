@@ -92,9 +92,14 @@ MainWindowParts MainWindowWiring::parts()
         filter.clock = &Clock::system();
         filter.alerts = &alerts;
         filter.signedInUser = [] { return AccountManager::sharedInstance().signedInUser(); };
+        // Nothing is asked of the server before the session is back: the load that follows every
+        // connection announces the collaborators, and the filter reloads them then.
         filter.collaborators = [](std::function<void(const QList<User>&)> fresh) {
-            return CollaborationManager::sharedInstance().getCollaborators(
-                [fresh = std::move(fresh)](const QList<User>& users) { fresh(users); }, {}, false);
+            CollaborationManager& collaboration = CollaborationManager::sharedInstance();
+            if (!QXRestManager::sharedInstance().isOnline())
+                return collaboration.getCachedCollaborators();
+            return collaboration.getCollaborators([fresh = std::move(fresh)](const QList<User>& users) { fresh(users); },
+                                                  {}, false);
         };
         filter.avatarImage = [](const QString& email) {
             const Avatar* avatar = AvatarManager::sharedInstance().cachedAvatarForEmail(email);

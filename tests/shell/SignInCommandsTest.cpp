@@ -39,6 +39,8 @@ protected:
         UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), server.baseUrl().toString());
         document = std::make_unique<MyDocument>(folder.file(QStringLiteral("store.sqlite")));
         ASSERT_TRUE(document->isOpen());
+        // No first project: its upload would show in the status text the tests read.
+        defaults.setValue(MainWindowController::kAddedMyProject, true);
         MainWindowController::Services services;
         services.document = document.get();
         services.rest = &QXRestManager::sharedInstance();
