@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Keychain.h"
+#include "ui/main/MainWindowParts.h"
 
 #include <QObject>
 #include <QPointer>
@@ -11,9 +12,11 @@ class MainWindowController;
 class SignInCommands;
 
 // Puts the main window into the program: it is made once the store has opened, with the shared
-// services and the parts the program has so far; the shell's commands go into its menus; its start
-// makes the sign-in sheet; the program's end (or a reset) saves its layout and stops its timers and
-// observations. The document asks the window whether the program may quit.
+// services and the parts the program has so far (the item filter, the invitations popover, calendar
+// sync with the desktop's calendars); the shell's commands go into its menus; its start makes the
+// sign-in sheet; collaboration's notifications and windows show things through it; the program's
+// end (or a reset) saves its layout and stops its timers and observations. The document asks the
+// window whether the program may quit.
 class MainWindowWiring : public QObject
 {
     Q_OBJECT
@@ -27,6 +30,8 @@ public:
 
 private:
     void storeOpened(bool newlyCreated);
+    MainWindowParts parts();
+    void connectCollaboration();
     void addShellCommands();
 
     AppDelegate& m_delegate;

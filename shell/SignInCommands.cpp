@@ -10,7 +10,9 @@
 #include "sync/QXRestManager.h"
 #include "sync/SessionKeeper.h"
 #include "sync/SyncController.h"
+#include "ui/main/CalendarSync.h"
 #include "ui/main/MainWindowController.h"
+#include "ui/main/NavigationController.h"
 #include "ui/signin/SyncViewController.h"
 
 #include <QDebug>
@@ -67,7 +69,20 @@ SignInCommands::SignInCommands(MainWindowController& window, AlertPresenter& ale
         if (owned)
             owned->showGrayOverlay();
     };
-    owner.removeAllNotifications = &CollaborationWiring::signedOut;
+    // Signing out forgets what belonged to the user on this side: the history, the calendar
+    // couples, the notifications; the filters start cleared.
+    owner.removeAllNotifications = [owned] {
+        if (owned) {
+            owned->navigationController().clear();
+            if (owned->calendarSync())
+                owned->calendarSync()->cleanSynchronisation();
+        }
+        CollaborationWiring::signedOut();
+    };
+    owner.clearFilters = [owned] {
+        if (owned)
+            owned->clearFilters();
+    };
     m_sheet->setOwner(owner);
 
     QAction* signInAction = window.accountMenu()->addAction(tr("Sign In…"), this, [this] { m_sheet->sync(); });

@@ -16,6 +16,7 @@
 #include "ui/lists/MyMovableButton.h"
 #include "ui/lists/QuadrantTitleTextField.h"
 #include "ui/lists/QuadrantView.h"
+#include "ui/main/ItemFilter.h"
 #include "ui/main/MainWindowController.h"
 #include "ui/main/ProjectListView.h"
 
@@ -116,6 +117,8 @@ TEST_F(QuadrantsJourneyTest, AProjectShowsItsItemsInFourQuadrantsTheKeysWalkThem
 {
     MainWindowController& window = startProgram();
     window.resize(1200, 760);
+    // Completed items are hidden until the user asks for all of them.
+    defaults.setValue(ItemFilter::kItemFilterState, 0);
 
     // A project with items in all four quadrants, made through the store.
     TODOList* launch = window.projectList().addNewProject(QStringLiteral("Launch"));

@@ -13,6 +13,7 @@
 #include "ui/lists/ItemCustomCell.h"
 #include "ui/lists/ItemStateCell.h"
 
+#include <QAbstractAnimation>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -341,6 +342,8 @@ TEST_F(QuadrantItemsTest, BurstsOfNewAvatarsRepaintTheRowsOnceUnlessSomethingIsB
             return false;
         }
     } counter;
+    // The window's own animations (the open-projects button sliding in) repaint the tables too.
+    QTRY_VERIFY_WITH_TIMEOUT(window->findChildren<QAbstractAnimation*>().isEmpty(), 3000);
     table(0).viewport()->installEventFilter(&counter);
     testsupport::spinEventLoop();
     const auto paintsAfterABurst = [&] {

@@ -123,6 +123,17 @@ void QuadrantTables::focusQuadrant(int quadrant)
         quadrantTable->showVisualHint(quadrantTable == target);
 }
 
+void QuadrantTables::scrollRowToVisible(int quadrant, int row)
+{
+    if (QuadrantView* target = table(quadrant); target && row >= 0 && row < target->model()->rowCount())
+        target->scrollTo(target->model()->index(row, 0));
+}
+
+void QuadrantTables::moveCentreHandleTo(double x, double y)
+{
+    centreHandle()->moveToPosition(float(x), float(y), true, true, true);
+}
+
 void QuadrantTables::layoutQuadrants()
 {
     centreHandle()->relayout();

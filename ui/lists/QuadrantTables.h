@@ -44,6 +44,8 @@ public:
     void setProject(TODOList* project) override;
     ArrayController* controllerForQuadrant(int quadrant) override;
     void focusQuadrant(int quadrant) override;
+    void scrollRowToVisible(int quadrant, int row) override;
+    void moveCentreHandleTo(double x, double y) override;
     void layoutQuadrants() override;
     void setRowHeight(double height) override;
 

@@ -15,4 +15,6 @@ public:
     // The settings shown in the calendar settings window; none when there are none.
     virtual QWidget* settingsWidget() { return nullptr; }
     virtual void startObservingCalendarNotifications() = 0;
+    // At sign-out: no project stays coupled with a calendar.
+    virtual void cleanSynchronisation() {}
 };

@@ -32,6 +32,12 @@ public:
     virtual ArrayController* controllerForQuadrant(int quadrant) = 0;
     // Gives quadrant 0-3's table the keyboard focus.
     virtual void focusQuadrant(int quadrant) = 0;
+    // Scrolls quadrant 0-3's table so that the row is seen. The rows and their selection are the
+    // quadrant's item list's (controllerForQuadrant): the window selects items there.
+    virtual void scrollRowToVisible(int quadrant, int row) = 0;
+    // Moves the centre handle, animated, to a point given as fractions of the width from the left and
+    // of the height from the bottom, and keeps it as the selected project's.
+    virtual void moveCentreHandleTo(double x, double y) = 0;
     // Lays the four tables out anew for the container's current size.
     virtual void layoutQuadrants() {}
     // The row height of all four tables, in points.
