@@ -184,4 +184,8 @@ class CalendarSyncStandIn : public CalendarSync
 public:
     using CalendarSync::CalendarSync;
     void startObservingCalendarNotifications() override {}
+    QString unavailableReason() const override
+    {
+        return QStringLiteral("This copy of Quexel was started without calendar sync.");
+    }
 };
