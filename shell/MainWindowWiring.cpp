@@ -3,20 +3,25 @@
 #include "collaboration/CapManager.h"
 #include "collaboration/QXNotificationManager.h"
 #include "model/MyDocument.h"
+#include "platform/CalendarStore.h"
 #include "platform/DockTile.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "shell/AppDelegate.h"
+#include "shell/DesktopCalendarSync.h"
 #include "shell/ShellDefaults.h"
 #include "shell/SignInCommands.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
 #include "ui/main/MainWindowController.h"
 
+#include <QDebug>
+#include <QFileInfo>
 #include <QMenu>
 
 MainWindowWiring::MainWindowWiring(AppDelegate& delegate, AlertPresenter& alerts, Keychain& keychain)
-    : QObject(&delegate), m_delegate(delegate), m_alerts(alerts), m_keychain(keychain)
+    : QObject(&delegate), m_delegate(delegate), m_alerts(alerts), m_keychain(keychain),
+      m_openCalendarStore(&CalendarStore::openSystemStore)
 {
     MyDocument::Services& document = MyDocument::services();
     QPointer<MainWindowWiring> self(this);
@@ -80,6 +85,23 @@ void MainWindowWiring::storeOpened(bool newlyCreated)
     parts.makeSyncSheet = [this](MainWindowController& window) {
         m_signIn = new SignInCommands(window, m_alerts, m_keychain);
         m_delegate.setSignOut([signIn = m_signIn](std::function<void()> done) { signIn->signOut(std::move(done)); });
+    };
+    // The links between items and events are kept beside the store.
+    parts.calendarSync = [this, &delegate, &defaults](MainWindowController& window) {
+        DesktopCalendarSync::Services calendar;
+        calendar.document = window.myDocument();
+        calendar.defaults = &defaults;
+        calendar.alerts = &m_alerts;
+        calendar.rest = &QXRestManager::sharedInstance();
+        calendar.scheduler = &Scheduler::system();
+        calendar.terminating = [&delegate] { return delegate.terminating(); };
+        calendar.linksFile =
+            QFileInfo(delegate.storeFiles().pathForDataFile()).absolutePath() + QStringLiteral("/calendar_links.json");
+        QString unavailable;
+        std::unique_ptr<CalendarStore> store = m_openCalendarStore(&unavailable);
+        if (!store)
+            qInfo().noquote() << QStringLiteral("Calendar sync is unavailable: %1").arg(unavailable);
+        return new DesktopCalendarSync(window, calendar, std::move(store), unavailable);
     };
 
     m_window = MainWindowController::create(services, parts);

@@ -10,6 +10,7 @@
 #include "sync/QXRestManager.h"
 #include "sync/SessionKeeper.h"
 #include "sync/SyncController.h"
+#include "ui/main/CalendarSync.h"
 #include "ui/main/MainWindowController.h"
 #include "ui/signin/SyncViewController.h"
 
@@ -43,6 +44,8 @@ SignInCommands::SignInCommands(MainWindowController& window, AlertPresenter& ale
     };
     m_sheet->setAlertPresenter(presenter);
     FileManager::shared().setAlertPresenter(presenter);
+    // The errors the model's helpers report (the members panel's among them) are shown too.
+    Utils::setAlertPresenter(presenter);
 
     // The window hears how full syncs end and shows the sheet's progress.
     QPointer<MainWindowController> owned(&window);
@@ -67,7 +70,13 @@ SignInCommands::SignInCommands(MainWindowController& window, AlertPresenter& ale
         if (owned)
             owned->showGrayOverlay();
     };
-    owner.removeAllNotifications = &CollaborationWiring::signedOut;
+    // Signing out forgets what belonged to the user on this side: the calendar couples and the
+    // notifications.
+    owner.removeAllNotifications = [owned] {
+        if (owned && owned->calendarSync())
+            owned->calendarSync()->cleanSynchronisation();
+        CollaborationWiring::signedOut();
+    };
     m_sheet->setOwner(owner);
 
     QAction* signInAction = window.accountMenu()->addAction(tr("Sign In…"), this, [this] { m_sheet->sync(); });
@@ -87,7 +96,10 @@ SignInCommands::SignInCommands(MainWindowController& window, AlertPresenter& ale
     });
 }
 
-SignInCommands::~SignInCommands() = default;
+SignInCommands::~SignInCommands()
+{
+    Utils::setAlertPresenter({});
+}
 
 void SignInCommands::storeOpened(bool newlyCreated)
 {
