@@ -31,7 +31,8 @@
 #include <QMenu>
 
 MainWindowWiring::MainWindowWiring(AppDelegate& delegate, AlertPresenter& alerts, Keychain& keychain)
-    : QObject(&delegate), m_delegate(delegate), m_alerts(alerts), m_keychain(keychain)
+    : QObject(&delegate), m_delegate(delegate), m_alerts(alerts), m_keychain(keychain),
+      m_openCalendarStore(&CalendarStore::openSystemStore)
 {
     MyDocument::Services& document = MyDocument::services();
     QPointer<MainWindowWiring> self(this);
@@ -126,20 +127,21 @@ MainWindowParts MainWindowWiring::parts()
         return new SharingRequestsPopover(CollaborationManager::sharedInstance(), QXRestManager::sharedInstance(), alerts);
     };
     // The links between items and events are kept beside the store.
-    parts.calendarSync = [&delegate, &defaults](MainWindowController& window) {
+    parts.calendarSync = [this, &delegate, &defaults](MainWindowController& window) {
         DesktopCalendarSync::Services calendar;
         calendar.document = window.myDocument();
         calendar.defaults = &defaults;
+        calendar.alerts = &m_alerts;
         calendar.rest = &QXRestManager::sharedInstance();
         calendar.scheduler = &Scheduler::system();
         calendar.terminating = [&delegate] { return delegate.terminating(); };
         calendar.linksFile =
             QFileInfo(delegate.storeFiles().pathForDataFile()).absolutePath() + QStringLiteral("/calendar_links.json");
         QString unavailable;
-        std::unique_ptr<CalendarStore> store = CalendarStore::openSystemStore(&unavailable);
+        std::unique_ptr<CalendarStore> store = m_openCalendarStore(&unavailable);
         if (!store)
             qInfo().noquote() << QStringLiteral("Calendar sync is unavailable: %1").arg(unavailable);
-        return new DesktopCalendarSync(window, calendar, std::move(store));
+        return new DesktopCalendarSync(window, calendar, std::move(store), unavailable);
     };
     return parts;
 }

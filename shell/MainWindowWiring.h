@@ -6,8 +6,12 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+#include <memory>
+
 class AlertPresenter;
 class AppDelegate;
+class CalendarStore;
 class MainWindowController;
 class SignInCommands;
 
@@ -27,6 +31,10 @@ public:
 
     MainWindowController* window() const;
     SignInCommands* signInCommands() const { return m_signIn; }
+    // Where calendar sync finds the desktop's calendars: CalendarStore::openSystemStore unless a
+    // test gives another. Set before the store opens.
+    using CalendarStoreOpener = std::function<std::unique_ptr<CalendarStore>(QString* unavailableReason)>;
+    void setCalendarStoreOpener(CalendarStoreOpener opener) { m_openCalendarStore = std::move(opener); }
 
 private:
     void storeOpened(bool newlyCreated);
@@ -39,4 +47,5 @@ private:
     Keychain& m_keychain;
     QPointer<MainWindowController> m_window;
     SignInCommands* m_signIn = nullptr;
+    CalendarStoreOpener m_openCalendarStore;
 };

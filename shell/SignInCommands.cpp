@@ -45,6 +45,8 @@ SignInCommands::SignInCommands(MainWindowController& window, AlertPresenter& ale
     };
     m_sheet->setAlertPresenter(presenter);
     FileManager::shared().setAlertPresenter(presenter);
+    // The errors the model's helpers report (the members panel's among them) are shown too.
+    Utils::setAlertPresenter(presenter);
 
     // The window hears how full syncs end and shows the sheet's progress.
     QPointer<MainWindowController> owned(&window);
@@ -102,7 +104,10 @@ SignInCommands::SignInCommands(MainWindowController& window, AlertPresenter& ale
     });
 }
 
-SignInCommands::~SignInCommands() = default;
+SignInCommands::~SignInCommands()
+{
+    Utils::setAlertPresenter({});
+}
 
 void SignInCommands::storeOpened(bool newlyCreated)
 {

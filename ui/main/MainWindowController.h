@@ -33,6 +33,7 @@ class NavigationController;
 class ObjectContext;
 class PrintDialogController;
 class QComboBox;
+class QDialog;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -446,6 +447,14 @@ public:
     CalendarSync* calendarSync() const { return m_calendarSync; }
     QXSearchField* searchField() const { return m_searchField; }
 
+    // ---- Calendar sync settings (MainWindowControllerCalendar.cpp) ----
+
+    // Asks for access to the desktop's calendars, then shows the calendar sync settings of the
+    // project (none: the inbox) as a sheet. Where calendar sync is unavailable an alert says why.
+    void iCalSettingsWithProject(TODOList* project);
+    // The sheet that holds the settings; none while calendar sync is unavailable.
+    QDialog* calendarSettingsWindow() const { return m_calendarSettingsWindow; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -482,6 +491,8 @@ private:
     void animateBanner(double from, double to, bool removeWhenDone);
     void updateSharedAlert();
     void projectSelectionChanged();
+    // MainWindowControllerCalendar.cpp
+    void makeCalendarSettingsWindow();
     // MainWindowControllerPanels.cpp
     void setPaneWidths(int projects, int detail, int feed);
     void showDetailViewForSelection();
@@ -556,6 +567,7 @@ private:
     QuadrantsView* m_quadrants = nullptr;
     std::array<CentreView*, kCentreSlotCount> m_centreViews{};
     CalendarSync* m_calendarSync = nullptr;
+    QDialog* m_calendarSettingsWindow = nullptr;
     ArrayController* m_inboxArrayController = nullptr;
     ArrayController* m_representedController = nullptr;
     PrintDialogController* m_printDialogController = nullptr;

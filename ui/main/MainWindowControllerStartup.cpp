@@ -155,6 +155,7 @@ void MainWindowController::windowDidLoad()
     if (!m_calendarSync)
         m_calendarSync = new CalendarSyncStandIn;
     m_calendarSync->setParent(this);
+    makeCalendarSettingsWindow();
     scheduler.callAfter(1s, this, [this] { m_calendarSync->startObservingCalendarNotifications(); });
 
     updateIconBadge();

@@ -189,4 +189,8 @@ class CalendarSyncStandIn : public CalendarSync
 public:
     using CalendarSync::CalendarSync;
     void startObservingCalendarNotifications() override {}
+    QString unavailableReason() const override
+    {
+        return QStringLiteral("This copy of Quexel was started without calendar sync.");
+    }
 };
