@@ -17,16 +17,35 @@ protected:
         return notification;
     }
 
+    // The service's id of a delivered notification, once the centre has it (0 when it never comes).
+    // Clicks are made on this id: the service's list may still hold a notification whose withdrawal
+    // has not reached it yet, so neither its size nor its order names the new one.
+    uint serviceIDOf(quint64 identifier)
+    {
+        uint serviceID = 0;
+        testsupport::waitUntil([&] {
+            for (const QVariant& stored : defaults->value(DesktopNotificationCenter::kDeliveredListKey).toList()) {
+                const QVariantMap entry = stored.toMap();
+                if (entry.value(QStringLiteral("identifier")).toULongLong() == identifier)
+                    serviceID = entry.value(QStringLiteral("serviceID")).toUInt();
+            }
+            return serviceID != 0;
+        });
+        return serviceID;
+    }
+
+    bool isShownByService(uint serviceID) const
+    {
+        const auto shown = service->shown();
+        return std::any_of(shown.cbegin(), shown.cend(), [serviceID](const auto& one) { return one.id == serviceID; });
+    }
+
     // Delivered and shown by the service, which answers with its id.
     uint shownByService(const UserNotification& notification)
     {
-        const int before = int(service->shown().size());
-        center->deliverNotification(notification);
-        EXPECT_TRUE(testsupport::waitUntil([&] {
-            return service->shown().size() == before + 1
-                && defaults->value(DesktopNotificationCenter::kDeliveredListKey).toList().size() == before + 1;
-        }));
-        return service->shown().constLast().id;
+        const uint serviceID = serviceIDOf(center->deliverNotification(notification));
+        EXPECT_TRUE(isShownByService(serviceID));
+        return serviceID;
     }
 };
 
@@ -86,8 +105,9 @@ TEST_F(NotificationManagerTest, AnInvitationIsToldOncePerRunAndItsBodyOrAcceptBu
     EXPECT_EQ(invitation.otherButtonTitle, QStringLiteral("Close"));
     EXPECT_EQ(invitation.userInfo.value(QXNotificationManager::kIdentifierKey).toLongLong(), 4001);
 
-    ASSERT_TRUE(testsupport::waitUntil([&] { return service->shown().size() == 1; }));
-    service->invokeAction(service->shown().first().id, QStringLiteral("close"));
+    const uint shown = serviceIDOf(invitation.identifier);
+    ASSERT_TRUE(isShownByService(shown));
+    service->invokeAction(shown, QStringLiteral("close"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return center->deliveredNotifications().isEmpty(); }));
     EXPECT_TRUE(mainWindow.calls.isEmpty()) << "Close only dismisses";
     check();
@@ -97,8 +117,9 @@ TEST_F(NotificationManagerTest, AnInvitationIsToldOncePerRunAndItsBodyOrAcceptBu
     makeManager();
     check();
     ASSERT_EQ(center->deliveredNotifications().size(), 1);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return service->shown().size() == 1; }));
-    service->invokeAction(service->shown().first().id, QStringLiteral("default"));
+    const uint shownAgain = serviceIDOf(center->deliveredNotifications().first().identifier);
+    ASSERT_TRUE(isShownByService(shownAgain));
+    service->invokeAction(shownAgain, QStringLiteral("default"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !mainWindow.calls.isEmpty(); }));
     EXPECT_EQ(mainWindow.calls, QStringList{QStringLiteral("accept 4001")});
 }

@@ -3,6 +3,8 @@
 #include "collaboration/PendingSharingRequestsViewController.h"
 
 #include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -165,13 +167,22 @@ TEST_F(PendingSharingRequestsTest, AcceptingTwoSelectedInvitationsAnswersInSelec
     EXPECT_EQ(dismissed.size(), 1);
     EXPECT_EQ(listedProjects(), (QStringList{"Garden accepted", "Kitchen accepted"}));
     EXPECT_EQ(requests("PUT", "sharing_request/*"), 0) << "the popover closes before any answer went out";
+    // The order in which the answers are sent: the server may receive them in either order, as
+    // each goes over a connection of its own.
+    QStringList sent;
+    for (const QNetworkReply* reply : rest->manager().networkAccess()->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly))
+        if (reply->operation() == QNetworkAccessManager::PutOperation)
+            sent.append(reply->url().path());
+    EXPECT_EQ(sent, (QStringList{QStringLiteral("/api/v1/sharing_request/%1").arg(kitchen),
+                                 QStringLiteral("/api/v1/sharing_request/%1").arg(garden)}));
 
     ASSERT_TRUE(testsupport::waitUntil([&] { return mainWindow.calls.size() == 2; }));
     QStringList answered;
     for (const auto& record : server.requestLog().matching("PUT", "sharing_request/*"))
         answered.append(record.path());
-    EXPECT_EQ(answered, (QStringList{QStringLiteral("/api/v1/sharing_request/%1").arg(kitchen),
-                                     QStringLiteral("/api/v1/sharing_request/%1").arg(garden)}));
+    answered.sort();
+    sent.sort();
+    EXPECT_EQ(answered, sent);
     EXPECT_TRUE(testsupport::waitUntil([&] { return !panel->isReloading() && panel->requests().isEmpty(); }));
 }
 

@@ -350,6 +350,7 @@ TEST_F(PersistentStoreFile, SnapshotsNeverSeeHalfASave)
     ledger->setCounter(0);
     save();
     std::atomic<bool> done{false};
+    std::atomic<bool> workerFailed{false};
     std::atomic<int> snapshots{0};
     std::atomic<int> torn{0};
     QString workerError;
@@ -359,6 +360,7 @@ TEST_F(PersistentStoreFile, SnapshotsNeverSeeHalfASave)
             std::unique_ptr<ObjectContext> reader = context->openReadOnlySnapshot(&error);
             if (!reader) {
                 workerError = error;
+                workerFailed = true;
                 return;
             }
             const auto& projects = reader->objectsOfEntity(Project::entityName());
@@ -369,7 +371,9 @@ TEST_F(PersistentStoreFile, SnapshotsNeverSeeHalfASave)
             ++snapshots;
         }
     });
-    for (int n = 1; n <= 300 && (n < 100 || snapshots < 20); ++n) {
+    // The saves go on until the reader has taken its snapshots among them, however slowly a busy
+    // machine lets it run.
+    for (int n = 1; !workerFailed && (n < 100 || snapshots < 20); ++n) {
         auto* task = insert<Task>(QStringLiteral("entry %1").arg(n));
         task->setProject(ledger);
         ledger->setCounter(n);

@@ -8,12 +8,14 @@
 
 #include "platform/UserDefaults.h"
 #include "shell/AppDelegate.h"
+#include "shell/DeleteCacheWindowController.h"
 #include "shell/DesktopEntry.h"
 #include "shell/ShellDefaults.h"
 #include "shell/DocumentStoreOpener.h"
 #include "model/MyDocument.h"
 #include "platform/ObjectContext.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +26,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using shelltest::makeStore;
 using shelltest::markerOf;
@@ -326,8 +330,17 @@ TEST_F(LaunchTest, ClearingLocalDataPacksTheSessionRemovesTheStoreAndStartsAgain
     delegate.applicationWillFinishLaunching();
     delegate.applicationDidFinishLaunching();
 
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !QFileInfo::exists(dataFile(QStringLiteral("quexel_2_25.sqlite"))); },
-                                       std::chrono::seconds(10)));
+    // The store goes early in the clean-up, whose end its progress sheet tells by its result.
+    const auto cleanUpEnded = [] {
+        const QWidgetList widgets = QApplication::allWidgets();
+        return std::none_of(widgets.cbegin(), widgets.cend(), [](QWidget* widget) {
+            const auto* sheet = qobject_cast<DeleteCacheWindowController*>(widget);
+            return sheet && sheet->result() != QDialog::Accepted;
+        });
+    };
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return !QFileInfo::exists(dataFile(QStringLiteral("quexel_2_25.sqlite"))) && cleanUpEnded(); },
+        std::chrono::seconds(10)));
     testsupport::spinEventLoop(std::chrono::milliseconds(200));
     EXPECT_EQ(quits, 0);
     EXPECT_EQ(relaunches, 0);

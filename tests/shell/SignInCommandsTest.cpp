@@ -118,9 +118,21 @@ TEST_F(SignInCommandsTest, InstantSyncStartsOnlyOnceTheKeptSessionIsBackElseTheS
         commands->storeOpened(false);
         if (QLatin1String(c.status).isEmpty()) {
             ASSERT_TRUE(testsupport::waitUntil([&] { return QXRestManager::sharedInstance().isOn(); }));
-            EXPECT_EQ(server.requestLog().all().first().request.sessionEmail, kEmail);
+            // Every request of the REST API carries the kept session. (The sign-in page of the case
+            // before may still be posting its form: the sheet's page goes on after it is closed.)
+            int apiRequests = 0;
+            for (const fakeserver::RecordedRequest& record : server.requestLog().all()) {
+                if (!record.path().startsWith(QStringLiteral("/api/")))
+                    continue;
+                ++apiRequests;
+                EXPECT_EQ(record.request.sessionEmail, kEmail) << record.path().toStdString();
+            }
+            EXPECT_GT(apiRequests, 0);
             EXPECT_FALSE(signInButton()->isVisibleTo(window));
-            EXPECT_TRUE(window->statusBarMessage().isEmpty());
+            // No problem is told: the status is empty or says where instant sync stands, which it
+            // may already do ("Syncing...").
+            const QString status = window->statusBarMessage();
+            EXPECT_TRUE(status.isEmpty() || status == QXRestManager::sharedInstance().statusMessage()) << status.toStdString();
             continue;
         }
         ASSERT_TRUE(testsupport::waitUntil([&] { return signInButton()->isVisibleTo(window); }));
