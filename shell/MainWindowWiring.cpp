@@ -16,6 +16,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/DesktopCalendarSync.h"
 #include "shell/InterfaceWiring.h"
+#include "shell/MainWindowPages.h"
 #include "shell/SharingRequestsPopover.h"
 #include "shell/ShellDefaults.h"
 #include "shell/SignInCommands.h"
@@ -143,6 +144,12 @@ MainWindowParts MainWindowWiring::parts()
             qInfo().noquote() << QStringLiteral("Calendar sync is unavailable: %1").arg(unavailable);
         return new DesktopCalendarSync(window, calendar, std::move(store), unavailable);
     };
+    // The embedded pages: the calendar, Gantt chart, reports and analytics in the centre, the feed.
+    const MainWindowPages::Links pageLinks{[&delegate](const QUrl& url) { delegate.handleURLEvent(url.toString()); }, {}};
+    parts.centreView = [pageLinks](MainWindowController& window, CentreSlot slot) {
+        return pageCentreView(window, slot, pageLinks);
+    };
+    parts.feed = [pageLinks](MainWindowController& window) { return pageFeedPanel(window, pageLinks); };
     return parts;
 }
 
