@@ -215,9 +215,9 @@ TEST_F(EmbeddedPagesJourneyTest, MoveStretchReportAndCommentEndUpInTheStoreAndOn
                                        .arg(thisMonth(13, 0).date().toString(Qt::ISODate)))
              .center());
     ASSERT_TRUE(testsupport::waitUntil([&] { return item(review)->dueDate() == thisMonth(13, 9, 30); }));
-    // The window marks the edit and the sync engine sends it a moment later.
-    ASSERT_TRUE(testsupport::waitUntil([&] { return serverDate(review, "dueDate") == thisMonth(13, 9, 30); }, 20s))
-        << "edited " << item(review)->edited_since();
+    // The window marks the edit and the sync engine sends it a moment later. (A comment changes the
+    // item on the server too: an edit still unsent then would wait for the next round of sends.)
+    ASSERT_TRUE(testsupport::waitUntil([&] { return serverDate(review, "dueDate") == thisMonth(13, 9, 30); }, 20s));
 
     // The Gantt chart of the project: the trip's bar is stretched by two days at its right end.
     clickTab(modes, QStringLiteral("Gantt"));
@@ -239,6 +239,7 @@ TEST_F(EmbeddedPagesJourneyTest, MoveStretchReportAndCommentEndUpInTheStoreAndOn
     ASSERT_TRUE(testsupport::waitUntil([&] { return item(trip)->dueDate() == fromToday(5, 18); }))
         << item(trip)->dueDate().toString(Qt::ISODate).toStdString();
     EXPECT_EQ(item(trip)->startDate(), fromToday(2, 0));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return serverDate(trip, "dueDate") == fromToday(5, 18); }, 20s));
 
     // The reports, from the choices beside the project list.
     ChoicesTableView* choices = window.choicesTableViewController().tableView();
@@ -278,14 +279,8 @@ TEST_F(EmbeddedPagesJourneyTest, MoveStretchReportAndCommentEndUpInTheStoreAndOn
     ASSERT_TRUE(waitForScript(feed->webView(), QStringLiteral("document.body.innerText.includes('see you there')")));
 
     // The store and the server hold both edits and the comment.
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] {
-            return serverDate(review, "dueDate") == thisMonth(13, 9, 30) && serverDate(trip, "dueDate") == fromToday(5, 18);
-        },
-        20s))
-        << "edited " << item(review)->edited_since() << "/" << item(trip)->edited_since() << " server "
-        << serverDate(review, "dueDate").toString(Qt::ISODate).toStdString() << " "
-        << serverDate(trip, "dueDate").toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(serverDate(review, "dueDate"), thisMonth(13, 9, 30));
+    EXPECT_EQ(serverDate(trip, "dueDate"), fromToday(5, 18));
     EXPECT_EQ(item(review)->dueDate(), thisMonth(13, 9, 30));
     EXPECT_EQ(item(trip)->dueDate(), fromToday(5, 18));
     EXPECT_EQ(serverDate(trip, "startDate"), fromToday(2, 0));
