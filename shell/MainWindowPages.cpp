@@ -82,7 +82,7 @@ class CalendarSlot : public SlotView
 {
 public:
     CalendarSlot(MainWindowPages& pages, bool allProjects)
-        : SlotView(pages, allProjects ? QStringLiteral("calendarView") : QStringLiteral("projectCalendarView")),
+        : SlotView(pages, allProjects ? QStringLiteral("calendarArea") : QStringLiteral("projectCalendarArea")),
           m_allProjects(allProjects)
     {
     }
@@ -118,7 +118,7 @@ class GanttSlot : public SlotView
 {
 public:
     GanttSlot(MainWindowPages& pages, bool allProjects)
-        : SlotView(pages, allProjects ? QStringLiteral("ganttView") : QStringLiteral("projectGanttView")),
+        : SlotView(pages, allProjects ? QStringLiteral("ganttArea") : QStringLiteral("projectGanttArea")),
           m_allProjects(allProjects)
     {
     }
@@ -164,7 +164,7 @@ private:
 class ReportsSlot : public SlotView
 {
 public:
-    explicit ReportsSlot(MainWindowPages& pages) : SlotView(pages, QStringLiteral("reportsView")) {}
+    explicit ReportsSlot(MainWindowPages& pages) : SlotView(pages, QStringLiteral("reportsArea")) {}
 
     void viewShown() override
     {
@@ -184,7 +184,7 @@ private:
 class AnalyticsSlot : public SlotView
 {
 public:
-    explicit AnalyticsSlot(MainWindowPages& pages) : SlotView(pages, QStringLiteral("projectAnalyticsView")) {}
+    explicit AnalyticsSlot(MainWindowPages& pages) : SlotView(pages, QStringLiteral("projectAnalyticsArea")) {}
 
     void setProject(TODOList* project) override
     {
