@@ -16,6 +16,12 @@
 #include "webapps/GanttViewController.h"
 #include "webapps/ProjectAnalyticsViewController.h"
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
 namespace {
 
 class PageViewsInWindowTest : public shelltest::ProgramInProcess
@@ -155,6 +161,38 @@ TEST_F(PageViewsInWindowTest, PagesAskTheWindowForTheListedProjectsAndRouteProgr
     const QUrl link(QStringLiteral("quexel://sync.quexel.test/api/v1/item/42/"));
     pages.openProgramLink(link);
     EXPECT_EQ(delegate->invokeURL(), link);
+}
+
+// The save panel of the pages' PDFs: the proposed name with its extension, the chosen path back,
+// nothing when the user cancels.
+TEST_F(PageViewsInWindowTest, TheSavePanelProposesTheNameAndGivesTheChosenPathOrNothing)
+{
+    MainWindowController& window = startProgram();
+    EmbeddedPageWindow& pages = MainWindowPages::of(window);
+    const QString chosen = home.file(QStringLiteral("Gantt_Alpha.pdf"));
+    QString proposed;
+    const auto answerWith = [&](bool save) {
+        QTimer::singleShot(0, [&, save] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            proposed = name->text();
+            if (!save) {
+                dialog->reject();
+                return;
+            }
+            name->setText(chosen);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+    };
+
+    answerWith(true);
+    EXPECT_EQ(pages.askSaveFile(QStringLiteral("Gantt_Alpha"), QStringLiteral("pdf")), std::optional<QString>(chosen));
+    EXPECT_EQ(proposed, QStringLiteral("Gantt_Alpha.pdf"));
+    answerWith(false);
+    EXPECT_EQ(pages.askSaveFile(QStringLiteral("Calendar"), QStringLiteral("pdf")), std::nullopt);
+    EXPECT_EQ(proposed, QStringLiteral("Calendar.pdf"));
 }
 
 } // namespace
