@@ -99,6 +99,12 @@ protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles = {}) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void buildArea();
@@ -120,6 +126,12 @@ private:
     void titleEditingFinished();
     void titleEditingCancelled();
     QList<TODOItem*> arrangedItems() const;
+    // Drops land between rows: above the row under the upper half of a row, below it under the
+    // lower half, after the last row below the rows.
+    int dropRowAt(const QPointF& viewportPoint) const;
+    // Accepts a drag over the table where it may land, and shows where.
+    void answerDrag(QDragMoveEvent& event);
+    void showDropRow(int row);
 
     QuadrantTables& m_tables;
     const int m_quadrant;
@@ -135,6 +147,7 @@ private:
     QMenu* m_menu = nullptr;
     QAction* m_screenshotAction = nullptr;
     int m_clickedRow = -1;
+    int m_dropRow = -1; // where a drag over the table would land; -1 while none
     QPointer<QWidget> m_rowEditor;
     QPersistentModelIndex m_editedIndex;
     bool m_summaryPending = false;
