@@ -1,0 +1,140 @@
+// The window's item commands on the real quadrant tables: a quick add typed into its row, the Edit
+// menu acting on the items of a focused quadrant and on the text of a focused field, and the
+// Delete key with nothing selected opening the restore sheet.
+#include "tests/ui_lists/QuadrantTablesFixture.h"
+
+#include "ui/lists/UndeleteViewController.h"
+#include "ui/main/ItemAdder.h"
+#include "ui/main/MainWindowItemCommands.h"
+#include "ui/main/QXSearchField.h"
+#include "ui/main/TODOItemDataType.h"
+
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPointer>
+
+namespace {
+
+class QuadrantItemCommandsTest : public QuadrantTablesFixture
+{
+protected:
+    QAction* action(const QString& name) const
+    {
+        auto* found = window->findChild<QAction*>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+    // The open editor of a row (closed ones are only hidden until the event loop deletes them).
+    QLineEdit* rowEditor(int quadrant) const
+    {
+        for (QLineEdit* editor : table(quadrant).viewport()->findChildren<QLineEdit*>())
+            if (editor->isVisible())
+                return editor;
+        return nullptr;
+    }
+    // The key reaches the row's field; the field is closed on the next turn of the event loop.
+    void pressInRow(int quadrant, Qt::Key key)
+    {
+        QPointer<QLineEdit> editor = rowEditor(quadrant);
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, key);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !editor || !editor->isVisible(); }));
+        scheduler.advance(std::chrono::milliseconds(0)); // what the end of the typing queued
+    }
+    QPoint belowRows(int quadrant) const
+    {
+        QWidget* rows = table(quadrant).viewport();
+        return QPoint(rows->width() / 2, rows->height() - 5);
+    }
+};
+
+TEST_F(QuadrantItemCommandsTest, AQuickAddIsTypedIntoItsRowAndReturnOnAnEmptyRowEndsTheRun)
+{
+    defaults.setValue(QString::fromLatin1(ItemAdder::kAddNewItemsToTopKey), false);
+    startWithTables();
+    addItem(QStringLiteral("Milk"), 0, 0);
+    rearrange();
+
+    QTest::mouseDClick(table(0).viewport(), Qt::LeftButton, {}, belowRows(0));
+    ASSERT_NE(rowEditor(0), nullptr) << "a double click below the rows opens a new row";
+    QTest::keyClicks(rowEditor(0), QStringLiteral("Tea"));
+    pressInRow(0, Qt::Key_Return);
+    ASSERT_EQ(shownNames(0), (QStringList{"Milk", "Tea", ""}));
+    auto* tea = static_cast<TODOItem*>(items(0).objectAt(1));
+    EXPECT_EQ(tea->index(), -100);
+    EXPECT_FALSE(rest->itemLoop()->isItemBlocked(tea)) << "sent once titled";
+    ASSERT_NE(rowEditor(0), nullptr) << "Return opened the next row";
+
+    pressInRow(0, Qt::Key_Return);
+    EXPECT_EQ(shownNames(0), (QStringList{"Milk", "Tea"})) << "the empty row goes";
+    EXPECT_EQ(rowEditor(0), nullptr);
+    EXPECT_EQ(items(0).selectedObjects(), QList<ManagedObject*>{tea});
+    EXPECT_EQ(context->fetchObjects<TODOItem>(FetchRequest(TODOItem::entityName())).size(), 2);
+
+    // One quick add is one undo step.
+    window->undo();
+    rearrange();
+    EXPECT_EQ(shownNames(0), (QStringList{"Milk"}));
+}
+
+TEST_F(QuadrantItemCommandsTest, TheEditMenuActsOnTheItemsOfAFocusedQuadrantAndOnTheTextOfAFocusedField)
+{
+    startWithTables();
+    TODOItem* milk = addItem(QStringLiteral("Milk"), 1, 10);
+    addItem(QStringLiteral("Eggs"), 1, 5);
+    rearrange();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+
+    // A quadrant with the focus: its selected items go onto the clipboard.
+    QTest::mouseClick(table(1).viewport(), Qt::LeftButton, {}, rowRect(1, 0).center());
+    action(QStringLiteral("copyAction"))->trigger();
+    std::optional<TODOItemDataType> copied = TODOItemDataType::read(*clipboard->mimeData());
+    ASSERT_TRUE(copied.has_value());
+    EXPECT_EQ(copied->items, QList<QUrl>{milk->objectID()});
+
+    // A text field with the focus copies its own text; the items stay where they are.
+    QXSearchField* search = window->searchField();
+    search->setFocus();
+    search->setText(QStringLiteral("bread"));
+    search->selectAll();
+    action(QStringLiteral("cutAction"))->trigger();
+    EXPECT_EQ(clipboard->text(), QStringLiteral("bread"));
+    EXPECT_FALSE(TODOItemDataType::read(*clipboard->mimeData()).has_value());
+    EXPECT_TRUE(search->text().isEmpty());
+    EXPECT_EQ(shownNames(1), (QStringList{"Milk", "Eggs"}));
+
+    // Nothing is pasted while no quadrant has the focus.
+    clipboard->setText(QStringLiteral("Call Bo"));
+    window->projectList().widget()->setFocus();
+    action(QStringLiteral("pasteAction"))->trigger();
+    EXPECT_EQ(search->text(), QString());
+    EXPECT_EQ(context->fetchObjects<TODOItem>(FetchRequest(TODOItem::entityName())).size(), 2);
+
+    // In a quadrant, a clipboard of text only makes an item of it there.
+    QTest::mouseClick(table(3).viewport(), Qt::LeftButton, {}, belowRows(3));
+    ASSERT_EQ(window->activeQuadrant(), 3);
+    action(QStringLiteral("pasteAction"))->trigger();
+    EXPECT_EQ(shownNames(3), (QStringList{"Call Bo"}));
+}
+
+TEST_F(QuadrantItemCommandsTest, TheDeleteKeyTrashesTheSelectedItemsOrOpensTheRestoreSheet)
+{
+    startWithTables();
+    TODOItem* milk = addItem(QStringLiteral("Milk"), 2, 10);
+    rearrange();
+    QTest::mouseClick(table(2).viewport(), Qt::LeftButton, {}, rowRect(2, 0).center());
+    QTest::keyClick(&table(2), Qt::Key_Delete); // the confirmation's first button: OK
+    EXPECT_EQ(milk->state(), 2);
+    EXPECT_EQ(alerts.messages(), QStringList{"Confirm item deletion"});
+    EXPECT_TRUE(shownNames(2).isEmpty());
+
+    QTest::keyClick(&table(2), Qt::Key_Delete);
+    auto* sheet = window->findChild<UndeleteViewController*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->items(), QList<TODOItem*>{milk});
+    sheet->closeSheet();
+}
+
+} // namespace
