@@ -1,7 +1,9 @@
 // The window's item commands on the real quadrant tables: a quick add typed into its row, the Edit
 // menu acting on the items of a focused quadrant and on the text of a focused field, and the
-// Delete key with nothing selected opening the restore sheet.
+// Delete key with nothing selected opening the restore sheet, and a screen capture into the active
+// quadrant.
 #include "tests/ui_lists/QuadrantTablesFixture.h"
+#include "tests/support/ScriptedScreenCapture.h"
 
 #include "ui/lists/UndeleteViewController.h"
 #include "ui/main/ItemAdder.h"
@@ -135,6 +137,25 @@ TEST_F(QuadrantItemCommandsTest, TheDeleteKeyTrashesTheSelectedItemsOrOpensTheRe
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->items(), QList<TODOItem*>{milk});
     sheet->closeSheet();
+}
+
+// A team feature: the picture is uploaded as a file of the item.
+TEST_F(QuadrantItemCommandsTest, AddScreenshotCapturesIntoTheActiveQuadrantForTeamsOnly)
+{
+    ScriptedScreenCapture capture;
+    startWithTables();
+    QTest::mouseClick(table(2).viewport(), Qt::LeftButton, {}, belowRows(2));
+    QAction* screenshot = action(QStringLiteral("addScreenshotMenu"));
+    screenshot->trigger();
+    EXPECT_EQ(capture.askedCount(), 0);
+
+    collaboration = true;
+    screenshot->trigger();
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(capture.answer({picture}));
+    ASSERT_EQ(items(2).count(), 1);
+    EXPECT_EQ(static_cast<TODOItem*>(items(2).objectAt(0))->icon(), QuadrantView::kScreenshotIcon);
 }
 
 } // namespace

@@ -168,6 +168,12 @@ void QuadrantTables::showUndeleteWindow()
     sheet->open();
 }
 
+void QuadrantTables::captureSelectionFromScreen(int quadrant)
+{
+    if (QuadrantView* target = table(quadrant))
+        target->captureSelectionFromScreen();
+}
+
 void QuadrantTables::enableQuadrant(int quadrant, const QList<int>& rows, bool extendingSelection)
 {
     QuadrantView* target = table(quadrant);

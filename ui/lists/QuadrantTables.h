@@ -59,6 +59,7 @@ public:
     void setRowHeight(double height) override;
     void editTitle(int quadrant, int row) override;
     void showUndeleteWindow() override;
+    void captureSelectionFromScreen(int quadrant) override;
 
     MainWindowController& window() const { return *m_services.window; }
     const Services& services() const { return m_services; }

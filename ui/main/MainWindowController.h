@@ -462,6 +462,9 @@ public:
     void addTODOItem();
     // The add shortcuts of each quadrant, whichever quadrant is active.
     void addTODOItemUsingShortcutsToQuadrant(int quadrant);
+    // The Add Screenshot command: a screen capture becomes an item of the active quadrant (a team
+    // feature, as the picture is uploaded).
+    void addScreenshot();
 
     // ---- Calendar sync settings (MainWindowControllerCalendar.cpp) ----
 

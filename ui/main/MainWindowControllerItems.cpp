@@ -54,6 +54,10 @@ void MainWindowController::buildItemMenus()
     m_editMenu->insertSeparator(m_addItemMenu);
     m_addItemMenu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     connect(m_addItemMenu, &QAction::triggered, this, &MainWindowController::addTODOItem);
+    connect(m_addScreenshotMenu, &QAction::triggered, this, &MainWindowController::addScreenshot);
+    connect(m_editMenu, &QMenu::aboutToShow, this, [this] {
+        m_addScreenshotMenu->setEnabled(m_services.hasCollaboration && m_services.hasCollaboration());
+    });
 
     m_itemMenu = menuBar()->addMenu(QStringLiteral("&Item"));
     m_itemMenu->setObjectName(QStringLiteral("itemMenu"));
@@ -123,6 +127,17 @@ void MainWindowController::addTODOItem()
     m_itemCommands->adder().addTODOItemToQuadrant(m_activeQuadrant);
     Analytics::recordEvent(QStringLiteral("Create item"),
                            {{QStringLiteral("Origin"), QStringLiteral("QuadrantView")}, {QStringLiteral("Mode"), QStringLiteral("Button")}});
+}
+
+void MainWindowController::addScreenshot()
+{
+    if (!isShowingQuadrants() || m_activeQuadrant < 0 || m_activeQuadrant > 3 || !m_services.hasCollaboration
+        || !m_services.hasCollaboration())
+        return;
+    m_quadrants->captureSelectionFromScreen(m_activeQuadrant);
+    Analytics::recordEvent(QStringLiteral("Create item"), {{QStringLiteral("Origin"), QStringLiteral("QuadrantView")},
+                                                           {QStringLiteral("Mode"), QStringLiteral("Button")},
+                                                           {QStringLiteral("From"), QStringLiteral("Screenshot")}});
 }
 
 void MainWindowController::addTODOItemUsingShortcutsToQuadrant(int quadrant)

@@ -46,6 +46,8 @@ public:
     virtual void editTitle(int quadrant, int row) { Q_UNUSED(quadrant); Q_UNUSED(row); }
     // The sheet that brings back the selected project's trashed and deleted items.
     virtual void showUndeleteWindow() {}
+    // Lets the user draw an area of the screen, whose picture becomes an item of quadrant 0-3.
+    virtual void captureSelectionFromScreen(int quadrant) { Q_UNUSED(quadrant); }
 
 Q_SIGNALS:
     // `row` is the row the request is about (the clicked check box's), -1 when it is about the
