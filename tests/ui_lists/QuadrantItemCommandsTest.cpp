@@ -158,4 +158,21 @@ TEST_F(QuadrantItemCommandsTest, AddScreenshotCapturesIntoTheActiveQuadrantForTe
     EXPECT_EQ(static_cast<TODOItem*>(items(2).objectAt(0))->icon(), QuadrantView::kScreenshotIcon);
 }
 
+TEST_F(QuadrantItemCommandsTest, AddFilesMakesAnItemOfEachChosenFileInTheActiveQuadrant)
+{
+    QList<QUrl> chosen{QUrl::fromLocalFile(folder.file(QStringLiteral("plan.pdf"))),
+                       QUrl::fromLocalFile(folder.file(QStringLiteral("notes.txt")))};
+    chooseFiles = [&chosen] { return chosen; };
+    startWithTables();
+    QTest::mouseClick(table(1).viewport(), Qt::LeftButton, {}, belowRows(1));
+    action(QStringLiteral("addFileMenu"))->trigger();
+    // Each new item of the table comes at the top, linked to its file.
+    EXPECT_EQ(shownNames(1), (QStringList{"notes.txt", "plan.pdf"}));
+    EXPECT_EQ(static_cast<TODOItem*>(items(1).objectAt(0))->macResourceURL(), chosen[1].toString());
+
+    chosen.clear(); // cancelled
+    action(QStringLiteral("addFileMenu"))->trigger();
+    EXPECT_EQ(items(1).count(), 2);
+}
+
 } // namespace

@@ -174,6 +174,12 @@ void QuadrantTables::captureSelectionFromScreen(int quadrant)
         target->captureSelectionFromScreen();
 }
 
+void QuadrantTables::uploadFiles(int quadrant)
+{
+    if (QuadrantView* target = table(quadrant))
+        target->uploadFiles();
+}
+
 void QuadrantTables::enableQuadrant(int quadrant, const QList<int>& rows, bool extendingSelection)
 {
     QuadrantView* target = table(quadrant);

@@ -39,6 +39,9 @@ public:
         QString emailInDomain;
         // Makes items of other programs' content dropped on a quadrant; none refuses such drops.
         DroppedContentHandler* droppedContent = nullptr;
+        // Asks the user for files (several, no folders); empty when cancelled. The desktop's open
+        // dialog unless a test answers.
+        std::function<QList<QUrl>()> chooseFiles;
     };
     // Carries a drag out of a quadrant to its end and answers the action it ended with.
     using DragPerformer = std::function<Qt::DropAction(QDrag& drag)>;
@@ -60,6 +63,7 @@ public:
     void editTitle(int quadrant, int row) override;
     void showUndeleteWindow() override;
     void captureSelectionFromScreen(int quadrant) override;
+    void uploadFiles(int quadrant) override;
 
     MainWindowController& window() const { return *m_services.window; }
     const Services& services() const { return m_services; }

@@ -35,6 +35,7 @@
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -137,6 +138,7 @@ QList<ManagedObject*> objectsOf(TODOList* project)
 } // namespace
 
 const QString QuadrantView::kScreenshotIcon = QStringLiteral("green_filecabinet128.png");
+const QString QuadrantView::kFileIcon = QStringLiteral("green_filecabinet128.png");
 const QString QuadrantView::kTitleEditComponent = QStringLiteral("textFieldQuadrantView");
 const QString QuadrantView::kRowEditComponent = QStringLiteral("textFieldItemCustomCell");
 
@@ -788,6 +790,21 @@ TODOItem* QuadrantView::addItemWithTitle(const QString& title, const QString& ic
     NotificationCenter::defaultCenter().post(InstantiateTemplateWindowController::kOnboardingStepAccomplished, this,
                                              {{QStringLiteral("uniquesID"), QStringList{QStringLiteral("400")}}});
     return item;
+}
+
+void QuadrantView::uploadFiles()
+{
+    const auto& choose = m_tables.services().chooseFiles;
+    const QList<QUrl> chosen = choose ? choose() : QFileDialog::getOpenFileUrls(this, tr("Add Files"));
+    const auto& collaboration = m_tables.window().services().hasCollaboration;
+    for (const QUrl& url : chosen) {
+        TODOItem* item = addItemWithTitle(url.fileName(), kFileIcon, url.toString());
+        if (item && collaboration && collaboration())
+            FileManager::shared().uploadURLFileForUnsyncedItem(item);
+    }
+    m_items->rearrangeObjects();
+    Analytics::recordEvent(QStringLiteral("Create item"),
+                           {{QStringLiteral("Mode"), QStringLiteral("ContextMenu")}, {QStringLiteral("From"), QStringLiteral("File")}});
 }
 
 void QuadrantView::captureSelectionFromScreen()

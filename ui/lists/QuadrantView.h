@@ -37,6 +37,7 @@ public:
     // Longer titles of new items are cut to this many characters; the whole text goes to the notes.
     static constexpr int kTitleLength = 100;
     static const QString kScreenshotIcon;
+    static const QString kFileIcon; // items of chosen files
     // Names under which edits are held out of merges: the project while its quadrant title or a row
     // is edited, the items while a row is edited.
     static const QString kTitleEditComponent; // "textFieldQuadrantView"
@@ -81,6 +82,9 @@ public:
                                const QString& notes = {});
     // Lets the user draw an area of the screen; its picture becomes an item of this quadrant.
     void captureSelectionFromScreen();
+    // Lets the user choose files; each becomes an item of this quadrant linked to it (and, for
+    // teams, is uploaded as the item's file).
+    void uploadFiles();
     void displayCaptureData(const QList<QImage>& images);
     // "p+" + the user's hash + the project's id + the quadrant number + "@" + the e-mail-in domain;
     // nothing without a user hash or a project.

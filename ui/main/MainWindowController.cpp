@@ -412,7 +412,6 @@ void MainWindowController::buildMenus()
     m_addScreenshotMenu->setObjectName(QStringLiteral("addScreenshotMenu"));
     for (QAction* add : {m_addItemMenu, m_addFileMenu, m_addScreenshotMenu})
         m_addItemPopUpButton->addAction(add);
-    m_addFileMenu->setEnabled(false);
     m_editMenu->addSeparator();
     QAction* find = m_editMenu->addAction(QStringLiteral("Find"), QKeySequence::Find, this, &MainWindowController::gotoFindField);
     find->setObjectName(QStringLiteral("findAction"));

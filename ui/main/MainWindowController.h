@@ -465,6 +465,8 @@ public:
     // The Add Screenshot command: a screen capture becomes an item of the active quadrant (a team
     // feature, as the picture is uploaded).
     void addScreenshot();
+    // The Add Files command: each file the user chooses becomes an item of the active quadrant.
+    void addFile();
 
     // ---- Calendar sync settings (MainWindowControllerCalendar.cpp) ----
 

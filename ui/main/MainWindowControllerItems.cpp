@@ -55,6 +55,7 @@ void MainWindowController::buildItemMenus()
     m_addItemMenu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     connect(m_addItemMenu, &QAction::triggered, this, &MainWindowController::addTODOItem);
     connect(m_addScreenshotMenu, &QAction::triggered, this, &MainWindowController::addScreenshot);
+    connect(m_addFileMenu, &QAction::triggered, this, &MainWindowController::addFile);
     connect(m_editMenu, &QMenu::aboutToShow, this, [this] {
         m_addScreenshotMenu->setEnabled(m_services.hasCollaboration && m_services.hasCollaboration());
     });
@@ -138,6 +139,16 @@ void MainWindowController::addScreenshot()
     Analytics::recordEvent(QStringLiteral("Create item"), {{QStringLiteral("Origin"), QStringLiteral("QuadrantView")},
                                                            {QStringLiteral("Mode"), QStringLiteral("Button")},
                                                            {QStringLiteral("From"), QStringLiteral("Screenshot")}});
+}
+
+void MainWindowController::addFile()
+{
+    if (!isShowingQuadrants() || m_activeQuadrant < 0 || m_activeQuadrant > 3)
+        return;
+    m_quadrants->uploadFiles(m_activeQuadrant);
+    Analytics::recordEvent(QStringLiteral("Create item"), {{QStringLiteral("Origin"), QStringLiteral("QuadrantView")},
+                                                           {QStringLiteral("Mode"), QStringLiteral("Button")},
+                                                           {QStringLiteral("From"), QStringLiteral("File")}});
 }
 
 void MainWindowController::addTODOItemUsingShortcutsToQuadrant(int quadrant)

@@ -48,6 +48,8 @@ public:
     virtual void showUndeleteWindow() {}
     // Lets the user draw an area of the screen, whose picture becomes an item of quadrant 0-3.
     virtual void captureSelectionFromScreen(int quadrant) { Q_UNUSED(quadrant); }
+    // Lets the user choose files, each of which becomes an item of quadrant 0-3.
+    virtual void uploadFiles(int quadrant) { Q_UNUSED(quadrant); }
 
 Q_SIGNALS:
     // `row` is the row the request is about (the clicked check box's), -1 when it is about the
