@@ -713,17 +713,20 @@ void QuadrantView::dragEnterEvent(QDragEnterEvent* event)
 
 void QuadrantView::dragMoveEvent(QDragMoveEvent* event)
 {
+    QTableView::dragMoveEvent(event); // scrolls while the drag is near the edges
     answerDrag(*event);
 }
 
 void QuadrantView::dragLeaveEvent(QDragLeaveEvent* event)
 {
+    QTableView::dragLeaveEvent(event);
     showDropRow(-1);
-    event->accept();
 }
 
 void QuadrantView::dropEvent(QDropEvent* event)
 {
+    stopAutoScroll();
+    setState(NoState);
     showDropRow(-1);
     QuadrantDragAndDrop& drops = m_tables.dragAndDrop();
     const QMimeData& data = *event->mimeData();
