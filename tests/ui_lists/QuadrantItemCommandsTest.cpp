@@ -1,7 +1,7 @@
 // The window's item commands on the real quadrant tables: a quick add typed into its row, the Edit
 // menu acting on the items of a focused quadrant and on the text of a focused field, and the
 // Delete key with nothing selected opening the restore sheet, and a screen capture into the active
-// quadrant.
+// quadrant, or files chosen for it; rows dragged with the mouse.
 #include "tests/ui_lists/QuadrantTablesFixture.h"
 #include "tests/support/ScriptedScreenCapture.h"
 
@@ -12,6 +12,8 @@
 #include "ui/main/TODOItemDataType.h"
 
 #include <QClipboard>
+#include <QDrag>
+#include <QDragEnterEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPointer>
@@ -173,6 +175,49 @@ TEST_F(QuadrantItemCommandsTest, AddFilesMakesAnItemOfEachChosenFileInTheActiveQ
     chosen.clear(); // cancelled
     action(QStringLiteral("addFileMenu"))->trigger();
     EXPECT_EQ(items(1).count(), 2);
+}
+
+// Rows dragged with the mouse are held out of merges while they travel and land between the rows
+// where they are let go; content that makes no item is refused.
+TEST_F(QuadrantItemCommandsTest, DraggedRowsAreHeldWhileTheyTravelAndLandWhereLetGo)
+{
+    startWithTables();
+    addItem(QStringLiteral("A"), 0, 30);
+    addItem(QStringLiteral("B"), 0, 20);
+    addItem(QStringLiteral("C"), 0, 10);
+    rearrange();
+    const auto deliver = [](QuadrantView& target, const QPoint& at, const QMimeData* data) {
+        QDragEnterEvent enter(at, Qt::MoveAction | Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target.viewport(), &enter);
+        QDropEvent drop(QPointF(at), Qt::MoveAction | Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target.viewport(), &drop);
+        return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+    };
+    bool heldWhileTravelling = false;
+    Qt::DropAction ended = Qt::IgnoreAction;
+    tables->setDragPerformer([&](QDrag& drag) {
+        heldWhileTravelling = rest->hasObjectsBeingEditing();
+        ended = deliver(table(0), rowRect(0, 0).center() - QPoint(0, 3), drag.mimeData()); // above A
+        return ended;
+    });
+    QWidget* rows = table(0).viewport();
+    const QPoint start = rowRect(0, 2).center();
+    QTest::mousePress(rows, Qt::LeftButton, {}, start);
+    for (const QPoint& step : {start + QPoint(0, 12), start + QPoint(0, 40)}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(step), rows->mapToGlobal(QPointF(step)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(rows, &move);
+    }
+    QTest::mouseRelease(rows, Qt::LeftButton, {}, start + QPoint(0, 40));
+    EXPECT_TRUE(heldWhileTravelling);
+    EXPECT_FALSE(rest->hasObjectsBeingEditing()) << "let go when the drag ended";
+    EXPECT_EQ(ended, Qt::MoveAction);
+    EXPECT_EQ(shownNames(0), (QStringList{"C", "A", "B"}));
+
+    QMimeData address;
+    address.setText(QStringLiteral("anna@example.org"));
+    EXPECT_EQ(deliver(table(1), QPoint(5, 5), &address), Qt::IgnoreAction);
+    EXPECT_TRUE(shownNames(1).isEmpty());
 }
 
 } // namespace
