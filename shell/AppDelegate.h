@@ -62,6 +62,8 @@ public:
     void setScheduler(Scheduler& scheduler) { m_scheduler = &scheduler; }
 
     UserDefaults& defaults() const { return m_defaults; }
+    // The program's folders (data, settings, cache).
+    const ShellEnvironment& environment() const { return m_environment; }
     bool initialized() const { return m_initialized; }
     bool terminating() const { return m_terminating; }
     bool isQXTeam() const { return m_isQXTeam; }

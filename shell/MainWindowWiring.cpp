@@ -16,9 +16,11 @@
 #include "shell/AppDelegate.h"
 #include "shell/DesktopCalendarSync.h"
 #include "shell/InterfaceWiring.h"
+#include "shell/ItemDropHandlers.h"
 #include "shell/MainWindowPages.h"
 #include "shell/SharingRequestsPopover.h"
 #include "shell/ShellDefaults.h"
+#include "shell/ShellEnvironment.h"
 #include "shell/SignInCommands.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
@@ -85,7 +87,11 @@ MainWindowParts MainWindowWiring::parts()
     UserDefaults& defaults = delegate.defaults();
     AlertPresenter& alerts = m_alerts;
     MainWindowParts parts;
-    parts.quadrants = [&defaults](MainWindowController& window) {
+    if (!m_drops)
+        m_drops = std::make_unique<ItemDropHandlers>(
+            delegate.environment().cacheFolder + QStringLiteral("/tmp/drops"),
+            [] { return CapManager::sharedInstance().hasCapability(CapManager::kCollaborationCap); });
+    parts.quadrants = [&defaults, drops = &m_drops->droppedContent()](MainWindowController& window) {
         QuadrantTables::Services tables;
         tables.window = &window;
         tables.userInProject = [](const QString& email, const TODOList* project) {
@@ -95,6 +101,7 @@ MainWindowParts MainWindowWiring::parts()
             return CollaborationManager::sharedInstance().userEmailInvitedToProject(email, project);
         };
         tables.emailInDomain = defaults.stringValue(ShellDefaults::kEmailInDomain);
+        tables.droppedContent = drops;
         return new QuadrantTables(tables);
     };
     parts.makeSyncSheet = [this](MainWindowController& window) {

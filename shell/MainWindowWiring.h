@@ -12,6 +12,7 @@
 class AlertPresenter;
 class AppDelegate;
 class CalendarStore;
+class ItemDropHandlers;
 class MainWindowController;
 class SignInCommands;
 
@@ -48,4 +49,5 @@ private:
     QPointer<MainWindowController> m_window;
     SignInCommands* m_signIn = nullptr;
     CalendarStoreOpener m_openCalendarStore;
+    std::unique_ptr<ItemDropHandlers> m_drops; // outlives the window, whose lists drop into it
 };

@@ -28,6 +28,7 @@ class ContextEditMarking;
 class DockTile;
 class ListTag;
 class MainSplitView;
+class MainWindowItemCommands;
 class MyDocument;
 class NavigationController;
 class ObjectContext;
@@ -446,6 +447,26 @@ public:
     CentreView* centreView(CentreSlot slot) const { return m_centreViews[std::size_t(slot)]; }
     CalendarSync* calendarSync() const { return m_calendarSync; }
     QXSearchField* searchField() const { return m_searchField; }
+    // The item commands (adding, completing, trashing, moving, copying and pasting items).
+    MainWindowItemCommands& itemCommands() const { return *m_itemCommands; }
+
+    // ---- Item commands of the menus (MainWindowControllerItems.cpp) ----
+
+    // The Edit menu's Cut, Copy, Paste and Delete: a text field with the focus edits its text; a
+    // quadrant table with the focus has its items copied, cut, pasted or trashed.
+    void cut();
+    void copy();
+    void paste();
+    void deleteSelection();
+    // The Add Item command: a new item in the active quadrant, its title typed in place.
+    void addTODOItem();
+    // The add shortcuts of each quadrant, whichever quadrant is active.
+    void addTODOItemUsingShortcutsToQuadrant(int quadrant);
+    // The Add Screenshot command: a screen capture becomes an item of the active quadrant (a team
+    // feature, as the picture is uploaded).
+    void addScreenshot();
+    // The Add Files command: each file the user chooses becomes an item of the active quadrant.
+    void addFile();
 
     // ---- Calendar sync settings (MainWindowControllerCalendar.cpp) ----
 
@@ -468,6 +489,9 @@ private:
     void buildMenus();
     void makeParts();
     void restoreWindowGeometry();
+    // MainWindowControllerItems.cpp
+    void buildItemMenus();
+    bool quadrantsHaveFocus() const;
     void saveWindowGeometry();
     // MainWindowControllerStartup.cpp
     void addMyProjectIfFirstStart();
@@ -549,6 +573,7 @@ private:
     QMenu* m_editMenu = nullptr;
     QMenu* m_viewMenu = nullptr;
     QMenu* m_accountMenu = nullptr;
+    QMenu* m_itemMenu = nullptr;
     QAction* m_undoAction = nullptr;
     QAction* m_redoAction = nullptr;
     QAction* m_addItemMenu = nullptr;
@@ -565,6 +590,7 @@ private:
     SharingRequestsPanel* m_sharingRequests = nullptr;
     ItemFilter* m_itemFilter = nullptr;
     QuadrantsView* m_quadrants = nullptr;
+    MainWindowItemCommands* m_itemCommands = nullptr;
     std::array<CentreView*, kCentreSlotCount> m_centreViews{};
     CalendarSync* m_calendarSync = nullptr;
     QDialog* m_calendarSettingsWindow = nullptr;
