@@ -98,6 +98,10 @@ SignInCommands::SignInCommands(MainWindowController& window, AlertPresenter& ale
         if (self)
             self->syncWindow();
     };
+    owner.beginModalSync = [self = QPointer<SignInCommands>(this)] {
+        if (self)
+            self->beginModalSync();
+    };
     m_sheet->setOwner(owner);
 
     QAction* syncAction = window.accountMenu()->addAction(tr("Sync"), this, &SignInCommands::syncWindowAsking);
@@ -238,4 +242,17 @@ void SignInCommands::logout(bool login)
     m_signInButton->hide();
     m_sheet->logout(login);
     Analytics::recordEvent(QStringLiteral("Sign Out"));
+}
+
+void SignInCommands::beginModalSync()
+{
+    const auto& terminating = m_window.services().terminating;
+    if (terminating && terminating())
+        return;
+    // One sheet at a time: a question already up on the window is answered first.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != m_sheet)
+        return;
+    m_sheet->setWindowModality(Qt::WindowModal);
+    m_sheet->show();
+    m_sheet->raise();
 }

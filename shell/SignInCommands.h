@@ -46,6 +46,8 @@ public:
     // Signs out, forgetting what belonged to the user on this side; with `login` the sign-in is
     // offered again at once. Nothing while the program is quitting.
     void logout(bool login);
+    // Shows the sign-in sheet on the window, unless the program quits or another sheet is up there.
+    void beginModalSync();
 
 private:
     void resumeSession();

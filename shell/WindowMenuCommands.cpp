@@ -18,6 +18,7 @@
 #include "ui/main/FontTier.h"
 #include "ui/main/MainWindowController.h"
 
+#include <QColorDialog>
 #include <QDebug>
 #include <QMenu>
 #include <QMenuBar>
@@ -75,6 +76,7 @@ void WindowMenuCommands::addMenus()
         QKeySequence(QStringLiteral("Ctrl+Shift+R")));
     add(window, tr("Attention Needed"), QStringLiteral("showAttentionNeededAction"),
         &WindowMenuCommands::showAttentionNeeded);
+    add(window, tr("Show Colors"), QStringLiteral("showColorPanelAction"), &WindowMenuCommands::selectFirstTitle);
     window->addSeparator();
     add(window, tr("Restore Deleted Items…"), QStringLiteral("showUndeleteWindowAction"),
         &WindowMenuCommands::showUndeleteWindow);
@@ -187,4 +189,18 @@ void WindowMenuCommands::showDebugContents()
         for (const TODOItem* item : project->contains())
             contents += QStringLiteral("  Item #%1  \t(state=%2): '%3'\n").arg(item->id_()).arg(item->state()).arg(item->name());
     qInfo().noquote() << QStringLiteral("###############\n%1\n^^^^^^^^^^^^^^\n").arg(contents);
+}
+
+void WindowMenuCommands::selectFirstTitle()
+{
+    if (!m_colorPanel) {
+        auto* panel = new QColorDialog(&m_window);
+        panel->setObjectName(QStringLiteral("colorPanel"));
+        panel->setAttribute(Qt::WA_DeleteOnClose);
+        panel->setOption(QColorDialog::NoButtons);
+        m_colorPanel = panel;
+    }
+    m_colorPanel->show();
+    m_colorPanel->raise();
+    m_colorPanel->activateWindow();
 }

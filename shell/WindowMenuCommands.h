@@ -40,6 +40,8 @@ public:
     void showAttentionNeeded();
     void showRecentItems();
     void showDebugContents();
+    // Brings the shared colour panel (with the program's colours) to the front.
+    void selectFirstTitle();
 
 private:
     void addMenus();
@@ -50,6 +52,7 @@ private:
     AlertPresenter& m_alerts;
     QPointer<OnboardingWindowController> m_tutorial;
     HelpMenu* m_helpMenu = nullptr;
+    QPointer<QWidget> m_colorPanel;
     UndeleteViewController* m_undelete = nullptr;
     UndeleteProjectViewController* m_undeleteProject = nullptr;
 };

@@ -31,6 +31,7 @@
 #include "model/Utils.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QMenu>
 #include <QDir>
 #include <QJsonDocument>
@@ -338,6 +339,22 @@ TEST_F(LinksAndWindowCommandsTest, SigningOutEmptiesTheRecentItemsAndOffersTheSi
     EXPECT_TRUE(events().contains(QStringLiteral("Sign Out")));
     // The sign-in starts again at once.
     EXPECT_EQ(window.statusBarMessage(), QStringLiteral("Connecting to server..."));
+}
+
+TEST_F(LinksAndWindowCommandsTest, TheSignInSheetWaitsWhileAnotherSheetIsUpOnTheWindow)
+{
+    MainWindowController& window = startProgram();
+    SyncViewController& sheet = wiring->signInCommands()->sheet();
+    {
+        QDialog question(&window);
+        question.setWindowModality(Qt::WindowModal);
+        question.show();
+        sheet.openSheet();
+        EXPECT_FALSE(sheet.isVisible());
+    }
+    sheet.openSheet();
+    EXPECT_TRUE(sheet.isVisible());
+    sheet.closeSheet();
 }
 
 TEST_F(LinksAndWindowCommandsTest, AccountPagesOpenInsideOrOutsideWithTheClientsQueryAndTheirEvents)
