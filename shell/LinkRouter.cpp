@@ -5,6 +5,7 @@
 #include "platform/DesktopLinks.h"
 #include "ui/main/ItemFilter.h"
 #include "ui/main/MainWindowController.h"
+#include "ui/main/ProjectListView.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -45,8 +46,10 @@ void LinkRouter::openURL(const QUrl& url)
     }
     if (const QString tagName = Utils::listTagFromURL(url); !tagName.isNull()) {
         if (tags.existsListTagForName(tagName, context))
-            if (ListTag* tag = tags.getListTagForName(tagName, context))
+            if (ListTag* tag = tags.getListTagForName(tagName, context)) {
                 m_window.filterAnyTags({tag});
+                m_window.projectList().rearrange();
+            }
         return;
     }
     switch (Utils::detectQXNavigationURLfromURL(url)) {
