@@ -66,6 +66,9 @@ MainWindowWiring::MainWindowWiring(AppDelegate& delegate, AlertPresenter& alerts
             return;
         m_window->windowWillClose();
         m_window->stopObserving();
+        // The program's end closes every window; the tutorial must not stop it with its question.
+        if (m_menuCommands)
+            m_menuCommands->closeTutorialWithoutAsking();
     });
 }
 
@@ -256,6 +259,7 @@ void MainWindowWiring::connectShell()
     m_storeInbox = std::make_unique<StoreInboxCommands>(*window.myDocument(), *window.services().rest);
     m_inbox = std::make_unique<WindowInboxCommands>(window, *m_storeInbox);
     delegate.setInboxCommands(m_inbox.get());
+    connect(m_window, &QObject::destroyed, this, [this] { m_delegate.setInboxCommands(nullptr); });
     delegate.setSyncWindow([this] { m_signIn->syncWindow(); });
 
     // Every visited item comes to the top of the recent items; opening one selects it here.

@@ -118,6 +118,12 @@ void WindowMenuCommands::runBasicTutorialIfFirstTime()
         showOnboarding();
 }
 
+void WindowMenuCommands::closeTutorialWithoutAsking()
+{
+    if (m_tutorial)
+        m_tutorial->forceClose();
+}
+
 // ---- Restore sheets ---------------------------------------------------------------------------------
 
 void WindowMenuCommands::showUndeleteWindow()

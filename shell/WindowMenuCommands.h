@@ -25,6 +25,8 @@ public:
     void showOnboarding();
     // The same, only while the tutorial is to start by itself.
     void runBasicTutorialIfFirstTime();
+    // Ends an open tour where it stands (the program quits).
+    void closeTutorialWithoutAsking();
     OnboardingWindowController* tutorialWindow() const;
     HelpMenu* helpMenu() const { return m_helpMenu; }
 

@@ -459,4 +459,17 @@ TEST_F(LinksAndWindowCommandsTest, TheShellsWindowsOpenFromTheMenus)
     EXPECT_EQ(FontTier::current(&defaults), std::min(tier + 1, FontTier::kHighest));
 }
 
+TEST_F(LinksAndWindowCommandsTest, QuittingEndsAnOpenTutorialWithoutAskingAndKeepsItsStep)
+{
+    startProgram();
+    WindowMenuCommands& commands = *wiring->menuCommands();
+    commands.showOnboarding();
+    QPointer<OnboardingWindowController> tutorial = commands.tutorialWindow();
+    ASSERT_TRUE(tutorial && tutorial->isVisible());
+    delegate->terminate();
+    EXPECT_TRUE(alerts.shown.isEmpty());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return tutorial.isNull() || !tutorial->isVisible(); }));
+    EXPECT_EQ(quits, 1);
+}
+
 } // namespace
