@@ -19,6 +19,7 @@
 #include "shell/OnboardingWindowController.h"
 #include "shell/RecentItemsManager.h"
 #include "shell/SignInCommands.h"
+#include "shell/WebBrowserWindowController.h"
 #include "shell/WindowMenuCommands.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
@@ -38,6 +39,8 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QUrlQuery>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 namespace {
 
@@ -408,6 +411,21 @@ TEST_F(LinksAndWindowCommandsTest, AccountPagesOpenInsideOrOutsideWithTheClients
     pages.associateEvernoteAccount();
     ASSERT_EQ(inside.size(), 1);
     EXPECT_EQ(inside.first().toString(), QStringLiteral("http://127.0.0.1:9/evernote/import/?") + client);
+}
+
+TEST_F(LinksAndWindowCommandsTest, TheAccountPagesOfTheMenuOpenInTheBrowserWindowOnTheSignInSheetsProfile)
+{
+    MainWindowController& window = startProgram();
+    EXPECT_EQ(wiring->webBrowser(), nullptr); // made with its first page
+    window.accountMenu()->findChild<QAction*>(QStringLiteral("showAccountManagementPageAction"))->trigger();
+    WebBrowserWindowController* browser = wiring->webBrowser();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(browser->isVisible());
+    EXPECT_EQ(browser->webView()->page()->profile(), wiring->signInCommands()->sheet().profile());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return browser->webView()->url().path() == QLatin1String("/manage/account/"); }));
+    window.accountMenu()->findChild<QAction*>(QStringLiteral("openPersonalInfoAction"))->trigger();
+    EXPECT_EQ(wiring->webBrowser(), browser); // one browser window
+    browser->closeSheet();
 }
 
 TEST_F(LinksAndWindowCommandsTest, TheShellsWindowsOpenFromTheMenus)

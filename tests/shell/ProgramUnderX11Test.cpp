@@ -381,6 +381,11 @@ TEST(ProgramUnderX11Test, ASecondStartWithALinkToAnItemSelectsItInTheRunningCopy
     EXPECT_TRUE(testsupport::waitUntil([&] { return program.state(QStringLiteral("item")) == QLatin1String("9001"); }));
     EXPECT_EQ(program.state(QStringLiteral("window")), QStringLiteral("visible"));
     EXPECT_EQ(program.state(QStringLiteral("alert")), QStringLiteral("none"));
+    testsupport::spinEventLoop(std::chrono::milliseconds(300)); // let the selection paint
+    const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+    QDir().mkpath(artifacts);
+    EXPECT_EQ(program.request(QStringLiteral("grab"), artifacts + QStringLiteral("/quexel-link-item-x11.png")),
+              QStringLiteral("ok"));
 
     EXPECT_EQ(program.request(QStringLiteral("quit")), QStringLiteral("ok"));
     EXPECT_TRUE(program.waitForExit());
