@@ -14,6 +14,7 @@
 #include "platform/Analytics.h"
 #include "platform/ObjectContext.h"
 #include "shell/AccountPages.h"
+#include "shell/HandOver.h"
 #include "shell/LinkRouter.h"
 #include "shell/MainWindowWiring.h"
 #include "shell/OnboardingWindowController.h"
@@ -27,6 +28,7 @@
 #include "ui/main/FontTier.h"
 #include "ui/main/MainWindowController.h"
 #include "ui/main/NavigationController.h"
+#include "ui/main/QXSearchField.h"
 #include "ui/lists/UndeleteViewController.h"
 #include "ui/signin/SyncViewController.h"
 #include "model/Utils.h"
@@ -261,6 +263,20 @@ TEST_F(LinksAndWindowCommandsTest, FilesHandedOverWhileStartingAreOfferedOnceThe
     EXPECT_EQ(alerts.shown.at(0).message, QStringLiteral("Import file?"));
 }
 
+TEST_F(LinksAndWindowCommandsTest, TextForTheInboxFromOutsideBecomesAnInboxItemTheWindowShowsUnfiltered)
+{
+    MainWindowController& window = startProgram();
+    window.searchField()->setText(QStringLiteral("nothing matches this"));
+    ASSERT_TRUE(window.itemFilter().isFiltering());
+    delegate->receive({QStringLiteral("inbox-text"), QStringLiteral("Call Bob\nabout the offer\n")});
+    EXPECT_TRUE(window.isShowingInbox());
+    EXPECT_FALSE(window.itemFilter().isFiltering());
+    const QList<TODOItem*> inbox = window.getAllTODOItemsInInbox();
+    ASSERT_EQ(inbox.size(), 1);
+    EXPECT_EQ(inbox.first()->name(), QStringLiteral("Call Bob"));
+    EXPECT_EQ(inbox.first()->descriptionText(), QStringLiteral("\nabout the offer"));
+}
+
 TEST_F(LinksAndWindowCommandsTest, TheSyncCommandAsksOnlineUntilToldToAlwaysForceAndRecordsEveryUse)
 {
     MainWindowController& window = startProgram();
@@ -334,6 +350,10 @@ TEST_F(LinksAndWindowCommandsTest, SigningOutEmptiesTheRecentItemsAndOffersTheSi
     MainWindowController& window = startProgram();
     Analytics::startSession();
     AccountManager::sharedInstance().setUserWithEmail(QStringLiteral("tester@example.com"));
+    // The usage log learns who is signed in when the connection comes.
+    QXRestManager::sharedInstance().setIsOnline(true);
+    EXPECT_EQ(Analytics::userEmail(), QStringLiteral("tester@example.com"));
+    QXRestManager::sharedInstance().setIsOnline(false);
     window.selectItem(trip());
     ASSERT_FALSE(RecentItemsManager::shared().recentItemsArrayController().arrangedObjects().isEmpty());
     window.accountMenu()->findChild<QAction*>(QStringLiteral("signOutAction"))->trigger();
