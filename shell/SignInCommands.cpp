@@ -252,6 +252,9 @@ void SignInCommands::beginModalSync()
     // One sheet at a time: a question already up on the window is answered first.
     if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != m_sheet)
         return;
+    // A title being typed in the window is ended first, so that it is in the store for the sync.
+    if (QWidget* focus = QApplication::focusWidget(); focus && m_window.isAncestorOf(focus))
+        focus->clearFocus();
     m_sheet->setWindowModality(Qt::WindowModal);
     m_sheet->show();
     m_sheet->raise();

@@ -480,6 +480,8 @@ TEST_F(LinksAndWindowCommandsTest, TheShellsWindowsOpenFromTheMenus)
     // No recent item yet: no window, the use is recorded anyway.
     commands.showRecentItems();
     EXPECT_TRUE(events().contains(QStringLiteral("Show Recent Items")));
+    commands.showAttentionNeeded();
+    EXPECT_TRUE(events().contains(QStringLiteral("Show Attention Needed")));
 
     // The restore sheet of the selected project's deleted items.
     window.selectProject(project(kAlphaID));
