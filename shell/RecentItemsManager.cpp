@@ -2,6 +2,7 @@
 
 #include "model/CurrentUser.h"
 #include "model/TODOItem.h"
+#include "platform/ObjectContext.h"
 #include "platform/widgets/ArrayController.h"
 #include "sync/AccountManager.h"
 
@@ -23,8 +24,30 @@ RecentItemsManager::RecentItemsManager(AccountManager& account, QObject* parent)
         ArrayController::Objects items;
         for (TODOItem* item : user->recentlyVisited())
             items.append(item);
+        if (!items.isEmpty())
+            followStore(items.first()->context());
         m_controller->setContent(items);
     }
+}
+
+void RecentItemsManager::followStore(ObjectContext* context)
+{
+    if (!context || context == m_context)
+        return;
+    if (m_context)
+        disconnect(m_context, nullptr, this, nullptr);
+    m_context = context;
+    connect(context, &ObjectContext::objectsDidChange, this, [this](const ObjectChanges& changes) {
+        if (changes.deleted.isEmpty())
+            return;
+        ArrayController::Objects content = m_controller->content();
+        if (content.removeIf([&changes](ManagedObject* object) { return changes.deleted.contains(object); }) > 0)
+            m_controller->setContent(content);
+    });
+    connect(context, &QObject::destroyed, this, [this] {
+        m_context = nullptr;
+        m_controller->setContent({});
+    });
 }
 
 RecentItemsManager::~RecentItemsManager() = default;
@@ -33,6 +56,7 @@ void RecentItemsManager::addToRecent(TODOItem* item)
 {
     if (!item)
         return;
+    followStore(item->context());
     const ArrayController::Objects selected = m_controller->selectedObjects();
     ManagedObject* noted = selected.isEmpty() ? nullptr : selected.first();
 

@@ -5,6 +5,7 @@
 #include "model/CurrentUser.h"
 #include "model/MyDocument.h"
 #include "model/TODOItem.h"
+#include "platform/ObjectContext.h"
 #include "platform/widgets/ArrayController.h"
 #include "shell/RecentItemsManager.h"
 #include "shell/RecentItemsViewController.h"
@@ -130,6 +131,23 @@ TEST_F(RecentItemsTest, ClearingEmptiesTheShownListAndLeavesTheRecordToTheAccoun
     recent.removeAllRecent();
     EXPECT_TRUE(shown().isEmpty());
     EXPECT_EQ(kept(), QStringList{QStringLiteral("A")});
+}
+
+TEST_F(RecentItemsTest, ItemsRemovedFromTheStoreOrOfAStoreThatClosedLeaveTheList)
+{
+    RecentItemsManager& recent = makeList();
+    TODOItem* gone = item(QStringLiteral("Gone"));
+    recent.addToRecent(gone);
+    recent.addToRecent(item(QStringLiteral("Stays")));
+    document->managedObjectContext()->deleteObject(gone);
+    ASSERT_TRUE(document->saveContext());
+    EXPECT_EQ(recent.recentItemsArrayController().content().size(), 1);
+    recent.addToRecent(item(QStringLiteral("Next"))); // reads every kept item
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("Next"), QStringLiteral("Stays")}));
+
+    account.setMoc(nullptr);
+    document.reset();
+    EXPECT_TRUE(recent.recentItemsArrayController().content().isEmpty());
 }
 
 TEST_F(RecentItemsTest, TheWindowOpensOnTheNewestItemAndOpensTheChosenOneInTheMainWindow)

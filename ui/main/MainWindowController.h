@@ -8,6 +8,7 @@
 #include "ui/main/MainWindowParts.h"
 #include "ui/main/MainWindowState.h"
 #include "ui/main/NavigationTarget.h"
+#include "ui/main/OnboardingContainer.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class AccountManager;
 class AlertPresenter;
@@ -67,14 +69,15 @@ struct ObjectChanges;
 // selecting projects and items, cloning) and ...Filters.cpp (the item filter and orders on the
 // lists).
 //
-// It is the navigation history's target, the choices panel's delegate and what collaboration's
-// windows and notifications show things through.
+// It is the navigation history's target, the choices panel's delegate, what collaboration's
+// windows and notifications show things through, and the window the welcome tutorial frames.
 class MainWindowController : public QMainWindow,
                              public QXRestManagerDelegate,
                              public ChoicesTableViewDelegate,
                              public NavigationTarget,
                              public MainWindowSelection,
-                             public MainWindowState
+                             public MainWindowState,
+                             public OnboardingContainer
 {
     Q_OBJECT
 public:
@@ -202,6 +205,7 @@ public:
     // Runs `completion` once after the next full sync: true after success, false otherwise.
     void setOnDidSync(std::function<void(bool)> completion) { m_onDidSync = std::move(completion); }
     bool hasOnDidSync() const { return bool(m_onDidSync); }
+    std::function<void(bool)> takeOnDidSync() { return std::exchange(m_onDidSync, {}); }
     void redisplayLoginStatusButton();
     void updateIconBadge();
     // The reconnection banner (QXRestManagerDelegate).
@@ -293,6 +297,7 @@ public:
     bool checkItemIsLinkable(TODOItem* item);
     bool shouldDownloadHelpList() const override;
     void setTutorialWindow(QWidget* window) { m_onboardingWindow = window; }
+    QWidget* onboardingWindow() override { return this; }
     // Loads the invitations again and shows them next to `sender` (the invitations strip when none),
     // saying so when there are none only for a sender (the menu command).
     void checkForSharingRequests(QWidget* sender = nullptr);
