@@ -3,6 +3,7 @@
 #include "model/CurrentUser.h"
 #include "model/TODOItem.h"
 #include "platform/ObjectContext.h"
+#include "platform/UndoManager.h"
 #include "platform/widgets/ArrayController.h"
 #include "sync/AccountManager.h"
 
@@ -64,25 +65,27 @@ void RecentItemsManager::addToRecent(TODOItem* item)
     content.removeAll(item);
     content.prepend(item);
     m_controller->setContent(content);
-    CurrentUser* user = m_account.currentUser();
-    if (user) {
-        user->removeRecentlyVisitedObject(item);
-        user->insertObjectInRecentlyVisited(item, 0);
-    }
-
     if (noted && m_controller->indexOf(noted) >= 0)
         m_controller->setSelectedObjects({noted});
     else
         m_controller->setSelectionIndex(0);
-
-    if (m_controller->count() > kMaximumShown) {
+    const bool trimmed = m_controller->count() > kMaximumShown;
+    if (trimmed)
         m_controller->removeObject(m_controller->objectAt(m_controller->count() - 1));
-        if (user) {
-            const qsizetype kept = user->recentlyVisited().size();
-            if (kept > 0)
-                user->removeRecentlyVisitedAtIndexes({kept - 1});
-        }
-    }
+
+    CurrentUser* user = m_account.currentUser();
+    if (!user)
+        return;
+    // A visit is no edit: undo never takes it back instead of the user's last change.
+    UndoManager* undo = user->context()->undoManager();
+    if (undo)
+        undo->disableUndoRegistration();
+    user->removeRecentlyVisitedObject(item);
+    user->insertObjectInRecentlyVisited(item, 0);
+    if (trimmed && !user->recentlyVisited().isEmpty())
+        user->removeRecentlyVisitedAtIndexes({user->recentlyVisited().size() - 1});
+    if (undo)
+        undo->enableUndoRegistration();
 }
 
 void RecentItemsManager::removeAllRecent()

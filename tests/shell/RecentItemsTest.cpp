@@ -6,6 +6,7 @@
 #include "model/MyDocument.h"
 #include "model/TODOItem.h"
 #include "platform/ObjectContext.h"
+#include "platform/UndoManager.h"
 #include "platform/widgets/ArrayController.h"
 #include "shell/RecentItemsManager.h"
 #include "shell/RecentItemsViewController.h"
@@ -99,6 +100,26 @@ TEST_F(RecentItemsTest, AVisitAgainMovesTheItemToTheTopAndKeepsTheSelectedOne)
     // A new list reads the user's record: the order survives a restart.
     makeList();
     EXPECT_EQ(shown(), (QStringList{QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("B")}));
+}
+
+TEST_F(RecentItemsTest, AVisitIsNoStepForUndoWhichTakesBackTheLastEditInstead)
+{
+    RecentItemsManager& recent = makeList();
+    ObjectContext& context = *document->managedObjectContext();
+    TODOItem* visited = item(QStringLiteral("Before"));
+    context.processPendingChanges();
+    context.undoManager()->removeAllActions();
+
+    visited->setName(QStringLiteral("After"));
+    context.processPendingChanges();
+    recent.addToRecent(visited);
+    context.processPendingChanges();
+    context.undoManager()->undo();
+    context.processPendingChanges();
+
+    EXPECT_EQ(visited->name(), QStringLiteral("Before"));
+    EXPECT_EQ(kept(), QStringList{QStringLiteral("Before")});
+    EXPECT_FALSE(context.undoManager()->canUndo());
 }
 
 TEST_F(RecentItemsTest, NamelessAndTrashedItemsAreKeptButNeitherShownNorCounted)
