@@ -25,6 +25,9 @@ public:
 
     ItemConfirmations& confirmations() { return m_confirmations; }
 
+    // Completes the item at 100 % or more, making the next occurrence of a repeating one, or reopens
+    // it below that, as one undo step.
+    void markTODOItem(TODOItem* item, int percentage);
     // The check box of row `row` of `list` (the clicked row, else the selected one): completes an
     // open item, reopens a completed one, after the check-box question.
     void markClickedItemAsDone(ArrayController* list, int row);
