@@ -219,6 +219,7 @@ void ItemViewController::buildView()
     scroll->setObjectName(QStringLiteral("bottomView"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(editors);
 
     auto* panelLayout = new QVBoxLayout(view);
