@@ -30,7 +30,6 @@
 #include "ui/item/TagSelectionViewController.h"
 #include "ui/item/TextLengthLimit.h"
 #include "ui/main/ColoredView.h"
-#include "ui/main/SubTaskTextView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
