@@ -108,6 +108,8 @@ public:
     TODOItem* getItem() const;
     void loadItem(TODOItem* item);
     void markAsVisited(TODOItem* item);
+    // The conversation changed the item it shows.
+    void representObjectDidChange(TODOItem* item) { loadItem(item); }
 
     // Commands.
     void toggleStarForSelectedItems(bool starred);
