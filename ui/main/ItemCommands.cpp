@@ -150,6 +150,15 @@ void ItemCommands::toggleStarForSelectedItems()
     Analytics::recordEvent(QStringLiteral("Toggle Star"));
 }
 
+void ItemCommands::markStarred(const QList<TODOItem*>& items, bool starred)
+{
+    if (items.isEmpty())
+        return;
+    UndoGrouping step(items.first()->context()->undoManager());
+    for (TODOItem* item : items)
+        setStarred(item, starred);
+}
+
 void ItemCommands::flipStarForSelectedItems()
 {
     if (m_starFlipPending)
