@@ -223,6 +223,12 @@ TEST_F(ItemPanelTest, TheStarIsOnOnlyWhenEveryItemIsStarredAndTheButtonStarsThem
     settle();
     EXPECT_FALSE(first->starred());
     EXPECT_FALSE(panel->starButton()->isChecked());
+
+    // Each click is one step of the undo history, for all the items at once.
+    context->undoManager()->undo();
+    settle();
+    EXPECT_TRUE(first->starred());
+    EXPECT_TRUE(second->starred());
 }
 
 TEST_F(ItemPanelTest, AMissingIconNameIsReplacedByTheFirstSimilarNameWithAPicture)

@@ -2,7 +2,6 @@
 
 #include "exchange/ItemLinkOpener.h"
 #include "model/TODOItem.h"
-#include "model/TagManager.h"
 #include "model/Utils.h"
 #include "platform/Analytics.h"
 #include "platform/NotificationCenter.h"
@@ -30,6 +29,7 @@
 #include "ui/item/TagSelectionViewController.h"
 #include "ui/item/TextLengthLimit.h"
 #include "ui/main/ColoredView.h"
+#include "ui/main/ItemCommands.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -372,8 +372,7 @@ void ItemViewController::loadItemsInfo()
 void ItemViewController::toggleStarForSelectedItems(bool starred)
 {
     const QList<TODOItem*> selected = m_selection->selectedItems();
-    for (TODOItem* item : selected)
-        TagManager::sharedInstance().updateStarredTag(starred, item);
+    ItemCommands::markStarred(selected, starred);
     m_services.rest->markAsEditedIfNeeded(objects(selected));
     loadItemsInfo();
     Analytics::recordEvent(QStringLiteral("Toggle Star"));
