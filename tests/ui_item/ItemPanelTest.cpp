@@ -15,7 +15,13 @@
 #include "ui/item/ItemPeopleMenus.h"
 #include "ui/item/ItemTagController.h"
 #include "ui/item/ItemTitleEditor.h"
+#include "ui/item/ItemAttributeButtons.h"
 #include "ui/item/ItemViewController.h"
+#include "ui/item/PopoverSlider.h"
+#include "ui/item/ProgressViewController.h"
+#include "ui/main/ItemCommands.h"
+#include "ui/main/ManualSortingSuggestion.h"
+#include "ui/main/ProgressCircleLineButton.h"
 
 #include <QLabel>
 #include <QToolButton>
@@ -74,6 +80,16 @@ protected:
         services.hasCollaboration = [] { return true; };
         services.visit = [this](TODOItem* item) { visited.append(item); };
         services.removeAllNotificationsForItem = [this](TODOItem* item) { notificationsRemoved.append(item); };
+        ItemCommandServices commandServices;
+        commandServices.document = document.get();
+        commandServices.rest = rest.get();
+        commandServices.defaults = defaults.get();
+        commandServices.alerts = &alerts;
+        commandServices.scheduler = &scheduler;
+        commandServices.clock = &clock;
+        suggestion = std::make_unique<ManualSortingSuggestion>(*defaults, alerts, scheduler);
+        commands = std::make_unique<ItemCommands>(commandServices, *suggestion);
+        services.markTODOItem = [this](TODOItem* item, int percentage) { commands->markTODOItem(item, percentage); };
         panel = std::make_unique<ItemViewController>(services);
         (new QVBoxLayout(&window))->addWidget(panel->widget());
         window.resize(420, 720);
@@ -87,6 +103,8 @@ protected:
     void TearDown() override
     {
         panel.reset();
+        commands.reset();
+        suggestion.reset();
         files.reset();
         avatars.reset();
         collaboration.reset();
@@ -111,6 +129,8 @@ protected:
     ItemLinkOpener opener{{}};
     NoPeopleMenus menus;
     RecordingConversation conversation;
+    std::unique_ptr<ManualSortingSuggestion> suggestion;
+    std::unique_ptr<ItemCommands> commands;
     std::unique_ptr<ItemViewController> panel;
     TODOItem* first = nullptr;
     TODOItem* second = nullptr;
@@ -229,6 +249,31 @@ TEST_F(ItemPanelTest, TheStarIsOnOnlyWhenEveryItemIsStarredAndTheButtonStarsThem
     settle();
     EXPECT_TRUE(first->starred());
     EXPECT_TRUE(second->starred());
+}
+
+TEST_F(ItemPanelTest, CompletingFromTheProgressPopoverIsTheWindowsCompletionWithItsNextOccurrence)
+{
+    const QDateTime due = clock.now().addDays(1);
+    first->setDueDate(due);
+    first->setFrequency(QStringLiteral("Weekly"));
+    select({first});
+    showWindow();
+    settle();
+    const int before = int(project->contains().size());
+    QTest::mouseClick(panel->attributesView()->progressButton(), Qt::LeftButton);
+    PopoverSlider* slider = panel->attributesView()->progressViewController()->slider();
+    QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, QPoint(slider->width() - 2, slider->height() / 2));
+    settle();
+    EXPECT_EQ(first->state(), 1);
+    EXPECT_EQ(first->completionPercentage(), 100);
+    ASSERT_EQ(int(project->contains().size()), before + 1) << "the next occurrence";
+    TODOItem* next = nullptr;
+    for (TODOItem* item : project->contains())
+        if (item->parentID() == first->id_() && item != first)
+            next = item;
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->dueDate(), due.addDays(7));
+    EXPECT_EQ(next->state(), 0);
 }
 
 TEST_F(ItemPanelTest, AMissingIconNameIsReplacedByTheFirstSimilarNameWithAPicture)
