@@ -142,7 +142,6 @@ public:
     ItemNotesFilesStack* notesFilesStack() const { return m_notesFilesStack; }
     QWidget* titleContainerView() const { return m_titleContainerView; }
     QWidget* itemChatViewContainer() const { return m_itemChatViewContainer; }
-    const ItemHandoffActivity& handoffActivity() const { return m_handoffActivity; }
 
 private:
     void buildView();
