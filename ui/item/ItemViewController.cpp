@@ -150,9 +150,9 @@ void ItemViewController::buildView()
                                                 ownerHooks, view);
     m_followersController = new ItemFollowersController(*m_services.collaboration, *m_services.account, alerts,
                                                          *m_services.peopleMenus, timing, view);
-    auto* people = new QHBoxLayout;
+    auto* people = new QVBoxLayout;
     people->addWidget(m_ownerController);
-    people->addWidget(m_followersController, 1);
+    people->addWidget(m_followersController);
 
     // The round summary buttons; completion goes through the window's command.
     m_attributesView = new ItemAttributeButtons(rest, *m_services.clock, view);
@@ -165,15 +165,14 @@ void ItemViewController::buildView()
     m_itemTagController = new ItemTagController(m_tagField, rest, alerts, this);
     m_itemTagController->setMainContext(m_services.mainContext);
     m_itemTagController->setFilterByTag(m_services.filterByTag);
-    m_tagsButton = makeToolButton(QStringLiteral("tagsButton"), QStringLiteral("#"), tr("Choose tags"), view);
+    m_tagsButton = makeToolButton(QStringLiteral("tagsButton"), QStringLiteral("#"), tr("Choose tags"),
+                                  m_titleContainerView);
+    commands->insertWidget(3, m_tagsButton);
     m_tagSelector = new TagSelectionViewController(m_services.mainContext, view);
     m_tagSelector->hide(); // until its popover shows it
     m_popovers = new ItemPanelPopovers(rest, m_services.mainContext, view);
     m_popovers->setTagSelector(m_tagSelector, m_itemTagController);
     connect(m_tagSelector, &TagSelectionViewController::drawTags, m_popovers, &ItemPanelPopovers::drawTags);
-    auto* tags = new QHBoxLayout;
-    tags->addWidget(m_tagField, 1);
-    tags->addWidget(m_tagsButton);
 
     // Notes and files.
     m_notesViewController = new NotesViewController(rest);
@@ -211,7 +210,7 @@ void ItemViewController::buildView()
     layout->addWidget(m_linkTextField);
     layout->addLayout(people);
     layout->addWidget(m_attributesView, 0, Qt::AlignHCenter);
-    layout->addLayout(tags);
+    layout->addWidget(m_tagField);
     layout->addWidget(m_notesFilesStack);
     layout->addWidget(m_itemChatViewContainer, 1);
     auto* scroll = new QScrollArea(view);
