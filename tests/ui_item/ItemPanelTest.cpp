@@ -1,6 +1,7 @@
 // The item detail panel's core: what happens when the selection changes (the editing hold, the
-// send block, the load a tenth of a second later, the visit), the reload after a sync merge, the
-// title's Return, the star, and the repair of icon names the program has no picture of.
+// send block, the load a tenth of a second later, the visit), the reload after a sync merge or a
+// change seen by the conversation, the title's Return, the star, completion through the window's
+// command, and the repair of icon names the program has no picture of.
 #include "ItemEditorFixture.h"
 
 #include "collaboration/AvatarManager.h"
@@ -11,7 +12,6 @@
 #include "platform/widgets/TokenField.h"
 #include "sync/FileManager.h"
 #include "sync/ItemUpdaterLoop.h"
-#include "ui/item/ItemConversation.h"
 #include "ui/item/ItemPeopleMenus.h"
 #include "ui/item/ItemTagController.h"
 #include "ui/item/ItemTitleEditor.h"
@@ -20,6 +20,7 @@
 #include "ui/item/PopoverSlider.h"
 #include "ui/item/ProgressViewController.h"
 #include "ui/main/ItemCommands.h"
+#include "ui/main/ItemConversation.h"
 #include "ui/main/ManualSortingSuggestion.h"
 #include "ui/main/ProgressCircleLineButton.h"
 
@@ -36,7 +37,9 @@ class RecordingConversation : public ItemConversation
 public:
     QWidget* widget() override { return view; }
     void setItem(TODOItem* item) override { shown.append(item); }
-    void focusCommentInput() override { ++commentInputFocused; }
+    TODOItem* item() const override { return shown.isEmpty() ? nullptr : shown.last(); }
+    void gotoCommentInput() override { ++commentInputFocused; }
+    void print() override {}
 
     QLabel* view = new QLabel; // the panel's view takes it
     QList<TODOItem*> shown;
@@ -215,6 +218,9 @@ TEST_F(ItemPanelTest, AMergeReloadsTheShownItemOnlyForANewVersionOrALaterTimesta
         postMerge(step.changed);
         EXPECT_EQ(loads(), step.loadsAfter) << step.version << " " << step.timestamp;
     }
+    // The conversation fetched the item again after seeing it change on the server.
+    Q_EMIT conversation.itemDidChange(first);
+    EXPECT_EQ(loads(), 5);
 }
 
 TEST_F(ItemPanelTest, ReturnInTheTitleGoesToTheCommentInputAndInsertsNothing)

@@ -12,7 +12,6 @@
 #include "sync/QXRestManager.h"
 #include "ui/item/IKBViewController.h"
 #include "ui/item/ItemAttributeButtons.h"
-#include "ui/item/ItemConversation.h"
 #include "ui/item/ItemFilesViewController.h"
 #include "ui/item/ItemFollowersController.h"
 #include "ui/item/ItemLinkEditor.h"
@@ -29,6 +28,7 @@
 #include "ui/item/TagSelectionViewController.h"
 #include "ui/item/TextLengthLimit.h"
 #include "ui/main/ColoredView.h"
+#include "ui/main/ItemConversation.h"
 #include "ui/main/ItemCommands.h"
 
 #include <QHBoxLayout>
@@ -196,8 +196,11 @@ void ItemViewController::buildView()
     m_itemChatViewContainer->setObjectName(QStringLiteral("itemChatViewContainer"));
     auto* chat = new QVBoxLayout(m_itemChatViewContainer);
     chat->setContentsMargins(0, 0, 0, 0);
-    if (m_services.conversation)
+    if (m_services.conversation) {
         chat->addWidget(m_services.conversation->widget());
+        connect(m_services.conversation, &ItemConversation::itemDidChange, this,
+                &ItemViewController::representObjectDidChange);
+    }
 
     m_noItemLabel = new QLabel(tr("No item selected"), view);
     m_noItemLabel->setObjectName(QStringLiteral("noItemLabel"));
@@ -459,5 +462,5 @@ void ItemViewController::sizeToFitNameTextView()
 void ItemViewController::gotoCommentInput()
 {
     if (m_services.conversation)
-        m_services.conversation->focusCommentInput();
+        m_services.conversation->gotoCommentInput();
 }

@@ -75,7 +75,7 @@ public:
         UploadQuestions* uploadQuestions = nullptr;
         const ItemLinkOpener* linkOpener = nullptr;
         ItemPeopleMenus* peopleMenus = nullptr;
-        // The conversation's seat; empty without one.
+        // The conversation's seat; empty without one. The panel's view takes its widget.
         ItemConversation* conversation = nullptr;
 
         // Whether team features may be shown ("CollaborationCap").
