@@ -6,36 +6,37 @@
 #include "collaboration/CollaborationManager.h"
 #include "collaboration/PendingSharingRequestsViewController.h"
 #include "collaboration/QXNotificationManager.h"
+#include "exchange/ProjectFileCommands.h"
+#include "exchange/ProtoManager.h"
 #include "model/Avatar.h"
 #include "model/MyDocument.h"
 #include "platform/CalendarStore.h"
 #include "platform/Clock.h"
 #include "platform/DockTile.h"
+#include "platform/EventLogging.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
-#include "exchange/ProjectFileCommands.h"
-#include "exchange/ProtoManager.h"
-#include "platform/EventLogging.h"
 #include "shell/AccountPages.h"
-#include "shell/HelpMenu.h"
 #include "shell/AppDelegate.h"
+#include "shell/DesktopCalendarSync.h"
+#include "shell/HelpMenu.h"
+#include "shell/InterfaceWiring.h"
+#include "shell/ItemDropHandlers.h"
+#include "shell/ItemPanelWiring.h"
 #include "shell/LinkRouter.h"
+#include "shell/MainWindowPages.h"
 #include "shell/ProjectFileOpener.h"
 #include "shell/RecentItemsManager.h"
 #include "shell/RecentItemsWindowController.h"
+#include "shell/SharingRequestsPopover.h"
+#include "shell/ShellDefaults.h"
+#include "shell/ShellEnvironment.h"
+#include "shell/SignInCommands.h"
 #include "shell/StoreInboxCommands.h"
 #include "shell/WebBrowserWindowController.h"
 #include "shell/WindowInboxCommands.h"
 #include "shell/WindowMenuCommands.h"
 #include "shell/WindowProjectFiles.h"
-#include "shell/DesktopCalendarSync.h"
-#include "shell/InterfaceWiring.h"
-#include "shell/ItemDropHandlers.h"
-#include "shell/MainWindowPages.h"
-#include "shell/SharingRequestsPopover.h"
-#include "shell/ShellDefaults.h"
-#include "shell/ShellEnvironment.h"
-#include "shell/SignInCommands.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
 #include "ui/item/AdvancedFilterViewController.h"
@@ -125,6 +126,10 @@ MainWindowParts MainWindowWiring::parts()
         tables.droppedContent = drops;
         return new QuadrantTables(tables);
     };
+    const MainWindowPages::Links pageLinks{[&delegate](const QUrl& url) { delegate.handleURLEvent(url.toString()); }, {}};
+    parts.itemPanel = [&alerts, &defaults, pageLinks](MainWindowController& window) {
+        return makeItemPanel(window, alerts, defaults, newItemConversation(window, pageLinks));
+    };
     parts.makeSyncSheet = [this](MainWindowController& window) {
         m_signIn = new SignInCommands(window, m_alerts, m_keychain);
         m_delegate.setSignOut([signIn = m_signIn](std::function<void()> done) { signIn->signOut(std::move(done)); });
@@ -173,7 +178,6 @@ MainWindowParts MainWindowWiring::parts()
         return new DesktopCalendarSync(window, calendar, std::move(store), unavailable);
     };
     // The embedded pages: the calendar, Gantt chart, reports and analytics in the centre, the feed.
-    const MainWindowPages::Links pageLinks{[&delegate](const QUrl& url) { delegate.handleURLEvent(url.toString()); }, {}};
     parts.centreView = [pageLinks](MainWindowController& window, CentreSlot slot) {
         return pageCentreView(window, slot, pageLinks);
     };
