@@ -16,6 +16,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/DesktopCalendarSync.h"
 #include "shell/InterfaceWiring.h"
+#include "shell/ListCentreViews.h"
 #include "shell/SharingRequestsPopover.h"
 #include "shell/ShellDefaults.h"
 #include "shell/SignInCommands.h"
@@ -96,6 +97,7 @@ MainWindowParts MainWindowWiring::parts()
         tables.emailInDomain = defaults.stringValue(ShellDefaults::kEmailInDomain);
         return new QuadrantTables(tables);
     };
+    parts.centreView = [](MainWindowController& window, CentreSlot slot) { return listCentreView(window, slot); };
     parts.makeSyncSheet = [this](MainWindowController& window) {
         m_signIn = new SignInCommands(window, m_alerts, m_keychain);
         m_delegate.setSignOut([signIn = m_signIn](std::function<void()> done) { signIn->signOut(std::move(done)); });
