@@ -115,6 +115,7 @@ bool InboxTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent*
     if (!QTableView::edit(index, trigger, event))
         return false;
     if (QWidget* editor = indexWidget(index)) {
+        m_editedIndex = index;
         editor->installEventFilter(new EscapeEndsEditing(*this, editor));
         if (auto* field = qobject_cast<QLineEdit*>(editor))
             connect(field, &QLineEdit::textEdited, &m_controller, &InboxViewController::titleEditingStarted);
@@ -126,7 +127,34 @@ bool InboxTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent*
 void InboxTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
     QTableView::closeEditor(editor, hint);
-    m_controller.titleEditingEnded(hint == QAbstractItemDelegate::SubmitModelCache);
+    m_editedIndex = QPersistentModelIndex();
+    // On the next turn, once the table has finished with the key that ended the typing (and never
+    // after the window has gone: an editor also closes while the window is taken down).
+    const bool returnKey = hint == QAbstractItemDelegate::SubmitModelCache;
+    QMetaObject::invokeMethod(
+        &m_controller,
+        [controller = &m_controller, returnKey, entry = m_controller.addingItemURI()] {
+            controller->titleEditingEnded(returnKey, entry);
+        },
+        Qt::QueuedConnection);
+}
+
+void InboxTableView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    // A change in the store (the item's sync marks, a repaint) never overwrites a title being typed:
+    // the edited row repaints its other column only.
+    const int edited = m_editedIndex.isValid() && state() == EditingState ? m_editedIndex.row() : -1;
+    if (edited < topLeft.row() || edited > bottomRight.row()) {
+        QTableView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    const int lastColumn = model()->columnCount() - 1;
+    if (topLeft.row() < edited)
+        QTableView::dataChanged(topLeft, model()->index(edited - 1, lastColumn), roles);
+    if (bottomRight.row() > edited)
+        QTableView::dataChanged(model()->index(edited + 1, 0), bottomRight, roles);
+    const QModelIndex state = model()->index(edited, InboxViewController::kStateColumn);
+    QTableView::dataChanged(state, state, roles);
 }
 
 void InboxTableView::startDrag(Qt::DropActions supportedActions)

@@ -7,7 +7,6 @@
 #include "platform/Analytics.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectContext.h"
-#include "platform/Scheduler.h"
 #include "platform/UndoManager.h"
 #include "platform/widgets/AlertPresenter.h"
 #include "platform/widgets/ArrayController.h"
@@ -34,7 +33,6 @@
 #include <QMimeData>
 #include <QVBoxLayout>
 
-#include <chrono>
 
 namespace {
 
@@ -227,22 +225,22 @@ void InboxViewController::buildMenu()
         action->setObjectName(name);
         return action;
     };
-    add(QStringLiteral("New Item"), QStringLiteral("newItemAction"), &InboxViewController::addNewItemtoInbox);
-    QAction* open = add(QStringLiteral("Open"), QStringLiteral("openAction"), &InboxViewController::openSelectedItems);
-    QAction* trash = add(QStringLiteral("Move to Trash"), QStringLiteral("moveToTrashAction"),
+    add(QStringLiteral("New Item"), QStringLiteral("inboxNewItemAction"), &InboxViewController::addNewItemtoInbox);
+    QAction* open = add(QStringLiteral("Open"), QStringLiteral("inboxOpenAction"), &InboxViewController::openSelectedItems);
+    QAction* trash = add(QStringLiteral("Move to Trash"), QStringLiteral("inboxMoveToTrashAction"),
                          &InboxViewController::removeSelectedItems);
     m_menu->addSeparator();
-    add(QStringLiteral("Add Screenshot"), QStringLiteral("addScreenshotAction"),
+    add(QStringLiteral("Add Screenshot"), QStringLiteral("inboxAddScreenshotAction"),
         &InboxViewController::captureSelectionFromScreen);
-    add(QStringLiteral("Add Files…"), QStringLiteral("addFilesAction"), &InboxViewController::uploadFiles);
+    add(QStringLiteral("Add Files…"), QStringLiteral("inboxAddFilesAction"), &InboxViewController::uploadFiles);
     m_menu->addSeparator();
-    QAction* email = add(QStringLiteral("Email to Secret Inbox"), QStringLiteral("emailSecretInboxAction"),
+    QAction* email = add(QStringLiteral("Email to Secret Inbox"), QStringLiteral("inboxEmailSecretInboxAction"),
                          &InboxViewController::emailSecretInbox);
-    QAction* copy = add(QStringLiteral("Copy Secret Inbox Address"), QStringLiteral("copySecretInboxAddressAction"),
+    QAction* copy = add(QStringLiteral("Copy Secret Inbox Address"), QStringLiteral("inboxCopySecretInboxAddressAction"),
                         &InboxViewController::copySecretInboxAddress);
     m_menu->addSeparator();
     m_menu->addAction(QStringLiteral("Calendar Sync…"), this, [this] { mainWindow().iCalSettingsWithProject(nullptr); })
-        ->setObjectName(QStringLiteral("calendarSyncAction"));
+        ->setObjectName(QStringLiteral("inboxCalendarSyncAction"));
     connect(m_menu, &QMenu::aboutToShow, this, [this, open, trash, email, copy] {
         const bool selected = !m_items->selectionIndexes().isEmpty();
         open->setEnabled(selected);
@@ -324,6 +322,7 @@ void InboxViewController::addNewItemtoInbox()
     // An entry still open ends first; its item is kept or discarded as usual.
     if (m_table->isEditingTitle())
         m_table->setFocus(Qt::OtherFocusReason);
+    editingItemDidEnd(false);
     ObjectContext* context = window.managedObjectContext();
     if (!context)
         return;
@@ -363,12 +362,11 @@ void InboxViewController::editingItemDidEnd(bool returnKey)
     }
     m_previouslySelectedItem = item->objectID();
     rest.sendItemToServer(item);
-    if (returnKey)
-        // After the table has finished with the Return key: the next item.
-        mainWindow().services().scheduler->callAfter(std::chrono::milliseconds(0), this, [this] {
-            m_items->rearrangeObjects();
-            addNewItemtoInbox();
-        });
+    if (returnKey) {
+        // The next item.
+        m_items->rearrangeObjects();
+        addNewItemtoInbox();
+    }
 }
 
 void InboxViewController::holdSelection(const QString& component)
@@ -381,12 +379,14 @@ void InboxViewController::titleEditingStarted()
     holdSelection(kEditComponent);
 }
 
-void InboxViewController::titleEditingEnded(bool returnKey)
+void InboxViewController::titleEditingEnded(bool returnKey, const QUrl& entry)
 {
     QXRestManager& rest = *mainWindow().services().rest;
     rest.markAsEditedIfNeeded(m_items->selectedObjects());
     rest.setEditingObjects({}, kEditComponent);
-    editingItemDidEnd(returnKey);
+    // An entry that a newer one has ended already is done.
+    if (!entry.isEmpty() && entry == m_addingItem)
+        editingItemDidEnd(returnKey);
 }
 
 // ---- Items of outside content ----------------------------------------------------------------------

@@ -98,10 +98,12 @@ public:
     void emailAll();
     // The item being typed into the list; none when no entry is under way.
     TODOItem* addingItem() const;
+    QUrl addingItemURI() const { return m_addingItem; }
 
     // ---- What the table reports ----
     void titleEditingStarted();
-    void titleEditingEnded(bool returnKey);
+    // The typing of a title ended; `entry` is the new item it was typed into, if any.
+    void titleEditingEnded(bool returnKey, const QUrl& entry);
     void showContextMenu(const QPoint& globalPosition);
 
 Q_SIGNALS:

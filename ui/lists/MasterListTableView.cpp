@@ -92,6 +92,7 @@ bool MasterListTableView::edit(const QModelIndex& index, EditTrigger trigger, QE
     if (!QTableView::edit(index, trigger, event))
         return false;
     if (QWidget* editor = indexWidget(index)) {
+        m_editedIndex = index;
         if (auto* field = qobject_cast<QLineEdit*>(editor))
             connect(field, &QLineEdit::textEdited, &m_controller, &MasterListViewController::titleEditingStarted);
         m_controller.titleEditingStarted();
@@ -102,5 +103,22 @@ bool MasterListTableView::edit(const QModelIndex& index, EditTrigger trigger, QE
 void MasterListTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
     QTableView::closeEditor(editor, hint);
-    m_controller.titleEditingEnded();
+    m_editedIndex = QPersistentModelIndex();
+    // Never after the window has gone: an editor also closes while the window is taken down.
+    QMetaObject::invokeMethod(&m_controller, &MasterListViewController::titleEditingEnded, Qt::QueuedConnection);
+}
+
+void MasterListTableView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    // A change in the store never overwrites a title being typed: the edited row waits.
+    const int edited = m_editedIndex.isValid() && state() == EditingState ? m_editedIndex.row() : -1;
+    if (edited < topLeft.row() || edited > bottomRight.row()) {
+        QTableView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    const int lastColumn = model()->columnCount() - 1;
+    if (topLeft.row() < edited)
+        QTableView::dataChanged(topLeft, model()->index(edited - 1, lastColumn), roles);
+    if (bottomRight.row() > edited)
+        QTableView::dataChanged(model()->index(edited + 1, 0), bottomRight, roles);
 }
