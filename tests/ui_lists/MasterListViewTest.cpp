@@ -109,10 +109,15 @@ TEST_F(MasterListViewTest, TheFilterAndTheOrderRebuildTheRows)
     names->reset();
     EXPECT_EQ(masterNames(), (QStringList{"q2 mine", "q1 other", "q1 mine"}));
 
+    // A new project tag filter rebuilds the rows too: the list follows the projects the project list shows.
+    addItem(QStringLiteral("q3 mine"), 2, 1);
+    window->filterAnyTags({});
+    EXPECT_EQ(masterNames(), (QStringList{"q3 mine", "q2 mine", "q1 other", "q1 mine"}));
+
     // While another view shows, the changes wait for the next showing.
     window->showInbox();
     names->search(QStringLiteral("other"));
-    EXPECT_EQ(masterNames(), (QStringList{"q2 mine", "q1 other", "q1 mine"}));
+    EXPECT_EQ(masterNames(), (QStringList{"q3 mine", "q2 mine", "q1 other", "q1 mine"}));
     showMasterList();
     EXPECT_EQ(masterNames(), (QStringList{"q1 other"}));
 }
