@@ -5,7 +5,15 @@
 #include "tests/support/ScriptedScreenCapture.h"
 #include "tests/ui_lists/ListViewsFixture.h"
 
+#include "exchange/DropFolder.h"
+#include "exchange/FileDropHandler.h"
+#include "exchange/FileUploadQueue.h"
+#include "exchange/MailDropHandler.h"
+#include "exchange/NoMailClientBridge.h"
+#include "exchange/UploadQuestions.h"
+#include "exchange/WebPageTitleFetcher.h"
 #include "platform/PrivateFolder.h"
+#include "ui/main/TODOItemDataType.h"
 #include "platform/NotificationCenter.h"
 #include "sync/ItemUpdaterLoop.h"
 #include "sync/QXRestManager.h"
@@ -15,6 +23,8 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMimeData>
+#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QUrl>
 
@@ -274,6 +284,64 @@ TEST_F(InboxViewTest, AnInboxMergeWaitsWhileATitleIsTyped)
     testsupport::spinEventLoop();
     NotificationCenter::defaultCenter().post(kNotificationInboxUpdaterLooped, nullptr);
     EXPECT_EQ(inboxNames(), (QStringList{"b"})) << "the filter shows open items only";
+}
+
+TEST_F(InboxViewTest, ContentOfOtherProgramsDroppedOnTheListBecomesItemsButItemDragsDoNot)
+{
+    // Dropped files are never uploaded here.
+    class NoUploads : public UploadQuestions, public FileUploadQueue
+    {
+    public:
+        bool askUploadFile(const QString&) override { return false; }
+        bool askUploadBigFile(const QString&, qint64) override { return false; }
+        bool askLinkUploadedMessage() override { return false; }
+        void uploadURLFile(const QString&, const DroppedItemPtr&, std::function<void()>) override {}
+    } uploads;
+    testsupport::TempFolder dropFolder;
+    QNetworkAccessManager network;
+    FileDropHandler files{uploads, uploads};
+    MailDropHandler mail{DropFolder(dropFolder.path()), uploads, uploads, std::make_shared<NoMailClientBridge>()};
+    WebPageTitleFetcher pages{network};
+    DroppedContentHandler handler{files, mail, pages};
+    droppedContent = &handler;
+    RecordedEvents events(folder.file(QStringLiteral("events.log")));
+    startWithLists();
+    TODOItem* listed = addInboxItem(QStringLiteral("listed"));
+    showInbox();
+
+    const auto drop = [this](QMimeData& data) {
+        const QPoint at = rowRect(0).center();
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(table().viewport(), &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropped(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(table().viewport(), &dropped);
+        return dropped.isAccepted() && dropped.dropAction() == Qt::MoveAction;
+    };
+
+    QMimeData address;
+    address.setText(QStringLiteral("ann@example.com"));
+    EXPECT_TRUE(drop(address));
+    EXPECT_EQ(inboxNames().size(), 2);
+    auto* made = static_cast<TODOItem*>(inbox->arrayController().selectedObjects().value(0));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->name(), QStringLiteral("ann@example.com"));
+    EXPECT_EQ(made->macResourceURL(), QStringLiteral("mailto:ann@example.com"));
+
+    QMimeData blank;
+    blank.setText(QStringLiteral("   "));
+    EXPECT_FALSE(drop(blank)) << "nothing to make an item of";
+
+    QMimeData itemDrag;
+    TODOItemDataType dragged;
+    dragged.sourceList = TODOItemDataType::kInboxList;
+    dragged.items = {listed->objectID()};
+    dragged.writeTo(itemDrag);
+    EXPECT_FALSE(drop(itemDrag)) << "the program's own item drags are not taken here";
+    EXPECT_EQ(inboxNames().size(), 2);
+    EXPECT_EQ(events.described().filter(QStringLiteral("Drag")),
+              (QStringList{"Drag Kind=Email Address Origin=InboxViewController"}));
 }
 
 } // namespace

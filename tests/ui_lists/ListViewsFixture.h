@@ -3,6 +3,7 @@
 #include "tests/support/ManualClock.h"
 #include "tests/ui_lists/QuadrantTablesFixture.h"
 
+#include "exchange/DroppedContentHandler.h"
 #include "ui/lists/InboxTableView.h"
 #include "ui/lists/InboxViewController.h"
 #include "ui/lists/MasterListDataSource.h"
@@ -85,6 +86,7 @@ protected:
                 services.uploadFile = [this](TODOItem* item) { uploads << item->name(); };
                 services.emailItems = email;
                 services.emailInDomain = kEmailInDomain;
+                services.droppedContent = droppedContent;
                 inbox = new InboxViewController(services);
                 return inbox;
             }
@@ -149,6 +151,7 @@ protected:
 
     ManualClock clock;
     NameFilter* names = nullptr;
+    DroppedContentHandler* droppedContent = nullptr; // the inbox's drops, when a test sets one before the start
     InboxViewController* inbox = nullptr;
     MasterListViewController* masterList = nullptr;
     QList<Email> emails;

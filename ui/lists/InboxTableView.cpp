@@ -6,6 +6,7 @@
 #include "ui/main/MainWindowController.h"
 
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -166,4 +167,36 @@ void InboxTableView::startDrag(Qt::DropActions supportedActions)
     QTableView::startDrag(supportedActions);
     rest.setEditingObjects({}, InboxViewController::kDragComponent);
     items.rearrangeObjects();
+}
+
+// Content of other programs lands on the list as a whole, as a move; the program's own item drags
+// are not taken here.
+void InboxTableView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!m_controller.canTakeDrop(*event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void InboxTableView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!m_controller.canTakeDrop(*event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void InboxTableView::dropEvent(QDropEvent* event)
+{
+    if (!m_controller.acceptDrop(*event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
 }

@@ -1,5 +1,6 @@
 #include "ui/lists/InboxViewController.h"
 
+#include "exchange/DroppedContentHandler.h"
 #include "model/ItemLifecycle.h"
 #include "model/MyDocument.h"
 #include "model/TODOItem.h"
@@ -16,6 +17,7 @@
 #include "sync/AccountManager.h"
 #include "sync/ItemUpdaterLoop.h"
 #include "sync/QXRestManager.h"
+#include "ui/lists/InboxDropTarget.h"
 #include "ui/lists/InboxTableView.h"
 #include "ui/lists/ItemCustomCell.h"
 #include "ui/lists/ItemStateCell.h"
@@ -105,7 +107,8 @@ const QString InboxViewController::kFileIcon = QStringLiteral("green_filecabinet
 
 InboxViewController::InboxViewController(Services services, QObject* parent)
     : CentreView(parent), m_services(std::move(services)), m_confirmations(*m_services.window->services().alerts),
-      m_items(new ArrayController(this)), m_model(new InboxModel(*m_items, this))
+      m_items(new ArrayController(this)), m_model(new InboxModel(*m_items, this)),
+      m_dropTarget(std::make_shared<InboxDropTarget>(*this))
 {
     Q_ASSERT(m_services.window);
     MainWindowController& window = mainWindow();
@@ -191,7 +194,8 @@ void InboxViewController::buildView()
     m_table->setWordWrap(false);
     m_table->setFrameShape(QFrame::NoFrame);
     m_table->setDragEnabled(true);
-    m_table->setDragDropMode(QAbstractItemView::DragOnly);
+    m_table->setDragDropMode(m_services.droppedContent ? QAbstractItemView::DragDrop : QAbstractItemView::DragOnly);
+    m_table->setDropIndicatorShown(false);
     m_table->horizontalHeader()->hide();
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setSectionResizeMode(kNameAndDescriptionColumn, QHeaderView::Stretch);
@@ -434,6 +438,33 @@ void InboxViewController::uploadFiles()
     }
     m_items->rearrangeObjects();
     Analytics::recordEvent(QStringLiteral("Create item"), origin(QStringLiteral("File")));
+}
+
+bool InboxViewController::canTakeDrop(const QMimeData& data) const
+{
+    return m_services.droppedContent && !DroppedContentRecognizer::isTodoItem(data)
+        && (data.hasUrls() || data.hasText() || data.hasColor());
+}
+
+bool InboxViewController::acceptDrop(const QMimeData& data)
+{
+    if (!canTakeDrop(data))
+        return false;
+    const DropKind kind = DroppedContentRecognizer::recognize(data, DropTargetKind::Inbox);
+    const auto recordDrag = [kind] {
+        QVariantMap attributes{{QStringLiteral("Origin"), QStringLiteral("InboxViewController")},
+                               {QStringLiteral("Kind"), DroppedContentRecognizer::kindName(kind)}};
+        if (const QString from = DroppedContentRecognizer::fromName(kind); !from.isEmpty())
+            attributes.insert(QStringLiteral("From"), from);
+        Analytics::recordEvent(QStringLiteral("Drag"), attributes);
+    };
+    // Content of no known kind is counted only when it made an item.
+    if (kind != DropKind::Other)
+        recordDrag();
+    const DropOutcome outcome = m_services.droppedContent->handleDrop(data, m_dropTarget, DropTargetKind::Inbox);
+    if (kind == DropKind::Other && outcome.item)
+        recordDrag();
+    return outcome.accepted;
 }
 
 // ---- Trash and opening -----------------------------------------------------------------------------

@@ -9,9 +9,13 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ArrayTableModel;
+class DroppedContentHandler;
+class InboxDropTarget;
+class QMimeData;
 class InboxTableView;
 class ItemCustomCell;
 class ItemStateCell;
@@ -45,6 +49,8 @@ public:
         std::function<void(const QList<TODOItem*>& items, const QString& title)> emailItems;
         // The mail domain of the e-mail-in addresses.
         QString emailInDomain;
+        // Makes items of content dropped from other programs; none: the inbox takes no drops.
+        DroppedContentHandler* droppedContent = nullptr;
     };
 
     // The name under which the items whose titles are typed are held out of merges.
@@ -93,6 +99,11 @@ public:
     void captureSelectionFromScreen();
     void displayCaptureData(const QList<QImage>& images);
     void uploadFiles();
+    // Whether the inbox takes a drop: content of other programs (links, texts, colours, files), not
+    // the program's own item drags. A drop lands on the list as a whole.
+    bool canTakeDrop(const QMimeData& data) const;
+    // Makes an item of dropped content; true when the drop is taken.
+    bool acceptDrop(const QMimeData& data);
     // The selected, respectively all listed, items by e-mail.
     void emailItems();
     void emailAll();
@@ -126,6 +137,8 @@ private:
     ItemCustomCell* m_cell = nullptr;
     ItemStateCell* m_stateCell = nullptr;
     QMenu* m_menu = nullptr;
+    // Lives as long as the inbox: a web page's item is made once the page's title is known.
+    std::shared_ptr<InboxDropTarget> m_dropTarget;
     // Kept by their URIs across turns of the event loop: the objects may go meanwhile.
     QUrl m_addingItem;
     QUrl m_previouslySelectedItem;
