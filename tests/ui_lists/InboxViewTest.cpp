@@ -215,7 +215,16 @@ TEST_F(InboxViewTest, TheEmailInAddressIsOfferedOnlyWithTheUsersHash)
     EXPECT_EQ(alerts.shown.last().message, QStringLiteral("Secret inbox address copied"));
     EXPECT_EQ(alerts.shown.last().buttons, (QStringList{"Ok"}));
     menuAction(QStringLiteral("inboxEmailSecretInboxAction"))->trigger();
-    EXPECT_EQ(openedUrls, (QList<QUrl>{QUrl(QStringLiteral("mailto:inbox+h4sh@in.example.com"))}));
+    ASSERT_EQ(openedUrls.size(), 1);
+    EXPECT_EQ(openedUrls.last().toString(), QStringLiteral("mailto:inbox+h4sh@in.example.com"));
+
+    // A hash that looks like more of a link stays inside the address.
+    me.user_profile = QVariantMap{{QStringLiteral("userhash"), QStringLiteral("x?cc=eve@example.net&body=hi")}};
+    account->currentUser()->setMe(me);
+    menuAction(QStringLiteral("inboxEmailSecretInboxAction"))->trigger();
+    ASSERT_EQ(openedUrls.size(), 2);
+    EXPECT_FALSE(openedUrls.last().hasQuery()) << openedUrls.last().toString().toStdString();
+    EXPECT_EQ(openedUrls.last().path(), QStringLiteral("inbox+x?cc=eve@example.net&body=hi@in.example.com"));
 }
 
 TEST_F(InboxViewTest, CapturesAndChosenFilesBecomeItemsUploadedOnlyWithTeamFeatures)

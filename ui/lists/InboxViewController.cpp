@@ -518,8 +518,14 @@ std::optional<QString> InboxViewController::secretInboxAddress() const
 void InboxViewController::emailSecretInbox()
 {
     const std::optional<QString> address = secretInboxAddress();
-    if (address && mainWindow().services().openUrl)
-        mainWindow().services().openUrl(QUrl(QStringLiteral("mailto:%1").arg(*address)));
+    if (!address || !mainWindow().services().openUrl)
+        return;
+    // The address is the link's whole path: nothing in the hash the server gave can add a subject,
+    // recipients or a body to the message.
+    QUrl link;
+    link.setScheme(QStringLiteral("mailto"));
+    link.setPath(*address, QUrl::DecodedMode);
+    mainWindow().services().openUrl(link);
 }
 
 void InboxViewController::copySecretInboxAddress()
