@@ -28,7 +28,7 @@ EmailCommands& emailCommandsOf(MainWindowController& window)
     return *commands;
 }
 
-InboxViewController* makeInbox(MainWindowController& window)
+InboxViewController* makeInbox(MainWindowController& window, DroppedContentHandler* droppedContent)
 {
     const MainWindowController::Services& windowServices = window.services();
     ItemCommandServices itemServices;
@@ -48,6 +48,7 @@ InboxViewController* makeInbox(MainWindowController& window)
     inbox.uploadFile = [](TODOItem* item) { FileManager::shared().uploadURLFileForUnsyncedItem(item); };
     inbox.emailItems = [&email](const QList<TODOItem*>& items, const QString& title) { email.emailItems(items, title); };
     inbox.emailInDomain = windowServices.defaults->stringValue(ShellDefaults::kEmailInDomain);
+    inbox.droppedContent = droppedContent;
     auto* view = new InboxViewController(inbox);
     // Inbox items are made by the window's item logic, which sends them at once.
     auto* suggestion = new ManualSortingSuggestion(*windowServices.defaults, *windowServices.alerts,
@@ -71,11 +72,11 @@ MasterListViewController* makeMasterList(MainWindowController& window)
 
 } // namespace
 
-CentreView* listCentreView(MainWindowController& window, CentreSlot slot)
+CentreView* listCentreView(MainWindowController& window, CentreSlot slot, DroppedContentHandler* droppedContent)
 {
     switch (slot) {
     case CentreSlot::Inbox:
-        return makeInbox(window);
+        return makeInbox(window, droppedContent);
     case CentreSlot::MasterList:
         return makeMasterList(window);
     default:
