@@ -332,11 +332,19 @@ TEST_F(InboxViewTest, ContentOfOtherProgramsDroppedOnTheListBecomesItemsButItemD
     QMimeData address;
     address.setText(QStringLiteral("ann@example.com"));
     EXPECT_TRUE(drop(address));
-    EXPECT_EQ(inboxNames().size(), 2);
+    ASSERT_EQ(inboxNames().size(), 2);
     auto* made = static_cast<TODOItem*>(inbox->arrayController().selectedObjects().value(0));
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->name(), QStringLiteral("ann@example.com"));
     EXPECT_EQ(made->macResourceURL(), QStringLiteral("mailto:ann@example.com"));
+
+    // A web page's item comes once the page has answered (here: it cannot be reached), after the drop.
+    QMimeData page;
+    page.setUrls({QUrl(QStringLiteral("http://127.0.0.1:9/plan"))});
+    page.setText(QStringLiteral("The plan"));
+    EXPECT_TRUE(drop(page));
+    ASSERT_TRUE(testsupport::waitUntil([this] { return inboxNames().contains(QStringLiteral("The plan")); }))
+        << inboxNames().join(", ").toStdString();
 
     QMimeData blank;
     blank.setText(QStringLiteral("   "));
@@ -348,9 +356,9 @@ TEST_F(InboxViewTest, ContentOfOtherProgramsDroppedOnTheListBecomesItemsButItemD
     dragged.items = {listed->objectID()};
     dragged.writeTo(itemDrag);
     EXPECT_FALSE(drop(itemDrag)) << "the program's own item drags are not taken here";
-    EXPECT_EQ(inboxNames().size(), 2);
+    EXPECT_EQ(inboxNames().size(), 3);
     EXPECT_EQ(events.described().filter(QStringLiteral("Drag")),
-              (QStringList{"Drag Kind=Email Address Origin=InboxViewController"}));
+              (QStringList{"Drag Kind=Email Address Origin=InboxViewController", "Drag Kind=WWW Origin=InboxViewController"}));
 }
 
 } // namespace
