@@ -24,6 +24,7 @@
 #include "shell/ItemDropHandlers.h"
 #include "shell/ItemPanelWiring.h"
 #include "shell/LinkRouter.h"
+#include "shell/ListCentreViews.h"
 #include "shell/MainWindowPages.h"
 #include "shell/ProjectFileOpener.h"
 #include "shell/RecentItemsManager.h"
@@ -177,8 +178,11 @@ MainWindowParts MainWindowWiring::parts()
             qInfo().noquote() << QStringLiteral("Calendar sync is unavailable: %1").arg(unavailable);
         return new DesktopCalendarSync(window, calendar, std::move(store), unavailable);
     };
-    // The embedded pages: the calendar, Gantt chart, reports and analytics in the centre, the feed.
-    parts.centreView = [pageLinks](MainWindowController& window, CentreSlot slot) {
+    // The inbox and the master list, and the embedded pages: the calendar, Gantt chart, reports and
+    // analytics in the centre, the feed.
+    parts.centreView = [pageLinks, drops = &m_drops->droppedContent()](MainWindowController& window, CentreSlot slot) {
+        if (CentreView* list = listCentreView(window, slot, drops))
+            return list;
         return pageCentreView(window, slot, pageLinks);
     };
     parts.feed = [pageLinks](MainWindowController& window) { return pageFeedPanel(window, pageLinks); };
