@@ -2,7 +2,6 @@
 
 #include "exchange/EmailHandOver.h"
 #include "platform/Clock.h"
-#include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "shell/EmailCommands.h"
 #include "shell/ShellDefaults.h"
@@ -10,7 +9,8 @@
 #include "ui/lists/InboxViewController.h"
 #include "ui/lists/MasterListViewController.h"
 #include "ui/main/ItemAdder.h"
-#include "ui/main/ManualSortingSuggestion.h"
+#include "ui/main/ItemCommands.h"
+#include "ui/main/MainWindowItemCommands.h"
 #include "ui/main/MainWindowController.h"
 
 #include <QFileDialog>
@@ -28,19 +28,38 @@ EmailCommands& emailCommandsOf(MainWindowController& window)
     return *commands;
 }
 
+// The row commands of a list (its check boxes, star, trash, assignee) are the window's item
+// commands on that list, as they are for the quadrants.
+template <class List>
+void carryOutRowRequests(MainWindowController& window, List& list)
+{
+    QObject::connect(&list, &List::itemRequested, &window, [&window, &list](QuadrantsView::ItemRequest request, int row) {
+        ItemCommands& commands = window.itemCommands().commands();
+        switch (request) {
+        case QuadrantsView::ItemRequest::ToggleCompletion:
+            commands.markClickedItemAsDone(list.itemsController(), row);
+            break;
+        case QuadrantsView::ItemRequest::FlipStar:
+            commands.flipStarForSelectedItems();
+            break;
+        case QuadrantsView::ItemRequest::DeleteSelectedItems:
+            commands.markSelectedItemsAsDeleted();
+            break;
+        case QuadrantsView::ItemRequest::ShowCollaborators:
+            window.showCollaborators(list.widget());
+            break;
+        case QuadrantsView::ItemRequest::AddItem:
+        case QuadrantsView::ItemRequest::ShowIcons:
+        case QuadrantsView::ItemRequest::OpenLink:
+            // Answered by the list itself, the item panel's icon picker and the link routing.
+            break;
+        }
+    });
+}
+
 InboxViewController* makeInbox(MainWindowController& window, DroppedContentHandler* droppedContent)
 {
     const MainWindowController::Services& windowServices = window.services();
-    ItemCommandServices itemServices;
-    itemServices.document = window.myDocument();
-    itemServices.rest = windowServices.rest;
-    itemServices.filter = &window.itemFilter();
-    itemServices.defaults = windowServices.defaults;
-    itemServices.alerts = windowServices.alerts;
-    itemServices.scheduler = windowServices.scheduler;
-    itemServices.clock = &Clock::system();
-    itemServices.window = &window;
-
     EmailCommands& email = emailCommandsOf(window);
     InboxViewController::Services inbox;
     inbox.window = &window;
@@ -50,12 +69,10 @@ InboxViewController* makeInbox(MainWindowController& window, DroppedContentHandl
     inbox.emailInDomain = windowServices.defaults->stringValue(ShellDefaults::kEmailInDomain);
     inbox.droppedContent = droppedContent;
     auto* view = new InboxViewController(inbox);
+    carryOutRowRequests(window, *view);
     // Inbox items are made by the window's item logic, which sends them at once.
-    auto* suggestion = new ManualSortingSuggestion(*windowServices.defaults, *windowServices.alerts,
-                                                   *windowServices.scheduler, view);
-    auto* adder = new ItemAdder(itemServices, *suggestion, view);
-    view->setAddInboxItem([adder](const QString& title, const QString& icon, const QString& url, const QString& notes) {
-        return adder->addInboxItemWithTitle(title, icon, url, notes);
+    view->setAddInboxItem([&window](const QString& title, const QString& icon, const QString& url, const QString& notes) {
+        return window.itemCommands().adder().addInboxItemWithTitle(title, icon, url, notes);
     });
     return view;
 }
@@ -67,7 +84,9 @@ MasterListViewController* makeMasterList(MainWindowController& window)
     masterList.window = &window;
     masterList.clock = &Clock::system();
     masterList.emailItems = [&email](const QList<TODOItem*>& items, const QString& title) { email.emailItems(items, title); };
-    return new MasterListViewController(masterList);
+    auto* view = new MasterListViewController(masterList);
+    carryOutRowRequests(window, *view);
+    return view;
 }
 
 } // namespace

@@ -324,3 +324,35 @@ TEST_F(InboxAndMasterListJourneyTest, ItemsTypedIntoTheInboxReachAProjectAndTheM
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(InboxAndMasterListJourneyTest, TheRowCommandsOfTheInboxAndTheMasterListAreTheWindowsItemCommands)
+{
+    MainWindowController& window = startProgram();
+    TODOItem* errand = document().newItemForProject(nullptr, QStringLiteral("Post the letter"));
+    document().managedObjectContext()->processPendingChanges();
+
+    chooseRow(window, MainWindowController::InboxView);
+    auto* inbox = qobject_cast<InboxViewController*>(window.centreView(CentreSlot::Inbox));
+    ASSERT_NE(inbox, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return inbox->arrayController().indexOf(errand) >= 0; }));
+    const int row = inbox->arrayController().indexOf(errand);
+    inbox->arrayController().setSelectionIndex(row);
+    Q_EMIT inbox->itemRequested(QuadrantsView::ItemRequest::FlipStar, -1);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return errand->starred(); }));
+    alerts.answers = {AlertPresenter::kSecondButton}; // "Yes"
+    Q_EMIT inbox->itemRequested(QuadrantsView::ItemRequest::ToggleCompletion, row);
+    EXPECT_EQ(errand->completionPercentage(), 100);
+
+    // The same commands answer the master list; a row it does not have changes nothing.
+    chooseRow(window, MainWindowController::MasterListView);
+    auto* masterList = qobject_cast<MasterListViewController*>(window.centreView(CentreSlot::MasterList));
+    ASSERT_NE(masterList, nullptr);
+    alerts.answers = {AlertPresenter::kSecondButton};
+    Q_EMIT masterList->itemRequested(QuadrantsView::ItemRequest::ToggleCompletion, 100000);
+    EXPECT_EQ(errand->completionPercentage(), 100);
+    EXPECT_EQ(alerts.answers.size(), 1); // nothing was asked
+}
+
+} // namespace
