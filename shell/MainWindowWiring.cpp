@@ -181,6 +181,9 @@ void MainWindowWiring::storeOpened(bool newlyCreated)
     services.showApplication = [&delegate] { delegate.makeDock(); };
     services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     services.showAttentionNeeded = [] { AttentionNeededWindowController::sharedInstance().show(); };
+    services.removeAllNotificationsForItem = [](TODOItem* item) {
+        QXNotificationManager::sharedInstance().removeAllNotificationsForItem(item);
+    };
 
     m_window = MainWindowController::create(services, parts());
     InterfaceWiring::setMainWindow(m_window);
