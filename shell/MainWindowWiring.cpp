@@ -4,6 +4,7 @@
 #include "collaboration/AvatarManager.h"
 #include "collaboration/CapManager.h"
 #include "collaboration/CollaborationManager.h"
+#include "collaboration/ContextMenuHelper.h"
 #include "collaboration/PendingSharingRequestsViewController.h"
 #include "collaboration/QXNotificationManager.h"
 #include "model/Avatar.h"
@@ -23,6 +24,7 @@
 #include "sync/QXRestManager.h"
 #include "ui/item/AdvancedFilterViewController.h"
 #include "ui/lists/QuadrantTables.h"
+#include "ui/main/ItemPanel.h"
 #include "ui/main/MainWindowController.h"
 
 #include <QDebug>
@@ -94,6 +96,15 @@ MainWindowParts MainWindowWiring::parts()
             return CollaborationManager::sharedInstance().userEmailInvitedToProject(email, project);
         };
         tables.emailInDomain = defaults.stringValue(ShellDefaults::kEmailInDomain);
+        tables.buildAssignMenu = [&window](QMenu* menu, TODOItem* item) {
+            ContextMenuHelperDelegationDelegate* panel = window.itemPanel().assignTarget();
+            const ContextMenuHelper people(CollaborationManager::sharedInstance(), AccountManager::sharedInstance());
+            people.buildMenuForDelegatingItem(menu, item, panel);
+            // Without a panel that assigns, the menu only shows who could take the item.
+            if (!panel)
+                for (QAction* entry : menu->actions())
+                    entry->setEnabled(false);
+        };
         return new QuadrantTables(tables);
     };
     parts.makeSyncSheet = [this](MainWindowController& window) {

@@ -12,6 +12,7 @@
 #include "ui/main/MainWindowStandIns.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QTest>
 
 // The main window with the real quadrant tables on a store of its own (MainWindowFixture), showing
@@ -49,6 +50,11 @@ protected:
                 return std::optional<bool>(invited.contains(email));
             };
             services.emailInDomain = kEmailInDomain;
+            services.buildAssignMenu = [this](QMenu* menu, TODOItem* item) {
+                assignMenus.append(item ? item->name() : QStringLiteral("no item"));
+                menu->clear();
+                menu->addAction(QStringLiteral("Type Email..."));
+            };
             tables = new QuadrantTables(services);
             return tables;
         };
@@ -102,6 +108,7 @@ protected:
     }
 
     QuadrantTables* tables = nullptr;
+    QStringList assignMenus; // the item each assign menu was built for
     TODOList* project = nullptr;
     ItemFilter* filter = nullptr; // a filter of the test's own, when it sets one before the start
     QHash<QString, std::optional<bool>> members;

@@ -7,10 +7,13 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 
 class MainWindowController;
 class MyMovableButton;
+class QMenu;
 class QuadrantView;
+class TODOItem;
 class ViewWithCenteredMovableView;
 struct ObjectChanges;
 
@@ -32,6 +35,9 @@ public:
         ItemCustomCell::Membership userInvitedToProject;
         // The mail domain of the quadrants' e-mail-in addresses.
         QString emailInDomain;
+        // Fills a table menu's "Assign" submenu for the selected item (none unless exactly one is
+        // selected); its choices go to the item panel.
+        std::function<void(QMenu* menu, TODOItem* item)> buildAssignMenu;
     };
 
     // Bursts of new avatar pictures repaint the rows once, this long after the first.

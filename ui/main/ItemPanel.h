@@ -3,6 +3,7 @@
 #include <QObject>
 
 class ArrayController;
+class ContextMenuHelperDelegationDelegate;
 class QWidget;
 
 // The detail panel's item editor. It edits the selected items of the list it represents (a
@@ -18,4 +19,7 @@ public:
     virtual void setRepresentedController(ArrayController* controller) = 0;
     // Opens the menu of every collaborator at `anchor`, to assign the selected items.
     virtual void showMenuWithAllCollaborators(QWidget* anchor) { Q_UNUSED(anchor); }
+    // Who carries out a choice of the assign menus the lists build for their selected item; none
+    // while the panel cannot assign.
+    virtual ContextMenuHelperDelegationDelegate* assignTarget() { return nullptr; }
 };
