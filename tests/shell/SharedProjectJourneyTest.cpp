@@ -28,15 +28,18 @@
 #include "sync/SessionKeeper.h"
 #include "tests/fakeserver/FakeSyncServer.h"
 #include "tests/fakeserver/RealtimeChannel.h"
-#include "ui/main/ItemFilter.h"
+#include "ui/lists/QuadrantTables.h"
+#include "ui/lists/QuadrantView.h"
 #include "ui/main/MainWindowController.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QBuffer>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QListView>
+#include <QMenu>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkReply>
@@ -103,6 +106,12 @@ protected:
                     .value(QStringLiteral("id"))
                     .toInteger();
         server.addComment(kBob, roses, QStringLiteral("Roses need water daily"));
+        server.items().seed({{"name", "Mow the lawn"},
+                             {"state", 0},
+                             {"idd", 2},
+                             {"quadrant", 0},
+                             {"creator_username", kBob},
+                             {"projects", QJsonArray{fakeserver::FakeSyncServer::projectUri(kGarden)}}});
 
         // A store of Ann's, signed in.
         QDir().mkpath(QFileInfo(storePath()).absolutePath());
@@ -264,6 +273,38 @@ TEST_F(SharedProjectJourneyTest, BobSharesAProjectAndHisCommentIsToldUntilAnnHas
     EXPECT_FALSE(shownSummaries().contains(commentTitle)) << shownSummaries().join(" | ").toStdString();
     attention.close();
     keep(window, QStringLiteral("shared-project-journey.png"));
+
+    // The row menu of the item nobody has taken offers both of them, with their pictures.
+    QuadrantView* firstQuadrant = dynamic_cast<QuadrantTables&>(window.quadrantsView()).table(0);
+    TODOItem* lawn = nullptr;
+    for (ManagedObject* object : window.controllerForQuadrant(0)->arrangedObjects())
+        if (static_cast<TODOItem*>(object)->name() == QLatin1String("Mow the lawn"))
+            lawn = static_cast<TODOItem*>(object);
+    ASSERT_NE(lawn, nullptr);
+    const QPoint onLawn = firstQuadrant->visualRect(
+        firstQuadrant->model()->index(window.controllerForQuadrant(0)->indexOf(lawn), 0)).center();
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, onLawn, firstQuadrant->viewport()->mapToGlobal(onLawn));
+    QApplication::sendEvent(firstQuadrant->viewport(), &rightClick);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return firstQuadrant->quadrantMenu()->isVisible(); }));
+    EXPECT_EQ(window.getSelectedItem(), lawn);
+    QMenu* assign = firstQuadrant->assignMenu();
+    ASSERT_TRUE(assign->menuAction()->isEnabled());
+    QHash<QString, QColor> pictures;
+    // The members of the project and the pictures arrive once the menu has asked for them.
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        Q_EMIT assign->aboutToShow();
+        pictures.clear();
+        for (QAction* entry : assign->actions())
+            if (entry->data().isValid())
+                pictures.insert(entry->data().toString(),
+                                entry->icon().pixmap(QSize(40, 40), QIcon::Normal).toImage().pixelColor(20, 20));
+        return pictures.value(kAnn) == QColor(Qt::green) && pictures.value(kBob) == QColor(Qt::red);
+    }, 10s)) << pictures.keys().join(", ").toStdString();
+    firstQuadrant->quadrantMenu()->close();
+    assign->popup(window.mapToGlobal(QPoint(40, 40)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(assign));
+    keep(*assign, QStringLiteral("shared-project-journey-user-menu.png"));
+    assign->close();
 }
 
 } // namespace
