@@ -1,11 +1,12 @@
 // Working together as a user meets it, in the test's process with the whole program's wiring,
 // signed in to the fake sync server as Ann, with a desktop notification service of the test's own:
-// Bob shares his project with Ann and comments on the item he gave her. Ann finds the invitation
+// Bob has shared his project with Ann and comments on the item he gave her. Ann finds the invitation
 // next to the window and accepts it, which brings the project in; Bob's next comment raises one
 // desktop notification, the attention-needed window lists the item until Ann has looked at it
-// (her click on the notification shows it in the window), and the people menu of the item shows
-// both of them with their pictures. Pictures of the invitations, the attention-needed window and
-// the people menu are kept in the build folder's test-artifacts.
+// (her click on the notification shows it in the window), and the Assign menu of an item of the
+// project offers both of them with their pictures. Pictures of the invitations, the
+// attention-needed window, the window and the Assign menu are kept in the build folder's
+// test-artifacts.
 #include "tests/shell/ProgramInProcess.h"
 #include "tests/ui_signin/MemoryKeychain.h"
 
@@ -200,16 +201,18 @@ protected:
 
 TEST_F(SharedProjectJourneyTest, BobSharesAProjectAndHisCommentIsToldUntilAnnHasLookedAtIt)
 {
+    bobSharesGardenWithAnn();
     MainWindowController& window = startProgram();
     QApplication::setActiveWindow(&window);
     QXRestManager& rest = QXRestManager::sharedInstance();
     ASSERT_TRUE(testsupport::waitUntil([&] { return rest.isOn() && rest.collaborationEnabled(); }, 20s));
 
-    // Bob's invitation comes with the window's next check and is offered next to the window.
-    bobSharesGardenWithAnn();
-    window.checkForSharingRequests();
+    // Bob's invitation comes with the window's check and is offered next to the window. (A check
+    // that runs already, as the one after connecting, takes no second one meanwhile.)
     auto* invitations = qobject_cast<SharingRequestsPopover*>(&window.sharingRequests());
     ASSERT_NE(invitations, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !invitations->panel().isReloading(); }));
+    window.checkForSharingRequests();
     ASSERT_TRUE(testsupport::waitUntil([&] { return invitations->popover().isShown(); }, 10s));
     PendingSharingRequestsViewController& panel = invitations->panel();
     ASSERT_EQ(panel.requests().size(), 1);
