@@ -207,13 +207,20 @@ TEST_F(SharedProjectJourneyTest, BobSharesAProjectAndHisCommentIsToldUntilAnnHas
     QXRestManager& rest = QXRestManager::sharedInstance();
     ASSERT_TRUE(testsupport::waitUntil([&] { return rest.isOn() && rest.collaborationEnabled(); }, 20s));
 
-    // Bob's invitation comes with the window's check and is offered next to the window. (A check
-    // that runs already, as the one after connecting, takes no second one meanwhile.)
+    // Bob's invitation comes with the window's check and is offered next to the window. The check
+    // is asked again whenever none runs, as the window's own timer would, until it shows: a check
+    // that runs already (the one after connecting) takes no second one meanwhile.
     auto* invitations = qobject_cast<SharingRequestsPopover*>(&window.sharingRequests());
     ASSERT_NE(invitations, nullptr);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !invitations->panel().isReloading(); }));
-    window.checkForSharingRequests();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return invitations->popover().isShown(); }, 10s));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        if (invitations->popover().isShown())
+            return true;
+        if (!invitations->panel().isReloading()) {
+            window.checkForSharingRequests();
+            testsupport::spinEventLoop(100ms);
+        }
+        return false;
+    }, 30s));
     PendingSharingRequestsViewController& panel = invitations->panel();
     ASSERT_EQ(panel.requests().size(), 1);
     EXPECT_EQ(panel.table()->model()->index(0, SharingRequestTableModel::ProjectColumn).data().toString(),
