@@ -10,6 +10,7 @@
 #include "model/TagManager.h"
 #include "model/Utils.h"
 #include "sync/AccountManager.h"
+#include "sync/QXRestManager.h"
 
 #include <QPointer>
 
@@ -176,7 +177,9 @@ void QXNotificationManager::updateAttentionNeededWithReadReceipts()
     if (!m_readReceiptsEmail || *m_readReceiptsEmail != me->email)
         m_readReceiptsSince.reset();
     m_readReceiptsEmail = me->email;
-    if (me->email.isNull() || !m_comments)
+    // Nothing is asked before the session is back: the server would refuse it, and a refused
+    // comment request stops the sync loops. The next consistency pass asks again.
+    if (me->email.isNull() || !m_comments || !m_rest.isOnline())
         return;
     const QPointer<QXNotificationManager> self(this);
     const User user = *me;

@@ -22,6 +22,13 @@ std::optional<QVariant> oldValue(const ManagedObject* object, const QString& key
     return found == changes.cend() ? std::nullopt : std::optional<QVariant>(*found);
 }
 
+// Made by the merge being told. An object from an earlier merge may wait for its first save, and
+// so for a permanent id, for some seconds: a change to it in that time is no new object.
+bool isNew(const ManagedObject* object)
+{
+    return object->context() && object->context()->isInsertedInCurrentEvent(object);
+}
+
 bool isNull(const QVariant& value)
 {
     return !value.isValid() || value.isNull();
@@ -78,7 +85,7 @@ void QXNotificationManager::addNotificationWithNewObject(ManagedObject* object, 
 bool QXNotificationManager::needToNotifyNewProject(TODOList* project) const
 {
     const QString creator = project->creatorUsername();
-    return project->hasTemporaryID() && !creator.isEmpty() && creator != signedInEmail();
+    return isNew(project) && !creator.isEmpty() && creator != signedInEmail();
 }
 
 bool QXNotificationManager::needToNotifyByDelegation(TODOItem* item, bool isFullSync)
@@ -92,7 +99,7 @@ bool QXNotificationManager::needToNotifyByDelegation(TODOItem* item, bool isFull
         return false;
     if (!unreadAgainst(item, item->delegationTimestamp()))
         return false;
-    if (item->hasTemporaryID()) {
+    if (isNew(item)) {
         if (item->ownerUsername() == item->creatorUsername())
             return false;
     } else {
@@ -115,7 +122,7 @@ bool QXNotificationManager::needToNotifyByCompletion(TODOItem* item, bool isFull
     const QDateTime completion = item->completionDate();
     if (!unreadAgainst(item, completion.isValid() ? double(completion.toMSecsSinceEpoch()) / 1000.0 : 0.0))
         return false;
-    if (item->hasTemporaryID()) {
+    if (isNew(item)) {
         if (isFullSync)
             return false;
     } else {
@@ -134,7 +141,7 @@ bool QXNotificationManager::needToNotifyByFollowing(TODOItem* item, bool isFullS
         return false;
     if (me.isEmpty() || item->ownerUsername() == me || item->editedByUsername() == me)
         return false;
-    if (item->hasTemporaryID()) {
+    if (isNew(item)) {
         if (isFullSync || !item->following())
             return false;
     } else {
@@ -149,7 +156,7 @@ bool QXNotificationManager::needToNotifyByFollowing(TODOItem* item, bool isFullS
 bool QXNotificationManager::needToNotifyNewComment(TODOItem* item, bool isFullSync)
 {
     Q_UNUSED(isFullSync);
-    if (!defaultConditionForAttentionNeededState(6, item) || signedInEmail().isEmpty() || item->hasTemporaryID())
+    if (!defaultConditionForAttentionNeededState(6, item) || signedInEmail().isEmpty() || isNew(item))
         return false;
     const std::optional<QVariant> oldComment = oldValue(item, QStringLiteral("lastCommentID"));
     if (!oldComment || isNull(*oldComment) || !item->hasValue(QStringLiteral("lastCommentID"))
@@ -164,7 +171,7 @@ bool QXNotificationManager::needToNotifyNewComment(TODOItem* item, bool isFullSy
 bool QXNotificationManager::needToNotifyNewInboxItem(TODOItem* item, bool isFullSync)
 {
     Q_UNUSED(isFullSync);
-    if (item->getProject() || !item->hasTemporaryID() || !defaultConditionForAttentionNeededState(2, item))
+    if (item->getProject() || !isNew(item) || !defaultConditionForAttentionNeededState(2, item))
         return false;
     const QString me = signedInEmail();
     if (!me.isEmpty() && !item->creatorUsername().isEmpty() && me == item->creatorUsername())

@@ -262,6 +262,12 @@ void ObjectContext::processPendingChanges()
         Q_EMIT deliveryEnded();
 }
 
+bool ObjectContext::isInsertedInCurrentEvent(const ManagedObject* object) const
+{
+    const ObjectChanges& event = m_changesBeingDelivered ? *m_changesBeingDelivered : m_pending;
+    return event.inserted.contains(const_cast<ManagedObject*>(object));
+}
+
 bool ObjectContext::hasChanges() const
 {
     return !m_unsaved.isEmpty() || !m_pending.isEmpty();

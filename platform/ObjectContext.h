@@ -103,6 +103,9 @@ public:
     // Whether objectsDidChange is being emitted now, and the changes it announces.
     bool isDeliveringChanges() const { return m_delivering; }
     const ObjectChanges* changesBeingDelivered() const { return m_changesBeingDelivered; }
+    // Whether the object came into the context in the change event being processed: the one being
+    // announced, else the one under way. An object from an earlier event is not new, saved or not.
+    bool isInsertedInCurrentEvent(const ManagedObject* object) const;
     // Writes every unsaved change in one transaction. On failure nothing is written and the changes
     // stay in the context for the next attempt.
     bool save(QString* error = nullptr);

@@ -42,6 +42,7 @@
 #include "sync/QXRestManager.h"
 #include "ui/item/AdvancedFilterViewController.h"
 #include "ui/lists/QuadrantTables.h"
+#include "ui/main/ItemPanel.h"
 #include "ui/main/MainWindowController.h"
 #include "ui/main/NavigationController.h"
 #include "ui/main/ProjectListView.h"
@@ -125,6 +126,7 @@ MainWindowParts MainWindowWiring::parts()
         };
         tables.emailInDomain = defaults.stringValue(ShellDefaults::kEmailInDomain);
         tables.droppedContent = drops;
+        tables.buildAssignMenu = [&window](QMenu* menu, TODOItem* item) { window.itemPanel().buildAssignMenu(menu, item); };
         return new QuadrantTables(tables);
     };
     const MainWindowPages::Links pageLinks{[&delegate](const QUrl& url) { delegate.handleURLEvent(url.toString()); }, {}};
@@ -227,6 +229,9 @@ void MainWindowWiring::storeOpened(bool newlyCreated)
     services.runBasicTutorialIfFirstTime = [this] {
         if (m_menuCommands)
             m_menuCommands->runBasicTutorialIfFirstTime();
+    };
+    services.removeAllNotificationsForItem = [](TODOItem* item) {
+        QXNotificationManager::sharedInstance().removeAllNotificationsForItem(item);
     };
 
     m_window = MainWindowController::create(services, parts());

@@ -4,6 +4,8 @@
 #include "platform/widgets/AlertPresenter.h"
 #include "platform/widgets/Popover.h"
 
+#include <QTableView>
+
 SharingRequestsPopover::SharingRequestsPopover(CollaborationManager& collaboration, QXRestManager& rest,
                                                AlertPresenter& alerts, QObject* parent)
     : SharingRequestsPanel(parent), m_alerts(alerts), m_popover(new Popover),
@@ -13,6 +15,11 @@ SharingRequestsPopover::SharingRequestsPopover(CollaborationManager& collaborati
     m_panel->setAccessibleName(QStringLiteral("Pending Invitations"));
     m_popover->setContentWidget(m_panel);
     connect(m_panel, &PendingSharingRequestsViewController::dismissRequested, m_popover, &Popover::close);
+    // Every reload counts, also the one that follows an answer: the strip goes with the last invitation.
+    connect(m_panel->table()->model(), &QAbstractItemModel::modelReset, this, [this] {
+        m_pendingCount = int(m_panel->requests().size());
+        Q_EMIT pendingCountChanged(m_pendingCount);
+    });
 }
 
 SharingRequestsPopover::~SharingRequestsPopover()
@@ -35,8 +42,6 @@ void SharingRequestsPopover::showPendingRequests(QWidget* anchor, bool reportOnl
     m_panel->reloadAll(true, [self, shownAt, listed, reportOnlyIfNew, reportIfEmpty](const QList<SharingRequest>& requests) {
         if (!self)
             return;
-        self->m_pendingCount = int(requests.size());
-        Q_EMIT self->pendingCountChanged(self->m_pendingCount);
         if (requests.isEmpty()) {
             if (reportIfEmpty) {
                 Alert alert;

@@ -12,7 +12,7 @@ class QXRestManager;
 
 // The main window's invitations: the pending sharing requests panel, shown in a popover next to
 // the control that asked for it after each reload. The count of listed invitations uncovers the
-// window's invitations strip.
+// window's invitations strip; it follows every reload of the panel, also those after an answer.
 class SharingRequestsPopover final : public SharingRequestsPanel
 {
     Q_OBJECT
@@ -32,5 +32,5 @@ private:
     AlertPresenter& m_alerts;
     Popover* m_popover;                            // owns the panel
     PendingSharingRequestsViewController* m_panel;
-    int m_pendingCount = 0; // listed by the last reload
+    int m_pendingCount = 0; // listed by the panel's last reload
 };

@@ -196,6 +196,18 @@ TEST_F(AttentionNeededTest, ReadReceiptsTakeReadItemsOffAndNeverMoveTheReadMarkB
         << "another user's receipts are asked for from the start";
 }
 
+TEST_F(AttentionNeededTest, ReadReceiptsWaitForTheSessionSoNoRefusedRequestStopsTheSync)
+{
+    rest->setIsOnline(false);
+    time.advanceSeconds(2);
+    testsupport::spinEventLoop(std::chrono::milliseconds(50));
+    EXPECT_EQ(server.requestLog().count("GET", "comment/*"), 0);
+
+    rest->setIsOnline(true);
+    time.advanceSeconds(QXNotificationManager::kConsistencySeconds);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return server.requestLog().count("GET", "comment/*") == 1; }));
+}
+
 TEST_F(AttentionNeededTest, ClearingAllEmptiesTheListAndWithdrawsEveryNotification)
 {
     TODOItem* first = listedItem(QStringLiteral("first"), 1001, 3);

@@ -364,4 +364,45 @@ TEST_F(ChangeNotificationsTest, AnItemAssignedAndCommentedInOneMergeIsInBothBuck
     EXPECT_TRUE(titles().contains(QStringLiteral("Bob Smith: 'Yours now'")));
 }
 
+// Merged objects wait some seconds for the document's save: until then their ids stay temporary,
+// but a later merge that changes them again finds objects it did not make.
+TEST_F(ChangeNotificationsTest, AnObjectFromAnEarlierMergeIsNotNewWhileItWaitsForTheSave)
+{
+    TODOList* garden = nullptr;
+    TODOItem* item = nullptr;
+    const qint64 itemID = nextID();
+    const qint64 first = server.addComment(kBob, itemID, QStringLiteral("Roses need water")).value("id").toInteger();
+    merge([&] {
+        garden = document->newProjectToCopy();
+        garden->setId_(3002);
+        garden->setName(QStringLiteral("Garden"));
+        garden->setState(0);
+        garden->setCreatorUsername(kBob);
+        item = document->newItemToCopy();
+        item->setName(QStringLiteral("Roses"));
+        item->setServerID(itemID);
+        item->setState(0);
+        item->setOwnerUsername(kMe);
+        item->setCreatorUsername(kBob);
+        item->setTimestamp(qint64(kServerStart));
+        item->setLastCommentID(first);
+        item->setList(garden);
+        return QList<ManagedObject*>{garden, item};
+    });
+    ASSERT_TRUE(garden->hasTemporaryID());
+    ASSERT_EQ(titles(), QStringList{QStringLiteral("New project: Garden")});
+
+    const qint64 second = server.addComment(kBob, itemID, QStringLiteral("Before noon, please")).value("id").toInteger();
+    merge([&] {
+        garden->setName(QStringLiteral("Garden"));
+        item->setLastCommentID(second);
+        item->setLastAttention(qint64(kServerStart) + 10);
+        item->setTimestamp(qint64(kServerStart) + 10);
+        return QList<ManagedObject*>{garden, item};
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return titles().size() == 2; })) << titles().join(" | ").toStdString();
+    testsupport::spinEventLoop(std::chrono::milliseconds(50));
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("New project: Garden"), QStringLiteral("Bob Smith: 'Before noon, please'")}));
+}
+
 } // namespace

@@ -99,4 +99,19 @@ TEST_F(SharingRequestsPopoverTest, ChecksShowInvitationsAtTheAskingControlAndSay
     EXPECT_EQ(alerts.shown.size(), 1);
 }
 
+TEST_F(SharingRequestsPopoverTest, TheCountFollowsTheReloadAfterAnAnswerSoTheStripGoesWithTheLastInvitation)
+{
+    server.projects().seed({{"idd", projects + 1}, {"name", "Garden"}, {"state", 0}, {"creator_username", "bob@example.com"}});
+    invite(QStringLiteral("Garden"));
+    check(button, false, false);
+    ASSERT_EQ(requests->pendingCount(), 1);
+    QSignalSpy counts(requests.get(), &SharingRequestsPanel::pendingCountChanged);
+
+    requests->acceptRequestWithIdentifier(requests->panel().requests().first().identifier.value_or(0));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !counts.isEmpty() && !requests->panel().isReloading(); }));
+    EXPECT_EQ(requests->pendingCount(), 0);
+    EXPECT_EQ(counts.last().first().toInt(), 0);
+    EXPECT_EQ(server.sharingRequests().objects().first().value("status").toString(), QStringLiteral("accepted"));
+}
+
 } // namespace

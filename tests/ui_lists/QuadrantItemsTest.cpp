@@ -295,6 +295,28 @@ TEST_F(QuadrantItemsTest, AScreenCaptureBecomesAnItemPointingAtItsPictureInThePr
     EXPECT_EQ(items(0).selectionIndexes(), (QList<int>{0}));
 }
 
+TEST_F(QuadrantItemsTest, TheAssignSubmenuIsBuiltForTheOneSelectedItemOfATeam)
+{
+    startWithTables();
+    addItem(QStringLiteral("Paint"), 1, 2);
+    addItem(QStringLiteral("Sand"), 1, 1);
+    rearrange();
+    QMenu* assign = table(1).assignMenu();
+    ASSERT_NE(assign, nullptr);
+    Q_EMIT table(1).quadrantMenu()->aboutToShow();
+    EXPECT_FALSE(assign->menuAction()->isEnabled()) << "a team feature";
+    collaboration = true;
+    Q_EMIT table(1).quadrantMenu()->aboutToShow();
+    EXPECT_TRUE(assign->menuAction()->isEnabled());
+
+    items(1).setSelectionIndex(0);
+    Q_EMIT assign->aboutToShow();
+    items(1).setSelectionIndexes({0, 1});
+    Q_EMIT assign->aboutToShow();
+    EXPECT_EQ(assignMenus, (QStringList{QStringLiteral("Paint"), QStringLiteral("no item")}));
+    EXPECT_EQ(assign->actions().size(), 1);
+}
+
 TEST_F(QuadrantItemsTest, TheEmailInAddressNamesTheUserTheProjectAndTheQuadrant)
 {
     startWithTables();

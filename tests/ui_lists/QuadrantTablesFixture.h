@@ -12,6 +12,7 @@
 #include "ui/main/MainWindowStandIns.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QTest>
 
 // The main window with the real quadrant tables on a store of its own (MainWindowFixture), showing
@@ -50,6 +51,11 @@ protected:
             };
             services.emailInDomain = kEmailInDomain;
             services.chooseFiles = [this] { return chooseFiles ? chooseFiles() : QList<QUrl>(); };
+            services.buildAssignMenu = [this](QMenu* menu, TODOItem* item) {
+                assignMenus.append(item ? item->name() : QStringLiteral("no item"));
+                menu->clear();
+                menu->addAction(QStringLiteral("Type Email..."));
+            };
             tables = new QuadrantTables(services);
             return tables;
         };
@@ -103,6 +109,7 @@ protected:
     }
 
     QuadrantTables* tables = nullptr;
+    QStringList assignMenus; // the item each assign menu was built for
     TODOList* project = nullptr;
     ItemFilter* filter = nullptr; // a filter of the test's own, when it sets one before the start
     QHash<QString, std::optional<bool>> members;

@@ -279,6 +279,11 @@ void ItemViewController::showMenuWithAllCollaborators(QWidget* anchor)
     m_ownerController->showMenuWithAllCollaborators(anchor);
 }
 
+void ItemViewController::buildAssignMenu(QMenu* menu, TODOItem* item)
+{
+    m_ownerController->buildAssignMenu(menu, item);
+}
+
 void ItemViewController::selectionChanged()
 {
     TODOItem* shown = getItem();

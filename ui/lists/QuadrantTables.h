@@ -15,7 +15,9 @@ class MainWindowController;
 class QDrag;
 class QuadrantDragAndDrop;
 class MyMovableButton;
+class QMenu;
 class QuadrantView;
+class TODOItem;
 class ViewWithCenteredMovableView;
 struct ObjectChanges;
 
@@ -42,6 +44,9 @@ public:
         // Asks the user for files (several, no folders); empty when cancelled. The desktop's open
         // dialog unless a test answers.
         std::function<QList<QUrl>()> chooseFiles;
+        // Fills a table menu's "Assign" submenu for the selected item (none unless exactly one is
+        // selected); its choices go to the item panel.
+        std::function<void(QMenu* menu, TODOItem* item)> buildAssignMenu;
     };
     // Carries a drag out of a quadrant to its end and answers the action it ended with.
     using DragPerformer = std::function<Qt::DropAction(QDrag& drag)>;

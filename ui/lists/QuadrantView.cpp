@@ -300,12 +300,23 @@ void QuadrantView::buildMenu()
     m_screenshotAction->setObjectName(QStringLiteral("addScreenshotAction"));
     QAction* copyAddress = m_menu->addAction(tr("Copy Email Address"), this, &QuadrantView::getSecretEmailAddressForQuadrant);
     copyAddress->setObjectName(QStringLiteral("copyEmailAddressAction"));
+    m_menu->addSeparator();
+    m_assignMenu = m_menu->addMenu(tr("Assign"));
+    m_assignMenu->setObjectName(QStringLiteral("assignMenu"));
     connect(m_menu, &QMenu::aboutToShow, this, [this, editTitleAction, copyAddress] {
         editTitleAction->setEnabled(m_clickedRow >= 0 && !isFetchingItems());
         const auto& collaboration = m_tables.window().services().hasCollaboration;
+        const bool team = collaboration && collaboration();
         // Screen captures become items whose pictures go to the server: a team feature.
-        m_screenshotAction->setEnabled(project() && collaboration && collaboration());
+        m_screenshotAction->setEnabled(project() && team);
         copyAddress->setEnabled(secretEmailAddress().has_value());
+        m_assignMenu->menuAction()->setEnabled(team && m_tables.services().buildAssignMenu);
+    });
+    connect(m_assignMenu, &QMenu::aboutToShow, this, [this] {
+        const QList<int> selected = m_items->selectionIndexes();
+        TODOItem* item = selected.size() == 1 ? static_cast<TODOItem*>(m_items->objectAt(selected.first())) : nullptr;
+        if (const auto& build = m_tables.services().buildAssignMenu)
+            build(m_assignMenu, item);
     });
 }
 

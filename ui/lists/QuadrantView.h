@@ -57,6 +57,7 @@ public:
     ColorWell* colorWell() const { return m_colorWell; }
     QPushButton* messageButton() const { return m_messageButton; }
     QMenu* quadrantMenu() const { return m_menu; }
+    QMenu* assignMenu() const { return m_assignMenu; }
 
     // The window's selected project, and this quadrant's title as the field shows it.
     TODOList* project() const;
@@ -149,6 +150,7 @@ private:
     ColorWell* m_colorWell = nullptr;
     QPushButton* m_messageButton = nullptr;
     QMenu* m_menu = nullptr;
+    QMenu* m_assignMenu = nullptr; // rebuilt for the selected item each time it opens
     QAction* m_screenshotAction = nullptr;
     int m_clickedRow = -1;
     int m_dropRow = -1; // where a drag over the table would land; -1 while none

@@ -399,9 +399,12 @@ void MainWindowController::updateAddMenus()
 void MainWindowController::showDetailViewForSelection()
 {
     // The inspector shows exactly while no item of the active list is selected; the item shown
-    // goes into the history.
+    // goes into the history and counts as read, unless the user flagged it to come back to.
     TODOItem* item = shownItem();
     m_detailLayout->setCurrentWidget(item ? m_itemPanel->widget() : m_projectInspector->widget());
-    if (item)
-        m_navigation->visit(item, false);
+    if (!item)
+        return;
+    m_navigation->visit(item, false);
+    if (item->attentionNeededState() != 1 && m_services.removeAllNotificationsForItem)
+        m_services.removeAllNotificationsForItem(item);
 }

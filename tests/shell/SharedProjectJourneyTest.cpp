@@ -1,0 +1,320 @@
+// Working together as a user meets it, in the test's process with the whole program's wiring,
+// signed in to the fake sync server as Ann, with a desktop notification service of the test's own:
+// Bob has shared his project with Ann and comments on the item he gave her. Ann finds the invitation
+// next to the window and accepts it, which brings the project in; Bob's next comment raises one
+// desktop notification, the attention-needed window lists the item until Ann has looked at it
+// (her click on the notification shows it in the window), and the Assign menu of an item of the
+// project offers both of them with their pictures. Pictures of the invitations, the
+// attention-needed window, the window and the Assign menu are kept in the build folder's
+// test-artifacts.
+#include "tests/shell/ProgramInProcess.h"
+#include "tests/ui_signin/MemoryKeychain.h"
+
+#include "support/FakeNotificationService.h"
+#include "support/PrivateSessionBus.h"
+
+#include "collaboration/AttentionNeededWindowController.h"
+#include "collaboration/PendingSharingRequestsViewController.h"
+#include "collaboration/QXNotificationManager.h"
+#include "collaboration/SharingRequestTableModel.h"
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "platform/MemoryCalendarStore.h"
+#include "platform/widgets/ArrayController.h"
+#include "platform/widgets/Popover.h"
+#include "shell/MainWindowWiring.h"
+#include "shell/SharingRequestsPopover.h"
+#include "sync/AccountManager.h"
+#include "sync/QXRestManager.h"
+#include "sync/SessionKeeper.h"
+#include "tests/fakeserver/FakeSyncServer.h"
+#include "tests/fakeserver/RealtimeChannel.h"
+#include "ui/lists/QuadrantTables.h"
+#include "ui/lists/QuadrantView.h"
+#include "ui/main/MainWindowController.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QBuffer>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QListView>
+#include <QMenu>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kAnn = QStringLiteral("ann@example.com");
+const QString kBob = QStringLiteral("bob@example.com");
+constexpr qint64 kGarden = 2002;
+
+QByteArray png(const QColor& color)
+{
+    QImage image(64, 64, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class SharedProjectJourneyTest : public shelltest::ProgramInProcess
+{
+protected:
+    void SetUp() override
+    {
+        // The program's notifications go to the service on the test's own bus.
+        ASSERT_TRUE(bus.isRunning()) << "no private message bus (dbus-daemon)";
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+        service = std::make_unique<testsupport::FakeNotificationService>(bus.address());
+        ASSERT_TRUE(service->isReady());
+
+        ASSERT_TRUE(server.start());
+        server.restConfig().collaborationEnabled = true;
+        server.setUser({{"email", kAnn}, {"full_name", "Ann Lee"}});
+        server.setUser({{"email", kBob}, {"full_name", "Bob Smith"}});
+        server.collaboration().collaborators.insert(kAnn, {kBob});
+        server.collaboration().teammates.insert(kAnn, {kBob});
+        server.collaboration().avatars.insert(kAnn, png(Qt::green));
+        server.collaboration().avatars.insert(kBob, png(Qt::red));
+        UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), server.baseUrl().toString());
+        const QString session = server.createSession(kAnn);
+        keychain.entries.insert(SessionKeeper::sessionAccount(kAnn), session);
+        UserDefaults::standardUserDefaults().setValue(QXRestManager::kCurrentSessionIDKey,
+                                                      QXRestManager::sessionDigest(session));
+
+        // Bob's project, with an item he gave Ann and had talked about before.
+        server.projects().seed({{"idd", kGarden}, {"name", "Garden"}, {"state", 0}, {"creator_username", kBob}});
+        server.collaboration().owners.insert(kGarden, {kBob});
+        roses = server.items()
+                    .seed({{"name", "Water the roses"},
+                           {"state", 0},
+                           {"idd", 1},
+                           {"quadrant", 0},
+                           {"owner_username", kAnn},
+                           {"creator_username", kBob},
+                           {"projects", QJsonArray{fakeserver::FakeSyncServer::projectUri(kGarden)}}})
+                    .value(QStringLiteral("id"))
+                    .toInteger();
+        server.addComment(kBob, roses, QStringLiteral("Roses need water daily"));
+        server.items().seed({{"name", "Mow the lawn"},
+                             {"state", 0},
+                             {"idd", 2},
+                             {"quadrant", 0},
+                             {"creator_username", kBob},
+                             {"projects", QJsonArray{fakeserver::FakeSyncServer::projectUri(kGarden)}}});
+
+        // A store of Ann's, signed in.
+        QDir().mkpath(QFileInfo(storePath()).absolutePath());
+        MyDocument store(storePath());
+        ASSERT_TRUE(store.isOpen());
+        AccountManager account;
+        account.setMoc(store.managedObjectContext());
+        account.setUserWithEmail(kAnn);
+        ASSERT_TRUE(store.saveContext());
+        account.setMoc(nullptr);
+    }
+
+    void TearDown() override
+    {
+        ProgramInProcess::TearDown();
+        UserDefaults::standardUserDefaults().removeValue(QStringLiteral("sync_server_url"));
+        UserDefaults::standardUserDefaults().removeValue(QXRestManager::kCurrentSessionIDKey);
+    }
+
+    MainWindowController& startProgram()
+    {
+        stop();
+        store = std::make_unique<DocumentStoreOpener>();
+        delegate = std::make_unique<AppDelegate>(environment(), defaults, *store, alerts);
+        delegate->setQuitApplication([this] { ++quits; });
+        wiring = new MainWindowWiring(*delegate, alerts, keychain);
+        wiring->setCalendarStoreOpener([](QString*) { return std::make_unique<MemoryCalendarStore>(); });
+        delegate->applicationWillFinishLaunching();
+        delegate->applicationDidFinishLaunching();
+        EXPECT_NE(wiring->window(), nullptr);
+        return *wiring->window();
+    }
+
+    // Bob, on his own device, invites Ann to his project.
+    void bobSharesGardenWithAnn()
+    {
+        QNetworkAccessManager network;
+        QNetworkRequest request(server.apiBaseUrl().resolved(QUrl(QStringLiteral("sharing_request/"))));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        request.setHeader(QNetworkRequest::CookieHeader,
+                          QVariant::fromValue(QList<QNetworkCookie>{
+                              QNetworkCookie("sessionid", server.createSession(kBob).toUtf8())}));
+        for (const QString& header : fakeserver::FakeSyncServer::clientHeaderNames())
+            request.setRawHeader(header.toUtf8(), header == QLatin1String("qx_user") ? kBob.toUtf8() : "1");
+        const QJsonObject invitation{{"target_username", kAnn},
+                                     {"project", fakeserver::FakeSyncServer::projectUri(kGarden)},
+                                     {"status", "init"}};
+        QNetworkReply* reply = network.post(request, QJsonDocument(invitation).toJson());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return reply->isFinished(); }));
+        ASSERT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 201)
+            << reply->readAll().toStdString();
+        delete reply;
+    }
+
+    // What the service shows now.
+    QStringList shownSummaries() const
+    {
+        QStringList summaries;
+        for (const auto& shown : service->shown())
+            summaries.append(shown.summary);
+        return summaries;
+    }
+
+    static QStringList rowsOf(const QAbstractItemView& view)
+    {
+        QStringList names;
+        QAbstractItemModel* rows = view.model();
+        for (int row = 0; row < rows->rowCount(); ++row)
+            names.append(rows->index(row, 0).data().toString());
+        return names;
+    }
+
+    static void keep(QWidget& widget, const QString& name)
+    {
+        QDir().mkpath(QStringLiteral(QUEXEL_TEST_ARTIFACTS));
+        EXPECT_TRUE(widget.grab().save(QStringLiteral(QUEXEL_TEST_ARTIFACTS "/") + name)) << name.toStdString();
+    }
+
+    testsupport::PrivateSessionBus bus;
+    std::unique_ptr<testsupport::FakeNotificationService> service;
+    fakeserver::FakeSyncServer server;
+    MemoryKeychain keychain;
+    MainWindowWiring* wiring = nullptr; // a child of the delegate
+    qint64 roses = 0;
+};
+
+TEST_F(SharedProjectJourneyTest, BobSharesAProjectAndHisCommentIsToldUntilAnnHasLookedAtIt)
+{
+    bobSharesGardenWithAnn();
+    MainWindowController& window = startProgram();
+    QApplication::setActiveWindow(&window);
+    QXRestManager& rest = QXRestManager::sharedInstance();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rest.isOn() && rest.collaborationEnabled(); }, 20s));
+
+    // Bob's invitation comes with the window's check and is offered next to the window. The check
+    // is asked again whenever none runs, as the window's own timer would, until it shows: a check
+    // that runs already (the one after connecting) takes no second one meanwhile.
+    auto* invitations = qobject_cast<SharingRequestsPopover*>(&window.sharingRequests());
+    ASSERT_NE(invitations, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        if (invitations->popover().isShown())
+            return true;
+        if (!invitations->panel().isReloading()) {
+            window.checkForSharingRequests();
+            testsupport::spinEventLoop(100ms);
+        }
+        return false;
+    }, 30s));
+    PendingSharingRequestsViewController& panel = invitations->panel();
+    ASSERT_EQ(panel.requests().size(), 1);
+    EXPECT_EQ(panel.table()->model()->index(0, SharingRequestTableModel::ProjectColumn).data().toString(),
+              QStringLiteral("Garden"));
+    EXPECT_TRUE(window.isShowingSharedAlert());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownSummaries().contains(QStringLiteral("Invited to project: Garden")); }))
+        << shownSummaries().join(" | ").toStdString();
+    keep(*panel.window(), QStringLiteral("shared-project-journey-invitations.png"));
+
+    // Ann picks it and accepts: the project comes in with its item and is selected.
+    QTest::mouseClick(panel.table()->viewport(), Qt::LeftButton, {},
+                      panel.table()->visualRect(panel.table()->model()->index(0, 0)).center());
+    QTest::mouseClick(panel.findChild<QPushButton*>(QStringLiteral("pendingSharingRequestsAcceptButton")), Qt::LeftButton);
+    EXPECT_FALSE(invitations->popover().isShown());
+    ObjectContext* context = document().managedObjectContext();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        TODOList* garden = TODOList::findWithID(kGarden, context);
+        return garden && window.getSelectedProject() == garden;
+    }, 10s));
+    TODOList* garden = TODOList::findWithID(kGarden, context);
+    TODOItem* item = TODOItem::findWithID(roses, context);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->list(), garden);
+    EXPECT_TRUE(server.collaboration().owners.value(kGarden).contains(kAnn));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !window.isShowingSharedAlert(); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !shownSummaries().contains(QStringLiteral("Invited to project: Garden")); }))
+        << shownSummaries().join(" | ").toStdString();
+
+    // Bob comments again; the change channel brings the item and one notification tells it.
+    const int notifiedBefore = service->notifyCount();
+    server.addComment(kBob, roses, QStringLiteral("<b>Please</b> water them before noon"));
+    ASSERT_GT(server.realtime().pushItem(roses), 0);
+    const QString commentTitle = QStringLiteral("Bob Smith: 'Please water them before noon'");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownSummaries().contains(commentTitle); }, 10s))
+        << shownSummaries().join(" | ").toStdString();
+    testsupport::spinEventLoop(200ms);
+    EXPECT_EQ(service->notifyCount() - notifiedBefore, 1) << shownSummaries().join(" | ").toStdString();
+    QXNotificationManager& notifications = QXNotificationManager::sharedInstance();
+    EXPECT_TRUE(notifications.isAttentionNeeded(item));
+
+    // The counter of the toolbar opens the attention-needed window, which lists the item.
+    auto* counter = window.findChild<QToolButton*>(QStringLiteral("attentionNeededButton"));
+    ASSERT_NE(counter, nullptr);
+    QTest::mouseClick(counter, Qt::LeftButton);
+    AttentionNeededWindowController& attention = AttentionNeededWindowController::sharedInstance();
+    ASSERT_TRUE(attention.window()->isVisible());
+    EXPECT_EQ(rowsOf(*attention.ctrl().table()), QStringList{QStringLiteral("Water the roses")});
+    keep(*attention.window(), QStringLiteral("shared-project-journey-attention-needed.png"));
+
+    // A click on the notification shows the item in the window; once looked at it is no longer listed.
+    uint commentOnService = 0;
+    for (const auto& shown : service->shown())
+        if (shown.summary == commentTitle)
+            commentOnService = shown.id;
+    service->invokeAction(commentOnService, QStringLiteral("default"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.getSelectedItem() == item; }, 10s));
+    EXPECT_EQ(window.getSelectedProject(), garden);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !notifications.isAttentionNeeded(item); }));
+    EXPECT_TRUE(rowsOf(*attention.ctrl().table()).isEmpty());
+    EXPECT_FALSE(shownSummaries().contains(commentTitle)) << shownSummaries().join(" | ").toStdString();
+    attention.close();
+    keep(window, QStringLiteral("shared-project-journey.png"));
+
+    // The row menu of the item nobody has taken offers both of them, with their pictures.
+    QuadrantView* firstQuadrant = dynamic_cast<QuadrantTables&>(window.quadrantsView()).table(0);
+    TODOItem* lawn = nullptr;
+    for (ManagedObject* object : window.controllerForQuadrant(0)->arrangedObjects())
+        if (static_cast<TODOItem*>(object)->name() == QLatin1String("Mow the lawn"))
+            lawn = static_cast<TODOItem*>(object);
+    ASSERT_NE(lawn, nullptr);
+    const QPoint onLawn = firstQuadrant->visualRect(
+        firstQuadrant->model()->index(window.controllerForQuadrant(0)->indexOf(lawn), 0)).center();
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, onLawn, firstQuadrant->viewport()->mapToGlobal(onLawn));
+    QApplication::sendEvent(firstQuadrant->viewport(), &rightClick);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return firstQuadrant->quadrantMenu()->isVisible(); }));
+    EXPECT_EQ(window.getSelectedItem(), lawn);
+    QMenu* assign = firstQuadrant->assignMenu();
+    ASSERT_TRUE(assign->menuAction()->isEnabled());
+    QHash<QString, QColor> pictures;
+    // The members of the project and the pictures arrive once the menu has asked for them.
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        Q_EMIT assign->aboutToShow();
+        pictures.clear();
+        for (QAction* entry : assign->actions())
+            if (entry->data().isValid())
+                pictures.insert(entry->data().toString(),
+                                entry->icon().pixmap(QSize(40, 40), QIcon::Normal).toImage().pixelColor(20, 20));
+        return pictures.value(kAnn) == QColor(Qt::green) && pictures.value(kBob) == QColor(Qt::red);
+    }, 10s)) << pictures.keys().join(", ").toStdString();
+    firstQuadrant->quadrantMenu()->close();
+    assign->popup(window.mapToGlobal(QPoint(40, 40)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(assign));
+    keep(*assign, QStringLiteral("shared-project-journey-user-menu.png"));
+    assign->close();
+}
+
+} // namespace
