@@ -16,6 +16,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/DesktopCalendarSync.h"
 #include "shell/InterfaceWiring.h"
+#include "shell/ProjectsWiring.h"
 #include "shell/SharingRequestsPopover.h"
 #include "shell/ShellDefaults.h"
 #include "shell/SignInCommands.h"
@@ -32,7 +33,7 @@
 
 MainWindowWiring::MainWindowWiring(AppDelegate& delegate, AlertPresenter& alerts, Keychain& keychain)
     : QObject(&delegate), m_delegate(delegate), m_alerts(alerts), m_keychain(keychain),
-      m_openCalendarStore(&CalendarStore::openSystemStore)
+      m_projects(new ProjectsWiring(alerts, delegate.defaults(), this)), m_openCalendarStore(&CalendarStore::openSystemStore)
 {
     MyDocument::Services& document = MyDocument::services();
     QPointer<MainWindowWiring> self(this);
@@ -84,6 +85,7 @@ MainWindowParts MainWindowWiring::parts()
     UserDefaults& defaults = delegate.defaults();
     AlertPresenter& alerts = m_alerts;
     MainWindowParts parts;
+    m_projects->addParts(parts);
     parts.quadrants = [&defaults](MainWindowController& window) {
         QuadrantTables::Services tables;
         tables.window = &window;
@@ -186,6 +188,7 @@ void MainWindowWiring::storeOpened(bool newlyCreated)
     InterfaceWiring::setMainWindow(m_window);
     connect(m_window, &QObject::destroyed, this, [] { InterfaceWiring::setMainWindow(nullptr); });
     connectCollaboration();
+    m_projects->windowMade(*m_window);
     addShellCommands();
     delegate.setMainWindow(m_window);
     m_window->show();

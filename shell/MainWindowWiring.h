@@ -13,6 +13,7 @@ class AlertPresenter;
 class AppDelegate;
 class CalendarStore;
 class MainWindowController;
+class ProjectsWiring;
 class SignInCommands;
 
 // Puts the main window into the program: it is made once the store has opened, with the shared
@@ -31,6 +32,7 @@ public:
 
     MainWindowController* window() const;
     SignInCommands* signInCommands() const { return m_signIn; }
+    ProjectsWiring& projects() const { return *m_projects; }
     // Where calendar sync finds the desktop's calendars: CalendarStore::openSystemStore unless a
     // test gives another. Set before the store opens.
     using CalendarStoreOpener = std::function<std::unique_ptr<CalendarStore>(QString* unavailableReason)>;
@@ -47,5 +49,6 @@ private:
     Keychain& m_keychain;
     QPointer<MainWindowController> m_window;
     SignInCommands* m_signIn = nullptr;
+    ProjectsWiring* m_projects;
     CalendarStoreOpener m_openCalendarStore;
 };
