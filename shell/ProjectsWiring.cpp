@@ -1,9 +1,14 @@
 #include "shell/ProjectsWiring.h"
 
 #include "collaboration/CollaborationManager.h"
+#include "collaboration/MembersFilter.h"
+#include "collaboration/SimpleCollaboratorsController.h"
+#include "collaboration/Timing.h"
 #include "model/MyDocument.h"
 #include "platform/widgets/Popover.h"
+#include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
+#include "ui/item/AdvancedFilterViewController.h"
 #include "ui/item/EmptyProjectPredicate.h"
 #include "ui/item/ProjectTagController.h"
 #include "ui/item/ProjectTagFilterViewController.h"
@@ -51,6 +56,41 @@ public:
 
 private:
     QPointer<TagSelectionViewController> m_picker;
+};
+
+// The members panel narrows the window's item filter to the people chosen in it.
+class ProjectsWiring::MembersItemFilter : public MembersFilter
+{
+public:
+    explicit MembersItemFilter(MainWindowController& window) : m_window(&window) {}
+    QList<User> selectedOwners() const override
+    {
+        const AdvancedFilterViewController* filter = advancedFilter();
+        return filter ? filter->selectedOwners() : QList<User>();
+    }
+    void setSelectedOwners(const QList<User>& owners) override
+    {
+        if (AdvancedFilterViewController* filter = advancedFilter())
+            filter->setSelectedOwners(owners);
+    }
+    void setDelegatedTo(const std::optional<User>& user) override
+    {
+        if (AdvancedFilterViewController* filter = advancedFilter())
+            filter->setDelegatedTo(user);
+    }
+    void updateFilters() override
+    {
+        if (m_window)
+            m_window->itemFilter().updateFilters();
+    }
+
+private:
+    AdvancedFilterViewController* advancedFilter() const
+    {
+        return m_window ? dynamic_cast<AdvancedFilterViewController*>(&m_window->itemFilter()) : nullptr;
+    }
+
+    QPointer<MainWindowController> m_window;
 };
 
 ProjectsWiring::ProjectsWiring(AlertPresenter& alerts, UserDefaults& defaults, QObject* parent)
@@ -103,6 +143,12 @@ void ProjectsWiring::addParts(MainWindowParts& parts)
         services.tagEditor = makeTagController(window);
         services.tagPicker = m_tagPicker.get();
         services.collaboration = &CollaborationManager::sharedInstance();
+        auto* members = new SimpleCollaboratorsController(CollaborationManager::sharedInstance(),
+                                                          QXRestManager::sharedInstance(), AccountManager::sharedInstance(),
+                                                          m_alerts, m_defaults, Timing::system());
+        m_membersFilter = std::make_unique<MembersItemFilter>(window);
+        members->setFilterController(m_membersFilter.get());
+        services.membersPanel = members;
         return new ProjectViewController(window, *m_list, services);
     };
 }

@@ -35,6 +35,7 @@ public:
 private:
     class TagFilterDelegate;
     class TagPicker;
+    class MembersItemFilter;
 
     ProjectTagController* makeTagController(MainWindowController& window);
 
@@ -44,4 +45,5 @@ private:
     QPointer<ProjectCommands> m_commands;
     std::unique_ptr<TagFilterDelegate> m_tagFilterDelegate;
     std::unique_ptr<TagPicker> m_tagPicker;
+    std::unique_ptr<MembersItemFilter> m_membersFilter;
 };

@@ -2,6 +2,7 @@
 
 #include "collaboration/ContextMenuHelper.h"
 #include "collaboration/ReadOnlyProjectWindowController.h"
+#include "collaboration/SimpleCollaboratorsController.h"
 #include "exchange/QuadrantTemplate.h"
 #include "exchange/TemplateManager.h"
 #include "model/TODOItem.h"
@@ -16,7 +17,6 @@
 #include "sync/QXRestManager.h"
 #include "ui/lists/NSTableProjects.h"
 #include "ui/lists/ProjectCommands.h"
-#include "ui/lists/ProjectMembersPanel.h"
 #include "ui/lists/ProjectStatsViewController.h"
 #include "ui/lists/ProjectTagEditor.h"
 #include "ui/lists/ProjectTagPicker.h"
@@ -219,8 +219,11 @@ void ProjectViewController::buildWidget()
     auto* members = new QLabel(QStringLiteral("Members"));
     members->setObjectName(QStringLiteral("projectMembersTitle"));
     layout->addWidget(members);
-    if (ProjectMembersPanel* panel = m_services.membersPanel)
-        layout->addWidget(panel->panelWidget());
+    if (SimpleCollaboratorsController* panel = m_services.membersPanel) {
+        layout->addWidget(panel);
+        // The panel loads only while it can be seen.
+        panel->installEventFilter(this);
+    }
     auto* invite = new QHBoxLayout;
     m_addCollaboratorField = new QLineEdit;
     m_addCollaboratorField->setObjectName(QStringLiteral("addCollaboratorField"));
@@ -240,7 +243,7 @@ void ProjectViewController::buildWidget()
         m_shareMenu->clear();
         if (m_project && m_services.collaboration && m_services.membersPanel)
             ContextMenuHelper(*m_services.collaboration, *m_window.services().account)
-                .buildMenuForInvitingToProject(m_shareMenu, m_project, m_services.membersPanel->invitationTarget());
+                .buildMenuForInvitingToProject(m_shareMenu, m_project, m_services.membersPanel);
     });
     invite->addWidget(share);
     layout->addLayout(invite);
@@ -501,6 +504,9 @@ bool ProjectViewController::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_notes && event->type() == QEvent::FocusOut)
         endEditing(kNotesEditingComponent);
+    if (m_services.membersPanel && watched == m_services.membersPanel
+        && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        m_services.membersPanel->setPanelVisible(event->type() == QEvent::Show);
     return ProjectInspector::eventFilter(watched, event);
 }
 
@@ -509,10 +515,14 @@ void ProjectViewController::inviteTypedAddress()
     const QString email = m_addCollaboratorField->text().trimmed();
     if (email.isEmpty() || !m_services.membersPanel)
         return;
-    m_services.membersPanel->addOwner(email, [field = QPointer<QLineEdit>(m_addCollaboratorField)] {
-        if (field)
-            field->clear();
-    });
+    // The panel tells of a refusal itself.
+    m_services.membersPanel->addOwner(
+        email,
+        [field = QPointer<QLineEdit>(m_addCollaboratorField)] {
+            if (field)
+                field->clear();
+        },
+        [](const std::optional<SyncError>&) {});
 }
 
 // ---- Dates --------------------------------------------------------------------------------------------

@@ -17,7 +17,7 @@ class MainWindowController;
 class NSTableProjects;
 class Popover;
 class ProjectCommands;
-class ProjectMembersPanel;
+class SimpleCollaboratorsController;
 class ProjectStatsViewController;
 class ProjectTagEditor;
 class ProjectTagPicker;
@@ -58,7 +58,8 @@ public:
         ProjectCommands* commands = nullptr;
         ProjectTagEditor* tagEditor = nullptr;       // may be none
         ProjectTagPicker* tagPicker = nullptr;       // may be none
-        ProjectMembersPanel* membersPanel = nullptr; // may be none
+        // The project members panel; may be none.
+        SimpleCollaboratorsController* membersPanel = nullptr;
         const TemplateManager* templates = nullptr;  // the quadrant templates; the shared ones when none
         // The share menu's people; none without collaboration.
         CollaborationManager* collaboration = nullptr;
