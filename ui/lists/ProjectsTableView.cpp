@@ -64,6 +64,20 @@ void ProjectsTableView::resizeEvent(QResizeEvent* event)
     placeTopBar();
 }
 
+// The table sets its margins for its headers anew whenever its geometry changes; the bar keeps its
+// room above the rows.
+void ProjectsTableView::updateGeometries()
+{
+    QTableView::updateGeometries();
+    if (!m_topBar)
+        return;
+    const QMargins margins = viewportMargins();
+    const int barHeight = m_topBar->sizeHint().height();
+    if (margins.top() < barHeight)
+        setViewportMargins(margins.left(), margins.top() + barHeight, margins.right(), margins.bottom());
+    placeTopBar();
+}
+
 ProjectListDragAndDrop::Target ProjectsTableView::dropTargetAt(const QPoint& viewportPoint) const
 {
     const QModelIndex index = indexAt(viewportPoint);
