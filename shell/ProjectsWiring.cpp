@@ -128,6 +128,7 @@ void ProjectsWiring::addParts(MainWindowParts& parts)
         ProjectCommands::Services commands;
         commands.collaboration = &CollaborationManager::sharedInstance();
         commands.newProjectTagEditor = makeTagController(window);
+        commands.panels = m_panels;
         m_commands = new ProjectCommands(window, *m_list, commands, m_list);
         return m_list.data();
     };

@@ -10,6 +10,7 @@
 
 class AlertPresenter;
 class MainWindowController;
+class ProjectFilePanels;
 class ProjectTagController;
 class ProjectTagFilterViewController;
 class UserDefaults;
@@ -29,6 +30,10 @@ public:
     void addParts(MainWindowParts& parts);
     void windowMade(MainWindowController& window);
 
+    // Where the project commands ask for files; the desktop's dialogs unless a test gives others.
+    // Set before the window is made.
+    void setFilePanels(ProjectFilePanels* panels) { m_panels = panels; }
+
     NSTableProjects* projectList() const { return m_list; }
     ProjectCommands* commands() const { return m_commands; }
 
@@ -41,6 +46,7 @@ private:
 
     AlertPresenter& m_alerts;
     UserDefaults& m_defaults;
+    ProjectFilePanels* m_panels = nullptr;
     QPointer<NSTableProjects> m_list;
     QPointer<ProjectCommands> m_commands;
     std::unique_ptr<TagFilterDelegate> m_tagFilterDelegate;
