@@ -416,7 +416,10 @@ void NSTableProjects::selectionDidChange()
 
 TODOList* NSTableProjects::addNewProject(const QString& name)
 {
-    return addNewProjectWithName(name, nullptr);
+    // The window's first project of an installation is the one it shows.
+    TODOList* project = addNewProjectWithName(name, nullptr);
+    selectFirstWhenNone();
+    return project;
 }
 
 TODOList* NSTableProjects::addNewProjectWithName(const QString& name, const QuadrantTemplate* quadrantTemplate)
