@@ -229,8 +229,9 @@ TEST_F(ProjectListTest, ADroppedProjectGoesBeforeARowAboveItsOwnAndAfterARowBelo
         ASSERT_EQ(shown(), (QStringList{"P0", "P1", "P2", "P3", "P4"}));
 
         const std::unique_ptr<QMimeData> drag = dragOf({c.dragged});
-        if (c.target.row < 5)
+        if (c.target.row < 5) {
             EXPECT_EQ(list->validateDrop(*drag, c.target), Qt::MoveAction);
+        }
         EXPECT_EQ(list->acceptDrop(*drag, c.target), c.performed);
         EXPECT_EQ(shown(), c.names);
         const QList<int> indexes = shownIndexes();
