@@ -5,23 +5,34 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
 
+class AccountPages;
 class AlertPresenter;
 class AppDelegate;
 class CalendarStore;
+class ItemDropHandlers;
+class LinkRouter;
 class MainWindowController;
+class ProjectFileOpener;
 class ProjectsWiring;
 class SignInCommands;
+class StoreInboxCommands;
+class WebBrowserWindowController;
+class WindowInboxCommands;
+class WindowMenuCommands;
 
 // Puts the main window into the program: it is made once the store has opened, with the shared
 // services and the parts the program has so far (the item filter, the invitations popover, calendar
 // sync with the desktop's calendars); the shell's commands go into its menus; its start makes the
 // sign-in sheet; collaboration's notifications and windows show things through it; the program's
 // end (or a reset) saves its layout and stops its timers and observations. The document asks the
-// window whether the program may quit.
+// window whether the program may quit. Links and project files handed to the program are routed
+// into the window, the inbox entries from outside reach its inbox, its visits fill the recent
+// items, and the account pages open in the account-page browser on the sign-in sheet's profile.
 class MainWindowWiring : public QObject
 {
     Q_OBJECT
@@ -33,6 +44,14 @@ public:
     MainWindowController* window() const;
     SignInCommands* signInCommands() const { return m_signIn; }
     ProjectsWiring& projects() const { return *m_projects; }
+    LinkRouter* linkRouter() const { return m_linkRouter; }
+    ProjectFileOpener* projectFileOpener() const { return m_fileOpener.get(); }
+    AccountPages* accountPages() const { return m_accountPages; }
+    WindowMenuCommands* menuCommands() const { return m_menuCommands; }
+    // The account-page browser, made with the first page it shows.
+    WebBrowserWindowController* webBrowser() const;
+    // Loads the page in the account-page browser and shows it above the main window.
+    void showURLInInternalWebBrowser(const QUrl& url);
     // Where calendar sync finds the desktop's calendars: CalendarStore::openSystemStore unless a
     // test gives another. Set before the store opens.
     using CalendarStoreOpener = std::function<std::unique_ptr<CalendarStore>(QString* unavailableReason)>;
@@ -43,6 +62,7 @@ private:
     MainWindowParts parts();
     void connectCollaboration();
     void addShellCommands();
+    void connectShell();
 
     AppDelegate& m_delegate;
     AlertPresenter& m_alerts;
@@ -50,5 +70,13 @@ private:
     QPointer<MainWindowController> m_window;
     SignInCommands* m_signIn = nullptr;
     ProjectsWiring* m_projects;
+    LinkRouter* m_linkRouter = nullptr;
+    std::unique_ptr<ProjectFileOpener> m_fileOpener;
+    std::unique_ptr<StoreInboxCommands> m_storeInbox;
+    std::unique_ptr<WindowInboxCommands> m_inbox;
+    AccountPages* m_accountPages = nullptr;
+    WindowMenuCommands* m_menuCommands = nullptr;
+    QPointer<WebBrowserWindowController> m_webBrowser;
     CalendarStoreOpener m_openCalendarStore;
+    std::unique_ptr<ItemDropHandlers> m_drops; // outlives the window, whose lists drop into it
 };

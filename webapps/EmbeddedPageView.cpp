@@ -110,7 +110,10 @@ EmbeddedPageView::EmbeddedPageView(const QStringList& messageNames, QWidget* par
 
 EmbeddedPageView::~EmbeddedPageView()
 {
-    // The page goes before the view's other parts, so that no callback reaches them.
+    // The page goes before the view's other parts, so that no callback reaches them. A page being
+    // deleted still answers its pending scripts (with no value): those answers go nowhere either,
+    // since whoever waits for them may be half torn down already.
+    m_closing = true;
     setPage(nullptr);
     delete m_page;
 }
@@ -137,7 +140,7 @@ void EmbeddedPageView::evaluate(const QString& script, std::function<void(const 
     }
     QPointer<EmbeddedPageView> alive(this);
     m_page->runJavaScript(script, QWebEngineScript::MainWorld, [alive, done = std::move(done)](const QVariant& value) {
-        if (alive)
+        if (alive && !alive->m_closing)
             done(value);
     });
 }

@@ -322,7 +322,7 @@ TEST_F(ProjectsJourneyTest, AProjectIsMadeRenamedColouredMovedImportedExportedDe
         },
         20s));
 
-    projectCommand(QStringLiteral("restoreProjectsAction"))->trigger();
+    window.findChild<QAction*>(QStringLiteral("showUndeleteProjectSheetAction"))->trigger();
     auto* restore = window.findChild<UndeleteProjectViewController*>(QStringLiteral("undeleteProjectsSheet"));
     ASSERT_NE(restore, nullptr);
     ASSERT_TRUE(testsupport::waitUntil([&] { return restore->isVisible() && restore->isLoaded(); }));

@@ -24,8 +24,6 @@
 #include "ui/lists/FileImporter.h"
 #include "ui/lists/NSTableProjects.h"
 #include "ui/lists/NewProjectFactory.h"
-#include "ui/lists/UndeleteProjectViewController.h"
-#include "ui/lists/UndeleteViewController.h"
 #include "ui/lists/WindowExchangeHost.h"
 #include "ui/main/MainWindowController.h"
 #include "ui/main/NavigationController.h"
@@ -82,8 +80,6 @@ ProjectCommands::~ProjectCommands()
 {
     delete m_createProject;
     delete m_instantiateTemplate;
-    delete m_undelete;
-    delete m_undeleteProject;
 }
 
 CreateProjectViewController* ProjectCommands::createProjectViewController() const
@@ -94,16 +90,6 @@ CreateProjectViewController* ProjectCommands::createProjectViewController() cons
 InstantiateTemplateDialog* ProjectCommands::instantiateTemplateDialog() const
 {
     return m_instantiateTemplate;
-}
-
-UndeleteViewController* ProjectCommands::undeleteViewController() const
-{
-    return m_undelete;
-}
-
-UndeleteProjectViewController* ProjectCommands::undeleteProjectViewController() const
-{
-    return m_undeleteProject;
 }
 
 TODOList* ProjectCommands::commandProject() const
@@ -202,12 +188,6 @@ void ProjectCommands::buildProjectMenu()
     m_projectMenu->addAction(appended(QStringLiteral("Archive Inactive Projects")), this, [this] {
         m_list.recommendArchivingProjectsManually(true);
     })->setObjectName(QStringLiteral("archiveInactiveProjectsMenuAction"));
-    m_projectMenu->addSeparator();
-    m_projectMenu->addAction(appended(QStringLiteral("Restore Deleted Items")), this, &ProjectCommands::showUndeleteWindow)
-        ->setObjectName(QStringLiteral("restoreItemsAction"));
-    m_projectMenu->addAction(appended(QStringLiteral("Restore Deleted Projects")), this,
-                             &ProjectCommands::showUndeleteProjectSheet)
-        ->setObjectName(QStringLiteral("restoreProjectsAction"));
     m_projectMenu->addSeparator();
     m_projectMenu->addAction(QStringLiteral("Copy Project Link"), this, &ProjectCommands::getLinkForProject)
         ->setObjectName(QStringLiteral("copyProjectLinkAction"));
@@ -406,46 +386,6 @@ void ProjectCommands::copyProjectLink(bool webLink)
                                      .arg(link.toString()));
     Analytics::recordEvent(QStringLiteral("Copy"),
                            {{QStringLiteral("Kind"), webLink ? QStringLiteral("Web Link Project") : QStringLiteral("Link Project")}});
-}
-
-void ProjectCommands::showUndeleteWindow()
-{
-    if (!m_undelete)
-        m_undelete = new UndeleteViewController({[this] { return m_window.getSelectedProject(); }, m_window.services().rest},
-                                                &m_window);
-    qInfo("Opening item undelete window");
-    m_undelete->loadUndeleteCandidates();
-    UndeleteViewController* sheet = m_undelete;
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(sheet, &QDialog::finished, this, [this, sheet, connection] {
-        disconnect(*connection);
-        sheet->clearUndeleteCandidates();
-        m_window.activateWindow();
-        m_window.raise();
-    });
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->open();
-}
-
-void ProjectCommands::showUndeleteProjectSheet()
-{
-    if (!m_undeleteProject)
-        m_undeleteProject = new UndeleteProjectViewController(
-            {m_window.managedObjectContext(), m_window.services().alerts, m_window.services().scheduler,
-             [this](TODOList* project) { m_window.selectProject(project); }},
-            &m_window);
-    qInfo("Opening project undelete window");
-    m_undeleteProject->loadUndeleteCandidates();
-    UndeleteProjectViewController* sheet = m_undeleteProject;
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(sheet, &QDialog::finished, this, [this, sheet, connection] {
-        disconnect(*connection);
-        sheet->clearUndeleteCandidates();
-        m_window.activateWindow();
-        m_window.raise();
-    });
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->open();
 }
 
 // ---- Sharing requests ---------------------------------------------------------------------------------

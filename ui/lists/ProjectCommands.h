@@ -23,14 +23,12 @@ class ProtoManager;
 class QMenu;
 class TemplateManager;
 class TODOList;
-class UndeleteProjectViewController;
-class UndeleteViewController;
 class WindowExchangeHost;
 struct QuadrantTemplate;
 
 // The window's commands on projects: new projects (plain, as a team project, from a server template,
 // from a quadrant template), deleting or leaving, the master copy, the sharing requests, a project's
-// web page and links, the restore sheets; and the data exchange of projects: project files, iCalendar
+// web page and links; and the data exchange of projects: project files, iCalendar
 // and spreadsheet imports, server templates, the help project, e-mail and HTML export and printing.
 // It puts them into the window's File and Project menus; the project list and the project
 // inspector call them too.
@@ -79,10 +77,6 @@ public:
     void qxWebMenu();
     void getLinkForProject();
     void getWebLinkForProject();
-    void showUndeleteWindow();
-    void showUndeleteProjectSheet();
-    UndeleteViewController* undeleteViewController() const;
-    UndeleteProjectViewController* undeleteProjectViewController() const;
 
     // ---- Sharing requests ----
     void checkForSharingRequests(QWidget* sender);
@@ -126,8 +120,6 @@ private:
     std::unique_ptr<NewProjectFactory> m_projectFactory;
     QPointer<CreateProjectViewController> m_createProject;
     QPointer<InstantiateTemplateDialog> m_instantiateTemplate;
-    QPointer<UndeleteViewController> m_undelete;
-    QPointer<UndeleteProjectViewController> m_undeleteProject;
     FileImporter* m_importer = nullptr;
     QMenu* m_fileMenu = nullptr;
     QMenu* m_projectMenu = nullptr;

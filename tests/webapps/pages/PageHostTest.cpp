@@ -113,6 +113,20 @@ TEST_F(PageHostTest, ThePageNeverNavigatesAndNeverOpensAWindow)
     EXPECT_EQ(view->page()->url(), kBase);
 }
 
+// A page's controller goes away with its view (the window closing): scripts still waiting for their
+// answer must not call back into what is being torn down.
+TEST_F(PageHostTest, ScriptsStillRunningWhenTheViewGoesAwayNeverAnswer)
+{
+    load(stubHtml());
+    int answers = 0;
+    view->evaluate(QStringLiteral("1 + 1"), [&answers](const QVariant&) { ++answers; });
+    view->evaluateInOrder({QStringLiteral("2"), QStringLiteral("3")}, [&answers] { ++answers; });
+    delete view;
+    view = nullptr;
+    testsupport::spinEventLoop(std::chrono::milliseconds(300));
+    EXPECT_EQ(answers, 0);
+}
+
 TEST_F(PageHostTest, LinksBecomeProgramLinksBrowserLinksOrNothing)
 {
     struct Case
