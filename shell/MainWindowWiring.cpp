@@ -11,29 +11,31 @@
 #include "platform/CalendarStore.h"
 #include "platform/Clock.h"
 #include "platform/DockTile.h"
+#include "platform/EventLogging.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
-#include "platform/EventLogging.h"
 #include "shell/AccountPages.h"
-#include "shell/HelpMenu.h"
 #include "shell/AppDelegate.h"
+#include "shell/DesktopCalendarSync.h"
+#include "shell/HelpMenu.h"
+#include "shell/InterfaceWiring.h"
+#include "shell/ItemDropHandlers.h"
+#include "shell/ItemPanelWiring.h"
 #include "shell/LinkRouter.h"
+#include "shell/ListCentreViews.h"
+#include "shell/MainWindowPages.h"
 #include "shell/ProjectFileOpener.h"
 #include "shell/ProjectsWiring.h"
 #include "shell/RecentItemsManager.h"
 #include "shell/RecentItemsWindowController.h"
-#include "shell/StoreInboxCommands.h"
-#include "shell/WebBrowserWindowController.h"
-#include "shell/WindowInboxCommands.h"
-#include "shell/WindowMenuCommands.h"
-#include "shell/DesktopCalendarSync.h"
-#include "shell/InterfaceWiring.h"
-#include "shell/ItemDropHandlers.h"
-#include "shell/MainWindowPages.h"
 #include "shell/SharingRequestsPopover.h"
 #include "shell/ShellDefaults.h"
 #include "shell/ShellEnvironment.h"
 #include "shell/SignInCommands.h"
+#include "shell/StoreInboxCommands.h"
+#include "shell/WebBrowserWindowController.h"
+#include "shell/WindowInboxCommands.h"
+#include "shell/WindowMenuCommands.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
 #include "ui/item/AdvancedFilterViewController.h"
@@ -124,6 +126,10 @@ MainWindowParts MainWindowWiring::parts()
         tables.droppedContent = drops;
         return new QuadrantTables(tables);
     };
+    const MainWindowPages::Links pageLinks{[&delegate](const QUrl& url) { delegate.handleURLEvent(url.toString()); }, {}};
+    parts.itemPanel = [&alerts, &defaults, pageLinks](MainWindowController& window) {
+        return makeItemPanel(window, alerts, defaults, newItemConversation(window, pageLinks));
+    };
     parts.makeSyncSheet = [this](MainWindowController& window) {
         m_signIn = new SignInCommands(window, m_alerts, m_keychain);
         m_delegate.setSignOut([signIn = m_signIn](std::function<void()> done) { signIn->signOut(std::move(done)); });
@@ -171,9 +177,11 @@ MainWindowParts MainWindowWiring::parts()
             qInfo().noquote() << QStringLiteral("Calendar sync is unavailable: %1").arg(unavailable);
         return new DesktopCalendarSync(window, calendar, std::move(store), unavailable);
     };
-    // The embedded pages: the calendar, Gantt chart, reports and analytics in the centre, the feed.
-    const MainWindowPages::Links pageLinks{[&delegate](const QUrl& url) { delegate.handleURLEvent(url.toString()); }, {}};
-    parts.centreView = [pageLinks](MainWindowController& window, CentreSlot slot) {
+    // The inbox and the master list, and the embedded pages: the calendar, Gantt chart, reports and
+    // analytics in the centre, the feed.
+    parts.centreView = [pageLinks, drops = &m_drops->droppedContent()](MainWindowController& window, CentreSlot slot) {
+        if (CentreView* list = listCentreView(window, slot, drops))
+            return list;
         return pageCentreView(window, slot, pageLinks);
     };
     parts.feed = [pageLinks](MainWindowController& window) { return pageFeedPanel(window, pageLinks); };

@@ -107,9 +107,13 @@ void ProjectCommands::addMenus()
 
 void ProjectCommands::buildFileMenu()
 {
-    m_fileMenu = new QMenu(QStringLiteral("&File"), &m_window);
-    m_fileMenu->setObjectName(QStringLiteral("fileMenu"));
-    m_window.menuBar()->insertMenu(m_window.editMenu()->menuAction(), m_fileMenu);
+    // One File menu: the window's other commands (e-mail of the shown view) may have made it.
+    m_fileMenu = m_window.findChild<QMenu*>(QStringLiteral("fileMenu"));
+    if (!m_fileMenu) {
+        m_fileMenu = new QMenu(QStringLiteral("&File"), &m_window);
+        m_fileMenu->setObjectName(QStringLiteral("fileMenu"));
+        m_window.menuBar()->insertMenu(m_window.editMenu()->menuAction(), m_fileMenu);
+    }
     const auto add = [this](QMenu* menu, const QString& title, const QString& name, auto command,
                             const QKeySequence& keys = {}) {
         QAction* action = menu->addAction(title, this, command);
@@ -146,16 +150,13 @@ void ProjectCommands::buildFileMenu()
     add(m_fileMenu, appended(QStringLiteral("Save Project as Template")), QStringLiteral("saveAsTemplateAction"),
         &ProjectCommands::saveCurrentProjectAsTemplate);
     m_fileMenu->addSeparator();
-    add(m_fileMenu, QStringLiteral("E-mail Project"), QStringLiteral("emailProjectAction"),
-        &ProjectCommands::emailCurrentList);
+    // E-mail of the whole view and of its selected items are the window's e-mail commands.
     QMenu* quadrants = m_fileMenu->addMenu(QStringLiteral("E-mail Quadrant"));
     quadrants->setObjectName(QStringLiteral("emailQuadrantMenu"));
     for (int quadrant = 0; quadrant < 4; ++quadrant)
         quadrants->addAction(QStringLiteral("Quadrant %1").arg(quadrant + 1), this, [this, quadrant] {
             emailFromQuadrant(quadrant);
         })->setObjectName(QStringLiteral("emailQuadrant%1Action").arg(quadrant + 1));
-    add(m_fileMenu, QStringLiteral("E-mail Selected Items"), QStringLiteral("emailSelectedItemsAction"),
-        &ProjectCommands::emailSelectedItems);
     m_fileMenu->addSeparator();
     add(m_fileMenu, appended(QStringLiteral("Print")), QStringLiteral("printAction"), &ProjectCommands::printDocument,
         QKeySequence::Print);
