@@ -27,6 +27,8 @@
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
 #include "ui/lists/MyMovableButton.h"
+#include "ui/lists/NSTableProjects.h"
+#include "ui/lists/ProjectViewController.h"
 #include "ui/lists/QuadrantTables.h"
 #include "ui/lists/QuadrantView.h"
 #include "ui/main/FontTier.h"
@@ -120,6 +122,10 @@ struct Program
         services.alerts = &alerts;
         services.scheduler = &Scheduler::system();
         MainWindowParts parts;
+        parts.projectList = [](MainWindowController& owner) { return new NSTableProjects(owner, {}); };
+        parts.projectInspector = [](MainWindowController& owner) -> ProjectInspector* {
+            return new ProjectViewController(owner, static_cast<NSTableProjects&>(owner.projectList()), {});
+        };
         parts.quadrants = [this](MainWindowController& owner) {
             QuadrantTables::Services tableServices;
             tableServices.window = &owner;

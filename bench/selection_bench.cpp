@@ -21,6 +21,8 @@
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
 #include "ui/item/AdvancedFilterViewController.h"
+#include "ui/lists/NSTableProjects.h"
+#include "ui/lists/ProjectViewController.h"
 #include "ui/main/MainWindowController.h"
 #include "ui/main/QuadrantsView.h"
 
@@ -137,6 +139,10 @@ struct Program
         services.alerts = &alerts;
         services.scheduler = &Scheduler::system();
         MainWindowParts parts;
+        parts.projectList = [](MainWindowController& owner) { return new NSTableProjects(owner, {}); };
+        parts.projectInspector = [](MainWindowController& owner) -> ProjectInspector* {
+            return new ProjectViewController(owner, static_cast<NSTableProjects&>(owner.projectList()), {});
+        };
         parts.quadrants = [this](MainWindowController&) { return new QuadrantLists(document); };
         parts.itemFilter = [this](MainWindowController& made) {
             AdvancedFilterViewController::Services filter;

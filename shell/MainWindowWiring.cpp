@@ -6,8 +6,6 @@
 #include "collaboration/CollaborationManager.h"
 #include "collaboration/PendingSharingRequestsViewController.h"
 #include "collaboration/QXNotificationManager.h"
-#include "exchange/ProjectFileCommands.h"
-#include "exchange/ProtoManager.h"
 #include "model/Avatar.h"
 #include "model/MyDocument.h"
 #include "platform/CalendarStore.h"
@@ -27,6 +25,7 @@
 #include "shell/ListCentreViews.h"
 #include "shell/MainWindowPages.h"
 #include "shell/ProjectFileOpener.h"
+#include "shell/ProjectsWiring.h"
 #include "shell/RecentItemsManager.h"
 #include "shell/RecentItemsWindowController.h"
 #include "shell/SharingRequestsPopover.h"
@@ -37,7 +36,6 @@
 #include "shell/WebBrowserWindowController.h"
 #include "shell/WindowInboxCommands.h"
 #include "shell/WindowMenuCommands.h"
-#include "shell/WindowProjectFiles.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
 #include "ui/item/AdvancedFilterViewController.h"
@@ -55,7 +53,7 @@
 
 MainWindowWiring::MainWindowWiring(AppDelegate& delegate, AlertPresenter& alerts, Keychain& keychain)
     : QObject(&delegate), m_delegate(delegate), m_alerts(alerts), m_keychain(keychain),
-      m_openCalendarStore(&CalendarStore::openSystemStore)
+      m_projects(new ProjectsWiring(alerts, delegate.defaults(), this)), m_openCalendarStore(&CalendarStore::openSystemStore)
 {
     MyDocument::Services& document = MyDocument::services();
     QPointer<MainWindowWiring> self(this);
@@ -111,6 +109,7 @@ MainWindowParts MainWindowWiring::parts()
     UserDefaults& defaults = delegate.defaults();
     AlertPresenter& alerts = m_alerts;
     MainWindowParts parts;
+    m_projects->addParts(parts);
     if (!m_drops)
         m_drops = std::make_unique<ItemDropHandlers>(
             delegate.environment().cacheFolder + QStringLiteral("/tmp/drops"),
@@ -238,6 +237,7 @@ void MainWindowWiring::storeOpened(bool newlyCreated)
     InterfaceWiring::setMainWindow(m_window);
     connect(m_window, &QObject::destroyed, this, [] { InterfaceWiring::setMainWindow(nullptr); });
     connectCollaboration();
+    m_projects->windowMade(*m_window);
     addShellCommands();
     connectShell();
     delegate.setMainWindow(m_window);
@@ -272,11 +272,9 @@ void MainWindowWiring::connectShell()
     m_linkRouter = new LinkRouter(window, links, m_window);
     connect(&delegate, &AppDelegate::urlReceived, m_linkRouter, &LinkRouter::openURL);
 
-    m_projectFilesWindow = std::make_unique<WindowProjectFiles>(window, m_alerts);
-    m_projectFiles = std::make_unique<ProjectFileCommands>(*m_projectFilesWindow, *m_projectFilesWindow,
-                                                           ProtoManager::sharedInstance());
+    // Project files handed to the program are imported like those chosen in the File menu.
     m_fileOpener = std::make_unique<ProjectFileOpener>(
-        m_alerts, [this](const QUrl& url) { return m_projectFiles->importURL(url); },
+        m_alerts, [this](const QUrl& url) { return m_projects->commands() && m_projects->commands()->importURL(url); },
         [this] {
             if (m_window)
                 m_window->projectList().rearrange();

@@ -17,14 +17,13 @@ class CalendarStore;
 class ItemDropHandlers;
 class LinkRouter;
 class MainWindowController;
-class ProjectFileCommands;
 class ProjectFileOpener;
+class ProjectsWiring;
 class SignInCommands;
 class StoreInboxCommands;
 class WebBrowserWindowController;
 class WindowInboxCommands;
 class WindowMenuCommands;
-class WindowProjectFiles;
 
 // Puts the main window into the program: it is made once the store has opened, with the shared
 // services and the parts the program has so far (the item filter, the invitations popover, calendar
@@ -44,6 +43,7 @@ public:
 
     MainWindowController* window() const;
     SignInCommands* signInCommands() const { return m_signIn; }
+    ProjectsWiring& projects() const { return *m_projects; }
     LinkRouter* linkRouter() const { return m_linkRouter; }
     ProjectFileOpener* projectFileOpener() const { return m_fileOpener.get(); }
     AccountPages* accountPages() const { return m_accountPages; }
@@ -69,9 +69,8 @@ private:
     Keychain& m_keychain;
     QPointer<MainWindowController> m_window;
     SignInCommands* m_signIn = nullptr;
+    ProjectsWiring* m_projects;
     LinkRouter* m_linkRouter = nullptr;
-    std::unique_ptr<WindowProjectFiles> m_projectFilesWindow;
-    std::unique_ptr<ProjectFileCommands> m_projectFiles;
     std::unique_ptr<ProjectFileOpener> m_fileOpener;
     std::unique_ptr<StoreInboxCommands> m_storeInbox;
     std::unique_ptr<WindowInboxCommands> m_inbox;

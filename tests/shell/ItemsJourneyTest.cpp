@@ -163,8 +163,9 @@ protected:
     {
         auto* projects = window.findChild<QAbstractItemView*>(QStringLiteral("projectsTableView"));
         ASSERT_NE(projects, nullptr);
+        const int nameColumn = projects->model()->columnCount() - 1;
         for (int row = 0; row < projects->model()->rowCount(); ++row) {
-            const QModelIndex index = projects->model()->index(row, 0);
+            const QModelIndex index = projects->model()->index(row, nameColumn);
             if (index.data().toString() == name) {
                 QTest::mouseClick(projects->viewport(), Qt::LeftButton, {}, projects->visualRect(index).center());
                 return;

@@ -11,6 +11,7 @@
 #include "model/ListTag.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
+#include "model/TagManager.h"
 #include "platform/Analytics.h"
 #include "platform/ObjectContext.h"
 #include "shell/AccountPages.h"
@@ -123,6 +124,13 @@ protected:
     {
         return int(document().managedObjectContext()->fetchObjects<Tag>(FetchRequest(Tag::entityName())).size());
     }
+    // The project tags besides the tag filter's own "archived", which choosing any tag makes.
+    int projectTagsBesidesArchived()
+    {
+        return count<ListTag>()
+            - int(TagManager::sharedInstance().existsListTagForName(QStringLiteral("archived"),
+                                                                    document().managedObjectContext()));
+    }
     QStringList events() const
     {
         QStringList names;
@@ -173,7 +181,7 @@ TEST_F(LinksAndWindowCommandsTest, LinksAfterTheStartSelectNavigateFilterOnlyByT
 {
     MainWindowController& window = startProgram();
     const int itemTags = count<ItemTag>();
-    const int projectTags = count<ListTag>();
+    const int projectTags = projectTagsBesidesArchived();
 
     delegate->handleURLEvent(link(QString()));
     EXPECT_EQ(window.statusBarMessage(), QStringLiteral("Welcome to Quexel!"));
@@ -195,7 +203,7 @@ TEST_F(LinksAndWindowCommandsTest, LinksAfterTheStartSelectNavigateFilterOnlyByT
     delegate->handleURLEvent(link(QStringLiteral("/ptag/home/")));
     EXPECT_EQ(filter.selectedTags().first()->name(), QStringLiteral("urgent"));
     EXPECT_EQ(count<ItemTag>(), itemTags);
-    EXPECT_EQ(count<ListTag>(), projectTags);
+    EXPECT_EQ(projectTagsBesidesArchived(), projectTags);
 
     // Web pages and e-mail go to the desktop; other links, the program's own unknown ones included,
     // go nowhere.

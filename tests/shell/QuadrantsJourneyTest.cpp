@@ -117,11 +117,10 @@ TEST_F(QuadrantsJourneyTest, AProjectShowsItsItemsInFourQuadrantsTheKeysWalkThem
 {
     MainWindowController& window = startProgram();
     window.resize(1200, 760);
-    // Completed items are hidden until the user asks for all of them.
-    defaults.setValue(ItemFilter::kItemFilterState, 0);
-
-    // A project with items in all four quadrants, made through the store.
+    // A project with items in all four quadrants, made through the store. A new project clears the
+    // filters; completed items are hidden until the user asks for all of them.
     TODOList* launch = window.projectList().addNewProject(QStringLiteral("Launch"));
+    defaults.setValue(ItemFilter::kItemFilterState, 0);
     addItem(launch, QStringLiteral("Book the venue"), 0, 300)->setDueDate(QDateTime::currentDateTime().addDays(2));
     addItem(launch, QStringLiteral("Print the flyers"), 0, 100);
     addItem(launch, QStringLiteral("Call the caterer"), 0, 200);

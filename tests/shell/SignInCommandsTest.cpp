@@ -12,6 +12,7 @@
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "shell/DesktopCalendarSync.h"
+#include "shell/ProjectsWiring.h"
 #include "shell/SignInCommands.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
@@ -49,6 +50,7 @@ protected:
         services.alerts = &alerts;
         services.scheduler = &Scheduler::system();
         MainWindowParts parts;
+        projects.addParts(parts);
         parts.makeSyncSheet = [this](MainWindowController& made) { commands = new SignInCommands(made, alerts, keychain); };
         parts.calendarSync = [this](MainWindowController& made) {
             DesktopCalendarSync::Services calendar;
@@ -80,6 +82,7 @@ protected:
     MemoryKeychain keychain;
     ScriptedAlertPresenter alerts;
     UserDefaults defaults{folder.file(QStringLiteral("window-defaults.ini"))};
+    ProjectsWiring projects{alerts, defaults};
     std::unique_ptr<MyDocument> document;
     MainWindowController* window = nullptr;
     SignInCommands* commands = nullptr;

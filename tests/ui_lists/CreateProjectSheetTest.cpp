@@ -27,6 +27,10 @@ public:
     QWidget* tokenWidget() const override { return field; }
     void setProject(TODOList* shown) override { project = shown; }
     void refreshTokens() override { ++refreshes; }
+    void reloadTagsForCurrentProject() override {}
+    void showTags(const QStringList&) override {}
+    void archivedProject(TODOList*) override {}
+    void unArchivedProject(TODOList*) override {}
 
     QWidget* field = new QLineEdit;
     TODOList* project = nullptr;

@@ -108,15 +108,17 @@ TEST_F(InboxViewTest, TheFilterMakesWayForNewAndSelectedItems)
     showInbox();
     names->search(QStringLiteral("want"));
     EXPECT_EQ(inboxNames(), (QStringList{"wanted"}));
+    // Resets before now (a new project clears the filters) are not the inbox's.
+    const int resetsBefore = names->resets;
 
     EXPECT_TRUE(inbox->selectItem(hidden));
-    EXPECT_EQ(names->resets, 1);
+    EXPECT_EQ(names->resets, resetsBefore + 1);
     EXPECT_EQ(inbox->arrayController().selectedObjects(), (ArrayController::Objects{hidden}));
     EXPECT_FALSE(inbox->selectItem(ofProject));
 
     names->search(QStringLiteral("want"));
     inbox->addNewItemtoInbox();
-    EXPECT_EQ(names->resets, 2);
+    EXPECT_EQ(names->resets, resetsBefore + 2);
     EXPECT_EQ(inbox->arrayController().selectedObjects(), (ArrayController::Objects{inbox->addingItem()}));
     EXPECT_TRUE(table().isEditingTitle());
 }

@@ -8,6 +8,8 @@
 #include "platform/DockTile.h"
 #include "platform/UserDefaults.h"
 #include "sync/ProjectUpdaterLoop.h"
+#include "ui/lists/NSTableProjects.h"
+#include "ui/lists/ProjectViewController.h"
 #include "ui/main/MainWindowController.h"
 
 #include <QPointer>
@@ -68,10 +70,23 @@ protected:
         rest->projectUpdaterLoop()->stopLoop();
     }
 
+    // The parts with the program's project list and inspector where the test gives none.
+    static MainWindowParts withProjectParts(MainWindowParts parts = {})
+    {
+        if (!parts.projectList)
+            parts.projectList = [](MainWindowController& owner) { return new NSTableProjects(owner, {}); };
+        if (!parts.projectInspector)
+            parts.projectInspector = [](MainWindowController& owner) -> ProjectInspector* {
+                auto* list = dynamic_cast<NSTableProjects*>(&owner.projectList());
+                return list ? new ProjectViewController(owner, *list, {}) : nullptr;
+            };
+        return parts;
+    }
+
     // The window's start, shown; what it queued has not run yet.
     MainWindowController& start(const MainWindowParts& parts = {})
     {
-        window = MainWindowController::create(services(), parts);
+        window = MainWindowController::create(services(), withProjectParts(parts));
         window->resize(1200, 700);
         window->show();
         return *window;

@@ -2,9 +2,8 @@
 // and project restored, and the teardown.
 #include "tests/ui_main/MainWindowFixture.h"
 
+#include "ui/lists/NSTableProjects.h"
 #include "ui/main/MainWindowStandIns.h"
-
-#include <QListView>
 
 namespace {
 
@@ -16,19 +15,21 @@ struct Recorder
     QStringList calls;
 };
 
-class RecordingProjectList : public ProjectListStandIn
+class RecordingProjectList : public NSTableProjects
 {
 public:
-    RecordingProjectList(MyDocument& document, Recorder& recorder) : ProjectListStandIn(document), m_recorder(recorder) {}
+    RecordingProjectList(MainWindowController& window, Recorder& recorder) : NSTableProjects(window, {}), m_recorder(recorder)
+    {
+    }
     void fetch() override
     {
         m_recorder.calls << QStringLiteral("projects: fetch");
-        ProjectListStandIn::fetch();
+        NSTableProjects::fetch();
     }
     TODOList* addNewProject(const QString& name) override
     {
         m_recorder.calls << QStringLiteral("projects: add ") + name;
-        return ProjectListStandIn::addNewProject(name);
+        return NSTableProjects::addNewProject(name);
     }
     void loadInitialSelectedTags() override { m_recorder.calls << QStringLiteral("projects: restore tags"); }
 
@@ -86,7 +87,7 @@ protected:
     MainWindowParts recordingParts()
     {
         MainWindowParts parts;
-        parts.projectList = [this](MainWindowController&) { return new RecordingProjectList(*document, recorder); };
+        parts.projectList = [this](MainWindowController& owner) { return new RecordingProjectList(owner, recorder); };
         parts.quadrants = [this](MainWindowController&) { return new RecordingQuadrants(recorder); };
         parts.itemFilter = [this](MainWindowController&) { return new RecordingFilter(recorder); };
         parts.feed = [this](MainWindowController&) { return new RecordingFeed(recorder); };

@@ -125,7 +125,7 @@ TEST_F(StatusTest, AFailedSyncSignsOutOffersClearDataFromTheSecondFailureAndRuns
     closeWindow();
     MainWindowController::Services withReset = services();
     withReset.resetDataModelAndForceRestart = [&] { ++resets; };
-    window = MainWindowController::create(withReset);
+    window = MainWindowController::create(withReset, withProjectParts());
     window->show();
     window->syncFailedWithError(QStringLiteral("first"));
     alerts.answers = {AlertPresenter::kSecondButton};

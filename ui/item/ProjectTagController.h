@@ -56,9 +56,9 @@ public:
 
     TokenField* tokenField() const { return m_tokenField; }
     TODOList* project() const { return m_project; }
-    void reloadTagsForCurrentProject();
+    void reloadTagsForCurrentProject() override;
     // Shows these names (the tag picker's ticks) without changing the project.
-    void showTags(const QStringList& names);
+    void showTags(const QStringList& names) override;
     void addTag(const QString& name);
 
     // ---- The token menu ----
@@ -76,8 +76,8 @@ public:
     QString emailAddressForTag(const QString& name, int quadrant) const;
 
     // ---- Archive ----
-    void archivedProject(TODOList* project);
-    void unArchivedProject(TODOList* project);
+    void archivedProject(TODOList* project) override;
+    void unArchivedProject(TODOList* project) override;
 
 private:
     QStringList completions(const QString& substring) const;

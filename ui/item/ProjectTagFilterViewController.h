@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/lists/ProjectTagFilter.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -33,7 +35,7 @@ public:
 // tag field (completion, accepted tokens, the choice following the tokens), shows a popover with
 // the list of project tags, the count of archived projects and a show/hide-archived button, removes
 // project tags from every project on request, and tells its delegate of every change of the choice.
-class ProjectTagFilterViewController : public QObject
+class ProjectTagFilterViewController : public QObject, public ProjectTagFilter
 {
     Q_OBJECT
 public:
@@ -46,16 +48,16 @@ public:
 
     void setDelegate(ProjectTagFilterDelegate* delegate) { m_delegate = delegate; }
     // The project list's tag field; the choice follows its tokens from now on.
-    void setTokenField(TokenField* field);
+    void setTokenField(TokenField* field) override;
 
-    QList<ListTag*> getSelectedTags() const;
-    QSet<QString> getSelectedTagNames() const;
-    void setSelectedTags(const QList<ListTag*>& tags);
+    QList<ListTag*> getSelectedTags() const override;
+    QSet<QString> getSelectedTagNames() const override;
+    void setSelectedTags(const QList<ListTag*>& tags) override;
     // The project tags named by the texts, made when missing, chosen in that order.
-    void updateTags(const QStringList& tokenTexts);
-    void reset();
-    void toggleArchived();
-    void showTagFilterViewController(QWidget* sender);
+    void updateTags(const QStringList& tokenTexts) override;
+    void reset() override;
+    void toggleArchived() override;
+    void showTagFilterViewController(QWidget* sender) override;
     void reloadTags();
     void deleteSelectedTags();
     void deleteTag(ListTag* tag);

@@ -183,7 +183,8 @@ void NameProjectTableCellView::endEditing(bool keep)
         m_services.rest->markAsEditedIfNeeded({m_project});
     }
     m_services.rest->setEditingObjects({}, kEditingComponent);
+    // The list takes the focus back before the editor goes, so that it never falls to a neighbour.
+    Q_EMIT editingEnded();
     editor->hide();
     editor->deleteLater();
-    Q_EMIT editingEnded();
 }

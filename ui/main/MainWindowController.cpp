@@ -15,6 +15,8 @@
 #include "ui/main/MainSplitView.h"
 #include "ui/main/MainWindowItemCommands.h"
 #include "ui/main/MainWindowStandIns.h"
+#include "ui/main/ProjectInspector.h"
+#include "ui/main/ProjectListView.h"
 #include "ui/main/NavigationController.h"
 #include "ui/main/QXSearchField.h"
 
@@ -47,6 +49,17 @@ Part* makePart(const Factory& factory, MainWindowController& window, MakeStandIn
     Part* part = factory ? factory(window) : nullptr;
     if (!part)
         part = standIn();
+    part->setParent(&window);
+    return part;
+}
+
+// Takes a part the window cannot do without; the program always hands it in.
+template <class Part, class Factory>
+Part* makeRequiredPart(const Factory& factory, MainWindowController& window, const char* name)
+{
+    Part* part = factory ? factory(window) : nullptr;
+    if (!part)
+        qFatal("The main window was made without its %s", name);
     part->setParent(&window);
     return part;
 }
@@ -126,15 +139,12 @@ ObjectContext* MainWindowController::managedObjectContext() const
 
 void MainWindowController::makeParts()
 {
-    MyDocument& document = *m_services.document;
-    m_projectList =
-        makePart<ProjectListView>(m_parts.projectList, *this, [&] { return new ProjectListStandIn(document, this); });
+    m_projectList = makeRequiredPart<ProjectListView>(m_parts.projectList, *this, "project list");
     m_choices = new ChoicesTableViewController(this);
     m_choices->setDelegate(this);
     m_navigation = new NavigationController(managedObjectContext(), this, this);
     m_itemPanel = makePart<ItemPanel>(m_parts.itemPanel, *this, [] { return new ItemPanelStandIn; });
-    m_projectInspector =
-        makePart<ProjectInspector>(m_parts.projectInspector, *this, [] { return new ProjectInspectorStandIn; });
+    m_projectInspector = makeRequiredPart<ProjectInspector>(m_parts.projectInspector, *this, "project inspector");
     m_feed = makePart<FeedPanel>(m_parts.feed, *this, [] { return new FeedStandIn; });
     m_sharingRequests =
         makePart<SharingRequestsPanel>(m_parts.sharingRequests, *this, [] { return new SharingRequestsStandIn; });

@@ -18,6 +18,7 @@
 #include "sync/QXRestManager.h"
 #include "ui/main/ChoicesTableViewController.h"
 #include "ui/main/MainWindowStandIns.h"
+#include "ui/main/ProjectListView.h"
 #include "ui/main/QXSearchField.h"
 
 #include <QLabel>

@@ -33,9 +33,9 @@ inline constexpr int kCentreSlotCount = 9;
 // The parts of the main window that live in higher folders (project list, quadrants, item panel,
 // feed, filter, embedded pages...) or are still to come. The composition root (the shell) fills in
 // a factory per part it has; the window makes each part when its start asks for it, parents it to
-// itself and places its widget. A part without a factory gets a small stand-in that shows an
-// honest empty state. Factories receive the window, through which a part reaches the document,
-// the selection and the other parts.
+// itself and places its widget. The project list and the project inspector must have one; any
+// other part without a factory gets a small stand-in that shows an honest empty state. Factories
+// receive the window, through which a part reaches the document, the selection and the other parts.
 struct MainWindowParts
 {
     template <class Part> using Factory = std::function<Part*(MainWindowController& window)>;

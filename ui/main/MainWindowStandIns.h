@@ -5,8 +5,6 @@
 #include "ui/main/FeedPanel.h"
 #include "ui/main/ItemFilter.h"
 #include "ui/main/ItemPanel.h"
-#include "ui/main/ProjectInspector.h"
-#include "ui/main/ProjectListView.h"
 #include "ui/main/QuadrantsView.h"
 #include "ui/main/SharingRequestsPanel.h"
 
@@ -22,46 +20,6 @@ class QListView;
 // Stand-ins for the window's parts whose own folders are not built yet. Each shows what is true
 // (the live projects, the selected project's name) or says that the view is not available; none
 // shows made-up data. The shell replaces them through MainWindowParts as the real parts arrive.
-
-// The live projects by name, in their manual order, with one selection. A click or an arrow key
-// shows the project view; Right moves on to the centre, and Up on the first row or Down on the
-// last to the choices above the list.
-class ProjectListStandIn : public ProjectListView
-{
-    Q_OBJECT
-public:
-    // `window` gets the list's requests for views and focus; none in tests of the list alone.
-    ProjectListStandIn(MyDocument& document, MainWindowController* window = nullptr, QObject* parent = nullptr);
-    ~ProjectListStandIn() override;
-
-    QWidget* widget() override;
-    void fetch() override;
-    qint64 numProjects() const override;
-    QList<TODOList*> allProjects() const override;
-    TODOList* selectedProject() const override;
-    qint64 selectProject(TODOList* project) override;
-    void deselectAll() override;
-    void makeFirstResponder() override;
-    void markProject(TODOList* project, int state) override;
-    TODOList* addNewProject(const QString& name) override;
-    void rearrange() override;
-    void loadInitialSelectedTags() override {}
-    void saveInitialSelectedTags() override {}
-    void filterAnyTags(const QList<ListTag*>& tags) override { Q_UNUSED(tags); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void selectFirstWhenNone();
-    void scrollToSelection();
-
-    MyDocument& m_document;
-    MainWindowController* m_window;
-    ArrayController* m_projects;
-    ArrayTableModel* m_model;
-    QPointer<QListView> m_view;
-};
 
 // A title and a line saying the view is not available yet.
 class CentreViewStandIn : public QuadrantsView
@@ -107,20 +65,6 @@ public:
 
 private:
     QPointer<QWidget> m_widget;
-};
-
-// Names the selected project.
-class ProjectInspectorStandIn : public ProjectInspector
-{
-    Q_OBJECT
-public:
-    using ProjectInspector::ProjectInspector;
-    ~ProjectInspectorStandIn() override;
-    QWidget* widget() override;
-    void setProject(TODOList* project) override;
-
-private:
-    QPointer<QLabel> m_name;
 };
 
 class FeedStandIn : public FeedPanel

@@ -10,8 +10,7 @@ class QWidget;
 class TODOList;
 
 // The project list of the main window's left panel, as the window sees it. The window holds one
-// and puts its widget under the choices panel; the shell hands in the real list, and until then a
-// stand-in lists the live projects without counters, tags or ordering commands.
+// and puts its widget under the choices panel; the shell hands in the real list.
 //
 // The list reports every change of its selection; the window records the selected project in the
 // navigation history and shows its view. A click on a row, or an arrow key that moves the selection,
@@ -44,7 +43,8 @@ public:
     // Sets the project's state (0 active, 1 deleted for everybody, 2 left, 3 deleted) and sorts the
     // list anew; a project that leaves the list gives its selection to the row that takes its place.
     virtual void markProject(TODOList* project, int state) = 0;
-    // Makes a project of that name with the default quadrant titles and colours, and returns it.
+    // Makes a project of that name with the default quadrant titles and colours, and returns it;
+    // it is selected when no project was.
     virtual TODOList* addNewProject(const QString& name) = 0;
     // Filters and sorts the displayed projects anew.
     virtual void rearrange() = 0;

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "exchange/ExportUserInterface.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class CollaborationManager;
+class CreateProjectViewController;
+class EmailHandOver;
+class FileImporter;
+class InstantiateTemplateDialog;
+class MainWindowController;
+class NSTableProjects;
+class NewProjectFactory;
+class ProjectFilePanels;
+class ProjectTagEditor;
+class ProtoManager;
+class QMenu;
+class TemplateManager;
+class TODOList;
+class WindowExchangeHost;
+struct QuadrantTemplate;
+
+// The window's commands on projects: new projects (plain, as a team project, from a server template,
+// from a quadrant template), deleting or leaving, the master copy, the sharing requests, a project's
+// web page and links; and the data exchange of projects: project files, iCalendar
+// and spreadsheet imports, server templates, the help project, e-mail and HTML export and printing.
+// It puts them into the window's File and Project menus; the project list and the project
+// inspector call them too.
+class ProjectCommands : public QObject
+{
+    Q_OBJECT
+public:
+    struct Services
+    {
+        TemplateManager* templates = nullptr; // quadrant and server templates; the shared one when none
+        ProtoManager* converter = nullptr;    // the transfer format; the shared one when none
+        // Whose members a template takes along; none: templates take no members.
+        CollaborationManager* collaboration = nullptr;
+        // The tag field of the new-project sheet; may be none.
+        ProjectTagEditor* newProjectTagEditor = nullptr;
+        // Save and open panels and the project files' alerts; the desktop's dialogs when none.
+        ProjectFilePanels* panels = nullptr;
+        // Where the HTML page goes; the desktop's save dialog when empty.
+        std::function<QString(const ExportUserInterface::SavePanel&)> chooseSaveLocation;
+        // The mail program; the desktop's when none.
+        EmailHandOver* emailHandOver = nullptr;
+        // Opens a web page; the desktop's browser when empty.
+        std::function<bool(const QUrl&)> openUrl;
+        std::function<void()> showAccountManagementPage;
+    };
+
+    ProjectCommands(MainWindowController& window, NSTableProjects& list, Services services, QObject* parent = nullptr);
+    ~ProjectCommands() override;
+
+    // Adds the File and Project menus to the window.
+    void addMenus();
+    QMenu* fileMenu() const { return m_fileMenu; }
+    QMenu* projectMenu() const { return m_projectMenu; }
+
+    // ---- New projects ----
+    void addNewProject();
+    void addNewTeamProject();
+    void addNewProjectFromTemplate();
+    TODOList* addNewProjectWithTemplate(const QuadrantTemplate& quadrantTemplate);
+    CreateProjectViewController* createProjectViewController() const;
+    InstantiateTemplateDialog* instantiateTemplateDialog() const;
+
+    // ---- The current project ----
+    void markProjectAsDeleted();
+    void makeMasterCopy();
+    void qxWebMenu();
+    void getLinkForProject();
+    void getWebLinkForProject();
+
+    // ---- Sharing requests ----
+    void checkForSharingRequests(QWidget* sender);
+    void showPendingRequestsViewController(QWidget* sender);
+
+    // ---- Data exchange ----
+    void showSavePanel();
+    void showSaveAllPanel();
+    void showWindowForImportQxgridFile();
+    bool importURL(const QUrl& url);
+    void importFromReminders();
+    void importFromExcel();
+    FileImporter* fileImporter() const { return m_importer; }
+    void saveCurrentProjectAsTemplate();
+    void downloadHelpList();
+    void emailCurrentList();
+    // `quadrant` 0-3.
+    void emailFromQuadrant(int quadrant);
+    void emailSelectedItems();
+    void saveDocumentAsHTMLTo();
+    // What the centre shows: the selected project (or its selected items) while its quadrants show.
+    void printDocument();
+    void printDocumentItems();
+    void showPrintDialogController();
+
+private:
+    void buildFileMenu();
+    void buildProjectMenu();
+    void beginCreationSheet(CreateProjectViewController* sheet, TODOList* project, const QVariantMap& event,
+                            std::function<void()> afterwards);
+    void copyProjectLink(bool webLink);
+    void importFile(int format);
+    TODOList* commandProject() const;
+
+    MainWindowController& m_window;
+    NSTableProjects& m_list;
+    Services m_services;
+    std::unique_ptr<ProjectFilePanels> m_ownPanels;
+    std::unique_ptr<EmailHandOver> m_ownHandOver;
+    std::unique_ptr<WindowExchangeHost> m_host;
+    std::unique_ptr<NewProjectFactory> m_projectFactory;
+    QPointer<CreateProjectViewController> m_createProject;
+    QPointer<InstantiateTemplateDialog> m_instantiateTemplate;
+    FileImporter* m_importer = nullptr;
+    QMenu* m_fileMenu = nullptr;
+    QMenu* m_projectMenu = nullptr;
+};
