@@ -279,6 +279,17 @@ void ItemViewController::showMenuWithAllCollaborators(QWidget* anchor)
     m_ownerController->showMenuWithAllCollaborators(anchor);
 }
 
+void ItemViewController::showImagesWindow(QWidget* anchor)
+{
+    if (getItem())
+        m_popovers->showImagesWindow(anchor ? anchor : m_iconButton);
+}
+
+void ItemViewController::openResourceURLForItem(TODOItem& item)
+{
+    m_services.linkOpener->openResourceURLForItem(item);
+}
+
 void ItemViewController::selectionChanged()
 {
     TODOItem* shown = getItem();

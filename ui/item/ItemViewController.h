@@ -102,6 +102,8 @@ public:
     QWidget* widget() override;
     void setRepresentedController(ArrayController* controller) override;
     void showMenuWithAllCollaborators(QWidget* anchor) override;
+    void showImagesWindow(QWidget* anchor) override;
+    void openResourceURLForItem(TODOItem& item) override;
 
     ArrayController* representedObject() const;
     // The first selected object when it is an item.

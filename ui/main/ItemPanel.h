@@ -4,6 +4,7 @@
 
 class ArrayController;
 class QWidget;
+class TODOItem;
 
 // The detail panel's item editor. It edits the selected items of the list it represents (a
 // quadrant's, the inbox's or the master list's); the window points it at the active list.
@@ -18,4 +19,8 @@ public:
     virtual void setRepresentedController(ArrayController* controller) = 0;
     // Opens the menu of every collaborator at `anchor`, to assign the selected items.
     virtual void showMenuWithAllCollaborators(QWidget* anchor) { Q_UNUSED(anchor); }
+    // Opens the icon picker for the selected items at `anchor`.
+    virtual void showImagesWindow(QWidget* anchor) { Q_UNUSED(anchor); }
+    // Opens what the item's link points to, as the item link policy allows.
+    virtual void openResourceURLForItem(TODOItem& item) { Q_UNUSED(item); }
 };
