@@ -476,6 +476,9 @@ public:
     // The Add Files command: each file the user chooses becomes an item of the inbox or of the
     // active quadrant.
     void addFile();
+    // Opens the title of the active quadrant's selected item for typing; nothing outside the
+    // quadrants or without a selected item.
+    void editSelectedRow();
     // Prints the reports or a calendar when one of them shows; false for the other views, whose
     // printouts are the print commands' own.
     bool printShownPage();

@@ -72,6 +72,9 @@ void MainWindowController::buildItemMenus()
                 if (const QString text = ItemClipboard::stringFromPasteboard(*clip); !text.isEmpty())
                     m_itemCommands->commands().createTaskFromPasteboard(text);
         });
+    // No key of its own: each list's table opens its current row with the edit key (F2).
+    add(m_itemMenu, QStringLiteral("Edit Title"), QStringLiteral("editSelectedRowAction"), QKeySequence(),
+        [this] { editSelectedRow(); });
     m_itemMenu->addSeparator();
     ItemCommands& commands = m_itemCommands->commands();
     add(m_itemMenu, QStringLiteral("Mark as Completed"), QStringLiteral("markAsCompletedAction"),
@@ -197,6 +200,12 @@ void MainWindowController::addTODOItemUsingShortcutsToQuadrant(int quadrant)
         m_itemCommands->adder().addTODOItemToQuadrant(quadrant);
         Analytics::recordEvent(event);
     }
+}
+
+void MainWindowController::editSelectedRow()
+{
+    if (isShowingQuadrants() && m_activeQuadrant >= 0 && m_activeQuadrant <= 3)
+        m_quadrants->editSelectedRow(m_activeQuadrant);
 }
 
 bool MainWindowController::printShownPage()
