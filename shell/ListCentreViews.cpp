@@ -48,10 +48,14 @@ void carryOutRowRequests(MainWindowController& window, List& list)
         case QuadrantsView::ItemRequest::ShowCollaborators:
             window.showCollaborators(list.widget());
             break;
-        case QuadrantsView::ItemRequest::AddItem:
         case QuadrantsView::ItemRequest::ShowIcons:
+            window.itemCommands().showIcons(list.widget());
+            break;
         case QuadrantsView::ItemRequest::OpenLink:
-            // Answered by the list itself, the item panel's icon picker and the link routing.
+            window.itemCommands().openSelectedItemURL(list.itemsController());
+            break;
+        case QuadrantsView::ItemRequest::AddItem:
+            // Answered by the list itself.
             break;
         }
     });

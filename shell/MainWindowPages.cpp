@@ -106,6 +106,8 @@ public:
         if (m_pages.hasCalendar() && m_pages.calendar().parentWidget() == m_area)
             m_pages.calendar().refresh();
     }
+    void addNewItem(int quadrant) override { calendar().createNewItemInQuadrant(quadrant); }
+    void print() override { calendar().print(); }
 
 private:
     CalendarViewController& calendar() { return placeIn(m_area, m_pages.calendar()); }
@@ -154,6 +156,8 @@ public:
         if (m_pages.hasGantt() && m_pages.gantt().parentWidget() == m_area)
             m_pages.gantt().refresh();
     }
+    // The chart's printout is the page's own (it asks for the server's PDF).
+    void addNewItem(int quadrant) override { gantt().createNewItemInQuadrant(quadrant); }
 
 private:
     GanttViewController& gantt() { return placeIn(m_area, m_pages.gantt()); }
@@ -175,6 +179,11 @@ public:
     {
         if (m_shown)
             m_pages.reports().refreshReports();
+    }
+    void print() override
+    {
+        if (m_shown)
+            m_pages.reports().printReport();
     }
 
 private:

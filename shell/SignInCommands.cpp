@@ -16,6 +16,8 @@
 #include "sync/SessionKeeper.h"
 #include "sync/SyncController.h"
 #include "ui/main/CalendarSync.h"
+#include "ui/main/ItemAdder.h"
+#include "ui/main/MainWindowItemCommands.h"
 #include "ui/main/MainWindowController.h"
 #include "ui/main/NavigationController.h"
 #include "ui/signin/SyncViewController.h"
@@ -178,11 +180,7 @@ void SignInCommands::keepTutorialFromStart()
 
 void SignInCommands::syncWindowAsking()
 {
-    // The field being edited ends, so that its last keystrokes are in the store and marked.
-    if (QWidget* focus = QApplication::focusWidget(); focus && m_window.isAncestorOf(focus))
-        focus->clearFocus();
-    if (ObjectContext* context = m_window.managedObjectContext())
-        context->processPendingChanges();
+    endEditing();
     keepTutorialFromStart();
     UserDefaults& defaults = *m_window.services().defaults;
     if (!defaults.boolValue(kManualSyncWithoutAskingKey) && QXRestManager::sharedInstance().isOnline()) {
@@ -211,8 +209,21 @@ void SignInCommands::syncWindowAsking()
     Analytics::recordEvent(QStringLiteral("Full Sync"));
 }
 
+void SignInCommands::endEditing()
+{
+    // The field being edited ends, so that its last keystrokes are in the store and marked.
+    if (QWidget* focus = QApplication::focusWidget(); focus && m_window.isAncestorOf(focus))
+        focus->clearFocus();
+    if (ObjectContext* context = m_window.managedObjectContext())
+        context->processPendingChanges();
+    // A new item whose title was being typed is sent, or taken away when it has none, before the
+    // sync reads the store.
+    m_window.itemCommands().adder().editingItemDidEnd(nullptr, ItemAdder::EditingEnd::Other);
+}
+
 void SignInCommands::syncWindow()
 {
+    endEditing();
     keepTutorialFromStart();
     m_sheet->sync();
 }

@@ -50,6 +50,8 @@ public:
     void beginModalSync();
 
 private:
+    // The text being typed goes into the store and a pending new item ends, as a sync is to start.
+    void endEditing();
     void resumeSession();
     void keepTutorialFromStart();
     void sessionNotResumed(const QString& problem);

@@ -14,6 +14,7 @@
 #include "model/TagManager.h"
 #include "platform/Analytics.h"
 #include "platform/ObjectContext.h"
+#include "platform/ObjectHandle.h"
 #include "shell/AccountPages.h"
 #include "shell/HandOver.h"
 #include "shell/LinkRouter.h"
@@ -27,6 +28,8 @@
 #include "sync/QXRestManager.h"
 #include "ui/item/AdvancedFilterViewController.h"
 #include "ui/main/FontTier.h"
+#include "ui/main/ItemAdder.h"
+#include "ui/main/MainWindowItemCommands.h"
 #include "ui/main/MainWindowController.h"
 #include "ui/main/NavigationController.h"
 #include "ui/main/QXSearchField.h"
@@ -518,6 +521,32 @@ TEST_F(LinksAndWindowCommandsTest, QuittingEndsAnOpenTutorialWithoutAskingAndKee
     EXPECT_TRUE(alerts.shown.isEmpty());
     EXPECT_TRUE(testsupport::waitUntil([&] { return tutorial.isNull() || !tutorial->isVisible(); }));
     EXPECT_EQ(quits, 1);
+}
+
+// A sync first ends the new item whose title is being typed: an item left without a title is taken
+// away, one with a title is kept.
+TEST_F(LinksAndWindowCommandsTest, ASyncEndsTheNewItemWhoseTitleIsBeingTyped)
+{
+    MainWindowController& window = startProgram();
+    SignInCommands& commands = *wiring->signInCommands();
+    ItemAdder& adder = window.itemCommands().adder();
+    window.selectProject(project(kAlphaID));
+
+    // Held, so that the item's object outlives its deletion.
+    ObjectHandle<TODOItem> blank = adder.addTODOItemToQuadrant(2);
+    ASSERT_NE(blank.get(), nullptr);
+    commands.syncWindow();
+    commands.sheet().closeSheet();
+    EXPECT_EQ(adder.addingItem(), nullptr);
+    EXPECT_TRUE(blank->isDeleted());
+
+    TODOItem* named = adder.addTODOItemToQuadrant(2);
+    ASSERT_NE(named, nullptr);
+    named->setName(QStringLiteral("Pack bags"));
+    commands.syncWindow();
+    commands.sheet().closeSheet();
+    EXPECT_EQ(adder.addingItem(), nullptr);
+    EXPECT_FALSE(named->isDeleted());
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "ui/item/ItemTagController.h"
 #include "ui/item/ItemTitleEditor.h"
 #include "ui/item/ItemAttributeButtons.h"
+#include "ui/item/ItemPanelPopovers.h"
 #include "ui/item/ItemViewController.h"
 #include "ui/item/PopoverSlider.h"
 #include "ui/item/ProgressViewController.h"
@@ -129,7 +130,18 @@ protected:
     std::unique_ptr<FileManager> files;
     std::unique_ptr<UserDefaults> defaults;
     AlertUploadQuestions questions{[] { return false; }};
-    ItemLinkOpener opener{{}};
+    static ItemLinkOpener::Hooks recordingHooks(QStringList& opened)
+    {
+        ItemLinkOpener::Hooks hooks;
+        hooks.openUrl = [&opened](const QUrl& url) {
+            opened.append(url.toString());
+            return true;
+        };
+        return hooks;
+    }
+
+    QStringList openedUrls;
+    ItemLinkOpener opener{recordingHooks(openedUrls)};
     NoPeopleMenus menus;
     RecordingConversation conversation;
     std::unique_ptr<ManualSortingSuggestion> suggestion;
@@ -255,6 +267,22 @@ TEST_F(ItemPanelTest, TheStarIsOnOnlyWhenEveryItemIsStarredAndTheButtonStarsThem
     settle();
     EXPECT_TRUE(first->starred());
     EXPECT_TRUE(second->starred());
+}
+
+// What a list's row asks of the panel: its picture opens the icon picker beside the list, and its
+// "Open link" opens the item's link as the link policy allows.
+TEST_F(ItemPanelTest, ARowsPictureOpensTheIconPickerAtTheListAndItsLinkOpensThroughThePolicy)
+{
+    QWidget list(&window);
+    select({second});
+    showWindow();
+    panel->showImagesWindow(&list);
+    EXPECT_TRUE(panel->popovers()->ikbPopover()->isVisible());
+    panel->popovers()->ikbPopover()->close();
+
+    second->setMacResourceURL(QStringLiteral("https://example.com/plan"));
+    panel->openResourceURLForItem(*second);
+    EXPECT_EQ(openedUrls, QStringList{QStringLiteral("https://example.com/plan")});
 }
 
 TEST_F(ItemPanelTest, CompletingFromTheProgressPopoverIsTheWindowsCompletionWithItsNextOccurrence)

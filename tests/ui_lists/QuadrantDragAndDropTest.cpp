@@ -316,6 +316,16 @@ TEST_F(QuadrantDragAndDropTest, ContentOfOtherProgramsBecomesItems)
     EXPECT_FALSE(dragAndDrop->acceptDrop(1, 0, address, std::nullopt)) << "a bare address is refused";
     EXPECT_EQ(window->rows(1).size(), before);
     EXPECT_EQ(events.names(), (QStringList{QStringLiteral("Drag"), QStringLiteral("Drag"), QStringLiteral("Drag")}));
+
+    // A web page's item is made once the page has answered (here: it cannot be reached), after the
+    // drop has returned.
+    QMimeData page;
+    page.setUrls({QUrl(QStringLiteral("http://127.0.0.1:9/plan"))});
+    page.setText(QStringLiteral("The plan"));
+    EXPECT_TRUE(dragAndDrop->acceptDrop(1, 0, page, std::nullopt));
+    ASSERT_TRUE(testsupport::waitUntil([this] { return window->rows(1).contains(QStringLiteral("The plan")); }))
+        << window->rows(1).join(", ").toStdString();
+    EXPECT_EQ(window->rows(1).first(), QStringLiteral("The plan")) << "new items go to the top";
 }
 
 TEST_F(QuadrantDragAndDropTest, LongTitlesAreCutWithTheWholeTitleKeptAsNotes)

@@ -141,6 +141,35 @@ TEST_F(QuadrantItemCommandsTest, TheDeleteKeyTrashesTheSelectedItemsOrOpensTheRe
     sheet->closeSheet();
 }
 
+// "Edit Title" opens the title of the active quadrant's selected item, keeping the selection; with
+// nothing selected, or outside the quadrants, nothing opens.
+TEST_F(QuadrantItemCommandsTest, EditTitleOpensTheSelectedRowOfTheActiveQuadrant)
+{
+    startWithTables();
+    addItem(QStringLiteral("Milk"), 1, 10);
+    addItem(QStringLiteral("Eggs"), 1, 5);
+    rearrange();
+    QAction* editTitle = action(QStringLiteral("editSelectedRowAction"));
+
+    QTest::mouseClick(table(1).viewport(), Qt::LeftButton, {}, belowRows(1));
+    ASSERT_EQ(window->activeQuadrant(), 1);
+    items(1).setSelectionIndexes({});
+    editTitle->trigger();
+    EXPECT_EQ(rowEditor(1), nullptr) << "no selected row";
+
+    items(1).setSelectionIndexes({1});
+    editTitle->trigger();
+    QLineEdit* editor = rowEditor(1);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QStringLiteral("Eggs"));
+    EXPECT_EQ(items(1).selectionIndexes(), QList<int>{1});
+    pressInRow(1, Qt::Key_Escape);
+
+    window->showInbox();
+    editTitle->trigger();
+    EXPECT_EQ(rowEditor(1), nullptr);
+}
+
 // A team feature: the picture is uploaded as a file of the item.
 TEST_F(QuadrantItemCommandsTest, AddScreenshotCapturesIntoTheActiveQuadrantForTeamsOnly)
 {

@@ -14,7 +14,11 @@ class CollaboratorMenus : public ItemPanelStandIn
 {
 public:
     void showMenuWithAllCollaborators(QWidget* anchor) override { anchors.append(anchor); }
+    void showImagesWindow(QWidget* anchor) override { iconAnchors.append(anchor); }
+    void openResourceURLForItem(TODOItem& item) override { openedLinks.append(item.name()); }
     QList<QWidget*> anchors;
+    QList<QWidget*> iconAnchors;
+    QStringList openedLinks; // the names of the items whose links were opened
 };
 
 class ItemSelectionTest : public WindowPartsFixture
@@ -197,6 +201,26 @@ TEST_F(ItemSelectionTest, MaximizingGivesTheQuadrantNineTenthsAndTheCollaborator
     window->showCollaborators(nullptr);
     scheduler.advance(100ms);
     EXPECT_EQ(menus->anchors, (QList<QWidget*>{&anchor, nullptr}));
+}
+
+// A row's picture opens the item panel's icon picker at the tables, and a row's "Open link" opens
+// the link of the quadrant's selected item through the panel's link opener.
+TEST_F(ItemSelectionTest, RowPicturesOpenTheIconPickerAndOpenLinkOpensTheSelectedItemsLink)
+{
+    TODOList* home = addProject(QStringLiteral("Home"));
+    item(home, QStringLiteral("call"), 1);
+    item(home, QStringLiteral("read"), 2);
+    startWithFilter();
+    window->selectProject(home);
+
+    Q_EMIT quadrants->itemRequested(QuadrantsView::ItemRequest::ShowIcons, 1, -1);
+    EXPECT_EQ(menus->iconAnchors, (QList<QWidget*>{quadrants->widget()}));
+
+    Q_EMIT quadrants->itemRequested(QuadrantsView::ItemRequest::OpenLink, 1, -1);
+    EXPECT_TRUE(menus->openedLinks.isEmpty()) << "nothing selected, nothing opened";
+    window->enableQuadrant(2, {0});
+    Q_EMIT quadrants->itemRequested(QuadrantsView::ItemRequest::OpenLink, 2, -1);
+    EXPECT_EQ(menus->openedLinks, QStringList{QStringLiteral("read")});
 }
 
 } // namespace

@@ -174,4 +174,49 @@ TEST_F(ViewsTest, TheKeyboardMovesFromTheChoicesToTheProjectsAndIntoTheCentre)
     EXPECT_EQ(window->getSelectedItem(), nullptr);
 }
 
+// The window's add commands reach the view that shows: the inbox types a new inbox item whatever the
+// active quadrant, the project's calendar and Gantt chart make the item on their page in the active
+// quadrant or the shortcut's; only the reports and the calendars print here.
+TEST_F(ViewsTest, TheAddAndPrintCommandsReachTheViewThatShows)
+{
+    collaboration = true;
+    TODOList* home = addProject(QStringLiteral("Home"));
+    startWindow();
+    window->selectProject(home);
+    window->setActiveQuadrant(2);
+    const qsizetype eventsBefore = events.names().size();
+
+    window->showInbox();
+    window->addTODOItem();
+    window->addFile();
+    window->addScreenshot();
+    EXPECT_EQ(views.at(CentreSlot::Inbox)->commands, (QStringList{"add -1", "files", "screenshot"}));
+
+    window->selectProject(home);
+    window->showTotalViewType(MainWindowController::CalendarMode);
+    ASSERT_TRUE(window->isShowingCalendar());
+    window->addTODOItem();
+    window->addTODOItemUsingShortcutsToQuadrant(0);
+    window->addFile(); // files and screenshots go to the quadrants and the inbox only
+    EXPECT_TRUE(window->printShownPage());
+    EXPECT_EQ(views.at(CentreSlot::ProjectCalendar)->commands, (QStringList{"add 2", "add 0", "print"}));
+
+    window->showTotalViewType(MainWindowController::GanttMode);
+    window->addTODOItem();
+    window->addTODOItemUsingShortcutsToQuadrant(3);
+    EXPECT_FALSE(window->printShownPage()) << "the chart's printout is the page's own";
+    EXPECT_EQ(views.at(CentreSlot::ProjectGantt)->commands, (QStringList{"add 2", "add 3"}));
+
+    window->showView(MainWindowController::ReportsView);
+    window->addTODOItem();
+    EXPECT_TRUE(window->printShownPage());
+    EXPECT_EQ(views.at(CentreSlot::Reports)->commands, QStringList{"print"});
+
+    EXPECT_EQ(events.described().mid(eventsBefore).filter(QRegularExpression(QStringLiteral("^(Create item|ADD_ITEM)"))),
+              (QStringList{"Create item Mode=Button Origin=Inbox", "Create item From=File Mode=Button Origin=Inbox",
+                           "Create item From=Screenshot Mode=Button Origin=InboxViewController",
+                           "Create item Mode=Button Origin=Calendar", "ADD_ITEM_TO_Q1_CALENDAR",
+                           "Create item Mode=Button Origin=Gantt", "ADD_ITEM_TO_Q4_GANTT"}));
+}
+
 } // namespace

@@ -35,8 +35,13 @@ public:
     void refresh() override { ++refreshed; }
     ArrayController* itemsController() override { return items; }
     void makeFirstResponder() override { ++madeFirstResponder; }
+    void addNewItem(int quadrant) override { commands.append(QStringLiteral("add %1").arg(quadrant)); }
+    void uploadFiles() override { commands.append(QStringLiteral("files")); }
+    void captureSelectionFromScreen() override { commands.append(QStringLiteral("screenshot")); }
+    void print() override { commands.append(QStringLiteral("print")); }
 
     QStringList projects; // the names handed in, "none" for no project
+    QStringList commands; // the window's add and print commands, in order
     int shown = 0;
     int refreshed = 0;
     int madeFirstResponder = 0;

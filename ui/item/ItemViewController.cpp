@@ -284,6 +284,17 @@ void ItemViewController::buildAssignMenu(QMenu* menu, TODOItem* item)
     m_ownerController->buildAssignMenu(menu, item);
 }
 
+void ItemViewController::showImagesWindow(QWidget* anchor)
+{
+    if (getItem())
+        m_popovers->showImagesWindow(anchor ? anchor : m_iconButton);
+}
+
+void ItemViewController::openResourceURLForItem(TODOItem& item)
+{
+    m_services.linkOpener->openResourceURLForItem(item);
+}
+
 void ItemViewController::selectionChanged()
 {
     TODOItem* shown = getItem();

@@ -103,6 +103,8 @@ public:
     void setRepresentedController(ArrayController* controller) override;
     void showMenuWithAllCollaborators(QWidget* anchor) override;
     void buildAssignMenu(QMenu* menu, TODOItem* item) override;
+    void showImagesWindow(QWidget* anchor) override;
+    void openResourceURLForItem(TODOItem& item) override;
 
     ArrayController* representedObject() const;
     // The first selected object when it is an item.

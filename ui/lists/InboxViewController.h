@@ -68,6 +68,8 @@ public:
     void viewShown() override;
     ArrayController* itemsController() override { return m_items; }
     void makeFirstResponder() override;
+    // The window's add command: an inbox item typed in place, whatever the quadrant.
+    void addNewItem(int) override { addNewItemtoInbox(); }
 
     void setAddInboxItem(AddInboxItem add) { m_services.addInboxItemWithTitle = std::move(add); }
     InboxTableView* tableView() const { return m_table; }
@@ -96,9 +98,9 @@ public:
     std::optional<QString> secretInboxAddress() const;
     void emailSecretInbox();
     void copySecretInboxAddress();
-    void captureSelectionFromScreen();
+    void captureSelectionFromScreen() override;
     void displayCaptureData(const QList<QImage>& images);
-    void uploadFiles();
+    void uploadFiles() override;
     // Whether the inbox takes a drop: content of other programs (links, texts, colours, files), not
     // the program's own item drags. A drop lands on the list as a whole.
     bool canTakeDrop(const QMimeData& data) const;

@@ -17,14 +17,18 @@
 #include "model/TODOList.h"
 #include "model/Utils.h"
 #include "platform/Analytics.h"
+#include "platform/UserDefaults.h"
+#include "platform/widgets/ArrayController.h"
 #include "platform/widgets/AlertPresenter.h"
 #include "sync/QXRestManager.h"
 #include "ui/lists/CreateProjectViewController.h"
 #include "ui/lists/DesktopProjectFilePanels.h"
 #include "ui/lists/FileImporter.h"
+#include "ui/lists/MasterListDataSource.h"
 #include "ui/lists/NSTableProjects.h"
 #include "ui/lists/NewProjectFactory.h"
 #include "ui/lists/WindowExchangeHost.h"
+#include "ui/main/CentreView.h"
 #include "ui/main/MainWindowController.h"
 #include "ui/main/NavigationController.h"
 #include "ui/main/ProjectInspector.h"
@@ -510,14 +514,50 @@ void ProjectCommands::saveDocumentAsHTMLTo()
 
 void ProjectCommands::printDocument()
 {
-    if (m_window.isShowingQuadrants())
-        PrintCommands(*m_host, *m_host, *m_window.services().defaults).printProject();
+    printShownView(false);
 }
 
 void ProjectCommands::printDocumentItems()
 {
-    if (m_window.isShowingQuadrants())
-        PrintCommands(*m_host, *m_host, *m_window.services().defaults).printItems();
+    printShownView(true);
+}
+
+// What the centre shows is printed: the quadrants, the master list's rows, the inbox's items, or the
+// reports or a calendar; the Gantt chart and the analytics print nothing.
+void ProjectCommands::printShownView(bool selectionOnly)
+{
+    PrintCommands print(*m_host, *m_host, *m_window.services().defaults);
+    if (m_window.isShowingQuadrants()) {
+        selectionOnly ? print.printItems() : print.printProject();
+        return;
+    }
+    const CentreSlot listSlot = m_window.isShowingMasterList() ? CentreSlot::MasterList
+                                : m_window.isShowingInbox()    ? CentreSlot::Inbox
+                                                               : CentreSlot::GlobalGantt;
+    CentreView* list = listSlot == CentreSlot::GlobalGantt ? nullptr : m_window.centreView(listSlot);
+    if (!list || !list->itemsController()) {
+        m_window.printShownPage();
+        return;
+    }
+    const ArrayController& rows = *list->itemsController();
+    const QList<ManagedObject*> printed = selectionOnly ? rows.selectedObjects() : rows.arrangedObjects();
+    if (listSlot == CentreSlot::MasterList) {
+        QList<PrintData::MasterListRow> masterRows;
+        for (ManagedObject* row : printed) {
+            if (MasterListDataSource::isProjectRow(row))
+                masterRows.append({static_cast<TODOList*>(row), nullptr});
+            else if (auto* item = dynamic_cast<TODOItem*>(row))
+                masterRows.append({nullptr, item});
+        }
+        const bool grouped = !selectionOnly && m_window.services().defaults->boolValue(MasterListDataSource::kMasterGroupByProject);
+        print.printMasterList(masterRows, grouped);
+        return;
+    }
+    QList<TODOItem*> items;
+    for (ManagedObject* row : printed)
+        if (auto* item = dynamic_cast<TODOItem*>(row))
+            items.append(item);
+    print.printInbox(items);
 }
 
 void ProjectCommands::showPrintDialogController()

@@ -97,12 +97,14 @@ public:
     void emailFromQuadrant(int quadrant);
     void emailSelectedItems();
     void saveDocumentAsHTMLTo();
-    // What the centre shows: the selected project (or its selected items) while its quadrants show.
+    // What the centre shows, all of it or its selected items: the selected project's quadrants, the
+    // master list, the inbox, the reports or a calendar.
     void printDocument();
     void printDocumentItems();
     void showPrintDialogController();
 
 private:
+    void printShownView(bool selectionOnly);
     void buildFileMenu();
     void buildProjectMenu();
     void beginCreationSheet(CreateProjectViewController* sheet, TODOList* project, const QVariantMap& event,

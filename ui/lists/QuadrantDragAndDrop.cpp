@@ -50,7 +50,11 @@ QuadrantDragAndDrop::QuadrantDragAndDrop(const ItemCommandServices& services, It
                                          QObject* parent)
     : QObject(parent), m_services(services), m_adder(adder), m_suggestion(suggestion), m_foreignContent(foreignContent)
 {
+    for (int quadrant = 0; quadrant < int(m_dropTargets.size()); ++quadrant)
+        m_dropTargets[quadrant] = std::make_shared<QuadrantDropTarget>(m_services, m_adder, quadrant);
 }
+
+QuadrantDragAndDrop::~QuadrantDragAndDrop() = default;
 
 QMimeData* QuadrantDragAndDrop::dragData(int quadrant, const QList<int>& rows) const
 {
@@ -120,11 +124,10 @@ bool QuadrantDragAndDrop::acceptDrop(int quadrant, int row, const QMimeData& dat
         recordDrag(kind);
         return accepted;
     }
-    if (!m_foreignContent)
+    if (!m_foreignContent || quadrant < 0 || quadrant >= int(m_dropTargets.size()))
         return false;
-    auto target = std::make_shared<QuadrantDropTarget>(m_services, m_adder, quadrant);
     const DropOutcome outcome = m_foreignContent->handleDrop(
-        data, target, DropTargetKind::Quadrant, promisedFiles,
+        data, m_dropTargets[quadrant], DropTargetKind::Quadrant, promisedFiles,
         [madeLater = std::move(madeLater)](const DroppedItemPtr& item) {
             if (madeLater)
                 madeLater(item != nullptr);

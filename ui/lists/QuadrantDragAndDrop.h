@@ -5,13 +5,16 @@
 #include <QObject>
 #include <QStringList>
 
+#include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class DroppedContentHandler;
 class ItemAdder;
 class ManualSortingSuggestion;
 class QMimeData;
+class QuadrantDropTarget;
 class TODOItem;
 class TODOList;
 class TODOItemDataType;
@@ -40,6 +43,7 @@ public:
     // `foreignContent` makes items of other programs' content; none refuses such drops.
     QuadrantDragAndDrop(const ItemCommandServices& services, ItemAdder& adder, ManualSortingSuggestion& suggestion,
                         DroppedContentHandler* foreignContent, QObject* parent = nullptr);
+    ~QuadrantDragAndDrop() override;
 
     // The drag of rows of quadrant 0-3 (rows beyond the list carry no item but stay in the rows).
     QMimeData* dragData(int quadrant, const QList<int>& rows) const;
@@ -68,4 +72,7 @@ private:
     ItemAdder& m_adder;
     ManualSortingSuggestion& m_suggestion;
     DroppedContentHandler* m_foreignContent;
+    // One drop target per quadrant, living as long as the tables: the handlers hold them weakly, and
+    // some items (a web page's, made once its title arrives) come after the drop has returned.
+    std::array<std::shared_ptr<QuadrantDropTarget>, 4> m_dropTargets;
 };

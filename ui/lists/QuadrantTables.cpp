@@ -158,6 +158,18 @@ void QuadrantTables::editTitle(int quadrant, int row)
     target->edit(target->model()->index(row, QuadrantView::kNameAndDescriptionColumn));
 }
 
+void QuadrantTables::editSelectedRow(int quadrant)
+{
+    QuadrantView* target = table(quadrant);
+    if (!target)
+        return;
+    const int row = target->itemsArrayController().selectionIndex();
+    if (row < 0 || row >= target->model()->rowCount())
+        return;
+    target->scrollTo(target->model()->index(row, 0));
+    target->editTitleForSelectedItem();
+}
+
 void QuadrantTables::showUndeleteWindow()
 {
     MainWindowController& owner = window();

@@ -66,6 +66,7 @@ public:
     void layoutQuadrants() override;
     void setRowHeight(double height) override;
     void editTitle(int quadrant, int row) override;
+    void editSelectedRow(int quadrant) override;
     void showUndeleteWindow() override;
     void captureSelectionFromScreen(int quadrant) override;
     void uploadFiles(int quadrant) override;

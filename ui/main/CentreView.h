@@ -28,4 +28,14 @@ public:
     virtual ArrayController* itemsController() { return nullptr; }
     // Takes the keyboard focus; a list selects its first item when nothing is selected.
     virtual void makeFirstResponder() { widget()->setFocus(Qt::OtherFocusReason); }
+
+    // The window's add commands while this view shows; a view that makes no items ignores them.
+    // A new item made the view's own way, in quadrant 0-3 for the views of a project.
+    virtual void addNewItem(int quadrant) { Q_UNUSED(quadrant); }
+    // Lets the user choose files, each of which becomes an item of the view.
+    virtual void uploadFiles() {}
+    // Lets the user draw an area of the screen, whose picture becomes an item of the view.
+    virtual void captureSelectionFromScreen() {}
+    // Prints what the view shows.
+    virtual void print() {}
 };

@@ -27,4 +27,8 @@ public:
         Q_UNUSED(menu);
         Q_UNUSED(item);
     }
+    // Opens the icon picker for the selected items at `anchor`.
+    virtual void showImagesWindow(QWidget* anchor) { Q_UNUSED(anchor); }
+    // Opens what the item's link points to, as the item link policy allows.
+    virtual void openResourceURLForItem(TODOItem& item) { Q_UNUSED(item); }
 };

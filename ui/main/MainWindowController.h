@@ -465,15 +465,25 @@ public:
     void copy();
     void paste();
     void deleteSelection();
-    // The Add Item command: a new item in the active quadrant, its title typed in place.
+    // The Add Item command: an inbox item typed in place while the inbox shows; otherwise a new
+    // item in the active quadrant: made by the page while the project's calendar or Gantt chart
+    // shows, typed in place in the quadrant's table while the quadrants show.
     void addTODOItem();
-    // The add shortcuts of each quadrant, whichever quadrant is active.
+    // The add shortcuts of each quadrant, whichever quadrant is active; the project's calendar and
+    // Gantt chart make the item on their page.
     void addTODOItemUsingShortcutsToQuadrant(int quadrant);
-    // The Add Screenshot command: a screen capture becomes an item of the active quadrant (a team
-    // feature, as the picture is uploaded).
+    // The Add Screenshot command: a screen capture becomes an item of the inbox or of the active
+    // quadrant (a team feature, as the picture is uploaded).
     void addScreenshot();
-    // The Add Files command: each file the user chooses becomes an item of the active quadrant.
+    // The Add Files command: each file the user chooses becomes an item of the inbox or of the
+    // active quadrant.
     void addFile();
+    // Opens the title of the active quadrant's selected item for typing; nothing outside the
+    // quadrants or without a selected item.
+    void editSelectedRow();
+    // Prints the reports or a calendar when one of them shows; false for the other views, whose
+    // printouts are the print commands' own.
+    bool printShownPage();
 
     // ---- Calendar sync settings (MainWindowControllerCalendar.cpp) ----
 

@@ -72,6 +72,9 @@ void MainWindowController::buildItemMenus()
                 if (const QString text = ItemClipboard::stringFromPasteboard(*clip); !text.isEmpty())
                     m_itemCommands->commands().createTaskFromPasteboard(text);
         });
+    // No key of its own: each list's table opens its current row with the edit key (F2).
+    add(m_itemMenu, QStringLiteral("Edit Title"), QStringLiteral("editSelectedRowAction"), QKeySequence(),
+        [this] { editSelectedRow(); });
     m_itemMenu->addSeparator();
     ItemCommands& commands = m_itemCommands->commands();
     add(m_itemMenu, QStringLiteral("Mark as Completed"), QStringLiteral("markAsCompletedAction"),
@@ -121,40 +124,96 @@ void MainWindowController::deleteSelection()
         m_itemCommands->commands().markSelectedItemsAsDeleted();
 }
 
+namespace {
+
+void recordCreateItem(const QString& origin, const QString& from = {})
+{
+    QVariantMap segmentation{{QStringLiteral("Origin"), origin}, {QStringLiteral("Mode"), QStringLiteral("Button")}};
+    if (!from.isEmpty())
+        segmentation.insert(QStringLiteral("From"), from);
+    Analytics::recordEvent(QStringLiteral("Create item"), segmentation);
+}
+
+} // namespace
+
 void MainWindowController::addTODOItem()
 {
-    if (!isShowingQuadrants() || m_activeQuadrant < 0 || m_activeQuadrant > 3)
+    if (isShowingInbox()) {
+        centreView(CentreSlot::Inbox)->addNewItem(-1);
+        recordCreateItem(QStringLiteral("Inbox"));
         return;
-    m_itemCommands->adder().addTODOItemToQuadrant(m_activeQuadrant);
-    Analytics::recordEvent(QStringLiteral("Create item"),
-                           {{QStringLiteral("Origin"), QStringLiteral("QuadrantView")}, {QStringLiteral("Mode"), QStringLiteral("Button")}});
+    }
+    if (m_activeQuadrant < 0 || m_activeQuadrant > 3)
+        return;
+    if (isShowingCalendar()) {
+        centreView(CentreSlot::ProjectCalendar)->addNewItem(m_activeQuadrant);
+        recordCreateItem(QStringLiteral("Calendar"));
+    } else if (isShowingGantt()) {
+        centreView(CentreSlot::ProjectGantt)->addNewItem(m_activeQuadrant);
+        recordCreateItem(QStringLiteral("Gantt"));
+    } else if (isShowingQuadrants()) {
+        m_itemCommands->adder().addTODOItemToQuadrant(m_activeQuadrant);
+        recordCreateItem(QStringLiteral("QuadrantView"));
+    }
 }
 
 void MainWindowController::addScreenshot()
 {
-    if (!isShowingQuadrants() || m_activeQuadrant < 0 || m_activeQuadrant > 3 || !m_services.hasCollaboration
-        || !m_services.hasCollaboration())
+    if (!m_services.hasCollaboration || !m_services.hasCollaboration())
+        return;
+    if (isShowingInbox()) {
+        centreView(CentreSlot::Inbox)->captureSelectionFromScreen();
+        recordCreateItem(QStringLiteral("InboxViewController"), QStringLiteral("Screenshot"));
+        return;
+    }
+    if (!isShowingQuadrants() || m_activeQuadrant < 0 || m_activeQuadrant > 3)
         return;
     m_quadrants->captureSelectionFromScreen(m_activeQuadrant);
-    Analytics::recordEvent(QStringLiteral("Create item"), {{QStringLiteral("Origin"), QStringLiteral("QuadrantView")},
-                                                           {QStringLiteral("Mode"), QStringLiteral("Button")},
-                                                           {QStringLiteral("From"), QStringLiteral("Screenshot")}});
+    recordCreateItem(QStringLiteral("QuadrantView"), QStringLiteral("Screenshot"));
 }
 
 void MainWindowController::addFile()
 {
+    if (isShowingInbox()) {
+        centreView(CentreSlot::Inbox)->uploadFiles();
+        recordCreateItem(QStringLiteral("Inbox"), QStringLiteral("File"));
+        return;
+    }
     if (!isShowingQuadrants() || m_activeQuadrant < 0 || m_activeQuadrant > 3)
         return;
     m_quadrants->uploadFiles(m_activeQuadrant);
-    Analytics::recordEvent(QStringLiteral("Create item"), {{QStringLiteral("Origin"), QStringLiteral("QuadrantView")},
-                                                           {QStringLiteral("Mode"), QStringLiteral("Button")},
-                                                           {QStringLiteral("From"), QStringLiteral("File")}});
+    recordCreateItem(QStringLiteral("QuadrantView"), QStringLiteral("File"));
 }
 
 void MainWindowController::addTODOItemUsingShortcutsToQuadrant(int quadrant)
 {
-    if (quadrant < 0 || quadrant > 3 || !isShowingQuadrants())
+    if (quadrant < 0 || quadrant > 3)
         return;
-    m_itemCommands->adder().addTODOItemToQuadrant(quadrant);
-    Analytics::recordEvent(QStringLiteral("ADD_ITEM_TO_Q%1").arg(quadrant + 1));
+    const QString event = QStringLiteral("ADD_ITEM_TO_Q%1").arg(quadrant + 1);
+    if (isShowingCalendar()) {
+        centreView(CentreSlot::ProjectCalendar)->addNewItem(quadrant);
+        Analytics::recordEvent(event + QStringLiteral("_CALENDAR"));
+    } else if (isShowingGantt()) {
+        centreView(CentreSlot::ProjectGantt)->addNewItem(quadrant);
+        Analytics::recordEvent(event + QStringLiteral("_GANTT"));
+    } else if (isShowingQuadrants()) {
+        m_itemCommands->adder().addTODOItemToQuadrant(quadrant);
+        Analytics::recordEvent(event);
+    }
+}
+
+void MainWindowController::editSelectedRow()
+{
+    if (isShowingQuadrants() && m_activeQuadrant >= 0 && m_activeQuadrant <= 3)
+        m_quadrants->editSelectedRow(m_activeQuadrant);
+}
+
+bool MainWindowController::printShownPage()
+{
+    for (CentreSlot slot : {CentreSlot::Reports, CentreSlot::ProjectCalendar, CentreSlot::GlobalCalendar})
+        if (isShowingSlot(slot)) {
+            centreView(slot)->print();
+            return true;
+        }
+    return false;
 }

@@ -1,9 +1,12 @@
 #include "ui/main/MainWindowItemCommands.h"
 
+#include "model/TODOItem.h"
 #include "platform/Clock.h"
+#include "platform/widgets/ArrayController.h"
 #include "ui/main/ItemAdder.h"
 #include "ui/main/ItemClipboard.h"
 #include "ui/main/ItemCommands.h"
+#include "ui/main/ItemPanel.h"
 #include "ui/main/MainWindowController.h"
 #include "ui/main/ManualSortingSuggestion.h"
 
@@ -47,10 +50,24 @@ void MainWindowItemCommands::carryOut(QuadrantsView::ItemRequest request, int qu
         m_window.showCollaborators(m_window.quadrantsView().widget());
         break;
     case Request::ShowIcons:
+        showIcons(m_window.quadrantsView().widget());
+        break;
     case Request::OpenLink:
-        // The item panel's icon picker and the link routing answer these.
+        openSelectedItemURL(controllerForQuadrant(quadrant));
         break;
     }
+}
+
+void MainWindowItemCommands::showIcons(QWidget* anchor)
+{
+    m_window.itemPanel().showImagesWindow(anchor);
+}
+
+void MainWindowItemCommands::openSelectedItemURL(ArrayController* list)
+{
+    const QList<ManagedObject*> selected = list ? list->selectedObjects() : QList<ManagedObject*>();
+    if (auto* item = dynamic_cast<TODOItem*>(selected.value(0)))
+        m_window.itemPanel().openResourceURLForItem(*item);
 }
 
 void MainWindowItemCommands::titleEditingEnded(int quadrant, bool byReturn)

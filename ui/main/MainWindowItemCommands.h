@@ -29,6 +29,11 @@ public:
 
     // What a quadrant table asks for (QuadrantsView::itemRequested).
     void carryOut(QuadrantsView::ItemRequest request, int quadrant, int row);
+    // A row's picture was clicked in the list shown by `anchor`: the item panel's icon picker for
+    // the selected items.
+    void showIcons(QWidget* anchor);
+    // Opens the link of the list's first selected item; nothing without one.
+    void openSelectedItemURL(ArrayController* list);
     // The typing of a quadrant row's title ended: with Return, or otherwise (Tab, Escape, a click
     // elsewhere).
     void titleEditingEnded(int quadrant, bool byReturn);

@@ -44,6 +44,9 @@ public:
     virtual void setRowHeight(double height) { Q_UNUSED(height); }
     // Quadrant 0-3's table selects the row alone, scrolls to it and opens its title for typing.
     virtual void editTitle(int quadrant, int row) { Q_UNUSED(quadrant); Q_UNUSED(row); }
+    // Quadrant 0-3's table scrolls to its selected row and opens its title for typing, the
+    // selection left as it is; nothing without a selected row.
+    virtual void editSelectedRow(int quadrant) { Q_UNUSED(quadrant); }
     // The sheet that brings back the selected project's trashed and deleted items.
     virtual void showUndeleteWindow() {}
     // Lets the user draw an area of the screen, whose picture becomes an item of quadrant 0-3.
