@@ -390,6 +390,12 @@ void ItemViewController::addToAttentionNeeded()
     Analytics::recordEvent(QStringLiteral("Add Item Attention Needed"));
 }
 
+void ItemViewController::showItemHistory()
+{
+    if (m_services.showItemHistory)
+        m_services.showItemHistory();
+}
+
 void ItemViewController::editingMacResourceURL()
 {
     m_linkEditor->editingMacResourceURL();

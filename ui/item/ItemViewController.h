@@ -91,6 +91,8 @@ public:
         std::function<void(ItemTag* tag)> filterByTag;
         std::function<void(const QString& email)> inviteUserEmailToCurrentProject;
         std::function<void()> showCollaboratorsManagementPage;
+        // The window's page of the selected item's changes on the server.
+        std::function<void()> showItemHistory;
         // The desktop's dialogs for the files editor.
         std::function<QWidget*()> mainWindow;
     };
@@ -114,6 +116,7 @@ public:
     // Commands.
     void toggleStarForSelectedItems(bool starred);
     void addToAttentionNeeded();
+    void showItemHistory();
     void editingMacResourceURL();
     // Replaces a stored icon name that the program has no picture of by a similar one it has; true
     // when it did.
