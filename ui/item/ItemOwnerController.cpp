@@ -119,6 +119,15 @@ void ItemOwnerController::drawOwnerBorder(TODOItem* item)
 
 // ---- The delegation menu ----
 
+void ItemOwnerController::buildMenuForDelegatingItem(QMenu* menu, TODOItem* item)
+{
+    m_menus.buildMenuForDelegatingItem(menu, item,
+                                       {[this](const QString& email) { contextMenuHelperChangeOwner(email); },
+                                        [this] { contextMenuHelperChangeOwnerByEmail(); },
+                                        [this] { contextMenuHelperClearOwner(); },
+                                        [this] { contextMenuHelperShowCollaboratorsManagementPage(); }});
+}
+
 void ItemOwnerController::showMenuWithAllCollaborators(QWidget* sender)
 {
     NotificationCenter::defaultCenter().post(kOnboardingStepAccomplished, this,
@@ -127,11 +136,7 @@ void ItemOwnerController::showMenuWithAllCollaborators(QWidget* sender)
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("delegationMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    m_menus.buildMenuForDelegatingItem(menu, item,
-                                       {[this](const QString& email) { contextMenuHelperChangeOwner(email); },
-                                        [this] { contextMenuHelperChangeOwnerByEmail(); },
-                                        [this] { contextMenuHelperClearOwner(); },
-                                        [this] { contextMenuHelperShowCollaboratorsManagementPage(); }});
+    buildMenuForDelegatingItem(menu, item);
 
     const std::optional<User> me = m_account.signedInUser();
     const QString owner = item ? item->ownerUsername() : QString();

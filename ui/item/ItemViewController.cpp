@@ -279,6 +279,11 @@ void ItemViewController::showMenuWithAllCollaborators(QWidget* anchor)
     m_ownerController->showMenuWithAllCollaborators(anchor);
 }
 
+void ItemViewController::buildMenuForDelegatingItem(QMenu* menu, TODOItem* item)
+{
+    m_ownerController->buildMenuForDelegatingItem(menu, item);
+}
+
 void ItemViewController::selectionChanged()
 {
     TODOItem* shown = getItem();

@@ -104,6 +104,7 @@ public:
     QWidget* widget() override;
     void setRepresentedController(ArrayController* controller) override;
     void showMenuWithAllCollaborators(QWidget* anchor) override;
+    void buildMenuForDelegatingItem(QMenu* menu, TODOItem* item) override;
 
     ArrayController* representedObject() const;
     // The first selected object when it is an item.

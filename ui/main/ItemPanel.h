@@ -3,7 +3,9 @@
 #include <QObject>
 
 class ArrayController;
+class QMenu;
 class QWidget;
+class TODOItem;
 
 // The detail panel's item editor. It edits the selected items of the list it represents (a
 // quadrant's, the inbox's or the master list's); the window points it at the active list.
@@ -18,4 +20,11 @@ public:
     virtual void setRepresentedController(ArrayController* controller) = 0;
     // Opens the menu of every collaborator at `anchor`, to assign the selected items.
     virtual void showMenuWithAllCollaborators(QWidget* anchor) { Q_UNUSED(anchor); }
+    // Fills a list's context menu with the assignment entries for `item` (none: no single item),
+    // whose choices the panel carries out on the selected items.
+    virtual void buildMenuForDelegatingItem(QMenu* menu, TODOItem* item)
+    {
+        Q_UNUSED(menu);
+        Q_UNUSED(item);
+    }
 };
