@@ -4,10 +4,15 @@
 #include "collaboration/CapManager.h"
 #include "collaboration/CollaborationManager.h"
 #include "collaboration/QXNotificationManager.h"
+#include "collaboration/SimpleCollaboratorsController.h"
+#include "collaboration/Timing.h"
 #include "exchange/AlertUploadQuestions.h"
 #include "exchange/ItemLinkOpener.h"
 #include "model/MyDocument.h"
 #include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "model/Utils.h"
+#include "platform/Analytics.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
 #include "platform/widgets/AlertPresenter.h"
@@ -48,7 +53,46 @@ public:
     AlertUploadQuestions questions;
     ItemLinkOpener linkOpener;
 
+    // Invites the person to the project through the members panel's invitation, which checks the
+    // address and the project first; the panel itself is never shown.
+    void inviteToProject(TODOList* project, const QString& email, MainWindowController& window, AlertPresenter& alerts,
+                         UserDefaults& defaults)
+    {
+        if (!project)
+            return;
+        if (!m_members) {
+            m_members = std::make_unique<SimpleCollaboratorsController>(
+                CollaborationManager::sharedInstance(), QXRestManager::sharedInstance(), AccountManager::sharedInstance(),
+                alerts, defaults, Timing::system());
+            m_members->setPanelVisible(false);
+        }
+        m_members->setProject(project);
+        const QString support = window.services().supportEmail;
+        AlertPresenter* presenter = &alerts;
+        m_members->addOwner(
+            email,
+            [presenter, email] {
+                Alert done;
+                done.message = QStringLiteral("Successfully invited %1").arg(email);
+                done.informativeText = QStringLiteral("This user should soon be able to access this project and all of its items.");
+                done.buttons = {QStringLiteral("OK")};
+                presenter->runModal(done);
+            },
+            [presenter, email, support](const std::optional<SyncError>&) {
+                Alert failed;
+                failed.style = Alert::Style::Warning;
+                failed.message = QStringLiteral("Error inviting %1").arg(email);
+                failed.informativeText = QStringLiteral("Please make sure you are online and try again. If the problem "
+                                                        "persists, please contact %1.")
+                                             .arg(support);
+                failed.buttons = {QStringLiteral("OK")};
+                presenter->runModal(failed);
+            });
+    }
+
 private:
+    std::unique_ptr<SimpleCollaboratorsController> m_members;
+
     static ItemLinkOpener::Hooks linkHooks(MainWindowController& window, AlertPresenter& alerts)
     {
         ItemLinkOpener::Hooks hooks;
@@ -79,7 +123,7 @@ private:
 } // namespace
 
 ItemPanel* makeItemPanel(MainWindowController& window, AlertPresenter& alerts, UserDefaults& defaults,
-                         ItemConversation* conversation)
+                         ItemConversation* conversation, ItemPanelPages pages)
 {
     auto* support = new ItemPanelSupport(window, alerts);
     QXNotificationManager& notifications = QXNotificationManager::sharedInstance();
@@ -121,8 +165,28 @@ ItemPanel* makeItemPanel(MainWindowController& window, AlertPresenter& alerts, U
             target->itemFilter().setSelectedTags({tag});
     };
     services.mainWindow = [target]() -> QWidget* { return target; };
+    services.showCollaboratorsManagementPage = pages.showCollaboratorsManagementPage;
+    services.showItemHistory = [target, showPage = pages.showInternalPage] {
+        TODOItem* item = target ? target->getSelectedItem() : nullptr;
+        if (!item || !target->checkItemIsLinkable(item))
+            return;
+        if (showPage)
+            showPage(Utils::urlForItemDiffView(*item));
+        Analytics::recordEvent(QStringLiteral("Save Item History"));
+    };
+
+    // The owner's project is the shown item's; an item of no project falls back on the selected one.
+    auto shown = std::make_shared<QPointer<ItemViewController>>();
+    services.inviteUserEmailToCurrentProject = [target, shown, support, &alerts, &defaults](const QString& email) {
+        if (!target || !*shown)
+            return;
+        TODOItem* item = (*shown)->getItem();
+        TODOList* project = item && item->list() ? item->list() : target->getSelectedProject();
+        support->inviteToProject(project, email, *target, alerts, defaults);
+    };
 
     auto* panel = new ItemViewController(services);
+    *shown = panel;
     support->setParent(panel);
     return panel;
 }

@@ -125,12 +125,18 @@ MainWindowParts MainWindowWiring::parts()
         };
         tables.emailInDomain = defaults.stringValue(ShellDefaults::kEmailInDomain);
         tables.droppedContent = drops;
-        tables.buildAssignMenu = [&window](QMenu* menu, TODOItem* item) { window.itemPanel().buildAssignMenu(menu, item); };
+        tables.buildAssignMenu = [&window](QMenu* menu, TODOItem* item) { window.itemPanel().buildMenuForDelegatingItem(menu, item); };
         return new QuadrantTables(tables);
     };
     const MainWindowPages::Links pageLinks{[&delegate](const QUrl& url) { delegate.handleURLEvent(url.toString()); }, {}};
-    parts.itemPanel = [&alerts, &defaults, pageLinks](MainWindowController& window) {
-        return makeItemPanel(window, alerts, defaults, newItemConversation(window, pageLinks));
+    ItemPanelPages itemPages;
+    itemPages.showInternalPage = [this](const QUrl& url) { showURLInInternalWebBrowser(url); };
+    itemPages.showCollaboratorsManagementPage = [this] {
+        if (m_accountPages)
+            m_accountPages->showCollaboratorsManagementPage();
+    };
+    parts.itemPanel = [&alerts, &defaults, pageLinks, itemPages](MainWindowController& window) {
+        return makeItemPanel(window, alerts, defaults, newItemConversation(window, pageLinks), itemPages);
     };
     parts.makeSyncSheet = [this](MainWindowController& window) {
         m_signIn = new SignInCommands(window, m_alerts, m_keychain);

@@ -196,3 +196,37 @@ TEST_F(MasterListViewTest, TheCheckBoxAsksTheWindowAndEmailLeavesHeadersOut)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MasterListViewTest, TheSelectedRowsCheckBoxTakesClicksOnlyWhileTheSelectedProjectIsNotFetchedOnDemand)
+{
+    startWithLists();
+    fill();
+    showMasterList();
+    // The project list keeps a selection of its own while the master list shows.
+    TODOList* project = second;
+    window->projectList().selectProject(project);
+    ASSERT_TRUE(window->isShowingMasterList());
+    ASSERT_EQ(window->getSelectedProject(), project);
+    masterList->dataSource().setSelectionIndex(0);
+    auto* cell = qobject_cast<ItemMainTableCellView*>(table().itemDelegate());
+    const auto* item = dynamic_cast<const TODOItem*>(masterList->dataSource().objectAt(0));
+    ASSERT_TRUE(cell && item);
+    const QPoint box = cell->layout(rowRect(0), *item).checkbox.center().toPoint();
+    QSignalSpy requests(masterList, &MasterListViewController::itemRequested);
+
+    project->setLazyFetch(true);
+    EXPECT_FALSE(cell->isCheckboxEnabled());
+    QTest::mouseClick(table().viewport(), Qt::LeftButton, {}, box);
+    EXPECT_EQ(requests.size(), 0);
+
+    project->setLazyFetch(false);
+    EXPECT_TRUE(cell->isCheckboxEnabled());
+    QTest::mouseClick(table().viewport(), Qt::LeftButton, {}, box);
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests.at(0).at(0).value<QuadrantsView::ItemRequest>(), QuadrantsView::ItemRequest::ToggleCompletion);
+    EXPECT_EQ(requests.at(0).at(1).toInt(), 0);
+}
+
+} // namespace

@@ -88,6 +88,7 @@ public:
     void setUpTimeFilterWithPopUpButton(QComboBox* popUp) override;
     void unsetTimeFilterWithPopUpButton(QComboBox* popUp) override;
     void setQuickDelegatedToPopUpButton(QComboBox* popUp) override;
+    void setUpDelegatedToPopUpButton(QComboBox* popUp) override;
     void showAdvancedFilterQuickMenu(QWidget* sender) override;
     void showInFilterQuickMenu(QWidget* sender) override;
     void showSortQuickMenu(QWidget* sender) override;
@@ -169,6 +170,8 @@ private:
     void collaboratorsArrived(QList<User> users);
     void avatarsUpdated();
     void rebuildPeoplePopUps();
+    // The window's owner pop-up and the lists' own.
+    void rebuildQuickOwnerPopUps();
     void rebuildPeoplePopUp(QComboBox* popUp, Person person);
     void showNegations();
     // Loads the collaborators once when none are known yet.
@@ -183,6 +186,7 @@ private:
     AdvancedFilterView* m_view = nullptr; // owned by the popover
     QPointer<QLineEdit> m_searchField;
     QPointer<QComboBox> m_quickDelegatedToPopUp;
+    QList<QPointer<QComboBox>> m_listDelegatedToPopUps;
 
     unsigned m_premadeFilterState = 0;
     bool m_enabledCustomFilter = false;

@@ -58,7 +58,7 @@ void AdvancedFilterViewController::setDelegatedTo(const std::optional<User>& use
 {
     m_delegatedTo = user;
     rebuildPeoplePopUp(m_view->owner(), Person::Owner);
-    rebuildPeoplePopUp(m_quickDelegatedToPopUp, Person::QuickOwner);
+    rebuildQuickOwnerPopUps();
 }
 
 void AdvancedFilterViewController::setCreatedBy(const std::optional<User>& user)
@@ -129,10 +129,30 @@ void AdvancedFilterViewController::setQuickDelegatedToPopUpButton(QComboBox* pop
     rebuildPeoplePopUp(popUp, Person::QuickOwner);
 }
 
+void AdvancedFilterViewController::setUpDelegatedToPopUpButton(QComboBox* popUp)
+{
+    if (!popUp)
+        return;
+    m_listDelegatedToPopUps.removeAll(nullptr);
+    m_listDelegatedToPopUps.append(popUp);
+    connect(popUp, &QComboBox::activated, this, [this, popUp](int index) {
+        const QVariant user = popUp->itemData(index);
+        updateDelegatedTo(user.canConvert<User>() ? std::optional<User>(user.value<User>()) : std::nullopt);
+    });
+    rebuildPeoplePopUp(popUp, Person::QuickOwner);
+}
+
+void AdvancedFilterViewController::rebuildQuickOwnerPopUps()
+{
+    rebuildPeoplePopUp(m_quickDelegatedToPopUp, Person::QuickOwner);
+    for (const QPointer<QComboBox>& popUp : std::as_const(m_listDelegatedToPopUps))
+        rebuildPeoplePopUp(popUp, Person::QuickOwner);
+}
+
 void AdvancedFilterViewController::rebuildPeoplePopUps()
 {
     rebuildPeoplePopUp(m_view->owner(), Person::Owner);
-    rebuildPeoplePopUp(m_quickDelegatedToPopUp, Person::QuickOwner);
+    rebuildQuickOwnerPopUps();
     rebuildPeoplePopUp(m_view->creator(), Person::Creator);
     rebuildPeoplePopUp(m_view->completer(), Person::Completer);
 }

@@ -119,7 +119,7 @@ void ItemOwnerController::drawOwnerBorder(TODOItem* item)
 
 // ---- The delegation menu ----
 
-void ItemOwnerController::buildAssignMenu(QMenu* menu, TODOItem* item)
+void ItemOwnerController::buildMenuForDelegatingItem(QMenu* menu, TODOItem* item)
 {
     m_menus.buildMenuForDelegatingItem(menu, item,
                                        {[this](const QString& email) { contextMenuHelperChangeOwner(email); },
@@ -136,7 +136,7 @@ void ItemOwnerController::showMenuWithAllCollaborators(QWidget* sender)
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("delegationMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    buildAssignMenu(menu, item);
+    buildMenuForDelegatingItem(menu, item);
 
     const std::optional<User> me = m_account.signedInUser();
     const QString owner = item ? item->ownerUsername() : QString();

@@ -51,8 +51,8 @@ public:
 
     void drawOwnerBorder(TODOItem* item);
     void showMenuWithAllCollaborators(QWidget* sender);
-    // Fills the menu with the people the item can be assigned to; a choice assigns the selected items.
-    void buildAssignMenu(QMenu* menu, TODOItem* item);
+    // Fills the menu with the assignment entries for the item, their choices made here.
+    void buildMenuForDelegatingItem(QMenu* menu, TODOItem* item);
     // Pops the menu at the view's lower left corner, or its lower right one.
     void showMenu(QMenu* menu, QWidget* view, bool atRightEdge = false);
 

@@ -279,9 +279,9 @@ void ItemViewController::showMenuWithAllCollaborators(QWidget* anchor)
     m_ownerController->showMenuWithAllCollaborators(anchor);
 }
 
-void ItemViewController::buildAssignMenu(QMenu* menu, TODOItem* item)
+void ItemViewController::buildMenuForDelegatingItem(QMenu* menu, TODOItem* item)
 {
-    m_ownerController->buildAssignMenu(menu, item);
+    m_ownerController->buildMenuForDelegatingItem(menu, item);
 }
 
 void ItemViewController::showImagesWindow(QWidget* anchor)
@@ -404,6 +404,12 @@ void ItemViewController::addToAttentionNeeded()
         for (TODOItem* item : m_selection->selectedItems())
             m_services.addItemToAttentionNeededManually(item);
     Analytics::recordEvent(QStringLiteral("Add Item Attention Needed"));
+}
+
+void ItemViewController::showItemHistory()
+{
+    if (m_services.showItemHistory)
+        m_services.showItemHistory();
 }
 
 void ItemViewController::editingMacResourceURL()

@@ -91,6 +91,8 @@ public:
         std::function<void(ItemTag* tag)> filterByTag;
         std::function<void(const QString& email)> inviteUserEmailToCurrentProject;
         std::function<void()> showCollaboratorsManagementPage;
+        // The window's page of the selected item's changes on the server.
+        std::function<void()> showItemHistory;
         // The desktop's dialogs for the files editor.
         std::function<QWidget*()> mainWindow;
     };
@@ -102,7 +104,7 @@ public:
     QWidget* widget() override;
     void setRepresentedController(ArrayController* controller) override;
     void showMenuWithAllCollaborators(QWidget* anchor) override;
-    void buildAssignMenu(QMenu* menu, TODOItem* item) override;
+    void buildMenuForDelegatingItem(QMenu* menu, TODOItem* item) override;
     void showImagesWindow(QWidget* anchor) override;
     void openResourceURLForItem(TODOItem& item) override;
 
@@ -117,6 +119,7 @@ public:
     // Commands.
     void toggleStarForSelectedItems(bool starred);
     void addToAttentionNeeded();
+    void showItemHistory();
     void editingMacResourceURL();
     // Replaces a stored icon name that the program has no picture of by a similar one it has; true
     // when it did.

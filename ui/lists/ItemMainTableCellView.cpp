@@ -231,7 +231,8 @@ void ItemMainTableCellView::paintItem(QPainter& painter, const QStyleOptionViewI
     if (!at.checkboxTransparent && isOnlySelectedRow(option, index)) {
         QStyleOptionButton box;
         box.rect = at.checkbox.toRect();
-        box.state = QStyle::State_Enabled | (item.state() == 1 ? QStyle::State_On : QStyle::State_Off);
+        box.state = (isCheckboxEnabled() ? QStyle::State_Enabled : QStyle::State_None)
+                    | (item.state() == 1 ? QStyle::State_On : QStyle::State_Off);
         const QWidget* widget = option.widget;
         (widget ? widget->style() : QApplication::style())->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, &painter, widget);
     }
@@ -301,7 +302,8 @@ bool ItemMainTableCellView::editorEvent(QEvent* event, QAbstractItemModel* model
     const bool onCheckbox = at.checkbox.contains(point);
     if (press) {
         if (onCheckbox && isOnlySelectedRow(option, index)) {
-            m_pressedCheckbox = index;
+            if (isCheckboxEnabled())
+                m_pressedCheckbox = index;
             return true;
         }
         return QStyledItemDelegate::editorEvent(event, model, option, index);

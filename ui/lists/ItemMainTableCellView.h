@@ -6,6 +6,8 @@
 #include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 
+#include <functional>
+
 class TODOItem;
 
 // Draws the rows of the master list from the row's object (ArrayTableModel::ObjectRole). An item
@@ -49,6 +51,9 @@ public:
     bool isShowingNotes(const TODOItem& item) const;
     bool isShowingTags(const TODOItem& item) const;
     bool isShowingAvatar(const TODOItem& item) const;
+    // Whether the shown check box takes clicks; drawn dimmed when not. Always, unless told.
+    void setCheckboxEnabled(std::function<bool()> enabled) { m_checkboxEnabled = std::move(enabled); }
+    bool isCheckboxEnabled() const { return !m_checkboxEnabled || m_checkboxEnabled(); }
 
     Layout layout(const QRectF& cell, const TODOItem& item) const;
     // The title's font: struck through once the item is complete.
@@ -86,4 +91,5 @@ private:
     ItemCustomCell m_itemRow; // the quadrant row cell, whose pieces these rows share
     ProjectMainTableCellView m_projectRow;
     QPersistentModelIndex m_pressedCheckbox;
+    std::function<bool()> m_checkboxEnabled;
 };

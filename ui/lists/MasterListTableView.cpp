@@ -2,11 +2,14 @@
 
 #include "ui/lists/MasterListDataSource.h"
 #include "ui/lists/MasterListViewController.h"
+#include "model/TODOItem.h"
+#include "ui/main/ItemPanel.h"
 #include "ui/main/MainWindowController.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 
 MasterListTableView::MasterListTableView(MasterListViewController& controller, QWidget* parent)
@@ -82,7 +85,18 @@ void MasterListTableView::contextMenuEvent(QContextMenuEvent* event)
     MasterListDataSource& rows = m_controller.dataSource();
     if (isItemRow(row) && !rows.selectionIndexes().contains(row))
         rows.setSelectionIndex(row);
-    QTableView::contextMenuEvent(event);
+    // The assignment menu, for the one selected item; its choices are the item panel's.
+    const QList<int> selected = rows.selectionIndexes();
+    TODOItem* item = selected.size() == 1 ? dynamic_cast<TODOItem*>(rows.objectAt(selected.first())) : nullptr;
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("masterListAssignmentMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    m_controller.mainWindow().itemPanel().buildMenuForDelegatingItem(menu, item);
+    if (menu->isEmpty()) {
+        delete menu;
+        return;
+    }
+    menu->popup(event->globalPos());
 }
 
 bool MasterListTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)

@@ -118,6 +118,11 @@ void MasterListViewController::buildView()
     });
     bar->addWidget(modeLabel);
     bar->addWidget(m_optionsButton);
+    m_delegateButton = new QComboBox;
+    m_delegateButton->setObjectName(QStringLiteral("masterListOwnerPopUp"));
+    m_delegateButton->setAccessibleName(QStringLiteral("Filter by owner"));
+    mainWindow().itemFilter().setUpDelegatedToPopUpButton(m_delegateButton);
+    bar->addWidget(m_delegateButton);
     bar->addStretch();
     m_groupButton = new QCheckBox(QStringLiteral("Group by Project"));
     m_groupButton->setObjectName(QStringLiteral("masterListGroupButton"));
@@ -137,6 +142,11 @@ void MasterListViewController::buildView()
     ItemCustomCell::Sources cellSources;
     cellSources.defaults = &defaults;
     m_cell = new ItemMainTableCellView(cellSources, this);
+    // Items of a project whose contents are fetched on demand are not completed from here.
+    m_cell->setCheckboxEnabled([this] {
+        const TODOList* project = mainWindow().getSelectedProject();
+        return !(project && project->lazyFetch());
+    });
     m_table->setItemDelegate(m_cell);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);

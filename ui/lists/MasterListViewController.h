@@ -54,6 +54,8 @@ public:
     MasterListTableView* table() const { return m_table; }
     QComboBox* optionsButton() const { return m_optionsButton; }
     QCheckBox* groupButton() const { return m_groupButton; }
+    // The owner pop-up: the item filter's owner, chosen here.
+    QComboBox* delegateButton() const { return m_delegateButton; }
     MainWindowController& mainWindow() const { return *m_services.window; }
 
     // Shows a mode (above 7: "All Quadrants") and keeps it; nothing while the list is hidden.
@@ -93,6 +95,7 @@ private:
     MasterListTableView* m_table = nullptr;
     ItemMainTableCellView* m_cell = nullptr;
     QComboBox* m_optionsButton = nullptr;
+    QComboBox* m_delegateButton = nullptr;
     QCheckBox* m_groupButton = nullptr;
     QList<int> m_groupRows; // rows whose height is that of a header
 };

@@ -85,6 +85,8 @@ public:
     virtual void unsetTimeFilterWithPopUpButton(QComboBox* popUp) = 0;
     // The window's owner pop-up ("Just my Items", "Anybody", the collaborators).
     virtual void setQuickDelegatedToPopUpButton(QComboBox* popUp) = 0;
+    // A list's own owner pop-up (the master list's): the same people, choosing by updateDelegatedTo.
+    virtual void setUpDelegatedToPopUpButton(QComboBox* popUp) { Q_UNUSED(popUp); }
     // Menus popped up over a toolbar button: premade filters, followed items, sort modes.
     virtual void showAdvancedFilterQuickMenu(QWidget* sender) = 0;
     virtual void showInFilterQuickMenu(QWidget* sender) = 0;

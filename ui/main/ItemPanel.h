@@ -20,9 +20,9 @@ public:
     virtual void setRepresentedController(ArrayController* controller) = 0;
     // Opens the menu of every collaborator at `anchor`, to assign the selected items.
     virtual void showMenuWithAllCollaborators(QWidget* anchor) { Q_UNUSED(anchor); }
-    // Fills a list's assign menu for its one selected item with the people it can be assigned to;
-    // the panel carries out the choice. A panel that cannot assign leaves the menu empty.
-    virtual void buildAssignMenu(QMenu* menu, TODOItem* item)
+    // Fills a list's context menu with the assignment entries for `item` (none: no single item),
+    // whose choices the panel carries out on the selected items.
+    virtual void buildMenuForDelegatingItem(QMenu* menu, TODOItem* item)
     {
         Q_UNUSED(menu);
         Q_UNUSED(item);

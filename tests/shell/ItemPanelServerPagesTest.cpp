@@ -1,0 +1,180 @@
+// The item panel's links to the sync server, in the test's process with the whole program's wiring
+// and signed in to the fake sync server: the item's change history and the collaborators page open
+// in the account-page browser, and the owner menu's invitation reaches the server as a sharing
+// request for the item's project.
+#include "tests/shell/ProgramInProcess.h"
+#include "tests/ui_signin/MemoryKeychain.h"
+
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "shell/MainWindowWiring.h"
+#include "shell/WebBrowserWindowController.h"
+#include "sync/AccountManager.h"
+#include "sync/QXRestManager.h"
+#include "sync/SessionKeeper.h"
+#include "tests/fakeserver/FakeSyncServer.h"
+#include "ui/item/ItemOwnerController.h"
+#include "ui/item/ItemViewController.h"
+#include "ui/main/MainWindowController.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+#include <QWebEngineView>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kEmail = QStringLiteral("tester@example.com");
+const QString kGuest = QStringLiteral("guest@example.com");
+constexpr qint64 kLaunch = 2001;
+
+class ItemPanelServerPagesTest : public shelltest::ProgramInProcess
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        server.setUser(QJsonObject{{"email", kEmail}, {"full_name", "Tess Ter"}});
+        server.projects().seed({{"idd", kLaunch}, {"name", "Launch"}, {"state", 0}, {"creator_username", kEmail}});
+        server.collaboration().owners.insert(kLaunch, {kEmail});
+        UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), server.baseUrl().toString());
+        const QString session = server.createSession(kEmail);
+        keychain.entries.insert(SessionKeeper::sessionAccount(kEmail), session);
+        UserDefaults::standardUserDefaults().setValue(QXRestManager::kCurrentSessionIDKey,
+                                                      QXRestManager::sessionDigest(session));
+
+        QDir().mkpath(QFileInfo(storePath()).absolutePath());
+        MyDocument store(storePath());
+        ASSERT_TRUE(store.isOpen());
+        AccountManager account;
+        account.setMoc(store.managedObjectContext());
+        account.setUserWithEmail(kEmail);
+        TODOList* launch = store.newProject();
+        launch->setName(QStringLiteral("Launch"));
+        launch->setId_(kLaunch);
+        launch->setState(0);
+        launch->setCreatorUsername(kEmail);
+        store.newItemForProject(launch, QStringLiteral("Trip"), 0, 100)->setEdited_since(1);
+        ASSERT_TRUE(store.saveContext());
+        account.setMoc(nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (wiring && wiring->webBrowser())
+            wiring->webBrowser()->closeSheet();
+        ProgramInProcess::TearDown();
+        UserDefaults::standardUserDefaults().removeValue(QStringLiteral("sync_server_url"));
+        UserDefaults::standardUserDefaults().removeValue(QXRestManager::kCurrentSessionIDKey);
+    }
+
+    MainWindowController& startProgram()
+    {
+        stop();
+        store = std::make_unique<DocumentStoreOpener>();
+        delegate = std::make_unique<AppDelegate>(environment(), defaults, *store, alerts);
+        delegate->setQuitApplication([] {});
+        wiring = new MainWindowWiring(*delegate, alerts, keychain);
+        delegate->applicationWillFinishLaunching();
+        delegate->applicationDidFinishLaunching();
+        EXPECT_NE(wiring->window(), nullptr);
+        MainWindowController& window = *wiring->window();
+        window.resize(1400, 900);
+        if (!window.isShowingDetail())
+            window.toggleShowDetail();
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+        return window;
+    }
+
+    // The project's one item, selected and shown in the panel.
+    TODOItem* selectTheItem(MainWindowController& window)
+    {
+        TODOList* launch = TODOList::findWithID(kLaunch, document().managedObjectContext());
+        EXPECT_NE(launch, nullptr);
+        window.selectProject(launch);
+        const QList<TODOItem*> items = window.getAllTODOItemsForTODOList(launch);
+        EXPECT_EQ(items.size(), 1);
+        TODOItem* item = items.value(0);
+        window.selectItem(item);
+        EXPECT_EQ(panelOf(window).getItem(), item);
+        return item;
+    }
+
+    static ItemViewController& panelOf(MainWindowController& window)
+    {
+        auto* panel = dynamic_cast<ItemViewController*>(&window.itemPanel());
+        EXPECT_NE(panel, nullptr);
+        return *panel;
+    }
+
+    QString browserPath() const
+    {
+        WebBrowserWindowController* browser = wiring->webBrowser();
+        return browser ? browser->webView()->url().path() : QString();
+    }
+
+    fakeserver::FakeSyncServer server;
+    MemoryKeychain keychain;
+    MainWindowWiring* wiring = nullptr; // a child of the delegate
+};
+
+TEST_F(ItemPanelServerPagesTest, TheHistoryOfAnUnsyncedItemIsRefusedAndOfASyncedOneOpensItsChangesPage)
+{
+    MainWindowController& window = startProgram();
+    TODOItem* item = selectTheItem(window);
+    ASSERT_NE(item, nullptr);
+    // A new item is on this computer only until the next sync answers.
+    TODOItem* fresh = document().newItemForProject(item->list(), QStringLiteral("Fresh"), 0);
+    window.selectItem(fresh);
+    ASSERT_EQ(panelOf(window).getItem(), fresh);
+    ASSERT_LE(fresh->serverID(), 0);
+    panelOf(window).showItemHistory();
+    EXPECT_TRUE(alerts.messages().contains(QStringLiteral("Unsynced item")));
+    EXPECT_EQ(wiring->webBrowser(), nullptr);
+
+    window.selectItem(item);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return item->serverID() > 0; }, 20s));
+    panelOf(window).showItemHistory();
+    ASSERT_NE(wiring->webBrowser(), nullptr);
+    EXPECT_TRUE(wiring->webBrowser()->isVisible());
+    const QString expected = QStringLiteral("/chat/item_diff/%1").arg(item->serverID());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return browserPath() == expected; })) << browserPath().toStdString();
+}
+
+TEST_F(ItemPanelServerPagesTest, TheOwnerMenusCollaboratorsChoiceOpensTheCollaboratorsPage)
+{
+    MainWindowController& window = startProgram();
+    selectTheItem(window);
+    panelOf(window).ownerController()->contextMenuHelperShowCollaboratorsManagementPage();
+    ASSERT_NE(wiring->webBrowser(), nullptr);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return browserPath() == QLatin1String("/manage/edit_collaborators/"); }));
+}
+
+TEST_F(ItemPanelServerPagesTest, InvitingTheOwnerToTheProjectSendsASharingRequestAndSaysSo)
+{
+    MainWindowController& window = startProgram();
+    TODOItem* item = selectTheItem(window);
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return item->serverID() > 0; }, 20s));
+
+    // An owner that is no e-mail address is refused before anything is sent.
+    item->setOwnerUsername(QStringLiteral("not an address"));
+    panelOf(window).ownerController()->addItemOwnerToProject();
+    EXPECT_TRUE(alerts.messages().contains(QStringLiteral("Invalid account")));
+    EXPECT_EQ(server.sharingRequests().size(), 0);
+
+    item->setOwnerUsername(kGuest);
+    panelOf(window).ownerController()->addItemOwnerToProject();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.sharingRequests().size() == 1; }, 10s));
+    const QJsonObject request = server.sharingRequests().objects().first();
+    EXPECT_EQ(request.value(QStringLiteral("target_username")).toString(), kGuest);
+    EXPECT_TRUE(request.value(QStringLiteral("project")).toString().contains(QString::number(kLaunch)));
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return alerts.messages().contains(QStringLiteral("Successfully invited %1").arg(kGuest)); }));
+}
+
+} // namespace

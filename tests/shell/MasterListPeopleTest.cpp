@@ -1,0 +1,177 @@
+// The people of the master list, in the test's process with the whole program's wiring and signed
+// in to the fake sync server: its owner pop-up narrows the list to one owner's items, in step with
+// the window's own owner pop-up, and its context menu assigns the clicked item through the item
+// panel.
+#include "tests/shell/ProgramInProcess.h"
+#include "tests/ui_signin/MemoryKeychain.h"
+
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "shell/MainWindowWiring.h"
+#include "sync/AccountManager.h"
+#include "sync/QXRestManager.h"
+#include "sync/SessionKeeper.h"
+#include "tests/fakeserver/FakeSyncServer.h"
+#include "ui/lists/MasterListDataSource.h"
+#include "ui/lists/MasterListTableView.h"
+#include "ui/lists/MasterListViewController.h"
+#include "ui/main/ChoicesTableView.h"
+#include "ui/main/ChoicesTableViewController.h"
+#include "ui/main/MainWindowController.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QMenu>
+#include <QTest>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kEmail = QStringLiteral("tester@example.com");
+const QString kMate = QStringLiteral("mate@example.com");
+constexpr qint64 kLaunch = 2001;
+
+class MasterListPeopleTest : public shelltest::ProgramInProcess
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        server.setUser(QJsonObject{{"email", kEmail}, {"full_name", "Tess Ter"}});
+        server.projects().seed({{"idd", kLaunch}, {"name", "Launch"}, {"state", 0}, {"creator_username", kEmail}});
+        server.collaboration().owners.insert(kLaunch, {kEmail, kMate});
+        server.collaboration().collaborators.insert(kEmail, {kMate});
+        UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), server.baseUrl().toString());
+        const QString session = server.createSession(kEmail);
+        keychain.entries.insert(SessionKeeper::sessionAccount(kEmail), session);
+        UserDefaults::standardUserDefaults().setValue(QXRestManager::kCurrentSessionIDKey,
+                                                      QXRestManager::sessionDigest(session));
+
+        QDir().mkpath(QFileInfo(storePath()).absolutePath());
+        MyDocument store(storePath());
+        ASSERT_TRUE(store.isOpen());
+        AccountManager account;
+        account.setMoc(store.managedObjectContext());
+        account.setUserWithEmail(kEmail);
+        TODOList* launch = store.newProject();
+        launch->setName(QStringLiteral("Launch"));
+        launch->setId_(kLaunch);
+        launch->setState(0);
+        launch->setCreatorUsername(kEmail);
+        store.newItemForProject(launch, QStringLiteral("Mine"), 0, 100)->setOwnerUsername(kEmail);
+        store.newItemForProject(launch, QStringLiteral("Theirs"), 0, 200)->setOwnerUsername(kMate);
+        ASSERT_TRUE(store.saveContext());
+        account.setMoc(nullptr);
+    }
+
+    void TearDown() override
+    {
+        ProgramInProcess::TearDown();
+        UserDefaults::standardUserDefaults().removeValue(QStringLiteral("sync_server_url"));
+        UserDefaults::standardUserDefaults().removeValue(QXRestManager::kCurrentSessionIDKey);
+    }
+
+    // The program, showing the master list of the first quadrant.
+    MasterListViewController& startOnMasterList()
+    {
+        store = std::make_unique<DocumentStoreOpener>();
+        delegate = std::make_unique<AppDelegate>(environment(), defaults, *store, alerts);
+        delegate->setQuitApplication([] {});
+        wiring = new MainWindowWiring(*delegate, alerts, keychain);
+        delegate->applicationWillFinishLaunching();
+        delegate->applicationDidFinishLaunching();
+        MainWindowController& window = *wiring->window();
+        window.resize(1400, 900);
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+        ChoicesTableView* choices = window.choicesTableViewController().tableView();
+        QTest::mouseClick(choices->viewport(), Qt::LeftButton, {},
+                          choices->visualRect(choices->model()->index(MainWindowController::MasterListView, 0)).center());
+        EXPECT_TRUE(window.isShowingMasterList());
+        auto* masterList = qobject_cast<MasterListViewController*>(window.centreView(CentreSlot::MasterList));
+        EXPECT_NE(masterList, nullptr);
+        return *masterList;
+    }
+
+    static QStringList namesOf(const MasterListViewController& list)
+    {
+        QStringList shown;
+        for (ManagedObject* object : list.dataSource().arrangedObjects())
+            if (!MasterListDataSource::isProjectRow(object))
+                shown << static_cast<TODOItem*>(object)->name();
+        shown.sort();
+        return shown;
+    }
+
+    static int entryFor(const QComboBox& popUp, const QString& email)
+    {
+        for (int index = 0; index < popUp.count(); ++index)
+            if (popUp.itemData(index, Qt::ToolTipRole).toString() == email)
+                return index;
+        return -1;
+    }
+
+    static void choose(QComboBox& popUp, int index)
+    {
+        popUp.setCurrentIndex(index);
+        Q_EMIT popUp.activated(index);
+    }
+
+    fakeserver::FakeSyncServer server;
+    MemoryKeychain keychain;
+    MainWindowWiring* wiring = nullptr; // a child of the delegate
+};
+
+TEST_F(MasterListPeopleTest, TheOwnerPopUpShowsOneOwnersItemsAndAnybodyShowsThemAll)
+{
+    MasterListViewController& masterList = startOnMasterList();
+    QComboBox& popUp = *masterList.delegateButton();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return namesOf(masterList) == QStringList{"Mine", "Theirs"}; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return entryFor(popUp, kMate) >= 0; }, 10s)) << "the collaborators arrive";
+
+    choose(popUp, entryFor(popUp, kMate));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return namesOf(masterList) == QStringList{"Theirs"}; }));
+    auto* windowPopUp = wiring->window()->findChild<QComboBox*>(QStringLiteral("delegatedToPopUp"));
+    ASSERT_NE(windowPopUp, nullptr);
+    EXPECT_EQ(windowPopUp->currentText(), popUp.currentText()); // one owner for the whole window
+
+    choose(popUp, popUp.findText(QStringLiteral("Anybody")));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return namesOf(masterList) == QStringList{"Mine", "Theirs"}; }));
+}
+
+TEST_F(MasterListPeopleTest, TheContextMenuOfARowAssignsThatItemAlone)
+{
+    MasterListViewController& masterList = startOnMasterList();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return namesOf(masterList) == QStringList{"Mine", "Theirs"}; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return entryFor(*masterList.delegateButton(), kMate) >= 0; }, 10s));
+    MasterListTableView& table = *masterList.table();
+    const ArrayController::Objects& rows = masterList.dataSource().arrangedObjects();
+    int row = -1;
+    for (int index = 0; index < rows.size(); ++index)
+        if (!MasterListDataSource::isProjectRow(rows.at(index)) && static_cast<TODOItem*>(rows.at(index))->name() == "Mine")
+            row = index;
+    ASSERT_GE(row, 0);
+    auto* mine = static_cast<TODOItem*>(rows.at(row));
+
+    const QPoint at = table.visualRect(table.model()->index(row, 0)).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, table.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(table.viewport(), &click);
+    EXPECT_EQ(masterList.dataSource().selectionIndexes(), QList<int>{row});
+    auto* menu = table.findChild<QMenu*>(QStringLiteral("masterListAssignmentMenu"));
+    ASSERT_NE(menu, nullptr);
+    QAction* mate = nullptr;
+    for (QAction* entry : menu->actions())
+        if (entry->data().toString() == kMate)
+            mate = entry;
+    ASSERT_NE(mate, nullptr) << "the menu offers the project's members";
+    mate->trigger();
+    menu->close();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return mine->ownerUsername() == kMate; }));
+}
+
+} // namespace
