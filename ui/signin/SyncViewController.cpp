@@ -397,7 +397,11 @@ void SyncViewController::captureCredentialsThenLoad(const QUrl& target)
             self->keepSession();
         }
         self->m_allowedLoad = target;
-        self->m_page->load(target);
+        // The page moves on by itself, as it meant to. A load started from here races the web
+        // engine's winding-down of the refused move: now and then the new load is then reported
+        // failed without an error and its end never told, and the full sync never starts.
+        self->m_page->runJavaScript(
+            QStringLiteral("window.location.href = %1;").arg(scriptLiteral(target.toString(QUrl::FullyEncoded))));
     });
 }
 
