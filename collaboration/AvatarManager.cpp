@@ -60,7 +60,8 @@ ObjectContext* AvatarManager::mainThreadMOC() const
 void AvatarManager::checkCacheContext()
 {
     ObjectContext* context = mainThreadMOC();
-    if (m_cacheContext == context)
+    // A store that was closed took the cached avatars with it, also when no other store came.
+    if (m_cacheContext && m_cacheContext == context)
         return;
     m_memoryCached.clear();
     m_cacheContext = context;

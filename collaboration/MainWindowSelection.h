@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 class TODOItem;
 
 // What the collaboration layer asks of the main window: show what a clicked notification, an
@@ -11,8 +13,9 @@ class MainWindowSelection
 public:
     virtual ~MainWindowSelection() = default;
 
-    // Selects the item in its project or the inbox and shows it in the item panel.
-    virtual void selectItem(TODOItem* item) = 0;
+    // Selects the item in its project or the inbox and shows it in the item panel; false when it
+    // cannot be shown.
+    virtual bool selectItem(TODOItem* item) = 0;
     // Selects the item (fetching it from the server when the store lacks it).
     virtual void selectItemWithServerID(qint64 serverID) = 0;
     // Selects the project (fetching it from the server when the store lacks it).

@@ -184,15 +184,16 @@ std::shared_ptr<PersistentStore> PersistentStore::open(const QString& path, cons
         store.reset();
         // A store this call began to make and could not finish is no store: nothing of it stays.
         if (!existed)
-            for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
-                QFile::remove(path + suffix);
+            removeStoreFiles(path);
         return nullptr;
     };
     if (existed)
         mendPermissions(path);
+    else if (!createStoreFile(path, model, error, store->m_lastFault))
+        return failed();
     if (!store->openConnection(error))
         return failed();
-    if (existed) {
+    {
         // Until the file has passed, closing this connection must leave its write-ahead log as it is.
         sqlite3_db_config(store->m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         switch (store->checkIntegrity(error)) {
@@ -210,9 +211,9 @@ std::shared_ptr<PersistentStore> PersistentStore::open(const QString& path, cons
             store->m_outcome = OpenOutcome::ReplacedDamaged;
             break;
         }
-    } else {
-        store->m_outcome = OpenOutcome::Created;
     }
+    if (!existed)
+        store->m_outcome = OpenOutcome::Created;
     if (sqlite3_db_readonly(store->m_db, "main") == 1) {
         store->m_lastFault = StoreFault::ReadOnly;
         if (error)
@@ -224,6 +225,39 @@ std::shared_ptr<PersistentStore> PersistentStore::open(const QString& path, cons
         return failed();
     sqlite3_busy_timeout(store->m_db, kSaveBusyTimeoutMs);
     return store;
+}
+
+void PersistentStore::removeStoreFiles(const QString& path)
+{
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+        QFile::remove(path + suffix);
+}
+
+bool PersistentStore::createStoreFile(const QString& path, const ObjectModel& model, QString* error, StoreFault& fault)
+{
+    // A new store is made beside its place and moved there whole once its tables are written, so
+    // a file at the store's path always held a store: a start ended while making it leaves nothing
+    // there that a later start would take for a damaged store.
+    const QString making = path + QStringLiteral(".new");
+    removeStoreFiles(making);
+    bool made = false;
+    {
+        PersistentStore maker(making, model, false);
+        made = maker.openConnection(error) && (maker.configureConnection(), maker.prepareSchema(error));
+        if (!made)
+            fault = maker.m_lastFault;
+    } // closing the only connection writes the log into the file and removes the log
+    if (!made) {
+        removeStoreFiles(making);
+        return false;
+    }
+    if (!QFile::rename(making, path)) {
+        removeStoreFiles(making);
+        if (error)
+            *error = QStringLiteral("The new store could not be moved to %1").arg(path);
+        return false;
+    }
+    return true;
 }
 
 void PersistentStore::mendPermissions(const QString& path)

@@ -56,6 +56,8 @@ private:
     PersistentStore(QString path, const ObjectModel& model, bool readOnly);
     // Gives the store and the log and shared-memory files beside it the owner-only mode.
     static void mendPermissions(const QString& path);
+    static void removeStoreFiles(const QString& path);
+    static bool createStoreFile(const QString& path, const ObjectModel& model, QString* error, StoreFault& fault);
     bool openConnection(QString* error);
     void configureConnection();
     enum class Integrity { Sound, Damaged, Unreadable };

@@ -41,11 +41,36 @@ void UndoManager::push(std::vector<Group>& stack, Group group)
 
 void UndoManager::endGroup()
 {
+    if (m_groupingDepth > 0)
+        return;
     if (m_mode != Mode::Normal || m_open.empty())
         return;
     push(m_undoStack, std::move(m_open));
     m_open.clear();
     Q_EMIT changed();
+}
+
+void UndoManager::beginUndoGrouping()
+{
+    if (m_groupingDepth == 0)
+        endGroup();
+    ++m_groupingDepth;
+}
+
+void UndoManager::endUndoGrouping()
+{
+    if (m_groupingDepth == 0)
+        return;
+    if (--m_groupingDepth == 0)
+        endGroup();
+}
+
+void UndoManager::discardUndoGrouping()
+{
+    if (m_groupingDepth == 0)
+        return;
+    if (--m_groupingDepth == 0 && m_mode == Mode::Normal)
+        m_open.clear();
 }
 
 bool UndoManager::canUndo() const

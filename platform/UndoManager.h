@@ -30,7 +30,18 @@ public:
     bool isUndoRegistrationEnabled() const { return m_disabled == 0; }
 
     void registerUndo(Step step);
+    // Ends the open group; nothing while a grouping is open.
     void endGroup();
+    // A command whose changes span several change events (it makes an item, then fills and
+    // places it) opens a grouping around them: everything registered until the matching
+    // endUndoGrouping forms one undo step. Groupings nest: the outermost one decides. What was
+    // registered before a grouping began stays a step of its own.
+    void beginUndoGrouping();
+    void endUndoGrouping();
+    // Ends the outermost grouping and forgets what was registered in it (a command that came to
+    // nothing, so there is nothing to undo); inside a nested grouping it only ends that one.
+    void discardUndoGrouping();
+    bool isGrouping() const { return m_groupingDepth > 0; }
 
     bool canUndo() const;
     bool canRedo() const;
@@ -55,6 +66,29 @@ private:
     Mode m_mode = Mode::Normal;
     Group m_open;
     Group m_collecting; // steps registered while undoing or redoing
+    int m_groupingDepth = 0;
     std::vector<Group> m_undoStack;
     std::vector<Group> m_redoStack;
+};
+
+// One undo step for whatever is changed while it lives (a grouping of the undo manager, when there
+// is one).
+class UndoGrouping
+{
+public:
+    explicit UndoGrouping(UndoManager* manager) : m_manager(manager)
+    {
+        if (m_manager)
+            m_manager->beginUndoGrouping();
+    }
+    ~UndoGrouping()
+    {
+        if (m_manager)
+            m_manager->endUndoGrouping();
+    }
+    UndoGrouping(const UndoGrouping&) = delete;
+    UndoGrouping& operator=(const UndoGrouping&) = delete;
+
+private:
+    UndoManager* m_manager;
 };

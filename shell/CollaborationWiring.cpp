@@ -10,6 +10,7 @@
 #include "shell/AppDelegate.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
+#include "ui/main/MainWindowController.h"
 
 #include <QWidget>
 
@@ -49,6 +50,15 @@ CollaborationWiring::CollaborationWiring(AppDelegate& delegate) : QObject(&deleg
             collaboration.getCollaborators({}, {});
     };
     hooks.deleteCollaboration = [] { CollaborationManager::sharedInstance().deleteCollaboration(); };
+    // After every reconnection: invitations that came meanwhile, and the members of the shown project.
+    hooks.checkForSharingRequests = [] {
+        if (MainWindowController* window = MainWindowController::sharedInstance())
+            window->checkForSharingRequests();
+    };
+    hooks.reloadCollaboratorsForCurrentProject = [] {
+        if (MainWindowController* window = MainWindowController::sharedInstance())
+            window->reloadCollaboratorsForCurrentProject();
+    };
     QXRestManager::sharedInstance().setCollaborationHooks(hooks);
 
     connect(&delegate, &AppDelegate::storeOpened, this, [] {

@@ -5,7 +5,7 @@
 class AppDelegate;
 
 // Puts collaboration into the program: the REST client's collaboration hooks (start, collaborator
-// loads, sign-out) reach the collaboration manager, the account's company logo reaches its holder,
+// loads, sign-out) reach the collaboration manager and, after a reconnection, the main window, the account's company logo reaches its holder,
 // user records show the avatar manager's pictures, and once the store is open the notification
 // manager is made and hears every merge of the sync loops and of the full sync.
 class CollaborationWiring : public QObject

@@ -4,6 +4,7 @@
 #include "platform/widgets/ValueTransformerRegistry.h"
 #include "shell/AppDelegate.h"
 #include "sync/QXRestManager.h"
+#include "ui/lists/ProjectListValueTransformers.h"
 #include "ui/main/InterfaceValueTransformers.h"
 
 #include <QWidget>
@@ -21,6 +22,7 @@ std::shared_ptr<InterfaceValueTransformers::Sources>& sources()
         made->avatarForEmail = [](const QString& email) { return AvatarManager::sharedInstance().avatarForEmail(email); };
         made->avatarForMe = [] { return AvatarManager::sharedInstance().avatarForMe(); };
         InterfaceValueTransformers::registerAll(ValueTransformerRegistry::shared(), made);
+        ProjectListValueTransformers::registerAll(ValueTransformerRegistry::shared());
         return made;
     }();
     return shared;

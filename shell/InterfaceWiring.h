@@ -6,7 +6,7 @@ class AppDelegate;
 class MainWindowState;
 
 // Puts the shared interface parts into the program: the value transformers that views bind by
-// name, reading the sync client's online state, the avatar manager's pictures and, once it is
+// name (the shared ones and the project area's), reading the sync client's online state, the avatar manager's pictures and, once it is
 // there, the main window.
 class InterfaceWiring : public QObject
 {

@@ -1,22 +1,38 @@
 #include "shell/MainWindowWiring.h"
 
+#include "collaboration/AttentionNeededWindowController.h"
+#include "collaboration/AvatarManager.h"
 #include "collaboration/CapManager.h"
+#include "collaboration/CollaborationManager.h"
+#include "collaboration/PendingSharingRequestsViewController.h"
 #include "collaboration/QXNotificationManager.h"
+#include "model/Avatar.h"
 #include "model/MyDocument.h"
+#include "platform/CalendarStore.h"
+#include "platform/Clock.h"
 #include "platform/DockTile.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "shell/AppDelegate.h"
+#include "shell/DesktopCalendarSync.h"
+#include "shell/InterfaceWiring.h"
+#include "shell/SharingRequestsPopover.h"
 #include "shell/ShellDefaults.h"
 #include "shell/SignInCommands.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
+#include "ui/item/AdvancedFilterViewController.h"
+#include "ui/lists/QuadrantTables.h"
 #include "ui/main/MainWindowController.h"
 
+#include <QDebug>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QMenu>
 
 MainWindowWiring::MainWindowWiring(AppDelegate& delegate, AlertPresenter& alerts, Keychain& keychain)
-    : QObject(&delegate), m_delegate(delegate), m_alerts(alerts), m_keychain(keychain)
+    : QObject(&delegate), m_delegate(delegate), m_alerts(alerts), m_keychain(keychain),
+      m_openCalendarStore(&CalendarStore::openSystemStore)
 {
     MyDocument::Services& document = MyDocument::services();
     QPointer<MainWindowWiring> self(this);
@@ -40,7 +56,94 @@ MainWindowWiring::~MainWindowWiring()
 {
     MyDocument::services().shouldTerminate = {};
     MyDocument::services().askTerminate = {};
+    InterfaceWiring::setMainWindow(nullptr);
     delete m_window;
+}
+
+// Collaboration shows what its notifications and windows are about through the window, while it lives.
+void MainWindowWiring::connectCollaboration()
+{
+    MainWindowController* window = m_window;
+    QXNotificationManager& notifications = QXNotificationManager::sharedInstance();
+    AttentionNeededViewController& attention = AttentionNeededWindowController::sharedInstance().ctrl();
+    notifications.setMainWindow(window);
+    attention.setMainWindow(window);
+    if (auto* requests = qobject_cast<SharingRequestsPopover*>(&window->sharingRequests())) {
+        requests->panel().setMainWindow(window);
+        requests->panel().setNotificationManager(&notifications);
+    }
+    connect(window, &QObject::destroyed, &notifications, [&notifications, &attention] {
+        notifications.setMainWindow(nullptr);
+        attention.setMainWindow(nullptr);
+    });
+}
+
+MainWindowParts MainWindowWiring::parts()
+{
+    AppDelegate& delegate = m_delegate;
+    UserDefaults& defaults = delegate.defaults();
+    AlertPresenter& alerts = m_alerts;
+    MainWindowParts parts;
+    parts.quadrants = [&defaults](MainWindowController& window) {
+        QuadrantTables::Services tables;
+        tables.window = &window;
+        tables.userInProject = [](const QString& email, const TODOList* project) {
+            return CollaborationManager::sharedInstance().userEmailInProject(email, project);
+        };
+        tables.userInvitedToProject = [](const QString& email, const TODOList* project) {
+            return CollaborationManager::sharedInstance().userEmailInvitedToProject(email, project);
+        };
+        tables.emailInDomain = defaults.stringValue(ShellDefaults::kEmailInDomain);
+        return new QuadrantTables(tables);
+    };
+    parts.makeSyncSheet = [this](MainWindowController& window) {
+        m_signIn = new SignInCommands(window, m_alerts, m_keychain);
+        m_delegate.setSignOut([signIn = m_signIn](std::function<void()> done) { signIn->signOut(std::move(done)); });
+    };
+    parts.itemFilter = [&defaults, &alerts](MainWindowController& window) {
+        AdvancedFilterViewController::Services filter;
+        filter.defaults = &defaults;
+        filter.context = window.managedObjectContext();
+        filter.scheduler = &Scheduler::system();
+        filter.clock = &Clock::system();
+        filter.alerts = &alerts;
+        filter.signedInUser = [] { return AccountManager::sharedInstance().signedInUser(); };
+        // Nothing is asked of the server before the session is back: the load that follows every
+        // connection announces the collaborators, and the filter reloads them then.
+        filter.collaborators = [](std::function<void(const QList<User>&)> fresh) {
+            CollaborationManager& collaboration = CollaborationManager::sharedInstance();
+            if (!QXRestManager::sharedInstance().isOnline())
+                return collaboration.getCachedCollaborators();
+            return collaboration.getCollaborators([fresh = std::move(fresh)](const QList<User>& users) { fresh(users); },
+                                                  {}, false);
+        };
+        filter.avatarImage = [](const QString& email) {
+            const Avatar* avatar = AvatarManager::sharedInstance().cachedAvatarForEmail(email);
+            return avatar ? avatar->smallImage() : QImage();
+        };
+        return new AdvancedFilterViewController(filter);
+    };
+    parts.sharingRequests = [&alerts](MainWindowController&) {
+        return new SharingRequestsPopover(CollaborationManager::sharedInstance(), QXRestManager::sharedInstance(), alerts);
+    };
+    // The links between items and events are kept beside the store.
+    parts.calendarSync = [this, &delegate, &defaults](MainWindowController& window) {
+        DesktopCalendarSync::Services calendar;
+        calendar.document = window.myDocument();
+        calendar.defaults = &defaults;
+        calendar.alerts = &m_alerts;
+        calendar.rest = &QXRestManager::sharedInstance();
+        calendar.scheduler = &Scheduler::system();
+        calendar.terminating = [&delegate] { return delegate.terminating(); };
+        calendar.linksFile =
+            QFileInfo(delegate.storeFiles().pathForDataFile()).absolutePath() + QStringLiteral("/calendar_links.json");
+        QString unavailable;
+        std::unique_ptr<CalendarStore> store = m_openCalendarStore(&unavailable);
+        if (!store)
+            qInfo().noquote() << QStringLiteral("Calendar sync is unavailable: %1").arg(unavailable);
+        return new DesktopCalendarSync(window, calendar, std::move(store), unavailable);
+    };
+    return parts;
 }
 
 MainWindowController* MainWindowWiring::window() const
@@ -75,14 +178,14 @@ void MainWindowWiring::storeOpened(bool newlyCreated)
         return defaults.boolValue(QXNotificationManager::kAskedDownloadHelpListKey);
     };
     services.supportEmail = defaults.stringValue(ShellDefaults::kSupportEmail);
+    services.showApplication = [&delegate] { delegate.makeDock(); };
+    services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    services.showAttentionNeeded = [] { AttentionNeededWindowController::sharedInstance().show(); };
 
-    MainWindowParts parts;
-    parts.makeSyncSheet = [this](MainWindowController& window) {
-        m_signIn = new SignInCommands(window, m_alerts, m_keychain);
-        m_delegate.setSignOut([signIn = m_signIn](std::function<void()> done) { signIn->signOut(std::move(done)); });
-    };
-
-    m_window = MainWindowController::create(services, parts);
+    m_window = MainWindowController::create(services, parts());
+    InterfaceWiring::setMainWindow(m_window);
+    connect(m_window, &QObject::destroyed, this, [] { InterfaceWiring::setMainWindow(nullptr); });
+    connectCollaboration();
     addShellCommands();
     delegate.setMainWindow(m_window);
     m_window->show();

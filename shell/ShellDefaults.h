@@ -26,6 +26,8 @@ inline const QString kFacebookPageAddress = QStringLiteral("kFacebookPageAddress
 inline const QString kTwitterPageAddress = QStringLiteral("kTwitterPageAddress");
 inline const QString kBrowserExtensionAddress = QStringLiteral("kBrowserExtensionAddress");
 inline const QString kAskChromeExtension = QStringLiteral("ASK_CHROME_EXTENSION");
+// The mail domain of the quadrants' e-mail-in addresses.
+inline const QString kEmailInDomain = QStringLiteral("kEmailInDomain");
 // The session value registered by the sync engine; never exported, removed by a reset.
 inline const QString kCurrentSessionID = QStringLiteral("_currentSessionID");
 

@@ -10,7 +10,9 @@
 #include "sync/QXRestManager.h"
 #include "sync/SessionKeeper.h"
 #include "sync/SyncController.h"
+#include "ui/main/CalendarSync.h"
 #include "ui/main/MainWindowController.h"
+#include "ui/main/NavigationController.h"
 #include "ui/signin/SyncViewController.h"
 
 #include <QDebug>
@@ -43,6 +45,8 @@ SignInCommands::SignInCommands(MainWindowController& window, AlertPresenter& ale
     };
     m_sheet->setAlertPresenter(presenter);
     FileManager::shared().setAlertPresenter(presenter);
+    // The errors the model's helpers report (the members panel's among them) are shown too.
+    Utils::setAlertPresenter(presenter);
 
     // The window hears how full syncs end and shows the sheet's progress.
     QPointer<MainWindowController> owned(&window);
@@ -67,7 +71,20 @@ SignInCommands::SignInCommands(MainWindowController& window, AlertPresenter& ale
         if (owned)
             owned->showGrayOverlay();
     };
-    owner.removeAllNotifications = &CollaborationWiring::signedOut;
+    // Signing out forgets what belonged to the user on this side: the history, the calendar
+    // couples, the notifications; the filters start cleared.
+    owner.removeAllNotifications = [owned] {
+        if (owned) {
+            owned->navigationController().clear();
+            if (owned->calendarSync())
+                owned->calendarSync()->cleanSynchronisation();
+        }
+        CollaborationWiring::signedOut();
+    };
+    owner.clearFilters = [owned] {
+        if (owned)
+            owned->clearFilters();
+    };
     m_sheet->setOwner(owner);
 
     QAction* signInAction = window.accountMenu()->addAction(tr("Sign In…"), this, [this] { m_sheet->sync(); });
@@ -87,7 +104,10 @@ SignInCommands::SignInCommands(MainWindowController& window, AlertPresenter& ale
     });
 }
 
-SignInCommands::~SignInCommands() = default;
+SignInCommands::~SignInCommands()
+{
+    Utils::setAlertPresenter({});
+}
 
 void SignInCommands::storeOpened(bool newlyCreated)
 {

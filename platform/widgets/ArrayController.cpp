@@ -153,12 +153,18 @@ void ArrayController::setContent(const Objects& objects, const Predicate& filter
     setContent(objects);
 }
 
-void ArrayController::setFetchRequest(ObjectContext* context, const FetchRequest& request)
+void ArrayController::setFetchRequest(ObjectContext* context, const FetchRequest& request, const std::optional<Objects>& fetched)
 {
     m_fetching = context != nullptr;
     m_fetchRequest = request;
     watch(context);
-    rearrangeObjects();
+    if (!fetched || !m_fetching) {
+        rearrangeObjects();
+        return;
+    }
+    m_content = *fetched;
+    m_sortedValid = false;
+    arrange();
 }
 
 void ArrayController::fetch()
@@ -411,6 +417,10 @@ void ArrayController::sortObjects(Objects& objects, const QList<SortDescriptor>&
         }
         return compareKeys(column.keys[a], column.keys[b]);
     };
+    if (columns.size() == 1 && columns.front().kind == KeyColumn::Kind::Integers) {
+        sortByOneWholeNumber(objects, columns.front().integers, columns.front().present, columns.front().sort->ascending);
+        return;
+    }
     std::vector<size_t> order(n);
     std::iota(order.begin(), order.end(), size_t(0));
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
@@ -425,6 +435,32 @@ void ArrayController::sortObjects(Objects& objects, const QList<SortDescriptor>&
     sorted.reserve(qsizetype(n));
     for (size_t i : order)
         sorted.append(objects.at(qsizetype(i)));
+    objects = std::move(sorted);
+}
+
+void ArrayController::sortByOneWholeNumber(Objects& objects, const std::vector<qint64>& keys,
+                                           const std::vector<quint8>& present, bool ascending)
+{
+    // The usual order (the manual index): the keys are sorted together with their positions, so
+    // comparing never leaves the array for the objects.
+    struct Keyed
+    {
+        quint8 present;
+        qint64 key;
+        quint32 position;
+    };
+    std::vector<Keyed> keyed(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        keyed[i] = Keyed{present[i], keys[i], quint32(i)};
+    std::stable_sort(keyed.begin(), keyed.end(), [ascending](const Keyed& a, const Keyed& b) {
+        // Absent values first, as the store sorts them.
+        const int order = a.present != b.present ? int(a.present) - int(b.present) : sign(a.key, b.key);
+        return ascending ? order < 0 : order > 0;
+    });
+    Objects sorted;
+    sorted.reserve(objects.size());
+    for (const Keyed& entry : keyed)
+        sorted.append(objects.at(qsizetype(entry.position)));
     objects = std::move(sorted);
 }
 

@@ -7,6 +7,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include <optional>
+#include <vector>
+
 class ManagedObject;
 class ObjectContext;
 struct ObjectChanges;
@@ -37,8 +40,10 @@ public:
     void setContent(const Objects& objects);
     // Replaces the content and the filter together, arranging once.
     void setContent(const Objects& objects, const Predicate& filterPredicate);
-    // Fetches the content from `context` from now on and arranges it at once.
-    void setFetchRequest(ObjectContext* context, const FetchRequest& request);
+    // Fetches the content from `context` from now on and arranges it at once. A caller that has just
+    // fetched what the request gives (several lists filled from one pass over the store) hands that
+    // in as `fetched`, which is then the content until the next rearrangement.
+    void setFetchRequest(ObjectContext* context, const FetchRequest& request, const std::optional<Objects>& fetched = {});
     // Fetches the content anew and arranges it (the content given by setContent is kept).
     void fetch();
 
@@ -98,6 +103,8 @@ private:
 
     void arrange();
     void replaceArranged(Objects arranged);
+    static void sortByOneWholeNumber(Objects& objects, const std::vector<qint64>& keys, const std::vector<quint8>& present,
+                                     bool ascending);
     void removeArrangedAt(int arrangedIndex);
     void watch(ObjectContext* context);
     void followContext(const ObjectChanges& changes);

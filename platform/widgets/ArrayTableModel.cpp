@@ -6,6 +6,8 @@
 
 #include <QItemSelectionModel>
 
+#include <algorithm>
+
 ArrayTableModel::ArrayTableModel(ArrayController& controller, QObject* parent)
     : QAbstractTableModel(parent), m_controller(controller), m_selectionModel(new QItemSelectionModel(this, this))
 {
@@ -52,8 +54,7 @@ void ArrayTableModel::addColumn(Column column)
 void ArrayTableModel::followChanges(const ObjectContext& context)
 {
     connect(&context, &ObjectContext::objectsDidChange, this, [this](const ObjectChanges& changes) {
-        if (!changes.updated.isEmpty())
-            refreshRows();
+        refreshObjects(changes.updated);
     });
 }
 
@@ -108,6 +109,33 @@ void ArrayTableModel::refreshRows()
 {
     if (m_controller.count() > 0 && !m_columns.isEmpty())
         Q_EMIT dataChanged(index(0, 0), index(m_controller.count() - 1, int(m_columns.size()) - 1));
+}
+
+void ArrayTableModel::refreshObjects(const QSet<ManagedObject*>& objects)
+{
+    if (objects.isEmpty() || m_columns.isEmpty())
+        return;
+    QList<int> rows;
+    if (objects.size() <= kObjectsLookedUpOneByOne) {
+        for (const ManagedObject* object : objects)
+            if (const int row = m_controller.indexOf(object); row >= 0)
+                rows.append(row);
+        std::sort(rows.begin(), rows.end());
+    } else {
+        const ArrayController::Objects& arranged = m_controller.arrangedObjects();
+        for (int row = 0; row < arranged.size(); ++row)
+            if (objects.contains(arranged.at(row)))
+                rows.append(row);
+    }
+    // Runs of consecutive rows are one change each.
+    const int lastColumn = int(m_columns.size()) - 1;
+    for (qsizetype i = 0; i < rows.size();) {
+        qsizetype j = i;
+        while (j + 1 < rows.size() && rows.at(j + 1) == rows.at(j) + 1)
+            ++j;
+        Q_EMIT dataChanged(index(rows.at(i), 0), index(rows.at(j), lastColumn));
+        i = j + 1;
+    }
 }
 
 void ArrayTableModel::showControllerSelection()

@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QList>
+#include <QSet>
 
 #include <functional>
 
@@ -39,8 +40,12 @@ public:
     void addColumn(Column column);
     // Give this to the view (QAbstractItemView::setSelectionModel).
     QItemSelectionModel* selectionModel() const { return m_selectionModel; }
-    // Repaints every row when objects of the context were changed (once per change event).
+    // Repaints the rows of the objects of the context that changed, once per change event: one
+    // edited object repaints its own row and nothing else.
     void followChanges(const ObjectContext& context);
+    // Tells the views that the rows of these objects may show other values now (objects that are
+    // not arranged are passed over).
+    void refreshObjects(const QSet<ManagedObject*>& objects);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -54,6 +59,9 @@ public Q_SLOTS:
     void refreshRows();
 
 private:
+    // Up to this many changed objects are looked up row by row; more are found in one pass.
+    static constexpr int kObjectsLookedUpOneByOne = 8;
+
     void showControllerSelection();
     void takeViewSelection();
 

@@ -27,11 +27,12 @@ public:
 class MainWindowWithItemPanel : public RecordingMainWindow
 {
 public:
-    void selectItem(TODOItem* item) override
+    bool selectItem(TODOItem* item) override
     {
         RecordingMainWindow::selectItem(item);
         if (manager && item->attentionNeededState() != 1)
             manager->removeAllNotificationsForItem(item);
+        return true;
     }
 
     QXNotificationManager* manager = nullptr;

@@ -63,6 +63,16 @@ TEST_F(AvatarsTest, EmptyTextsAndTextsThatAreNoEmailGetNoAvatarAndStoreNothing)
     EXPECT_EQ(storedAvatars(), 0);
 }
 
+TEST_F(AvatarsTest, AClosedStoreTakesItsCachedAvatarsWithIt)
+{
+    ASSERT_NE(downloaded(kBob), nullptr);
+    ASSERT_NE(avatars->cachedAvatarForEmail(kBob), nullptr);
+    document.reset();
+    context = nullptr;
+    EXPECT_EQ(avatars->cachedAvatarForEmail(kBob), nullptr);
+    EXPECT_EQ(avatars->avatarForEmail(kBob), nullptr);
+}
+
 TEST_F(AvatarsTest, ANewAvatarShowsTheSandClockUntilItsOneDownloadBringsThePicture)
 {
     context->undoManager()->removeAllActions();

@@ -37,7 +37,11 @@ inline void PrintTo(const QStringList& texts, std::ostream* out)
 class RecordingMainWindow : public MainWindowSelection
 {
 public:
-    void selectItem(TODOItem* item) override { calls.append(QStringLiteral("show %1").arg(item->name())); }
+    bool selectItem(TODOItem* item) override
+    {
+        calls.append(QStringLiteral("show %1").arg(item->name()));
+        return true;
+    }
     void selectItemWithServerID(qint64 serverID) override { calls.append(QStringLiteral("item %1").arg(serverID)); }
     void selectProjectWithID(qint64 projectID) override { calls.append(QStringLiteral("project %1").arg(projectID)); }
     void showAttentionNeeded() override { calls.append(QStringLiteral("attention needed")); }

@@ -2,6 +2,7 @@
 
 #include "tests/fakeserver/CollectionReplies.h"
 
+#include <QJsonArray>
 #include <QRegularExpression>
 
 namespace fakeserver {
@@ -163,6 +164,7 @@ FakeReply FileStoreHandler::upload(const FakeRequest& request)
     file.forcedOverwriteItemURL = partNamed(*parts, QStringLiteral("forceOverwriteItemURL")) != nullptr;
     m_state.files.files.insert(file.id, file);
     addUsedBytes(request.sessionEmail, size - freed);
+    listFilesOfItem(itemUri);
     return FakeReply::json(201, fileObject(file));
 }
 
@@ -173,15 +175,32 @@ FakeReply FileStoreHandler::rename(const FakeRequest& request, FakeStoredFile& f
         return FakeReply::error(400, QStringLiteral("a rename needs {\"filename\": name}"));
     file.filename = name;
     file.timestamp = qint64(m_state.clock.now());
+    listFilesOfItem(file.itemUri);
     return FakeReply::json(200, fileObject(file));
 }
 
 FakeReply FileStoreHandler::remove(const FakeRequest& request, FakeStoredFile& file)
 {
     const qint64 size = file.content.size();
+    const QString itemUri = file.itemUri;
     m_state.files.files.remove(file.id);
     addUsedBytes(request.sessionEmail, -size);
+    listFilesOfItem(itemUri);
     return FakeReply::empty(204);
+}
+
+void FileStoreHandler::listFilesOfItem(const QString& itemUri)
+{
+    const std::optional<qint64> id = CollectionReplies::idFromSegment(itemUri.split(QLatin1Char('/'), Qt::SkipEmptyParts).value(3));
+    std::optional<QJsonObject> item = id ? m_state.items.find(*id) : std::nullopt;
+    if (!item)
+        return;
+    QJsonArray files;
+    for (const FakeStoredFile& file : std::as_const(m_state.files.files))
+        if (file.itemUri == itemUri)
+            files.append(fileObject(file));
+    item->insert(QStringLiteral("files"), files);
+    m_state.items.seed(*item); // stored as it is now, version kept
 }
 
 void FileStoreHandler::addUsedBytes(const QString& email, qint64 delta)

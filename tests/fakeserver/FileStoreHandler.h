@@ -15,7 +15,8 @@ namespace fakeserver {
 //   "Content-Disposition" header.
 // - DELETE "file/<id>/": 204. POST "file/<id>/rename/" with {"filename": name}: 200 with the object.
 // The file object: {"id", "filename", "item", "owner", "resource_uri", "size", "timestamp", "url"}.
-// Items themselves are not changed.
+// An item lists the objects of its files under "files", as the real server's item resource does;
+// each upload, rename and deletion renews that list (the item's version stays).
 class FileStoreHandler : public ResourceHandler
 {
 public:
@@ -29,6 +30,8 @@ private:
     FakeReply upload(const FakeRequest& request);
     FakeReply rename(const FakeRequest& request, FakeStoredFile& file);
     FakeReply remove(const FakeRequest& request, FakeStoredFile& file);
+    // Renews the "files" of the item with that resource URI.
+    void listFilesOfItem(const QString& itemUri);
     // Adds `delta` bytes to the user's "used_upload_size" (never below 0).
     void addUsedBytes(const QString& email, qint64 delta);
 

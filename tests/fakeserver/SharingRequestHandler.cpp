@@ -113,7 +113,10 @@ FakeReply SharingRequestHandler::answer(const FakeRequest& request, qint64 id)
     if (status != QLatin1String("accepted") && status != QLatin1String("rejected"))
         return FakeReply::error(400, QStringLiteral("a sharing request is answered with accepted or rejected"));
     const QString targetEmail = sharing->value(kTargetUsername).toString();
-    if (request.sessionEmail != targetEmail)
+    // The person who invited may withdraw the invitation, which refuses it.
+    const bool withdrawal = status == QLatin1String("rejected")
+                            && request.sessionEmail == sharing->value(QStringLiteral("source_username")).toString();
+    if (request.sessionEmail != targetEmail && !withdrawal)
         return FakeReply::error(403, QStringLiteral("only the invited person answers an invitation"));
     if (sharing->value(kStatus).toString() != QLatin1String("init"))
         return FakeReply::error(409, QStringLiteral("the invitation was answered already"));

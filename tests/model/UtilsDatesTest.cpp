@@ -1,4 +1,5 @@
 #include "model/Utils.h"
+#include "tests/support/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
@@ -7,25 +8,6 @@
 #include <ctime>
 
 namespace {
-
-// Switches the process's local time zone for the life of the object.
-class ScopedTimeZone
-{
-public:
-    explicit ScopedTimeZone(const char* zone) : m_previous(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        qputenv("TZ", m_previous);
-        tzset();
-    }
-
-private:
-    QByteArray m_previous;
-};
 
 QDateTime local(int year, int month, int day, int hour, int minute, int second = 0)
 {

@@ -344,6 +344,78 @@ TEST_P(StoreChanges, EditsOfOneTurnAreOneUndoStep)
     EXPECT_FALSE(undo->canRedo());
 }
 
+// A grouping makes one step of edits that span several change events; a discarded grouping
+// leaves no step behind, and what came before it stays a step of its own.
+TEST_P(StoreChanges, AGroupingIsOneUndoStepAcrossChangeEvents)
+{
+    buildScene();
+    settle();
+    auto* a1 = named<Task>(QStringLiteral("a1"));
+    UndoManager* undo = context->undoManager();
+    a1->setRank(2); // announced with the grouping's first event, but a step of its own
+    {
+        UndoGrouping command(undo);
+        auto* task = insert<Task>(QStringLiteral("added"));
+        context->processPendingChanges();
+        {
+            UndoGrouping nested(undo);
+            task->setProject(named<Project>(QStringLiteral("alpha")));
+            context->processPendingChanges();
+        }
+        task->setRank(7);
+        testsupport::spinEventLoop();
+        EXPECT_TRUE(undo->isGrouping());
+    }
+    EXPECT_FALSE(undo->isGrouping());
+    undo->undo();
+    EXPECT_TRUE(named<Task>(QStringLiteral("added")) == nullptr);
+    EXPECT_EQ(a1->rank(), 2);
+    undo->redo();
+    EXPECT_EQ(named<Task>(QStringLiteral("added"))->rank(), 7);
+
+    // A command that makes an object and then takes it away again leaves nothing to undo.
+    undo->beginUndoGrouping();
+    insert<Task>(QStringLiteral("abandoned"));
+    context->processPendingChanges();
+    context->deleteObject(named<Task>(QStringLiteral("abandoned")));
+    context->processPendingChanges();
+    undo->discardUndoGrouping();
+    EXPECT_FALSE(undo->isGrouping());
+    undo->undo();
+    EXPECT_TRUE(named<Task>(QStringLiteral("abandoned")) == nullptr);
+    EXPECT_TRUE(named<Task>(QStringLiteral("added")) == nullptr);
+    EXPECT_EQ(a1->rank(), 2);
+}
+
+// An edit made after a grouping has ended is a step of its own.
+TEST_P(StoreChanges, AGroupingSpansChangeEventsAsOneUndoStep)
+{
+    buildScene();
+    settle();
+    auto* a1 = named<Task>(QStringLiteral("a1"));
+    UndoManager* undo = context->undoManager();
+    undo->beginUndoGrouping();
+    a1->setName(QStringLiteral("one"));
+    context->processPendingChanges();
+    undo->beginUndoGrouping(); // nested
+    insert<Task>(QStringLiteral("imported"))->setProject(named<Project>(QStringLiteral("alpha")));
+    context->processPendingChanges();
+    undo->endUndoGrouping();
+    a1->setRank(7);
+    testsupport::spinEventLoop();
+    undo->endUndoGrouping();
+    a1->setName(QStringLiteral("after"));
+    context->processPendingChanges();
+
+    undo->undo();
+    EXPECT_EQ(a1->name(), QStringLiteral("one")) << "the edit after the grouping is a step of its own";
+    undo->undo();
+    EXPECT_EQ(a1->name(), QStringLiteral("a1"));
+    EXPECT_EQ(a1->rank(), 1);
+    EXPECT_EQ(named<Task>(QStringLiteral("imported")), nullptr);
+    EXPECT_FALSE(undo->canUndo());
+}
+
 TEST_P(StoreChanges, LifeHooksRunAtTheirMoments)
 {
     buildScene();

@@ -1,20 +1,41 @@
-// A first start as a user meets it, in the test's process with the whole program's wiring: an
-// empty store, the main window with its panels and "My Project" selected; the user resizes the
-// window and moves the split, quits and starts again: the layout is as it was left, and no second
-// project is made. A picture of the window is kept in the build folder's test-artifacts.
+// The main window as a user meets it, in the test's process with the whole program's wiring.
+// A first start: an empty store, the main window with its panels and "My Project" selected; the
+// user resizes the window and moves the split, quits and starts again: the layout is as it was
+// left, and no second project is made.
+// Getting around, signed in to the fake sync server: the views and projects chosen with the
+// keyboard, back and forward through the history, a side panel closed and opened again, a search
+// and a premade filter from the filter popover, then cleared; a project a notification names is
+// fetched from the server; after a restart the project, view and filter are the ones kept.
+// Pictures of the window are kept in the build folder's test-artifacts.
 #include "tests/shell/ProgramInProcess.h"
 #include "tests/ui_signin/MemoryKeychain.h"
 
+#include "collaboration/QXNotificationManager.h"
+#include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "platform/ObjectContext.h"
+#include "platform/widgets/Popover.h"
 #include "shell/MainWindowWiring.h"
+#include "sync/AccountManager.h"
+#include "sync/QXRestManager.h"
+#include "sync/SessionKeeper.h"
+#include "tests/fakeserver/FakeSyncServer.h"
+#include "ui/item/AdvancedFilterView.h"
+#include "ui/item/AdvancedFilterViewController.h"
+#include "ui/main/ChoicesTableView.h"
+#include "ui/main/ChoicesTableViewController.h"
 #include "ui/main/MainSplitView.h"
 #include "ui/main/MainWindowController.h"
+#include "ui/main/NavigationController.h"
+#include "ui/main/ProjectListView.h"
+#include "ui/main/QXSearchField.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QMouseEvent>
 #include <QSplitterHandle>
+#include <QTest>
 
 namespace {
 
@@ -70,6 +91,13 @@ protected:
         QApplication::sendEvent(handle, &release);
     }
 
+    static void savePicture(QWidget& window, const QString& name)
+    {
+        const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+        QDir().mkpath(artifacts);
+        EXPECT_TRUE(window.grab().save(artifacts + QLatin1Char('/') + name));
+    }
+
     MemoryKeychain keychain;
     MainWindowWiring* wiring = nullptr; // a child of the delegate
 };
@@ -103,9 +131,185 @@ TEST_F(MainWindowJourneyTest, AFirstStartShowsMyProjectAndTheLayoutTheUserLeftCo
     EXPECT_EQ(again.getSelectedProject(), projects().first());
 
     testsupport::spinEventLoop(std::chrono::milliseconds(300)); // the inspector follows the selection
+    savePicture(again, QStringLiteral("main-window-journey.png"));
+}
+
+// Signed in to the fake sync server, on a store that holds three projects and two inbox items.
+class NavigationJourneyTest : public MainWindowJourneyTest
+{
+protected:
+    static inline const QString kEmail = QStringLiteral("tester@example.com");
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), server.baseUrl().toString());
+        const QString session = server.createSession(kEmail);
+        keychain.entries.insert(SessionKeeper::sessionAccount(kEmail), session);
+        UserDefaults::standardUserDefaults().setValue(QXRestManager::kCurrentSessionIDKey,
+                                                      QXRestManager::sessionDigest(session));
+        QDir().mkpath(QFileInfo(storePath()).absolutePath());
+        MyDocument store(storePath());
+        ASSERT_TRUE(store.isOpen());
+        AccountManager account;
+        account.setMoc(store.managedObjectContext());
+        account.setUserWithEmail(kEmail);
+        int index = 30;
+        for (const char* name : {"Alpha", "Bravo", "Charlie"}) {
+            TODOList* project = store.newProject();
+            project->setName(QString::fromLatin1(name));
+            project->setState(0);
+            project->setIndex(index -= 10);
+        }
+        store.newItemForProject(nullptr, QStringLiteral("buy milk"));
+        store.newItemForProject(nullptr, QStringLiteral("call Bob"));
+        ASSERT_TRUE(store.saveContext());
+        account.setMoc(nullptr);
+    }
+    void TearDown() override
+    {
+        MainWindowJourneyTest::TearDown();
+        UserDefaults::standardUserDefaults().removeValue(QXRestManager::kCurrentSessionIDKey);
+    }
+
+    QString selectedName(MainWindowController& window) const
+    {
+        TODOList* project = window.getSelectedProject();
+        return project ? project->name() : QStringLiteral("none");
+    }
+    QString inboxRow(MainWindowController& window) const
+    {
+        return window.choicesTableViewController().tableView()->model()->index(0, 0).data().toString();
+    }
+    static AdvancedFilterViewController& filterOf(MainWindowController& window)
+    {
+        return dynamic_cast<AdvancedFilterViewController&>(window.itemFilter());
+    }
+    QStringList pings() const
+    {
+        QStringList paths;
+        for (const auto& ping : server.requestLog().matching("GET", QStringLiteral("/qx_tracking/")))
+            paths.append(ping.queryValue(QStringLiteral("address")));
+        return paths;
+    }
+
+    fakeserver::FakeSyncServer server;
+};
+
+TEST_F(NavigationJourneyTest, TheUserGetsAroundWithTheKeyboardHistoryPanelsAndFiltersAndARestartKeepsTheirPlace)
+{
+    MainWindowController& window = startProgram();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+    EXPECT_EQ(selectedName(window), QStringLiteral("Alpha"));
+    EXPECT_EQ(inboxRow(window), QStringLiteral("Inbox (2)"));
+    ChoicesTableView* choices = window.choicesTableViewController().tableView();
+    QWidget* projects = window.projectList().widget();
+
+    // Into the choices with the keyboard: the inbox, then each view below it.
+    choices->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.isShowingInbox(); }));
+    EXPECT_EQ(selectedName(window), QStringLiteral("none"));
+    for (int row = 1; row <= 4; ++row)
+        QTest::keyClick(choices, Qt::Key_Down);
+    EXPECT_TRUE(window.isShowingGlobalCalendar());
+    // On to the projects: each one shown in the project view as the arrow reaches it.
+    QTest::keyClick(choices, Qt::Key_Down);
+    ASSERT_TRUE(projects->hasFocus());
+    EXPECT_EQ(selectedName(window), QStringLiteral("Alpha"));
+    EXPECT_TRUE(window.isShowingQuadrants());
+    for (const char* name : {"Bravo", "Charlie"}) {
+        QTest::keyClick(projects, Qt::Key_Down);
+        EXPECT_EQ(selectedName(window), QLatin1String(name));
+        EXPECT_TRUE(window.isShowingQuadrants());
+    }
+
+    // Back twice and forward once.
+    QTest::keyClick(projects, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(selectedName(window), QStringLiteral("Bravo"));
+    QTest::keyClick(projects, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(selectedName(window), QStringLiteral("Alpha"));
+    QTest::keyClick(projects, Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(selectedName(window), QStringLiteral("Bravo"));
+
+    // Another view with the mouse, and back to the project by a click on it.
+    QTest::mouseClick(choices->viewport(), Qt::LeftButton, {}, choices->visualRect(choices->model()->index(2, 0)).center());
+    QCoreApplication::processEvents(); // what the click queued runs before the next one
+    EXPECT_TRUE(window.isShowingReports());
+    auto* projectRows = qobject_cast<QAbstractItemView*>(projects);
+    ASSERT_NE(projectRows, nullptr);
+    QTest::mouseClick(projectRows->viewport(), Qt::LeftButton, {},
+                      projectRows->visualRect(projectRows->model()->index(1, 0)).center());
+    EXPECT_EQ(selectedName(window), QStringLiteral("Bravo"));
+    EXPECT_TRUE(window.isShowingQuadrants());
+    EXPECT_EQ(window.viewType(), MainWindowController::ProjectView);
+
+    // The detail panel closed and opened again from the keyboard.
+    QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(window.isPaneCollapsed(MainWindowController::DetailPane));
+    QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(window.isPaneCollapsed(MainWindowController::DetailPane));
+
+    // A search typed into the field, which opens the filter popover; then a premade filter in it.
+    AdvancedFilterViewController& filter = filterOf(window);
+    QXSearchField* search = window.searchField();
+    QTest::mouseClick(search, Qt::LeftButton);
+    ASSERT_TRUE(filter.popover().isShown());
+    QTest::keyClicks(search, QStringLiteral("milk"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return inboxRow(window) == QLatin1String("Inbox (1)"); }));
     const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
     QDir().mkpath(artifacts);
-    EXPECT_TRUE(again.grab().save(artifacts + QStringLiteral("/main-window-journey.png")));
+    EXPECT_TRUE(filter.popover().grab().save(artifacts + QStringLiteral("/filter-popover-journey.png")));
+    QComboBox* premade = filter.view().premadeFilter();
+    premade->setFocus();
+    while (premade->currentText() != QLatin1String("Due Today or Tomorrow"))
+        QTest::keyClick(premade, Qt::Key_Down);
+    EXPECT_EQ(filter.premadeFilterState(), 8u);
+    EXPECT_EQ(inboxRow(window), QStringLiteral("Inbox")); // nothing in the inbox is due
+
+    // Both cleared with the command: the search text goes, the filter shows open items again.
+    window.findChild<QAction*>(QStringLiteral("clearFiltersAction"))->trigger();
+    EXPECT_TRUE(search->text().isEmpty());
+    EXPECT_FALSE(filter.popover().isShown());
+    EXPECT_EQ(filter.premadeFilterState(), 0u);
+    EXPECT_EQ(inboxRow(window), QStringLiteral("Inbox (2)"));
+    testsupport::spinEventLoop(std::chrono::milliseconds(100));
+
+    // A notification about a project shared on the server: fetched with its items and shown.
+    const qint64 shared = server.projects().seed({{"name", "Shared"}, {"state", 0}}).value("idd").toInteger();
+    UserNotification click;
+    click.userInfo = {{QXNotificationManager::kTypeKey, QXNotificationManager::kTypeNewProject},
+                      {QXNotificationManager::kServerIDKey, shared}};
+    QXNotificationManager::sharedInstance().didActivateNotification(click);
+    EXPECT_EQ(window.statusBarMessage(), QStringLiteral("Syncing and searching for project..."));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return selectedName(window) == QLatin1String("Shared"); }));
+    EXPECT_TRUE(window.isShowingQuadrants());
+    EXPECT_TRUE(window.statusBarMessage().isEmpty());
+
+    // Each view of no project reported its use to the server once per switch.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pings().size() >= 6; }));
+    EXPECT_EQ(pings(), (QStringList{"/key/inbox", "/key/master_list", "/key/reports_global", "/key/gantt_global",
+                                    "/key/calendar_global", "/key/reports_global"}));
+
+    // The user leaves Bravo shown with completed items only, and quits.
+    QTest::keyClick(projects, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(selectedName(window), QStringLiteral("Bravo"));
+    auto* status = window.findChild<QComboBox*>(QStringLiteral("itemFilterPopUp"));
+    status->setFocus();
+    while (status->currentText() != QLatin1String("Completed Items"))
+        QTest::keyClick(status, Qt::Key_Down);
+    quit();
+
+    MainWindowController& again = startProgram();
+    EXPECT_EQ(selectedName(again), QStringLiteral("Bravo"));
+    EXPECT_TRUE(again.isShowingQuadrants());
+    EXPECT_EQ(again.findChild<QComboBox*>(QStringLiteral("itemFilterPopUp"))->currentText(), QStringLiteral("Completed Items"));
+    EXPECT_EQ(filterOf(again).premadeFilterState(), 1u); // a premade filter changed by hand comes back as custom
+    EXPECT_TRUE(again.searchField()->text().isEmpty());
+    EXPECT_EQ(inboxRow(again), QStringLiteral("Inbox"));
+    testsupport::spinEventLoop(std::chrono::milliseconds(300));
+    savePicture(again, QStringLiteral("navigation-journey.png"));
 }
 
 } // namespace

@@ -7,15 +7,20 @@
 #include "tests/ui_signin/MemoryKeychain.h"
 
 #include "model/MyDocument.h"
+#include "model/TODOList.h"
+#include "platform/MemoryCalendarStore.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
+#include "shell/DesktopCalendarSync.h"
 #include "shell/SignInCommands.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
 #include "sync/SessionKeeper.h"
 #include "tests/fakeserver/FakeSyncServer.h"
 #include "ui/main/MainWindowController.h"
+#include "ui/main/NavigationController.h"
 #include "ui/signin/SyncViewController.h"
+#include "webapps/iCalController.h"
 
 #include <QPushButton>
 
@@ -34,6 +39,8 @@ protected:
         UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), server.baseUrl().toString());
         document = std::make_unique<MyDocument>(folder.file(QStringLiteral("store.sqlite")));
         ASSERT_TRUE(document->isOpen());
+        // No first project: its upload would show in the status text the tests read.
+        defaults.setValue(MainWindowController::kAddedMyProject, true);
         MainWindowController::Services services;
         services.document = document.get();
         services.rest = &QXRestManager::sharedInstance();
@@ -43,6 +50,17 @@ protected:
         services.scheduler = &Scheduler::system();
         MainWindowParts parts;
         parts.makeSyncSheet = [this](MainWindowController& made) { commands = new SignInCommands(made, alerts, keychain); };
+        parts.calendarSync = [this](MainWindowController& made) {
+            DesktopCalendarSync::Services calendar;
+            calendar.document = document.get();
+            calendar.defaults = &defaults;
+            calendar.rest = &QXRestManager::sharedInstance();
+            calendar.scheduler = &Scheduler::system();
+            calendar.linksFile = folder.file(QStringLiteral("calendar_links.json"));
+            auto store = std::make_unique<MemoryCalendarStore>();
+            calendarStore = store.get();
+            return new DesktopCalendarSync(made, calendar, std::move(store));
+        };
         window = MainWindowController::create(services, parts);
         window->show();
         AccountManager::sharedInstance().setUserWithEmail(kEmail);
@@ -65,6 +83,7 @@ protected:
     std::unique_ptr<MyDocument> document;
     MainWindowController* window = nullptr;
     SignInCommands* commands = nullptr;
+    MemoryCalendarStore* calendarStore = nullptr; // the window's calendar sync owns it
 };
 
 TEST_F(SignInCommandsTest, InstantSyncStartsOnlyOnceTheKeptSessionIsBackElseTheStatusSaysWhy)
@@ -148,6 +167,28 @@ TEST_F(SignInCommandsTest, TheSignOutOfAResetEmptiesTheKeychainBeforeItReportsDo
     EXPECT_EQ(window->statusBarMessage(), QStringLiteral("Signed Out"));
     // Nothing offers a sign-in while the reset runs.
     EXPECT_EQ(server.requestLog().count("GET", QStringLiteral("/isloggedindesktop")), 0);
+}
+
+TEST_F(SignInCommandsTest, SigningOutForgetsTheHistoryAndTheCalendarCouplesOfTheUser)
+{
+    TODOList* project = document->newProject();
+    project->setName(QStringLiteral("Home"));
+    project->setId_(2001);
+    project->setState(0);
+    ASSERT_TRUE(document->saveContext());
+    window->selectProject(project);
+    ASSERT_FALSE(window->navigationController().entries().isEmpty());
+    auto* calendar = dynamic_cast<DesktopCalendarSync*>(window->calendarSync());
+    ASSERT_TRUE(calendar && calendar->controller());
+    calendar->controller()->addSynchronisationBetweenProject(project, calendarStore->addCalendar(QStringLiteral("Home")));
+    ASSERT_EQ(calendar->controller()->getSynchronizedCouples().value_or(QVariantMap()).size(), 1);
+
+    bool done = false;
+    commands->signOut([&] { done = true; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done; }));
+    EXPECT_TRUE(window->navigationController().entries().isEmpty());
+    EXPECT_TRUE(calendar->controller()->getSynchronizedCouples().value_or(QVariantMap()).isEmpty());
+    EXPECT_FALSE(calendar->controller()->isObserving());
 }
 
 } // namespace

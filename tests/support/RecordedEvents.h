@@ -22,7 +22,12 @@ public:
     ~RecordedEvents() { Analytics::stopSession(); }
 
     // The names of the events, oldest first.
-    QStringList names() const
+    QStringList names() const { return read(false); }
+    // The same with each event's attributes: "Select View View=Reports".
+    QStringList described() const { return read(true); }
+
+private:
+    QStringList read(bool withAttributes) const
     {
         QStringList events;
         QFile file(m_logFile);
@@ -30,12 +35,17 @@ public:
             return events;
         for (const QByteArray& line : file.readAll().split('\n')) {
             const QJsonObject record = QJsonDocument::fromJson(line).object();
-            if (record.contains(QStringLiteral("event")))
-                events.append(record.value(QStringLiteral("event")).toString());
+            if (!record.contains(QStringLiteral("event")))
+                continue;
+            QString event = record.value(QStringLiteral("event")).toString();
+            const QJsonObject attributes = record.value(QStringLiteral("attributes")).toObject();
+            if (withAttributes)
+                for (auto it = attributes.begin(); it != attributes.end(); ++it)
+                    event += QStringLiteral(" %1=%2").arg(it.key(), it.value().toString());
+            events.append(event);
         }
         return events;
     }
 
-private:
     QString m_logFile;
 };

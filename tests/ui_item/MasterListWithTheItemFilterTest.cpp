@@ -2,7 +2,7 @@
 
 #include "model/TODOList.h"
 #include "platform/widgets/DoubleSlider.h"
-#include "support/ProjectListStandIn.h"
+#include "support/WindowStateStandIn.h"
 #include "ui/lists/DateRangeSliderView.h"
 #include "ui/lists/MasterListDataSource.h"
 
@@ -69,7 +69,7 @@ protected:
             QTest::keyClick(popUp, popUp->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
     }
 
-    ProjectListStandIn window;
+    WindowStateStandIn window;
     std::unique_ptr<MasterListDataSource> list;
 };
 

@@ -161,4 +161,28 @@ TEST_F(CentreHandleTest, ResizingKeepsTheSharesAndTheHandleOnTheMeetingPoint)
     EXPECT_EQ(handleCentre(), QPointF(bottomLeft.width() - 1, bottomLeft.y()));
 }
 
+TEST_F(CentreHandleTest, APointAskedForBeforeTheContainerIsLaidOutIsShownOnceItIs)
+{
+    // A new container has no size of its own yet: the project's point waits for one.
+    ViewWithCenteredMovableView fresh(&window, scheduler);
+    QWidget* freshAreas[4] = {new QWidget, new QWidget, new QWidget, new QWidget};
+    fresh.setQuadrantViews(freshAreas[0], freshAreas[1], freshAreas[2], freshAreas[3]);
+    fresh.centerButton()->moveToPosition(0.3f, 0.25f, false);
+    fresh.resize(800, 600);
+    fresh.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    const QPoint meeting = fresh.centerButton()->meetingPoint();
+    EXPECT_NEAR(meeting.x(), 240, 1);
+    EXPECT_NEAR(meeting.y(), 450, 1); // 25 % from the bottom
+    EXPECT_EQ(window.project->centerX(), 50); // showing a point stores nothing
+
+    // Shrinking the window below the margins and back keeps the shares.
+    handle().moveToPosition(0.3f, 0.7f, false);
+    resize(120, 90);
+    resize(600, 400);
+    EXPECT_NEAR(shownPercent().x(), 30, 0.5);
+    EXPECT_NEAR(shownPercent().y(), 70, 0.5);
+    expectTiled();
+}
+
 } // namespace

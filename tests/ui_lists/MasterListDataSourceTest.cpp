@@ -6,7 +6,7 @@
 #include "model/TODOList.h"
 #include "platform/UserDefaults.h"
 #include "support/ManualClock.h"
-#include "support/ProjectListStandIn.h"
+#include "support/WindowStateStandIn.h"
 #include "ui/lists/DataHelper.h"
 #include "ui/lists/MasterListDataSource.h"
 
@@ -83,7 +83,7 @@ protected:
 
     UserDefaults defaults{folder.file(QStringLiteral("defaults.ini"))};
     ManualClock clock;
-    ProjectListStandIn window;
+    WindowStateStandIn window;
     TODOList* alpha = nullptr;
     TODOList* beta = nullptr;
     std::unique_ptr<MasterListDataSource> list;

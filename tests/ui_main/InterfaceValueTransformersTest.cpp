@@ -198,10 +198,14 @@ TEST_F(InterfaceValueTransformersTest, CollaboratorsAndQuadrantMenuTitles)
     creator.creator = true;
     User invitee;
     invitee.email = QStringLiteral("bob@example.com");
+    invitee.invited = true;
+    User collaborator;
+    collaborator.email = QStringLiteral("carol@example.com");
     check({
         {"CollaboratorTransformer", QVariant::fromValue(member), QStringLiteral("Ann Lee")},
         {"CollaboratorTransformer", QVariant::fromValue(creator), QStringLiteral("Ann Lee (creator)")},
         {"CollaboratorTransformer", QVariant::fromValue(invitee), QStringLiteral("bob@example.com (invite pending)")},
+        {"CollaboratorTransformer", QVariant::fromValue(collaborator), QStringLiteral("carol@example.com")},
         {"CollaboratorTransformer", nil, nil},
         {"AddItemToQuadrantMenuTitleValueTransformer", nil, QStringLiteral("Add Item")},
         {"AddFileToQuadrantMenuTitleValueTransformer", nil, QStringLiteral("Add Files")},

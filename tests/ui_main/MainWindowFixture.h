@@ -48,6 +48,9 @@ protected:
         services.terminating = [this] { return terminating; };
         services.hasPendingLink = [this] { return pendingLink; };
         services.openPendingLink = [this] { ++openedLinks; };
+        services.showApplication = [this] { ++shownApplication; };
+        services.askFirstDownloadHelpList = [this] { return ++helpListOffers >= helpListOffersUntilAsked; };
+        services.openUrl = [this](const QUrl& url) { openedUrls.append(url); };
         return services;
     }
 
@@ -97,5 +100,9 @@ protected:
     bool terminating = false;
     bool pendingLink = false;
     int openedLinks = 0;
+    int shownApplication = 0;
+    int helpListOffers = 0;
+    int helpListOffersUntilAsked = 1; // the offer that finally asks
+    QList<QUrl> openedUrls;
     QPointer<MainWindowController> window;
 };

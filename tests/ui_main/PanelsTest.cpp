@@ -1,10 +1,15 @@
 // The split view: how a new width is shared out among the panels, the window widening for a panel,
 // and the panels' widths and visibility kept across restarts.
+#include "support/RecordedEvents.h"
 #include "tests/ui_main/MainWindowFixture.h"
 
+#include "exchange/InstantiateTemplateWindowController.h"
+#include "platform/NotificationCenter.h"
 #include "ui/main/MainSplitView.h"
+#include "ui/main/MainWindowStandIns.h"
 
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -132,6 +137,107 @@ TEST_F(PanelsTest, AWindowSavedOffEveryScreenComesBackOnOne)
     startAndFinish();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(screen.intersects(window->frameGeometry()));
+}
+
+// The feed panel, noting the modes and projects it is asked to show.
+class RecordingFeed : public FeedStandIn
+{
+public:
+    void showFeed(int mode) override { modes.append(mode); }
+    void setProject(TODOList* project) override { projects.append(project ? project->name() : QStringLiteral("none")); }
+    QList<int> modes;
+    QStringList projects;
+};
+
+TEST_F(PanelsTest, TheFeedOpensAndClosesBesideTheDetailPanelAndEveryToggleKeepsTheRealState)
+{
+    startAndFinish();
+    const auto width = [this](int pane) { return widths().at(pane); };
+    // The user widened the detail panel.
+    QList<int> dragged = widths();
+    dragged[MainWindowController::DetailPane] += 60;
+    dragged[MainWindowController::CentrePane] -= 60;
+    window->splitView()->setPaneWidths(dragged);
+
+    window->toggleFeed();
+    EXPECT_EQ(width(MainWindowController::FeedPane), 0);
+    EXPECT_EQ(width(MainWindowController::DetailPane), MainWindowController::kOpenDetailWidth);
+    EXPECT_FALSE(window->isShowingFeed());
+    window->toggleFeed();
+    EXPECT_EQ(width(MainWindowController::FeedPane), MainWindowController::kOpenFeedWidth);
+    EXPECT_EQ(width(MainWindowController::DetailPane), MainWindowController::kOpenDetailWidth);
+    EXPECT_TRUE(window->isShowingFeed());
+
+    // With the detail panel closed, the feed comes and goes without opening it.
+    window->toggleShowDetail();
+    EXPECT_FALSE(window->isShowingDetail());
+    window->toggleFeed();
+    window->toggleFeed();
+    EXPECT_EQ(width(MainWindowController::DetailPane), 0);
+    EXPECT_EQ(width(MainWindowController::FeedPane), MainWindowController::kOpenFeedWidth);
+
+    // Closing goes by the stored flag, not by what the split view shows.
+    defaults.setValue(MainWindowController::kShowingFeed, false);
+    window->closeFeed();
+    EXPECT_EQ(width(MainWindowController::FeedPane), MainWindowController::kOpenFeedWidth);
+    defaults.setValue(MainWindowController::kShowingFeed, true);
+    window->closeFeed();
+    EXPECT_EQ(width(MainWindowController::FeedPane), 0);
+    EXPECT_FALSE(window->isShowingFeed());
+}
+
+TEST_F(PanelsTest, FeedCommandsOpenThePanelAndShowTheirModeForTheSelectedProject)
+{
+    defaults.setValue(MainWindowController::kShowingFeed, false);
+    RecordedEvents events(folder.file(QStringLiteral("events.log")));
+    RecordingFeed* feed = nullptr;
+    MainWindowParts parts;
+    parts.feed = [&feed](MainWindowController&) { return feed = new RecordingFeed; };
+    startAndFinish(parts);
+    ASSERT_EQ(window->getSelectedProject(), nullptr);
+    QStringList onboarding;
+    NotificationCenter::defaultCenter().addObserver(window, InstantiateTemplateWindowController::kOnboardingStepAccomplished,
+                                                    [&](const Notification& notification) {
+                                                        onboarding += notification.userInfo.value("uniquesID").toStringList();
+                                                    });
+    feed->modes.clear();
+    feed->projects.clear();
+    const qsizetype eventsBefore = events.names().size();
+
+    window->showProjectFeed();
+    EXPECT_TRUE(window->isShowingFeed());
+    EXPECT_FALSE(window->isPaneCollapsed(MainWindowController::FeedPane));
+    window->showTeamFeed();
+    window->showFollowedItemsFeed();
+    window->showFeed(MainWindowController::KeepFeedMode);
+    EXPECT_EQ(feed->modes, (QList<int>{1, 0, 2, -1}));
+    EXPECT_EQ(feed->projects, (QStringList{"none", "none", "none", "none"}));
+    EXPECT_EQ(onboarding, (QStringList{"200", "200", "200", "200"}));
+    EXPECT_EQ(events.described().mid(eventsBefore),
+              (QStringList{"Toggle Feed Panel", "Show Feed Mode=Project Feed Origin=FeedViewController Menu",
+                           "Show Feed Mode=Global Feed Origin=FeedViewController Menu",
+                           "Show Feed Mode=Followed Items Origin=FeedViewController Menu"}));
+}
+
+TEST_F(PanelsTest, TheOpenProjectsButtonIsThereExactlyWhileTheProjectPanelIsClosedAndOpensIt)
+{
+    startAndFinish();
+    auto* button = window->findChild<QToolButton*>(QStringLiteral("openProjectsButton"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(window->isShowingOpenProjectsButton());
+
+    window->toggleProjectsPanel();
+    EXPECT_TRUE(window->isPaneCollapsed(MainWindowController::ProjectsPane));
+    EXPECT_TRUE(window->isShowingOpenProjectsButton());
+    EXPECT_TRUE(button->isVisible());
+    window->setShowingProjects(false); // once more: still the one button
+    EXPECT_TRUE(window->isShowingOpenProjectsButton());
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(window->isPaneCollapsed(MainWindowController::ProjectsPane));
+    EXPECT_EQ(widths().at(MainWindowController::ProjectsPane), MainWindowController::kOpenProjectsWidth);
+    EXPECT_TRUE(window->isShowingProjects());
+    EXPECT_FALSE(window->isShowingOpenProjectsButton());
 }
 
 } // namespace

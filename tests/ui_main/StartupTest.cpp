@@ -179,12 +179,12 @@ TEST_F(StartupTest, TheLastViewAndProjectComeBackUnlessALinkOrAnotherViewTakesTh
         QVariant viewSelected; // invalid: absent
         QString projectURI;
         bool pendingLink;
-        TODOList* expected; // the first listed project when nothing is restored
+        TODOList* expected; // the first listed project when nothing is restored; none for a view of no project
         MainWindowController::ViewType shownView;
     };
     const Case cases[] = {
         {"NoViewStored", QVariant(), second->objectID().toString(), false, second, MainWindowController::ProjectView},
-        {"InboxStored", 0, second->objectID().toString(), false, first, MainWindowController::InboxView},
+        {"InboxStored", 0, second->objectID().toString(), false, nullptr, MainWindowController::InboxView},
         {"LinkPending", QVariant(), second->objectID().toString(), true, first, MainWindowController::ProjectView},
         {"ProjectDeleted", 5, goneURI, false, first, MainWindowController::ProjectView},
     };

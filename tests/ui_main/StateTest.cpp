@@ -2,6 +2,7 @@
 #include "tests/ui_main/MainWindowFixture.h"
 
 #include "model/CurrentUser.h"
+#include "ui/main/MainWindowStandIns.h"
 
 namespace {
 
@@ -90,6 +91,30 @@ TEST_F(StateTest, TheHelpProjectWaitsWhileTheTutorialShows)
     EXPECT_FALSE(window->shouldDownloadHelpList());
     tutorial.hide();
     EXPECT_TRUE(window->shouldDownloadHelpList());
+}
+
+TEST_F(StateTest, TheSharedViewsReadTheSelectionActiveQuadrantFilterAndProjectsOfTheWindow)
+{
+    class Filtering : public ItemFilterStandIn
+    {
+    public:
+        bool isFiltering() const override { return true; }
+    };
+    MainWindowParts parts;
+    parts.itemFilter = [](MainWindowController&) { return new Filtering; };
+    TODOList* home = addProject(QStringLiteral("Home"));
+    TODOList* work = addProject(QStringLiteral("Work"));
+    startAndFinish(parts);
+    const MainWindowState& state = *window;
+    window->selectProject(work);
+    window->setActiveQuadrant(2);
+    window->setIsShowingArchived(true);
+    EXPECT_EQ(state.selectedProject(), work);
+    EXPECT_EQ(state.activeQuadrant(), 2);
+    EXPECT_TRUE(state.isFiltering());
+    EXPECT_TRUE(state.isShowingArchived());
+    const QList<TODOList*> projects = state.arrangedProjects();
+    EXPECT_EQ(QSet<TODOList*>(projects.begin(), projects.end()), (QSet<TODOList*>{home, work}));
 }
 
 } // namespace

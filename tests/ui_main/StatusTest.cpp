@@ -152,6 +152,23 @@ TEST_F(StatusTest, SuccessRunsTheCompletionWithYesAndTerminatingRunsNoneButClear
     EXPECT_FALSE(window->hasOnDidSync());
 }
 
+TEST_F(StatusTest, TheHelpProjectIsOfferedEveryTwentySecondsAfterASuccessfulSyncUntilTheOfferAsked)
+{
+    startAndFinish();
+    helpListOffersUntilAsked = 2; // the first tick finds the tutorial showing
+    scheduler.advance(60s);
+    EXPECT_EQ(helpListOffers, 0); // no sync, no offer
+    window->syncSucceededWithMessage(QString());
+    scheduler.advance(19s);
+    EXPECT_EQ(helpListOffers, 0);
+    scheduler.advance(1s);
+    EXPECT_EQ(helpListOffers, 1);
+    scheduler.advance(20s);
+    EXPECT_EQ(helpListOffers, 2);
+    scheduler.advance(60s);
+    EXPECT_EQ(helpListOffers, 2);
+}
+
 TEST_F(StatusTest, TheBadgeShowsTheAttentionNeededCountAndNoBadgeForNone)
 {
     startAndFinish();

@@ -78,6 +78,7 @@ TEST_F(ArrayControllerTest, ArrangesInTheOrderOfTheStoresFetch)
     };
     const QList<Case> cases{
         {"rank ascending", {by(QStringLiteral("rank"))}, {}},
+        {"rank descending", {by(QStringLiteral("rank"), false)}, {}},
         {"rank descending, then name", {by(QStringLiteral("rank"), false), by(QStringLiteral("name"))}, {}},
         {"name as written", {by(QStringLiteral("name"))}, {}},
         {"name folded, descending", {by(QStringLiteral("name"), false, folded), by(QStringLiteral("rank"))}, {}},
@@ -205,6 +206,13 @@ TEST_F(ArrayControllerTest, FetchedContentFollowsTheStore)
     named<Task>(QStringLiteral("b1"))->setProject(alpha);
     context->processPendingChanges();
     EXPECT_EQ(namesOf(controller.arrangedObjects()), (QStringList{"a2", "a3"}));
+    controller.rearrangeObjects();
+    EXPECT_EQ(namesOf(controller.arrangedObjects()), (QStringList{"a3", "b1", "a2"}));
+
+    // Content the caller has just fetched stands until the next rearrangement fetches again.
+    controller.setFetchRequest(context.get(), FetchRequest(Task::entityName(), Predicate::key(QStringLiteral("project")) == QVariant::fromValue<ManagedObject*>(alpha)),
+                               QList<ManagedObject*>{named<Task>(QStringLiteral("a2"))});
+    EXPECT_EQ(namesOf(controller.arrangedObjects()), (QStringList{"a2"}));
     controller.rearrangeObjects();
     EXPECT_EQ(namesOf(controller.arrangedObjects()), (QStringList{"a3", "b1", "a2"}));
 }

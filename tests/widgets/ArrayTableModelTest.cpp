@@ -190,15 +190,49 @@ TEST_F(ArrayTableModelTest, EditsInTheViewWriteThroughTheColumns)
     EXPECT_FALSE(model->setData(model->index(0, 1), QStringLiteral("x"), Qt::EditRole));
 }
 
-TEST_F(ArrayTableModelTest, StoreChangesRepaintTheRows)
+TEST_F(ArrayTableModelTest, StoreChangesRepaintExactlyTheChangedRows)
 {
-    model->followChanges(*context);
-    QSignalSpy changes(model.get(), &QAbstractItemModel::dataChanged);
-    static_cast<Task*>(tasks.at(4))->setName(QStringLiteral("E"));
+    // Fifteen rows: a-e and ten more, so that a large change is found in one pass.
+    QList<ManagedObject*> rows = tasks;
+    for (int n = 0; n < 10; ++n) {
+        Task* more = insert<Task>(QStringLiteral("more %1").arg(n));
+        more->setRank(6 + n);
+        rows << more;
+    }
+    Task* elsewhere = insert<Task>(QStringLiteral("not in the list"));
     context->processPendingChanges();
-    ASSERT_EQ(changes.size(), 1);
-    EXPECT_EQ(changes.at(0).at(1).value<QModelIndex>().row(), 4);
-    EXPECT_EQ(model->index(4, 0).data().toString(), QStringLiteral("E"));
+    controller.setContent(rows);
+    model->followChanges(*context);
+
+    struct Case
+    {
+        const char* name;
+        QList<ManagedObject*> changed;
+        QList<std::pair<int, int>> repainted; // first and last row of each change
+    };
+    const Case cases[] = {
+        {"one object", {rows.at(4)}, {{4, 4}}},
+        {"neighbours and one apart", {rows.at(3), rows.at(0), rows.at(1)}, {{0, 1}, {3, 3}}},
+        {"an object the list does not show", {elsewhere}, {}},
+        {"more objects than are looked up one by one", rows.mid(2, 12), {{2, 13}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSignalSpy changes(model.get(), &QAbstractItemModel::dataChanged);
+        for (ManagedObject* object : c.changed)
+            static_cast<Task*>(object)->setName(static_cast<Task*>(object)->name() + QLatin1Char('!'));
+        context->processPendingChanges();
+        QList<std::pair<int, int>> repainted;
+        for (const QList<QVariant>& change : changes) {
+            const auto first = change.at(0).value<QModelIndex>();
+            const auto last = change.at(1).value<QModelIndex>();
+            EXPECT_EQ(first.column(), 0);
+            EXPECT_EQ(last.column(), 1);
+            repainted.append({first.row(), last.row()});
+        }
+        EXPECT_EQ(repainted, c.repainted);
+    }
+    EXPECT_EQ(model->index(4, 0).data().toString(), QStringLiteral("e!!"));
 }
 
 } // namespace

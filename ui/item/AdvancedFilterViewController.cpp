@@ -196,12 +196,16 @@ Predicate AdvancedFilterViewController::tagFilterPredicate() const
     const QList<ItemTag*> tags = selectedTags();
     if (tags.isEmpty())
         return {};
-    const QSet<const ManagedObject*> wanted(tags.cbegin(), tags.cend());
+    // Tags are matched by name (one tag per name), so the predicate holds on any copy of the store,
+    // such as the read-only snapshots the project counters count on.
+    QSet<QString> wanted;
+    for (const ItemTag* tag : tags)
+        wanted.insert(tag->name());
     const qsizetype count = wanted.size();
     const auto carried = [wanted](const ManagedObject& item) {
         qsizetype found = 0;
         for (const ManagedObject* tag : item.objectsAt(TODOItem::tagsRelationship))
-            found += wanted.contains(tag);
+            found += wanted.contains(static_cast<const ItemTag*>(tag)->name());
         return found;
     };
     switch (m_defaults.integerValue(kItemTagFilterState)) {

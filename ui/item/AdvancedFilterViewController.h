@@ -94,7 +94,7 @@ public:
 
     // ---- The parts of the predicate ----
     // The search text without its tag tokens, as one phrase.
-    QString searchString() const;
+    QString searchString() const override;
     QStringList tokenizeSearchField() const;
     Predicate tagFilterPredicate() const;
     // The e-mail addresses of the selected owners that have one.

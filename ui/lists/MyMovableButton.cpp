@@ -70,6 +70,32 @@ void MyMovableButton::placeAreas(const QPoint& meetingPoint)
             areas[i]->setGeometry(frames[i]);
 }
 
+void MyMovableButton::relayout()
+{
+    if (!parentWidget())
+        return;
+    const QSize container = parentWidget()->size();
+    placeAreas(QPoint(qRound(m_share.x() * container.width()), qRound(m_share.y() * container.height())));
+    placeOnMeetingPoint();
+    if (m_waitingMove && keepsMargins(container)) {
+        const QPointF move = *m_waitingMove;
+        moveToPosition(float(move.x()), float(move.y()), false, true);
+    }
+}
+
+void MyMovableButton::placeOnMeetingPoint()
+{
+    // Centred on the top right corner of the bottom-left area, one point to its left.
+    if (!m_third)
+        return;
+    move(m_third->width() - width() / 2 - 1, m_third->y() - height() / 2);
+}
+
+bool MyMovableButton::keepsMargins(const QSize& container) const
+{
+    return container.width() >= 2 * kMargin && container.height() >= 2 * kMargin;
+}
+
 void MyMovableButton::moveToPosition(float x, float y, bool animate, bool force, bool save)
 {
     if (!parentWidget())
@@ -83,6 +109,13 @@ void MyMovableButton::moveToPosition(float x, float y, bool animate, bool force,
         y = qBound(kLowestFraction, y, kHighestFraction);
     }
     const QSize container = parentWidget()->size();
+    if (!keepsMargins(container)) {
+        // Not laid out yet (or far too small): the areas take these shares until it grows.
+        m_waitingMove = QPointF(x, y);
+        m_share = QPointF(x, 1 - y);
+        return;
+    }
+    m_waitingMove.reset();
     moveToPosition(QPointF(x * container.width(), (1 - y) * container.height()), animate);
     if (save)
         saveCenter(isAnimating() ? m_animation->property("handleEnd").toRect() : geometry());
@@ -137,6 +170,8 @@ bool MyMovableButton::isAnimating() const
 
 void MyMovableButton::setFrames(const QRect& handle, const QPoint& meetingPoint, bool animate)
 {
+    if (const QSize container = parentWidget() ? parentWidget()->size() : QSize(); !container.isEmpty())
+        m_share = QPointF(double(meetingPoint.x()) / container.width(), double(meetingPoint.y()) / container.height());
     if (!animate || !parentWidget()) {
         setGeometry(handle);
         placeAreas(meetingPoint);

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class MainWindowState;
 class QParallelAnimationGroup;
 class Scheduler;
@@ -33,10 +35,15 @@ public:
     QPoint meetingPoint() const;
     // Lays the four areas out around a meeting point.
     void placeAreas(const QPoint& meetingPoint);
+    // Lays the areas out for the container's current size with the shares of the last move, and
+    // puts the handle on the meeting point. A move asked for while the container was too small to
+    // keep the margins (not laid out yet) is made once it is large enough.
+    void relayout();
 
     // Moves the meeting point to fractions of the container (y from the bottom). A fraction outside
     // 0 to 1 means the middle; unless forced, fractions stay between 0.1 and 0.9. With save, the
-    // selected project keeps the point reached.
+    // selected project keeps the point reached. In a container too small to keep the margins the
+    // move waits for relayout().
     void moveToPosition(float x, float y, bool animate, bool force = false, bool save = false);
     // Moves the meeting point towards a point of the container, in whole points.
     void moveToPosition(const QPointF& point, bool animate);
@@ -62,6 +69,8 @@ private:
     void setFrames(const QRect& handle, const QPoint& meetingPoint, bool animate);
     void finishAnimation();
     void centre();
+    void placeOnMeetingPoint();
+    bool keepsMargins(const QSize& container) const;
     void saveCenter(const QRect& handleFrame);
 
     const MainWindowState* m_window;
@@ -72,4 +81,9 @@ private:
     QPointer<QWidget> m_fourth;
     QPointer<QParallelAnimationGroup> m_animation;
     bool m_dragging = false;
+    // The meeting point as fractions of the container from the left and from the top: the shares
+    // that a resize keeps.
+    QPointF m_share{0.5, 0.5};
+    // Fractions of a move asked for before the container could take it (y from the bottom).
+    std::optional<QPointF> m_waitingMove;
 };

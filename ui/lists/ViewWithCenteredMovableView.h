@@ -7,7 +7,8 @@ class MyMovableButton;
 class Scheduler;
 
 // The project view's centre: four quadrant areas that meet at the movable handle. When the
-// container is resized the areas keep their shares of it and the handle stays on the meeting point.
+// container is resized the areas keep their shares of it (those of the handle's last move) and the
+// handle stays on the meeting point.
 class ViewWithCenteredMovableView : public QWidget
 {
     Q_OBJECT
@@ -25,7 +26,5 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void placeCenterButton();
-
     MyMovableButton* m_centerButton;
 };

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QWidget>
 
 class ArrayController;
-class QWidget;
 class TODOList;
 
 // One view of the window's centre (the inbox, the master list, reports, the Gantt chart and calendar
@@ -26,4 +26,6 @@ public:
     // The item list this view shows, whose selection the detail panel edits; none for views
     // without such a list.
     virtual ArrayController* itemsController() { return nullptr; }
+    // Takes the keyboard focus; a list selects its first item when nothing is selected.
+    virtual void makeFirstResponder() { widget()->setFocus(Qt::OtherFocusReason); }
 };

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "ui/main/ChoicesTableView.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 
 #include <memory>
 
-class ChoicesTableView;
 class ChoicesTableViewDelegate;
 class QAbstractListModel;
 

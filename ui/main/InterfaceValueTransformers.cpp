@@ -308,7 +308,8 @@ void registerPlainTexts(ValueTransformerRegistry& registry, const SharedSources&
             return QVariant();
         const User user = v.value<User>();
         const QString name = user.fullName.isNull() ? user.email : user.fullName;
-        if (!user.owner)
+        // A collaborator of the account who was never invited has nothing pending.
+        if (!user.owner && user.invited)
             return QVariant(QStringLiteral("%1 (invite pending)").arg(name));
         if (user.creator)
             return QVariant(QStringLiteral("%1 (creator)").arg(name));

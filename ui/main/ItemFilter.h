@@ -49,6 +49,8 @@ public:
     virtual Predicate userFilterPredicate() const = 0;
     // Whether anything beyond the status and the time mode narrows the lists.
     virtual bool isFiltering() const = 0;
+    // The text the predicate looks for in titles and notes; empty when there is none.
+    virtual QString searchString() const { return {}; }
     virtual QList<SortDescriptor> sortDescriptors() const = 0;
     // Only in the manual order does the place where an item is put stay where it was put.
     virtual bool sortModeIsManual() const = 0;

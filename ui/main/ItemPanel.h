@@ -16,4 +16,6 @@ public:
     virtual QWidget* widget() = 0;
     // None: no list is active and the panel shows nothing.
     virtual void setRepresentedController(ArrayController* controller) = 0;
+    // Opens the menu of every collaborator at `anchor`, to assign the selected items.
+    virtual void showMenuWithAllCollaborators(QWidget* anchor) { Q_UNUSED(anchor); }
 };

@@ -8,8 +8,14 @@
 #include "platform/UserDefaults.h"
 #include "platform/widgets/ArrayController.h"
 #include "sync/QXRestManager.h"
+#include "collaboration/AttentionNeededArrayController.h"
+#include "ui/main/AttentionNeededCounterSegmentedCell.h"
+#include "ui/main/ChoicesTableView.h"
+#include "ui/main/ChoicesTableViewController.h"
 #include "ui/main/MainSplitView.h"
 #include "ui/main/MainWindowStandIns.h"
+#include "ui/main/NavigationController.h"
+#include "ui/main/QXSearchField.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -22,6 +28,8 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QStackedLayout>
+#include <QTabBar>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -91,7 +99,7 @@ MainWindowController::MainWindowController(const Services& services, const MainW
     setAttribute(Qt::WA_DeleteOnClose);
     m_clearStatusTimer = std::make_unique<ScheduledTimer>(*services.scheduler, this, [this] { clearStatusBarMessage(); });
     m_sharingRequestsTimer =
-        std::make_unique<ScheduledTimer>(*services.scheduler, this, [this] { checkForSharingRequests(); });
+        std::make_unique<ScheduledTimer>(*services.scheduler, this, [this] { checkForSharingRequestsForTimer(); });
     makeParts();
     buildLayout();
     buildMenus();
@@ -118,8 +126,11 @@ ObjectContext* MainWindowController::managedObjectContext() const
 void MainWindowController::makeParts()
 {
     MyDocument& document = *m_services.document;
-    m_projectList = makePart<ProjectListView>(m_parts.projectList, *this, [&] { return new ProjectListStandIn(document); });
-    m_choices = makePart<ChoicesPanel>(m_parts.choices, *this, [] { return new ChoicesStandIn; });
+    m_projectList =
+        makePart<ProjectListView>(m_parts.projectList, *this, [&] { return new ProjectListStandIn(document, this); });
+    m_choices = new ChoicesTableViewController(this);
+    m_choices->setDelegate(this);
+    m_navigation = new NavigationController(managedObjectContext(), this, this);
     m_itemPanel = makePart<ItemPanel>(m_parts.itemPanel, *this, [] { return new ItemPanelStandIn; });
     m_projectInspector =
         makePart<ProjectInspector>(m_parts.projectInspector, *this, [] { return new ProjectInspectorStandIn; });
@@ -134,7 +145,6 @@ void MainWindowController::makeParts()
 
     // The inbox's items: no project, neither trashed nor deleted.
     m_inboxArrayController = new ArrayController(this);
-    connect(m_choices, &ChoicesPanel::viewChosen, this, &MainWindowController::showView);
     connect(m_projectList, &ProjectListView::selectionChanged, this, &MainWindowController::projectSelectionChanged);
 }
 
@@ -158,7 +168,9 @@ void MainWindowController::buildLayout()
     auto* projects = new QVBoxLayout(m_projectsView);
     projects->setContentsMargins(0, 0, 0, 0);
     projects->setSpacing(0);
-    projects->addWidget(m_choices->widget());
+    ChoicesTableView* choices = m_choices->tableView();
+    choices->setFixedHeight(choices->sizeHintForRow(0) * ChoicesTableViewController::kRowCount + 4);
+    projects->addWidget(choices);
     auto* projectsTitle = new QLabel(QStringLiteral("Projects"));
     projectsTitle->setObjectName(QStringLiteral("projectsTitle"));
     projectsTitle->setContentsMargins(6, 10, 6, 4);
@@ -185,15 +197,21 @@ void MainWindowController::buildLayout()
     m_mainContainerView = new QWidget(m_mainView);
     m_mainContainerView->setObjectName(QStringLiteral("mainContainerView"));
     m_centreLayout = new QStackedLayout(m_mainContainerView);
-    for (int slot = 0; slot < kCentreSlotCount; ++slot)
+    for (int slot = 0; slot < int(CentreSlot::ProjectQuadrants); ++slot)
         m_centreLayout->addWidget(new QWidget); // filled when the views are made
-    {
-        QWidget* placeholder = m_centreLayout->widget(int(CentreSlot::ProjectQuadrants));
-        m_centreLayout->removeWidget(placeholder);
-        delete placeholder;
-        m_centreLayout->insertWidget(int(CentreSlot::ProjectQuadrants), m_quadrants->widget());
-        m_centreLayout->setCurrentIndex(int(CentreSlot::ProjectQuadrants));
-    }
+    buildTotalView();
+    m_centreLayout->addWidget(m_totalView);
+    m_centreLayout->setCurrentWidget(m_totalView);
+    // While the project panel is closed, this button at the centre's left edge opens it.
+    m_openProjectsButton = new QToolButton(m_mainView);
+    m_openProjectsButton->setObjectName(QStringLiteral("openProjectsButton"));
+    m_openProjectsButton->setAccessibleName(QStringLiteral("Open Projects"));
+    m_openProjectsButton->setToolTip(QStringLiteral("Show the projects"));
+    m_openProjectsButton->setArrowType(Qt::RightArrow);
+    m_openProjectsButton->setAutoRaise(true);
+    m_openProjectsButton->setFixedWidth(24);
+    m_openProjectsButton->hide();
+    connect(m_openProjectsButton, &QToolButton::clicked, this, &MainWindowController::toggleProjectsPanel);
     m_bannerContainerView = new QWidget(m_mainView);
     m_bannerContainerView->setObjectName(QStringLiteral("bannerContainerView"));
     m_bannerContainerView->setAutoFillBackground(true);
@@ -287,6 +305,79 @@ void MainWindowController::buildLayout()
     m_contentView->installEventFilter(this);
 
     setCentralWidget(m_contentView);
+
+    // Top: back and forward through the history, the attention-needed counter, the search field.
+    auto* toolbar = new QToolBar(QStringLiteral("Toolbar"), this);
+    toolbar->setObjectName(QStringLiteral("mainToolbar"));
+    toolbar->setMovable(false);
+    toolbar->setFloatable(false);
+    toolbar->toggleViewAction()->setVisible(false);
+    m_backButton = new QToolButton;
+    m_backButton->setObjectName(QStringLiteral("backButton"));
+    m_forwardButton = new QToolButton;
+    m_forwardButton->setObjectName(QStringLiteral("forwardButton"));
+    m_navigation->setButtons(m_backButton, m_forwardButton);
+    m_backButton->setArrowType(Qt::LeftArrow);
+    m_backButton->setAccessibleName(QStringLiteral("Back"));
+    m_forwardButton->setArrowType(Qt::RightArrow);
+    m_forwardButton->setAccessibleName(QStringLiteral("Forward"));
+    toolbar->addWidget(m_backButton);
+    toolbar->addWidget(m_forwardButton);
+    if (m_services.attentionNeeded) {
+        auto* attention = new AttentionNeededCounterSegmentedCell(m_services.attentionNeeded);
+        attention->setObjectName(QStringLiteral("attentionNeededButton"));
+        attention->setAccessibleName(QStringLiteral("Attention Needed"));
+        attention->setToolTip(QStringLiteral("Items that need your attention"));
+        connect(attention, &QToolButton::clicked, this, &MainWindowController::showAttentionNeeded);
+        toolbar->addWidget(attention);
+    }
+    auto* spacer = new QWidget;
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar->addWidget(spacer);
+    m_searchField = new QXSearchField;
+    m_searchField->setObjectName(QStringLiteral("searchField"));
+    m_searchField->setAccessibleName(QStringLiteral("Search"));
+    m_searchField->setPlaceholderText(QStringLiteral("Search"));
+    m_searchField->setFixedWidth(240);
+    connect(m_searchField, &QXSearchField::showIn, this, [this](QXSearchField* field) { m_itemFilter->showIn(field); });
+    toolbar->addWidget(m_searchField);
+    addToolBar(Qt::TopToolBarArea, toolbar);
+}
+
+void MainWindowController::buildTotalView()
+{
+    m_totalView = new QWidget;
+    m_totalView->setObjectName(QStringLiteral("totalView"));
+    auto* layout = new QVBoxLayout(m_totalView);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(6, 4, 6, 4);
+    m_totalViewSegmentedControl = new QTabBar;
+    m_totalViewSegmentedControl->setObjectName(QStringLiteral("totalViewSegmentedControl"));
+    m_totalViewSegmentedControl->setAccessibleName(QStringLiteral("Project View"));
+    for (const char* title : {"Quadrants", "Gantt", "Calendar", "Analytics"})
+        m_totalViewSegmentedControl->addTab(QString::fromLatin1(title));
+    m_totalViewSegmentedControl->setDrawBase(false);
+    m_totalViewSegmentedControl->setExpanding(false);
+    connect(m_totalViewSegmentedControl, &QTabBar::currentChanged, this, &MainWindowController::showTotalViewType);
+    bar->addWidget(m_totalViewSegmentedControl);
+    bar->addStretch();
+    m_addItemPopUpButton = new QToolButton;
+    m_addItemPopUpButton->setObjectName(QStringLiteral("addItemPopUpButton"));
+    m_addItemPopUpButton->setAccessibleName(QStringLiteral("Add"));
+    m_addItemPopUpButton->setText(QStringLiteral("Add"));
+    m_addItemPopUpButton->setPopupMode(QToolButton::InstantPopup);
+    bar->addWidget(m_addItemPopUpButton);
+    layout->addLayout(bar);
+
+    m_totalContainerView = new QWidget;
+    m_totalContainerView->setObjectName(QStringLiteral("totalContainerView"));
+    m_totalContainerLayout = new QStackedLayout(m_totalContainerView);
+    m_totalContainerLayout->addWidget(m_quadrants->widget());
+    for (int slot = int(CentreSlot::ProjectGantt); slot < kCentreSlotCount; ++slot)
+        m_totalContainerLayout->addWidget(new QWidget); // filled when the views are made
+    layout->addWidget(m_totalContainerView, 1);
 }
 
 void MainWindowController::buildMenus()
@@ -315,8 +406,13 @@ void MainWindowController::buildMenus()
     m_addFileMenu->setObjectName(QStringLiteral("addFileMenu"));
     m_addScreenshotMenu = m_editMenu->addAction(QStringLiteral("Add Screenshot"));
     m_addScreenshotMenu->setObjectName(QStringLiteral("addScreenshotMenu"));
-    for (QAction* add : {m_addItemMenu, m_addFileMenu, m_addScreenshotMenu})
+    for (QAction* add : {m_addItemMenu, m_addFileMenu, m_addScreenshotMenu}) {
         add->setEnabled(false);
+        m_addItemPopUpButton->addAction(add);
+    }
+    m_editMenu->addSeparator();
+    QAction* find = m_editMenu->addAction(QStringLiteral("Find"), QKeySequence::Find, this, &MainWindowController::gotoFindField);
+    find->setObjectName(QStringLiteral("findAction"));
 
     m_viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
     m_viewMenu->setObjectName(QStringLiteral("viewMenu"));
@@ -333,6 +429,25 @@ void MainWindowController::buildMenus()
               QKeySequence(QStringLiteral("Ctrl+Alt+2")), &MainWindowController::toggleShowDetail, DetailPane);
     addToggle(QStringLiteral("Feed Panel"), QStringLiteral("toggleFeedPanelAction"),
               QKeySequence(QStringLiteral("Ctrl+Alt+3")), &MainWindowController::toggleFeed, FeedPane);
+    m_viewMenu->addSeparator();
+    const auto addCommand = [this](QMenu* menu, const QString& title, const QString& name, void (MainWindowController::*command)()) {
+        menu->addAction(title, this, command)->setObjectName(name);
+    };
+    addCommand(m_viewMenu, QStringLiteral("Team Feed"), QStringLiteral("showTeamFeedAction"), &MainWindowController::showTeamFeed);
+    addCommand(m_viewMenu, QStringLiteral("Project Feed"), QStringLiteral("showProjectFeedAction"),
+               &MainWindowController::showProjectFeed);
+    addCommand(m_viewMenu, QStringLiteral("Followed Items Feed"), QStringLiteral("showFollowedItemsFeedAction"),
+               &MainWindowController::showFollowedItemsFeed);
+    addCommand(m_viewMenu, QStringLiteral("Close Feed"), QStringLiteral("closeFeedAction"), &MainWindowController::closeFeed);
+    m_viewMenu->addSeparator();
+    addCommand(m_viewMenu, QStringLiteral("Show Unfinished Items Only"), QStringLiteral("showUnfinishedItemsOnlyAction"),
+               &MainWindowController::showUnfinishedItemsOnly);
+    addCommand(m_viewMenu, QStringLiteral("Show Finished Items Only"), QStringLiteral("showFinishedItemsOnlyAction"),
+               &MainWindowController::showFinishedItemsOnly);
+    addCommand(m_viewMenu, QStringLiteral("Clear Filters"), QStringLiteral("clearFiltersAction"), &MainWindowController::clearFilters);
+    m_viewMenu->addSeparator();
+    m_viewMenu->addAction(m_navigation->backAction());
+    m_viewMenu->addAction(m_navigation->forwardAction());
 
     m_accountMenu = menuBar()->addMenu(QStringLiteral("&Account"));
     m_accountMenu->setObjectName(QStringLiteral("accountMenu"));

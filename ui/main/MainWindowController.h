@@ -1,11 +1,17 @@
 #pragma once
 
+#include "collaboration/MainWindowSelection.h"
 #include "platform/FetchRequest.h"
-#include "ui/main/MainWindowParts.h"
+#include "platform/ObjectHandle.h"
 #include "sync/QXRestManagerDelegate.h"
+#include "ui/main/ChoicesTableViewDelegate.h"
+#include "ui/main/MainWindowParts.h"
+#include "ui/main/MainWindowState.h"
+#include "ui/main/NavigationTarget.h"
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QUrl>
 
 #include <array>
 #include <functional>
@@ -14,21 +20,27 @@
 
 class AccountManager;
 class AlertPresenter;
+struct Alert;
 class ArrayController;
 class AttentionNeededArrayController;
+class ChoicesTableViewController;
 class ContextEditMarking;
 class DockTile;
 class ListTag;
 class MainSplitView;
 class MyDocument;
+class NavigationController;
 class ObjectContext;
 class PrintDialogController;
 class QComboBox;
+class QDialog;
 class QLabel;
 class QMenu;
 class QProgressBar;
 class QStackedLayout;
+class QTabBar;
 class QToolButton;
+class QXSearchField;
 class QVariantAnimation;
 class QXRestManager;
 class ScheduledTimer;
@@ -49,8 +61,19 @@ struct ObjectChanges;
 // MainWindowController.cpp (creation, menus, parts, window geometry), ...Startup.cpp (the start
 // sequence, the last view and project, teardown), ...EditMarking.cpp (undo registration, edit
 // marking, re-sorting), ...Status.cpp (status text, overlay, banner, sync outcomes, badge),
-// ...Panels.cpp (split view and panels) and ...State.cpp (selection, views, counts, links).
-class MainWindowController : public QMainWindow, public QXRestManagerDelegate
+// ...Panels.cpp (split view, panels and feeds), ...State.cpp (panel flags, counts, links),
+// ...Views.cpp (the centre's views and the keyboard focus), ...Selection.cpp (finding and
+// selecting projects and items, cloning) and ...Filters.cpp (the item filter and orders on the
+// lists).
+//
+// It is the navigation history's target, the choices panel's delegate and what collaboration's
+// windows and notifications show things through.
+class MainWindowController : public QMainWindow,
+                             public QXRestManagerDelegate,
+                             public ChoicesTableViewDelegate,
+                             public NavigationTarget,
+                             public MainWindowSelection,
+                             public MainWindowState
 {
     Q_OBJECT
 public:
@@ -81,6 +104,12 @@ public:
         std::function<bool()> askFirstDownloadHelpList; // true once it has asked (now or before)
         // The welcome tutorial, opened after a full sync when the user wants it at start.
         std::function<void()> runBasicTutorialIfFirstTime;
+        // Brings the program's window forward, also from the status area (a link, a notification).
+        std::function<void()> showApplication;
+        // Opens a web page in the desktop's browser.
+        std::function<void(const QUrl& url)> openUrl;
+        // The attention-needed window.
+        std::function<void()> showAttentionNeeded;
         QString supportEmail = QStringLiteral("support@quexel.app");
     };
 
@@ -149,8 +178,11 @@ public:
     // Re-sorts the lists after the updater loops merged, unless an edit is under way.
     void projectUpdaterLooped();
     void itemUpdaterLooped();
+    // Re-apply the order and filter to the lists' present contents: the item lists, the project
+    // list, or both.
     void rearrangeProjectControllers();
     void rearrangeItemControllers();
+    void rearrangeAllControllers();
 
     // ---- Status text, overlay, banner, sync outcomes (MainWindowControllerStatus.cpp) ----
 
@@ -181,7 +213,14 @@ public:
     QString reconnectionBannerText() const;
     bool isShowingSharedAlert() const;
 
-    // ---- Panels and split view (MainWindowControllerPanels.cpp) ----
+    // ---- Panels, split view and feeds (MainWindowControllerPanels.cpp) ----
+
+    // Widths a panel opens at.
+    static constexpr int kOpenProjectsWidth = 176;
+    static constexpr int kOpenDetailWidth = 250;
+    static constexpr int kOpenFeedWidth = 225;
+    // Feed modes.
+    enum FeedMode { KeepFeedMode = -1, TeamFeed = 0, ProjectFeed = 1, FollowedItemsFeed = 2 };
 
     // How a change of the split view's width is shared out: growth goes to the first shown pane
     // in priority order; shrinking takes each shown pane in that order down to its minimum. Returns
@@ -195,9 +234,19 @@ public:
     // Widens the window when the panes open after toggling `paneIndex` need more room.
     void adjustWindowSizeTogglingViewWithIndex(int paneIndex);
     void adjustWindowSizeMainView();
+    // Each opens its panel when it is collapsed and closes it otherwise, and keeps its real state.
     void toggleProjectsPanel();
     void toggleShowDetail();
     void toggleFeed();
+    // Closes the feed panel when the stored flag says it is shown.
+    void closeFeed();
+    // Open the feed panel when needed and show the feed of everybody, of the selected project or
+    // of the followed items.
+    void showTeamFeed();
+    void showProjectFeed();
+    void showFollowedItemsFeed();
+    // Fills the feed panel for the selected project; KeepFeedMode keeps the feed's mode.
+    void showFeed(int mode);
     bool isPaneCollapsed(int paneIndex) const;
     double paneWidth(int paneIndex) const;
     // Right edge of the last shown pane at or left of the index; 0 when there is none.
@@ -208,8 +257,10 @@ public:
     void setQuadrantRowHeight(double height);
     void updateAddMenus();
     MainSplitView* splitView() const { return m_splitView; }
+    // The button that opens the project panel, in the centre while the panel is closed.
+    bool isShowingOpenProjectsButton() const;
 
-    // ---- Selection, views, counts and links (MainWindowControllerState.cpp) ----
+    // ---- Panel flags, counts, links (MainWindowControllerState.cpp) ----
 
     bool isShowingProjects() const;
     void setShowingProjects(bool showing);
@@ -222,40 +273,13 @@ public:
     bool isFullScreen() const;
     bool isQXTeam() const { return m_isQXTeam; }
 
-    int activeQuadrant() const { return m_activeQuadrant; }
+    int activeQuadrant() const override { return m_activeQuadrant; }
     // 0-3 makes that quadrant active (focus, detail panel); anything else clears the detail panel.
     void setActiveQuadrant(int quadrant);
-    qint64 viewType() const { return m_viewType; }
-    void setViewType(qint64 type) { m_viewType = type; }
-    qint64 totalViewType() const { return m_totalViewType; }
-    void setTotalViewType(qint64 type) { m_totalViewType = type; }
-    // Switches the centre to view 0-5 and keeps the choice for the next start.
-    void showView(int viewType);
-    // Shows the centre view of the current view type again (after the selected project changed).
-    void updateView();
-    bool isShowingTotalView() const { return m_viewType == ProjectView; }
-    bool isShowingInbox() const { return m_viewType == InboxView; }
-    bool isShowingMasterList() const { return m_viewType == MasterListView; }
-    CentreSlot shownCentreSlot() const;
-
-    TODOList* getSelectedProject() const;
-    // Selects the project in the project list and, when asked, shows the project view; the row,
-    // or ProjectListView::kNotFound.
-    qint64 selectProject(TODOList* project, bool showingTotalView = true);
-    QList<TODOList*> getAllProjects() const;
-    // The item list of quadrant 0-3, and the active list (quadrant, inbox or master list).
-    ArrayController* controllerForQuadrant(int quadrant) const;
-    ArrayController* controllerForSelection() const;
-    ArrayController& inboxArrayController() const { return *m_inboxArrayController; }
-    QList<SortDescriptor> sortDescriptors() const;
-    void updateFilters();
-    void updateSortDescriptor();
-    void filterAnyTags(const QList<ListTag*>& tags);
-    void updateProjectsSortDescriptor();
     void setNoQuadrantsMessageLabel(const QString& text) { m_fetchingMessage = text; }
     QString fetchingMessage() const { return m_fetchingMessage; }
     void setIsShowingArchived(bool showing) { m_isShowingArchived = showing; }
-    bool isShowingArchived() const { return m_isShowingArchived; }
+    bool isShowingArchived() const override { return m_isShowingArchived; }
 
     // Open items (state 0) of the live projects; the inbox does not count.
     qint64 totalNumberOfItems() const;
@@ -266,15 +290,153 @@ public:
     // Whether a link can be made: the object is on the server. Otherwise an alert says why.
     bool checkProjectIsLinkable(TODOList* project);
     bool checkItemIsLinkable(TODOItem* item);
-    bool shouldDownloadHelpList() const;
+    bool shouldDownloadHelpList() const override;
     void setTutorialWindow(QWidget* window) { m_onboardingWindow = window; }
-    // Shows new invitations only (the 60 s check).
-    void checkForSharingRequests();
+    // Loads the invitations again and shows them next to `sender` (the invitations strip when none),
+    // saying so when there are none only for a sender (the menu command).
+    void checkForSharingRequests(QWidget* sender = nullptr);
+    // The 60 s check: shows new invitations only, never an empty list.
+    void checkForSharingRequestsForTimer();
+    // The members of the selected project, again (after a reconnection).
+    void reloadCollaboratorsForCurrentProject();
     PrintDialogController* getPrintDialogController();
+
+    // ---- The centre's views and the keyboard focus (MainWindowControllerViews.cpp) ----
+
+    qint64 viewType() const { return m_viewType; }
+    void setViewType(qint64 type) { m_viewType = type; }
+    qint64 totalViewType() const { return m_totalViewType; }
+    void setTotalViewType(qint64 type) { m_totalViewType = type; }
+    // Shows centre view 0-5 and then takes it as the view type; any other number is only taken.
+    void showView(int viewType) override;
+    // Shows the centre view of the current view type again (after the selected project changed).
+    void updateView();
+    // Each does nothing while its view is shown already.
+    void showInbox();
+    void showMasterList();
+    void showReports();
+    void showGlobalGantt();
+    void showGlobalCalendar();
+    // The selected project's view, in the project view mode last chosen.
+    void showTotalView();
+    void updateTotalViewType();
+    // Shows project view mode 0-3 and then takes it as the mode; any other number is only taken.
+    void showTotalViewType(int type);
+    void showQuadrants();
+    void showGantt();
+    void showCalendar();
+    void showAnalytics();
+    bool isShowingInbox() const;
+    bool isShowingMasterList() const;
+    bool isShowingReports() const;
+    bool isShowingGlobalGantt() const;
+    bool isShowingGlobalCalendar() const;
+    bool isShowingTotalView() const;
+    bool isShowingQuadrants() const;
+    bool isShowingGantt() const;
+    bool isShowingCalendar() const;
+    bool isShowingAnalytics() const;
+    // No view of the choices list is chosen.
+    bool projectsTableIsActive() const;
+    CentreSlot shownCentreSlot() const;
+    // The keyboard focus into the centre's list, into a quadrant, onto the project list.
+    void enableCenter() override;
+    void enableQuadrant(int quadrant, const QList<int>& rows, bool extendingSelection = true);
+    void enableFirstQuadrantAndSelectRow(int row) { enableQuadrant(0, {row}); }
+    void enableSecondQuadrantAndSelectRow(int row) { enableQuadrant(1, {row}); }
+    void enableThirdQuadrantAndSelectRow(int row) { enableQuadrant(2, {row}); }
+    void enableFourthQuadrantAndSelectRow(int row) { enableQuadrant(3, {row}); }
+    void enableProjectView() override;
+    // The choices list takes the focus, choosing `row` when it has no chosen row.
+    void enableToolbarChoicesWithViewType(int row);
+    // Gives the quadrant nine tenths of each dimension.
+    void maximizeQuadrant(int quadrant);
+    // The first quadrant with a selection shows its first selected row.
+    void scrollSelectedRowToVisible();
+
+    // ---- Projects and items: finding, selecting, cloning (MainWindowControllerSelection.cpp) ----
+
+    QList<TODOList*> getAllProjects() const;
+    // A project's items by index, highest first: open and completed; all but deleted; of one state.
+    QList<TODOItem*> getNonTrashedTODOItemsForTODOList(TODOList* project) const;
+    QList<TODOItem*> getAllTODOItemsForTODOList(TODOList* project) const;
+    QList<TODOItem*> getAllTODOItemsForTODOList(TODOList* project, int state) const;
+    // The inbox's items, in the store's order; of one state.
+    QList<TODOItem*> getAllTODOItemsInInbox() const;
+    QList<TODOItem*> getAllTODOItemsInInboxWithState(int state) const;
+    TODOList* getSelectedProject() const;
+    // What the shared views and value transformers read of the window (MainWindowState).
+    TODOList* selectedProject() const override { return getSelectedProject(); }
+    bool isFiltering() const override;
+    QList<TODOList*> arrangedProjects() const override;
+    // The live project with that server id.
+    TODOList* getProjectWithID(qint64 projectID) const;
+    // Selects the project in the project list and, when asked, shows the project view; the row,
+    // or ProjectListView::kNotFound.
+    qint64 selectProject(TODOList* project) override { return selectProject(project, true); }
+    qint64 selectProject(TODOList* project, bool showingTotalView);
+    // Selects the project with that server id; one the store lacks is fetched from the sync server
+    // with its items and selected when it arrives. True only when it was selected at once.
+    void selectProjectWithID(qint64 projectID) override { selectProjectWithID(projectID, true); }
+    bool selectProjectWithID(qint64 projectID, bool showingTotalView);
+    void markProject(TODOList* project, int state);
+    // A copy of the project made to be sent as new, with its items or without.
+    TODOList* cloneList(TODOList* project, bool withItems);
+
+    // Selects the item in its project's quadrant or in the inbox; with `allowingChangingFilters`,
+    // clears the filters that hide it. None: clears the quadrants' selections.
+    bool selectItem(TODOItem* item, bool allowingChangingFilters);
+    bool selectItem(TODOItem* item) override { return selectItem(item, true); }
+    // Selects the item with that server id, fetching it when the store lacks it; a refused fetch
+    // opens its web page when asked to. True only when it was selected at once.
+    bool selectItemWithServerID(qint64 serverID, bool openingWebURLIfNeeded);
+    void selectItemWithServerID(qint64 serverID) override { selectItemWithServerID(serverID, true); }
+    bool selectItemWithIDD(qint64 localID, qint64 projectID);
+    // The quadrant 0-3 whose list it is, or -1.
+    int quadrantForController(const ArrayController* controller) const;
+    // The item list of quadrant 0-3, and the active list (quadrant, inbox or master list).
+    ArrayController* controllerForQuadrant(int quadrant) const;
+    ArrayController* controllerForSelection() const;
+    TODOItem* getSelectedItem() const;
+    // Opens the menu of every collaborator at `sender`; clicks seen by several views open one.
+    void showCollaborators(QWidget* sender);
+
+    // What collaboration asks of the window (MainWindowSelection).
+    void showAttentionNeeded() override;
+    void downloadHelpList() override;
+    void acceptSharingRequestWithIdentifier(qint64 identifier) override;
+    TODOItem* shownItem() const override;
+
+    // ---- Item filter and orders on the lists (MainWindowControllerFilters.cpp) ----
+
+    static constexpr int kFiltersDelayMs = 100;
+
+    QList<SortDescriptor> sortDescriptors() const;
+    // Applies the filter to the quadrants and the inbox count, and has the other views follow it.
+    void updateFilters();
+    // The same a tenth of a second later (every call, none coalesced).
+    void updateFiltersWithDelay();
+    void updateSortDescriptor();
+    // Each quadrant lists its open and completed items, without the user's filter.
+    void changeFiltersToNormal();
+    // Drops the user's filter from the quadrants at once, and clears the filter and the project
+    // list's tag filter.
+    void clearFilters();
+    void resetAllFilters();
+    void showUnfinishedItemsOnly();
+    void showFinishedItemsOnly();
+    // Opens the filter at the search field.
+    void gotoFindField();
+    // Pops up the sender's menu in the small menu font.
+    void showProjectResetFilterQuick(QWidget* sender);
+    void filterAnyTags(const QList<ListTag*>& tags);
+    void updateProjectsSortDescriptor();
+    ArrayController& inboxArrayController() const { return *m_inboxArrayController; }
 
     // The window's parts, as handed in or their stand-ins.
     ProjectListView& projectList() const { return *m_projectList; }
-    ChoicesPanel& choicesPanel() const { return *m_choices; }
+    ChoicesTableViewController& choicesTableViewController() const { return *m_choices; }
+    NavigationController& navigationController() const { return *m_navigation; }
     ItemPanel& itemPanel() const { return *m_itemPanel; }
     ProjectInspector& projectInspector() const { return *m_projectInspector; }
     FeedPanel& feedPanel() const { return *m_feed; }
@@ -283,6 +445,15 @@ public:
     QuadrantsView& quadrantsView() const { return *m_quadrants; }
     CentreView* centreView(CentreSlot slot) const { return m_centreViews[std::size_t(slot)]; }
     CalendarSync* calendarSync() const { return m_calendarSync; }
+    QXSearchField* searchField() const { return m_searchField; }
+
+    // ---- Calendar sync settings (MainWindowControllerCalendar.cpp) ----
+
+    // Asks for access to the desktop's calendars, then shows the calendar sync settings of the
+    // project (none: the inbox) as a sheet. Where calendar sync is unavailable an alert says why.
+    void iCalSettingsWithProject(TODOList* project);
+    // The sheet that holds the settings; none while calendar sync is unavailable.
+    QDialog* calendarSettingsWindow() const { return m_calendarSettingsWindow; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -304,6 +475,15 @@ private:
     void observeUpdaterLoops();
     // MainWindowControllerEditMarking.cpp
     void rearrangeIfNeeded(const ObjectChanges& changes);
+    // MainWindowControllerViews.cpp
+    void buildTotalView();
+    bool isShowingSlot(CentreSlot slot) const;
+    void showGlobalView(CentreSlot slot);
+    void showProjectSubView(CentreSlot slot);
+    void representController(ArrayController* controller);
+    // MainWindowControllerSelection.cpp
+    bool selectItemInQuadrant(TODOItem* item);
+    void runItemFetchedSelection(const ObjectHandle<TODOItem>& item, const Alert& notFound);
     // MainWindowControllerStatus.cpp
     void showReconnectionBanner();
     void hideReconnectionBanner();
@@ -311,9 +491,14 @@ private:
     void animateBanner(double from, double to, bool removeWhenDone);
     void updateSharedAlert();
     void projectSelectionChanged();
+    // MainWindowControllerCalendar.cpp
+    void makeCalendarSettingsWindow();
     // MainWindowControllerPanels.cpp
-    void setPaneShown(int paneIndex, bool shown);
+    void setPaneWidths(int projects, int detail, int feed);
     void showDetailViewForSelection();
+    void showOpenProjectsButton();
+    void hideOpenProjectsButton();
+    void animateOpenProjectsButton(double to, bool removeWhenDone);
 
     Services m_services;
     MainWindowParts m_parts;
@@ -325,7 +510,19 @@ private:
     QWidget* m_sharedAlertView = nullptr;
     QWidget* m_mainView = nullptr;          // the centre pane: the container and the banner
     QWidget* m_mainContainerView = nullptr; // the centre area
-    QStackedLayout* m_centreLayout = nullptr;
+    QStackedLayout* m_centreLayout = nullptr; // the global views, then the project view
+    QWidget* m_totalView = nullptr;           // the project view: its modes and their views
+    QTabBar* m_totalViewSegmentedControl = nullptr;
+    QToolButton* m_addItemPopUpButton = nullptr;
+    QWidget* m_totalContainerView = nullptr;
+    QStackedLayout* m_totalContainerLayout = nullptr;
+    QToolButton* m_openProjectsButton = nullptr;
+    QPointer<QVariantAnimation> m_openProjectsAnimation;
+    double m_openProjectsOffset = 0; // how far the open-projects button has come in
+    bool m_openProjectsButtonShown = false;
+    QXSearchField* m_searchField = nullptr;
+    QToolButton* m_backButton = nullptr;
+    QToolButton* m_forwardButton = nullptr;
     QWidget* m_detailView = nullptr;
     QStackedLayout* m_detailLayout = nullptr;
     QWidget* m_feedView = nullptr;
@@ -360,7 +557,8 @@ private:
 
     // Parts.
     ProjectListView* m_projectList = nullptr;
-    ChoicesPanel* m_choices = nullptr;
+    ChoicesTableViewController* m_choices = nullptr;
+    NavigationController* m_navigation = nullptr;
     ItemPanel* m_itemPanel = nullptr;
     ProjectInspector* m_projectInspector = nullptr;
     FeedPanel* m_feed = nullptr;
@@ -369,6 +567,7 @@ private:
     QuadrantsView* m_quadrants = nullptr;
     std::array<CentreView*, kCentreSlotCount> m_centreViews{};
     CalendarSync* m_calendarSync = nullptr;
+    QDialog* m_calendarSettingsWindow = nullptr;
     ArrayController* m_inboxArrayController = nullptr;
     ArrayController* m_representedController = nullptr;
     PrintDialogController* m_printDialogController = nullptr;
@@ -388,6 +587,8 @@ private:
     QString m_fetchingMessage;
     std::function<void(bool)> m_onDidSync;
     int m_syncFailureCount = 0;
+    ObjectHandle<TODOList> m_lastSeenProject; // the project whose view the selection last showed
+    bool m_collaboratorsMenuPending = false;
     std::unique_ptr<ScheduledTimer> m_clearStatusTimer;
     std::unique_ptr<ScheduledTimer> m_sharingRequestsTimer;
     std::unique_ptr<ScheduledTimer> m_helpListTimer;

@@ -114,3 +114,9 @@ void MainWindowController::rearrangeItemControllers()
         if (CentreView* view = centreView(slot); view && view->itemsController())
             view->itemsController()->rearrangeObjects();
 }
+
+void MainWindowController::rearrangeAllControllers()
+{
+    rearrangeItemControllers();
+    rearrangeProjectControllers();
+}

@@ -1,13 +1,19 @@
-// The split view and its panels: minimum widths, the share-out of a new width, the panel toggles,
-// the stored fractions and flags, and the set-up of the centre's lists.
+// The split view and its panels: minimum widths, the share-out of a new width, the panel toggles
+// and the feeds, the open-projects button, the stored fractions and flags, and the set-up of the
+// centre's lists.
 #include "ui/main/MainWindowController.h"
 
+#include "exchange/InstantiateTemplateWindowController.h"
+#include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "platform/Analytics.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/widgets/ArrayController.h"
+#include "ui/main/FeedPanel.h"
 #include "ui/main/ItemFilter.h"
 #include "ui/main/ItemPanel.h"
+#include "ui/main/NavigationController.h"
 #include "ui/main/ProjectInspector.h"
 #include "ui/main/MainSplitView.h"
 #include "ui/main/QuadrantsView.h"
@@ -15,6 +21,8 @@
 #include <QAction>
 #include <QLayout>
 #include <QStackedLayout>
+#include <QToolButton>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -35,8 +43,14 @@ constexpr PaneRule kPaneRules[MainWindowController::kPaneCount] = {
     {225, 3, true},
 };
 
-constexpr int kOpenProjectsWidth = 176;
 constexpr double kMainViewNarrow = 550;
+constexpr int kOpenProjectsButtonAnimationMs = 1000;
+
+void recordShowFeed(const char* mode)
+{
+    Analytics::recordEvent(QStringLiteral("Show Feed"), {{QStringLiteral("Mode"), QString::fromLatin1(mode)},
+                                                         {QStringLiteral("Origin"), QStringLiteral("FeedViewController Menu")}});
+}
 
 } // namespace
 
@@ -207,24 +221,25 @@ void MainWindowController::adjustWindowSizeMainView()
     m_splitView->setPaneWidths(widths);
 }
 
-void MainWindowController::setPaneShown(int paneIndex, bool shown)
+// The centre takes what the three panels leave.
+void MainWindowController::setPaneWidths(int projects, int detail, int feed)
 {
     QList<int> widths = m_splitView->paneWidths();
-    if (shown) {
-        const int width = paneIndex == ProjectsPane ? kOpenProjectsWidth : int(kPaneRules[paneIndex].minimum);
-        widths[paneIndex] = width;
-        widths[CentrePane] -= width;
-    } else {
-        widths[CentrePane] += widths.at(paneIndex);
-        widths[paneIndex] = 0;
-    }
+    int total = 0;
+    for (int width : widths)
+        total += width;
+    widths[ProjectsPane] = projects;
+    widths[DetailPane] = detail;
+    widths[FeedPane] = feed;
+    widths[CentrePane] = total - projects - detail - feed;
     m_splitView->setPaneWidths(widths);
 }
 
 void MainWindowController::toggleProjectsPanel()
 {
     adjustWindowSizeTogglingViewWithIndex(ProjectsPane);
-    setPaneShown(ProjectsPane, isPaneCollapsed(ProjectsPane));
+    const bool opening = isPaneCollapsed(ProjectsPane);
+    setPaneWidths(opening ? kOpenProjectsWidth : 0, int(paneWidth(DetailPane)), int(paneWidth(FeedPane)));
     setShowingProjects(!isPaneCollapsed(ProjectsPane));
     Analytics::recordEvent(QStringLiteral("Toggle Project Panel"));
 }
@@ -235,20 +250,110 @@ void MainWindowController::toggleShowDetail()
     const bool opening = isPaneCollapsed(DetailPane);
     if (opening)
         adjustWindowSizeMainView();
-    setPaneShown(DetailPane, opening);
+    setPaneWidths(int(paneWidth(ProjectsPane)), opening ? kOpenDetailWidth : 0, int(paneWidth(FeedPane)));
     setShowingDetail(!isPaneCollapsed(DetailPane));
     Analytics::recordEvent(QStringLiteral("Toggle Detail Panel"));
 }
 
+// Opening or closing the feed leaves a closed detail panel closed and gives an open one its
+// opening width.
 void MainWindowController::toggleFeed()
 {
     adjustWindowSizeTogglingViewWithIndex(FeedPane);
     const bool opening = isPaneCollapsed(FeedPane);
     if (opening)
         adjustWindowSizeMainView();
-    setPaneShown(FeedPane, opening);
+    const int detail = isPaneCollapsed(DetailPane) ? 0 : kOpenDetailWidth;
+    setPaneWidths(int(paneWidth(ProjectsPane)), detail, opening ? kOpenFeedWidth : 0);
     setShowingFeed(!isPaneCollapsed(FeedPane));
     Analytics::recordEvent(QStringLiteral("Toggle Feed Panel"));
+}
+
+void MainWindowController::closeFeed()
+{
+    if (isShowingFeed())
+        toggleFeed();
+}
+
+void MainWindowController::showTeamFeed()
+{
+    if (!isShowingFeed())
+        toggleFeed();
+    showFeed(TeamFeed);
+    recordShowFeed("Global Feed");
+}
+
+void MainWindowController::showProjectFeed()
+{
+    if (!isShowingFeed())
+        toggleFeed();
+    showFeed(ProjectFeed);
+    recordShowFeed("Project Feed");
+}
+
+void MainWindowController::showFollowedItemsFeed()
+{
+    if (!isShowingFeed())
+        toggleFeed();
+    showFeed(FollowedItemsFeed);
+    recordShowFeed("Followed Items");
+}
+
+void MainWindowController::showFeed(int mode)
+{
+    m_feed->setProject(getSelectedProject());
+    m_feed->showFeed(mode);
+    NotificationCenter::defaultCenter().post(InstantiateTemplateWindowController::kOnboardingStepAccomplished, this,
+                                             {{QStringLiteral("uniquesID"), QStringList{QStringLiteral("200")}}});
+}
+
+// ---- The open-projects button -----------------------------------------------------------------------
+
+bool MainWindowController::isShowingOpenProjectsButton() const
+{
+    return m_openProjectsButtonShown;
+}
+
+void MainWindowController::showOpenProjectsButton()
+{
+    if (m_openProjectsButtonShown)
+        return;
+    m_openProjectsButtonShown = true;
+    m_openProjectsButton->show();
+    m_openProjectsButton->raise();
+    animateOpenProjectsButton(m_openProjectsButton->width(), false);
+}
+
+void MainWindowController::hideOpenProjectsButton()
+{
+    if (!m_openProjectsButtonShown)
+        return;
+    m_openProjectsButtonShown = false;
+    animateOpenProjectsButton(0, true);
+}
+
+// The button slides in from the centre's left edge and pushes the centre over by its width.
+void MainWindowController::animateOpenProjectsButton(double to, bool removeWhenDone)
+{
+    if (m_openProjectsAnimation)
+        m_openProjectsAnimation->stop();
+    auto* animation = new QVariantAnimation(this);
+    animation->setObjectName(QStringLiteral("openProjectsAnimation"));
+    animation->setDuration(kOpenProjectsButtonAnimationMs);
+    animation->setStartValue(m_openProjectsOffset);
+    animation->setEndValue(to);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_openProjectsOffset = value.toDouble();
+        layoutMainView();
+    });
+    connect(animation, &QVariantAnimation::finished, this, [this, to, removeWhenDone] {
+        m_openProjectsOffset = to;
+        if (removeWhenDone && !m_openProjectsButtonShown)
+            m_openProjectsButton->hide();
+        layoutMainView();
+    });
+    m_openProjectsAnimation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void MainWindowController::saveSplitWidths()
@@ -293,7 +398,10 @@ void MainWindowController::updateAddMenus()
 
 void MainWindowController::showDetailViewForSelection()
 {
-    // The inspector shows exactly while no item of the active list is selected.
-    const bool itemSelected = m_representedController && !m_representedController->selectionIndexes().isEmpty();
-    m_detailLayout->setCurrentWidget(itemSelected ? m_itemPanel->widget() : m_projectInspector->widget());
+    // The inspector shows exactly while no item of the active list is selected; the item shown
+    // goes into the history.
+    TODOItem* item = shownItem();
+    m_detailLayout->setCurrentWidget(item ? m_itemPanel->widget() : m_projectInspector->widget());
+    if (item)
+        m_navigation->visit(item, false);
 }

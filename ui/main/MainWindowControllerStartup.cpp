@@ -16,7 +16,9 @@
 #include "sync/ItemUpdaterLoop.h"
 #include "sync/ProjectUpdaterLoop.h"
 #include "sync/QXRestManager.h"
+#include "ui/main/ChoicesTableViewController.h"
 #include "ui/main/MainWindowStandIns.h"
+#include "ui/main/QXSearchField.h"
 
 #include <QLabel>
 #include <QStackedLayout>
@@ -80,11 +82,17 @@ void MainWindowController::windowDidLoad()
             view = new CentreViewStandIn(QString::fromLatin1(slotView.title), QString::fromLatin1(slotView.objectName));
         view->setParent(this);
         m_centreViews[std::size_t(slotView.slot)] = view;
-        QWidget* placeholder = m_centreLayout->widget(int(slotView.slot));
-        m_centreLayout->removeWidget(placeholder);
+        // The project view's modes have their place in the project view, the others in the centre.
+        const bool projectMode = slotView.slot > CentreSlot::ProjectQuadrants;
+        QStackedLayout* container = projectMode ? m_totalContainerLayout : m_centreLayout;
+        const int index = projectMode ? int(slotView.slot) - int(CentreSlot::ProjectQuadrants) : int(slotView.slot);
+        QWidget* placeholder = container->widget(index);
+        container->removeWidget(placeholder);
         delete placeholder;
-        m_centreLayout->insertWidget(int(slotView.slot), view->widget());
+        container->insertWidget(index, view->widget());
     }
+    m_centreLayout->setCurrentWidget(m_totalView);
+    m_totalContainerLayout->setCurrentWidget(m_quadrants->widget());
     setActiveQuadrant(0);
 
     // After the start has finished (and edit marking is on): the first project of a new installation.
@@ -114,12 +122,13 @@ void MainWindowController::windowDidLoad()
     }
     configurePanelsButton();
     m_projectList->fetch();
+    m_itemFilter->setSearchField(m_searchField);
     m_itemFilter->setUpSortWithPopUpButton(m_sortPopUp);
     m_itemFilter->setUpItemFilterWithPopUpButton(m_itemFilterPopUp);
     m_itemFilter->setUpTimeFilterWithPopUpButton(m_timeFilterPopUp);
     m_itemFilter->setQuickDelegatedToPopUpButton(m_delegatedToPopUp);
     showDetailViewForSelection();
-    m_feed->showFeed(0);
+    showFeed(TeamFeed);
 
     m_sharingRequestsTimer->startRepeating(std::chrono::seconds(kSharingRequestsCheckSeconds));
     connect(m_sharingRequests, &SharingRequestsPanel::pendingCountChanged, this, &MainWindowController::updateSharedAlert);
@@ -146,6 +155,7 @@ void MainWindowController::windowDidLoad()
     if (!m_calendarSync)
         m_calendarSync = new CalendarSyncStandIn;
     m_calendarSync->setParent(this);
+    makeCalendarSettingsWindow();
     scheduler.callAfter(1s, this, [this] { m_calendarSync->startObservingCalendarNotifications(); });
 
     updateIconBadge();

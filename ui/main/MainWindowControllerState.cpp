@@ -1,5 +1,5 @@
-// The window's state as the other parts see it: panel flags, the active quadrant, the centre view,
-// the selected project, filters and orders, counts, and whether objects can be linked.
+// The window's state as the other parts see it: panel flags, the active quadrant, counts, whether
+// objects can be linked, and the invitations.
 #include "ui/main/MainWindowController.h"
 
 #include "exchange/PrintDialogController.h"
@@ -12,14 +12,13 @@
 #include "platform/widgets/AlertPresenter.h"
 #include "platform/widgets/ArrayController.h"
 #include "sync/AccountManager.h"
-#include "ui/main/ChoicesPanel.h"
+#include "ui/main/ProjectInspector.h"
 #include "ui/main/ItemFilter.h"
 #include "ui/main/ItemPanel.h"
 #include "ui/main/ProjectListView.h"
 #include "ui/main/QuadrantsView.h"
 #include "ui/main/SharingRequestsPanel.h"
 
-#include <QStackedLayout>
 
 // ---- Panel flags ------------------------------------------------------------------------------------
 
@@ -31,6 +30,10 @@ bool MainWindowController::isShowingProjects() const
 void MainWindowController::setShowingProjects(bool showing)
 {
     m_services.defaults->setValue(kShowingProjects, showing);
+    if (showing)
+        hideOpenProjectsButton();
+    else
+        showOpenProjectsButton();
 }
 
 bool MainWindowController::isShowingDetail() const
@@ -68,144 +71,16 @@ bool MainWindowController::isFullScreen() const
     return windowState().testFlag(Qt::WindowFullScreen);
 }
 
-// ---- Active quadrant and centre view ----------------------------------------------------------------
+// ---- Active quadrant -------------------------------------------------------------------------------
 
 void MainWindowController::setActiveQuadrant(int quadrant)
 {
     m_activeQuadrant = quadrant;
-    ArrayController* represented = quadrant >= 0 && quadrant <= 3 ? controllerForQuadrant(quadrant) : nullptr;
-    if (m_representedController)
-        disconnect(m_representedController, nullptr, this, nullptr);
-    m_representedController = represented;
-    m_itemPanel->setRepresentedController(represented);
-    if (represented)
-        connect(represented, &ArrayController::selectionChanged, this, &MainWindowController::showDetailViewForSelection);
-    showDetailViewForSelection();
-    if (quadrant >= 0 && quadrant <= 3)
+    const bool inRange = quadrant >= 0 && quadrant <= 3;
+    representController(inRange ? controllerForQuadrant(quadrant) : nullptr);
+    if (inRange)
         m_quadrants->focusQuadrant(quadrant);
     updateAddMenus();
-}
-
-CentreSlot MainWindowController::shownCentreSlot() const
-{
-    if (m_viewType >= InboxView && m_viewType < ProjectView)
-        return CentreSlot(m_viewType);
-    const qint64 mode = m_totalViewType >= QuadrantsMode && m_totalViewType <= AnalyticsMode ? m_totalViewType : 0;
-    return CentreSlot(int(CentreSlot::ProjectQuadrants) + int(mode));
-}
-
-void MainWindowController::showView(int viewType)
-{
-    if (viewType < InboxView || viewType > ProjectView)
-        return;
-    m_viewType = viewType;
-    m_services.defaults->setValue(kViewSelected, viewType);
-    updateView();
-}
-
-void MainWindowController::updateView()
-{
-    const CentreSlot slot = shownCentreSlot();
-    CentreView* view = centreView(slot);
-    if (!view)
-        return;
-    if (slot >= CentreSlot::ProjectQuadrants)
-        view->setProject(getSelectedProject());
-    m_centreLayout->setCurrentWidget(view->widget());
-    m_choices->selectRow(m_viewType < ProjectView ? int(m_viewType) : -1);
-    view->viewShown();
-    // The detail panel edits the list the centre shows.
-    if (slot == CentreSlot::Inbox || slot == CentreSlot::MasterList) {
-        if (m_representedController)
-            disconnect(m_representedController, nullptr, this, nullptr);
-        m_representedController = view->itemsController();
-        m_itemPanel->setRepresentedController(m_representedController);
-        if (m_representedController)
-            connect(m_representedController, &ArrayController::selectionChanged, this,
-                    &MainWindowController::showDetailViewForSelection);
-        showDetailViewForSelection();
-    }
-}
-
-// ---- Projects, lists, filters and orders ------------------------------------------------------------
-
-TODOList* MainWindowController::getSelectedProject() const
-{
-    return m_projectList->selectedProject();
-}
-
-qint64 MainWindowController::selectProject(TODOList* project, bool showingTotalView)
-{
-    const qint64 row = m_projectList->selectProject(project);
-    if (row != ProjectListView::kNotFound && showingTotalView)
-        showView(ProjectView);
-    return row;
-}
-
-QList<TODOList*> MainWindowController::getAllProjects() const
-{
-    return m_projectList->allProjects();
-}
-
-ArrayController* MainWindowController::controllerForQuadrant(int quadrant) const
-{
-    return quadrant >= 0 && quadrant <= 3 ? m_quadrants->controllerForQuadrant(quadrant) : nullptr;
-}
-
-ArrayController* MainWindowController::controllerForSelection() const
-{
-    if (m_viewType == ProjectView && m_activeQuadrant >= 0 && m_activeQuadrant <= 3)
-        return controllerForQuadrant(m_activeQuadrant);
-    if (m_viewType == InboxView) {
-        CentreView* inbox = centreView(CentreSlot::Inbox);
-        return inbox && inbox->itemsController() ? inbox->itemsController() : m_inboxArrayController;
-    }
-    if (m_viewType == MasterListView)
-        if (CentreView* masterList = centreView(CentreSlot::MasterList))
-            return masterList->itemsController();
-    return nullptr;
-}
-
-QList<SortDescriptor> MainWindowController::sortDescriptors() const
-{
-    return m_itemFilter->sortDescriptors();
-}
-
-void MainWindowController::updateFilters()
-{
-    const Predicate user = m_itemFilter->userFilterPredicate();
-    const auto narrowed = [&user](const Predicate& base) { return user.isNull() ? base : base && user; };
-    for (int quadrant = 0; quadrant < 4; ++quadrant)
-        if (ArrayController* controller = controllerForQuadrant(quadrant))
-            controller->setFilterPredicate(narrowed(Predicate::key(QStringLiteral("quadrant")) == quadrant));
-    m_inboxArrayController->setFilterPredicate(narrowed(Predicate::key(QStringLiteral("list")).isNull()));
-    m_projectList->rearrange();
-    for (CentreSlot slot : {CentreSlot::GlobalGantt, CentreSlot::ProjectGantt, CentreSlot::GlobalCalendar,
-                            CentreSlot::ProjectCalendar})
-        if (CentreView* view = centreView(slot))
-            view->refresh();
-}
-
-void MainWindowController::updateSortDescriptor()
-{
-    const QList<SortDescriptor> order = sortDescriptors();
-    for (int quadrant = 0; quadrant < 4; ++quadrant)
-        if (ArrayController* controller = controllerForQuadrant(quadrant))
-            controller->setSortDescriptors(order);
-}
-
-void MainWindowController::filterAnyTags(const QList<ListTag*>& tags)
-{
-    m_projectList->filterAnyTags(tags);
-    updateFilters();
-}
-
-void MainWindowController::updateProjectsSortDescriptor()
-{
-    for (CentreSlot slot : {CentreSlot::MasterList, CentreSlot::GlobalGantt, CentreSlot::ProjectGantt,
-                            CentreSlot::GlobalCalendar, CentreSlot::ProjectCalendar})
-        if (CentreView* view = centreView(slot))
-            view->refresh();
 }
 
 // ---- Counts ------------------------------------------------------------------------------------------
@@ -283,9 +158,19 @@ bool MainWindowController::shouldDownloadHelpList() const
     return !(m_onboardingWindow && m_onboardingWindow->isVisible());
 }
 
-void MainWindowController::checkForSharingRequests()
+void MainWindowController::checkForSharingRequests(QWidget* sender)
+{
+    m_sharingRequests->showPendingRequests(sender ? sender : m_sharedAlertView, false, sender != nullptr);
+}
+
+void MainWindowController::checkForSharingRequestsForTimer()
 {
     m_sharingRequests->showPendingRequests(nullptr, true, false);
+}
+
+void MainWindowController::reloadCollaboratorsForCurrentProject()
+{
+    m_projectInspector->reloadCollaborators();
 }
 
 PrintDialogController* MainWindowController::getPrintDialogController()

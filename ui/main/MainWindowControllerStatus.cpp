@@ -33,7 +33,6 @@ namespace {
 
 constexpr int kBannerAnimationMs = 1000;
 constexpr auto kHelpListOfferInterval = 20s;
-constexpr auto kSelectionSettles = 200ms;
 
 bool terminating(const MainWindowController::Services& services)
 {
@@ -273,9 +272,11 @@ void MainWindowController::layoutMainView()
     const int width = m_mainView->width();
     const int height = m_mainView->height();
     const int offset = int(m_bannerOffset + 0.5);
+    const int shift = int(m_openProjectsOffset + 0.5); // how far the open-projects button has come in
     m_bannerContainerView->setGeometry(0, offset - m_bannerContainerView->height(), width,
                                        m_bannerContainerView->height());
-    m_mainContainerView->setGeometry(0, offset, width, height - offset);
+    m_openProjectsButton->setGeometry(shift - m_openProjectsButton->width(), 0, m_openProjectsButton->width(), height);
+    m_mainContainerView->setGeometry(shift, offset, width - shift, height - offset);
 }
 
 // ---- Account button, badge, invitations -------------------------------------------------------------
@@ -314,17 +315,4 @@ void MainWindowController::updateSharedAlert()
 bool MainWindowController::isShowingSharedAlert() const
 {
     return !m_sharedAlertView->isHidden();
-}
-
-void MainWindowController::projectSelectionChanged()
-{
-    TODOList* project = getSelectedProject();
-    updateView();
-    // Quick changes of the selection reach the inspector and the feed once, for the last project.
-    m_services.scheduler->callAfter(kSelectionSettles, this, [this, project] {
-        if (getSelectedProject() != project)
-            return;
-        m_projectInspector->setProject(project);
-        m_feed->setProject(project);
-    });
 }

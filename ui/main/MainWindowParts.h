@@ -6,7 +6,6 @@
 
 class CalendarSync;
 class CentreView;
-class ChoicesPanel;
 class FeedPanel;
 class ItemFilter;
 class ItemPanel;
@@ -43,7 +42,6 @@ struct MainWindowParts
 
     // Parts of the window's layout, made with the window.
     Factory<ProjectListView> projectList;
-    Factory<ChoicesPanel> choices;
     Factory<ItemPanel> itemPanel;
     Factory<ProjectInspector> projectInspector;
     Factory<FeedPanel> feed;

@@ -5,10 +5,11 @@
 #include "platform/ObjectContext.h"
 #include "platform/widgets/ArrayController.h"
 #include "platform/widgets/ArrayTableModel.h"
+#include "ui/main/MainWindowController.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
-#include <QListWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -48,8 +49,8 @@ QWidget* notice(const QString& objectName, QLabel* title, const QString& text)
 
 // ---- Project list ---------------------------------------------------------------------------------
 
-ProjectListStandIn::ProjectListStandIn(MyDocument& document, QObject* parent)
-    : ProjectListView(parent), m_document(document), m_projects(new ArrayController(this)),
+ProjectListStandIn::ProjectListStandIn(MyDocument& document, MainWindowController* window, QObject* parent)
+    : ProjectListView(parent), m_document(document), m_window(window), m_projects(new ArrayController(this)),
       m_model(new ArrayTableModel(*m_projects, this))
 {
     m_projects->setSortDescriptors({SortDescriptor{QStringLiteral("index"), false, Predicate::None, {}}});
@@ -82,8 +83,36 @@ QWidget* ProjectListStandIn::widget()
         m_view->setSelectionMode(QAbstractItemView::SingleSelection);
         m_view->setUniformItemSizes(true);
         m_view->setFrameShape(QFrame::NoFrame);
+        m_view->installEventFilter(this);
+        connect(m_view, &QListView::clicked, this, [this] {
+            if (!m_window)
+                return;
+            m_window->showView(MainWindowController::ProjectView);
+            m_window->selectItem(nullptr);
+        });
     }
     return m_view;
+}
+
+bool ProjectListStandIn::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_view || event->type() != QEvent::KeyPress || !m_window)
+        return ProjectListView::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const int row = m_projects->selectionIndex();
+    const int last = m_projects->count() - 1;
+    if (key == Qt::Key_Right) {
+        m_window->enableCenter();
+        return true;
+    }
+    if ((key == Qt::Key_Up && row <= 0) || (key == Qt::Key_Down && row >= last)) {
+        m_window->enableToolbarChoicesWithViewType(key == Qt::Key_Up ? 4 : 0);
+        return true;
+    }
+    // The list moves the selection itself, in the project view.
+    if (key == Qt::Key_Up || key == Qt::Key_Down)
+        m_window->showView(MainWindowController::ProjectView);
+    return false;
 }
 
 void ProjectListStandIn::fetch()
@@ -95,9 +124,14 @@ void ProjectListStandIn::fetch()
 
 void ProjectListStandIn::selectFirstWhenNone()
 {
-    // As the project list does: some project is always selected while there is one.
     if (m_projects->selectionIndexes().isEmpty() && m_projects->count() > 0)
         m_projects->setSelectionIndex(0);
+}
+
+void ProjectListStandIn::scrollToSelection()
+{
+    if (m_view && m_projects->selectionIndex() >= 0)
+        m_view->scrollTo(m_model->index(m_projects->selectionIndex(), 0));
 }
 
 qint64 ProjectListStandIn::numProjects() const
@@ -127,9 +161,34 @@ qint64 ProjectListStandIn::selectProject(TODOList* project)
     if (row < 0)
         return kNotFound;
     m_projects->setSelectionIndex(row);
-    if (m_view)
-        m_view->scrollTo(m_model->index(row, 0));
+    scrollToSelection();
     return row;
+}
+
+void ProjectListStandIn::deselectAll()
+{
+    m_projects->clearSelection();
+}
+
+void ProjectListStandIn::makeFirstResponder()
+{
+    widget()->setFocus(Qt::OtherFocusReason);
+    selectFirstWhenNone();
+    scrollToSelection();
+}
+
+void ProjectListStandIn::markProject(TODOList* project, int state)
+{
+    if (!project)
+        return;
+    const int row = m_projects->indexOf(project);
+    const bool wasSelected = selectedProject() == project;
+    project->setState(state);
+    m_projects->rearrangeObjects();
+    if (wasSelected && row >= 0 && m_projects->indexOf(project) < 0 && m_projects->count() > 0) {
+        m_projects->setSelectionIndex(std::min(row, m_projects->count() - 1));
+        scrollToSelection();
+    }
 }
 
 TODOList* ProjectListStandIn::addNewProject(const QString& name)
@@ -149,56 +208,13 @@ TODOList* ProjectListStandIn::addNewProject(const QString& name)
     project->setColorThirdQuadrant(colour(0.636, 0.778, 0.833));
     project->setColorFourthQuadrant(colour(0.854, 0.927, 0.919));
     rearrange();
+    selectFirstWhenNone();
     return project;
 }
 
 void ProjectListStandIn::rearrange()
 {
     m_projects->rearrangeObjects();
-    selectFirstWhenNone();
-}
-
-// ---- Choices ----------------------------------------------------------------------------------------
-
-ChoicesStandIn::ChoicesStandIn(QObject* parent) : ChoicesPanel(parent) {}
-
-ChoicesStandIn::~ChoicesStandIn()
-{
-    deleteIfUnplaced(m_list);
-}
-
-QWidget* ChoicesStandIn::widget()
-{
-    if (!m_list) {
-        m_list = new QListWidget;
-        m_list->setObjectName(QStringLiteral("choicesTableView"));
-        m_list->setAccessibleName(QStringLiteral("Views"));
-        m_list->addItems({QStringLiteral("Inbox"), QStringLiteral("Master View"), QStringLiteral("Reports"),
-                          QStringLiteral("Gantt"), QStringLiteral("Calendar")});
-        m_list->setFrameShape(QFrame::NoFrame);
-        m_list->setFixedHeight(m_list->sizeHintForRow(0) * m_list->count() + 4);
-        connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
-            if (!m_selecting && row >= 0)
-                Q_EMIT viewChosen(row);
-        });
-    }
-    return m_list;
-}
-
-void ChoicesStandIn::setInboxCount(qint64 count)
-{
-    widget();
-    m_list->item(0)->setText(QStringLiteral("Inbox (%1)").arg(count));
-}
-
-void ChoicesStandIn::selectRow(int row)
-{
-    widget();
-    m_selecting = true;
-    m_list->setCurrentRow(row >= 0 && row < m_list->count() ? row : -1);
-    if (row < 0 || row >= m_list->count())
-        m_list->clearSelection();
-    m_selecting = false;
 }
 
 // ---- Centre views -----------------------------------------------------------------------------------

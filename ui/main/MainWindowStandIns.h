@@ -2,7 +2,6 @@
 
 #include "ui/main/CalendarSync.h"
 #include "ui/main/CentreView.h"
-#include "ui/main/ChoicesPanel.h"
 #include "ui/main/FeedPanel.h"
 #include "ui/main/ItemFilter.h"
 #include "ui/main/ItemPanel.h"
@@ -15,21 +14,24 @@
 
 class ArrayController;
 class ArrayTableModel;
+class MainWindowController;
 class MyDocument;
 class QLabel;
 class QListView;
-class QListWidget;
 
 // Stand-ins for the window's parts whose own folders are not built yet. Each shows what is true
 // (the live projects, the selected project's name) or says that the view is not available; none
 // shows made-up data. The shell replaces them through MainWindowParts as the real parts arrive.
 
-// The live projects by name, in their manual order, with one selection.
+// The live projects by name, in their manual order, with one selection. A click or an arrow key
+// shows the project view; Right moves on to the centre, and Up on the first row or Down on the
+// last to the choices above the list.
 class ProjectListStandIn : public ProjectListView
 {
     Q_OBJECT
 public:
-    ProjectListStandIn(MyDocument& document, QObject* parent = nullptr);
+    // `window` gets the list's requests for views and focus; none in tests of the list alone.
+    ProjectListStandIn(MyDocument& document, MainWindowController* window = nullptr, QObject* parent = nullptr);
     ~ProjectListStandIn() override;
 
     QWidget* widget() override;
@@ -38,35 +40,27 @@ public:
     QList<TODOList*> allProjects() const override;
     TODOList* selectedProject() const override;
     qint64 selectProject(TODOList* project) override;
+    void deselectAll() override;
+    void makeFirstResponder() override;
+    void markProject(TODOList* project, int state) override;
     TODOList* addNewProject(const QString& name) override;
     void rearrange() override;
     void loadInitialSelectedTags() override {}
     void saveInitialSelectedTags() override {}
     void filterAnyTags(const QList<ListTag*>& tags) override { Q_UNUSED(tags); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void selectFirstWhenNone();
+    void scrollToSelection();
 
     MyDocument& m_document;
+    MainWindowController* m_window;
     ArrayController* m_projects;
     ArrayTableModel* m_model;
     QPointer<QListView> m_view;
-};
-
-// The five rows of the choices list; choosing one asks for its centre view.
-class ChoicesStandIn : public ChoicesPanel
-{
-    Q_OBJECT
-public:
-    explicit ChoicesStandIn(QObject* parent = nullptr);
-    ~ChoicesStandIn() override;
-    QWidget* widget() override;
-    void setInboxCount(qint64 count) override;
-    void selectRow(int row) override;
-
-private:
-    QPointer<QListWidget> m_list;
-    bool m_selecting = false;
 };
 
 // A title and a line saying the view is not available yet.
@@ -85,6 +79,16 @@ public:
         return nullptr;
     }
     void focusQuadrant(int quadrant) override;
+    void scrollRowToVisible(int quadrant, int row) override
+    {
+        Q_UNUSED(quadrant);
+        Q_UNUSED(row);
+    }
+    void moveCentreHandleTo(double x, double y) override
+    {
+        Q_UNUSED(x);
+        Q_UNUSED(y);
+    }
 
 private:
     QString m_title;
@@ -141,6 +145,7 @@ public:
     using SharingRequestsPanel::SharingRequestsPanel;
     int pendingCount() const override { return 0; }
     void showPendingRequests(QWidget* anchor, bool reportOnlyIfNew, bool reportIfEmpty) override;
+    void acceptRequestWithIdentifier(qint64 identifier) override { Q_UNUSED(identifier); }
 };
 
 // Lets every item through in the manual order.
@@ -184,4 +189,8 @@ class CalendarSyncStandIn : public CalendarSync
 public:
     using CalendarSync::CalendarSync;
     void startObservingCalendarNotifications() override {}
+    QString unavailableReason() const override
+    {
+        return QStringLiteral("This copy of Quexel was started without calendar sync.");
+    }
 };

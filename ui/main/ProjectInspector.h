@@ -15,4 +15,6 @@ public:
 
     virtual QWidget* widget() = 0;
     virtual void setProject(TODOList* project) = 0;
+    // Loads the members of its project again (after the connection came back).
+    virtual void reloadCollaborators() {}
 };

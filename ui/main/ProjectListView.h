@@ -12,6 +12,10 @@ class TODOList;
 // The project list of the main window's left panel, as the window sees it. The window holds one
 // and puts its widget under the choices panel; the shell hands in the real list, and until then a
 // stand-in lists the live projects without counters, tags or ordering commands.
+//
+// The list reports every change of its selection; the window records the selected project in the
+// navigation history and shows its view. A click on a row, or an arrow key that moves the selection,
+// asks the window for the project view (showView) first, as the user means the project.
 class ProjectListView : public QObject
 {
     Q_OBJECT
@@ -32,6 +36,14 @@ public:
     // Selects the project among the displayed ones (clearing a tag filter that hides it); its row,
     // or kNotFound when it cannot be shown.
     virtual qint64 selectProject(TODOList* project) = 0;
+    // No project selected (a view that belongs to no project is shown).
+    virtual void deselectAll() = 0;
+    // Takes the keyboard focus, selecting the first row when none is selected, and scrolls the
+    // selected row into view.
+    virtual void makeFirstResponder() = 0;
+    // Sets the project's state (0 active, 1 deleted for everybody, 2 left, 3 deleted) and sorts the
+    // list anew; a project that leaves the list gives its selection to the row that takes its place.
+    virtual void markProject(TODOList* project, int state) = 0;
     // Makes a project of that name with the default quadrant titles and colours, and returns it.
     virtual TODOList* addNewProject(const QString& name) = 0;
     // Filters and sorts the displayed projects anew.

@@ -11,6 +11,20 @@ class QuadrantsView : public CentreView
 {
     Q_OBJECT
 public:
+    // What the tables ask of the window's item commands: a new item (a double click below the
+    // rows), the completion of the clicked row (its check box), trashing the selected items (the
+    // Delete key), and the row cell's star, picture and avatar, and an item's link.
+    enum class ItemRequest {
+        AddItem,
+        ToggleCompletion,
+        DeleteSelectedItems,
+        FlipStar,
+        ShowIcons,
+        ShowCollaborators,
+        OpenLink,
+    };
+    Q_ENUM(ItemRequest)
+
     using CentreView::CentreView;
 
     // The item list of quadrant 0-3 (its arranged objects are the rows of that table); none for
@@ -18,8 +32,19 @@ public:
     virtual ArrayController* controllerForQuadrant(int quadrant) = 0;
     // Gives quadrant 0-3's table the keyboard focus.
     virtual void focusQuadrant(int quadrant) = 0;
+    // Scrolls quadrant 0-3's table so that the row is seen. The rows and their selection are the
+    // quadrant's item list's (controllerForQuadrant): the window selects items there.
+    virtual void scrollRowToVisible(int quadrant, int row) = 0;
+    // Moves the centre handle, animated, to a point given as fractions of the width from the left and
+    // of the height from the bottom, and keeps it as the selected project's.
+    virtual void moveCentreHandleTo(double x, double y) = 0;
     // Lays the four tables out anew for the container's current size.
     virtual void layoutQuadrants() {}
     // The row height of all four tables, in points.
     virtual void setRowHeight(double height) { Q_UNUSED(height); }
+
+Q_SIGNALS:
+    // `row` is the row the request is about (the clicked check box's), -1 when it is about the
+    // quadrant's selection or none.
+    void itemRequested(QuadrantsView::ItemRequest request, int quadrant, int row);
 };

@@ -13,9 +13,11 @@ public:
     using QObject::QObject;
 
     virtual int pendingCount() const = 0;
-    // Loads the incoming requests again and shows them in a popover at `anchor` (the window when
-    // none), only new ones when asked, and an empty list only when asked.
+    // Loads the incoming requests again and shows them in a popover at `anchor` (none: the list is
+    // only loaded), only when new ones came when asked, and says there are none only when asked.
     virtual void showPendingRequests(QWidget* anchor, bool reportOnlyIfNew, bool reportIfEmpty) = 0;
+    // Accepts the listed invitation with this identifier (a click on its notification).
+    virtual void acceptRequestWithIdentifier(qint64 identifier) = 0;
 
 Q_SIGNALS:
     void pendingCountChanged(int count);

@@ -40,6 +40,15 @@ TEST_F(CollaborationResourcesTest, InvitationsAreMadeByMembersAndAnsweredOnceByT
     EXPECT_FALSE(made.object().value("target_user").toString().isEmpty());
     const QString path = QStringLiteral("sharing_request/%1").arg(made.object().value("id").toInteger());
     EXPECT_EQ(client->put(path, {{"status", "accepted"}}).status, 403) << "only the invited person answers";
+    // The inviter may withdraw an invitation of their own, which refuses it.
+    const ClientReply other = client->post(QStringLiteral("sharing_request/"),
+                                           {{"target_username", "carol@example.com"},
+                                            {"project", "/api/v1/project/2001/"},
+                                            {"status", "init"}});
+    ASSERT_EQ(other.status, 201);
+    const QString otherPath = QStringLiteral("sharing_request/%1").arg(other.object().value("id").toInteger());
+    EXPECT_EQ(client->put(otherPath, {{"status", "rejected"}}).status, 200);
+    EXPECT_EQ(client->put(otherPath, {{"status", "rejected"}}).status, 409);
 
     client->setSession(server.createSession(QStringLiteral("bob@example.com")));
     EXPECT_EQ(client->post(QStringLiteral("sharing_request/"), invite).status, 403) << "only members share";

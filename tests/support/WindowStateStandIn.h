@@ -8,7 +8,7 @@ class TODOList;
 
 // The main window as the lists see it: nothing selected, no filter, and the projects in the
 // project list's order as the test puts them.
-class ProjectListStandIn : public MainWindowState
+class WindowStateStandIn : public MainWindowState
 {
 public:
     TODOList* selectedProject() const override { return nullptr; }

@@ -1,0 +1,254 @@
+// The project counters after a change of the item filter (a new search text among the open
+// items), on a store of 100,000 items in 500 projects, beside a bare count of the same rows in the
+// same run:
+//   - the recount: the filter changes, every project's counter cell asks for its numbers, the
+//     counting queue counts them on worker threads over its snapshot of the store and the cells
+//     take the numbers back on the main thread. Timed from the change to the last cell's numbers.
+//     Target at most 50 ms; meanwhile the main thread, which runs its event loop as the program
+//     does, must never spend more than 16 ms on one event (the change itself included). The
+//     longest event is given by the thread's processor time and by the wall clock, which a machine
+//     busy with other work stretches; the processor time of a recount over all threads is shown too.
+//   - the bare count: one pass over the same items in memory on one thread, tallying each
+//     project's quadrants and overdue items for the same status and search text through the
+//     items' own accessors.
+#include "BenchSupport.h"
+
+#include "model/DataModel.h"
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "platform/Clock.h"
+#include "platform/ObjectContext.h"
+#include "platform/PersistentStore.h"
+#include "platform/Scheduler.h"
+#include "platform/UserDefaults.h"
+#include "platform/widgets/DialogAlertPresenter.h"
+#include "ui/item/AdvancedFilterViewController.h"
+#include "ui/lists/ProjectCountersTableCellView.h"
+#include "ui/lists/ProjectCountingQueue.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <ctime>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr double kTargetMs = 50;
+const QString kSearchTexts[] = {QStringLiteral("number 1"), QStringLiteral("number 2")};
+constexpr double kLongestMainThreadStretchMs = 16;
+
+struct Counters
+{
+    Counters()
+        : defaults(bench::filePath(QStringLiteral("counters-defaults.ini"))), alerts(&defaults),
+          filter(services())
+    {
+        const QString path = bench::filePath(QStringLiteral("counters.sqlite"));
+        bench::writeStore(path, [](TODOList&, int) {}, [](TODOItem&, int) {});
+        QString error;
+        auto store = PersistentStore::open(path, todoListMacModel(), &error);
+        if (!store) {
+            std::fprintf(stderr, "cannot open the store: %s\n", qPrintable(error));
+            std::exit(1);
+        }
+        context = std::make_unique<ObjectContext>(store);
+        filter.setSearchField(&searchField);
+        defaults.setValue(ItemFilter::kItemFilterState, 1);
+        defaults.synchronize(); // written now, not in a turn the benchmark times
+        queue = std::make_unique<ProjectCountingQueue>(ProjectCountingQueue::Services{context.get(), &filter, nullptr});
+        for (ManagedObject* project : context->objectsOfEntity(TODOList::entityName())) {
+            auto cell = std::make_unique<ProjectCountersTableCellView>();
+            cell->setQueue(queue.get());
+            cell->setProject(static_cast<TODOList*>(project));
+            cells.push_back(std::move(cell));
+        }
+        waitUntilCounted();
+    }
+
+    AdvancedFilterViewController::Services services()
+    {
+        AdvancedFilterViewController::Services s;
+        s.defaults = &defaults;
+        s.context = nullptr;
+        s.scheduler = &Scheduler::system();
+        s.clock = &Clock::system();
+        s.alerts = &alerts;
+        return s;
+    }
+
+    // Runs the event loop, sleeping between events as the program does, until every count is back.
+    void waitUntilCounted()
+    {
+        while (!queue->hasSnapshot() || !queue->isIdle())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+
+    UserDefaults defaults;
+    DialogAlertPresenter alerts;
+    QLineEdit searchField;
+    AdvancedFilterViewController filter;
+    std::unique_ptr<ObjectContext> context;
+    std::unique_ptr<ProjectCountingQueue> queue;
+    std::vector<std::unique_ptr<ProjectCountersTableCellView>> cells;
+};
+
+// Made in main, after the application object and gone before it.
+Counters* g_counters = nullptr;
+
+Counters& counters()
+{
+    return *g_counters;
+}
+
+// The longest time the main thread spent on one event (or on the filter change) while recounts ran:
+// by the wall clock, and in the thread's own processor time, which a machine busy with other work
+// does not stretch.
+double g_longestMainThreadStretchMs = 0;
+double g_longestMainThreadWorkMs = 0;
+bool g_timingEvents = false;
+
+double processorMs(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+double threadProcessorMs()
+{
+    return processorMs(CLOCK_THREAD_CPUTIME_ID);
+}
+
+// Times one stretch of main-thread work into the two figures.
+class MainThreadStretch
+{
+public:
+    MainThreadStretch() : m_work(threadProcessorMs()) { m_wall.start(); }
+    ~MainThreadStretch()
+    {
+        g_longestMainThreadStretchMs = std::max(g_longestMainThreadStretchMs, m_wall.nsecsElapsed() / 1e6);
+        g_longestMainThreadWorkMs = std::max(g_longestMainThreadWorkMs, threadProcessorMs() - m_work);
+    }
+
+private:
+    QElapsedTimer m_wall;
+    double m_work;
+};
+
+class TimedApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (!g_timingEvents || m_depth > 0)
+            return QApplication::notify(receiver, event);
+        ++m_depth;
+        bool handled = false;
+        {
+            MainThreadStretch stretch;
+            handled = QApplication::notify(receiver, event);
+        }
+        --m_depth;
+        return handled;
+    }
+
+private:
+    int m_depth = 0;
+};
+
+void BM_RecountAfterFilterChange(benchmark::State& state)
+{
+    Counters& c = counters();
+    int turn = 0;
+    g_timingEvents = true;
+    const double processorBefore = processorMs(CLOCK_PROCESS_CPUTIME_ID);
+    for (auto _ : state) {
+        {
+            MainThreadStretch change;
+            // A new search text (the filter reads the field as it is; the settings file is not touched).
+            c.searchField.setText(kSearchTexts[turn++ % 2]);
+            c.filter.updateFilters();
+        }
+        c.waitUntilCounted();
+    }
+    g_timingEvents = false;
+    // Processor time of all threads together: what a recount costs whatever else the machine runs.
+    state.counters["processor_ms"] = (processorMs(CLOCK_PROCESS_CPUTIME_ID) - processorBefore) / double(state.iterations());
+    quint64 shown = 0;
+    for (const auto& cell : c.cells)
+        shown += cell->totalCounter();
+    if (shown == 0)
+        state.SkipWithError("no cell shows a number");
+    state.counters["main_longest_wall_ms"] = g_longestMainThreadStretchMs;
+    state.counters["main_longest_work_ms"] = g_longestMainThreadWorkMs;
+}
+
+void BM_BareCountOfTheSameRows(benchmark::State& state)
+{
+    Counters& c = counters();
+    const auto& items = c.context->objectsOfEntity(TODOItem::entityName());
+    QHash<const ManagedObject*, int> projectIndex;
+    for (const ManagedObject* project : c.context->objectsOfEntity(TODOList::entityName()))
+        projectIndex.insert(project, int(projectIndex.size()));
+    std::vector<std::array<quint64, 5>> tallies(size_t(projectIndex.size()));
+    int turn = 0;
+    for (auto _ : state) {
+        const QString& text = kSearchTexts[turn++ % 2];
+        const QDateTime now = QDateTime::currentDateTime();
+        std::fill(tallies.begin(), tallies.end(), std::array<quint64, 5>{});
+        for (const ManagedObject* object : items) {
+            const auto* item = static_cast<const TODOItem*>(object);
+            if (item->state() != 0)
+                continue;
+            if (!item->name().contains(text, Qt::CaseInsensitive) && !item->descriptionText().contains(text, Qt::CaseInsensitive))
+                continue;
+            auto& tally = tallies[size_t(projectIndex.value(item->list()))];
+            ++tally[size_t(item->quadrant() & 3)];
+            if (item->dueDate().isValid() && item->dueDate() <= now)
+                ++tally[4];
+        }
+        benchmark::DoNotOptimize(tallies.data());
+    }
+}
+
+BENCHMARK(BM_RecountAfterFilterChange)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_BareCountOfTheSameRows)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    TimedApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    auto made = std::make_unique<Counters>();
+    g_counters = made.get();
+    bench::FigureReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n%d items in %d projects\n", bench::kStoreItems, bench::kStoreProjects);
+    const auto recount = reporter.seconds("BM_RecountAfterFilterChange");
+    const auto bare = reporter.seconds("BM_BareCountOfTheSameRows");
+    if (recount && bare) {
+        std::printf("recount of every project after a filter change %8.3f ms   bare count %7.3f ms   ratio %5.2fx"
+                    "   target <= %.0f ms: %s\n",
+                    *recount * 1e3, *bare * 1e3, *recount / *bare, kTargetMs, *recount * 1e3 <= kTargetMs ? "met" : "MISSED");
+        std::printf("longest main-thread event meanwhile       %8.3f ms of work, %.3f ms by the wall clock   target <= %.0f ms: "
+                    "%s (work), %s (wall clock)\n",
+                    g_longestMainThreadWorkMs, g_longestMainThreadStretchMs, kLongestMainThreadStretchMs,
+                    g_longestMainThreadWorkMs <= kLongestMainThreadStretchMs ? "met" : "MISSED",
+                    g_longestMainThreadStretchMs <= kLongestMainThreadStretchMs ? "met" : "MISSED");
+    }
+    made.reset();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,370 @@
+// The quadrant tables of the main window on a project of 100,000 items, the first quadrant holding
+// 20,000 of them, each beside a bare baseline of the same rows in the same run:
+//   - the first paint of the four tables: their models reset from the arranged lists and the first
+//     page of each drawn by the item cell, beside four bare models reset from prepared arrays of the
+//     same rows and painted by the plain delegate;
+//   - selecting the project until its four tables are painted, which also finds, orders and filters
+//     the 100,000 items: beside the same bare resets, and beside a bare pass over the project's
+//     items that reads each one's quadrant (the least any arrangement must do);
+//   - a scroll of one page in the 20,000-item quadrant, beside the same scroll of the bare table;
+//   - the repaint after one item changes in the store, beside a bare model reset of the 20,000
+//     rows and its page.
+// Targets: the first paint at most 3 times the bare resets, a one-item change at most 1 ms.
+// Figures are processor time, which a machine busy with other work disturbs less than wall time.
+#include "BenchSupport.h"
+
+#include "model/MyDocument.h"
+#include "model/ItemTag.h"
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "platform/Clock.h"
+#include "platform/ObjectContext.h"
+#include "platform/Scheduler.h"
+#include "platform/UserDefaults.h"
+#include "platform/widgets/AlertPresenter.h"
+#include "platform/widgets/ArrayController.h"
+#include "platform/widgets/ValueTransformerRegistry.h"
+#include "sync/AccountManager.h"
+#include "sync/QXRestManager.h"
+#include "ui/lists/MyMovableButton.h"
+#include "ui/lists/QuadrantTables.h"
+#include "ui/lists/QuadrantView.h"
+#include "ui/main/FontTier.h"
+#include "ui/main/InterfaceValueTransformers.h"
+#include "ui/main/MainWindowController.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr int kProjectItems = 100000;
+constexpr std::array<int, 4> kQuadrantItems{20000, 30000, 30000, 20000};
+constexpr int kChangedRow = 5;
+
+// No question may hold the window up.
+class FirstButtonAlerts : public AlertPresenter
+{
+protected:
+    AlertAnswer present(const Alert& alert) override { return {kFirstButton, alert.accessoryText.value_or(QString())}; }
+    void presentSheet(const Alert& alert, QWidget*, std::function<void(const AlertAnswer&)> done) override
+    {
+        done(present(alert));
+    }
+};
+
+// The window on a store of one project of 100,000 items, showing it in its quadrant tables.
+struct Program
+{
+    Program()
+    {
+        defaults.setValue(QStringLiteral("FONT_TIER"), 3);
+        defaults.setValue(MainWindowController::kAddedMyProject, true);
+        project = document.newProject();
+        project->setName(QStringLiteral("Large"));
+        project->setState(0);
+        project->setTextFirstQuadrant(QStringLiteral("Do Now"));
+        project->setTextSecondQuadrant(QStringLiteral("Do Later"));
+        project->setTextThirdQuadrant(QStringLiteral("Delegate"));
+        project->setTextFourthQuadrant(QStringLiteral("Postpone"));
+        project->setColorFirstQuadrant(QStringLiteral("{0.360, 0.644, 0.751, 1.000}"));
+        ObjectContext& context = *document.managedObjectContext();
+        std::vector<ItemTag*> tags;
+        int n = 0;
+        for (int quadrant = 0; quadrant < 4; ++quadrant) {
+            for (int row = 0; row < kQuadrantItems[size_t(quadrant)]; ++row, ++n) {
+                auto* item = context.insert<TODOItem>();
+                item->setName(QStringLiteral("Item number %1 with a title of ordinary length").arg(n));
+                if (n % 3 == 0)
+                    item->setDescriptionText(QStringLiteral("Notes of the item, a line or two of text."));
+                item->setQuadrant(quadrant);
+                item->setIndex(kProjectItems - n);
+                item->setState(n % 7 == 0 ? 1 : 0);
+                item->setCompletionPercentage((n % 5) * 25);
+                item->setIcon(n % 4 == 0 ? QStringLiteral("green_filecabinet128.png") : QString());
+                if (n % 2 == 0)
+                    item->setPrimitiveDueDate(QDateTime::currentDateTime().addSecs(n * 60));
+                if (n % 5 == 1) {
+                    if (tags.size() < 3)
+                        tags.push_back(document.newTagWithName(QStringLiteral("tag %1").arg(tags.size()), item));
+                    else
+                        item->addTagsObject(tags[size_t(n % 3)]);
+                }
+                item->setOwnerUsername(QStringLiteral("ann@example.com"));
+                item->setList(project);
+            }
+        }
+        context.processPendingChanges();
+
+        account.setMoc(&context);
+        rest.setAccountManager(&account);
+        rest.configureWithDataModel(&document);
+        auto sources = std::make_shared<InterfaceValueTransformers::Sources>();
+        InterfaceValueTransformers::registerAll(ValueTransformerRegistry::shared(), sources);
+
+        MainWindowController::Services services;
+        services.document = &document;
+        services.rest = &rest;
+        services.account = &account;
+        services.defaults = &defaults;
+        services.alerts = &alerts;
+        services.scheduler = &Scheduler::system();
+        MainWindowParts parts;
+        parts.quadrants = [this](MainWindowController& owner) {
+            QuadrantTables::Services tableServices;
+            tableServices.window = &owner;
+            tables = new QuadrantTables(tableServices);
+            return tables;
+        };
+        window = MainWindowController::create(services, parts);
+        sources->window = window;
+        // Edits are not marked for sending here: only the tables' own work is measured.
+        window->disableUndoRegistration();
+        window->resize(1400, 900);
+        window->show();
+        QApplication::processEvents();
+    }
+
+    QuadrantView& firstTable() const { return *tables->table(0); }
+
+    UserDefaults defaults{bench::filePath(QStringLiteral("quadrants.ini"))};
+    MyDocument document{bench::filePath(QStringLiteral("quadrants.sqlite"))};
+    QXRestManager rest{Clock::system()};
+    AccountManager account{&rest};
+    FirstButtonAlerts alerts;
+    TODOList* project = nullptr;
+    QuadrantTables* tables = nullptr;
+    MainWindowController* window = nullptr;
+};
+
+std::unique_ptr<Program> g_program;
+
+Program& program()
+{
+    if (!g_program)
+        g_program = std::make_unique<Program>();
+    return *g_program;
+}
+
+QVariant nameOf(const ManagedObject& object, int role)
+{
+    return role == Qt::DisplayRole ? object.value(QStringLiteral("name")) : QVariant();
+}
+
+// The same rows in a model that only holds a prepared array and resets.
+class BareModel : public QAbstractTableModel
+{
+public:
+    explicit BareModel(QList<ManagedObject*> rows) : m_rows(std::move(rows)) {}
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 1; }
+    QVariant data(const QModelIndex& index, int role) const override { return nameOf(*m_rows[index.row()], role); }
+    void reset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+
+private:
+    QList<ManagedObject*> m_rows;
+};
+
+// Four plain tables of the quadrants' sizes over the quadrants' rows, as prepared arrays.
+struct BareQuadrants
+{
+    BareQuadrants()
+    {
+        Program& shown = program();
+        container.resize(shown.tables->widget()->size());
+        for (int quadrant = 0; quadrant < 4; ++quadrant) {
+            QuadrantView& table = *shown.tables->table(quadrant);
+            models[size_t(quadrant)] = std::make_unique<BareModel>(table.itemsArrayController().arrangedObjects());
+            auto* view = new QTableView(&container);
+            view->setModel(models[size_t(quadrant)].get());
+            view->setShowGrid(false);
+            view->horizontalHeader()->hide();
+            view->verticalHeader()->hide();
+            view->horizontalHeader()->setStretchLastSection(true);
+            FontTier::followRowHeight(*view, &shown.defaults);
+            view->setGeometry(table.area()->geometry());
+            views[size_t(quadrant)] = view;
+        }
+        container.show();
+        QApplication::processEvents();
+    }
+    void resetAndPaint()
+    {
+        for (auto& model : models)
+            model->reset();
+        container.repaint();
+    }
+
+    QWidget container;
+    std::array<std::unique_ptr<BareModel>, 4> models;
+    std::array<QTableView*, 4> views{};
+};
+
+std::unique_ptr<BareQuadrants> g_bare;
+
+BareQuadrants& bare()
+{
+    if (!g_bare)
+        g_bare = std::make_unique<BareQuadrants>();
+    return *g_bare;
+}
+
+void BM_QuadrantsFirstPaint(benchmark::State& state)
+{
+    Program& shown = program();
+    QWidget& quadrants = *shown.tables->widget();
+    for (auto _ : state) {
+        // Each table's model resets from its arranged list, as after an arrangement.
+        for (int quadrant = 0; quadrant < 4; ++quadrant) {
+            ArrayController& items = shown.tables->table(quadrant)->itemsArrayController();
+            Q_EMIT items.aboutToRearrange();
+            Q_EMIT items.rearranged();
+        }
+        quadrants.repaint();
+    }
+}
+
+void BM_QuadrantsSelectProjectToPaint(benchmark::State& state)
+{
+    Program& shown = program();
+    QWidget& quadrants = *shown.tables->widget();
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown.tables->setProject(nullptr);
+        quadrants.repaint();
+        state.ResumeTiming();
+        shown.tables->setProject(shown.project);
+        quadrants.repaint();
+    }
+    state.counters["first quadrant rows"] = double(shown.firstTable().itemsArrayController().count());
+}
+
+void BM_BareResetsFirstPaint(benchmark::State& state)
+{
+    BareQuadrants& tables = bare();
+    for (auto _ : state)
+        tables.resetAndPaint();
+}
+
+void BM_BarePassOverTheProjectsItems(benchmark::State& state)
+{
+    Program& shown = program();
+    const int quadrantAttribute = TODOItem::quadrantAttribute;
+    for (auto _ : state) {
+        std::array<int, 4> counts{};
+        for (ManagedObject* object : shown.project->objectsAt(TODOList::containsRelationship))
+            ++counts[size_t(object->integerAt(quadrantAttribute)) & 3];
+        benchmark::DoNotOptimize(counts);
+    }
+}
+
+// One page down, and back to the top after the last.
+void scrollAPage(QTableView& view)
+{
+    QScrollBar& bar = *view.verticalScrollBar();
+    bar.setValue(bar.value() + bar.pageStep() > bar.maximum() ? 0 : bar.value() + bar.pageStep());
+    view.viewport()->repaint();
+}
+
+void BM_QuadrantScrollsAPage(benchmark::State& state)
+{
+    QuadrantView& table = program().firstTable();
+    for (auto _ : state)
+        scrollAPage(table);
+}
+
+void BM_BareTableScrollsAPage(benchmark::State& state)
+{
+    QTableView& table = *bare().views[0];
+    for (auto _ : state)
+        scrollAPage(table);
+}
+
+void BM_QuadrantRepaintsAfterOneItemChanges(benchmark::State& state)
+{
+    Program& shown = program();
+    QuadrantView& table = shown.firstTable();
+    table.scrollToTop();
+    auto* item = static_cast<TODOItem*>(table.itemsArrayController().objectAt(kChangedRow));
+    const QString names[] = {QStringLiteral("Renamed once"), QStringLiteral("Renamed twice")};
+    int turn = 0;
+    for (auto _ : state) {
+        item->setName(names[turn++ % 2]);
+        // The store's change notice reaches the four tables, and the dirty row is painted.
+        shown.document.managedObjectContext()->processPendingChanges();
+        QApplication::processEvents();
+    }
+}
+
+void BM_BareModelResetPaintsAPage(benchmark::State& state)
+{
+    BareQuadrants& tables = bare();
+    for (auto _ : state) {
+        tables.models[0]->reset();
+        tables.views[0]->viewport()->repaint();
+    }
+}
+
+BENCHMARK(BM_QuadrantsFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_BareResetsFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_QuadrantsSelectProjectToPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_BarePassOverTheProjectsItems)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_QuadrantScrollsAPage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_BareTableScrollsAPage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_QuadrantRepaintsAfterOneItemChanges)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_BareModelResetPaintsAPage)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+
+void printRatio(const bench::FigureReporter& reporter, const char* what, const char* measured, const char* baseline,
+                double target)
+{
+    const auto mine = reporter.seconds(measured);
+    const auto bareFigure = reporter.seconds(baseline);
+    if (!mine || !bareFigure)
+        return;
+    const double ratio = *mine / *bareFigure;
+    std::printf("%-34s %9.3f ms   bare %9.3f ms   %6.2fx", what, *mine * 1e3, *bareFigure * 1e3, ratio);
+    if (target > 0)
+        std::printf("   (target <= %.0fx: %s)", target, ratio <= target ? "met" : "NOT met");
+    std::printf("\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    program();
+    bare();
+    bench::FigureReporter reporter(bench::FigureReporter::Clock::Processor);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n%d items in the project, %d in the first quadrant, font tier 3\n", kProjectItems, kQuadrantItems[0]);
+    printRatio(reporter, "first paint of the four tables", "BM_QuadrantsFirstPaint", "BM_BareResetsFirstPaint", 3);
+    printRatio(reporter, "project selected until painted", "BM_QuadrantsSelectProjectToPaint", "BM_BareResetsFirstPaint", 0);
+    printRatio(reporter, "  ... beside a bare pass", "BM_QuadrantsSelectProjectToPaint", "BM_BarePassOverTheProjectsItems", 0);
+    printRatio(reporter, "a page scrolled", "BM_QuadrantScrollsAPage", "BM_BareTableScrollsAPage", 0);
+    printRatio(reporter, "one item changed, its row repainted", "BM_QuadrantRepaintsAfterOneItemChanges",
+               "BM_BareModelResetPaintsAPage", 0);
+    if (const auto change = reporter.seconds("BM_QuadrantRepaintsAfterOneItemChanges"))
+        std::printf("one item changed: %.3f ms (target <= 1 ms: %s)\n", *change * 1e3, *change <= 1e-3 ? "met" : "NOT met");
+    benchmark::Shutdown();
+    g_bare.reset();
+    g_program.reset();
+    return 0;
+}

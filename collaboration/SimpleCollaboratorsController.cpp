@@ -1,0 +1,981 @@
+#include "collaboration/SimpleCollaboratorsController.h"
+
+#include "collaboration/AvatarManager.h"
+#include "collaboration/CollaborationManager.h"
+#include "collaboration/MembersFilter.h"
+#include "model/OnboardingAnnouncement.h"
+#include "model/TODOList.h"
+#include "model/Utils.h"
+#include "platform/DesktopLinks.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ObjectContext.h"
+#include "platform/UserDefaults.h"
+#include "platform/widgets/AlertDialog.h"
+#include "platform/widgets/AlertPresenter.h"
+#include "sync/AccountManager.h"
+#include "sync/QXRestManager.h"
+
+#include <QComboBox>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+const QString SimpleCollaboratorsController::kLoginDefault = QStringLiteral("qx-login");
+
+namespace {
+
+constexpr int kFewCollaborators = 5;
+
+// A click on the check box column leaves the selection as it is: it invites or withdraws instead.
+class CollaboratorTableView : public QTableView
+{
+public:
+    using QTableView::QTableView;
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override
+    {
+        if (event && index.column() == CollaboratorTableModel::InviteStateColumn
+            && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
+                || event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonDblClick))
+            return QItemSelectionModel::NoUpdate;
+        return QTableView::selectionCommand(index, event);
+    }
+};
+
+QStringList emailsOf(const QList<User>& users)
+{
+    QStringList emails;
+    for (const User& user : users)
+        emails.append(user.email);
+    return emails;
+}
+
+void addOnce(QList<User>& people, const User& user)
+{
+    if (!people.contains(user))
+        people.append(user);
+}
+
+QString reportText(const std::optional<SyncError>& error)
+{
+    if (!error)
+        return QString();
+    return error->description.isEmpty() ? QStringLiteral("HTTP %1").arg(error->httpStatus) : error->description;
+}
+
+} // namespace
+
+SimpleCollaboratorsController::SimpleCollaboratorsController(CollaborationManager& collaboration, QXRestManager& rest,
+                                                             AccountManager& account, AlertPresenter& alerts,
+                                                             UserDefaults& defaults, const Timing& timing,
+                                                             QWidget* parent)
+    : QWidget(parent),
+      m_collaboration(collaboration),
+      m_rest(rest),
+      m_account(account),
+      m_alerts(alerts),
+      m_defaults(defaults),
+      m_timing(timing),
+      m_menus(collaboration, account),
+      m_openUrl(DesktopLinks::open)
+{
+    buildControls();
+    NotificationCenter::defaultCenter().addObserver(this, AvatarManager::kAvatarsUpdatedNotification,
+                                                    [this](const Notification&) { avatarsUpdated(); });
+    connect(&m_rest, &QXRestManager::isOnlineChanged, this, [this] {
+        m_offlineLabel->setVisible(!m_rest.isOnline());
+        refreshProgressIndicator();
+    });
+    m_offlineLabel->setVisible(!m_rest.isOnline());
+    enableButtons();
+    refreshProgressIndicator();
+}
+
+SimpleCollaboratorsController::~SimpleCollaboratorsController()
+{
+    disconnect(m_projectWatch);
+}
+
+void SimpleCollaboratorsController::buildControls()
+{
+    setObjectName(QStringLiteral("projectMembersPanel"));
+    setAccessibleName(tr("Project members"));
+
+    auto* modeLabel = new QLabel(tr("Show:"), this);
+    m_modePopUp = new QComboBox(this);
+    m_modePopUp->setObjectName(QStringLiteral("membersModePopUp"));
+    m_modePopUp->setAccessibleName(tr("People shown"));
+    m_modePopUp->addItem(tr("Project Members"), int(MembersMode));
+    m_modePopUp->addItem(tr("All Collaborators"), int(AllCollaboratorsMode));
+    modeLabel->setBuddy(m_modePopUp);
+    connect(m_modePopUp, &QComboBox::activated, this,
+            [this](int index) { setMode(m_modePopUp->itemData(index).toInt()); });
+
+    m_progressIndicator = new QProgressBar(this);
+    m_progressIndicator->setObjectName(QStringLiteral("membersProgressIndicator"));
+    m_progressIndicator->setAccessibleName(tr("Loading members"));
+    m_progressIndicator->setRange(0, 0);
+    m_progressIndicator->setTextVisible(false);
+    m_progressIndicator->setMaximumSize(60, 6);
+    m_offlineLabel = new QLabel(tr("Offline"), this);
+    m_offlineLabel->setObjectName(QStringLiteral("membersOfflineLabel"));
+    m_refreshButton = new QPushButton(tr("Refresh"), this);
+    m_refreshButton->setObjectName(QStringLiteral("membersRefreshButton"));
+    m_refreshButton->setAccessibleName(tr("Load the members again"));
+    connect(m_refreshButton, &QPushButton::clicked, this, &SimpleCollaboratorsController::forceRefresh);
+
+    m_table = new CollaboratorTableView(this);
+    m_table->setObjectName(QStringLiteral("membersTable"));
+    m_table->setAccessibleName(tr("Members"));
+    m_table->setModel(&m_model);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setShowGrid(false);
+    m_table->setIconSize(QSize(20, 20));
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(26);
+    m_table->horizontalHeader()->hide();
+    m_table->horizontalHeader()->setSectionResizeMode(CollaboratorTableModel::InviteStateColumn, QHeaderView::Fixed);
+    m_table->horizontalHeader()->resizeSection(CollaboratorTableModel::InviteStateColumn, 28);
+    m_table->horizontalHeader()->setSectionResizeMode(CollaboratorTableModel::NameColumn, QHeaderView::Stretch);
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(&m_model, &CollaboratorTableModel::inviteStateClicked, this,
+            &SimpleCollaboratorsController::inviteCollaborator);
+
+    m_suggestionLabel = new QLabel(tr("Add more people to your team to work on projects together."), this);
+    m_suggestionLabel->setObjectName(QStringLiteral("membersSuggestionLabel"));
+    m_suggestionLabel->setWordWrap(true);
+    m_suggestionLabel->hide();
+
+    // The add button invites by e-mail; its arrow offers the people the user works with.
+    m_addButton = new QToolButton(this);
+    m_addButton->setObjectName(QStringLiteral("membersAddButton"));
+    m_addButton->setText(tr("Invite…"));
+    m_addButton->setAccessibleName(tr("Invite a person by e-mail"));
+    m_addButton->setPopupMode(QToolButton::MenuButtonPopup);
+    auto* shareMenu = new QMenu(m_addButton);
+    shareMenu->setObjectName(QStringLiteral("membersShareMenu"));
+    connect(shareMenu, &QMenu::aboutToShow, this, [this, shareMenu] { rebuildShareMenu(shareMenu); });
+    m_addButton->setMenu(shareMenu);
+    connect(m_addButton, &QToolButton::clicked, this, &SimpleCollaboratorsController::showAddCollaboratorViewController);
+
+    m_removeButton = new QPushButton(tr("Remove…"), this);
+    m_removeButton->setObjectName(QStringLiteral("membersRemoveButton"));
+    m_removeButton->setAccessibleName(tr("Remove the selected people from the project"));
+    connect(m_removeButton, &QPushButton::clicked, this, &SimpleCollaboratorsController::removeCollaborators);
+
+    auto* emailButton = new QToolButton(this);
+    emailButton->setObjectName(QStringLiteral("membersEmailButton"));
+    emailButton->setText(tr("Email"));
+    emailButton->setAccessibleName(tr("Email the team"));
+    emailButton->setPopupMode(QToolButton::InstantPopup);
+    auto* emailMenu = new QMenu(emailButton);
+    emailMenu->addAction(tr("Email All Team"), this, &SimpleCollaboratorsController::emailAllTeam)
+        ->setObjectName(QStringLiteral("emailAllTeamAction"));
+    emailMenu->addAction(tr("Email Selected"), this, &SimpleCollaboratorsController::emailSelectedTeam)
+        ->setObjectName(QStringLiteral("emailSelectedTeamAction"));
+    emailButton->setMenu(emailMenu);
+
+    auto* filterButton = new QPushButton(tr("Show Their Items"), this);
+    filterButton->setObjectName(QStringLiteral("membersFilterButton"));
+    filterButton->setAccessibleName(tr("Show the items of the selected people"));
+    connect(filterButton, &QPushButton::clicked, this, &SimpleCollaboratorsController::addToFilter);
+
+    // The table's menu: the people to add first, then what can be done with the selected rows.
+    m_teamContextMenu = new QMenu(this);
+    m_teamContextMenu->setObjectName(QStringLiteral("teamContextMenu"));
+    QMenu* shareSubmenu = m_teamContextMenu->addMenu(tr("Share project"));
+    connect(m_teamContextMenu, &QMenu::aboutToShow, this, [this, shareSubmenu] { rebuildShareMenu(shareSubmenu); });
+    m_teamContextMenu->addAction(tr("Invite Selected…"), this, &SimpleCollaboratorsController::inviteCollaborators)
+        ->setObjectName(QStringLiteral("inviteSelectedAction"));
+    m_teamContextMenu->addAction(tr("Remove Selected…"), this, &SimpleCollaboratorsController::removeCollaborators)
+        ->setObjectName(QStringLiteral("removeSelectedAction"));
+    m_teamContextMenu->addSeparator();
+    m_teamContextMenu->addAction(tr("Email All Team"), this, &SimpleCollaboratorsController::emailAllTeam);
+    m_teamContextMenu->addAction(tr("Email Selected"), this, &SimpleCollaboratorsController::emailSelectedTeam);
+    m_teamContextMenu->addAction(tr("Show Their Items"), this, &SimpleCollaboratorsController::addToFilter);
+    m_teamContextMenu->addSeparator();
+    m_teamContextMenu->addAction(tr("Convert to Team Project…"), this, [this] { contextMenuHelperConvertToTeamProject(nullptr); })
+        ->setObjectName(QStringLiteral("convertToTeamProjectAction"));
+    connect(m_table, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { m_teamContextMenu->popup(m_table->viewport()->mapToGlobal(at)); });
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(modeLabel);
+    top->addWidget(m_modePopUp, 1);
+    top->addWidget(m_progressIndicator);
+    top->addWidget(m_offlineLabel);
+    top->addWidget(m_refreshButton);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_addButton);
+    bottom->addWidget(m_removeButton);
+    bottom->addStretch();
+    bottom->addWidget(emailButton);
+    bottom->addWidget(filterButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(top);
+    layout->addWidget(m_table, 1);
+    layout->addWidget(m_suggestionLabel);
+    layout->addLayout(bottom);
+}
+
+// ---- The shown project ----
+
+void SimpleCollaboratorsController::setProject(TODOList* project, bool force)
+{
+    if (project == m_project.get() && !force)
+        return;
+    disconnect(m_projectWatch);
+    m_project = project;
+    m_shownID = project ? std::optional<qint64>(project->id_()) : std::nullopt;
+    if (project && project->context())
+        m_projectWatch = connect(project->context(), &ObjectContext::objectsDidChange, this,
+                                 &SimpleCollaboratorsController::projectObjectsChanged);
+    if (project && m_refreshNeeded.remove(project->id_()))
+        force = true;
+    reloadDataForProject(project, force);
+    enableButtons();
+}
+
+// A project that has just reached the server gets its members.
+void SimpleCollaboratorsController::projectObjectsChanged(const ObjectChanges& changes)
+{
+    TODOList* project = m_project.get();
+    if (!project || !changes.updated.contains(project) || m_shownID == project->id_())
+        return;
+    m_shownID = project->id_();
+    enableButtons();
+    if (project->id_() > 0 && m_model.rows().isEmpty())
+        reloadDataForProject(project, false);
+}
+
+void SimpleCollaboratorsController::refreshProject(TODOList* project)
+{
+    if (!project)
+        return;
+    if (project == m_project.get())
+        reloadDataForProject(project, true);
+    else
+        m_refreshNeeded.insert(project->id_());
+}
+
+void SimpleCollaboratorsController::refresh()
+{
+    reloadDataForProject(m_project.get(), true);
+}
+
+void SimpleCollaboratorsController::forceRefresh()
+{
+    refresh();
+}
+
+void SimpleCollaboratorsController::setPanelVisible(bool visible)
+{
+    if (visible == m_visible)
+        return;
+    m_visible = visible;
+    if (visible)
+        refresh();
+}
+
+void SimpleCollaboratorsController::setMode(int mode)
+{
+    if (mode == m_mode)
+        return;
+    m_mode = mode;
+    m_modePopUp->setCurrentIndex(m_modePopUp->findData(mode));
+    refreshData();
+}
+
+void SimpleCollaboratorsController::enableButtons()
+{
+    const bool onServer = m_project && m_project->id_() > 0;
+    m_addButton->setEnabled(onServer);
+    m_removeButton->setEnabled(onServer);
+    m_refreshButton->setEnabled(onServer && !isBusy());
+}
+
+bool SimpleCollaboratorsController::isShown(const ObjectHandle<TODOList>& project) const
+{
+    return project.get() && project == m_project;
+}
+
+// ---- Loading and listing ----
+
+void SimpleCollaboratorsController::reloadDataForProject(TODOList* project, bool force)
+{
+    if (!m_visible)
+        return;
+    if (!project || project->id_() == 0) {
+        m_owners.clear();
+        m_pending.clear();
+        refreshData();
+        return;
+    }
+    loadCollaborators();
+    loadOwners(project, force);
+    loadRequests(project, force);
+    refreshData();
+}
+
+void SimpleCollaboratorsController::loadCollaborators()
+{
+    if (m_retrievingCollaborators)
+        return;
+    m_retrievingCollaborators = true;
+    const QPointer<SimpleCollaboratorsController> self(this);
+    const QList<User> cached = m_collaboration.getCollaborators(
+        [self](const QList<User>& collaborators) {
+            if (!self)
+                return;
+            self->setCollaborators(collaborators);
+            self->m_retrievingCollaborators = false;
+            self->refreshData();
+        },
+        [self](const std::optional<SyncError>&) {
+            if (!self)
+                return;
+            qWarning("Failed when loading collaborators");
+            self->m_retrievingCollaborators = false;
+            self->refreshData();
+        },
+        false);
+    setCollaborators(cached);
+}
+
+void SimpleCollaboratorsController::loadOwners(TODOList* project, bool force)
+{
+    if (m_retrievingOwners.get() == project)
+        return;
+    QList<User> owners = m_collaboration.getCachedOwnersForProject(project);
+    if (force || owners.isEmpty()) {
+        const QPointer<SimpleCollaboratorsController> self(this);
+        const ObjectHandle<TODOList> asked(project);
+        const auto ended = [self, asked] {
+            if (self->m_retrievingOwners == asked)
+                self->m_retrievingOwners = {};
+            self->refreshProgressIndicator();
+        };
+        owners = m_collaboration.getOwnersForProject(
+            project,
+            [self, asked] {
+                if (self)
+                    self->m_retrievingOwners = asked;
+            },
+            [self, asked, ended](const QList<User>& fresh) {
+                if (!self)
+                    return;
+                if (self->isShown(asked)) {
+                    self->setOwners(fresh);
+                    self->refreshData();
+                }
+                ended();
+            },
+            [self, asked, ended](const std::optional<SyncError>&) {
+                if (!self)
+                    return;
+                if (self->isShown(asked))
+                    self->refreshData();
+                ended();
+            },
+            force);
+    }
+    setOwners(owners);
+}
+
+void SimpleCollaboratorsController::loadRequests(TODOList* project, bool force)
+{
+    if (m_retrievingRequests.get() == project)
+        return;
+    const QPointer<SimpleCollaboratorsController> self(this);
+    const ObjectHandle<TODOList> asked(project);
+    const auto ended = [self, asked] {
+        if (self->m_retrievingRequests == asked)
+            self->m_retrievingRequests = {};
+        self->refreshProgressIndicator();
+    };
+    m_pending = m_collaboration.getSharingRequestsForProject(
+        project,
+        [self, asked] {
+            if (self)
+                self->m_retrievingRequests = asked;
+        },
+        [self, asked, ended](const QList<SharingRequest>& requests) {
+            if (!self)
+                return;
+            if (self->isShown(asked)) {
+                self->m_pending = requests;
+                self->refreshData();
+            }
+            ended();
+        },
+        [self, asked, ended](const std::optional<SyncError>&) {
+            if (!self)
+                return;
+            if (self->isShown(asked))
+                self->refreshData();
+            ended();
+        },
+        force);
+}
+
+void SimpleCollaboratorsController::setOwners(const QList<User>& owners)
+{
+    m_owners = owners;
+    if (TODOList* project = m_project.get())
+        project->setCollaborators(QVariant(emailsOf(owners)).toList());
+}
+
+void SimpleCollaboratorsController::setCollaborators(const QList<User>& collaborators)
+{
+    m_collaborators = collaborators;
+    const bool suggest = !collaborators.isEmpty() && collaborators.size() < kFewCollaborators;
+    m_suggestionLabel->setVisible(suggest);
+    if (suggest == m_suggestAddMoreCollaborators)
+        return;
+    m_suggestAddMoreCollaborators = suggest;
+    Q_EMIT suggestAddMoreCollaboratorsChanged(suggest);
+}
+
+bool SimpleCollaboratorsController::creatorOf(const User& user) const
+{
+    const TODOList* project = m_project.get();
+    return project && !project->creatorUsername().isEmpty()
+           && project->creatorUsername().toLower() == user.username.toLower();
+}
+
+void SimpleCollaboratorsController::refreshData()
+{
+    // Pending invitations first: a person invited and listed as a member shows as invited.
+    QList<User> people;
+    for (const SharingRequest& request : std::as_const(m_pending)) {
+        User invitee;
+        invitee.username = request.targetUsername;
+        invitee.email = request.targetUsername;
+        invitee.invited = true;
+        addOnce(people, invitee);
+    }
+    for (User owner : std::as_const(m_owners)) {
+        owner.owner = true;
+        owner.invited = true;
+        addOnce(people, owner);
+    }
+    if (m_mode == AllCollaboratorsMode) {
+        for (User collaborator : std::as_const(m_collaborators)) {
+            collaborator.owner = false;
+            collaborator.invited = false;
+            addOnce(people, collaborator);
+        }
+    }
+
+    // Rows listed already keep their record and take the new marks.
+    QList<User> rows;
+    for (const User& row : m_model.rows()) {
+        const qsizetype at = people.indexOf(row);
+        if (at < 0)
+            continue;
+        User kept = row;
+        kept.owner = people.at(at).owner;
+        kept.invited = people.at(at).invited;
+        kept.creator = creatorOf(kept);
+        rows.append(kept);
+        people.removeAt(at);
+    }
+    for (User person : std::as_const(people)) {
+        person.creator = creatorOf(person);
+        rows.append(person);
+    }
+
+    const QList<User> selected = selectedRows();
+    m_model.setRows(rows);
+    const QSet<User> keep(selected.begin(), selected.end());
+    QItemSelection selection;
+    for (int row = 0; row < m_model.rowCount(); ++row)
+        if (keep.contains(m_model.rows().at(row)))
+            selection.select(m_model.index(row, 0), m_model.index(row, CollaboratorTableModel::NameColumn));
+    m_table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (m_filter)
+        updateSelectedWithOwners(m_filter->selectedOwners());
+    refreshProgressIndicator();
+}
+
+void SimpleCollaboratorsController::updateSelectedWithOwners(const QList<User>& owners)
+{
+    const QSet<User> wanted(owners.begin(), owners.end());
+    QItemSelection selection;
+    QList<int> wantedRows;
+    for (int row = 0; row < m_model.rowCount(); ++row) {
+        if (!wanted.contains(m_model.rows().at(row)))
+            continue;
+        wantedRows.append(row);
+        selection.select(m_model.index(row, 0), m_model.index(row, CollaboratorTableModel::NameColumn));
+    }
+    QList<int> selectedNow;
+    for (const QModelIndex& index : m_table->selectionModel()->selectedRows())
+        selectedNow.append(index.row());
+    std::sort(selectedNow.begin(), selectedNow.end());
+    if (selectedNow != wantedRows)
+        m_table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+bool SimpleCollaboratorsController::isBusy() const
+{
+    return m_model.rows().isEmpty()
+           && (m_retrievingCollaborators || isShown(m_retrievingOwners) || isShown(m_retrievingRequests)
+               || m_postingSharingRequest);
+}
+
+void SimpleCollaboratorsController::refreshProgressIndicator()
+{
+    if (m_terminating && m_terminating())
+        return;
+    const bool busy = isBusy();
+    m_progressIndicator->setVisible(busy && m_rest.isOnline());
+    m_refreshButton->setEnabled(!busy && m_project && m_project->id_() > 0);
+}
+
+void SimpleCollaboratorsController::avatarsUpdated()
+{
+    // Pictures arrive in bursts: one rebuild for all that came within the wait.
+    if (m_avatarRebuildPending)
+        return;
+    m_avatarRebuildPending = true;
+    m_timing.callAfter(kAvatarRebuildDelay, this, [this] {
+        m_avatarRebuildPending = false;
+        refreshData();
+    });
+}
+
+// ---- People ----
+
+bool SimpleCollaboratorsController::teamFeaturesCheck() const
+{
+    return Utils::teamFeaturesCheck(m_rest.collaborationEnabled());
+}
+
+// The signed-in user, by the account's record and by the login the sign-in may have kept, in any
+// letter case.
+bool SimpleCollaboratorsController::isSignedInUser(const QString& email) const
+{
+    const std::optional<User> me = m_account.signedInUser();
+    if (me && !me->email.isEmpty() && me->email.compare(email, Qt::CaseInsensitive) == 0)
+        return true;
+    const QString login = m_defaults.stringValue(kLoginDefault);
+    return !login.isEmpty() && login.compare(email, Qt::CaseInsensitive) == 0;
+}
+
+void SimpleCollaboratorsController::addOwner(const QString& email)
+{
+    const QPointer<SimpleCollaboratorsController> self(this);
+    addOwner(email, [self] { announceOnboardingStep(OnboardingStepID::kOwnerAdded, self); }, {});
+}
+
+void SimpleCollaboratorsController::addOwner(const QString& email, std::function<void()> success, SyncFailure failure)
+{
+    inviteToProject(m_project.get(), email, std::move(success), std::move(failure));
+}
+
+void SimpleCollaboratorsController::inviteToProject(TODOList* project, const QString& email,
+                                                    std::function<void()> success, SyncFailure failure)
+{
+    if (email.isEmpty() || !project)
+        return;
+    if (!project->isValidUniID()) {
+        Utils::reportError(QStringLiteral("Sync project first"),
+                           QStringLiteral("Sync '%1' before sharing with new team members.").arg(project->name()));
+        return;
+    }
+    if (!Utils::validateEmail(email)) {
+        Utils::reportError(QStringLiteral("Invalid account"), QStringLiteral("%1 is not a valid email address.").arg(email));
+        return;
+    }
+    if (isSignedInUser(email)) {
+        Utils::reportError(QStringLiteral("Invalid account"),
+                           QStringLiteral("You cannot invite yourself to a project. Please choose another member."));
+        return;
+    }
+    SharingRequest request;
+    request.targetUsername = email;
+    request.projectURI = project->getURI();
+    request.status = SharingRequest::kStatusInit;
+    m_postingSharingRequest = true;
+    const QPointer<SimpleCollaboratorsController> self(this);
+    const ObjectHandle<TODOList> invitedTo(project);
+    m_collaboration.postSharingRequest(
+        request,
+        [self, invitedTo, email, success, failure](const SharingRequest& answer) {
+            if (!self)
+                return;
+            if (answer.status == SharingRequest::kStatusRejected) {
+                Utils::reportError(QStringLiteral("You cannot invite this user to the project"),
+                                   answer.message.isEmpty() ? QStringLiteral("Please, try later")
+                                                            : QStringLiteral("Reason: %1").arg(answer.message));
+                self->m_postingSharingRequest = false;
+                if (failure)
+                    failure(std::nullopt);
+                self->refreshProgressIndicator();
+                return;
+            }
+            std::optional<User> invitee = self->findUserWithEmail(email);
+            if (!invitee) {
+                invitee = User();
+                invitee->username = email;
+                invitee->email = email;
+                addOnce(self->m_collaborators, *invitee);
+            }
+            self->m_postingSharingRequest = false;
+            if (self->isShown(invitedTo)) {
+                if (answer.status == SharingRequest::kStatusInit) {
+                    self->m_pending.append(answer);
+                } else if (answer.status == SharingRequest::kStatusAccepted) {
+                    invitee->owner = true;
+                    invitee->invited = true;
+                    addOnce(self->m_owners, *invitee);
+                    self->m_collaboration.getOwnersForProject(invitedTo.get(), {}, {}, {}, true);
+                }
+            }
+            self->refreshData();
+            if (success)
+                success();
+            self->refreshProgressIndicator();
+        },
+        [self, email, failure](const std::optional<SyncError>& error) {
+            if (!self)
+                return;
+            Utils::reportError(QStringLiteral("Failure while inviting account. Please try later"),
+                               QStringLiteral("%1 couldn't be invited at this moment").arg(email));
+            qWarning("Failed when posting sharing request");
+            self->m_postingSharingRequest = false;
+            self->refreshData();
+            if (failure)
+                failure(error);
+            self->refreshProgressIndicator();
+        });
+    refreshData();
+}
+
+void SimpleCollaboratorsController::removeOwner(const QString& email)
+{
+    removeFromProject(m_project.get(), email);
+}
+
+void SimpleCollaboratorsController::removeFromProject(TODOList* project, const QString& email)
+{
+    if (email.isEmpty() || !project)
+        return;
+    if (!Utils::validateEmail(email)) {
+        Utils::reportError(QStringLiteral("Invalid account"), QStringLiteral("%1 is not a valid email address.").arg(email));
+        return;
+    }
+    if (isSignedInUser(email)) {
+        Utils::reportError(QStringLiteral("Invalid account"),
+                           QStringLiteral("You cannot remove yourself from a project. Just delete that project."));
+        return;
+    }
+    if (project == m_project.get() && findRequestWithTargetUser(email)) {
+        uninviteCollaborator(email);
+        return;
+    }
+    SharingRequest request;
+    request.targetUsername = email;
+    request.projectURI = project->getURI();
+    request.status = SharingRequest::kStatusRemove;
+    m_postingSharingRequest = true;
+    const QPointer<SimpleCollaboratorsController> self(this);
+    const ObjectHandle<TODOList> removedFrom(project);
+    m_collaboration.postSharingRequest(
+        request,
+        [self, removedFrom](const SharingRequest& answer) {
+            if (!self)
+                return;
+            if (answer.status == SharingRequest::kStatusRejected)
+                Utils::reportError(QStringLiteral("We couldn't remove this project member"),
+                                   answer.message.isEmpty() ? QStringLiteral("Please, try later") : answer.message);
+            else if (self->isShown(removedFrom))
+                self->reloadDataForProject(removedFrom.get(), true);
+            self->m_postingSharingRequest = false;
+            self->refreshProgressIndicator();
+        },
+        [self, email](const std::optional<SyncError>& error) {
+            if (!self)
+                return;
+            QString text = QStringLiteral("Project member %1 couldn't be removed at this moment. Please try again later.")
+                               .arg(email);
+            if (error)
+                text += QStringLiteral("\n\nDetails: %1").arg(reportText(error));
+            Utils::reportError(QStringLiteral("Error removing project member"), text);
+            qWarning().noquote() << QStringLiteral("Error posting sharing request: %1").arg(reportText(error));
+            self->m_postingSharingRequest = false;
+            self->refreshData();
+        });
+    refreshData();
+}
+
+void SimpleCollaboratorsController::inviteCollaborator(int clickedRow)
+{
+    if (!teamFeaturesCheck())
+        return;
+    if (clickedRow < 0 || clickedRow >= m_model.rows().size())
+        return;
+    const User person = m_model.rows().at(clickedRow);
+    if (!person.invited) {
+        addOwner(person.email);
+    } else {
+        const std::optional<SharingRequest> request = findRequestWithTargetUser(person.email);
+        if (!request || request->status != SharingRequest::kStatusInit)
+            return; // a member: the box shows them checked again
+        withdraw(*request, person.email, [self = QPointer<SimpleCollaboratorsController>(this), request = *request] {
+            self->m_pending.removeIf([&request](const SharingRequest& pending) { return pending.isEqual(request); });
+            self->refreshData();
+        });
+    }
+    m_table->clearSelection();
+    refreshData();
+}
+
+void SimpleCollaboratorsController::uninviteCollaborator(const QString& email)
+{
+    const std::optional<SharingRequest> request = findRequestWithTargetUser(email);
+    if (!request || request->status != SharingRequest::kStatusInit)
+        return;
+    withdraw(*request, email, [self = QPointer<SimpleCollaboratorsController>(this)] {
+        self->reloadDataForProject(self->m_project.get(), true);
+        self->refreshData();
+    });
+}
+
+// Withdraws a pending invitation: the invitation is put to the server as refused. `withdrawn`
+// runs, with the panel alive, when the server took it and the invitation's project is still shown.
+void SimpleCollaboratorsController::withdraw(SharingRequest request, const QString& email,
+                                             std::function<void()> withdrawn)
+{
+    request.status = SharingRequest::kStatusRejected;
+    m_postingSharingRequest = true;
+    const QPointer<SimpleCollaboratorsController> self(this);
+    const ObjectHandle<TODOList> project = m_project;
+    m_collaboration.putSharingRequest(
+        request,
+        [self, project, withdrawn](const SharingRequest&) {
+            if (!self)
+                return;
+            self->m_postingSharingRequest = false;
+            if (self->isShown(project))
+                withdrawn();
+            self->refreshProgressIndicator();
+        },
+        [self, email](const std::optional<SyncError>&) {
+            if (!self)
+                return;
+            Utils::reportError(QStringLiteral("Failure while uninviting account. Please try later"),
+                               QStringLiteral("%1 cannot be uninvited at this moment").arg(email));
+            qWarning("Failed when posting sharing request");
+            self->m_postingSharingRequest = false;
+            self->refreshData();
+        });
+}
+
+void SimpleCollaboratorsController::inviteCollaborators()
+{
+    if (!teamFeaturesCheck())
+        return;
+    confirmBatch(QStringLiteral("Invite Project Members"), QStringLiteral("Do you want to invite %1 to project?"), true);
+}
+
+void SimpleCollaboratorsController::removeCollaborators()
+{
+    if (!teamFeaturesCheck())
+        return;
+    confirmBatch(QStringLiteral("Remove Project Member"), QStringLiteral("Do you want to remove %1 from this project?"),
+                 false);
+}
+
+// Asks once for all selected people, then acts for each a second after the one before, always on
+// the project that was shown when the user answered.
+void SimpleCollaboratorsController::confirmBatch(const QString& message, const QString& informativeFormat, bool invite)
+{
+    const QStringList emails = currentOwnerUsernames();
+    if (emails.isEmpty())
+        return;
+    QString names = emails.first();
+    if (emails.size() == 2)
+        names += QStringLiteral(" and %1").arg(emails.at(1));
+    else if (emails.size() > 2)
+        names += QStringLiteral(", %1 and %2 more").arg(emails.at(1)).arg(emails.size() - 2);
+    Alert alert;
+    alert.message = message;
+    alert.informativeText = informativeFormat.arg(names);
+    alert.buttons = {QStringLiteral("Ok"), QStringLiteral("Cancel")};
+    if (m_alerts.runModal(alert) != AlertPresenter::kFirstButton)
+        return;
+    const ObjectHandle<TODOList> project = m_project;
+    for (int k = 0; k < emails.size(); ++k) {
+        const QString email = emails.at(k);
+        m_timing.callAfter(k * kBatchSpacing, this, [this, project, email, invite] {
+            if (invite)
+                inviteToProject(project.get(), email, [this] { announceOnboardingStep(OnboardingStepID::kOwnerAdded, this); }, {});
+            else
+                removeFromProject(project.get(), email);
+        });
+    }
+    m_table->clearSelection();
+}
+
+void SimpleCollaboratorsController::showAddCollaboratorViewController()
+{
+    if (!teamFeaturesCheck())
+        return;
+    if (!m_emailAlert) {
+        Alert prompt;
+        prompt.message = QStringLiteral("Email:");
+        prompt.buttons = {QStringLiteral("Ok"), QStringLiteral("Cancel")};
+        prompt.accessoryText = QString();
+        m_emailAlert = new AlertDialog(prompt, window());
+        m_emailAlert->setObjectName(QStringLiteral("membersEmailSheet"));
+        m_emailAlert->setWindowModality(Qt::WindowModal);
+        QLineEdit* field = m_emailAlert->accessoryField();
+        field->setObjectName(QStringLiteral("membersEmailField"));
+        field->setAccessibleName(tr("Email"));
+        field->setFixedSize(280, 24);
+        connect(field, &QLineEdit::textChanged, this,
+                [this](const QString& text) { m_emailAlert->button(0)->setEnabled(Utils::validateEmail(text)); });
+        connect(m_emailAlert, &AlertDialog::answered, this, [this] {
+            const AlertAnswer answer = m_emailAlert->answer();
+            if (answer.button == AlertPresenter::kFirstButton)
+                addOwner(answer.accessoryText);
+        });
+    }
+    m_emailAlert->accessoryField()->clear();
+    m_emailAlert->button(0)->setEnabled(false);
+    m_emailAlert->open();
+    m_emailAlert->accessoryField()->setFocus(Qt::OtherFocusReason);
+}
+
+void SimpleCollaboratorsController::emailAllTeam()
+{
+    QStringList addresses;
+    const auto add = [&addresses](const QString& address) {
+        if (!address.isEmpty() && !addresses.contains(address, Qt::CaseInsensitive))
+            addresses.append(address);
+    };
+    for (const User& owner : std::as_const(m_owners))
+        add(owner.username);
+    for (const SharingRequest& request : std::as_const(m_pending))
+        add(request.targetUsername);
+    // Writing to oneself only when one is the whole team.
+    if (addresses.size() > 1)
+        addresses.removeIf([this](const QString& address) {
+            const std::optional<User> me = m_account.signedInUser();
+            return me && !me->email.isEmpty() && me->email.compare(address, Qt::CaseInsensitive) == 0;
+        });
+    openMail(addresses);
+}
+
+void SimpleCollaboratorsController::emailSelectedTeam()
+{
+    openMail(currentOwnerUsernames());
+}
+
+// Each address is encoded on its own, so that none can add a recipient, a header or a body.
+void SimpleCollaboratorsController::openMail(const QStringList& addresses)
+{
+    if (addresses.isEmpty())
+        return;
+    QByteArrayList encoded;
+    for (const QString& address : addresses)
+        encoded.append(QUrl::toPercentEncoding(address, "@"));
+    m_openUrl(QUrl::fromEncoded("mailto:" + encoded.join(','), QUrl::StrictMode));
+}
+
+void SimpleCollaboratorsController::addToFilter()
+{
+    if (!m_filter)
+        return;
+    const QList<User> selected = selectedRows();
+    m_filter->setSelectedOwners(selected);
+    m_filter->setDelegatedTo(selected.isEmpty() ? std::nullopt : std::optional<User>(selected.first()));
+    m_filter->updateFilters();
+}
+
+// ---- The share-project menu ----
+
+void SimpleCollaboratorsController::rebuildShareMenu(QMenu* menu)
+{
+    menu->clear();
+    m_menus.buildMenuForInvitingToProject(menu, m_project.get(), this);
+}
+
+void SimpleCollaboratorsController::contextMenuHelperAddOwnerByEmail(QAction*)
+{
+    showAddCollaboratorViewController();
+}
+
+void SimpleCollaboratorsController::contextMenuHelperAddOwner(QAction* entry)
+{
+    if (entry)
+        addOwner(entry->data().toString());
+}
+
+void SimpleCollaboratorsController::contextMenuHelperConvertToTeamProject(QAction*)
+{
+    TODOList* project = m_project.get();
+    if (!project)
+        return;
+    Alert alert;
+    alert.message = QStringLiteral("Converting to Team Project");
+    alert.informativeText =
+        QStringLiteral("All team members will be able to access this project. Do you want to continue?");
+    alert.buttons = {QStringLiteral("No"), QStringLiteral("Yes")};
+    if (m_alerts.runModal(alert) == AlertPresenter::kSecondButton)
+        project->convertToTeamProject();
+}
+
+// ---- Look-ups ----
+
+QList<User> SimpleCollaboratorsController::selectedRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex& index : m_table->selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    QList<User> users;
+    for (int row : std::as_const(rows))
+        users.append(m_model.rows().at(row));
+    return users;
+}
+
+QStringList SimpleCollaboratorsController::currentOwnerUsernames() const
+{
+    return emailsOf(selectedRows());
+}
+
+std::optional<User> SimpleCollaboratorsController::findUserWithEmail(const QString& email) const
+{
+    for (const User& row : m_model.rows())
+        if (row.email == email)
+            return row;
+    return std::nullopt;
+}
+
+std::optional<SharingRequest> SimpleCollaboratorsController::findRequestWithTargetUser(const QString& email) const
+{
+    for (const SharingRequest& request : m_pending)
+        if (request.targetUsername == email)
+            return request;
+    return std::nullopt;
+}

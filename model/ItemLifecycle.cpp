@@ -1,0 +1,52 @@
+#include "model/ItemLifecycle.h"
+
+#include "model/ItemRecurrence.h"
+#include "model/TODOItem.h"
+#include "platform/ObjectContext.h"
+#include "platform/UndoManager.h"
+
+TODOItem* ItemLifecycle::makeItem(ObjectContext* context, const std::function<TODOItem*()>& make)
+{
+    UndoManager* undo = context ? context->undoManager() : nullptr;
+    if (undo)
+        undo->disableUndoRegistration();
+    TODOItem* item = make();
+    if (undo) {
+        undo->enableUndoRegistration();
+        // By its URI: the step may outlive the object.
+        if (item)
+            undo->registerUndo([context, uri = item->objectID()] { markAsTrashed(TODOItem::findWithObjectID(uri, context)); });
+    }
+    return item;
+}
+
+TODOItem* ItemLifecycle::markWithCompletionPercentage(TODOItem* item, int percentage, DataModelProtocol& model,
+                                                      const QDateTime& now)
+{
+    if (!item)
+        return nullptr;
+    if (percentage >= 100) {
+        item->setState(1);
+        item->setCompletionPercentage(percentage);
+        if (!item->completionDate().isValid())
+            item->setCompletionDate(now);
+        return ItemRecurrence::performRecurrence(item, model, now);
+    }
+    if (item->isTrashed())
+        return nullptr;
+    item->setState(0);
+    item->setCompletionPercentage(percentage);
+    item->setCompletionDate(QDateTime());
+    return nullptr;
+}
+
+void ItemLifecycle::markAsTrashed(TODOItem* item)
+{
+    if (item)
+        item->setState(2);
+}
+
+int ItemLifecycle::stateForCompletion(const TODOItem& item)
+{
+    return item.completionPercentage() > 99 ? 1 : 0;
+}

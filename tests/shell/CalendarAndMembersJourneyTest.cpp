@@ -1,0 +1,225 @@
+// Calendar sync and the members panel as a user meets them, in the test's process with the whole
+// program's wiring, signed in to the fake sync server and with a calendar store in memory: the user
+// couples a project with a calendar in its settings, adds an item with a due date and finds its
+// event in the calendar, moves the event and finds the item's new date here and on the server,
+// invites a member from the members panel, and signs out, which leaves no project coupled.
+// Pictures of the window, the settings and the panel are kept in the build folder's test-artifacts.
+#include "tests/shell/ProgramInProcess.h"
+#include "tests/ui_signin/MemoryKeychain.h"
+
+#include "collaboration/CollaborationManager.h"
+#include "collaboration/SimpleCollaboratorsController.h"
+#include "collaboration/Timing.h"
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "platform/MemoryCalendarStore.h"
+#include "platform/ObjectContext.h"
+#include "shell/MainWindowWiring.h"
+#include "shell/SignInCommands.h"
+#include "sync/AccountManager.h"
+#include "sync/QXRestManager.h"
+#include "sync/SessionKeeper.h"
+#include "tests/fakeserver/FakeSyncServer.h"
+#include "ui/main/MainWindowController.h"
+#include "webapps/CalendarSyncViewController.h"
+#include "webapps/iCalController.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kEmail = QStringLiteral("tester@example.com");
+const QString kColleague = QStringLiteral("sam@example.com");
+constexpr qint64 kLaunch = 2001;
+
+class CalendarAndMembersJourneyTest : public shelltest::ProgramInProcess
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        server.restConfig().collaborationEnabled = true;
+        server.setUser({{"email", kColleague}, {"full_name", "Sam Reed"}});
+        server.projects().seed({{"idd", kLaunch}, {"name", "Launch"}, {"state", 0}, {"creator_username", kEmail}});
+        server.collaboration().owners.insert(kLaunch, {kEmail});
+        UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), server.baseUrl().toString());
+        const QString session = server.createSession(kEmail);
+        keychain.entries.insert(SessionKeeper::sessionAccount(kEmail), session);
+        UserDefaults::standardUserDefaults().setValue(QXRestManager::kCurrentSessionIDKey,
+                                                      QXRestManager::sessionDigest(session));
+
+        // A store that knows the project, signed in as the tester.
+        QDir().mkpath(QFileInfo(storePath()).absolutePath());
+        MyDocument store(storePath());
+        ASSERT_TRUE(store.isOpen());
+        AccountManager account;
+        account.setMoc(store.managedObjectContext());
+        account.setUserWithEmail(kEmail);
+        TODOList* launch = store.newProject();
+        launch->setName(QStringLiteral("Launch"));
+        launch->setId_(kLaunch);
+        launch->setState(0);
+        launch->setCreatorUsername(kEmail);
+        ASSERT_TRUE(store.saveContext());
+        account.setMoc(nullptr);
+    }
+
+    void TearDown() override
+    {
+        panel.reset();
+        ProgramInProcess::TearDown();
+        UserDefaults::standardUserDefaults().removeValue(QStringLiteral("sync_server_url"));
+        UserDefaults::standardUserDefaults().removeValue(QXRestManager::kCurrentSessionIDKey);
+    }
+
+    // The whole program, with the calendar store in memory in place of the desktop's.
+    MainWindowController& startProgram()
+    {
+        stop();
+        store = std::make_unique<DocumentStoreOpener>();
+        delegate = std::make_unique<AppDelegate>(environment(), defaults, *store, alerts);
+        delegate->setQuitApplication([this] { ++quits; });
+        wiring = new MainWindowWiring(*delegate, alerts, keychain);
+        wiring->setCalendarStoreOpener([this](QString*) {
+            auto memory = std::make_unique<MemoryCalendarStore>();
+            calendars = memory.get();
+            calendars->addCalendar(QStringLiteral("Personal"));
+            teamCalendar = calendars->addCalendar(QStringLiteral("Team calendar"));
+            return memory;
+        });
+        delegate->applicationWillFinishLaunching();
+        delegate->applicationDidFinishLaunching();
+        EXPECT_NE(wiring->window(), nullptr);
+        return *wiring->window();
+    }
+
+    TODOList* launchProject()
+    {
+        return TODOList::findWithID(kLaunch, document().managedObjectContext());
+    }
+
+    std::optional<CalendarEvent> eventTitled(const QString& title) const
+    {
+        for (const CalendarEvent& event : calendars->allEvents(teamCalendar.identifier))
+            if (event.title == title)
+                return event;
+        return std::nullopt;
+    }
+
+    static void savePicture(QWidget& widget, const QString& name)
+    {
+        const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+        QDir().mkpath(artifacts);
+        EXPECT_TRUE(widget.grab().save(artifacts + QLatin1Char('/') + name));
+    }
+
+    fakeserver::FakeSyncServer server;
+    MemoryKeychain keychain;
+    MainWindowWiring* wiring = nullptr;           // a child of the delegate
+    MemoryCalendarStore* calendars = nullptr;     // the window's calendar sync owns it
+    CalendarInfo teamCalendar;
+    std::unique_ptr<SimpleCollaboratorsController> panel;
+};
+
+TEST_F(CalendarAndMembersJourneyTest, ACoupledProjectAndItsCalendarFollowEachOtherAndAMemberIsInvited)
+{
+    MainWindowController& window = startProgram();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().collaborationEnabled(); }));
+    TODOList* launch = launchProject();
+    ASSERT_NE(launch, nullptr);
+    window.selectProject(launch);
+
+    // The calendar sync command of the Edit menu opens the project's settings once the desktop allows.
+    auto* command = window.findChild<QAction*>(QStringLiteral("calendarSyncAction"));
+    ASSERT_NE(command, nullptr);
+    command->trigger();
+    QDialog* settingsWindow = window.calendarSettingsWindow();
+    ASSERT_NE(settingsWindow, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return settingsWindow->isVisible(); }));
+    auto* settings = settingsWindow->findChild<CalendarSyncViewController*>();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->calendarSyncCheck()->text(), QStringLiteral("(Beta) Sync Project Launch"));
+
+    alerts.answers = {AlertPresenter::kSecondButton}; // yes, despite the warning
+    QTest::mouseClick(settings->calendarSyncCheck(), Qt::LeftButton, {}, QPoint(6, settings->calendarSyncCheck()->height() / 2));
+    ASSERT_TRUE(settings->calendarSelectionComboBox()->isEnabled());
+    settings->calendarSelectionComboBox()->setFocus();
+    QTest::keyClick(settings->calendarSelectionComboBox(), Qt::Key_Down);
+    EXPECT_EQ(settings->calendarSelectionComboBox()->currentText(), QStringLiteral("Team calendar"));
+    savePicture(*settingsWindow, QStringLiteral("calendar-sync-journey-settings.png"));
+    QTest::mouseClick(settings->doneButton(), Qt::LeftButton);
+    EXPECT_FALSE(settingsWindow->isVisible());
+    EXPECT_EQ(defaults.value(iCalController::kICalControllerDictionary).toMap(),
+              QVariantMap({{teamCalendar.identifier, kLaunch}}));
+
+    // An item with a due date gets its event once the item has been sent.
+    const QDateTime due(QDate::currentDate().addDays(3), QTime(10, 0));
+    TODOItem* item = document().newItemForProject(launch, QStringLiteral("Ship the beta"));
+    item->setDueDate(due);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return eventTitled(QStringLiteral("Ship the beta")).has_value(); }, 20s));
+    CalendarEvent event = *eventTitled(QStringLiteral("Ship the beta"));
+    EXPECT_EQ(event.end, due);
+    EXPECT_EQ(event.start, due);
+    ASSERT_TRUE(item->serverID() > 0);
+
+    // The event moved a day later in the calendar: the item follows, here and on the server.
+    const QDateTime moved = due.addDays(1);
+    event.start = moved;
+    event.end = moved;
+    ASSERT_EQ(calendars->saveEvent(event), QString());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return item->dueDate() == moved; }, 20s));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            const std::optional<QJsonObject> onServer = server.items().find(item->serverID());
+            return onServer && onServer->value(QStringLiteral("dueDate")).toInteger() == moved.toSecsSinceEpoch();
+        },
+        20s));
+    EXPECT_EQ(item->state(), 0);
+    savePicture(window, QStringLiteral("calendar-sync-journey.png"));
+
+    // A member invited from the members panel with the e-mail prompt.
+    panel = std::make_unique<SimpleCollaboratorsController>(CollaborationManager::sharedInstance(),
+                                                            QXRestManager::sharedInstance(),
+                                                            AccountManager::sharedInstance(), alerts, defaults,
+                                                            Timing::system());
+    panel->resize(420, 320);
+    panel->show();
+    panel->setProject(launch);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return panel->rows().size() == 1; }));
+    ASSERT_TRUE(panel->addButton()->isEnabled());
+    QTest::mouseClick(panel->addButton(), Qt::LeftButton, {}, QPoint(8, panel->addButton()->height() / 2));
+    ASSERT_NE(panel->emailAlert(), nullptr);
+    QLineEdit* field = panel->emailAlert()->accessoryField();
+    QTest::keyClicks(field, kColleague);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.sharingRequests().objects().size() == 1; }));
+    const QJsonObject invitation = server.sharingRequests().objects().first();
+    EXPECT_EQ(invitation.value("target_username").toString(), kColleague);
+    EXPECT_EQ(invitation.value("source_username").toString(), kEmail);
+    EXPECT_EQ(invitation.value("project").toString(), fakeserver::FakeSyncServer::projectUri(kLaunch));
+    EXPECT_EQ(invitation.value("status").toString(), QStringLiteral("init"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return panel->rows().size() == 2; }));
+    EXPECT_TRUE(panel->findUserWithEmail(kColleague)->invited);
+    savePicture(*panel, QStringLiteral("members-panel-journey.png"));
+    EXPECT_TRUE(alerts.messages() == QStringList{"Deprecated feature"}) << alerts.messages().join(", ").toStdString();
+
+    // Signing out leaves no project coupled with a calendar.
+    bool signedOut = false;
+    wiring->signInCommands()->signOut([&] { signedOut = true; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return signedOut; }));
+    EXPECT_FALSE(defaults.contains(iCalController::kICalControllerDictionary));
+}
+
+} // namespace

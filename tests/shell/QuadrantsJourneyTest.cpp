@@ -1,0 +1,240 @@
+// A project as a user meets it in the quadrants, in the test's process with the whole program's
+// wiring: items made through the store in all four quadrants show in their manual order with their
+// pictures (due date, tags, completion); the arrow keys walk across the quadrants; dragging the
+// centre handle resizes the quadrants, and the split is still there after a restart. A picture of
+// the window is kept in the build folder's test-artifacts.
+#include "tests/shell/ProgramInProcess.h"
+#include "tests/ui_signin/MemoryKeychain.h"
+
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "platform/ObjectContext.h"
+#include "platform/widgets/ArrayController.h"
+#include "platform/widgets/ValueTransformerRegistry.h"
+#include "shell/MainWindowWiring.h"
+#include "ui/lists/ItemCustomCell.h"
+#include "ui/lists/MyMovableButton.h"
+#include "ui/lists/QuadrantTitleTextField.h"
+#include "ui/lists/QuadrantView.h"
+#include "ui/main/ItemFilter.h"
+#include "ui/main/MainWindowController.h"
+#include "ui/main/ProjectListView.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTest>
+
+namespace {
+
+class QuadrantsJourneyTest : public shelltest::ProgramInProcess
+{
+protected:
+    void SetUp() override
+    {
+        // No sync server answers: the sign-in offered to a new store fails quietly.
+        UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), QStringLiteral("http://127.0.0.1:9"));
+    }
+    void TearDown() override
+    {
+        ProgramInProcess::TearDown();
+        UserDefaults::standardUserDefaults().removeValue(QStringLiteral("sync_server_url"));
+    }
+
+    MainWindowController& startProgram()
+    {
+        stop();
+        store = std::make_unique<DocumentStoreOpener>();
+        delegate = std::make_unique<AppDelegate>(environment(), defaults, *store, alerts);
+        delegate->setQuitApplication([this] { ++quits; });
+        wiring = new MainWindowWiring(*delegate, alerts, keychain);
+        delegate->applicationWillFinishLaunching();
+        delegate->applicationDidFinishLaunching();
+        EXPECT_NE(wiring->window(), nullptr);
+        MainWindowController& window = *wiring->window();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() != nullptr; }));
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        return window;
+    }
+
+    static QuadrantView& table(MainWindowController& window, int quadrant)
+    {
+        auto* found = window.findChild<QuadrantView*>(QStringLiteral("quadrantTable%1").arg(quadrant));
+        EXPECT_NE(found, nullptr) << quadrant;
+        return *found;
+    }
+    static QStringList shownNames(MainWindowController& window, int quadrant)
+    {
+        QStringList names;
+        for (ManagedObject* object : table(window, quadrant).itemsArrayController().arrangedObjects())
+            names << static_cast<TODOItem*>(object)->name();
+        return names;
+    }
+    static QList<QList<int>> selections(MainWindowController& window)
+    {
+        QList<QList<int>> selected;
+        for (int quadrant = 0; quadrant < 4; ++quadrant)
+            selected << table(window, quadrant).itemsArrayController().selectionIndexes();
+        return selected;
+    }
+    static QRect rowRect(MainWindowController& window, int quadrant, int row)
+    {
+        QuadrantView& view = table(window, quadrant);
+        return view.visualRect(view.model()->index(row, QuadrantView::kNameAndDescriptionColumn));
+    }
+    // How many pixels of an area of a quadrant's rows differ from the rows' background.
+    static int drawnPixels(MainWindowController& window, int quadrant, const QRectF& area)
+    {
+        const QImage rows = table(window, quadrant).viewport()->grab().toImage();
+        const QColor background = rows.pixelColor(rows.width() / 2, rows.height() - 2);
+        int drawn = 0;
+        const QRect pixels = area.toAlignedRect().intersected(rows.rect());
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+            for (int x = pixels.left(); x <= pixels.right(); ++x)
+                drawn += rows.pixelColor(x, y) != background;
+        return drawn;
+    }
+    static ItemCustomCell::Layout layoutOf(MainWindowController& window, int quadrant, int row)
+    {
+        QuadrantView& view = table(window, quadrant);
+        const auto* item = static_cast<TODOItem*>(view.itemsArrayController().objectAt(row));
+        return view.itemCell().layout(rowRect(window, quadrant, row), view.itemCell().contentForItem(*item));
+    }
+
+    TODOItem* addItem(TODOList* project, const QString& name, int quadrant, int index)
+    {
+        return document().newItemForProject(project, name, quadrant, index);
+    }
+
+    MemoryKeychain keychain;
+    MainWindowWiring* wiring = nullptr; // a child of the delegate
+};
+
+TEST_F(QuadrantsJourneyTest, AProjectShowsItsItemsInFourQuadrantsTheKeysWalkThemAndTheSplitIsKept)
+{
+    MainWindowController& window = startProgram();
+    window.resize(1200, 760);
+    // Completed items are hidden until the user asks for all of them.
+    defaults.setValue(ItemFilter::kItemFilterState, 0);
+
+    // A project with items in all four quadrants, made through the store.
+    TODOList* launch = window.projectList().addNewProject(QStringLiteral("Launch"));
+    addItem(launch, QStringLiteral("Book the venue"), 0, 300)->setDueDate(QDateTime::currentDateTime().addDays(2));
+    addItem(launch, QStringLiteral("Print the flyers"), 0, 100);
+    addItem(launch, QStringLiteral("Call the caterer"), 0, 200);
+    TODOItem* tagged = addItem(launch, QStringLiteral("Buy balloons"), 1, 20);
+    document().newTagWithName(QStringLiteral("errand"), tagged);
+    addItem(launch, QStringLiteral("Write the speech"), 1, 30)->setCompletionPercentage(50);
+    TODOItem* done = addItem(launch, QStringLiteral("Send invitations"), 2, 5);
+    done->setCompletionPercentage(100);
+    done->setState(1);
+    addItem(launch, QStringLiteral("Ask Bo to help"), 2, 9);
+    addItem(launch, QStringLiteral("Clean up"), 3, 1);
+    addItem(launch, QStringLiteral("Thank everyone"), 3, 2);
+    addItem(launch, QStringLiteral("Old idea"), 3, 3)->setState(2); // in the trash
+
+    // The user picks the project in the list.
+    auto* projects = window.findChild<QAbstractItemView*>(QStringLiteral("projectsTableView"));
+    ASSERT_NE(projects, nullptr);
+    const QModelIndex launchRow = projects->model()->index(0, 0).data().toString() == QLatin1String("Launch")
+                                      ? projects->model()->index(0, 0)
+                                      : projects->model()->index(1, 0);
+    QTest::mouseClick(projects->viewport(), Qt::LeftButton, {}, projects->visualRect(launchRow).center());
+    ASSERT_EQ(window.getSelectedProject(), launch);
+
+    EXPECT_EQ(shownNames(window, 0), (QStringList{"Book the venue", "Call the caterer", "Print the flyers"}));
+    EXPECT_EQ(shownNames(window, 1), (QStringList{"Write the speech", "Buy balloons"}));
+    EXPECT_EQ(shownNames(window, 2), (QStringList{"Ask Bo to help", "Send invitations"}));
+    EXPECT_EQ(shownNames(window, 3), (QStringList{"Thank everyone", "Clean up"}));
+    EXPECT_EQ(table(window, 2).nameTextField()->text(), QStringLiteral("Delegate"));
+
+    // The rows' pictures: the due date's disc, the progress bar, the tag, the struck-through title.
+    testsupport::spinEventLoop(std::chrono::milliseconds(100));
+    const auto showsPicture = [&](int quadrant, int row) {
+        QuadrantView& view = table(window, quadrant);
+        return view.itemCell().isShowingIcon(view.itemCell().contentForItem(*static_cast<TODOItem*>(view.itemsArrayController().objectAt(row))));
+    };
+    EXPECT_TRUE(showsPicture(0, 0));
+    EXPECT_GT(drawnPixels(window, 0, layoutOf(window, 0, 0).icon), 20);
+    EXPECT_FALSE(showsPicture(0, 1)); // no icon, date or progress: the title starts further left
+    EXPECT_TRUE(showsPicture(1, 0));
+    EXPECT_GT(drawnPixels(window, 1, layoutOf(window, 1, 0).icon), 5);
+    const QRectF tags = layoutOf(window, 1, 1).tags;
+    const QImage tagRow = table(window, 1).viewport()->grab().toImage().copy(tags.toAlignedRect());
+    EXPECT_TRUE([&] {
+        for (int y = 0; y < tagRow.height(); ++y)
+            for (int x = 0; x < tagRow.width(); ++x)
+                if (tagRow.pixelColor(x, y) == QColor(0xCC, 0xDD, 0xF5))
+                    return true;
+        return false;
+    }()) << "the tag chip";
+    QuadrantView& delegate = table(window, 2);
+    const auto* sent = static_cast<TODOItem*>(delegate.itemsArrayController().objectAt(1));
+    EXPECT_TRUE(delegate.itemCell().titleFont(delegate.itemCell().contentForItem(*sent)).strikeOut());
+    EXPECT_EQ(delegate.model()->index(1, QuadrantView::kStateColumn).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+
+    // The arrow keys walk across the quadrants as the table of keys says.
+    QTest::mouseClick(delegate.viewport(), Qt::LeftButton, {}, rowRect(window, 2, 0).center());
+    EXPECT_EQ(window.activeQuadrant(), 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);      // first row of 2: last row of 0
+    EXPECT_EQ(selections(window), (QList<QList<int>>{{2}, {}, {}, {}}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);   // row 2 of 0: last row of 1
+    EXPECT_EQ(selections(window), (QList<QList<int>>{{}, {1}, {}, {}}));
+    EXPECT_EQ(window.activeQuadrant(), 1);
+    EXPECT_EQ(ValueTransformerRegistry::shared().transformedValue(QStringLiteral("AddItemToQuadrantMenuTitleValueTransformer"),
+                                                                  QVariant::fromValue<ManagedObject*>(launch)),
+              QStringLiteral("Add Item to 'Do Later'"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);    // last row of 1: first row of 3
+    EXPECT_EQ(selections(window), (QList<QList<int>>{{}, {}, {}, {0}}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);   // nothing to the right of 3
+    EXPECT_EQ(window.activeQuadrant(), 3);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);    // row 0 of 3: row 0 of 2
+    EXPECT_EQ(selections(window), (QList<QList<int>>{{}, {}, {0}, {}}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);    // the project list
+    EXPECT_EQ(QApplication::focusWidget(), projects);
+
+    // Dragging the centre handle towards the bottom right makes the first quadrant larger.
+    auto* handle = window.findChild<MyMovableButton*>(QStringLiteral("centreHandle"));
+    ASSERT_NE(handle, nullptr);
+    QWidget* container = handle->parentWidget();
+    const QSize firstBefore = table(window, 0).area()->size();
+    const QPoint target = handle->meetingPoint() + QPoint(90, 70);
+    QTest::mousePress(handle, Qt::LeftButton, {}, handle->rect().center());
+    QMouseEvent drag(QEvent::MouseMove, handle->mapFromParent(QPointF(target)), handle->mapToGlobal(QPointF(0, 0)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &drag);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->rect().center());
+    const QSize firstAfter = table(window, 0).area()->size();
+    EXPECT_NEAR(firstAfter.width(), firstBefore.width() + 90, 2);
+    EXPECT_NEAR(firstAfter.height(), firstBefore.height() + 70, 2);
+    const QSize containerSize = container->size();
+    const QPointF shares(double(handle->meetingPoint().x()) / container->width(),
+                         double(handle->meetingPoint().y()) / container->height());
+    EXPECT_NEAR(launch->centerX(), qRound(shares.x() * 100), 1);
+    EXPECT_NEAR(launch->centerY(), qRound((1 - shares.y()) * 100), 1);
+
+    quit();
+    EXPECT_EQ(quits, 1);
+
+    // After a restart the project is shown again with the quadrants as the user left them.
+    MainWindowController& again = startProgram();
+    ASSERT_EQ(again.getSelectedProject()->name(), QStringLiteral("Launch"));
+    auto* handleAgain = again.findChild<MyMovableButton*>(QStringLiteral("centreHandle"));
+    ASSERT_NE(handleAgain, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return table(again, 0).area()->width() > 100; }));
+    QWidget* containerAgain = handleAgain->parentWidget();
+    EXPECT_EQ(containerAgain->size(), containerSize);
+    EXPECT_NEAR(double(handleAgain->meetingPoint().x()) / containerAgain->width(), shares.x(), 0.011);
+    EXPECT_NEAR(double(handleAgain->meetingPoint().y()) / containerAgain->height(), shares.y(), 0.011);
+    EXPECT_EQ(shownNames(again, 1), (QStringList{"Write the speech", "Buy balloons"}));
+
+    testsupport::spinEventLoop(std::chrono::milliseconds(300));
+    const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+    QDir().mkpath(artifacts);
+    EXPECT_TRUE(again.grab().save(artifacts + QStringLiteral("/quadrants-journey.png")));
+}
+
+} // namespace

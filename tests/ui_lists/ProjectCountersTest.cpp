@@ -1,0 +1,360 @@
+#include "ui_item/FilterFixture.h"
+
+#include "model/TODOList.h"
+#include "platform/widgets/ValueTransformerRegistry.h"
+#include "ui/lists/NewProjectFactory.h"
+#include "ui/lists/ProjectCountersTableCellView.h"
+#include "ui/lists/ProjectCountingQueue.h"
+#include "ui/lists/ProjectListValueTransformers.h"
+#include "ui/main/ColorHelpers.h"
+#include "ui/main/NamedImages.h"
+
+#include <QPainter>
+#include <QSignalSpy>
+
+namespace {
+
+using Counts = std::array<quint64, 5>; // quadrants 0-3, then overdue
+
+class ProjectCountersTest : public FilterFixture
+{
+protected:
+    void SetUp() override
+    {
+        FilterFixture::SetUp();
+        makeFilter();
+        factory = std::make_unique<NewProjectFactory>(NewProjectFactory::Services{document.get(), {}});
+    }
+
+    void TearDown() override
+    {
+        cells.clear();
+        queue.reset();
+        FilterFixture::TearDown();
+    }
+
+    // The queue of the list, once it has read its first snapshot.
+    ProjectCountingQueue& startQueue()
+    {
+        queue = std::make_unique<ProjectCountingQueue>(ProjectCountingQueue::Services{context, filter.get(), &clock});
+        EXPECT_TRUE(testsupport::waitUntil([this] { return queue->hasSnapshot(); }));
+        return *queue;
+    }
+
+    TODOList* project(const QString& name) { return factory->addNewProject(name); }
+
+    TODOItem* itemIn(TODOList* project, int quadrant, int state = 0, const QDateTime& due = QDateTime())
+    {
+        TODOItem* made = document->newItemForProject(project, QStringLiteral("item"), quadrant);
+        made->setState(state);
+        if (due.isValid())
+            made->setDueDate(due);
+        return made;
+    }
+
+    ProjectCountersTableCellView& cellFor(TODOList* shown)
+    {
+        auto cell = std::make_unique<ProjectCountersTableCellView>();
+        cell->setQueue(queue.get());
+        cell->setProject(shown);
+        cells.push_back(std::move(cell));
+        return *cells.back();
+    }
+
+    static Counts shown(const ProjectCountersTableCellView& cell)
+    {
+        return {cell.quadrantCounter(0), cell.quadrantCounter(1), cell.quadrantCounter(2), cell.quadrantCounter(3),
+                cell.overdueCounter()};
+    }
+
+    // Lets the changes be announced and every count in flight come back.
+    static void settle()
+    {
+        testsupport::spinEventLoop(std::chrono::milliseconds(50));
+    }
+
+    static bool showsSoon(const ProjectCountersTableCellView& cell, const Counts& expected)
+    {
+        return testsupport::waitUntil([&] { return shown(cell) == expected; });
+    }
+
+    std::unique_ptr<NewProjectFactory> factory;
+    std::unique_ptr<ProjectCountingQueue> queue;
+    std::vector<std::unique_ptr<ProjectCountersTableCellView>> cells;
+};
+
+TEST_F(ProjectCountersTest, CountsEachQuadrantAndTheOverdueOpenItems)
+{
+    TODOList* work = project(QStringLiteral("Work"));
+    const QDateTime now = clock.now();
+    itemIn(work, 0);
+    itemIn(work, 0, 0, now.addDays(-1));   // overdue
+    itemIn(work, 1, 0, now);               // due exactly now: overdue
+    itemIn(work, 1, 1, now.addDays(-1));   // completed: never overdue
+    itemIn(work, 2, 0, now.addSecs(60));   // not yet due
+    itemIn(work, 3, 2);                    // trashed: counted nowhere
+    itemIn(work, 3, 3);                    // deleted: counted nowhere
+    ASSERT_TRUE(context->save());
+    itemIn(work, 3);                       // unsaved: not in the snapshot, counted all the same
+    startQueue();
+
+    ProjectCountersTableCellView& cell = cellFor(work);
+    ASSERT_TRUE(showsSoon(cell, {2, 2, 1, 1, 2})) << "shown: " << shown(cell)[0] << shown(cell)[1];
+    EXPECT_EQ(cell.totalCounter(), 6u);
+    EXPECT_EQ(cell.quadrantLabel(0), QStringLiteral("2"));
+    EXPECT_EQ(cell.overdueLabel(), QStringLiteral("2"));
+    EXPECT_TRUE(cell.isOverdueBadgeVisible());
+}
+
+TEST_F(ProjectCountersTest, ACountOfFewProjectsInABigStoreGivesTheSameNumbers)
+{
+    // One wanted project among many items: the queue reads that project's items alone instead of
+    // passing over the whole store.
+    TODOList* work = project(QStringLiteral("Work"));
+    TODOList* other = project(QStringLiteral("Other"));
+    const QDateTime now = clock.now();
+    itemIn(work, 0);
+    itemIn(work, 1, 0, now.addDays(-1));
+    itemIn(work, 3, 2);
+    for (int i = 0; i < 60; ++i)
+        itemIn(other, i % 4, i % 3 == 0 ? 1 : 0, now.addDays(-1));
+    ASSERT_TRUE(context->save());
+    itemIn(work, 1); // unsaved
+    startQueue();
+    ProjectCountersTableCellView& cell = cellFor(work);
+    EXPECT_TRUE(showsSoon(cell, {1, 2, 0, 0, 1}));
+
+    ProjectCountersTableCellView& otherCell = cellFor(other);
+    EXPECT_TRUE(showsSoon(otherCell, {15, 15, 15, 15, 40}));
+}
+
+TEST_F(ProjectCountersTest, EditsAfterTheSnapshotCountAsTheyAreNow)
+{
+    TODOList* work = project(QStringLiteral("Work"));
+    TODOItem* moved = itemIn(work, 0);
+    TODOItem* completed = itemIn(work, 0, 0, clock.now().addDays(-2));
+    TODOItem* removed = itemIn(work, 2);
+    itemIn(work, 3);
+    ASSERT_TRUE(context->save());
+    startQueue();
+    ProjectCountersTableCellView& cell = cellFor(work);
+    ASSERT_TRUE(showsSoon(cell, {2, 0, 1, 1, 1}));
+
+    moved->setQuadrant(1);
+    completed->setState(1);
+    context->deleteObject(removed);
+    ASSERT_TRUE(showsSoon(cell, {1, 1, 0, 1, 0})) << "the snapshot's rows of changed items do not count";
+    EXPECT_GT(queue->changedItemCount(), 0);
+}
+
+TEST_F(ProjectCountersTest, AnEmptyProjectShowsEmptyTilesAndNoBadge)
+{
+    TODOList* empty = project(QStringLiteral("Empty"));
+    startQueue();
+    ProjectCountersTableCellView& cell = cellFor(empty);
+    settle();
+    for (int q = 0; q < 4; ++q)
+        EXPECT_EQ(cell.quadrantLabel(q), QString()) << "zeros are not written";
+    EXPECT_FALSE(cell.isOverdueBadgeVisible());
+
+    QImage picture(120, 64, QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    cell.paint(painter, picture.rect());
+    painter.end();
+    const QRect container = ProjectCountersTableCellView::containerRect(picture.rect());
+    EXPECT_EQ(QColor(picture.pixel(container.topLeft() + QPoint(10, 10))).name(), cell.tileColor(0)->name());
+    EXPECT_EQ(QColor(picture.pixel(container.bottomRight() - QPoint(10, 10))).name(), cell.tileColor(3)->name());
+    EXPECT_EQ(QColor(picture.pixel(container.topRight() + QPoint(3, -3))), QColor(Qt::white)) << "no badge";
+
+    // An overdue item brings the red badge over the top right corner.
+    itemIn(empty, 1, 0, clock.now().addDays(-1));
+    ASSERT_TRUE(showsSoon(cell, {0, 1, 0, 0, 1}));
+    picture.fill(Qt::white);
+    painter.begin(&picture);
+    cell.paint(painter, picture.rect());
+    painter.end();
+    EXPECT_EQ(QColor(picture.pixel(container.topRight() + QPoint(3, -3))).red(), 255);
+    EXPECT_LT(QColor(picture.pixel(container.topRight() + QPoint(3, -3))).green(), 100);
+}
+
+TEST_F(ProjectCountersTest, AFilterChangeRecountsEveryCell)
+{
+    TODOList* first = project(QStringLiteral("First"));
+    TODOList* second = project(QStringLiteral("Second"));
+    itemIn(first, 0)->setName(QStringLiteral("Buy milk"));
+    itemIn(first, 0)->setName(QStringLiteral("Call Ann"));
+    itemIn(second, 1)->setName(QStringLiteral("buy stamps"));
+    itemIn(second, 1, 1)->setName(QStringLiteral("Pay rent"));
+    startQueue();
+    ProjectCountersTableCellView& firstCell = cellFor(first);
+    ProjectCountersTableCellView& secondCell = cellFor(second);
+    ASSERT_TRUE(showsSoon(firstCell, {2, 0, 0, 0, 0}));
+    ASSERT_TRUE(showsSoon(secondCell, {0, 2, 0, 0, 0}));
+
+    QTest::keyClicks(searchField, QStringLiteral("buy"));
+    scheduler.advance(std::chrono::seconds(1)); // the search text is taken after a pause
+    EXPECT_TRUE(showsSoon(firstCell, {1, 0, 0, 0, 0})) << "an item hidden by the filter counts nowhere";
+    EXPECT_TRUE(showsSoon(secondCell, {0, 1, 0, 0, 0}));
+
+    searchField->selectAll();
+    QTest::keyClick(searchField, Qt::Key_Backspace);
+    scheduler.advance(std::chrono::seconds(1));
+    defaults->setValue(ItemFilter::kItemFilterState, 2); // completed items only
+    filter->updateFilters();
+    EXPECT_TRUE(showsSoon(firstCell, {0, 0, 0, 0, 0}));
+    EXPECT_TRUE(showsSoon(secondCell, {0, 1, 0, 0, 0}));
+}
+
+TEST_F(ProjectCountersTest, MovingAnItemToAnotherProjectRecountsBoth)
+{
+    TODOList* from = project(QStringLiteral("From"));
+    TODOList* to = project(QStringLiteral("To"));
+    TODOItem* moving = itemIn(from, 2);
+    itemIn(from, 2);
+    ASSERT_TRUE(context->save());
+    startQueue();
+    ProjectCountersTableCellView& fromCell = cellFor(from);
+    ProjectCountersTableCellView& toCell = cellFor(to);
+    ASSERT_TRUE(showsSoon(fromCell, {0, 0, 2, 0, 0}));
+
+    moving->setList(to);
+    EXPECT_TRUE(showsSoon(fromCell, {0, 0, 1, 0, 0}));
+    EXPECT_TRUE(showsSoon(toCell, {0, 0, 1, 0, 0}));
+}
+
+TEST_F(ProjectCountersTest, OnlyChangesThatCanMoveTheNumbersRecount)
+{
+    TODOList* work = project(QStringLiteral("Work"));
+    TODOItem* item = itemIn(work, 0);
+    ProjectCountingQueue& counting = startQueue();
+    settle();
+    bool recounted = false;
+    QObject::connect(&counting, &ProjectCountingQueue::storeChanged,
+                     [&](const ProjectCountTriggers& triggers) { recounted |= triggers.recount.contains(work); });
+    const auto recounts = [&](const std::function<void()>& change) {
+        recounted = false;
+        change();
+        context->processPendingChanges();
+        return recounted;
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+        bool recount;
+    };
+    const Case cases[] = {
+        {"the manual order", [&] { item->setIndex(item->index() + 5); }, false},
+        {"the icon", [&] { item->setIcon(QStringLiteral("star_on")); }, false},
+        {"the notes without a search text", [&] { item->setDescriptionText(QStringLiteral("one")); }, false},
+        {"the state", [&] { item->setState(1); }, true},
+        {"the quadrant", [&] { item->setQuadrant(3); }, true},
+        {"the due date", [&] { item->setDueDate(clock.now()); }, true},
+        {"a new item", [&] { itemIn(work, 1); }, true},
+        {"a deleted item", [&] { context->deleteObject(item); }, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(recounts(c.change), c.recount) << c.name;
+
+    TODOItem* noted = itemIn(work, 1);
+    context->processPendingChanges();
+    QTest::keyClicks(searchField, QStringLiteral("milk"));
+    scheduler.advance(std::chrono::seconds(1));
+    EXPECT_TRUE(recounts([&] { noted->setDescriptionText(QStringLiteral("buy milk")); }))
+        << "the search text reads the notes: they count while it is set";
+}
+
+TEST_F(ProjectCountersTest, AReusedCellShowsOnlyTheNumbersOfItsLatestCount)
+{
+    TODOList* big = project(QStringLiteral("Big"));
+    TODOList* small = project(QStringLiteral("Small"));
+    for (int i = 0; i < 5; ++i)
+        itemIn(big, 0);
+    itemIn(small, 0);
+    ASSERT_TRUE(context->save());
+    startQueue();
+
+    ProjectCountersTableCellView cell;
+    cell.setQueue(queue.get());
+    QList<quint64> everShown;
+    QObject::connect(&cell, &ProjectCountersTableCellView::needsDisplay, [&] { everShown.append(cell.quadrantCounter(0)); });
+
+    // The count of the big project is on its way when the cell is given the small one.
+    cell.setProject(big);
+    QMetaObject::invokeMethod(&cell, [&] { cell.setProject(small); }, Qt::QueuedConnection);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return cell.quadrantCounter(0) == 1; }));
+    settle();
+    EXPECT_EQ(cell.quadrantCounter(0), 1u);
+    EXPECT_FALSE(everShown.contains(5)) << "the big project's numbers never show";
+
+    // Back and forth before any count returns: the last project's numbers, once.
+    cell.setProject(big);
+    cell.setProject(small);
+    cell.setProject(big);
+    EXPECT_TRUE(showsSoon(cell, {5, 0, 0, 0, 0}));
+}
+
+TEST_F(ProjectCountersTest, TheCellFollowsItsProjectsColoursTagsAndDeletion)
+{
+    TODOList* work = project(QStringLiteral("Work"));
+    startQueue();
+    ProjectCountersTableCellView& cell = cellFor(work);
+    EXPECT_EQ(cell.tileColor(0), ColorHelpers::colorWithString(NewProjectFactory::defaultQuadrantColor(0)));
+
+    work->setColorFirstQuadrant(QStringLiteral("{1, 0, 0, 1}"));
+    settle();
+    EXPECT_EQ(cell.tileColor(0), QColor(Qt::red));
+    EXPECT_EQ(cell.labelColor(0), ColorHelpers::textColorForBackground(QColor(Qt::red)));
+
+    work->setColorSecondQuadrant(QString());
+    work->setColorFirstQuadrant(QStringLiteral("{0, 0, 1, 1}"));
+    settle();
+    EXPECT_EQ(cell.tileColor(0), QColor(Qt::red)) << "a missing colour keeps the tiles as they were";
+
+    TagManager::sharedInstance().addTagName(QStringLiteral("archived"), work);
+    settle();
+    EXPECT_TRUE(cell.isArchivedMarkVisible());
+
+    context->deleteObject(work);
+    settle();
+    EXPECT_EQ(cell.project(), nullptr) << "a deleted project is forgotten";
+}
+
+TEST_F(ProjectCountersTest, ASnapshotIsReadAgainOnceManySavedChangesPileUp)
+{
+    TODOList* work = project(QStringLiteral("Work"));
+    ProjectCountingQueue& counting = startQueue();
+    ProjectCountersTableCellView& cell = cellFor(work);
+    QSignalSpy loaded(&counting, &ProjectCountingQueue::snapshotLoaded);
+    for (int i = 0; i < ProjectCountingQueue::kChangedItemsBeforeReload; ++i)
+        itemIn(work, i % 4);
+    context->processPendingChanges();
+    ASSERT_TRUE(context->save());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !loaded.isEmpty(); }));
+    EXPECT_EQ(counting.changedItemCount(), 0) << "the fresh snapshot holds them";
+    const quint64 quarter = ProjectCountingQueue::kChangedItemsBeforeReload / 4;
+    cell.refreshCounterQuadrants();
+    EXPECT_TRUE(showsSoon(cell, {quarter, quarter, quarter, quarter, 0}));
+}
+
+TEST(ProjectListValueTransformers, CountersAndIncomingPictures)
+{
+    ValueTransformerRegistry registry;
+    ProjectListValueTransformers::registerAll(registry);
+    const QString incoming = QStringLiteral("IncomingImageTransformer");
+    const QImage plain = NamedImages::image(QStringLiteral("UI_Icon_mac_incoming_project"));
+    const QImage red = NamedImages::image(QStringLiteral("UI_Icon_mac_incoming_project_red"));
+    ASSERT_FALSE(plain.isNull());
+    ASSERT_FALSE(red.isNull());
+    EXPECT_EQ(registry.transformedValue(incoming, QVariant()).value<QImage>(), plain);
+    EXPECT_EQ(registry.transformedValue(incoming, 0).value<QImage>(), plain);
+    EXPECT_EQ(registry.transformedValue(incoming, 3).value<QImage>(), red);
+
+    const QString counter = QStringLiteral("CounterFirstQuadrantTransformer");
+    EXPECT_EQ(registry.transformedValue(counter, QVariantList{1, 2, 3}).toString(), QStringLiteral("3"));
+    EXPECT_EQ(registry.transformedValue(counter, QVariant()).toString(), QStringLiteral("0"));
+}
+
+} // namespace
+

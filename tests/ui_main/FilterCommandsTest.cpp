@@ -1,0 +1,150 @@
+// The item filter and order on the window's lists: each quadrant and the inbox count follow a filter
+// change, the other views draw anew; the commands that clear filters, the completion shortcuts, the
+// delayed update, the order and the find command.
+#include "tests/ui_main/ScriptedFilter.h"
+#include "tests/ui_main/WindowPartsFixture.h"
+
+#include <QAction>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class OrderedFilter : public ScriptedFilter
+{
+public:
+    using ScriptedFilter::ScriptedFilter;
+    QList<SortDescriptor> sortDescriptors() const override { return order; }
+    QList<SortDescriptor> order{SortDescriptor{QStringLiteral("index"), false, Predicate::None, {}}};
+};
+
+class FilterCommandsTest : public WindowPartsFixture
+{
+protected:
+    void startWithFilter()
+    {
+        MainWindowParts withFilter = parts();
+        withFilter.itemFilter = [this](MainWindowController&) { return filter = new OrderedFilter(defaults); };
+        startAndFinish(withFilter);
+    }
+
+    QStringList listed(int quadrant) const
+    {
+        QStringList names;
+        for (ManagedObject* object : window->controllerForQuadrant(quadrant)->arrangedObjects())
+            names.append(static_cast<TODOItem*>(object)->name());
+        return names;
+    }
+    QString inboxRow() const
+    {
+        return window->choicesTableViewController().tableView()->model()->index(0, 0).data().toString();
+    }
+
+    OrderedFilter* filter = nullptr;
+};
+
+TEST_F(FilterCommandsTest, AFilterChangeReachesEachQuadrantTheInboxCountAndTheOtherViews)
+{
+    TODOList* home = addProject(QStringLiteral("Home"));
+    item(home, QStringLiteral("milk"), 2);
+    item(home, QStringLiteral("bread"), 0);
+    item(nullptr, QStringLiteral("milk the cow"));
+    item(nullptr, QStringLiteral("call"));
+    item(nullptr, QStringLiteral("milk, trashed"), 0, 2);
+    startWithFilter();
+    EXPECT_EQ(inboxRow(), QStringLiteral("Inbox (2)"));
+    const int refreshed = views.at(CentreSlot::GlobalGantt)->refreshed;
+
+    filter->search(QStringLiteral("milk"));
+    EXPECT_EQ(listed(2), QStringList{"milk"});
+    EXPECT_TRUE(listed(0).isEmpty());
+    EXPECT_EQ(inboxRow(), QStringLiteral("Inbox (1)"));
+
+    filter->search(QStringLiteral("nothing matches"));
+    for (int quadrant = 0; quadrant < 4; ++quadrant)
+        EXPECT_TRUE(listed(quadrant).isEmpty()) << quadrant;
+    EXPECT_EQ(inboxRow(), QStringLiteral("Inbox"));
+    for (CentreSlot slot : {CentreSlot::GlobalGantt, CentreSlot::ProjectGantt, CentreSlot::GlobalCalendar,
+                            CentreSlot::ProjectCalendar})
+        EXPECT_EQ(views.at(slot)->refreshed, refreshed + 2) << int(slot);
+}
+
+TEST_F(FilterCommandsTest, ClearingShowsCompletedItemsAtOnceAndTheShortcutsStoreTheStatus)
+{
+    TODOList* home = addProject(QStringLiteral("Home"));
+    item(home, QStringLiteral("open"), 1);
+    item(home, QStringLiteral("done"), 1, 1);
+    item(home, QStringLiteral("trashed"), 1, 2);
+    defaults.setValue(ItemFilter::kItemFilterState, 1);
+    startWithFilter();
+    filter->search(QStringLiteral("open"));
+    EXPECT_EQ(listed(1), QStringList{"open"});
+
+    // The plain quadrant filter: open and completed items, whatever the user's filter says.
+    window->changeFiltersToNormal();
+    EXPECT_EQ(listed(1).size(), 2);
+    EXPECT_FALSE(listed(1).contains(QStringLiteral("trashed")));
+
+    window->clearFilters();
+    EXPECT_EQ(filter->calls, QStringList{"reset"});
+    EXPECT_TRUE(filter->searchText.isEmpty());
+    EXPECT_EQ(listed(1), QStringList{"open"}); // the cleared filter: open items
+
+    window->showFinishedItemsOnly();
+    EXPECT_EQ(defaults.integerValue(ItemFilter::kItemFilterState), 2);
+    EXPECT_EQ(listed(1), QStringList{"done"});
+    window->showUnfinishedItemsOnly();
+    EXPECT_EQ(listed(1), QStringList{"open"});
+    window->resetAllFilters();
+    EXPECT_EQ(filter->calls, (QStringList{"reset", "reset"}));
+}
+
+TEST_F(FilterCommandsTest, ADelayedUpdateRunsATenthOfASecondLaterForEveryCall)
+{
+    startWithFilter();
+    RecordingView* gantt = views.at(CentreSlot::GlobalGantt);
+    const int refreshed = gantt->refreshed;
+    window->updateFiltersWithDelay();
+    scheduler.advance(50ms);
+    window->updateFiltersWithDelay();
+    scheduler.advance(50ms);
+    EXPECT_EQ(gantt->refreshed, refreshed + 1);
+    scheduler.advance(50ms);
+    EXPECT_EQ(gantt->refreshed, refreshed + 2);
+}
+
+TEST_F(FilterCommandsTest, ANewOrderSortsEveryQuadrantAndKeepsTheSelectionInView)
+{
+    TODOList* home = addProject(QStringLiteral("Home"));
+    for (const char* name : {"beta", "alpha", "gamma"})
+        item(home, QString::fromLatin1(name), 3);
+    startWithFilter();
+    window->enableFourthQuadrantAndSelectRow(2);
+    TODOItem* selected = window->getSelectedItem();
+    ASSERT_NE(selected, nullptr);
+
+    filter->order = {SortDescriptor{QStringLiteral("name"), true, Predicate::None, {}}};
+    Q_EMIT filter->sortDescriptorsChanged();
+    EXPECT_EQ(listed(3), (QStringList{"alpha", "beta", "gamma"}));
+    EXPECT_EQ(window->getSelectedItem(), selected);
+    EXPECT_EQ(quadrants->scrolledTo,
+              std::make_pair(3, window->controllerForQuadrant(3)->indexOf(selected)));
+
+    // An edit moves nothing until the lists are arranged again.
+    rest->processPendingChangesDisablingRegistrationWithBlock([&] { selected->setName(QStringLiteral("aaa")); });
+    EXPECT_EQ(listed(3).first(), QStringLiteral("alpha"));
+    window->rearrangeAllControllers();
+    EXPECT_EQ(listed(3).first(), QStringLiteral("aaa"));
+}
+
+TEST_F(FilterCommandsTest, TheFindCommandOpensTheFilterAtTheSearchField)
+{
+    startWithFilter();
+    QAction* find = window->findChild<QAction*>(QStringLiteral("findAction"));
+    ASSERT_NE(find, nullptr);
+    EXPECT_EQ(find->shortcut(), QKeySequence(QKeySequence::Find));
+    find->trigger();
+    EXPECT_EQ(filter->calls, QStringList{"show at searchField"});
+}
+
+} // namespace

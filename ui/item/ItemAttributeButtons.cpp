@@ -1,0 +1,272 @@
+#include "ui/item/ItemAttributeButtons.h"
+
+#include "model/ItemReminder.h"
+#include "model/TODOItem.h"
+#include "model/Utils.h"
+#include "platform/Analytics.h"
+#include "platform/Clock.h"
+#include "platform/widgets/Popover.h"
+#include "sync/QXRestManager.h"
+#include "ui/item/DatesViewController.h"
+#include "ui/item/EffortViewController.h"
+#include "ui/item/ProgressViewController.h"
+#include "ui/item/RemindersViewController.h"
+#include "ui/item/SelectionBinding.h"
+#include "ui/item/SummaryCircleButton.h"
+
+#include <QHBoxLayout>
+#include <QStackedWidget>
+
+#include <cmath>
+
+const QString ItemAttributeButtons::kPopoverComponent = QStringLiteral("buttonsWithPopoverItemViewController");
+
+namespace {
+
+const QString kNoValue = QStringLiteral("...");
+
+ItemAttributeButtons::Look plainLook()
+{
+    return {kNoValue, Utils::systemBlueColor(), Utils::systemBlueColor(), false, 0};
+}
+
+// Whether every selected item has a value of the attribute, the same as the first one's.
+bool sharedNumber(const QList<TODOItem*>& selected, int attribute)
+{
+    for (const TODOItem* item : selected)
+        if (!item->hasValueAt(attribute) || item->integerAt(attribute) != selected.first()->integerAt(attribute))
+            return false;
+    return true;
+}
+
+QList<ManagedObject*> objects(const QList<TODOItem*>& items)
+{
+    return QList<ManagedObject*>(items.begin(), items.end());
+}
+
+SummaryCircleButton* makeButton(const QString& name, const QString& accessibleName, bool ring, QWidget* parent)
+{
+    auto* button = new SummaryCircleButton(parent);
+    button->setObjectName(name);
+    button->setAccessibleName(accessibleName);
+    button->setShowsProgress(ring);
+    return button;
+}
+
+void apply(SummaryCircleButton* button, const ItemAttributeButtons::Look& look)
+{
+    button->setTitle(look.title, look.titleColor);
+    button->setTintColor(look.tintColor);
+    button->setExtraInfo(look.extraInfo);
+    button->setProgress(look.progress);
+}
+
+} // namespace
+
+ItemAttributeButtons::ItemAttributeButtons(QXRestManager& rest, const Clock& clock, QWidget* parent)
+    : QWidget(parent), m_rest(rest), m_clock(clock)
+{
+    setObjectName(QStringLiteral("attributesView"));
+    m_selection = new SelectionBinding(this);
+    m_progressButton = makeButton(QStringLiteral("progressButton"), tr("Completion"), true, this);
+    m_effortButton = makeButton(QStringLiteral("effortButton"), tr("Effort"), true, this);
+    m_datesButton = makeButton(QStringLiteral("datesButton"), tr("Dates"), false, this);
+    m_remindersButton = makeButton(QStringLiteral("remindersButton"), tr("Reminder"), false, this);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (SummaryCircleButton* button : {m_progressButton, m_effortButton, m_datesButton, m_remindersButton})
+        layout->addWidget(button);
+
+    m_buttonsPopover = new Popover(this);
+    m_buttonsPopover->setObjectName(QStringLiteral("buttonsPopover"));
+    m_editors = new QStackedWidget;
+    m_progressViewController = new ProgressViewController;
+    m_effortViewController = new EffortViewController;
+    m_datesViewController = new DatesViewController(clock);
+    m_remindersViewController = new RemindersViewController(clock);
+    for (QWidget* editor : std::initializer_list<QWidget*>{m_progressViewController, m_effortViewController,
+                                                           m_datesViewController, m_remindersViewController}) {
+        // Only the editor shown counts for the popover's size.
+        editor->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+        m_editors->addWidget(editor);
+    }
+    m_buttonsPopover->setContentWidget(m_editors);
+
+    connect(m_progressButton, &QAbstractButton::clicked, this, &ItemAttributeButtons::progress);
+    connect(m_effortButton, &QAbstractButton::clicked, this, &ItemAttributeButtons::effort);
+    connect(m_datesButton, &QAbstractButton::clicked, this, &ItemAttributeButtons::dates);
+    connect(m_remindersButton, &QAbstractButton::clicked, this, &ItemAttributeButtons::reminders);
+    connect(m_progressViewController, &ProgressViewController::dismissItemPopover, this,
+            &ItemAttributeButtons::dismissItemPopover);
+    connect(m_effortViewController, &EffortViewController::dismissItemPopover, this,
+            &ItemAttributeButtons::dismissItemPopover);
+    connect(m_buttonsPopover, &Popover::shown, this, &ItemAttributeButtons::popoverDidShow);
+    connect(m_buttonsPopover, &Popover::closed, this, &ItemAttributeButtons::popoverDidClose);
+    connect(m_selection, &SelectionBinding::selectionChanged, this, &ItemAttributeButtons::redrawAll);
+    connect(m_selection, &SelectionBinding::selectedItemsChanged, this, &ItemAttributeButtons::redrawAll);
+    redrawAll();
+}
+
+void ItemAttributeButtons::setRepresentedObject(ArrayController* controller)
+{
+    m_selection->setController(controller);
+    m_progressViewController->setRepresentedObject(controller);
+    m_effortViewController->setRepresentedObject(controller);
+    m_datesViewController->setRepresentedObject(controller);
+    m_remindersViewController->setRepresentedObject(controller);
+}
+
+// ---- What the buttons show ----
+
+const QStringList& ItemAttributeButtons::effortTexts()
+{
+    static const QStringList texts{QStringLiteral("0"),    QStringLiteral("<1h"), QStringLiteral("1~2h"),
+                                   QStringLiteral("1/2d"), QStringLiteral("1d"),  QStringLiteral("1/2w"),
+                                   QStringLiteral("1w"),   QStringLiteral("2w"),  QStringLiteral("1m"),
+                                   QStringLiteral("2+m")};
+    return texts;
+}
+
+ItemAttributeButtons::Look ItemAttributeButtons::progressLook(const QList<TODOItem*>& selected)
+{
+    Look look = plainLook();
+    if (!sharedNumber(selected, TODOItem::completionPercentageAttribute))
+        return look;
+    const double p = selected.isEmpty() ? 0 : selected.first()->completionPercentage() / 100.0;
+    if (p == 1) {
+        look.title = QStringLiteral("\u2713");
+        look.progress = 1;
+    } else if (p != 0) {
+        look.title = QStringLiteral("%1%").arg(qulonglong(std::floor(p * 100)));
+        look.progress = p;
+    }
+    return look;
+}
+
+ItemAttributeButtons::Look ItemAttributeButtons::effortLook(const QList<TODOItem*>& selected)
+{
+    Look look = plainLook();
+    if (!sharedNumber(selected, TODOItem::effortAttribute))
+        return look;
+    const int level = selected.isEmpty() ? 0 : selected.first()->effort();
+    if (level < 0 || level > 9)
+        return look;
+    look.progress = level / 9.0;
+    if (look.progress != 0)
+        look.title = effortTexts().at(level);
+    return look;
+}
+
+ItemAttributeButtons::Look ItemAttributeButtons::datesLook(const QList<TODOItem*>& selected, const TODOItem* shown,
+                                                           const QDateTime& now)
+{
+    Look look = plainLook();
+    if (selected.size() >= 2 || !shown || !shown->dueDate().isValid())
+        return look;
+    const QString until = Utils::timeUntil(shown->dueDate(), now);
+    look.title = until.isEmpty() ? kNoValue : until;
+    look.titleColor = look.tintColor = Utils::warningcolorForDate(shown->dueDate(), now);
+    const QString frequency = shown->frequency();
+    look.extraInfo = !frequency.isEmpty() && frequency.compare(QStringLiteral("Never"), Qt::CaseInsensitive) != 0;
+    return look;
+}
+
+ItemAttributeButtons::Look ItemAttributeButtons::reminderLook(const TODOItem* shown, const QDateTime& now)
+{
+    Look look = plainLook();
+    const ItemReminder* reminder = shown ? shown->reminder() : nullptr;
+    if (!reminder || !reminder->enabled())
+        return look;
+    const QString until = Utils::timeUntil(reminder->reminder_date(), now);
+    look.title = until.isEmpty() ? kNoValue : until;
+    look.titleColor = look.tintColor = Utils::warningcolorForDate(reminder->reminder_date(), now);
+    look.extraInfo = reminder->repeat_after() > 1;
+    return look;
+}
+
+void ItemAttributeButtons::redrawProgressButton()
+{
+    apply(m_progressButton, progressLook(m_selection->selectedItems()));
+}
+
+void ItemAttributeButtons::redrawEffortButton()
+{
+    apply(m_effortButton, effortLook(m_selection->selectedItems()));
+}
+
+void ItemAttributeButtons::redrawDatesButton()
+{
+    apply(m_datesButton, datesLook(m_selection->selectedItems(), m_selection->item(), m_clock.now()));
+}
+
+void ItemAttributeButtons::redrawReminderButton()
+{
+    apply(m_remindersButton, reminderLook(m_selection->item(), m_clock.now()));
+}
+
+void ItemAttributeButtons::redrawAll()
+{
+    redrawProgressButton();
+    redrawEffortButton();
+    redrawDatesButton();
+    redrawReminderButton();
+}
+
+// ---- The shared popover ----
+
+void ItemAttributeButtons::progress()
+{
+    show(m_progressViewController, m_progressButton, QStringLiteral("Show Item Progress"));
+}
+
+void ItemAttributeButtons::effort()
+{
+    show(m_effortViewController, m_effortButton, QStringLiteral("Show Item Effort"));
+}
+
+void ItemAttributeButtons::dates()
+{
+    const QList<TODOItem*> selected = m_selection->selectedItems();
+    const bool someUndated = std::any_of(selected.begin(), selected.end(),
+                                         [](const TODOItem* item) { return !item->dueDate().isValid(); });
+    if (someUndated)
+        m_datesViewController->configureDatesWithState(true);
+    show(m_datesViewController, m_datesButton, QStringLiteral("Show Item Dates"));
+}
+
+void ItemAttributeButtons::reminders()
+{
+    const QList<TODOItem*> selected = m_selection->selectedItems();
+    if (selected.size() != 1)
+        return;
+    if (ItemReminder* reminder = ItemReminder::reminderForItem(selected.first(), m_clock.now()))
+        reminder->setEnabled(true);
+    show(m_remindersViewController, m_remindersButton, QStringLiteral("Show Reminder"));
+}
+
+void ItemAttributeButtons::dismissItemPopover()
+{
+    m_buttonsPopover->close();
+}
+
+void ItemAttributeButtons::show(QWidget* editor, SummaryCircleButton* button, const QString& event)
+{
+    m_editors->setCurrentWidget(editor);
+    m_editors->setFixedSize(editor->sizeHint().expandedTo(editor->minimumSizeHint()));
+    m_buttonsPopover->showRelativeTo(button->geometry(), this, Qt::BottomEdge);
+    editor->setFocus(Qt::PopupFocusReason);
+    Analytics::recordEvent(event);
+}
+
+void ItemAttributeButtons::popoverDidShow()
+{
+    const QList<TODOItem*> selected = m_selection->selectedItems();
+    if (!selected.isEmpty())
+        m_rest.setEditingObjects(objects(selected), kPopoverComponent);
+}
+
+void ItemAttributeButtons::popoverDidClose()
+{
+    m_rest.markAsEditedIfNeeded(objects(m_selection->selectedItems()));
+    m_rest.setEditingObjects({}, kPopoverComponent);
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "collaboration/Timing.h"
+#include "model/User.h"
+
+#include <QList>
+#include <QWidget>
+
+class AccountManager;
+class AlertPresenter;
+class ArrayController;
+class CollaborationManager;
+class ItemPeopleMenus;
+class QListView;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QStandardItemModel;
+class SelectionBinding;
+class TODOItem;
+
+// The followers of the shown item in the item panel: a strip of their avatars, a Follow/Unfollow
+// button for the signed-in user, menus to invite people to follow the item or to remove followers,
+// and a spinner while a request runs. A reply for an item that is no longer shown leaves the strip
+// alone.
+class ItemFollowersController : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(bool performingAction READ performingAction NOTIFY performingActionChanged)
+public:
+    ItemFollowersController(CollaborationManager& collaboration, AccountManager& account, AlertPresenter& alerts,
+                            ItemPeopleMenus& menus, const Timing& timing, QWidget* parent = nullptr);
+
+    void setRepresentedObject(ArrayController* controller);
+    TODOItem* getItem() const;
+    // The panel loads an item (with the collaboration capability on): its followers, not forced.
+    void loadItem(TODOItem* item);
+
+    void setFollowersForItem(TODOItem* item, bool force);
+    void refreshFollowers();
+    void refreshFollowersIfVisible();
+    void setFollowButtonStatusForItem(TODOItem* item);
+    void followUnfollowItem();
+    void inviteUser(const User& user);
+    void uninviteUser(const User& user);
+    void contextMenuHelpInviteUser(const QString& email);
+    void contextMenuHelpInviteAllTeam();
+    void contextMenuHelpUninviteUser(const QString& email);
+
+    void showInviteUserMenu(QWidget* sender);
+    void showUnnviteUserMenu(QWidget* sender);
+    void showFollowersMenu(QWidget* sender);
+
+    bool performingAction() const { return m_performingAction; }
+    // The followers shown, by user name.
+    QList<User> followers() const { return m_followers; }
+    QListView* followersCollectionView() const { return m_followersCollectionView; }
+    QPushButton* followUnfollowButton() const { return m_followUnfollowButton; }
+    QProgressBar* followersProgressIndicator() const { return m_followersProgressIndicator; }
+
+Q_SIGNALS:
+    void performingActionChanged(bool performing);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showFollowers(const QList<User>& followers);
+    void setBusy(bool busy);
+    // Runs a follower request for the shown item; its answer replaces the strip while the item is
+    // still shown.
+    void runRequest(const std::function<bool(TODOItem* item, std::function<void(const QList<User>&)> success,
+                                             std::function<void()> failure)>& request);
+    QMenu* newMenu(const QString& name);
+    void popUp(QMenu* menu, QWidget* sender);
+
+    CollaborationManager& m_collaboration;
+    AccountManager& m_account;
+    AlertPresenter& m_alerts;
+    ItemPeopleMenus& m_menus;
+    Timing m_timing;
+    SelectionBinding* m_selection = nullptr;
+    QList<User> m_followers;
+    QStandardItemModel* m_followersModel = nullptr;
+    QListView* m_followersCollectionView = nullptr;
+    QPushButton* m_followUnfollowButton = nullptr;
+    QProgressBar* m_followersProgressIndicator = nullptr;
+    bool m_performingAction = false;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDateTime>
+#include <QWidget>
+
+class ArrayController;
+class Clock;
+class DateAndTimeViewController;
+class Popover;
+class QCheckBox;
+class QComboBox;
+class QToolButton;
+class SelectionBinding;
+
+// The reminder editor of the item panel's shared popover: the reminder of the selected item
+// switched on or off, its repetition, and a button with its date that opens a date-and-time
+// popover. The popover's picker edits the reminder date of the selection at every change, and
+// shows the time the editor was made when there is none.
+class RemindersViewController : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit RemindersViewController(const Clock& clock, QWidget* parent = nullptr);
+
+    void setRepresentedObject(ArrayController* controller);
+    ArrayController* representedObject() const;
+
+    // The date button: opens the date popover when exactly one item is selected and its reminder
+    // is on.
+    void setReminderPushed();
+    void showReminderPopover(QWidget* anchor);
+
+    Popover* datePopover() const { return m_datePopover; }
+    DateAndTimeViewController* dateTimeViewController() const { return m_dateTimeViewController; }
+    QToolButton* DOWButton() const { return m_DOWButton; }
+    QCheckBox* enabledCheckBox() const { return m_enabledCheckBox; }
+    QComboBox* repeatComboBox() const { return m_repeatComboBox; }
+
+private:
+    void refresh();
+
+    const Clock& m_clock;
+    SelectionBinding* m_selection = nullptr;
+    QCheckBox* m_enabledCheckBox = nullptr;
+    QComboBox* m_repeatComboBox = nullptr;
+    QToolButton* m_DOWButton = nullptr;
+    Popover* m_datePopover = nullptr;
+    DateAndTimeViewController* m_dateTimeViewController = nullptr;
+};

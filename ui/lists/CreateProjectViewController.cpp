@@ -1,0 +1,357 @@
+#include "ui/lists/CreateProjectViewController.h"
+
+#include "exchange/TemplateManager.h"
+#include "model/TODOList.h"
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/widgets/AlertPresenter.h"
+#include "platform/widgets/Popover.h"
+#include "ui/lists/ProjectTagEditor.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kNotesInset = 5;
+const QString kColorThemesResource = QStringLiteral("colorthemes");
+
+QString dayText(const QDateTime& date)
+{
+    return date.isValid() ? QLocale().toString(date.toLocalTime().date(), QLocale::ShortFormat) : QString();
+}
+
+QLabel* labelFor(const QString& text, QWidget* buddy, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
+} // namespace
+
+CreateProjectViewController::CreateProjectViewController(Services services, QWidget* parent)
+    : QDialog(parent), m_services(std::move(services))
+{
+    if (!m_services.clock)
+        m_services.clock = &Clock::system();
+    setObjectName(QStringLiteral("createProjectSheet"));
+    setWindowModality(Qt::WindowModal);
+
+    m_nameField = new QLineEdit(this);
+    m_nameField->setObjectName(QStringLiteral("projectName"));
+    m_nameField->setAccessibleName(QStringLiteral("Project name"));
+    connect(m_nameField, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (m_project)
+            m_project->setName(text);
+    });
+    connect(m_nameField, &QLineEdit::returnPressed, this, &CreateProjectViewController::createWithQuestion);
+
+    m_notes = new QPlainTextEdit(this);
+    m_notes->setObjectName(QStringLiteral("projectNotes"));
+    m_notes->setAccessibleName(QStringLiteral("Project notes"));
+    m_notes->setTabChangesFocus(true);
+    m_notes->document()->setDocumentMargin(kNotesInset);
+    connect(m_notes, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_project && m_notes->toPlainText() != m_project->qx_notes())
+            m_project->setQx_notes(m_notes->toPlainText());
+    });
+
+    m_templates = new QComboBox(this);
+    m_templates->setObjectName(QStringLiteral("projectTemplate"));
+    m_templates->setAccessibleName(QStringLiteral("Quadrant template"));
+    m_themes = new QComboBox(this);
+    m_themes->setObjectName(QStringLiteral("projectColorTheme"));
+    m_themes->setAccessibleName(QStringLiteral("Colour theme"));
+    m_themes->setIconSize(QSize(16, 16));
+
+    m_startCheck = new QCheckBox(QStringLiteral("Start date"), this);
+    m_startCheck->setObjectName(QStringLiteral("projectStartDateCheck"));
+    m_endCheck = new QCheckBox(QStringLiteral("End date"), this);
+    m_endCheck->setObjectName(QStringLiteral("projectEndDateCheck"));
+    m_startButton = new QPushButton(this);
+    m_startButton->setObjectName(QStringLiteral("projectStartDayButton"));
+    m_startButton->setAccessibleName(QStringLiteral("Start day"));
+    m_endButton = new QPushButton(this);
+    m_endButton->setObjectName(QStringLiteral("projectEndDayButton"));
+    m_endButton->setAccessibleName(QStringLiteral("End day"));
+    connect(m_startCheck, &QCheckBox::clicked, this, &CreateProjectViewController::toggleStartDate);
+    connect(m_endCheck, &QCheckBox::clicked, this, &CreateProjectViewController::toggleEndDate);
+    connect(m_startButton, &QPushButton::clicked, this, [this] { showStartDatePopover(m_startButton); });
+    connect(m_endButton, &QPushButton::clicked, this, [this] { showEndDatePopover(m_endButton); });
+
+    m_datePopover = new Popover(this);
+    m_datePopover->setObjectName(QStringLiteral("projectDatePopover"));
+    m_datePicker = new QDateTimeEdit;
+    m_datePicker->setObjectName(QStringLiteral("datePicker"));
+    m_datePicker->setAccessibleName(QStringLiteral("Date"));
+    m_datePicker->setCalendarPopup(true);
+    m_datePopover->setContentWidget(m_datePicker);
+    connect(m_datePicker, &QDateTimeEdit::dateTimeChanged, this, &CreateProjectViewController::datePicked);
+
+    auto* team = new QPushButton(QStringLiteral("my team"), this);
+    team->setObjectName(QStringLiteral("myTeamButton"));
+    team->setFlat(true);
+    team->setStyleSheet(QStringLiteral("QPushButton { color: blue; text-decoration: underline; border: none; }"));
+    connect(team, &QPushButton::clicked, this, [this] {
+        if (m_services.showAccountManagementPage)
+            m_services.showAccountManagementPage();
+    });
+
+    auto* form = new QFormLayout;
+    form->addRow(labelFor(QStringLiteral("Name"), m_nameField, this), m_nameField);
+    form->addRow(labelFor(QStringLiteral("Template"), m_templates, this), m_templates);
+    form->addRow(labelFor(QStringLiteral("Colours"), m_themes, this), m_themes);
+    auto* dates = new QHBoxLayout;
+    dates->addWidget(m_startCheck);
+    dates->addWidget(m_startButton);
+    dates->addWidget(m_endCheck);
+    dates->addWidget(m_endButton);
+    form->addRow(dates);
+    if (m_services.tagEditor) {
+        QWidget* tags = m_services.tagEditor->tokenWidget();
+        tags->setParent(this);
+        form->addRow(labelFor(QStringLiteral("Tags"), tags, this), tags);
+    }
+    form->addRow(labelFor(QStringLiteral("Notes"), m_notes, this), m_notes);
+    form->addRow(team);
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* cancelButton = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cancelButton->setObjectName(QStringLiteral("createProjectCancel"));
+    QPushButton* createButton = buttons->addButton(QStringLiteral("Create"), QDialogButtonBox::AcceptRole);
+    createButton->setObjectName(QStringLiteral("createProjectCreate"));
+    createButton->setDefault(true);
+    connect(cancelButton, &QPushButton::clicked, this, &CreateProjectViewController::cancel);
+    connect(createButton, &QPushButton::clicked, this, &CreateProjectViewController::create);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+
+    connect(m_templates, &QComboBox::currentIndexChanged, this, &CreateProjectViewController::templateChosen);
+    connect(m_themes, &QComboBox::currentIndexChanged, this, &CreateProjectViewController::themeChosen);
+    if (m_services.tagEditor)
+        m_services.tagEditor->setProject(nullptr);
+    loadQuadrantTemplates();
+    loadColorThemes();
+    showDates();
+}
+
+CreateProjectViewController::~CreateProjectViewController() = default;
+
+void CreateProjectViewController::setRepresentedObject(TODOList* project)
+{
+    m_project = project;
+    if (m_services.tagEditor)
+        m_services.tagEditor->setProject(project);
+    if (project) {
+        if (const int chosen = m_templates->currentIndex(); chosen >= 0)
+            setQuadrantTemplate(templates().at(chosen));
+        if (!project->startDate().isValid())
+            project->setStartDate(now());
+        m_nameField->setText(project->name());
+        const QSignalBlocker quiet(m_notes);
+        m_notes->setPlainText(project->qx_notes());
+    }
+    showDates();
+}
+
+const QList<QuadrantTemplate>& CreateProjectViewController::templates() const
+{
+    static const QList<QuadrantTemplate> none;
+    return m_services.templates ? m_services.templates->getQuadrantTemplates() : none;
+}
+
+QList<ColorTheme> CreateProjectViewController::colorThemes() const
+{
+    return m_themeProducer ? m_themeProducer->themes() : QList<ColorTheme>();
+}
+
+void CreateProjectViewController::loadQuadrantTemplates()
+{
+    for (const QuadrantTemplate& quadrantTemplate : templates()) {
+        m_templates->addItem(quadrantTemplate.title);
+        m_templates->setItemData(m_templates->count() - 1, quadrantTemplate.tooltip, Qt::ToolTipRole);
+    }
+    for (int index = 0; index < m_templates->count(); ++index)
+        if (templates().at(index).title == kPreferredTemplate) {
+            m_templates->setCurrentIndex(index);
+            break;
+        }
+}
+
+void CreateProjectViewController::loadColorThemes()
+{
+    if (m_themesLoaded)
+        return;
+    m_themesLoaded = true;
+    m_themeProducer = ColorThemeProducer::withResourceNamed(kColorThemesResource);
+    for (const ColorTheme& theme : colorThemes())
+        m_themes->addItem(QIcon(QPixmap::fromImage(theme.image())), theme.name());
+    if (m_themes->count() > 0)
+        m_themes->setCurrentIndex(0);
+}
+
+void CreateProjectViewController::templateChosen(int index)
+{
+    // Choices made while loading, with no project yet, write nothing.
+    if (m_project && index >= 0 && index < templates().size())
+        setQuadrantTemplate(templates().at(index));
+}
+
+void CreateProjectViewController::themeChosen(int index)
+{
+    const QList<ColorTheme> themes = colorThemes();
+    if (m_project && index >= 0 && index < themes.size())
+        themes.at(index).applyTo(*m_project);
+}
+
+void CreateProjectViewController::setQuadrantTemplate(const QuadrantTemplate& quadrantTemplate)
+{
+    if (!m_project)
+        return;
+    // The titles only: the centre of the quadrants stays where it is.
+    m_project->setTextFirstQuadrant(quadrantTemplate.textFirstQuadrant);
+    m_project->setTextSecondQuadrant(quadrantTemplate.textSecondQuadrant);
+    m_project->setTextThirdQuadrant(quadrantTemplate.textThirdQuadrant);
+    m_project->setTextFourthQuadrant(quadrantTemplate.textFourthQuadrant);
+}
+
+void CreateProjectViewController::toggleStartDate()
+{
+    toggleDate(DateField::Start);
+}
+
+void CreateProjectViewController::toggleEndDate()
+{
+    toggleDate(DateField::End);
+}
+
+void CreateProjectViewController::toggleDate(DateField field)
+{
+    if (!m_project)
+        return;
+    const bool start = field == DateField::Start;
+    const QDateTime other = start ? m_project->endDate() : m_project->startDate();
+    // A week before the end, or after the start, when the other date is set.
+    const QDateTime proposed = other.isValid() ? other.addSecs(start ? -kDefaultDateSpanSeconds : kDefaultDateSpanSeconds)
+                                               : now();
+    const QDateTime current = start ? m_project->startDate() : m_project->endDate();
+    const QDateTime next = current.isValid() ? QDateTime() : proposed;
+    if (start)
+        m_project->setStartDate(next);
+    else
+        m_project->setEndDate(next);
+    showDates();
+    if (next.isValid())
+        showDatePopover(field, start ? m_startButton : m_endButton);
+}
+
+void CreateProjectViewController::showStartDatePopover(QWidget* sender)
+{
+    showDatePopover(DateField::Start, sender);
+}
+
+void CreateProjectViewController::showEndDatePopover(QWidget* sender)
+{
+    showDatePopover(DateField::End, sender);
+}
+
+void CreateProjectViewController::showDatePopover(DateField field, QWidget* sender)
+{
+    if (!m_project || m_datePopover->isShown())
+        return;
+    m_pickedField = field;
+    const QDateTime date = field == DateField::Start ? m_project->startDate() : m_project->endDate();
+    {
+        // The picker shows the date, or now while there is none, without writing it.
+        const QSignalBlocker quiet(m_datePicker);
+        m_datePicker->setDateTime((date.isValid() ? date : now()).toLocalTime());
+    }
+    m_datePopover->showRelativeTo(sender->rect(), sender, Qt::RightEdge);
+}
+
+void CreateProjectViewController::datePicked(const QDateTime& date)
+{
+    if (!m_project)
+        return;
+    if (m_pickedField == DateField::Start)
+        m_project->setStartDate(date);
+    else
+        m_project->setEndDate(date);
+    showDates();
+}
+
+void CreateProjectViewController::showDates()
+{
+    const QDateTime start = m_project ? m_project->startDate() : QDateTime();
+    const QDateTime end = m_project ? m_project->endDate() : QDateTime();
+    m_startCheck->setChecked(start.isValid());
+    m_endCheck->setChecked(end.isValid());
+    m_startButton->setText(dayText(start));
+    m_endButton->setText(dayText(end));
+    m_startButton->setEnabled(start.isValid());
+    m_endButton->setEnabled(end.isValid());
+}
+
+void CreateProjectViewController::createWithQuestion()
+{
+    if (!m_project)
+        return;
+    Alert alert;
+    alert.message = QStringLiteral("Create project?");
+    alert.informativeText = QStringLiteral("Do you want to create project '%1' now?").arg(m_project->name());
+    alert.buttons = {QStringLiteral("Yes"), QStringLiteral("No")};
+    if (m_services.alerts->runModal(alert) == AlertPresenter::kFirstButton)
+        create();
+}
+
+void CreateProjectViewController::create()
+{
+    if (m_services.tagEditor)
+        m_services.tagEditor->refreshTokens();
+    closeWithCode(1);
+    NotificationCenter::defaultCenter().post(kOnboardingStepAccomplished, this,
+                                             {{QStringLiteral("uniquesID"), QStringList{QStringLiteral("100")}}});
+}
+
+void CreateProjectViewController::cancel()
+{
+    Alert alert;
+    alert.message = QStringLiteral("Exit without Saving?");
+    alert.informativeText = QStringLiteral("If you exit now, your changes will be lost.");
+    alert.buttons = {QStringLiteral("No"), QStringLiteral("Yes")};
+    if (m_services.alerts->runModal(alert) == AlertPresenter::kSecondButton)
+        closeWithCode(0);
+}
+
+void CreateProjectViewController::reject()
+{
+    cancel();
+}
+
+void CreateProjectViewController::closeWithCode(int code)
+{
+    // Taking the focus away ends a running edit first.
+    if (QWidget* focused = focusWidget())
+        focused->clearFocus();
+    m_datePopover->close();
+    done(code);
+}
+
+QDateTime CreateProjectViewController::now() const
+{
+    return m_services.clock->now();
+}

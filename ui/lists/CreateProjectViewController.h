@@ -1,0 +1,115 @@
+#pragma once
+
+#include "ui/lists/ColorThemeProducer.h"
+
+#include <QDialog>
+#include <QList>
+
+#include <functional>
+#include <optional>
+
+class AlertPresenter;
+class Clock;
+class Popover;
+class ProjectTagEditor;
+class QCheckBox;
+class QComboBox;
+class QDateTimeEdit;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class TemplateManager;
+class TODOList;
+struct QuadrantTemplate;
+
+// The new-project sheet. The main window makes the project first ("New Project", default titles
+// and colours) and hands it in; the sheet edits it in place: name and notes, a quadrant template
+// (its four titles), a colour theme (its four colours), start and end dates through a date
+// popover, and tags. It ends with code 1 (create) or 0 (cancel, after asking); the main window
+// then sends the project or discards it.
+class CreateProjectViewController : public QDialog
+{
+    Q_OBJECT
+public:
+    static inline const QString kPreferredTemplate = QStringLiteral("Basic Quexel");
+    static inline const QString kOnboardingStepAccomplished = QStringLiteral("OnboardingStepAccomplished");
+    static constexpr qint64 kDefaultDateSpanSeconds = 604800; // a week
+
+    struct Services
+    {
+        AlertPresenter* alerts = nullptr;
+        const Clock* clock = nullptr;                // the system clock when none is given
+        const TemplateManager* templates = nullptr;  // the quadrant templates
+        ProjectTagEditor* tagEditor = nullptr;       // may be none
+        std::function<void()> showAccountManagementPage;
+    };
+
+    explicit CreateProjectViewController(Services services, QWidget* parent = nullptr);
+    ~CreateProjectViewController() override;
+
+    TODOList* representedObject() const { return m_project; }
+    // The project to edit (its template titles written, its start date now when it has none), or
+    // none between uses.
+    void setRepresentedObject(TODOList* project);
+
+    // The quadrant templates, with "Basic Quexel" chosen.
+    const QList<QuadrantTemplate>& templates() const;
+    // The colour themes, the first chosen; none when the theme file is missing or invalid.
+    QList<ColorTheme> colorThemes() const;
+    void setQuadrantTemplate(const QuadrantTemplate& quadrantTemplate);
+
+    void toggleStartDate();
+    void toggleEndDate();
+    void showStartDatePopover(QWidget* sender);
+    void showEndDatePopover(QWidget* sender);
+
+    void createWithQuestion();
+    void create();
+    void cancel();
+    void closeWithCode(int code);
+
+    QComboBox* templatesPopUp() const { return m_templates; }
+    QComboBox* colorThemesPopUp() const { return m_themes; }
+    QCheckBox* startCheckBox() const { return m_startCheck; }
+    QCheckBox* endCheckBox() const { return m_endCheck; }
+    QPushButton* startDayButton() const { return m_startButton; }
+    QPushButton* endDayButton() const { return m_endButton; }
+    Popover* datePopover() const { return m_datePopover; }
+    QDateTimeEdit* datePicker() const { return m_datePicker; }
+    QLineEdit* nameField() const { return m_nameField; }
+
+public Q_SLOTS:
+    // Escape and closing the window cancel, after asking.
+    void reject() override;
+
+private:
+    enum class DateField { Start, End };
+
+    void loadQuadrantTemplates();
+    void loadColorThemes();
+    void templateChosen(int index);
+    void themeChosen(int index);
+    void toggleDate(DateField field);
+    void showDatePopover(DateField field, QWidget* sender);
+    void datePicked(const QDateTime& date);
+    void showDates();
+    QDateTime now() const;
+
+    Services m_services;
+    TODOList* m_project = nullptr;
+    std::optional<ColorThemeProducer> m_themeProducer;
+    bool m_themesLoaded = false;
+    DateField m_pickedField = DateField::Start;
+    bool m_showingDates = false;
+
+    QLineEdit* m_nameField = nullptr;
+    QPlainTextEdit* m_notes = nullptr;
+    QComboBox* m_templates = nullptr;
+    QComboBox* m_themes = nullptr;
+    QCheckBox* m_startCheck = nullptr;
+    QCheckBox* m_endCheck = nullptr;
+    QPushButton* m_startButton = nullptr;
+    QPushButton* m_endButton = nullptr;
+    Popover* m_datePopover = nullptr;
+    QDateTimeEdit* m_datePicker = nullptr;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+
+class ProgressCircleLineButton;
+class QLabel;
+class QProgressBar;
+class TODOList;
+class UserDefaults;
+
+// How far the shown project is completed: a bar for the whole project with "done / total" under
+// it, and a round progress button per quadrant with its percentage. It counts open and completed
+// items, or, with the setting `_showEffortStats`, their estimated effort in hours (an open item
+// contributes its completion percentage of its effort). Trashed and deleted items count nowhere.
+class ProjectStatsViewController : public QWidget
+{
+    Q_OBJECT
+public:
+    static inline const QString kShowEffortStats = QStringLiteral("_showEffortStats");
+
+    explicit ProjectStatsViewController(UserDefaults& defaults, QWidget* parent = nullptr);
+
+    TODOList* representedObject() const { return m_project; }
+    // Shows the project's statistics (none for no project).
+    void setRepresentedObject(TODOList* project);
+    // Counts again and shows the result.
+    void redisplay();
+
+    QProgressBar* mainIndicator() const { return m_mainIndicator; }
+    QLabel* mainLabel() const { return m_mainLabel; }
+    // Quadrant 0 to 3 (shown as Q1 to Q4).
+    ProgressCircleLineButton* quadrantButton(int quadrant) const { return m_quadrantButtons[size_t(quadrant)]; }
+
+private:
+    UserDefaults& m_defaults;
+    TODOList* m_project = nullptr;
+    QProgressBar* m_mainIndicator = nullptr;
+    QLabel* m_mainLabel = nullptr;
+    std::array<ProgressCircleLineButton*, 4> m_quadrantButtons{};
+};

@@ -1,0 +1,214 @@
+#include "ui/lists/QuadrantTables.h"
+
+#include "collaboration/AvatarManager.h"
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ObjectContext.h"
+#include "platform/Scheduler.h"
+#include "platform/widgets/ArrayController.h"
+#include "sync/QXRestManager.h"
+#include "ui/lists/MyMovableButton.h"
+#include "ui/lists/QuadrantView.h"
+#include "ui/lists/ViewWithCenteredMovableView.h"
+#include "ui/main/MainWindowController.h"
+#include "ui/main/ProjectListView.h"
+
+#include <QApplication>
+#include <QHeaderView>
+
+QuadrantTables::QuadrantTables(Services services, QObject* parent) : QuadrantsView(parent), m_services(std::move(services))
+{
+    Q_ASSERT(m_services.window);
+    MainWindowController& window = *m_services.window;
+    m_container = new ViewWithCenteredMovableView(&window, *window.services().scheduler);
+    for (int quadrant = 0; quadrant < int(m_tables.size()); ++quadrant)
+        m_tables[size_t(quadrant)] = new QuadrantView(*this, quadrant);
+    m_container->setQuadrantViews(m_tables[0]->area(), m_tables[1]->area(), m_tables[2]->area(), m_tables[3]->area());
+    if (ObjectContext* context = window.managedObjectContext())
+        connect(context, &ObjectContext::objectsDidChange, this, &QuadrantTables::followChanges);
+    NotificationCenter::defaultCenter().addObserver(this, AvatarManager::kAvatarsUpdatedNotification,
+                                                    [this](const Notification&) { avatarsUpdated(); });
+    showProjectLooks();
+}
+
+QuadrantTables::~QuadrantTables()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+    // Unless the window has taken the view into its centre.
+    if (m_container && !m_container->parent())
+        delete m_container;
+}
+
+QWidget* QuadrantTables::widget()
+{
+    return m_container;
+}
+
+QuadrantView* QuadrantTables::table(int quadrant) const
+{
+    return quadrant >= 0 && quadrant < int(m_tables.size()) ? m_tables[size_t(quadrant)] : nullptr;
+}
+
+MyMovableButton* QuadrantTables::centreHandle() const
+{
+    return m_container->centerButton();
+}
+
+ArrayController* QuadrantTables::controllerForQuadrant(int quadrant)
+{
+    QuadrantView* quadrantTable = table(quadrant);
+    return quadrantTable ? &quadrantTable->itemsArrayController() : nullptr;
+}
+
+int QuadrantTables::rowCount(int quadrant) const
+{
+    const QuadrantView* quadrantTable = table(quadrant);
+    return quadrantTable ? quadrantTable->itemsArrayController().count() : 0;
+}
+
+void QuadrantTables::setProject(TODOList* project)
+{
+    if (project == m_project && project) {
+        showProjectLooks();
+        return;
+    }
+    m_project = project;
+    ObjectContext* context = window().managedObjectContext();
+    if (!project || !context) {
+        for (QuadrantView* quadrantTable : m_tables)
+            quadrantTable->itemsArrayController().setContent({});
+    } else {
+        // One pass over the project's items fills the four lists; their later rearrangements fetch
+        // each quadrant anew. Trashed and deleted items are in no list, whatever the filter.
+        std::array<ArrayController::Objects, 4> quadrants;
+        for (ManagedObject* object : project->objectsAt(TODOList::containsRelationship)) {
+            const auto* item = static_cast<const TODOItem*>(object);
+            const qint32 quadrant = item->quadrant();
+            if (!object->isDeleted() && item->state() != 2 && item->state() != 3 && quadrant >= 0 && quadrant < 4)
+                quadrants[size_t(quadrant)].append(object);
+        }
+        for (QuadrantView* quadrantTable : m_tables) {
+            const int quadrant = quadrantTable->quadrant();
+            // The project's equality leads the conditions, so each fetch starts from the project's items.
+            const FetchRequest request(TODOItem::entityName(),
+                                       Predicate::all({Predicate::key(QStringLiteral("list")) == QVariant::fromValue<ManagedObject*>(project),
+                                                       Predicate::key(QStringLiteral("quadrant")) == quadrant,
+                                                       Predicate::key(QStringLiteral("state")) != 2,
+                                                       Predicate::key(QStringLiteral("state")) != 3}));
+            quadrantTable->itemsArrayController().setFetchRequest(context, request, quadrants[size_t(quadrant)]);
+        }
+    }
+    showProjectLooks();
+    if (project) {
+        // The project's own meeting point; one never stored is the middle.
+        const auto fraction = [project](int attribute, qint32 percent) {
+            return project->hasValueAt(attribute) ? float(percent) / 100 : 0.5f;
+        };
+        centreHandle()->moveToPosition(fraction(TODOList::centerXAttribute, project->centerX()),
+                                       fraction(TODOList::centerYAttribute, project->centerY()), false);
+    }
+}
+
+void QuadrantTables::focusQuadrant(int quadrant)
+{
+    QuadrantView* target = table(quadrant);
+    if (!target)
+        return;
+    // The quadrant's own title field or colour well keeps the focus it has.
+    const QWidget* focused = QApplication::focusWidget();
+    if (!focused || !target->area()->isAncestorOf(focused))
+        target->setFocus(Qt::OtherFocusReason);
+    for (QuadrantView* quadrantTable : m_tables)
+        quadrantTable->showVisualHint(quadrantTable == target);
+}
+
+void QuadrantTables::scrollRowToVisible(int quadrant, int row)
+{
+    if (QuadrantView* target = table(quadrant); target && row >= 0 && row < target->model()->rowCount())
+        target->scrollTo(target->model()->index(row, 0));
+}
+
+void QuadrantTables::moveCentreHandleTo(double x, double y)
+{
+    centreHandle()->moveToPosition(float(x), float(y), true, true, true);
+}
+
+void QuadrantTables::layoutQuadrants()
+{
+    centreHandle()->relayout();
+}
+
+void QuadrantTables::setRowHeight(double height)
+{
+    for (QuadrantView* quadrantTable : m_tables)
+        quadrantTable->verticalHeader()->setDefaultSectionSize(qRound(height));
+}
+
+void QuadrantTables::enableQuadrant(int quadrant, const QList<int>& rows, bool extendingSelection)
+{
+    QuadrantView* target = table(quadrant);
+    if (!target)
+        return;
+    for (QuadrantView* quadrantTable : m_tables)
+        if (quadrantTable != target)
+            quadrantTable->itemsArrayController().clearSelection();
+    ArrayController& items = target->itemsArrayController();
+    QList<int> shown = rows;
+    shown.removeIf([&items](int row) { return row < 0 || row >= items.count(); });
+    if (!shown.isEmpty()) {
+        if (extendingSelection)
+            items.addSelectionIndexes(shown);
+        else
+            items.setSelectionIndexes(shown);
+        // The keys go on from the row chosen.
+        const QModelIndex first = target->model()->index(shown.first(), QuadrantView::kNameAndDescriptionColumn);
+        target->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+        target->scrollTo(first);
+    }
+    window().setActiveQuadrant(quadrant);
+}
+
+void QuadrantTables::activate(QuadrantView& active)
+{
+    for (QuadrantView* quadrantTable : m_tables) {
+        if (quadrantTable == &active)
+            continue;
+        quadrantTable->itemsArrayController().clearSelection();
+        quadrantTable->showVisualHint(false);
+    }
+    active.showVisualHint(true);
+    window().setActiveQuadrant(active.quadrant());
+}
+
+void QuadrantTables::focusProjectList()
+{
+    window().projectList().widget()->setFocus(Qt::OtherFocusReason);
+}
+
+void QuadrantTables::showProjectLooks()
+{
+    for (QuadrantView* quadrantTable : m_tables)
+        quadrantTable->showProjectLook();
+}
+
+void QuadrantTables::followChanges(const ObjectChanges& changes)
+{
+    // Titles and colours changed by another device, by undo or in the inspector.
+    if (m_project && changes.updated.contains(m_project))
+        showProjectLooks();
+}
+
+void QuadrantTables::avatarsUpdated()
+{
+    if (m_avatarReloadPending)
+        return;
+    m_avatarReloadPending = true;
+    window().services().scheduler->callAfter(kAvatarReloadDelay, this, [this] {
+        // A repaint never disturbs a title being typed.
+        if (!window().services().rest->hasObjectsBeingEditing())
+            for (QuadrantView* quadrantTable : m_tables)
+                quadrantTable->viewport()->update();
+        m_avatarReloadPending = false;
+    });
+}

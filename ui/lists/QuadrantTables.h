@@ -1,0 +1,78 @@
+#pragma once
+
+#include "ui/lists/ItemCustomCell.h"
+#include "ui/main/QuadrantsView.h"
+
+#include <QPointer>
+
+#include <array>
+#include <chrono>
+
+class MainWindowController;
+class MyMovableButton;
+class QuadrantView;
+class ViewWithCenteredMovableView;
+struct ObjectChanges;
+
+// The project view's four quadrant tables around the movable centre handle: quadrant 0 top left,
+// 1 top right, 2 bottom left, 3 bottom right. Each table lists the selected project's open and
+// completed items of its quadrant (never trashed or deleted ones) through an item list of its own,
+// which the window narrows with the item filter and orders with the shared sort. One quadrant is
+// active: the one whose table or title took the focus last, or that the window chose. The handle
+// shows each project's own meeting point.
+class QuadrantTables : public QuadrantsView
+{
+    Q_OBJECT
+public:
+    struct Services
+    {
+        MainWindowController* window = nullptr;
+        // Whether an assignee is a member of, or invited to, the item's project (the rows' avatars).
+        ItemCustomCell::Membership userInProject;
+        ItemCustomCell::Membership userInvitedToProject;
+        // The mail domain of the quadrants' e-mail-in addresses.
+        QString emailInDomain;
+    };
+
+    // Bursts of new avatar pictures repaint the rows once, this long after the first.
+    static constexpr std::chrono::seconds kAvatarReloadDelay{1};
+
+    explicit QuadrantTables(Services services, QObject* parent = nullptr);
+    ~QuadrantTables() override;
+
+    QWidget* widget() override;
+    void setProject(TODOList* project) override;
+    ArrayController* controllerForQuadrant(int quadrant) override;
+    void focusQuadrant(int quadrant) override;
+    void scrollRowToVisible(int quadrant, int row) override;
+    void moveCentreHandleTo(double x, double y) override;
+    void layoutQuadrants() override;
+    void setRowHeight(double height) override;
+
+    MainWindowController& window() const { return *m_services.window; }
+    const Services& services() const { return m_services; }
+    // Quadrant 0-3's table; none for other numbers.
+    QuadrantView* table(int quadrant) const;
+    MyMovableButton* centreHandle() const;
+    int rowCount(int quadrant) const;
+
+    // Quadrant 0-3's table takes the focus and becomes the active quadrant, the other three lose
+    // their selection, and the rows join its selection (or replace it), the first scrolled into
+    // view. Rows it does not have are passed over: an empty quadrant just takes the focus.
+    void enableQuadrant(int quadrant, const QList<int>& rows, bool extendingSelection = true);
+    // A table (or its title field) took the focus: it becomes the active quadrant.
+    void activate(QuadrantView& active);
+    // The arrow keys leave the quadrants on the left: the project list takes the focus.
+    void focusProjectList();
+
+private:
+    void showProjectLooks();
+    void followChanges(const ObjectChanges& changes);
+    void avatarsUpdated();
+
+    Services m_services;
+    QPointer<ViewWithCenteredMovableView> m_container;
+    std::array<QuadrantView*, 4> m_tables{};
+    TODOList* m_project = nullptr;
+    bool m_avatarReloadPending = false;
+};

@@ -1,0 +1,726 @@
+#include "ui/lists/QuadrantView.h"
+
+#include "exchange/InstantiateTemplateWindowController.h"
+#include "model/IndexAdjuster.h"
+#include "model/MyDocument.h"
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "model/User.h"
+#include "platform/Analytics.h"
+#include "platform/NotificationCenter.h"
+#include "platform/widgets/ArrayController.h"
+#include "platform/widgets/ArrayTableModel.h"
+#include "platform/widgets/ColorWell.h"
+#include "platform/widgets/DSCapture.h"
+#include "platform/widgets/ScreenshotFile.h"
+#include "platform/widgets/ValueTransformerRegistry.h"
+#include "sync/AccountManager.h"
+#include "sync/FileManager.h"
+#include "sync/QXRestManager.h"
+#include "ui/lists/ItemCustomCell.h"
+#include "ui/lists/ItemStateCell.h"
+#include "ui/lists/QuadrantTables.h"
+#include "ui/lists/QuadrantTitleTextField.h"
+#include "ui/main/AttributedText.h"
+#include "ui/main/ColorHelpers.h"
+#include "ui/main/FontTier.h"
+#include "ui/main/ItemFilter.h"
+#include "ui/main/MainWindowController.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTextBoundaryFinder>
+#include <QToolTip>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kStateColumnWidth = 24;
+
+QString colorTextOf(const TODOList& project, int quadrant)
+{
+    switch (quadrant) {
+    case 0:
+        return project.colorFirstQuadrant();
+    case 1:
+        return project.colorSecondQuadrant();
+    case 2:
+        return project.colorThirdQuadrant();
+    default:
+        return project.colorFourthQuadrant();
+    }
+}
+
+void setColorText(TODOList& project, int quadrant, const QString& text)
+{
+    switch (quadrant) {
+    case 0:
+        project.setColorFirstQuadrant(text);
+        break;
+    case 1:
+        project.setColorSecondQuadrant(text);
+        break;
+    case 2:
+        project.setColorThirdQuadrant(text);
+        break;
+    default:
+        project.setColorFourthQuadrant(text);
+        break;
+    }
+}
+
+void setTitle(TODOList& project, int quadrant, const QString& title)
+{
+    switch (quadrant) {
+    case 0:
+        project.setTextFirstQuadrant(title);
+        break;
+    case 1:
+        project.setTextSecondQuadrant(title);
+        break;
+    case 2:
+        project.setTextThirdQuadrant(title);
+        break;
+    default:
+        project.setTextFourthQuadrant(title);
+        break;
+    }
+}
+
+QColor transformedColor(const QString& transformer, const QString& colorText)
+{
+    const QColor color = ValueTransformerRegistry::shared().transformedValue(transformer, colorText).value<QColor>();
+    return color.isValid() ? color : QColor(Qt::white);
+}
+
+QFont systemFont(int pixels, bool bold)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+// The first `count` characters as the user sees them (an emoji or a letter with its accents is
+// one), so that a cut never splits one.
+QString firstCharacters(const QString& text, int count, bool* cut)
+{
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (int n = 0; n < count && end < text.size(); ++n)
+        end = characters.toNextBoundary();
+    *cut = end >= 0 && end < text.size();
+    return text.left(end);
+}
+
+QList<ManagedObject*> objectsOf(TODOList* project)
+{
+    return project ? QList<ManagedObject*>{project} : QList<ManagedObject*>{};
+}
+
+} // namespace
+
+const QString QuadrantView::kScreenshotIcon = QStringLiteral("green_filecabinet128.png");
+const QString QuadrantView::kTitleEditComponent = QStringLiteral("textFieldQuadrantView");
+const QString QuadrantView::kRowEditComponent = QStringLiteral("textFieldItemCustomCell");
+
+QuadrantView::QuadrantView(QuadrantTables& tables, int quadrant, QWidget* parent)
+    : QTableView(parent), m_tables(tables), m_quadrant(quadrant), m_items(new ArrayController(this)),
+      m_model(new ArrayTableModel(*m_items, this))
+{
+    UserDefaults& defaults = *tables.window().services().defaults;
+    setObjectName(QStringLiteral("quadrantTable%1").arg(quadrant));
+    setAccessibleName(tr("Quadrant %1").arg(quadrant + 1));
+    addColumns();
+    setModel(m_model);
+    setSelectionModel(m_model->selectionModel());
+    m_model->followChanges(*tables.window().managedObjectContext());
+
+    ItemCustomCell::Sources cellSources;
+    cellSources.defaults = &defaults;
+    cellSources.userInProject = tables.services().userInProject;
+    cellSources.userInvitedToProject = tables.services().userInvitedToProject;
+    m_cell = new ItemCustomCell(cellSources, this);
+    m_stateCell = new ItemStateCell(this);
+    setItemDelegateForColumn(kNameAndDescriptionColumn, m_cell);
+    setItemDelegateForColumn(kStateColumn, m_stateCell);
+
+    setSelectionBehavior(SelectRows);
+    setSelectionMode(ExtendedSelection);
+    setEditTriggers(EditKeyPressed);
+    // Tab leaves the table for the next control instead of moving between cells.
+    setTabKeyNavigation(false);
+    setShowGrid(false);
+    setWordWrap(false);
+    setFrameShape(QFrame::NoFrame);
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    horizontalHeader()->setSectionResizeMode(kNameAndDescriptionColumn, QHeaderView::Stretch);
+    horizontalHeader()->setSectionResizeMode(kStateColumn, QHeaderView::Fixed);
+    horizontalHeader()->resizeSection(kStateColumn, kStateColumnWidth);
+    FontTier::followRowHeight(*this, &defaults);
+
+    // Until the window applies the item filter: the open and completed items of the quadrant.
+    m_items->setFilterPredicate(Predicate::key(QStringLiteral("quadrant")) == quadrant
+                                && Predicate::key(QStringLiteral("state")) != 2
+                                && Predicate::key(QStringLiteral("state")) != 3);
+
+    connect(m_cell, &ItemCustomCell::flipStarForSelectedItems, this,
+            [this] { forwardCellRequest(QuadrantsView::ItemRequest::FlipStar, QStringLiteral("Toggle Star")); });
+    connect(m_cell, &ItemCustomCell::showIcons, this,
+            [this] { forwardCellRequest(QuadrantsView::ItemRequest::ShowIcons, QStringLiteral("Show Icon Picker")); });
+    connect(m_cell, &ItemCustomCell::showCollaborators, this, [this] {
+        forwardCellRequest(QuadrantsView::ItemRequest::ShowCollaborators, QStringLiteral("Show Delegation Menu"));
+    });
+    connect(m_stateCell, &ItemStateCell::toggleRequested, this, [this](const QModelIndex& index) {
+        if (!isFetchingItems())
+            Q_EMIT m_tables.itemRequested(QuadrantsView::ItemRequest::ToggleCompletion, m_quadrant, index.row());
+    });
+    connect(m_items, &ArrayController::rearranged, this, &QuadrantView::summaryNeeded);
+    connect(m_items, &ArrayController::inserted, this, &QuadrantView::summaryNeeded);
+    connect(m_items, &ArrayController::removed, this, &QuadrantView::summaryNeeded);
+
+    buildArea();
+    buildMenu();
+    showVisualHint(false);
+    showSummary();
+}
+
+void QuadrantView::addColumns()
+{
+    const auto itemOf = [](const ManagedObject& object) -> const TODOItem& { return static_cast<const TODOItem&>(object); };
+    m_model->addColumn({QStringLiteral("nameAndDescription"),
+                        [itemOf](const ManagedObject& object, int role) -> QVariant {
+                            if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::AccessibleTextRole)
+                                return itemOf(object).name();
+                            return {};
+                        },
+                        [](ManagedObject& object, const QVariant& value, int role) {
+                            if (role != Qt::EditRole)
+                                return false;
+                            static_cast<TODOItem&>(object).setName(value.toString());
+                            return true;
+                        },
+                        Qt::ItemIsEditable});
+    m_model->addColumn({QStringLiteral("state"),
+                        [itemOf](const ManagedObject& object, int role) -> QVariant {
+                            if (role == Qt::CheckStateRole)
+                                return itemOf(object).state() != 0 ? Qt::Checked : Qt::Unchecked;
+                            return {};
+                        },
+                        {},
+                        Qt::ItemIsUserCheckable});
+}
+
+void QuadrantView::buildArea()
+{
+    m_area = new QWidget;
+    m_area->setObjectName(QStringLiteral("quadrantArea%1").arg(m_quadrant));
+    auto* layout = new QVBoxLayout(m_area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_header = new QWidget;
+    m_header->setObjectName(QStringLiteral("quadrantHeader%1").arg(m_quadrant));
+    auto* header = new QHBoxLayout(m_header);
+    header->setContentsMargins(4, 3, 4, 3);
+    m_nameTextField = new QuadrantTitleTextField;
+    m_nameTextField->setObjectName(QStringLiteral("quadrantTitle%1").arg(m_quadrant));
+    m_nameTextField->setAccessibleName(tr("Title of quadrant %1").arg(m_quadrant + 1));
+    m_nameTextField->setFrame(false);
+    header->addWidget(m_nameTextField, 1);
+    m_colorWell = new ColorWell;
+    m_colorWell->setObjectName(QStringLiteral("quadrantColorWell%1").arg(m_quadrant));
+    m_colorWell->setAccessibleName(tr("Colour of quadrant %1").arg(m_quadrant + 1));
+    m_colorWell->setToolTip(tr("Quadrant colour"));
+    header->addWidget(m_colorWell);
+    layout->addWidget(m_header);
+    layout->addWidget(this, 1);
+
+    m_messageButton = new QPushButton;
+    m_messageButton->setObjectName(QStringLiteral("quadrantMessage%1").arg(m_quadrant));
+    m_messageButton->setAccessibleName(tr("Summary of quadrant %1").arg(m_quadrant + 1));
+    m_messageButton->setFlat(true);
+    m_messageButton->setAutoFillBackground(true);
+    m_messageButton->setFocusPolicy(Qt::NoFocus);
+    m_messageButton->installEventFilter(this);
+    layout->addWidget(m_messageButton);
+    showMessageHover(false);
+
+    connect(m_nameTextField, &QuadrantTitleTextField::becameFirstResponder, this, &QuadrantView::drawAsActive);
+    connect(m_nameTextField, &QLineEdit::textEdited, this, &QuadrantView::titleEdited);
+    connect(m_nameTextField, &QLineEdit::editingFinished, this, &QuadrantView::titleEditingFinished);
+    connect(m_nameTextField, &QuadrantTitleTextField::cancelled, this, &QuadrantView::titleEditingCancelled);
+    connect(m_colorWell, &ColorWell::colorPicked, this, [this](const QColor& color) {
+        if (TODOList* list = project()) {
+            setColorText(*list, m_quadrant, ColorHelpers::stringFromColor(color));
+            showProjectLook();
+        }
+    });
+    // "No items match filter. Click to reset"
+    connect(m_messageButton, &QPushButton::clicked, this, [this] {
+        if (m_tables.window().isFiltering())
+            m_tables.window().itemFilter().reset();
+    });
+}
+
+void QuadrantView::buildMenu()
+{
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("quadrantMenu%1").arg(m_quadrant));
+    QAction* editTitleAction = m_menu->addAction(tr("Edit Title"), this, &QuadrantView::editTitle);
+    editTitleAction->setObjectName(QStringLiteral("editTitleAction"));
+    m_menu->addSeparator();
+    m_screenshotAction = m_menu->addAction(tr("Add Screenshot"), this, &QuadrantView::captureSelectionFromScreen);
+    m_screenshotAction->setObjectName(QStringLiteral("addScreenshotAction"));
+    QAction* copyAddress = m_menu->addAction(tr("Copy Email Address"), this, &QuadrantView::getSecretEmailAddressForQuadrant);
+    copyAddress->setObjectName(QStringLiteral("copyEmailAddressAction"));
+    connect(m_menu, &QMenu::aboutToShow, this, [this, editTitleAction, copyAddress] {
+        editTitleAction->setEnabled(m_clickedRow >= 0 && !isFetchingItems());
+        const auto& collaboration = m_tables.window().services().hasCollaboration;
+        // Screen captures become items whose pictures go to the server: a team feature.
+        m_screenshotAction->setEnabled(project() && collaboration && collaboration());
+        copyAddress->setEnabled(secretEmailAddress().has_value());
+    });
+}
+
+TODOList* QuadrantView::project() const
+{
+    return m_tables.window().getSelectedProject();
+}
+
+QString QuadrantView::quadrantName() const
+{
+    return m_nameTextField->text();
+}
+
+bool QuadrantView::isFetchingItems() const
+{
+    const TODOList* list = project();
+    return list && list->lazyFetch();
+}
+
+QList<TODOItem*> QuadrantView::arrangedItems() const
+{
+    QList<TODOItem*> items;
+    items.reserve(m_items->count());
+    for (ManagedObject* object : m_items->arrangedObjects())
+        items.append(static_cast<TODOItem*>(object));
+    return items;
+}
+
+// ---- The active quadrant, its title and colour -------------------------------------------------------
+
+void QuadrantView::drawAsActive()
+{
+    m_tables.activate(*this);
+}
+
+void QuadrantView::showVisualHint(bool active)
+{
+    m_nameTextField->setFont(systemFont(active ? 14 : 13, active));
+}
+
+void QuadrantView::showProjectLook()
+{
+    const TODOList* list = project();
+    const QString colorText = list ? colorTextOf(*list, m_quadrant) : QString();
+    const QColor color = list ? transformedColor(QStringLiteral("StringToColorTransformer"), colorText)
+                              : QColor::fromRgbF(0.9f, 0.9f, 0.9f);
+    // The rows stand on a lighter tint of the quadrant's colour.
+    const QColor tint = transformedColor(QStringLiteral("StringToLighterColorTransformer"), colorText);
+
+    // Colours go through style sheets (the window's style sheets would reset plain palettes), set
+    // only when they change: a new style sheet styles the table anew.
+    if (color != m_shownColor || tint != m_shownTint) {
+        m_shownColor = color;
+        m_shownTint = tint;
+        setStyleSheet(QStringLiteral("QTableView { background-color: %1; }").arg(tint.name(QColor::HexArgb)));
+        QPalette message = m_messageButton->palette();
+        message.setColor(QPalette::Button, tint);
+        message.setColor(QPalette::Window, tint);
+        m_messageButton->setPalette(message);
+        m_header->setStyleSheet(QStringLiteral("#%1 { background-color: %2; }").arg(m_header->objectName(), color.name(QColor::HexArgb)));
+        m_nameTextField->setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; color: black; border: none; }")
+                                           .arg(color.name(QColor::HexArgb)));
+    }
+    m_colorWell->setColor(color);
+
+    m_nameTextField->setEnabled(list != nullptr);
+    m_colorWell->setEnabled(list != nullptr);
+    // A title being typed is not overwritten.
+    if (!m_nameTextField->hasFocus())
+        m_nameTextField->setText(list ? list->nameForQuadrant(unsigned(m_quadrant)) : QString());
+}
+
+void QuadrantView::summaryNeeded()
+{
+    // Once per turn of the event loop, after the rows of a burst of changes are in place.
+    if (m_summaryPending)
+        return;
+    m_summaryPending = true;
+    QMetaObject::invokeMethod(this, &QuadrantView::showSummary, Qt::QueuedConnection);
+}
+
+void QuadrantView::showSummary()
+{
+    m_summaryPending = false;
+    const QVariant summary = ValueTransformerRegistry::shared().transformedValue(
+        QStringLiteral("FilteredQuadrantMessageValueTransformer"), QVariant::fromValue(m_items->arrangedObjects()));
+    m_messageButton->setText(summary.value<AttributedText>().text);
+}
+
+void QuadrantView::showMessageHover(bool hovered)
+{
+    QFont font = QApplication::font();
+    font.setBold(hovered);
+    m_messageButton->setFont(font);
+    QPalette palette = m_messageButton->palette();
+    palette.setColor(QPalette::ButtonText, hovered ? QColor(Qt::black) : QColor(Qt::lightGray));
+    m_messageButton->setPalette(palette);
+}
+
+// ---- Keyboard and mouse ----------------------------------------------------------------------------
+
+void QuadrantView::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    drawAsActive();
+}
+
+void QuadrantView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
+        Q_EMIT m_tables.itemRequested(QuadrantsView::ItemRequest::DeleteSelectedItems, m_quadrant, -1);
+        event->accept();
+        return;
+    }
+    if (moveAcrossQuadrants(*event)) {
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+bool QuadrantView::moveAcrossQuadrants(const QKeyEvent& event)
+{
+    // With Shift, Control or Alt the keys keep their usual meaning (extending the selection...).
+    if ((event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    const int selected = m_items->selectionIndex();
+    const int row = std::max(selected, 0);
+    const auto rows = [this](int quadrant) { return m_tables.rowCount(quadrant); };
+    const bool left = m_quadrant % 2 == 0;
+    const bool top = m_quadrant < 2;
+    switch (event.key()) {
+    case Qt::Key_Up:
+        if (top || row != 0)
+            return false;
+        m_tables.enableQuadrant(m_quadrant - 2, {rows(m_quadrant - 2) - 1});
+        return true;
+    case Qt::Key_Down:
+        if (!top || (rows(m_quadrant) != selected + 1 && rows(m_quadrant) != 0))
+            return false;
+        m_tables.enableQuadrant(m_quadrant + 2, {0});
+        return true;
+    case Qt::Key_Left:
+        if (left)
+            m_tables.focusProjectList();
+        else
+            m_tables.enableQuadrant(m_quadrant - 1, {std::min(row, rows(m_quadrant - 1) - 1)});
+        return true;
+    case Qt::Key_Right:
+        if (left)
+            m_tables.enableQuadrant(m_quadrant + 1, {std::min(row, rows(m_quadrant + 1) - 1)});
+        return true;
+    default:
+        return false;
+    }
+}
+
+void QuadrantView::mousePressEvent(QMouseEvent* event)
+{
+    m_clickedRow = rowAt(int(event->position().y()));
+    if (event->button() == Qt::RightButton)
+        m_tables.enableQuadrant(m_quadrant, {});
+    QTableView::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        m_tables.window().setActiveQuadrant(m_quadrant);
+}
+
+void QuadrantView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QTableView::mouseDoubleClickEvent(event);
+        return;
+    }
+    m_clickedRow = rowAt(int(event->position().y()));
+    if (m_clickedRow < 0) {
+        Analytics::recordEvent(QStringLiteral("Create item"),
+                               {{QStringLiteral("Mode"), QStringLiteral("Quick")}, {QStringLiteral("Origin"), QStringLiteral("QuadrantView")}});
+        Q_EMIT m_tables.itemRequested(QuadrantsView::ItemRequest::AddItem, m_quadrant, -1);
+        return;
+    }
+    if (m_items->selectionIndexes().size() == 1)
+        showDoubleClickMenu(event->globalPosition().toPoint());
+}
+
+void QuadrantView::showDoubleClickMenu(const QPoint& globalPosition)
+{
+    const auto* item = static_cast<const TODOItem*>(m_items->selectedObjects().constFirst());
+    auto* menu = new QMenu(QStringLiteral("Contextual Menu"), this);
+    menu->setObjectName(QStringLiteral("contextualMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setFont(QApplication::font());
+    menu->addAction(QStringLiteral("Edit title"), this, &QuadrantView::editTitle);
+    if (!item->macResourceURL().isEmpty())
+        menu->addAction(QStringLiteral("Open link"), this, [this] {
+            Q_EMIT m_tables.itemRequested(QuadrantsView::ItemRequest::OpenLink, m_quadrant, -1);
+        });
+    MainWindowController& window = m_tables.window();
+    if (!window.isShowingDetail())
+        menu->addAction(QStringLiteral("Show details"), &window, &MainWindowController::toggleShowDetail);
+    if (menu->actions().size() < 2) {
+        delete menu;
+        editTitle();
+        return;
+    }
+    menu->popup(globalPosition);
+}
+
+void QuadrantView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const int row = rowAt(event->pos().y());
+    m_clickedRow = row;
+    if (row >= 0 && !m_items->selectionIndexes().contains(row))
+        m_items->setSelectionIndex(row);
+    m_menu->popup(event->globalPos());
+}
+
+bool QuadrantView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = toolTipAt(help->pos());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, viewport(), visualRect(indexAt(help->pos())));
+        return true;
+    }
+    return QTableView::viewportEvent(event);
+}
+
+bool QuadrantView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_messageButton && (event->type() == QEvent::Enter || event->type() == QEvent::Leave))
+        showMessageHover(event->type() == QEvent::Enter);
+    return QTableView::eventFilter(watched, event);
+}
+
+QString QuadrantView::toolTipAt(const QPoint& viewportPoint) const
+{
+    const QModelIndex index = indexAt(viewportPoint);
+    if (!index.isValid() || index.column() != kNameAndDescriptionColumn)
+        return QString();
+    const auto* item = static_cast<const TODOItem*>(m_items->objectAt(index.row()));
+    const ItemCellContent content = m_cell->contentForItem(*item);
+    const ItemCustomCell::Layout at = m_cell->layout(visualRect(index), content);
+    if (!at.avatar.isEmpty() && at.avatar.contains(viewportPoint) && content.ownerNotInProject
+        && !content.ownerUsername.isEmpty())
+        return (content.ownerInvitedToProject ? QStringLiteral("%1 not in project but already invited")
+                                              : QStringLiteral("%1 was not invited to this project. Click to invite"))
+            .arg(content.ownerUsername);
+    if (content.needsSync)
+        return QStringLiteral("Modified, not saved to server");
+    if (selectionModel()->isRowSelected(index.row(), QModelIndex()))
+        return QStringLiteral("Saved to server");
+    return QString();
+}
+
+void QuadrantView::forwardCellRequest(QuadrantsView::ItemRequest request, const QString& event)
+{
+    Analytics::recordEvent(event, {{QStringLiteral("Origin"), QStringLiteral("QuadrantView")}, {QStringLiteral("From"), QStringLiteral("Table")}});
+    Q_EMIT m_tables.itemRequested(request, m_quadrant, -1);
+}
+
+// ---- Editing in place and the editing hold ---------------------------------------------------------
+
+void QuadrantView::editTitle()
+{
+    if (m_clickedRow >= 0 && m_clickedRow < m_items->count())
+        edit(m_model->index(m_clickedRow, kNameAndDescriptionColumn));
+}
+
+void QuadrantView::editTitleForSelectedItem()
+{
+    if (const int row = m_items->selectionIndex(); row >= 0)
+        edit(m_model->index(row, kNameAndDescriptionColumn));
+}
+
+bool QuadrantView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    // Rows of a project whose items are still to be fetched are not edited.
+    if (index.column() == kNameAndDescriptionColumn && isFetchingItems())
+        return false;
+    if (!QTableView::edit(index, trigger, event))
+        return false;
+    QWidget* editor = indexWidget(index);
+    if (editor && editor != m_rowEditor) {
+        m_rowEditor = editor;
+        m_editedIndex = index;
+        holdForRowEditor();
+        if (auto* field = qobject_cast<QLineEdit*>(editor))
+            connect(field, &QLineEdit::textEdited, this, [this] { holdWhileTyping(true); });
+    }
+    return true;
+}
+
+void QuadrantView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTableView::closeEditor(editor, hint);
+    if (editor == m_rowEditor) {
+        m_rowEditor = nullptr;
+        releaseAfterEditing();
+    }
+}
+
+void QuadrantView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    // A change in the store (another field of the item, a repaint) never overwrites a title being
+    // typed: the row being edited repaints its other column only.
+    const int edited = m_rowEditor && m_editedIndex.isValid() ? m_editedIndex.row() : -1;
+    if (edited < topLeft.row() || edited > bottomRight.row()) {
+        QTableView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    const int lastColumn = m_model->columnCount() - 1;
+    if (topLeft.row() < edited)
+        QTableView::dataChanged(topLeft, m_model->index(edited - 1, lastColumn), roles);
+    if (bottomRight.row() > edited)
+        QTableView::dataChanged(m_model->index(edited + 1, 0), bottomRight, roles);
+    const QModelIndex state = m_model->index(edited, kStateColumn);
+    QTableView::dataChanged(state, state, roles);
+}
+
+void QuadrantView::holdForRowEditor()
+{
+    QXRestManager& rest = *m_tables.window().services().rest;
+    rest.setEditingObjects(objectsOf(project()), kRowEditComponent);
+    rest.setEditingObjects(m_items->selectedObjects(), kRowEditComponent);
+}
+
+void QuadrantView::holdWhileTyping(bool editingRow)
+{
+    QXRestManager& rest = *m_tables.window().services().rest;
+    rest.setEditingObjects(objectsOf(project()), kTitleEditComponent);
+    if (editingRow)
+        rest.setEditingObjects(m_items->selectedObjects(), kRowEditComponent);
+}
+
+void QuadrantView::releaseAfterEditing()
+{
+    QXRestManager& rest = *m_tables.window().services().rest;
+    rest.markAsEditedIfNeeded(m_items->selectedObjects());
+    // After a row edit the second release empties the hold, after a title edit the first.
+    rest.setEditingObjects({}, kTitleEditComponent);
+    rest.setEditingObjects({}, kRowEditComponent);
+}
+
+void QuadrantView::titleEdited()
+{
+    holdWhileTyping(false);
+}
+
+void QuadrantView::titleEditingFinished()
+{
+    TODOList* list = project();
+    if (list && m_nameTextField->text() != list->nameForQuadrant(unsigned(m_quadrant)))
+        setTitle(*list, m_quadrant, m_nameTextField->text());
+    releaseAfterEditing();
+}
+
+void QuadrantView::titleEditingCancelled()
+{
+    const TODOList* list = project();
+    m_nameTextField->setText(list ? list->nameForQuadrant(unsigned(m_quadrant)) : QString());
+    setFocus(Qt::OtherFocusReason);
+    releaseAfterEditing();
+}
+
+// ---- Items from outside content and screen captures ------------------------------------------------
+
+TODOItem* QuadrantView::addItemWithTitle(const QString& title, const QString& icon, const QString& url, const QString& notes)
+{
+    TODOList* list = project();
+    if (!list)
+        return nullptr;
+    MainWindowController& window = m_tables.window();
+    TODOItem* item = window.myDocument()->newItemForProject(list, QString(), m_quadrant);
+    bool cut = false;
+    const QString shortTitle = firstCharacters(title, kTitleLength, &cut);
+    item->setName(cut ? QStringLiteral("%1...").arg(shortTitle.trimmed()) : title);
+    item->setDescriptionText(cut && notes.isEmpty() ? title : notes);
+    item->setIcon(icon);
+    item->setMacResourceURL(url);
+
+    m_items->rearrangeObjects();
+    if (window.itemFilter().sortModeIsManual()) {
+        IndexAdjuster::adjustIndices(arrangedItems(), list);
+        m_items->rearrangeObjects();
+    }
+    if (const int row = m_items->indexOf(item); row >= 0)
+        m_tables.enableQuadrant(m_quadrant, {row}, false);
+    NotificationCenter::defaultCenter().post(InstantiateTemplateWindowController::kOnboardingStepAccomplished, this,
+                                             {{QStringLiteral("uniquesID"), QStringList{QStringLiteral("400")}}});
+    return item;
+}
+
+void QuadrantView::captureSelectionFromScreen()
+{
+    DSCapture::sharedCapture().captureSelection(this, [this](const QList<QImage>& images) { displayCaptureData(images); });
+}
+
+void QuadrantView::displayCaptureData(const QList<QImage>& images)
+{
+    // A cancelled capture brings no picture; one area is one picture.
+    if (images.size() != 1)
+        return;
+    const std::optional<QString> path = ScreenshotFile::write(images.constFirst());
+    if (!path)
+        return;
+    TODOItem* item = addItemWithTitle(QFileInfo(*path).fileName(), kScreenshotIcon, QUrl::fromLocalFile(*path).toString());
+    const auto& collaboration = m_tables.window().services().hasCollaboration;
+    if (item && collaboration && collaboration())
+        FileManager::shared().uploadURLFileForUnsyncedItem(item);
+    m_items->rearrangeObjects();
+}
+
+std::optional<QString> QuadrantView::secretEmailAddress() const
+{
+    const TODOList* list = project();
+    const std::optional<User> user = m_tables.window().services().account->signedInUser();
+    const QString hash = user && user->user_profile ? user->user_profile->value(QStringLiteral("userhash")).toString() : QString();
+    if (!list || hash.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("p+") + hash + QString::number(list->id_()) + QString::number(m_quadrant) + QLatin1Char('@')
+        + m_tables.services().emailInDomain;
+}
+
+void QuadrantView::getSecretEmailAddressForQuadrant()
+{
+    const std::optional<QString> address = secretEmailAddress();
+    if (!address)
+        return;
+    QGuiApplication::clipboard()->setText(*address);
+    m_tables.window().setStatusBarMessage(QStringLiteral("Copied email to the pasteboard: %1").arg(*address));
+}

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "ui/main/QuadrantsView.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QTableView>
+
+#include <optional>
+
+class ArrayController;
+class ArrayTableModel;
+class ColorWell;
+class ItemCustomCell;
+class ItemStateCell;
+class QMenu;
+class QPushButton;
+class QuadrantTables;
+class QuadrantTitleTextField;
+class TODOItem;
+class TODOList;
+
+// One quadrant of the selected project: a table of the quadrant's items (the arranged objects of its
+// item list, in the shared order), each row drawn by the item cell with the completion check box
+// beside it, under the quadrant's title field and colour well and above its summary line. The user
+// edits item titles and the quadrant title in place (what is edited is held out of merges
+// meanwhile), moves across the four quadrants with the arrow keys, changes the quadrant's colour,
+// copies its e-mail-in address and turns a screen capture into an item. Requests that belong to the
+// window's item commands (adding, completing, trashing, stars, pictures, assignees, links) go out
+// through QuadrantsView::itemRequested.
+class QuadrantView : public QTableView
+{
+    Q_OBJECT
+public:
+    static constexpr int kNameAndDescriptionColumn = 0;
+    static constexpr int kStateColumn = 1;
+    // Longer titles of new items are cut to this many characters; the whole text goes to the notes.
+    static constexpr int kTitleLength = 100;
+    static const QString kScreenshotIcon;
+    // Names under which edits are held out of merges: the project while its quadrant title or a row
+    // is edited, the items while a row is edited.
+    static const QString kTitleEditComponent; // "textFieldQuadrantView"
+    static const QString kRowEditComponent;   // "textFieldItemCustomCell"
+
+    QuadrantView(QuadrantTables& tables, int quadrant, QWidget* parent = nullptr);
+
+    using QTableView::edit;
+
+    int quadrant() const { return m_quadrant; }
+    ArrayController& itemsArrayController() const { return *m_items; }
+    ArrayTableModel& itemsModel() const { return *m_model; }
+    ItemCustomCell& itemCell() const { return *m_cell; }
+    // The quadrant's area: the title field and colour well, this table and the summary line.
+    QWidget* area() const { return m_area; }
+    QuadrantTitleTextField* nameTextField() const { return m_nameTextField; }
+    ColorWell* colorWell() const { return m_colorWell; }
+    QPushButton* messageButton() const { return m_messageButton; }
+    QMenu* quadrantMenu() const { return m_menu; }
+
+    // The window's selected project, and this quadrant's title as the field shows it.
+    TODOList* project() const;
+    QString quadrantName() const;
+
+    // Makes this quadrant the active one (the others lose their selection).
+    void drawAsActive();
+    // The active quadrant's title is bold.
+    void showVisualHint(bool active);
+    // Shows the project's title and colour of this quadrant; grey while no project is selected.
+    void showProjectLook();
+
+    // Opens the title of the clicked row, or of the selected row, for editing with its text selected.
+    void editTitle();
+    void editTitleForSelectedItem();
+    // The tooltip at a point of the rows: the assignee's membership over the avatar, else whether
+    // the item's changes are on the server.
+    QString toolTipAt(const QPoint& viewportPoint) const;
+
+    // A new item in this quadrant from outside content (a screen capture, a dropped text), named after
+    // the title and selected. Nothing without a selected project.
+    TODOItem* addItemWithTitle(const QString& title, const QString& icon = {}, const QString& url = {},
+                               const QString& notes = {});
+    // Lets the user draw an area of the screen; its picture becomes an item of this quadrant.
+    void captureSelectionFromScreen();
+    void displayCaptureData(const QList<QImage>& images);
+    // "p+" + the user's hash + the project's id + the quadrant number + "@" + the e-mail-in domain;
+    // nothing without a user hash or a project.
+    std::optional<QString> secretEmailAddress() const;
+    // Copies that address to the clipboard and says so in the status bar.
+    void getSecretEmailAddressForQuadrant();
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles = {}) override;
+
+private:
+    void buildArea();
+    void buildMenu();
+    void addColumns();
+    // The arrow keys that leave this quadrant; false for every other key.
+    bool moveAcrossQuadrants(const QKeyEvent& event);
+    void showDoubleClickMenu(const QPoint& globalPosition);
+    void forwardCellRequest(QuadrantsView::ItemRequest request, const QString& event);
+    void summaryNeeded();
+    void showSummary();
+    void showMessageHover(bool hovered);
+    bool isFetchingItems() const;
+    // The editing hold: while a row is opened, typed into, and when its editing ends.
+    void holdForRowEditor();
+    void holdWhileTyping(bool editingRow);
+    void releaseAfterEditing();
+    void titleEdited();
+    void titleEditingFinished();
+    void titleEditingCancelled();
+    QList<TODOItem*> arrangedItems() const;
+
+    QuadrantTables& m_tables;
+    const int m_quadrant;
+    ArrayController* m_items;
+    ArrayTableModel* m_model;
+    ItemCustomCell* m_cell;
+    ItemStateCell* m_stateCell;
+    QWidget* m_area = nullptr;
+    QWidget* m_header = nullptr;
+    QuadrantTitleTextField* m_nameTextField = nullptr;
+    ColorWell* m_colorWell = nullptr;
+    QPushButton* m_messageButton = nullptr;
+    QMenu* m_menu = nullptr;
+    QAction* m_screenshotAction = nullptr;
+    int m_clickedRow = -1;
+    QPointer<QWidget> m_rowEditor;
+    QPersistentModelIndex m_editedIndex;
+    bool m_summaryPending = false;
+    QColor m_shownColor;
+    QColor m_shownTint;
+};

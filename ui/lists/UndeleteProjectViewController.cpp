@@ -1,0 +1,183 @@
+#include "ui/lists/UndeleteProjectViewController.h"
+
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "platform/ObjectContext.h"
+#include "platform/Scheduler.h"
+#include "platform/widgets/AlertPresenter.h"
+#include "ui/lists/RestoreChecklistModel.h"
+#include "ui/lists/UndeleteViewController.h"
+
+#include <QDebug>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QListView>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+constexpr std::chrono::milliseconds kSelectRestoredProjectAfter{1000};
+
+bool isTrashed(const TODOItem* item)
+{
+    return item->state() == 2 || item->state() == 3;
+}
+
+} // namespace
+
+UndeleteProjectViewController::UndeleteProjectViewController(Services services, QWidget* parent)
+    : QDialog(parent), m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("undeleteProjectsSheet"));
+    setWindowModality(Qt::WindowModal);
+    m_checklist = new RestoreChecklistModel(this);
+    m_tableView = new QListView(this);
+    m_tableView->setObjectName(QStringLiteral("undeleteProjectsTable"));
+    m_tableView->setAccessibleName(QStringLiteral("Deleted projects"));
+    m_tableView->setModel(m_checklist);
+    m_tableView->setUniformItemSizes(true);
+    m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(m_tableView, &QListView::clicked, this, [this](const QModelIndex& index) { rowClicked(index.row()); });
+    connect(m_tableView, &QListView::activated, this, [this](const QModelIndex& index) { rowClicked(index.row()); });
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* clear = buttons->addButton(QStringLiteral("Clear"), QDialogButtonBox::DestructiveRole);
+    clear->setObjectName(QStringLiteral("undeleteProjectsClear"));
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("undeleteProjectsCancel"));
+    QPushButton* restore = buttons->addButton(QStringLiteral("Restore"), QDialogButtonBox::AcceptRole);
+    restore->setObjectName(QStringLiteral("undeleteProjectsRestore"));
+    restore->setDefault(true);
+    connect(clear, &QPushButton::clicked, this, &UndeleteProjectViewController::clearAll);
+    connect(cancel, &QPushButton::clicked, this, &UndeleteProjectViewController::closeSheet);
+    connect(restore, &QPushButton::clicked, this, &UndeleteProjectViewController::undeleteAndClose);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_tableView);
+    layout->addWidget(buttons);
+}
+
+void UndeleteProjectViewController::loadUndeleteCandidates()
+{
+    FetchRequest request(TODOList::entityName(), Predicate::key(QStringLiteral("state")) > 0);
+    SortDescriptor byName;
+    byName.key = QStringLiteral("name");
+    request.sortDescriptors = {byName};
+    m_projects = m_services.context->fetchObjects<TODOList>(request);
+    QStringList texts;
+    for (const TODOList* project : std::as_const(m_projects)) {
+        const int active = countActiveItems(project);
+        texts.append(active > 0 ? project->name() + QStringLiteral(" (%1 items)").arg(active) : project->name());
+    }
+    qInfo().noquote() << QStringLiteral("%1 projects table view").arg(m_projects.size());
+    m_checklist->setRows(texts);
+    m_loaded = true;
+}
+
+void UndeleteProjectViewController::clearUndeleteCandidates()
+{
+    m_projects.clear();
+    m_loaded = false;
+    m_checklist->setRows({});
+}
+
+void UndeleteProjectViewController::rowClicked(int row)
+{
+    m_checklist->toggle(row);
+    m_tableView->clearSelection();
+}
+
+int UndeleteProjectViewController::countActiveItems(const TODOList* project)
+{
+    const QList<TODOItem*> items = project->contains();
+    return int(std::count_if(items.begin(), items.end(), [](const TODOItem* item) { return item->state() == 0; }));
+}
+
+int UndeleteProjectViewController::undeleteProject(TODOList* project)
+{
+    project->resetIDs();
+    project->setState(0);
+    int trashed = 0;
+    for (TODOItem* item : project->contains()) {
+        UndeleteViewController::undeleteItem(item, item->state());
+        trashed += isTrashed(item);
+    }
+    m_services.scheduler->callAfter(kSelectRestoredProjectAfter, this, [this, project] {
+        if (m_services.selectProject && !project->isDeleted())
+            m_services.selectProject(project);
+    });
+    return trashed;
+}
+
+void UndeleteProjectViewController::undeleteTrashedItemsInProject(TODOList* project)
+{
+    for (TODOItem* item : project->contains())
+        if (isTrashed(item))
+            UndeleteViewController::undeleteItem(item, 0);
+}
+
+void UndeleteProjectViewController::undeleteAndClose()
+{
+    // The questions below may make the sheet the active window again: the marks must survive.
+    m_undeleting = true;
+    const QList<TODOList*> projects = m_projects;
+    for (int row : m_checklist->markedRows()) {
+        TODOList* project = projects.at(row);
+        qInfo().noquote() << QStringLiteral("%1: %2").arg(row).arg(project->name());
+        const int active = countActiveItems(project);
+        const int trashed = undeleteProject(project);
+        qInfo().noquote() << QStringLiteral("%1 trashed items remain in '%2'").arg(trashed).arg(project->name());
+        if (trashed > 0) {
+            Alert alert;
+            alert.message = QStringLiteral("%1 items restored in '%2'").arg(active).arg(project->name());
+            alert.informativeText = QStringLiteral("There are %1 additional items that can be restored, although they "
+                                                   "might be old. Do you want to restore them all? If not, you can later "
+                                                   "restore individual ones by using the trash button.")
+                                        .arg(trashed);
+            alert.buttons = {QStringLiteral("Yes"), QStringLiteral("Not now")};
+            if (m_services.alerts->runModal(alert) == AlertPresenter::kFirstButton)
+                undeleteTrashedItemsInProject(project);
+        }
+    }
+    closeSheet();
+    m_undeleting = false;
+}
+
+void UndeleteProjectViewController::clearAll()
+{
+    Alert alert;
+    alert.style = Alert::Style::Critical;
+    alert.message = QStringLiteral("Clear projects?");
+    alert.informativeText =
+        QStringLiteral("Are you sure you want to empty this list of recoverable projects? This operation cannot be undone.");
+    alert.buttons = {QStringLiteral("Maybe not"), QStringLiteral("OK")};
+    if (m_services.alerts->runModal(alert) != AlertPresenter::kSecondButton)
+        return;
+    for (TODOList* project : std::as_const(m_projects))
+        m_services.context->deleteObject(project);
+    loadUndeleteCandidates();
+    closeSheet();
+}
+
+void UndeleteProjectViewController::closeSheet()
+{
+    clearUndeleteCandidates();
+    done(0);
+}
+
+void UndeleteProjectViewController::windowDidBecomeKey()
+{
+    if (!m_undeleting)
+        loadUndeleteCandidates();
+}
+
+void UndeleteProjectViewController::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        windowDidBecomeKey();
+}

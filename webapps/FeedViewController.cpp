@@ -1,0 +1,229 @@
+#include "webapps/FeedViewController.h"
+
+#include "exchange/PrintHost.h"
+#include "exchange/WebViewForPrinting.h"
+#include "model/CurrentUser.h"
+#include "model/TODOList.h"
+#include "model/Utils.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ScheduledTimer.h"
+#include "platform/UserDefaults.h"
+#include "sync/ItemUpdaterLoop.h"
+#include "sync/ProjectUpdaterLoop.h"
+#include "sync/QXRestManager.h"
+#include "webapps/EmbeddedPageView.h"
+#include "webapps/EmbeddedPageWindow.h"
+#include "webapps/JavaScriptCall.h"
+#include "webapps/PageLinks.h"
+
+#include <QTimer>
+#include <QVBoxLayout>
+
+const QString FeedViewController::kFeedModeKey = QStringLiteral("_feedMode");
+
+namespace {
+
+const QStringList& feedApiEntries()
+{
+    static const QStringList entries{QStringLiteral("/api/v1/comment/?format=json&nohtml=1"),
+                                     QStringLiteral("/api/v1/project/%1/comments/?format=json&nohtml=1"),
+                                     QStringLiteral("/api/v1/comment/?format=json&nohtml=1&following=1")};
+    return entries;
+}
+
+} // namespace
+
+FeedViewController::FeedViewController(const EmbeddedPageServices& services, QWidget* parent)
+    : QWidget(parent), m_services(services)
+{
+    setObjectName(QStringLiteral("feedView"));
+    setAccessibleName(QStringLiteral("Activity feed"));
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, Qt::white);
+    setPalette(background);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* container = new QWidget(this);
+    container->setObjectName(QStringLiteral("webViewContainer"));
+    auto* containerLayout = new QVBoxLayout(container);
+    containerLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(container);
+    m_webView = new EmbeddedPageView({QStringLiteral("gotoObject")}, container);
+    m_webView->setObjectName(QStringLiteral("feedWebView"));
+    m_webView->setAccessibleName(QStringLiteral("Activity feed"));
+    containerLayout->addWidget(m_webView);
+    m_webView->setNavigationPolicy(
+        [this](const QUrl& url, QWebEnginePage::NavigationType type) { return decideNavigation(url, type); });
+    connect(m_webView, &EmbeddedPageView::pageLoadFinished, this, &FeedViewController::pageDidLoad);
+    connect(m_webView, &EmbeddedPageView::scriptMessage, this,
+            [this](const QString&, const QString& body) { selectObject(QUrl(body)); });
+    connect(m_webView, &EmbeddedPageView::newWindowRequested, this,
+            [this](const QUrl& url) { PageLinks::follow(url, *m_services.window); });
+
+    m_online = isOnline();
+    if (m_services.rest)
+        connect(m_services.rest, &QXRestManager::isOnlineChanged, this, [this](bool) {
+            const bool online = isOnline();
+            if (online == m_online)
+                return;
+            m_online = online;
+            if (online)
+                refreshComments();
+        });
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    for (const QString& name : {kNotificationProjectUpdaterLooped, kNotificationItemUpdaterLooped,
+                                kNotificationInboxUpdaterLooped})
+        center.addObserver(this, name, [this](const Notification&) { m_needsToRefresh = true; });
+    center.addObserver(this, kNotificationCurrentUserChanged, [this](const Notification&) {
+        m_needsToRefresh = true;
+        loadPage();
+    });
+
+    const int stored = m_services.defaults ? int(m_services.defaults->integerValue(kFeedModeKey)) : 0;
+    setMode(stored >= 0 && stored <= 2 ? stored : 0);
+
+    // A burst of merges makes one refresh at the next tick.
+    m_refreshTimer = std::make_unique<ScheduledTimer>(*m_services.scheduler, this, [this] {
+        if (m_needsToRefresh)
+            refreshComments();
+    });
+    m_refreshTimer->startRepeating(std::chrono::seconds(kRefreshSeconds));
+}
+
+FeedViewController::~FeedViewController()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+QUrl FeedViewController::feedBaseUrl() const
+{
+    return QUrl(PageLinks::serverAddress() + QStringLiteral("/qxchat/feed"));
+}
+
+bool FeedViewController::isOnline() const
+{
+    return m_services.rest && m_services.rest->isOnline() && m_services.rest->collaborationEnabled();
+}
+
+bool FeedViewController::isFeedVisible() const
+{
+    return parentWidget() != nullptr;
+}
+
+void FeedViewController::setMode(int mode)
+{
+    if (mode == m_mode)
+        return;
+    m_mode = mode;
+    refreshComments();
+    if (m_services.defaults)
+        m_services.defaults->setValue(kFeedModeKey, mode);
+}
+
+void FeedViewController::setRepresentedObject(TODOList* project)
+{
+    if (project == m_project)
+        return;
+    m_project = project;
+    if (m_mode == 1)
+        refreshComments();
+}
+
+void FeedViewController::loadPage()
+{
+    const QString html = WebPageFiles::read(m_services.pageFiles(WebPage::Feed).html);
+    if (html.isEmpty()) {
+        qWarning("The feed page is missing from the program's resources");
+        return;
+    }
+    // The page asks the server for the comments itself, in the user's session.
+    const QUrl base = feedBaseUrl();
+    if (m_services.rest && !m_services.rest->currentSessionID().isEmpty())
+        EmbeddedPageView::setCookie(QXRestManager::kSessionCookieName.toUtf8(),
+                                    m_services.rest->currentSessionID().toUtf8(), base);
+    m_loading = true;
+    m_loadingScript.clear();
+    m_webView->loadPage(html, base);
+}
+
+void FeedViewController::pageDidLoad(bool ok)
+{
+    if (!ok) {
+        // The next refresh loads the page again.
+        m_loading = false;
+        return;
+    }
+    QStringList scripts;
+    for (const QString& file : m_services.pageFiles(WebPage::Feed).scripts)
+        scripts.append(WebPageFiles::read(file));
+    m_webView->evaluateInOrder(scripts, [this] {
+        m_loading = false;
+        refreshComments();
+    });
+}
+
+void FeedViewController::refreshComments()
+{
+    if (!isFeedVisible() || !isOnline() || m_loading)
+        return;
+    if (!m_webView->isShowingLoadedPage()) {
+        loadPage();
+        return;
+    }
+    QString list;
+    if (m_mode == 1) {
+        if (m_project && m_project->isValidUniID())
+            list = feedApiEntries().at(1).arg(m_project->id_());
+    } else if (m_mode == 0 || m_mode == 2) {
+        list = feedApiEntries().at(m_mode);
+    }
+    const QString script = list.isEmpty() ? JavaScriptCall(QStringLiteral("clearConversation")).script()
+                                          : JavaScriptCall(QStringLiteral("reloadComments")).arg(list).script();
+    // The same refresh still on its way is not sent twice; another list goes at once.
+    if (script == m_loadingScript)
+        return;
+    m_loadingScript = script;
+    m_needsToRefresh = false;
+    m_webView->evaluate(script, [this](const QVariant&) { m_loadingScript.clear(); });
+}
+
+void FeedViewController::printFeed()
+{
+    m_webView->evaluate(QStringLiteral("getHTML();"), [this](const QVariant& html) {
+        if (!html.isValid())
+            return;
+        PrintHost& host = m_services.window->printHost();
+        auto* printing = new WebViewForPrinting();
+        printing->setPrintHost(&host);
+        printing->setPrintInfo(host.printInfo());
+        printing->setTitle(QStringLiteral("Feed"));
+        printing->setBaseURL(QUrl(PageLinks::serverAddress()));
+        printing->setContainerID(QStringLiteral("commentsContainer"));
+        printing->setDataHTML(html.toString());
+        printing->printDataHTML();
+    });
+}
+
+void FeedViewController::selectObject(const QUrl& url)
+{
+    if (const std::optional<qint64> itemID = Utils::itemIDFromURL(url))
+        m_services.window->selectItemWithServerID(*itemID);
+    else if (const std::optional<qint64> projectID = Utils::projectIDFromURL(url))
+        m_services.window->selectProjectWithID(*projectID);
+}
+
+bool FeedViewController::decideNavigation(const QUrl& url, int type)
+{
+    if (type == QWebEnginePage::NavigationTypeReload) {
+        // A reload in the page would lose its scripts: the page file is loaded anew instead.
+        QTimer::singleShot(0, this, &FeedViewController::loadPage);
+        return false;
+    }
+    if (Utils::itemIDFromURL(url) || Utils::projectIDFromURL(url))
+        selectObject(url);
+    else
+        PageLinks::follow(url, *m_services.window);
+    return false;
+}

@@ -1,0 +1,491 @@
+#include "webapps/ItemChatViewController.h"
+
+#include "exchange/PrintHost.h"
+#include "exchange/UploadQuestions.h"
+#include "exchange/WebViewForPrinting.h"
+#include "model/CurrentUser.h"
+#include "model/ItemFile.h"
+#include "model/MyDocument.h"
+#include "model/TODOItem.h"
+#include "model/Utils.h"
+#include "platform/Analytics.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ObjectContext.h"
+#include "sync/AccountManager.h"
+#include "sync/QXRestManager.h"
+#include "webapps/EmbeddedAppDataSource.h"
+#include "webapps/EmbeddedPageView.h"
+#include "webapps/EmbeddedPageWindow.h"
+#include "webapps/JavaScriptCall.h"
+#include "webapps/PageLinks.h"
+
+#include <QChildEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The local files a drag carries; none when it carries anything else too.
+QList<QUrl> droppedFiles(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    const QList<QUrl> urls = data->urls();
+    for (const QUrl& url : urls)
+        if (!url.isLocalFile())
+            return {};
+    return urls;
+}
+
+} // namespace
+
+ItemChatViewController::ItemChatViewController(const EmbeddedPageServices& services, QWidget* parent)
+    : QWidget(parent), m_services(services)
+{
+    setObjectName(QStringLiteral("itemChatView"));
+    setAccessibleName(QStringLiteral("Conversation"));
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, Qt::white);
+    setPalette(background);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    m_webViewContainer = new QWidget(this);
+    m_webViewContainer->setObjectName(QStringLiteral("webViewContainer"));
+    auto* containerLayout = new QVBoxLayout(m_webViewContainer);
+    containerLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_webViewContainer, 1);
+
+    m_inputContainer = new QFrame(this);
+    m_inputContainer->setObjectName(QStringLiteral("inputContainerView"));
+    m_inputContainer->setStyleSheet(QStringLiteral(
+        "QFrame#inputContainerView { background: rgb(236, 236, 236); border: 1px solid rgb(211, 211, 211); }"
+        "QTextEdit#commentInputTextView { background: white; border: none; border-radius: 5px; }"));
+    auto* inputLayout = new QHBoxLayout(m_inputContainer);
+    inputLayout->setContentsMargins(5, 5, 5, 5);
+    inputLayout->setSpacing(5);
+
+    m_uploadButton = new QToolButton(m_inputContainer);
+    m_uploadButton->setObjectName(QStringLiteral("uploadButton"));
+    m_uploadButton->setText(QStringLiteral("+"));
+    m_uploadButton->setAccessibleName(QStringLiteral("Upload"));
+    m_uploadButton->setToolTip(QStringLiteral("Upload"));
+    m_uploadButton->setPopupMode(QToolButton::InstantPopup);
+    auto* uploadMenu = new QMenu(m_uploadButton);
+    uploadMenu->addAction(QStringLiteral("Upload File..."), this, [this] { m_services.window->uploadFile(); });
+    uploadMenu->addAction(QStringLiteral("Upload Screenshot..."), this, [this] { m_services.window->uploadScreenshot(); });
+    m_uploadButton->setMenu(uploadMenu);
+    inputLayout->addWidget(m_uploadButton, 0, Qt::AlignBottom);
+
+    m_input = new QTextEdit(m_inputContainer);
+    m_input->setObjectName(QStringLiteral("commentInputTextView"));
+    m_input->setAccessibleName(QStringLiteral("Message"));
+    m_input->setAcceptRichText(false);
+    m_input->setTabChangesFocus(true);
+    m_input->document()->setDocumentMargin(5);
+    m_input->setPlaceholderText(QStringLiteral("Enter a comment (Ctrl+R)"));
+    m_input->installEventFilter(this);
+    inputLayout->addWidget(m_input, 1);
+
+    m_sendButton = new QToolButton(m_inputContainer);
+    m_sendButton->setObjectName(QStringLiteral("sendButton"));
+    m_sendButton->setText(QStringLiteral("Send"));
+    m_sendButton->setAccessibleName(QStringLiteral("Send"));
+    connect(m_sendButton, &QToolButton::clicked, this, &ItemChatViewController::sendCommentForCurrentObject);
+    inputLayout->addWidget(m_sendButton, 0, Qt::AlignBottom);
+    layout->addWidget(m_inputContainer);
+    connect(m_input, &QTextEdit::textChanged, this, [this] {
+        const int before = m_inputContainer->height();
+        updateInputHeight();
+        if (m_inputContainer->height() > before && m_webView)
+            m_webView->call(JavaScriptCall(QStringLiteral("scrollBottom")));
+    });
+
+    m_webView = new EmbeddedPageView({QStringLiteral("setDocumentHeight")}, m_webViewContainer);
+    m_webView->setObjectName(QStringLiteral("conversationWebView"));
+    m_webView->setAccessibleName(QStringLiteral("Conversation"));
+    containerLayout->addWidget(m_webView);
+    m_webView->installEventFilter(this);
+    m_webView->setNavigationPolicy(
+        [this](const QUrl& url, QWebEnginePage::NavigationType type) { return decideNavigation(url, type); });
+    connect(m_webView, &EmbeddedPageView::pageLoadFinished, this, &ItemChatViewController::pageDidLoad);
+    connect(m_webView, &EmbeddedPageView::scriptMessage, this, &ItemChatViewController::scriptMessage);
+    connect(m_webView, &EmbeddedPageView::newWindowRequested, this,
+            [this](const QUrl& url) { PageLinks::follow(url, *m_services.window); });
+
+    m_online = isOnline();
+    setConversationVisible(m_online);
+    computeInputIsEnabled();
+    updateInputHeight();
+    readjustWebViewPosition();
+
+    NotificationCenter::defaultCenter().addObserver(this, kNotificationCurrentUserChanged,
+                                                    [this](const Notification&) { loadPage(); });
+    if (m_services.document && m_services.document->managedObjectContext())
+        connect(m_services.document->managedObjectContext(), &ObjectContext::objectsDidChange, this,
+                &ItemChatViewController::inspectChanges);
+    if (m_services.rest)
+        connect(m_services.rest, &QXRestManager::isOnlineChanged, this, [this](bool) {
+            const bool online = isOnline();
+            if (online == m_online)
+                return;
+            m_online = online;
+            setConversationVisible(online);
+            refreshComments(true);
+        });
+}
+
+ItemChatViewController::~ItemChatViewController()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+QUrl ItemChatViewController::chatBaseUrl() const
+{
+    return QUrl(PageLinks::serverAddress() + QStringLiteral("/qxchat/chat/?websocket"));
+}
+
+bool ItemChatViewController::isOnline() const
+{
+    return m_services.rest && m_services.rest->isOnline() && m_services.rest->collaborationEnabled();
+}
+
+void ItemChatViewController::setConversationVisible(bool visible)
+{
+    m_visible = visible;
+    m_webViewContainer->setVisible(visible);
+}
+
+bool ItemChatViewController::isPageLoaded() const
+{
+    return m_webView && m_webView->isShowingLoadedPage();
+}
+
+void ItemChatViewController::loadPage()
+{
+    const QString html = WebPageFiles::read(m_services.pageFiles(WebPage::Conversation).html);
+    if (html.isEmpty()) {
+        qWarning("The conversation page is missing from the program's resources");
+        return;
+    }
+    // The page asks the server for the comments itself, in the user's session.
+    const QUrl base = chatBaseUrl();
+    if (m_services.rest && !m_services.rest->currentSessionID().isEmpty())
+        EmbeddedPageView::setCookie(QXRestManager::kSessionCookieName.toUtf8(),
+                                    m_services.rest->currentSessionID().toUtf8(), base);
+    m_loading = true;
+    m_webView->loadPage(html, base);
+}
+
+void ItemChatViewController::pageDidLoad(bool ok)
+{
+    if (!ok) {
+        // The next refresh loads the page again.
+        m_loading = false;
+        return;
+    }
+    QStringList scripts;
+    for (const QString& file : m_services.pageFiles(WebPage::Conversation).scripts)
+        scripts.append(WebPageFiles::read(file));
+    m_webView->evaluateInOrder(scripts, [this] {
+        handOverUser([this] {
+            m_loading = false;
+            refreshComments(true);
+        });
+    });
+}
+
+void ItemChatViewController::handOverUser(std::function<void()> next)
+{
+    const std::optional<User> user = m_services.account ? m_services.account->signedInUser() : std::nullopt;
+    // Without a user name the page has nobody to show as the writer, but it still gets the item.
+    if (!user || user->username.isEmpty()) {
+        next();
+        return;
+    }
+    m_webView->call(JavaScriptCall(QStringLiteral("loadMe")).argJSON(EmbeddedAppDataSource::userToJSONString(*user)),
+                    [next](const QVariant&) { next(); });
+}
+
+void ItemChatViewController::refreshComments(bool force)
+{
+    if (m_loading)
+        return;
+    if (!isOnline()) {
+        setConversationVisible(false);
+        return;
+    }
+    if (!isPageLoaded()) {
+        loadPage();
+        return;
+    }
+    if (m_subject && m_subject->isValidUniID())
+        refreshCommentFor(m_subject, force);
+}
+
+void ItemChatViewController::refreshCommentFor(TODOItem* item, bool force)
+{
+    if (item != m_subject || m_loading)
+        return;
+    m_webView->call(JavaScriptCall(QStringLiteral("reloadComments"))
+                        .arg(item->serverID())
+                        .arg(force ? qint64(0) : item->versionID())
+                        .arg(force ? 1 : 0));
+}
+
+void ItemChatViewController::clearComments()
+{
+    m_webView->call(JavaScriptCall(QStringLiteral("clearConversation")));
+}
+
+void ItemChatViewController::setRepresentedObject(TODOItem* item)
+{
+    if (m_subject && m_subject->isValidUniID()) {
+        const QString text = m_input->toPlainText();
+        if (text.isEmpty())
+            m_commentByObject.remove(m_subject->uniID());
+        else
+            m_commentByObject.insert(m_subject->uniID(), text);
+    }
+    m_subject = item;
+    if (item) {
+        const QString draft = item->isValidUniID() ? m_commentByObject.value(item->uniID()) : QString();
+        if (m_input->toPlainText() != draft)
+            m_input->setPlainText(draft);
+        computeInputIsEnabled();
+        updateInputHeight();
+        if (item->isValidUniID()) {
+            setConversationVisible(true);
+            refreshComments(false);
+        } else {
+            setConversationVisible(false);
+            clearComments();
+        }
+    } else {
+        setConversationVisible(false);
+        clearComments();
+    }
+    readjustWebViewPosition();
+}
+
+void ItemChatViewController::inspectChanges(const ObjectChanges& changes)
+{
+    // The item was synced, or changed on the server: the page compares the version.
+    if (!m_subject || !changes.updated.contains(m_subject))
+        return;
+    const QVariantHash changed = m_subject->changedValuesForCurrentEvent();
+    if (!changed.contains(QStringLiteral("versionID")) && !changed.contains(QStringLiteral("serverID")))
+        return;
+    computeInputIsEnabled();
+    setConversationVisible(true);
+    refreshComments(false);
+}
+
+void ItemChatViewController::sendCommentForCurrentObject()
+{
+    TODOItem* subject = m_subject;
+    if (!subject || !subject->isValidUniID() || m_sendingCommentByObject.contains(subject->uniID()))
+        return;
+    const QString text = m_input->toPlainText();
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        m_input->clear();
+        updateInputHeight();
+        return;
+    }
+    setSendingComment(true, subject, text);
+    m_input->clear();
+    updateInputHeight();
+    Analytics::recordEvent(QStringLiteral("Send Comment"));
+    m_webView->call(JavaScriptCall(QStringLiteral("sendComment")).arg(subject->uniID()).arg(trimmed),
+                    [this, subject, text](const QVariant& taken) {
+                        // Nothing typed is lost: a message the page did not take comes back.
+                        if (subject == m_subject && !taken.isValid()) {
+                            m_input->setPlainText(text);
+                            updateInputHeight();
+                        }
+                        setSendingComment(false, subject);
+                    });
+}
+
+void ItemChatViewController::setSendingComment(bool sending, TODOItem* item, const QString& text)
+{
+    if (sending)
+        m_sendingCommentByObject.insert(item->uniID(), text);
+    else
+        m_sendingCommentByObject.remove(item->uniID());
+    if (item == m_subject)
+        computeInputIsEnabled();
+}
+
+void ItemChatViewController::computeInputIsEnabled()
+{
+    m_inputEnabled =
+        m_subject && m_subject->isValidUniID() && !m_sendingCommentByObject.contains(m_subject->uniID());
+    m_input->setReadOnly(!m_inputEnabled);
+    m_sendButton->setEnabled(m_inputEnabled);
+}
+
+void ItemChatViewController::updateInputHeight()
+{
+    const bool empty = m_input->document()->isEmpty();
+    m_sendButton->setVisible(!empty);
+    m_uploadButton->setVisible(empty);
+    const QMargins margins = m_inputContainer->layout()->contentsMargins();
+    const int text = int(std::ceil(m_input->document()->size().height())) + 2 * m_input->frameWidth();
+    const int needed = std::clamp(text + margins.top() + margins.bottom(), kMinimumInputHeight, kMaximumInputHeight);
+    if (needed != m_inputContainer->height() || m_inputContainer->minimumHeight() != needed)
+        m_inputContainer->setFixedHeight(needed);
+}
+
+void ItemChatViewController::readjustWebViewPosition()
+{
+    // Without an item the page reaches down to the panel's edge, 20 points above its bottom.
+    m_inputContainer->setVisible(m_subject != nullptr);
+    layout()->setContentsMargins(0, 0, 0, m_subject ? 0 : 20);
+}
+
+void ItemChatViewController::gotoCommentInput()
+{
+    m_input->setFocus(Qt::OtherFocusReason);
+}
+
+void ItemChatViewController::printFeed()
+{
+    if (!m_subject || !m_visible || !isOnline() || !m_subject->isValidUniID())
+        return;
+    m_webView->evaluate(QStringLiteral("getHTML();"), [this](const QVariant& html) {
+        if (!html.isValid())
+            return;
+        PrintHost& host = m_services.window->printHost();
+        auto* printing = new WebViewForPrinting();
+        printing->setPrintHost(&host);
+        printing->setPrintInfo(host.printInfo());
+        printing->setTitle(QStringLiteral("Feed"));
+        printing->setBaseURL(chatBaseUrl());
+        printing->setContainerID(QStringLiteral("commentsContainer"));
+        printing->setDataHTML(html.toString());
+        printing->printDataHTML();
+    });
+}
+
+void ItemChatViewController::scriptMessage(const QString& name, const QString&)
+{
+    if (name != QLatin1String("setDocumentHeight") || !m_subject || !m_subject->isValidUniID() || !m_services.rest)
+        return;
+    QPointer<ItemChatViewController> self(this);
+    TODOItem* subject = m_subject;
+    m_services.rest->getItemWithServerID(
+        subject->serverID(),
+        [self, subject](TODOItem*) {
+            if (self && self->m_subject == subject)
+                Q_EMIT self->representedObjectDidChange(subject);
+        },
+        {});
+}
+
+bool ItemChatViewController::decideNavigation(const QUrl& url, int type)
+{
+    if (type == QWebEnginePage::NavigationTypeReload) {
+        // A reload in the page would lose its scripts: the page file is loaded anew instead.
+        QTimer::singleShot(0, this, &ItemChatViewController::loadPage);
+        return false;
+    }
+    // A navigation to a local file never uploads it: only a file the user drops does, after asking.
+    const QString path = url.path();
+    if (!path.isEmpty() && path != QLatin1String("/")) {
+        if (const std::optional<qint64> itemID = Utils::itemIDFromURL(url)) {
+            m_services.window->selectItemWithServerID(*itemID);
+            return false;
+        }
+        if (const std::optional<qint64> projectID = Utils::projectIDFromURL(url)) {
+            m_services.window->selectProjectWithID(*projectID);
+            return false;
+        }
+        if (m_subject) {
+            const QString address = url.toString();
+            for (ItemFile* file : m_subject->files()) {
+                // A file without an address would match every link.
+                const bool byAddress = !file->url().isEmpty() && address.contains(file->url());
+                if (byAddress || address.contains(QStringLiteral("/api/v1/file/%1").arg(file->idd()))) {
+                    m_services.window->openItemFile(file);
+                    return false;
+                }
+            }
+        }
+    }
+    PageLinks::follow(url, *m_services.window);
+    return false;
+}
+
+bool ItemChatViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_input && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (key->modifiers() & Qt::ShiftModifier) {
+                if (!m_input->isReadOnly())
+                    m_input->insertPlainText(QStringLiteral("\n"));
+            } else {
+                sendCommentForCurrentObject();
+            }
+            return true;
+        }
+        return false;
+    }
+    // The web engine draws into a child of the view, made when the page first shows: drops onto
+    // the page are taken there, before the page sees them.
+    if (watched == m_webView && event->type() == QEvent::ChildAdded) {
+        if (QObject* child = static_cast<QChildEvent*>(event)->child(); child && child->isWidgetType())
+            child->installEventFilter(this);
+        return false;
+    }
+    return handleDrop(event);
+}
+
+bool ItemChatViewController::handleDrop(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (droppedFiles(drag->mimeData()).isEmpty())
+            return false;
+        if (m_subject && m_subject->isValidUniID())
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QList<QUrl> files = droppedFiles(drop->mimeData());
+        if (files.isEmpty())
+            return false;
+        drop->acceptProposedAction();
+        TODOItem* subject = m_subject;
+        if (!subject || !subject->isValidUniID() || !m_services.uploadQuestions)
+            return true;
+        for (const QUrl& file : files)
+            if (m_services.uploadQuestions->askUploadFile(QFileInfo(file.toLocalFile()).fileName()))
+                m_services.window->uploadFileURL(file);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
