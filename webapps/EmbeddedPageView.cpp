@@ -110,7 +110,9 @@ EmbeddedPageView::EmbeddedPageView(const QStringList& messageNames, QWidget* par
 
 EmbeddedPageView::~EmbeddedPageView()
 {
-    // The page goes before the view's other parts, so that no callback reaches them.
+    // The page goes before the view's other parts. Going, it answers the scripts still running
+    // with empty values; those answers reach no caller, whose owner may be gone already.
+    m_closing = true;
     setPage(nullptr);
     delete m_page;
 }
@@ -137,7 +139,7 @@ void EmbeddedPageView::evaluate(const QString& script, std::function<void(const 
     }
     QPointer<EmbeddedPageView> alive(this);
     m_page->runJavaScript(script, QWebEngineScript::MainWorld, [alive, done = std::move(done)](const QVariant& value) {
-        if (alive)
+        if (alive && !alive->m_closing)
             done(value);
     });
 }

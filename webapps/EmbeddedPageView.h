@@ -70,4 +70,5 @@ private:
     bool m_takesMessages = false;
     bool m_loading = false;
     bool m_loaded = false;
+    bool m_closing = false;
 };

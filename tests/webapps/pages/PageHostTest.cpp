@@ -93,6 +93,21 @@ TEST_F(PageHostTest, CallArgumentsArriveAsTheValuesThemselves)
     EXPECT_FALSE(evaluate(view, QStringLiteral("window.hit === 1")).toBool());
 }
 
+TEST_F(PageHostTest, ScriptsStillRunningWhenTheViewGoesAnswerNoOne)
+{
+    load(stubHtml());
+    ASSERT_TRUE(waitForPage(view));
+    // Going, the web engine answers the scripts still running with empty values; their callers
+    // belong to the view's owner, which may be gone already.
+    QStringList answered;
+    view->evaluate(QStringLiteral("1"), [&](const QVariant&) { answered.append(QStringLiteral("evaluate")); });
+    view->evaluateInOrder({QStringLiteral("1"), QStringLiteral("2")}, [&] { answered.append(QStringLiteral("in order")); });
+    delete view;
+    view = nullptr;
+    testsupport::spinEventLoop(std::chrono::milliseconds(100));
+    EXPECT_EQ(answered, QStringList());
+}
+
 TEST_F(PageHostTest, ThePageNeverNavigatesAndNeverOpensAWindow)
 {
     load(QStringLiteral("<a id='l' href='https://example.com/page'>x</a><a id='n' target='_blank' "
