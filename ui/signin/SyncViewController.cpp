@@ -79,6 +79,8 @@ SyncViewController::~SyncViewController()
 {
     if (m_fullSync)
         m_fullSync->setDelegate(nullptr);
+    // Going, the page answers the scripts still running with empty values: no failed fill.
+    m_closing = true;
     if (m_page) {
         m_page->triggerAction(QWebEnginePage::Stop);
         m_page->disconnect(this);
@@ -384,7 +386,7 @@ void SyncViewController::captureCredentialsThenLoad(const QUrl& target)
     startIndicator(true);
     QPointer<SyncViewController> self(this);
     m_page->runJavaScript(QString::fromUtf8(kCaptureScript), [self, target](const QVariant& result) {
-        if (!self)
+        if (!self || self->m_closing)
             return;
         const QVariantMap data = result.toMap();
         const QString username = data.value(QStringLiteral("username")).toString();
@@ -455,7 +457,7 @@ bool SyncViewController::runFill()
     QPointer<SyncViewController> self(this);
     m_page->runJavaScript(QStringLiteral("(function () { try { %1 return true; } catch (e) { return false; } })()").arg(script),
                           [self](const QVariant& result) {
-                              if (!self)
+                              if (!self || self->m_closing)
                                   return;
                               if (result.toBool() != true) {
                                   qCWarning(lcSignIn) << "SyncViewController: Error filling email and password";
@@ -472,7 +474,7 @@ void SyncViewController::submitForm()
     QPointer<SyncViewController> self(this);
     m_page->runJavaScript(QStringLiteral("(function () { try { window.login(); return true; } catch (e) { return false; } })()"),
                           [self](const QVariant& result) {
-                              if (self && result.toBool() != true) {
+                              if (self && !self->m_closing && result.toBool() != true) {
                                   qCWarning(lcSignIn) << "SyncViewController: Error trying to log in";
                                   self->openSheet();
                               }
