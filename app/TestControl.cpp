@@ -2,7 +2,10 @@
 
 #include "model/MyDocument.h"
 #include "model/TODOItem.h"
+#include "model/TODOItem.h"
 #include "platform/GlobalHotKey.h"
+#include "platform/widgets/AlertDialog.h"
+#include "ui/main/MainWindowController.h"
 #include "shell/AppDelegate.h"
 #include "platform/widgets/Popover.h"
 #include "shell/InstanceServer.h"
@@ -10,7 +13,11 @@
 #include "ui/signin/SyncViewController.h"
 #include "sync/QXRestManager.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPixmap>
@@ -25,6 +32,18 @@ namespace {
 SyncViewController* signInSheet(const AppDelegate& delegate)
 {
     return delegate.mainWindow() ? delegate.mainWindow()->findChild<SyncViewController*>() : nullptr;
+}
+
+// The alert that waits for an answer, if any.
+AlertDialog* waitingAlert()
+{
+    return qobject_cast<AlertDialog*>(QApplication::activeModalWidget());
+}
+
+QString alertMessage(const AlertDialog* alert)
+{
+    const QLabel* message = alert->findChild<QLabel*>(QStringLiteral("alertMessage"));
+    return message ? message->text() : alert->windowTitle();
 }
 
 // A text as a JavaScript string literal.
@@ -54,13 +73,32 @@ void TestControl::install(InstanceServer& server, AppDelegate& delegate)
         const QString quickAdd = !popover ? QStringLiteral("none")
                                  : popover->isShown() ? QStringLiteral("shown")
                                                       : QStringLiteral("hidden");
-        return QStringLiteral("window=%1 agent=%2 tray=%3 hotkey=%4 initialized=%5 link=%6 signin=%7 popover=%8")
+        const MainWindowController* main = MainWindowController::sharedInstance();
+        const TODOItem* item = main ? main->getSelectedItem() : nullptr;
+        const AlertDialog* alert = waitingAlert();
+        return QStringLiteral("window=%1 agent=%2 tray=%3 hotkey=%4 initialized=%5 link=%6 signin=%7 popover=%8 item=%9 "
+                              "alert=%10")
             .arg(windowState)
             .arg(delegate.isAgent() ? 1 : 0)
             .arg(tray ? QStringLiteral("shown") : QStringLiteral("none"))
             .arg(hotKey ? QStringLiteral("grabbed") : QStringLiteral("none"))
             .arg(delegate.initialized() ? 1 : 0)
-            .arg(QString::fromUtf8(delegate.invokeURL().toEncoded().toPercentEncoding()), signIn, quickAdd);
+            .arg(QString::fromUtf8(delegate.invokeURL().toEncoded().toPercentEncoding()), signIn, quickAdd,
+                 item ? QString::number(item->serverID()) : QStringLiteral("none"),
+                 alert ? QString::fromUtf8(alertMessage(alert).toUtf8().toPercentEncoding()) : QStringLiteral("none"));
+    });
+    server.setHandler(QStringLiteral("answer"), [](const QString& title) {
+        AlertDialog* alert = waitingAlert();
+        if (!alert)
+            return QStringLiteral("failed");
+        for (int position = 0; QPushButton* button = alert->button(position); ++position) {
+            if (button->text() == title) {
+                // After this answer has gone back: the alert's own event loop ends with the click.
+                QTimer::singleShot(0, button, &QPushButton::click);
+                return QStringLiteral("ok");
+            }
+        }
+        return QStringLiteral("failed");
     });
     server.setHandler(QStringLiteral("sign-in"), [&delegate](const QString& argument) {
         SyncViewController* sheet = signInSheet(delegate);

@@ -47,6 +47,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Quexel"));
     QApplication::setApplicationVersion(QStringLiteral(QUEXEL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("quexel"));
+    // The embedded pages' web engine shares the window's graphics context; set before the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Quexel"));
     app.setQuitOnLastWindowClosed(false);

@@ -7,6 +7,9 @@
 //   - a knob of the date-range slider moved one stop with the keyboard (between "Past" and
 //     "-1 year"): the range reports, the filter announces, the list takes the new predicate and
 //     arranges its rows anew.
+// Both are measured again with the master list's table open on the rows (its row cell, fixed row
+// heights, shown and laid out and painted after each change), which is what opening the list in the
+// window adds to the rows themselves.
 // The bare scan walks the same projects' items, tests the same state and time bound through the
 // items' own accessors and orders the ones it keeps by the same keys read straight from the
 // items. Target: at most 3 times the bare scan.
@@ -27,12 +30,16 @@
 #include "ui/item/AdvancedFilterViewController.h"
 #include "ui/lists/DataHelper.h"
 #include "ui/lists/DateRangeSliderView.h"
+#include "ui/lists/ItemMainTableCellView.h"
 #include "ui/lists/MasterListDataSource.h"
+#include "ui/main/FontTier.h"
 #include "ui/main/MainWindowState.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTableView>
 
 #include <benchmark/benchmark.h>
 
@@ -119,6 +126,54 @@ struct MasterList
     ArrayTableModel model;
 };
 
+// The master list with its table open, set up as the window's master list sets up its own.
+struct MasterListWithTable : MasterList
+{
+    MasterListWithTable() : cell(cellSources(defaults))
+    {
+        // The one column of the list's rows: the cell draws the row's object.
+        model.addColumn({QStringLiteral("MainCell"),
+                         [](const ManagedObject& object, int role) -> QVariant {
+                             if (role != Qt::DisplayRole)
+                                 return {};
+                             return MasterListDataSource::isProjectRow(&object)
+                                 ? static_cast<const TODOList&>(object).name()
+                                 : static_cast<const TODOItem&>(object).name();
+                         },
+                         {},
+                         {}});
+        table.setModel(&model);
+        table.setSelectionModel(model.selectionModel());
+        table.setItemDelegate(&cell);
+        table.setSelectionBehavior(QAbstractItemView::SelectRows);
+        table.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        table.setShowGrid(false);
+        table.setWordWrap(false);
+        table.horizontalHeader()->hide();
+        table.verticalHeader()->hide();
+        table.horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+        FontTier::followRowHeight(table, &defaults);
+        table.resize(800, 600);
+        table.show();
+        QApplication::processEvents();
+    }
+    static ItemCustomCell::Sources cellSources(UserDefaults& defaults)
+    {
+        ItemCustomCell::Sources sources;
+        sources.defaults = &defaults;
+        return sources;
+    }
+    // What a change of the rows brings about in the open table: layout and a paint.
+    void showChanges()
+    {
+        table.viewport()->repaint();
+        QApplication::processEvents();
+    }
+
+    ItemMainTableCellView cell;
+    QTableView table;
+};
+
 // What the bare scan orders by, read once per kept item.
 struct Row
 {
@@ -163,6 +218,22 @@ void BM_ArrangeTheMasterList(benchmark::State& state)
         state.SkipWithError("the master list has no rows");
 }
 
+void BM_OpenTheMasterListView(benchmark::State& state)
+{
+    MasterListWithTable list;
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        // As showing the list does: the filter and the order taken, the rows built, the table shown.
+        list.rows.setCustomFilterPredicate(list.filter.userFilterPredicate());
+        list.rows.setCustomSortDescriptors(list.filter.sortDescriptors());
+        list.rows.setViewMode(MasterListDataSource::AllQuadrants);
+        list.showChanges();
+        rows += list.table.model()->rowCount();
+    }
+    if (rows == 0)
+        state.SkipWithError("the master list has no rows");
+}
+
 void BM_BareScanOfTheItems(benchmark::State& state)
 {
     const ProjectList projects;
@@ -188,6 +259,22 @@ void BM_MoveASliderKnobOneStop(benchmark::State& state)
         state.SkipWithError("the knob did not move as planned");
 }
 
+void BM_MoveASliderKnobOneStopWithTheView(benchmark::State& state)
+{
+    MasterListWithTable list;
+    DoubleSlider* slider = list.filter.view().dateRangeSlider()->slider();
+    int turn = 0;
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        QKeyEvent step(QEvent::KeyPress, turn++ % 2 == 0 ? Qt::Key_Right : Qt::Key_Left, Qt::NoModifier);
+        QApplication::sendEvent(slider, &step);
+        list.showChanges();
+        rows += list.table.model()->rowCount();
+    }
+    if (rows == 0 || slider->lowValue() > 1)
+        state.SkipWithError("the knob did not move as planned");
+}
+
 void BM_BareScanWithTheTimeBound(benchmark::State& state)
 {
     const ProjectList projects;
@@ -203,6 +290,8 @@ void BM_BareScanWithTheTimeBound(benchmark::State& state)
 BENCHMARK(BM_ArrangeTheMasterList)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_BareScanOfTheItems)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_MoveASliderKnobOneStop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_OpenTheMasterListView)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_MoveASliderKnobOneStopWithTheView)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_BareScanWithTheTimeBound)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 } // namespace
@@ -225,6 +314,8 @@ int main(int argc, char** argv)
     } figures[] = {
         {"arranging the master list", "BM_ArrangeTheMasterList", "BM_BareScanOfTheItems"},
         {"a slider knob moved one stop", "BM_MoveASliderKnobOneStop", "BM_BareScanWithTheTimeBound"},
+        {"opening the master list view", "BM_OpenTheMasterListView", "BM_BareScanOfTheItems"},
+        {"a knob moved, the view open", "BM_MoveASliderKnobOneStopWithTheView", "BM_BareScanWithTheTimeBound"},
     };
     for (const auto& figure : figures) {
         const auto measured = reporter.seconds(figure.measured);

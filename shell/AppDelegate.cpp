@@ -329,6 +329,8 @@ void AppDelegate::launchCompletion(bool newlyCreated, const QString& error)
     Analytics::recordEvent(QStringLiteral("App Started"));
     if (m_invokeURL.isValid())
         Q_EMIT urlReceived(m_invokeURL);
+    for (const QString& path : std::exchange(m_pendingFiles, {}))
+        Q_EMIT fileReceived(path);
     for (const auto& addition : std::exchange(m_pendingInboxAdditions, {}))
         addToInboxWhenOpen(addition);
 }
@@ -350,6 +352,11 @@ void AppDelegate::handleURLEvent(const QString& text)
 
 void AppDelegate::openFile(const QString& path)
 {
+    // Like links, files handed over before the store is open wait for it.
+    if (!m_initialized) {
+        m_pendingFiles.append(path);
+        return;
+    }
     Q_EMIT fileReceived(path);
 }
 
@@ -361,8 +368,10 @@ void AppDelegate::serveInstanceRequests(InstanceServer& server)
     });
     for (const QString& command : {QStringLiteral("open"), QStringLiteral("file"), QStringLiteral("inbox-text"),
                                    QStringLiteral("inbox-file")}) {
+        // Answered at once: what the request leads to may ask the user, and the other start must
+        // not wait for that.
         server.setHandler(command, [this, command](const QString& argument) {
-            receive({command, argument});
+            QTimer::singleShot(0, this, [this, request = HandOver{command, argument}] { receive(request); });
             return QStringLiteral("ok");
         });
     }

@@ -62,6 +62,8 @@ public:
     void setScheduler(Scheduler& scheduler) { m_scheduler = &scheduler; }
 
     UserDefaults& defaults() const { return m_defaults; }
+    // The program's folders (data, settings, cache).
+    const ShellEnvironment& environment() const { return m_environment; }
     bool initialized() const { return m_initialized; }
     bool terminating() const { return m_terminating; }
     bool isQXTeam() const { return m_isQXTeam; }
@@ -71,7 +73,7 @@ public:
 
     // A link handed to the program (by the desktop or by another start of it).
     void handleURLEvent(const QString& text);
-    // A file handed to the program.
+    // A file handed to the program; files that arrive before the store is open wait for it.
     void openFile(const QString& path);
     // Answers the running copy's instance requests: "quit", the requests of a start of the program
     // (HandOver) and "show" (the program started again with none).
@@ -143,6 +145,8 @@ public:
     // and e-mail (tests replace these).
     void setRevealFile(std::function<bool(const QString&)> reveal) { m_revealFile = std::move(reveal); }
     void setOpenUrl(std::function<bool(const QUrl&)> open) { m_openUrl = std::move(open); }
+    // Hands a web page or an e-mail address to the desktop, the way set above.
+    bool openUrl(const QUrl& url) const { return m_openUrl(url); }
     // The signed-in user's full name, named in the support e-mail.
     void setUserFullName(const QString& name) { m_userFullName = name; }
 
@@ -194,6 +198,7 @@ private:
     std::function<bool(const QUrl&)> m_openUrl;
     QString m_userFullName;
     QUrl m_invokeURL;
+    QStringList m_pendingFiles;
     bool m_initialized = false;
     bool m_terminating = false;
     bool m_isQXTeam = false;

@@ -6,24 +6,46 @@
 #include "collaboration/CollaborationManager.h"
 #include "collaboration/PendingSharingRequestsViewController.h"
 #include "collaboration/QXNotificationManager.h"
+#include "exchange/ProjectFileCommands.h"
+#include "exchange/ProtoManager.h"
 #include "model/Avatar.h"
 #include "model/MyDocument.h"
 #include "platform/CalendarStore.h"
 #include "platform/Clock.h"
 #include "platform/DockTile.h"
+#include "platform/EventLogging.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
+#include "shell/AccountPages.h"
 #include "shell/AppDelegate.h"
 #include "shell/DesktopCalendarSync.h"
+#include "shell/HelpMenu.h"
 #include "shell/InterfaceWiring.h"
+#include "shell/ItemDropHandlers.h"
+#include "shell/ItemPanelWiring.h"
+#include "shell/LinkRouter.h"
+#include "shell/ListCentreViews.h"
+#include "shell/MainWindowPages.h"
+#include "shell/ProjectFileOpener.h"
+#include "shell/RecentItemsManager.h"
+#include "shell/RecentItemsWindowController.h"
 #include "shell/SharingRequestsPopover.h"
 #include "shell/ShellDefaults.h"
+#include "shell/ShellEnvironment.h"
 #include "shell/SignInCommands.h"
+#include "shell/StoreInboxCommands.h"
+#include "shell/WebBrowserWindowController.h"
+#include "shell/WindowInboxCommands.h"
+#include "shell/WindowMenuCommands.h"
+#include "shell/WindowProjectFiles.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
 #include "ui/item/AdvancedFilterViewController.h"
 #include "ui/lists/QuadrantTables.h"
 #include "ui/main/MainWindowController.h"
+#include "ui/main/NavigationController.h"
+#include "ui/main/ProjectListView.h"
+#include "ui/signin/SyncViewController.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -49,6 +71,9 @@ MainWindowWiring::MainWindowWiring(AppDelegate& delegate, AlertPresenter& alerts
             return;
         m_window->windowWillClose();
         m_window->stopObserving();
+        // The program's end closes every window; the tutorial must not stop it with its question.
+        if (m_menuCommands)
+            m_menuCommands->closeTutorialWithoutAsking();
     });
 }
 
@@ -57,6 +82,7 @@ MainWindowWiring::~MainWindowWiring()
     MyDocument::services().shouldTerminate = {};
     MyDocument::services().askTerminate = {};
     InterfaceWiring::setMainWindow(nullptr);
+    m_delegate.setInboxCommands(nullptr);
     delete m_window;
 }
 
@@ -84,7 +110,11 @@ MainWindowParts MainWindowWiring::parts()
     UserDefaults& defaults = delegate.defaults();
     AlertPresenter& alerts = m_alerts;
     MainWindowParts parts;
-    parts.quadrants = [&defaults](MainWindowController& window) {
+    if (!m_drops)
+        m_drops = std::make_unique<ItemDropHandlers>(
+            delegate.environment().cacheFolder + QStringLiteral("/tmp/drops"),
+            [] { return CapManager::sharedInstance().hasCapability(CapManager::kCollaborationCap); });
+    parts.quadrants = [&defaults, drops = &m_drops->droppedContent()](MainWindowController& window) {
         QuadrantTables::Services tables;
         tables.window = &window;
         tables.userInProject = [](const QString& email, const TODOList* project) {
@@ -94,7 +124,12 @@ MainWindowParts MainWindowWiring::parts()
             return CollaborationManager::sharedInstance().userEmailInvitedToProject(email, project);
         };
         tables.emailInDomain = defaults.stringValue(ShellDefaults::kEmailInDomain);
+        tables.droppedContent = drops;
         return new QuadrantTables(tables);
+    };
+    const MainWindowPages::Links pageLinks{[&delegate](const QUrl& url) { delegate.handleURLEvent(url.toString()); }, {}};
+    parts.itemPanel = [&alerts, &defaults, pageLinks](MainWindowController& window) {
+        return makeItemPanel(window, alerts, defaults, newItemConversation(window, pageLinks));
     };
     parts.makeSyncSheet = [this](MainWindowController& window) {
         m_signIn = new SignInCommands(window, m_alerts, m_keychain);
@@ -143,6 +178,14 @@ MainWindowParts MainWindowWiring::parts()
             qInfo().noquote() << QStringLiteral("Calendar sync is unavailable: %1").arg(unavailable);
         return new DesktopCalendarSync(window, calendar, std::move(store), unavailable);
     };
+    // The inbox and the master list, and the embedded pages: the calendar, Gantt chart, reports and
+    // analytics in the centre, the feed.
+    parts.centreView = [pageLinks, drops = &m_drops->droppedContent()](MainWindowController& window, CentreSlot slot) {
+        if (CentreView* list = listCentreView(window, slot, drops))
+            return list;
+        return pageCentreView(window, slot, pageLinks);
+    };
+    parts.feed = [pageLinks](MainWindowController& window) { return pageFeedPanel(window, pageLinks); };
     return parts;
 }
 
@@ -181,12 +224,17 @@ void MainWindowWiring::storeOpened(bool newlyCreated)
     services.showApplication = [&delegate] { delegate.makeDock(); };
     services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     services.showAttentionNeeded = [] { AttentionNeededWindowController::sharedInstance().show(); };
+    services.runBasicTutorialIfFirstTime = [this] {
+        if (m_menuCommands)
+            m_menuCommands->runBasicTutorialIfFirstTime();
+    };
 
     m_window = MainWindowController::create(services, parts());
     InterfaceWiring::setMainWindow(m_window);
     connect(m_window, &QObject::destroyed, this, [] { InterfaceWiring::setMainWindow(nullptr); });
     connectCollaboration();
     addShellCommands();
+    connectShell();
     delegate.setMainWindow(m_window);
     m_window->show();
     m_signIn->storeOpened(newlyCreated);
@@ -205,4 +253,77 @@ void MainWindowWiring::addShellCommands()
     QAction* quit = menu->addAction(QStringLiteral("Quit Quexel"), &delegate, &AppDelegate::askTerminate);
     quit->setShortcut(QKeySequence::Quit);
     quit->setObjectName(QStringLiteral("quitAction"));
+}
+
+void MainWindowWiring::connectShell()
+{
+    MainWindowController& window = *m_window;
+    AppDelegate& delegate = m_delegate;
+
+    LinkRouter::Services links;
+    links.startSync = [this] { m_signIn->syncAndRunAfter({}); };
+    links.showApplication = [&delegate] { delegate.makeDock(); };
+    links.openUrl = [&delegate](const QUrl& url) { return delegate.openUrl(url); };
+    m_linkRouter = new LinkRouter(window, links, m_window);
+    connect(&delegate, &AppDelegate::urlReceived, m_linkRouter, &LinkRouter::openURL);
+
+    m_projectFilesWindow = std::make_unique<WindowProjectFiles>(window, m_alerts);
+    m_projectFiles = std::make_unique<ProjectFileCommands>(*m_projectFilesWindow, *m_projectFilesWindow,
+                                                           ProtoManager::sharedInstance());
+    m_fileOpener = std::make_unique<ProjectFileOpener>(
+        m_alerts, [this](const QUrl& url) { return m_projectFiles->importURL(url); },
+        [this] {
+            if (m_window)
+                m_window->projectList().rearrange();
+        });
+    connect(&delegate, &AppDelegate::fileReceived, m_window, [this](const QString& path) { m_fileOpener->openFile(path); });
+
+    m_storeInbox = std::make_unique<StoreInboxCommands>(*window.myDocument(), *window.services().rest);
+    m_inbox = std::make_unique<WindowInboxCommands>(window, *m_storeInbox);
+    delegate.setInboxCommands(m_inbox.get());
+    connect(m_window, &QObject::destroyed, this, [this] { m_delegate.setInboxCommands(nullptr); });
+    delegate.setSyncWindow([this] { m_signIn->syncWindow(); });
+
+    // Every visited item comes to the top of the recent items; opening one selects it here.
+    window.navigationController().setRecentItemRecorder([](TODOItem* item) { RecentItemsManager::shared().addToRecent(item); });
+    RecentItemsWindowController::sharedInstance().setItemSelector([this](TODOItem* item) {
+        if (m_window)
+            m_window->selectItem(item);
+    });
+
+    // The usage log learns who is signed in whenever the connection comes or goes.
+    connect(window.services().rest, &QXRestManager::isOnlineChanged, m_window, [] {
+        const std::optional<User> user = AccountManager::sharedInstance().signedInUser();
+        EventLogging::setTrackingEmail(user ? user->email : QString());
+    });
+
+    AccountPages::Services pages;
+    pages.showInInternalBrowser = [this](const QUrl& url) { showURLInInternalWebBrowser(url); };
+    pages.openInBrowser = [&delegate](const QUrl& url) { return delegate.openUrl(url); };
+    m_accountPages = new AccountPages(pages, m_window);
+    m_accountPages->addTo(window.accountMenu());
+
+    m_menuCommands = new WindowMenuCommands(window, delegate, m_alerts);
+    m_menuCommands->helpMenu()->setOpener([&delegate](const QUrl& url) { return delegate.openUrl(url); });
+}
+
+WebBrowserWindowController* MainWindowWiring::webBrowser() const
+{
+    return m_webBrowser;
+}
+
+void MainWindowWiring::showURLInInternalWebBrowser(const QUrl& url)
+{
+    if (!m_window)
+        return;
+    if (!m_webBrowser) {
+        // The sign-in sheet's profile: off the record, holding the session.
+        m_webBrowser = new WebBrowserWindowController(m_signIn->sheet().webProfile(), m_alerts, m_window);
+        m_webBrowser->setAccountData({[] { AvatarManager::sharedInstance().removeCachedAvatarForMe(); },
+                                      [] { CollaborationManager::sharedInstance().getCollaborators({}, {}, true); }});
+    }
+    m_webBrowser->startLoadingURL(url);
+    m_webBrowser->show();
+    m_webBrowser->raise();
+    m_webBrowser->activateWindow();
 }

@@ -5,22 +5,35 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
 
+class AccountPages;
 class AlertPresenter;
 class AppDelegate;
 class CalendarStore;
+class ItemDropHandlers;
+class LinkRouter;
 class MainWindowController;
+class ProjectFileCommands;
+class ProjectFileOpener;
 class SignInCommands;
+class StoreInboxCommands;
+class WebBrowserWindowController;
+class WindowInboxCommands;
+class WindowMenuCommands;
+class WindowProjectFiles;
 
 // Puts the main window into the program: it is made once the store has opened, with the shared
 // services and the parts the program has so far (the item filter, the invitations popover, calendar
 // sync with the desktop's calendars); the shell's commands go into its menus; its start makes the
 // sign-in sheet; collaboration's notifications and windows show things through it; the program's
 // end (or a reset) saves its layout and stops its timers and observations. The document asks the
-// window whether the program may quit.
+// window whether the program may quit. Links and project files handed to the program are routed
+// into the window, the inbox entries from outside reach its inbox, its visits fill the recent
+// items, and the account pages open in the account-page browser on the sign-in sheet's profile.
 class MainWindowWiring : public QObject
 {
     Q_OBJECT
@@ -31,6 +44,14 @@ public:
 
     MainWindowController* window() const;
     SignInCommands* signInCommands() const { return m_signIn; }
+    LinkRouter* linkRouter() const { return m_linkRouter; }
+    ProjectFileOpener* projectFileOpener() const { return m_fileOpener.get(); }
+    AccountPages* accountPages() const { return m_accountPages; }
+    WindowMenuCommands* menuCommands() const { return m_menuCommands; }
+    // The account-page browser, made with the first page it shows.
+    WebBrowserWindowController* webBrowser() const;
+    // Loads the page in the account-page browser and shows it above the main window.
+    void showURLInInternalWebBrowser(const QUrl& url);
     // Where calendar sync finds the desktop's calendars: CalendarStore::openSystemStore unless a
     // test gives another. Set before the store opens.
     using CalendarStoreOpener = std::function<std::unique_ptr<CalendarStore>(QString* unavailableReason)>;
@@ -41,11 +62,22 @@ private:
     MainWindowParts parts();
     void connectCollaboration();
     void addShellCommands();
+    void connectShell();
 
     AppDelegate& m_delegate;
     AlertPresenter& m_alerts;
     Keychain& m_keychain;
     QPointer<MainWindowController> m_window;
     SignInCommands* m_signIn = nullptr;
+    LinkRouter* m_linkRouter = nullptr;
+    std::unique_ptr<WindowProjectFiles> m_projectFilesWindow;
+    std::unique_ptr<ProjectFileCommands> m_projectFiles;
+    std::unique_ptr<ProjectFileOpener> m_fileOpener;
+    std::unique_ptr<StoreInboxCommands> m_storeInbox;
+    std::unique_ptr<WindowInboxCommands> m_inbox;
+    AccountPages* m_accountPages = nullptr;
+    WindowMenuCommands* m_menuCommands = nullptr;
+    QPointer<WebBrowserWindowController> m_webBrowser;
     CalendarStoreOpener m_openCalendarStore;
+    std::unique_ptr<ItemDropHandlers> m_drops; // outlives the window, whose lists drop into it
 };

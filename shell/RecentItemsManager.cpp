@@ -2,6 +2,8 @@
 
 #include "model/CurrentUser.h"
 #include "model/TODOItem.h"
+#include "platform/ObjectContext.h"
+#include "platform/UndoManager.h"
 #include "platform/widgets/ArrayController.h"
 #include "sync/AccountManager.h"
 
@@ -23,8 +25,30 @@ RecentItemsManager::RecentItemsManager(AccountManager& account, QObject* parent)
         ArrayController::Objects items;
         for (TODOItem* item : user->recentlyVisited())
             items.append(item);
+        if (!items.isEmpty())
+            followStore(items.first()->context());
         m_controller->setContent(items);
     }
+}
+
+void RecentItemsManager::followStore(ObjectContext* context)
+{
+    if (!context || context == m_context)
+        return;
+    if (m_context)
+        disconnect(m_context, nullptr, this, nullptr);
+    m_context = context;
+    connect(context, &ObjectContext::objectsDidChange, this, [this](const ObjectChanges& changes) {
+        if (changes.deleted.isEmpty())
+            return;
+        ArrayController::Objects content = m_controller->content();
+        if (content.removeIf([&changes](ManagedObject* object) { return changes.deleted.contains(object); }) > 0)
+            m_controller->setContent(content);
+    });
+    connect(context, &QObject::destroyed, this, [this] {
+        m_context = nullptr;
+        m_controller->setContent({});
+    });
 }
 
 RecentItemsManager::~RecentItemsManager() = default;
@@ -33,6 +57,7 @@ void RecentItemsManager::addToRecent(TODOItem* item)
 {
     if (!item)
         return;
+    followStore(item->context());
     const ArrayController::Objects selected = m_controller->selectedObjects();
     ManagedObject* noted = selected.isEmpty() ? nullptr : selected.first();
 
@@ -40,25 +65,27 @@ void RecentItemsManager::addToRecent(TODOItem* item)
     content.removeAll(item);
     content.prepend(item);
     m_controller->setContent(content);
-    CurrentUser* user = m_account.currentUser();
-    if (user) {
-        user->removeRecentlyVisitedObject(item);
-        user->insertObjectInRecentlyVisited(item, 0);
-    }
-
     if (noted && m_controller->indexOf(noted) >= 0)
         m_controller->setSelectedObjects({noted});
     else
         m_controller->setSelectionIndex(0);
-
-    if (m_controller->count() > kMaximumShown) {
+    const bool trimmed = m_controller->count() > kMaximumShown;
+    if (trimmed)
         m_controller->removeObject(m_controller->objectAt(m_controller->count() - 1));
-        if (user) {
-            const qsizetype kept = user->recentlyVisited().size();
-            if (kept > 0)
-                user->removeRecentlyVisitedAtIndexes({kept - 1});
-        }
-    }
+
+    CurrentUser* user = m_account.currentUser();
+    if (!user)
+        return;
+    // A visit is no edit: undo never takes it back instead of the user's last change.
+    UndoManager* undo = user->context()->undoManager();
+    if (undo)
+        undo->disableUndoRegistration();
+    user->removeRecentlyVisitedObject(item);
+    user->insertObjectInRecentlyVisited(item, 0);
+    if (trimmed && !user->recentlyVisited().isEmpty())
+        user->removeRecentlyVisitedAtIndexes({user->recentlyVisited().size() - 1});
+    if (undo)
+        undo->enableUndoRegistration();
 }
 
 void RecentItemsManager::removeAllRecent()

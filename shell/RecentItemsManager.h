@@ -4,12 +4,14 @@
 
 class AccountManager;
 class ArrayController;
+class ObjectContext;
 class TODOItem;
 
 // The items the user visited last, newest first: every item the main window's navigation visits
 // comes to the top, at most 20 are shown. The list is kept across launches in the signed-in
 // user's record (its recentlyVisited relation, in the same order). Items without a name, in the
-// trash or deleted stay in the list but are neither shown nor counted.
+// trash or deleted stay in the list but are neither shown nor counted. Items removed from the store,
+// and every item of a store that closes, leave the list: it never holds an object that is gone.
 class RecentItemsManager : public QObject
 {
     Q_OBJECT
@@ -32,6 +34,10 @@ public:
     ArrayController& recentItemsArrayController() const { return *m_controller; }
 
 private:
+    // Follows the deletions of the items' store, and its closing.
+    void followStore(ObjectContext* context);
+
     AccountManager& m_account;
     ArrayController* m_controller;
+    ObjectContext* m_context = nullptr;
 };

@@ -4,7 +4,12 @@
 #include "model/User.h"
 #include "platform/Keychain.h"
 #include "platform/widgets/AlertPresenter.h"
+#include "platform/Analytics.h"
+#include "platform/ObjectContext.h"
+#include "platform/UserDefaults.h"
 #include "shell/CollaborationWiring.h"
+#include "shell/OnboardingWindowController.h"
+#include "shell/RecentItemsManager.h"
 #include "sync/AccountManager.h"
 #include "sync/FileManager.h"
 #include "sync/QXRestManager.h"
@@ -19,10 +24,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 
+const QString SignInCommands::kManualSyncWithoutAskingKey = QStringLiteral("MANUAL_SYNC_WITHOUT_ASKING");
+
 SignInCommands::SignInCommands(MainWindowController& window, AlertPresenter& alerts, Keychain& keychain)
-    : QObject(&window), m_window(window)
+    : QObject(&window), m_window(window), m_alerts(alerts)
 {
     QXRestManager& rest = QXRestManager::sharedInstance();
     AccountManager& account = AccountManager::sharedInstance();
@@ -71,9 +79,10 @@ SignInCommands::SignInCommands(MainWindowController& window, AlertPresenter& ale
         if (owned)
             owned->showGrayOverlay();
     };
-    // Signing out forgets what belonged to the user on this side: the history, the calendar
-    // couples, the notifications; the filters start cleared.
+    // Signing out forgets what belonged to the user on this side: the history, the recent items,
+    // the calendar couples, the notifications; the filters start cleared.
     owner.removeAllNotifications = [owned] {
+        RecentItemsManager::shared().removeAllRecent();
         if (owned) {
             owned->navigationController().clear();
             if (owned->calendarSync())
@@ -85,11 +94,22 @@ SignInCommands::SignInCommands(MainWindowController& window, AlertPresenter& ale
         if (owned)
             owned->clearFilters();
     };
+    owner.syncWindow = [self = QPointer<SignInCommands>(this)] {
+        if (self)
+            self->syncWindow();
+    };
+    owner.beginModalSync = [self = QPointer<SignInCommands>(this)] {
+        if (self)
+            self->beginModalSync();
+    };
     m_sheet->setOwner(owner);
 
-    QAction* signInAction = window.accountMenu()->addAction(tr("Sign In…"), this, [this] { m_sheet->sync(); });
+    QAction* syncAction = window.accountMenu()->addAction(tr("Sync"), this, &SignInCommands::syncWindowAsking);
+    syncAction->setObjectName(QStringLiteral("syncAction"));
+    syncAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
+    QAction* signInAction = window.accountMenu()->addAction(tr("Sign In…"), this, &SignInCommands::syncWindow);
     signInAction->setObjectName(QStringLiteral("signInAction"));
-    QAction* signOutAction = window.accountMenu()->addAction(tr("Sign Out"), this, [this] { m_sheet->logout(true); });
+    QAction* signOutAction = window.accountMenu()->addAction(tr("Sign Out"), this, [this] { logout(true); });
     signOutAction->setObjectName(QStringLiteral("signOutAction"));
 
     // Offered in the status bar when a kept session could not be put back.
@@ -145,4 +165,97 @@ void SignInCommands::sessionNotResumed(const QString& problem)
     qWarning().noquote() << QStringLiteral("Instant sync does not start: %1").arg(problem);
     m_window.setStatusBarMessage(tr("Not syncing: %1. Sign in to sync again.").arg(problem));
     m_signInButton->show();
+}
+
+// ---- Sync and sign-out commands ---------------------------------------------------------------------
+
+void SignInCommands::keepTutorialFromStart()
+{
+    // After a first full sync the tutorial no longer opens by itself at every sync.
+    if (SyncController::sharedInstance().timeLastSync())
+        OnboardingWindowController::setShowOnStart(*m_window.services().defaults, false);
+}
+
+void SignInCommands::syncWindowAsking()
+{
+    // The field being edited ends, so that its last keystrokes are in the store and marked.
+    if (QWidget* focus = QApplication::focusWidget(); focus && m_window.isAncestorOf(focus))
+        focus->clearFocus();
+    if (ObjectContext* context = m_window.managedObjectContext())
+        context->processPendingChanges();
+    keepTutorialFromStart();
+    UserDefaults& defaults = *m_window.services().defaults;
+    if (!defaults.boolValue(kManualSyncWithoutAskingKey) && QXRestManager::sharedInstance().isOnline()) {
+        Alert question;
+        question.message = QStringLiteral("Force manual sync?");
+        question.informativeText =
+            QStringLiteral("Automatic sync is enabled. As long as you are online, there is no need to click on sync "
+                           "every time you make a change. It is easier and more convenient to let auto-sync do its "
+                           "job. Do you want to force a manual sync anyway?");
+        question.buttons = {QStringLiteral("Do nothing"), QStringLiteral("Always force full sync"),
+                            QStringLiteral("Force full sync, just now")};
+        switch (m_alerts.runModal(question)) {
+        case AlertPresenter::kSecondButton:
+            defaults.setValue(kManualSyncWithoutAskingKey, true);
+            m_sheet->sync();
+            break;
+        case AlertPresenter::kThirdButton:
+            m_sheet->sync();
+            break;
+        default:
+            break;
+        }
+    } else {
+        m_sheet->sync();
+    }
+    Analytics::recordEvent(QStringLiteral("Full Sync"));
+}
+
+void SignInCommands::syncWindow()
+{
+    keepTutorialFromStart();
+    m_sheet->sync();
+}
+
+void SignInCommands::syncAndRunAfter(std::function<void(bool)> completion)
+{
+    qInfo() << "Opening sync window";
+    if (m_window.hasOnDidSync()) {
+        // One sync at a time: a second caller waits for the sync under way.
+        if (completion)
+            m_window.setOnDidSync([pending = m_window.takeOnDidSync(), completion = std::move(completion)](bool succeeded) {
+                pending(succeeded);
+                completion(succeeded);
+            });
+        return;
+    }
+    if (completion)
+        m_window.setOnDidSync(std::move(completion));
+    syncWindow();
+}
+
+void SignInCommands::logout(bool login)
+{
+    const auto& terminating = m_window.services().terminating;
+    if (terminating && terminating())
+        return;
+    m_signInButton->hide();
+    m_sheet->logout(login);
+    Analytics::recordEvent(QStringLiteral("Sign Out"));
+}
+
+void SignInCommands::beginModalSync()
+{
+    const auto& terminating = m_window.services().terminating;
+    if (terminating && terminating())
+        return;
+    // One sheet at a time: a question already up on the window is answered first.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != m_sheet)
+        return;
+    // A title being typed in the window is ended first, so that it is in the store for the sync.
+    if (QWidget* focus = QApplication::focusWidget(); focus && m_window.isAncestorOf(focus))
+        focus->clearFocus();
+    m_sheet->setWindowModality(Qt::WindowModal);
+    m_sheet->show();
+    m_sheet->raise();
 }

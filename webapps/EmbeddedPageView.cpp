@@ -144,8 +144,9 @@ void EmbeddedPageView::askWhetherLoaded(quint64 load, int questionsLeft)
 
 EmbeddedPageView::~EmbeddedPageView()
 {
-    // The page goes before the view's other parts. Going, it answers the scripts still running
-    // with empty values; those answers reach no caller, whose owner may be gone already.
+    // The page goes before the view's other parts, so that no callback reaches them. A page being
+    // deleted still answers its pending scripts (with no value): those answers go nowhere either,
+    // since whoever waits for them may be half torn down already.
     m_closing = true;
     setPage(nullptr);
     delete m_page;

@@ -5,6 +5,11 @@
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include "exchange/ProtoManager.h"
+#include "model/MyDocument.h"
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -331,6 +336,101 @@ TEST(ProgramUnderX11Test, TheQuickAddPopoverOfTheStatusAreaAddsAnInboxItem)
     ASSERT_TRUE(program.waitForExit());
     shelltest::Sqlite store(program.storeFile());
     EXPECT_EQ(store.text(QStringLiteral("SELECT group_concat(name, '|') FROM TODOItem")), QStringLiteral("buy milk\nand bread"));
+}
+
+// A store of one project, "Errands", with one item the sync server knows as 9001, where the
+// program of `program` keeps its store.
+void prepareStoreWithAnItem(ProgramRun& program)
+{
+    QDir().mkpath(program.dataFolder());
+    MyDocument store(program.storeFile());
+    ASSERT_TRUE(store.isOpen());
+    TODOList* project = store.newProject();
+    project->setName(QStringLiteral("Errands"));
+    project->setId_(801);
+    project->setState(0);
+    TODOItem* item = store.newItemForProject(project, QStringLiteral("post the letter"), 2);
+    item->setServerID(9001);
+    ASSERT_TRUE(store.saveContext());
+    program.setSetting(QStringLiteral("kAddedMyProject"), true);
+}
+
+// Another start of the program on the same display and home, handing over its arguments.
+void startAgainWith(const ProgramRun& running, const VirtualDisplay& display, const QStringList& arguments)
+{
+    ProgramRun second(running.home());
+    second.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    second.setEnvironment(QStringLiteral("DISPLAY"), display.name());
+    ASSERT_TRUE(second.start(arguments));
+    ASSERT_TRUE(second.waitForExit()) << second.process().readAll().toStdString();
+    EXPECT_EQ(second.process().exitCode(), 0);
+}
+
+TEST(ProgramUnderX11Test, ASecondStartWithALinkToAnItemSelectsItInTheRunningCopy)
+{
+    VirtualDisplay display;
+    if (!display.start())
+        GTEST_SKIP() << "Xvfb is not available";
+    testsupport::TempFolder home;
+    ProgramRun program(home.path());
+    prepareStoreWithAnItem(program);
+    ASSERT_TRUE(startUnderX11(program, display)) << program.process().readAll().toStdString();
+    EXPECT_EQ(program.state(QStringLiteral("item")), QStringLiteral("none"));
+
+    startAgainWith(program, display, {QStringLiteral("quexel://127.0.0.1:9/api/v1/item/9001/")});
+    EXPECT_TRUE(testsupport::waitUntil([&] { return program.state(QStringLiteral("item")) == QLatin1String("9001"); }));
+    EXPECT_EQ(program.state(QStringLiteral("window")), QStringLiteral("visible"));
+    EXPECT_EQ(program.state(QStringLiteral("alert")), QStringLiteral("none"));
+    testsupport::spinEventLoop(std::chrono::milliseconds(300)); // let the selection paint
+    const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+    QDir().mkpath(artifacts);
+    EXPECT_EQ(program.request(QStringLiteral("grab"), artifacts + QStringLiteral("/quexel-link-item-x11.png")),
+              QStringLiteral("ok"));
+
+    EXPECT_EQ(program.request(QStringLiteral("quit")), QStringLiteral("ok"));
+    EXPECT_TRUE(program.waitForExit());
+}
+
+TEST(ProgramUnderX11Test, ASecondStartWithAProjectFileAsksToImportIt)
+{
+    VirtualDisplay display;
+    if (!display.start())
+        GTEST_SKIP() << "Xvfb is not available";
+    testsupport::TempFolder home;
+    ProgramRun program(home.path());
+    prepareStoreWithAnItem(program);
+    // The project file: the store's project as another computer would have exported it.
+    const QString file = home.file(QStringLiteral("Shared errands.qxgrid"));
+    {
+        MyDocument store(program.storeFile());
+        ProtoManager& converter = ProtoManager::sharedInstance();
+        converter.setDatamodel(&store);
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(converter.makeAllDataForTransferWithListArray(
+            {TODOList::findWithID(801, store.managedObjectContext())}, true));
+        converter.setDatamodel(nullptr);
+    }
+    ASSERT_TRUE(startUnderX11(program, display)) << program.process().readAll().toStdString();
+
+    startAgainWith(program, display, {file});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return program.state(QStringLiteral("alert")) == QLatin1String("Import file?"); }))
+        << program.request(QStringLiteral("state")).value_or(QString()).toStdString();
+    testsupport::spinEventLoop(std::chrono::milliseconds(300)); // let the question paint
+    const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+    QDir().mkpath(artifacts);
+    EXPECT_EQ(program.request(QStringLiteral("grab"), artifacts + QStringLiteral("/quexel-import-question-x11.png")),
+              QStringLiteral("ok"));
+    EXPECT_EQ(program.request(QStringLiteral("answer"), QStringLiteral("Import")), QStringLiteral("ok"));
+    // The import tells its result; the user acknowledges it.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return program.state(QStringLiteral("alert")) == QLatin1String("Loaded data file"); }));
+    EXPECT_EQ(program.request(QStringLiteral("answer"), QStringLiteral("Ok")), QStringLiteral("ok"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return program.state(QStringLiteral("alert")) == QLatin1String("none"); }));
+
+    EXPECT_EQ(program.request(QStringLiteral("quit")), QStringLiteral("ok"));
+    ASSERT_TRUE(program.waitForExit());
+    shelltest::Sqlite store(program.storeFile());
+    EXPECT_EQ(store.text(QStringLiteral("SELECT COUNT(*) FROM TODOList WHERE name = 'Errands'")), QStringLiteral("2"));
 }
 
 } // namespace

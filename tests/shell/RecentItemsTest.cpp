@@ -5,6 +5,8 @@
 #include "model/CurrentUser.h"
 #include "model/MyDocument.h"
 #include "model/TODOItem.h"
+#include "platform/ObjectContext.h"
+#include "platform/UndoManager.h"
 #include "platform/widgets/ArrayController.h"
 #include "shell/RecentItemsManager.h"
 #include "shell/RecentItemsViewController.h"
@@ -100,6 +102,26 @@ TEST_F(RecentItemsTest, AVisitAgainMovesTheItemToTheTopAndKeepsTheSelectedOne)
     EXPECT_EQ(shown(), (QStringList{QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("B")}));
 }
 
+TEST_F(RecentItemsTest, AVisitIsNoStepForUndoWhichTakesBackTheLastEditInstead)
+{
+    RecentItemsManager& recent = makeList();
+    ObjectContext& context = *document->managedObjectContext();
+    TODOItem* visited = item(QStringLiteral("Before"));
+    context.processPendingChanges();
+    context.undoManager()->removeAllActions();
+
+    visited->setName(QStringLiteral("After"));
+    context.processPendingChanges();
+    recent.addToRecent(visited);
+    context.processPendingChanges();
+    context.undoManager()->undo();
+    context.processPendingChanges();
+
+    EXPECT_EQ(visited->name(), QStringLiteral("Before"));
+    EXPECT_EQ(kept(), QStringList{QStringLiteral("Before")});
+    EXPECT_FALSE(context.undoManager()->canUndo());
+}
+
 TEST_F(RecentItemsTest, NamelessAndTrashedItemsAreKeptButNeitherShownNorCounted)
 {
     RecentItemsManager& recent = makeList();
@@ -130,6 +152,23 @@ TEST_F(RecentItemsTest, ClearingEmptiesTheShownListAndLeavesTheRecordToTheAccoun
     recent.removeAllRecent();
     EXPECT_TRUE(shown().isEmpty());
     EXPECT_EQ(kept(), QStringList{QStringLiteral("A")});
+}
+
+TEST_F(RecentItemsTest, ItemsRemovedFromTheStoreOrOfAStoreThatClosedLeaveTheList)
+{
+    RecentItemsManager& recent = makeList();
+    TODOItem* gone = item(QStringLiteral("Gone"));
+    recent.addToRecent(gone);
+    recent.addToRecent(item(QStringLiteral("Stays")));
+    document->managedObjectContext()->deleteObject(gone);
+    ASSERT_TRUE(document->saveContext());
+    EXPECT_EQ(recent.recentItemsArrayController().content().size(), 1);
+    recent.addToRecent(item(QStringLiteral("Next"))); // reads every kept item
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("Next"), QStringLiteral("Stays")}));
+
+    account.setMoc(nullptr);
+    document.reset();
+    EXPECT_TRUE(recent.recentItemsArrayController().content().isEmpty());
 }
 
 TEST_F(RecentItemsTest, TheWindowOpensOnTheNewestItemAndOpensTheChosenOneInTheMainWindow)

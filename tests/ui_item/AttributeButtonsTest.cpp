@@ -2,6 +2,7 @@
 // completion and effort popovers.
 #include "ItemEditorFixture.h"
 
+#include "model/ItemLifecycle.h"
 #include "model/ItemReminder.h"
 #include "model/Utils.h"
 #include "platform/widgets/Popover.h"
@@ -11,7 +12,7 @@
 #include "ui/item/PopoverSlider.h"
 #include "ui/item/ProgressViewController.h"
 #include "ui/item/RemindersViewController.h"
-#include "ui/item/SummaryCircleButton.h"
+#include "ui/main/ProgressCircleLineButton.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -204,6 +205,9 @@ TEST_F(AttributeButtonsTest, TheProgressSliderShowsWhileMovingAndAppliesOnReleas
 {
     ProgressViewController progress(&window);
     progress.setRepresentedObject(&list);
+    progress.setCompletionCommand([this](TODOItem* item, int percentage) {
+        ItemLifecycle::markWithCompletionPercentage(item, percentage, *document, clock.now());
+    });
     first->setCompletionPercentage(47);
     second->setCompletionPercentage(47);
     select({first, second});

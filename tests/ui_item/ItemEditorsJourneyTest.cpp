@@ -8,6 +8,7 @@
 #include "exchange/AlertUploadQuestions.h"
 #include "exchange/ItemLinkOpener.h"
 #include "model/ItemFile.h"
+#include "model/ItemLifecycle.h"
 #include "platform/widgets/ArrayController.h"
 #include "platform/widgets/Popover.h"
 #include "platform/widgets/TokenField.h"
@@ -32,7 +33,7 @@
 #include "ui/item/PopoverSlider.h"
 #include "ui/item/ProgressViewController.h"
 #include "ui/item/RemindersViewController.h"
-#include "ui/item/SummaryCircleButton.h"
+#include "ui/main/ProgressCircleLineButton.h"
 #include "ui/item/TextLengthLimit.h"
 
 #include <QApplication>
@@ -159,6 +160,9 @@ protected:
         files->setScheduler(scheduler);
         files->setCachesFolder(folder.file(QStringLiteral("caches")));
         editors = std::make_unique<Editors>(*rest, *account, context, clock, alerts, *files, questions, *opener);
+        editors->buttons->progressViewController()->setCompletionCommand([this](TODOItem* item, int percentage) {
+            ItemLifecycle::markWithCompletionPercentage(item, percentage, *document, clock.now());
+        });
         ASSERT_TRUE(QTest::qWaitForWindowActive(&editors->window));
     }
 

@@ -10,6 +10,7 @@
 #include "platform/widgets/ArrayController.h"
 #include "support/ManualScheduler.h"
 #include "support/ScriptedAlertPresenter.h"
+#include "support/ScriptedScreenCapture.h"
 #include "sync/FileManager.h"
 #include "ui/item/IconCollectionView.h"
 #include "ui/item/ItemFilesViewController.h"
@@ -59,7 +60,6 @@ protected:
         ItemFilesViewController::Hooks hooks;
         hooks.chooseFiles = [this] { return chosen; };
         hooks.chooseFolder = [this] { return QUrl::fromLocalFile(folder.file(QStringLiteral("saved"))); };
-        hooks.captureSelection = [this](QObject*, std::function<void(const QList<QImage>&)> done) { done(captured); };
         hooks.mainWindow = &window;
         panel = new ItemFilesViewController(*files, *account, *rest, alerts, questions, hooks, &window);
         (new QVBoxLayout(&window))->addWidget(panel);
@@ -137,7 +137,6 @@ protected:
     ItemFilesViewController* panel = nullptr;
     ArrayController list;
     QList<QUrl> chosen;
-    QList<QImage> captured;
     QStringList opened;
 };
 
@@ -410,12 +409,13 @@ TEST_F(ItemFilesTest, AScreenshotIsWrittenPrivatelyAndUploaded)
     TODOItem* item = showSyncedItem();
     QImage image(40, 30, QImage::Format_ARGB32);
     image.fill(Qt::red);
-    captured = {image, image};
+    ScriptedScreenCapture capture;
     panel->captureSelectionFromScreen();
+    ASSERT_TRUE(capture.answer({image, image}));
     EXPECT_EQ(uploads(), 0) << "two pictures are not one screenshot";
 
-    captured = {image};
     panel->captureSelectionFromScreen();
+    ASSERT_TRUE(capture.answer({image}));
     settleTransfers();
     ASSERT_EQ(item->files().size(), 1);
     const QString name = item->files().first()->filename();

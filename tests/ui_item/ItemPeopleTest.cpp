@@ -14,6 +14,7 @@
 #include "ui/item/ItemFollowersController.h"
 #include "ui/item/ItemOwnerController.h"
 #include "ui/item/ItemPeopleMenus.h"
+#include "ui/item/UserMenuPeopleMenus.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -367,6 +368,48 @@ TEST_F(ItemPeopleTest, TheFollowersMenusOfferWhatTheItemHas)
     menu = poppedMenu();
     EXPECT_EQ(entries(menu), (QStringList{"Invite...", "Uninvite..."}));
     menu->close();
+}
+
+} // namespace
+
+namespace {
+
+QAction* entryWithData(QMenu& menu, const QString& email)
+{
+    for (QAction* action : menu.actions())
+        if (action->data().toString() == email)
+            return action;
+    return nullptr;
+}
+
+// The panel's menus in the program are collaboration's user menus; each choice reaches the panel
+// with the chosen person's e-mail, also after the menu was built again.
+TEST_F(ItemPeopleTest, TheUserMenusCarryEachChoiceWithItsEmail)
+{
+    loadOwners();
+    TODOItem* item = syncedItem(QStringLiteral("Plan"), kEmail);
+    UserMenuPeopleMenus people(*collaboration, *account);
+    QStringList chosen;
+    ItemPeopleMenus::FollowerChoices followerChoices;
+    followerChoices.inviteUser = [&](const QString& email) { chosen.append(QStringLiteral("invite ") + email); };
+    followerChoices.inviteAllTeam = [&] { chosen.append(QStringLiteral("invite all")); };
+    QMenu invite;
+    people.buildMenuForInvitingItem(&invite, item, followerChoices);
+    people.buildMenuForInvitingItem(&invite, item, followerChoices);
+    QAction* me = entryWithData(invite, kEmail);
+    ASSERT_NE(me, nullptr);
+    me->trigger();
+    invite.actions().first()->trigger(); // "Invite all project members"
+    EXPECT_EQ(chosen, (QStringList{"invite " + kEmail, "invite all"}));
+
+    ItemPeopleMenus::DelegationChoices delegation;
+    delegation.changeOwner = [&](const QString& email) { chosen.append(QStringLiteral("owner ") + email); };
+    QMenu assign;
+    people.buildMenuForDelegatingItem(&assign, item, delegation);
+    QAction* bob = entryWithData(assign, kBob);
+    ASSERT_NE(bob, nullptr);
+    bob->trigger();
+    EXPECT_EQ(chosen.last(), "owner " + kBob);
 }
 
 } // namespace

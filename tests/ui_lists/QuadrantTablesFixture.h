@@ -49,6 +49,7 @@ protected:
                 return std::optional<bool>(invited.contains(email));
             };
             services.emailInDomain = kEmailInDomain;
+            services.chooseFiles = [this] { return chooseFiles ? chooseFiles() : QList<QUrl>(); };
             tables = new QuadrantTables(services);
             return tables;
         };
@@ -106,4 +107,5 @@ protected:
     ItemFilter* filter = nullptr; // a filter of the test's own, when it sets one before the start
     QHash<QString, std::optional<bool>> members;
     QStringList invited;
+    std::function<QList<QUrl>()> chooseFiles; // the files the user chooses in the open dialog
 };

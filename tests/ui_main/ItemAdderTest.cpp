@@ -183,6 +183,19 @@ TEST_F(ItemAdderTest, AHiddenQuickAddKeepsTheHistoryWorking)
     EXPECT_FALSE(undo()->isGrouping());
 }
 
+// An item that its caller names (dropped content) is selected but never opened for typing: the
+// open row would write its empty text over the name when it closed.
+TEST_F(ItemAdderTest, AnItemItsCallerFillsInIsSelectedNotOpened)
+{
+    syncedItem(QStringLiteral("row"), 2, 0);
+    TODOItem* item = adder->addTODOItemToQuadrant(2, false);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(window->edited.isEmpty());
+    EXPECT_EQ(window->list(2).selectedObjects(), QList<ManagedObject*>{item});
+    EXPECT_FALSE(loop->isItemBlocked(item));
+    EXPECT_EQ(adder->addingItem(), nullptr);
+}
+
 TEST_F(ItemAdderTest, ASecondQuickAddTakesThePlaceOfTheFirst)
 {
     TODOItem* first = adder->addTODOItemToQuadrant(0);

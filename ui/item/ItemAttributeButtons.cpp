@@ -12,7 +12,7 @@
 #include "ui/item/ProgressViewController.h"
 #include "ui/item/RemindersViewController.h"
 #include "ui/item/SelectionBinding.h"
-#include "ui/item/SummaryCircleButton.h"
+#include "ui/main/ProgressCircleLineButton.h"
 
 #include <QHBoxLayout>
 #include <QStackedWidget>
@@ -44,20 +44,26 @@ QList<ManagedObject*> objects(const QList<TODOItem*>& items)
     return QList<ManagedObject*>(items.begin(), items.end());
 }
 
-SummaryCircleButton* makeButton(const QString& name, const QString& accessibleName, bool ring, QWidget* parent)
+template <class Button> Button* makeButton(const QString& name, const QString& accessibleName, QWidget* parent)
 {
-    auto* button = new SummaryCircleButton(parent);
+    auto* button = new Button(parent);
     button->setObjectName(name);
     button->setAccessibleName(accessibleName);
-    button->setShowsProgress(ring);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedSize(44, 44);
     return button;
 }
 
-void apply(SummaryCircleButton* button, const ItemAttributeButtons::Look& look)
+void apply(CircleButton* button, const ItemAttributeButtons::Look& look)
 {
     button->setTitle(look.title, look.titleColor);
     button->setTintColor(look.tintColor);
     button->setExtraInfo(look.extraInfo);
+}
+
+void apply(ProgressCircleLineButton* button, const ItemAttributeButtons::Look& look)
+{
+    apply(static_cast<CircleButton*>(button), look);
     button->setProgress(look.progress);
 }
 
@@ -68,13 +74,14 @@ ItemAttributeButtons::ItemAttributeButtons(QXRestManager& rest, const Clock& clo
 {
     setObjectName(QStringLiteral("attributesView"));
     m_selection = new SelectionBinding(this);
-    m_progressButton = makeButton(QStringLiteral("progressButton"), tr("Completion"), true, this);
-    m_effortButton = makeButton(QStringLiteral("effortButton"), tr("Effort"), true, this);
-    m_datesButton = makeButton(QStringLiteral("datesButton"), tr("Dates"), false, this);
-    m_remindersButton = makeButton(QStringLiteral("remindersButton"), tr("Reminder"), false, this);
+    m_progressButton = makeButton<ProgressCircleLineButton>(QStringLiteral("progressButton"), tr("Completion"), this);
+    m_effortButton = makeButton<ProgressCircleLineButton>(QStringLiteral("effortButton"), tr("Effort"), this);
+    m_datesButton = makeButton<CircleButton>(QStringLiteral("datesButton"), tr("Dates"), this);
+    m_remindersButton = makeButton<CircleButton>(QStringLiteral("remindersButton"), tr("Reminder"), this);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    for (SummaryCircleButton* button : {m_progressButton, m_effortButton, m_datesButton, m_remindersButton})
+    for (CircleButton* button :
+         std::initializer_list<CircleButton*>{m_progressButton, m_effortButton, m_datesButton, m_remindersButton})
         layout->addWidget(button);
 
     m_buttonsPopover = new Popover(this);
@@ -249,7 +256,7 @@ void ItemAttributeButtons::dismissItemPopover()
     m_buttonsPopover->close();
 }
 
-void ItemAttributeButtons::show(QWidget* editor, SummaryCircleButton* button, const QString& event)
+void ItemAttributeButtons::show(QWidget* editor, CircleButton* button, const QString& event)
 {
     m_editors->setCurrentWidget(editor);
     m_editors->setFixedSize(editor->sizeHint().expandedTo(editor->minimumSizeHint()));

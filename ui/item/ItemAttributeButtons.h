@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class ArrayController;
+class CircleButton;
 class Clock;
 class DatesViewController;
 class EffortViewController;
@@ -16,7 +17,7 @@ class QStackedWidget;
 class QXRestManager;
 class RemindersViewController;
 class SelectionBinding;
-class SummaryCircleButton;
+class ProgressCircleLineButton;
 class TODOItem;
 
 // The row of the item panel's four round summary buttons (completion, effort, dates, reminder) and
@@ -62,10 +63,10 @@ public:
     void reminders();
     void dismissItemPopover();
 
-    SummaryCircleButton* progressButton() const { return m_progressButton; }
-    SummaryCircleButton* effortButton() const { return m_effortButton; }
-    SummaryCircleButton* datesButton() const { return m_datesButton; }
-    SummaryCircleButton* remindersButton() const { return m_remindersButton; }
+    ProgressCircleLineButton* progressButton() const { return m_progressButton; }
+    ProgressCircleLineButton* effortButton() const { return m_effortButton; }
+    CircleButton* datesButton() const { return m_datesButton; }
+    CircleButton* remindersButton() const { return m_remindersButton; }
     Popover* buttonsPopover() const { return m_buttonsPopover; }
     ProgressViewController* progressViewController() const { return m_progressViewController; }
     EffortViewController* effortViewController() const { return m_effortViewController; }
@@ -74,17 +75,17 @@ public:
 
 private:
     void redrawAll();
-    void show(QWidget* editor, SummaryCircleButton* button, const QString& event);
+    void show(QWidget* editor, CircleButton* button, const QString& event);
     void popoverDidShow();
     void popoverDidClose();
 
     QXRestManager& m_rest;
     const Clock& m_clock;
     SelectionBinding* m_selection = nullptr;
-    SummaryCircleButton* m_progressButton = nullptr;
-    SummaryCircleButton* m_effortButton = nullptr;
-    SummaryCircleButton* m_datesButton = nullptr;
-    SummaryCircleButton* m_remindersButton = nullptr;
+    ProgressCircleLineButton* m_progressButton = nullptr;
+    ProgressCircleLineButton* m_effortButton = nullptr;
+    CircleButton* m_datesButton = nullptr;
+    CircleButton* m_remindersButton = nullptr;
     Popover* m_buttonsPopover = nullptr;
     QStackedWidget* m_editors = nullptr;
     ProgressViewController* m_progressViewController = nullptr;

@@ -6,6 +6,7 @@
 #include "model/User.h"
 #include "model/Utils.h"
 #include "platform/PrivateFolder.h"
+#include "platform/widgets/DSCapture.h"
 #include "platform/UserDefaults.h"
 #include "platform/widgets/AlertPresenter.h"
 #include "platform/widgets/ArrayController.h"
@@ -142,7 +143,6 @@ void ItemFilesViewController::buildView()
     auto* screenshot = new QPushButton(tr("Screenshot"), this);
     screenshot->setObjectName(QStringLiteral("screenshotButton"));
     screenshot->setAccessibleName(tr("Upload a screenshot"));
-    screenshot->setEnabled(bool(m_hooks.captureSelection));
     auto* cancel = new QPushButton(tr("Stop"), this);
     cancel->setObjectName(QStringLiteral("cancelTransfersButton"));
     cancel->setAccessibleName(tr("Stop transfers"));
@@ -615,13 +615,7 @@ void ItemFilesViewController::copyLink(const QString& link)
 
 void ItemFilesViewController::captureSelectionFromScreen()
 {
-    if (!m_hooks.captureSelection)
-        return;
-    QPointer<ItemFilesViewController> self(this);
-    m_hooks.captureSelection(this, [self](const QList<QImage>& images) {
-        if (self)
-            self->displayCaptureData(images);
-    });
+    DSCapture::sharedCapture().captureSelection(this, [this](const QList<QImage>& images) { displayCaptureData(images); });
 }
 
 void ItemFilesViewController::displayCaptureData(const QList<QImage>& images)

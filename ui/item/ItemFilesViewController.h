@@ -27,8 +27,9 @@ class UploadQuestions;
 
 // The files of the shown item as a grid of icons with editable names: the one place where the user
 // uploads, renames, deletes, downloads, opens and links an item's files. Files come from the file
-// chooser, from drops (files and folders, web addresses as text) and from a screen capture; every
-// transfer is the file manager's, whose progress and messages (and the quota) the panel shows.
+// chooser, from drops (files and folders, web addresses as text) and from the shared screen
+// capture; every transfer is the file manager's, whose progress and messages (and the quota) the
+// panel shows.
 class ItemFilesViewController : public QWidget
 {
     Q_OBJECT
@@ -41,8 +42,6 @@ public:
     {
         std::function<QList<QUrl>()> chooseFiles;  // several files, no folders; empty when cancelled
         std::function<QUrl()> chooseFolder;        // one folder; empty when cancelled
-        // Lets the user draw an area of the screen and hands its pictures to `done`.
-        std::function<void(QObject* context, std::function<void(const QList<QImage>&)> done)> captureSelection;
         QWidget* mainWindow = nullptr; // where batch upload errors show as a sheet
     };
 

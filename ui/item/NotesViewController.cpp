@@ -21,8 +21,8 @@ const QString NotesViewController::kOnboardingStepAccomplished = QStringLiteral(
 
 namespace {
 
-const QChar kOpenBox(0x2610);
-const QChar kTickedBox(0x2611);
+constexpr QChar kOpenBox = SubTaskTextView::kOpenBox;
+constexpr QChar kTickedBox = SubTaskTextView::kTickedBox;
 
 const QRegularExpression& prefixPattern()
 {
@@ -63,7 +63,7 @@ NotesViewController::NotesViewController(QXRestManager& rest, QWidget* parent) :
 {
     setObjectName(QStringLiteral("notesEditor"));
     m_selection = new SelectionBinding(this);
-    m_notesTextView = new QTextEdit(this);
+    m_notesTextView = new SubTaskTextView(this);
     m_notesTextView->setObjectName(QStringLiteral("notesTextView"));
     m_notesTextView->setAccessibleName(tr("Notes"));
     m_notesTextView->setAcceptRichText(false);

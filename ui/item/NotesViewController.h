@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/main/SubTaskTextView.h"
+
 #include <QPointer>
 #include <QString>
 #include <QUrl>
@@ -9,17 +11,16 @@
 #include <optional>
 
 class ArrayController;
-class QTextEdit;
 class QXRestManager;
 class SelectionBinding;
 class TODOItem;
 
-// The notes editor of the item panel. Lines that begin with a bullet or a check box ("-", "*",
-// "+", "☐", "☑") make a light checklist: Return continues the prefix on the next line (a ticked box
-// becomes an empty one), Return on a line that holds only the prefix removes that line, and the
-// add-check-box command starts a new "☐ " line. While the notes are being written the item stays
-// in the editing hold; the text is written into the item when editing ends (the focus leaves,
-// Escape), as one edit.
+// The notes editor of the item panel; its check boxes tick with a click. Lines that begin with a
+// bullet or a check box ("-", "*", "+", "☐", "☑") make a light checklist: Return continues the
+// prefix on the next line (a ticked box becomes an empty one), Return on a line that holds only the
+// prefix removes that line, and the add-check-box command starts a new "☐ " line. While the notes
+// are being written the item stays in the editing hold; the text is written into the item when
+// editing ends (the focus leaves, Escape), as one edit.
 class NotesViewController : public QWidget
 {
     Q_OBJECT
@@ -36,7 +37,7 @@ public:
     TODOItem* getItem() const;
     void setLinkOpener(LinkOpener opener) { m_linkOpener = std::move(opener); }
 
-    QTextEdit* notesTextView() const { return m_notesTextView; }
+    SubTaskTextView* notesTextView() const { return m_notesTextView; }
     QString editingText() const { return m_editingText; }
     bool isEditing() const { return m_editing; }
 
@@ -64,7 +65,7 @@ private:
 
     QXRestManager& m_rest;
     SelectionBinding* m_selection = nullptr;
-    QTextEdit* m_notesTextView = nullptr;
+    SubTaskTextView* m_notesTextView = nullptr;
     LinkOpener m_linkOpener;
     QString m_editingText;
     bool m_editing = false;

@@ -1,10 +1,11 @@
 #include "ui/item/ProgressViewController.h"
 
 #include "model/TODOItem.h"
+#include "platform/ObjectContext.h"
+#include "platform/UndoManager.h"
 #include "ui/item/PopoverSlider.h"
 #include "ui/item/SelectionBinding.h"
 
-#include <QDateTime>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -102,27 +103,11 @@ void ProgressViewController::markAsCompleted()
 void ProgressViewController::apply(int percentage)
 {
     setProgress(percentage);
-    for (TODOItem* item : m_selection->selectedItems()) {
-        if (m_completion)
-            m_completion(item, item->getProject(), m_selection->controller(), percentage);
-        else
-            markItemCompleted(item, percentage);
+    const QList<TODOItem*> selected = m_selection->selectedItems();
+    if (m_completion && !selected.isEmpty()) {
+        UndoGrouping step(selected.first()->context()->undoManager());
+        for (TODOItem* item : selected)
+            m_completion(item, percentage);
     }
     Q_EMIT dismissItemPopover();
-}
-
-void ProgressViewController::markItemCompleted(TODOItem* item, int percentage)
-{
-    if (percentage >= 100) {
-        item->setState(1);
-        item->setCompletionPercentage(percentage);
-        if (!item->completionDate().isValid())
-            item->setCompletionDate(QDateTime::currentDateTimeUtc());
-        return;
-    }
-    if (item->state() == 2 || item->state() == 3)
-        return;
-    item->setState(0);
-    item->setCompletionPercentage(percentage);
-    item->setCompletionDate(QDateTime());
 }

@@ -9,34 +9,29 @@ class PopoverSlider;
 class QLabel;
 class SelectionBinding;
 class TODOItem;
-class TODOList;
 
 // The completion popover: one slider in steps of 5 percent over the selected items. It shows the
 // selection's percentage while the slider moves and applies it to every selected item only when
-// the user lets go of the slider, through the completion command (which completes the item at 100),
-// then asks the panel to close the popover.
+// the user lets go of the slider, through the window's completion command (which completes the
+// item at 100) as one undo step, then asks the panel to close the popover.
 class ProgressViewController : public QWidget
 {
     Q_OBJECT
 public:
     // Completes or reopens one item with a percentage: the main window's command.
-    using CompletionCommand =
-        std::function<void(TODOItem* item, TODOList* project, ArrayController* controller, int percentage)>;
+    using CompletionCommand = std::function<void(TODOItem* item, int percentage)>;
 
     explicit ProgressViewController(QWidget* parent = nullptr);
 
     void setRepresentedObject(ArrayController* controller);
     ArrayController* representedObject() const;
-    // Until one is given, the percentage and the open or completed state are set directly.
+    // Nothing is completed or reopened until one is given.
     void setCompletionCommand(CompletionCommand command) { m_completion = std::move(command); }
 
     double progress() const { return m_progress; }
     void setProgress(double progress);
     PopoverSlider* slider() const { return m_slider; }
     QLabel* textField() const { return m_textField; }
-
-    // Completes or reopens an item as the completion command does, without its recurrence.
-    static void markItemCompleted(TODOItem* item, int percentage);
 
 public Q_SLOTS:
     void markAsCompleted();

@@ -9,12 +9,16 @@
 #include "platform/widgets/ArrayController.h"
 #include "sync/QXRestManager.h"
 #include "ui/lists/MyMovableButton.h"
+#include "ui/lists/QuadrantDragAndDrop.h"
 #include "ui/lists/QuadrantView.h"
+#include "ui/lists/UndeleteViewController.h"
 #include "ui/lists/ViewWithCenteredMovableView.h"
 #include "ui/main/MainWindowController.h"
+#include "ui/main/MainWindowItemCommands.h"
 #include "ui/main/ProjectListView.h"
 
 #include <QApplication>
+#include <QDrag>
 #include <QHeaderView>
 
 QuadrantTables::QuadrantTables(Services services, QObject* parent) : QuadrantsView(parent), m_services(std::move(services))
@@ -145,6 +149,37 @@ void QuadrantTables::setRowHeight(double height)
         quadrantTable->verticalHeader()->setDefaultSectionSize(qRound(height));
 }
 
+void QuadrantTables::editTitle(int quadrant, int row)
+{
+    QuadrantView* target = table(quadrant);
+    if (!target || row < 0 || row >= target->itemsArrayController().count())
+        return;
+    enableQuadrant(quadrant, {row}, false);
+    target->edit(target->model()->index(row, QuadrantView::kNameAndDescriptionColumn));
+}
+
+void QuadrantTables::showUndeleteWindow()
+{
+    MainWindowController& owner = window();
+    auto* sheet = new UndeleteViewController({[&owner] { return owner.getSelectedProject(); }, owner.services().rest}, &owner);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->loadUndeleteCandidates();
+    sheet->open();
+}
+
+void QuadrantTables::captureSelectionFromScreen(int quadrant)
+{
+    if (QuadrantView* target = table(quadrant))
+        target->captureSelectionFromScreen();
+}
+
+void QuadrantTables::uploadFiles(int quadrant)
+{
+    if (QuadrantView* target = table(quadrant))
+        target->uploadFiles();
+}
+
 void QuadrantTables::enableQuadrant(int quadrant, const QList<int>& rows, bool extendingSelection)
 {
     QuadrantView* target = table(quadrant);
@@ -184,6 +219,40 @@ void QuadrantTables::activate(QuadrantView& active)
 void QuadrantTables::focusProjectList()
 {
     window().projectList().widget()->setFocus(Qt::OtherFocusReason);
+}
+
+QuadrantDragAndDrop& QuadrantTables::dragAndDrop()
+{
+    // Made at the first drag: the window's item commands come after its parts.
+    if (!m_dragAndDrop) {
+        MainWindowItemCommands& commands = window().itemCommands();
+        m_dragAndDrop = new QuadrantDragAndDrop(commands.services(), commands.adder(), commands.suggestion(),
+                                                m_services.droppedContent, this);
+    }
+    return *m_dragAndDrop;
+}
+
+void QuadrantTables::dragRows(QuadrantView& source, const QList<int>& rows)
+{
+    QuadrantDragAndDrop& drops = dragAndDrop();
+    const int quadrant = source.quadrant();
+    auto* drag = new QDrag(&source);
+    drag->setMimeData(drops.dragData(quadrant, rows));
+    if (!rows.isEmpty()) {
+        const QRect first = source.visualRect(source.model()->index(rows.first(), QuadrantView::kNameAndDescriptionColumn));
+        drag->setPixmap(source.viewport()->grab(first));
+    }
+    m_dragSource = quadrant;
+    drops.dragBegan(quadrant);
+    if (m_dragPerformer) {
+        m_dragPerformer(*drag);
+        drag->deleteLater();
+    } else {
+        // The drag deletes itself when it ends.
+        drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    }
+    drops.dragEnded();
+    m_dragSource.reset();
 }
 
 void QuadrantTables::showProjectLooks()

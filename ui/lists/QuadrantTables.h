@@ -7,8 +7,13 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
+#include <optional>
 
+class DroppedContentHandler;
 class MainWindowController;
+class QDrag;
+class QuadrantDragAndDrop;
 class MyMovableButton;
 class QuadrantView;
 class ViewWithCenteredMovableView;
@@ -32,7 +37,14 @@ public:
         ItemCustomCell::Membership userInvitedToProject;
         // The mail domain of the quadrants' e-mail-in addresses.
         QString emailInDomain;
+        // Makes items of other programs' content dropped on a quadrant; none refuses such drops.
+        DroppedContentHandler* droppedContent = nullptr;
+        // Asks the user for files (several, no folders); empty when cancelled. The desktop's open
+        // dialog unless a test answers.
+        std::function<QList<QUrl>()> chooseFiles;
     };
+    // Carries a drag out of a quadrant to its end and answers the action it ended with.
+    using DragPerformer = std::function<Qt::DropAction(QDrag& drag)>;
 
     // Bursts of new avatar pictures repaint the rows once, this long after the first.
     static constexpr std::chrono::seconds kAvatarReloadDelay{1};
@@ -48,6 +60,10 @@ public:
     void moveCentreHandleTo(double x, double y) override;
     void layoutQuadrants() override;
     void setRowHeight(double height) override;
+    void editTitle(int quadrant, int row) override;
+    void showUndeleteWindow() override;
+    void captureSelectionFromScreen(int quadrant) override;
+    void uploadFiles(int quadrant) override;
 
     MainWindowController& window() const { return *m_services.window; }
     const Services& services() const { return m_services; }
@@ -65,6 +81,15 @@ public:
     // The arrow keys leave the quadrants on the left: the project list takes the focus.
     void focusProjectList();
 
+    // What drags and drops on the four tables do.
+    QuadrantDragAndDrop& dragAndDrop();
+    // Drags the rows of a table out; until the drag ends, drops know which quadrant it came from.
+    void dragRows(QuadrantView& source, const QList<int>& rows);
+    // The quadrant a drag under way came from; none for drags of other views and programs.
+    std::optional<int> dragSourceQuadrant() const { return m_dragSource; }
+    // The desktop carries drags by default (QDrag::exec); tests carry them themselves.
+    void setDragPerformer(DragPerformer performer) { m_dragPerformer = std::move(performer); }
+
 private:
     void showProjectLooks();
     void followChanges(const ObjectChanges& changes);
@@ -75,4 +100,7 @@ private:
     std::array<QuadrantView*, 4> m_tables{};
     TODOList* m_project = nullptr;
     bool m_avatarReloadPending = false;
+    QuadrantDragAndDrop* m_dragAndDrop = nullptr;
+    std::optional<int> m_dragSource;
+    DragPerformer m_dragPerformer;
 };

@@ -19,6 +19,7 @@
 #include "sync/QXRestManager.h"
 #include "ui/lists/ItemCustomCell.h"
 #include "ui/lists/ItemStateCell.h"
+#include "ui/lists/QuadrantDragAndDrop.h"
 #include "ui/lists/QuadrantTables.h"
 #include "ui/lists/QuadrantTitleTextField.h"
 #include "ui/main/AttributedText.h"
@@ -30,12 +31,19 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QTextBoundaryFinder>
 #include <QToolTip>
@@ -130,6 +138,7 @@ QList<ManagedObject*> objectsOf(TODOList* project)
 } // namespace
 
 const QString QuadrantView::kScreenshotIcon = QStringLiteral("green_filecabinet128.png");
+const QString QuadrantView::kFileIcon = QStringLiteral("green_filecabinet128.png");
 const QString QuadrantView::kTitleEditComponent = QStringLiteral("textFieldQuadrantView");
 const QString QuadrantView::kRowEditComponent = QStringLiteral("textFieldItemCustomCell");
 
@@ -157,6 +166,13 @@ QuadrantView::QuadrantView(QuadrantTables& tables, int quadrant, QWidget* parent
     setSelectionBehavior(SelectRows);
     setSelectionMode(ExtendedSelection);
     setEditTriggers(EditKeyPressed);
+    // Rows are dragged to other places, quadrants and projects; items and other programs' content
+    // are dropped between rows.
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDragDropMode(DragDrop);
+    setDropIndicatorShown(false); // drawn by the table itself
     // Tab leaves the table for the next control instead of moving between cells.
     setTabKeyNavigation(false);
     setShowGrid(false);
@@ -210,7 +226,7 @@ void QuadrantView::addColumns()
                             static_cast<TODOItem&>(object).setName(value.toString());
                             return true;
                         },
-                        Qt::ItemIsEditable});
+                        Qt::ItemIsEditable | Qt::ItemIsDragEnabled});
     m_model->addColumn({QStringLiteral("state"),
                         [itemOf](const ManagedObject& object, int role) -> QVariant {
                             if (role == Qt::CheckStateRole)
@@ -218,7 +234,7 @@ void QuadrantView::addColumns()
                             return {};
                         },
                         {},
-                        Qt::ItemIsUserCheckable});
+                        Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled});
 }
 
 void QuadrantView::buildArea()
@@ -591,6 +607,7 @@ void QuadrantView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHi
     if (editor == m_rowEditor) {
         m_rowEditor = nullptr;
         releaseAfterEditing();
+        Q_EMIT m_tables.titleEditingEnded(m_quadrant, hint == QAbstractItemDelegate::SubmitModelCache);
     }
 }
 
@@ -657,6 +674,99 @@ void QuadrantView::titleEditingCancelled()
     releaseAfterEditing();
 }
 
+// ---- Drag and drop ---------------------------------------------------------------------------------
+
+void QuadrantView::startDrag(Qt::DropActions supportedActions)
+{
+    Q_UNUSED(supportedActions);
+    const QList<int> rows = m_items->selectionIndexes();
+    if (!rows.isEmpty() && !isFetchingItems())
+        m_tables.dragRows(*this, rows);
+}
+
+int QuadrantView::dropRowAt(const QPointF& viewportPoint) const
+{
+    const QModelIndex index = indexAt(viewportPoint.toPoint());
+    if (!index.isValid())
+        return m_items->count();
+    return viewportPoint.y() < visualRect(index).center().y() ? index.row() : index.row() + 1;
+}
+
+void QuadrantView::answerDrag(QDragMoveEvent& event)
+{
+    const QuadrantDragAndDrop::DropProposal proposal = m_tables.dragAndDrop().validateDrop(
+        m_quadrant, dropRowAt(event.position()), false, *event.mimeData(), event.possibleActions());
+    if (proposal.action == Qt::IgnoreAction) {
+        showDropRow(-1);
+        event.ignore();
+        return;
+    }
+    showDropRow(proposal.row);
+    event.setDropAction(proposal.action);
+    event.accept();
+}
+
+void QuadrantView::dragEnterEvent(QDragEnterEvent* event)
+{
+    answerDrag(*event);
+}
+
+void QuadrantView::dragMoveEvent(QDragMoveEvent* event)
+{
+    QTableView::dragMoveEvent(event); // scrolls while the drag is near the edges
+    answerDrag(*event);
+}
+
+void QuadrantView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    QTableView::dragLeaveEvent(event);
+    showDropRow(-1);
+}
+
+void QuadrantView::dropEvent(QDropEvent* event)
+{
+    stopAutoScroll();
+    setState(NoState);
+    showDropRow(-1);
+    QuadrantDragAndDrop& drops = m_tables.dragAndDrop();
+    const QMimeData& data = *event->mimeData();
+    const QuadrantDragAndDrop::DropProposal proposal =
+        drops.validateDrop(m_quadrant, dropRowAt(event->position()), false, data, event->possibleActions());
+    // A drop that placed nothing is refused, so the source keeps what it dragged.
+    if (proposal.action == Qt::IgnoreAction
+        || !drops.acceptDrop(m_quadrant, proposal.row, data, m_tables.dragSourceQuadrant())) {
+        event->setDropAction(Qt::IgnoreAction);
+        event->ignore();
+        return;
+    }
+    event->setDropAction(proposal.action);
+    event->accept();
+}
+
+void QuadrantView::showDropRow(int row)
+{
+    if (row == m_dropRow)
+        return;
+    m_dropRow = row;
+    viewport()->update();
+}
+
+void QuadrantView::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    if (m_dropRow < 0)
+        return;
+    const int count = m_items->count();
+    int y = 0;
+    if (m_dropRow < count)
+        y = visualRect(m_model->index(m_dropRow, kNameAndDescriptionColumn)).top();
+    else if (count > 0)
+        y = visualRect(m_model->index(count - 1, kNameAndDescriptionColumn)).bottom() + 1;
+    QPainter painter(viewport());
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.drawLine(0, y, viewport()->width(), y);
+}
+
 // ---- Items from outside content and screen captures ------------------------------------------------
 
 TODOItem* QuadrantView::addItemWithTitle(const QString& title, const QString& icon, const QString& url, const QString& notes)
@@ -683,6 +793,21 @@ TODOItem* QuadrantView::addItemWithTitle(const QString& title, const QString& ic
     NotificationCenter::defaultCenter().post(InstantiateTemplateWindowController::kOnboardingStepAccomplished, this,
                                              {{QStringLiteral("uniquesID"), QStringList{QStringLiteral("400")}}});
     return item;
+}
+
+void QuadrantView::uploadFiles()
+{
+    const auto& choose = m_tables.services().chooseFiles;
+    const QList<QUrl> chosen = choose ? choose() : QFileDialog::getOpenFileUrls(this, tr("Add Files"));
+    const auto& collaboration = m_tables.window().services().hasCollaboration;
+    for (const QUrl& url : chosen) {
+        TODOItem* item = addItemWithTitle(url.fileName(), kFileIcon, url.toString());
+        if (item && collaboration && collaboration())
+            FileManager::shared().uploadURLFileForUnsyncedItem(item);
+    }
+    m_items->rearrangeObjects();
+    Analytics::recordEvent(QStringLiteral("Create item"),
+                           {{QStringLiteral("Mode"), QStringLiteral("ContextMenu")}, {QStringLiteral("From"), QStringLiteral("File")}});
 }
 
 void QuadrantView::captureSelectionFromScreen()

@@ -37,6 +37,7 @@ public:
     // Longer titles of new items are cut to this many characters; the whole text goes to the notes.
     static constexpr int kTitleLength = 100;
     static const QString kScreenshotIcon;
+    static const QString kFileIcon; // items of chosen files
     // Names under which edits are held out of merges: the project while its quadrant title or a row
     // is edited, the items while a row is edited.
     static const QString kTitleEditComponent; // "textFieldQuadrantView"
@@ -81,6 +82,9 @@ public:
                                const QString& notes = {});
     // Lets the user draw an area of the screen; its picture becomes an item of this quadrant.
     void captureSelectionFromScreen();
+    // Lets the user choose files; each becomes an item of this quadrant linked to it (and, for
+    // teams, is uploaded as the item's file).
+    void uploadFiles();
     void displayCaptureData(const QList<QImage>& images);
     // "p+" + the user's hash + the project's id + the quadrant number + "@" + the e-mail-in domain;
     // nothing without a user hash or a project.
@@ -99,6 +103,12 @@ protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles = {}) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void buildArea();
@@ -120,6 +130,12 @@ private:
     void titleEditingFinished();
     void titleEditingCancelled();
     QList<TODOItem*> arrangedItems() const;
+    // Drops land between rows: above the row under the upper half of a row, below it under the
+    // lower half, after the last row below the rows.
+    int dropRowAt(const QPointF& viewportPoint) const;
+    // Accepts a drag over the table where it may land, and shows where.
+    void answerDrag(QDragMoveEvent& event);
+    void showDropRow(int row);
 
     QuadrantTables& m_tables;
     const int m_quadrant;
@@ -135,6 +151,7 @@ private:
     QMenu* m_menu = nullptr;
     QAction* m_screenshotAction = nullptr;
     int m_clickedRow = -1;
+    int m_dropRow = -1; // where a drag over the table would land; -1 while none
     QPointer<QWidget> m_rowEditor;
     QPersistentModelIndex m_editedIndex;
     bool m_summaryPending = false;

@@ -89,8 +89,12 @@ TODOItem* ItemAdder::addTODOItemToQuadrant(int quadrant, bool quickAdd)
         m_services.rest->blockSyncForItem(item);
     }
     const int row = ItemLists::arrange(*list, item);
-    if (row >= 0)
+    // Only a quick add's title is typed: an open row of an item that its caller names would write
+    // the empty text it opened with over that name when it closes.
+    if (row >= 0 && quickAdd)
         m_services.host->editTitle(quadrant, row);
+    else if (row >= 0)
+        m_services.host->selectRows(quadrant, {row});
     else if (quickAdd)
         closeAddingStep(false); // no title will be typed into a row that does not show
     m_services.onboardingStepAccomplished(QStringLiteral("400"));

@@ -28,9 +28,9 @@ public:
     ItemAdder(const ItemCommandServices& services, ManualSortingSuggestion& suggestion, QObject* parent = nullptr);
 
     // A new empty item in quadrant 0-3 of the selected project, made visible (a filter that would
-    // hide it is cleared first), placed, selected and opened for typing when its row shows. A quick
-    // add (`quickAdd`) stays one undo step and held back from the server until its typing ends;
-    // otherwise the caller fills the item in. Null when no item was made.
+    // hide it is cleared first), placed and selected when its row shows. A quick add (`quickAdd`)
+    // opens the row for typing its title, and stays one undo step and held back from the server
+    // until its typing ends; otherwise the caller fills the item in. Null when no item was made.
     TODOItem* addTODOItemToQuadrant(int quadrant, bool quickAdd);
     // The add commands' quick add: nothing while the selected project's items are still to come.
     TODOItem* addTODOItemToQuadrant(int quadrant);

@@ -68,6 +68,14 @@ void ItemCommands::selectNear(ArrayController& list, int row)
     list.setSelectionIndex(int(std::min<unsigned>(unsigned(row), unsigned(count - 1))));
 }
 
+void ItemCommands::markTODOItem(TODOItem* item, int percentage)
+{
+    if (!item)
+        return;
+    UndoGrouping step(m_services.document->managedObjectContext()->undoManager());
+    ItemLifecycle::markWithCompletionPercentage(item, percentage, *m_services.document, m_services.clock->now());
+}
+
 void ItemCommands::markClickedItemAsDone(ArrayController* list, int row)
 {
     if (!list || row < 0 || row >= list->count())
@@ -78,11 +86,7 @@ void ItemCommands::markClickedItemAsDone(ArrayController* list, int row)
     m_services.onboardingStepAccomplished(QStringLiteral("600"));
     if (!m_confirmations.userWantsToMarkAsDoneFromCheckBox(*item))
         return;
-    {
-        UndoGrouping step(m_services.document->managedObjectContext()->undoManager());
-        ItemLifecycle::markWithCompletionPercentage(item, item->completionPercentage() < 100 ? 100 : 0,
-                                                    *m_services.document, m_services.clock->now());
-    }
+    markTODOItem(item, item->completionPercentage() < 100 ? 100 : 0);
     list->rearrangeObjects();
 }
 
@@ -95,7 +99,7 @@ void ItemCommands::markSelectedItemsAsCompleted()
         {
             UndoGrouping step(m_services.document->managedObjectContext()->undoManager());
             for (TODOItem* item : items)
-                ItemLifecycle::markWithCompletionPercentage(item, 100, *m_services.document, m_services.clock->now());
+                markTODOItem(item, 100);
         }
         if (list)
             list->rearrangeObjects();
@@ -144,6 +148,15 @@ void ItemCommands::toggleStarForSelectedItems()
     }
     list->rearrangeObjects();
     Analytics::recordEvent(QStringLiteral("Toggle Star"));
+}
+
+void ItemCommands::markStarred(const QList<TODOItem*>& items, bool starred)
+{
+    if (items.isEmpty())
+        return;
+    UndoGrouping step(items.first()->context()->undoManager());
+    for (TODOItem* item : items)
+        setStarred(item, starred);
 }
 
 void ItemCommands::flipStarForSelectedItems()

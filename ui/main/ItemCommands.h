@@ -25,6 +25,9 @@ public:
 
     ItemConfirmations& confirmations() { return m_confirmations; }
 
+    // Completes the item at 100 % or more, making the next occurrence of a repeating one, or reopens
+    // it below that, as one undo step.
+    void markTODOItem(TODOItem* item, int percentage);
     // The check box of row `row` of `list` (the clicked row, else the selected one): completes an
     // open item, reopens a completed one, after the check-box question.
     void markClickedItemAsDone(ArrayController* list, int row);
@@ -34,6 +37,8 @@ public:
     // Trashes the selected items after confirmation and selects the row where the first of them
     // was (or the last row); with nothing selected, opens the restore sheet of deleted items.
     void markSelectedItemsAsDeleted();
+    // Stars or unstars the items as one undo step (the item panel's star).
+    static void markStarred(const QList<TODOItem*>& items, bool starred);
     // Flips the star of every selected item.
     void toggleStarForSelectedItems();
     // The same for star clicks in rows: a tenth of a second later, once for a burst of clicks.

@@ -13,6 +13,7 @@
 #include "ui/main/ChoicesTableView.h"
 #include "ui/main/ChoicesTableViewController.h"
 #include "ui/main/MainSplitView.h"
+#include "ui/main/MainWindowItemCommands.h"
 #include "ui/main/MainWindowStandIns.h"
 #include "ui/main/NavigationController.h"
 #include "ui/main/QXSearchField.h"
@@ -142,6 +143,9 @@ void MainWindowController::makeParts()
         return new CentreViewStandIn(QString(), QStringLiteral("quadrantsView"));
     });
     m_centreViews[std::size_t(CentreSlot::ProjectQuadrants)] = m_quadrants;
+    m_itemCommands = new MainWindowItemCommands(*this);
+    connect(m_quadrants, &QuadrantsView::itemRequested, m_itemCommands, &MainWindowItemCommands::carryOut);
+    connect(m_quadrants, &QuadrantsView::titleEditingEnded, m_itemCommands, &MainWindowItemCommands::titleEditingEnded);
 
     // The inbox's items: no project, neither trashed nor deleted.
     m_inboxArrayController = new ArrayController(this);
@@ -406,13 +410,13 @@ void MainWindowController::buildMenus()
     m_addFileMenu->setObjectName(QStringLiteral("addFileMenu"));
     m_addScreenshotMenu = m_editMenu->addAction(QStringLiteral("Add Screenshot"));
     m_addScreenshotMenu->setObjectName(QStringLiteral("addScreenshotMenu"));
-    for (QAction* add : {m_addItemMenu, m_addFileMenu, m_addScreenshotMenu}) {
-        add->setEnabled(false);
+    for (QAction* add : {m_addItemMenu, m_addFileMenu, m_addScreenshotMenu})
         m_addItemPopUpButton->addAction(add);
-    }
     m_editMenu->addSeparator();
     QAction* find = m_editMenu->addAction(QStringLiteral("Find"), QKeySequence::Find, this, &MainWindowController::gotoFindField);
     find->setObjectName(QStringLiteral("findAction"));
+
+    buildItemMenus();
 
     m_viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
     m_viewMenu->setObjectName(QStringLiteral("viewMenu"));

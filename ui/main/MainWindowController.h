@@ -8,6 +8,7 @@
 #include "ui/main/MainWindowParts.h"
 #include "ui/main/MainWindowState.h"
 #include "ui/main/NavigationTarget.h"
+#include "ui/main/OnboardingContainer.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class AccountManager;
 class AlertPresenter;
@@ -28,6 +30,7 @@ class ContextEditMarking;
 class DockTile;
 class ListTag;
 class MainSplitView;
+class MainWindowItemCommands;
 class MyDocument;
 class NavigationController;
 class ObjectContext;
@@ -66,14 +69,15 @@ struct ObjectChanges;
 // selecting projects and items, cloning) and ...Filters.cpp (the item filter and orders on the
 // lists).
 //
-// It is the navigation history's target, the choices panel's delegate and what collaboration's
-// windows and notifications show things through.
+// It is the navigation history's target, the choices panel's delegate, what collaboration's
+// windows and notifications show things through, and the window the welcome tutorial frames.
 class MainWindowController : public QMainWindow,
                              public QXRestManagerDelegate,
                              public ChoicesTableViewDelegate,
                              public NavigationTarget,
                              public MainWindowSelection,
-                             public MainWindowState
+                             public MainWindowState,
+                             public OnboardingContainer
 {
     Q_OBJECT
 public:
@@ -201,6 +205,7 @@ public:
     // Runs `completion` once after the next full sync: true after success, false otherwise.
     void setOnDidSync(std::function<void(bool)> completion) { m_onDidSync = std::move(completion); }
     bool hasOnDidSync() const { return bool(m_onDidSync); }
+    std::function<void(bool)> takeOnDidSync() { return std::exchange(m_onDidSync, {}); }
     void redisplayLoginStatusButton();
     void updateIconBadge();
     // The reconnection banner (QXRestManagerDelegate).
@@ -292,6 +297,7 @@ public:
     bool checkItemIsLinkable(TODOItem* item);
     bool shouldDownloadHelpList() const override;
     void setTutorialWindow(QWidget* window) { m_onboardingWindow = window; }
+    QWidget* onboardingWindow() override { return this; }
     // Loads the invitations again and shows them next to `sender` (the invitations strip when none),
     // saying so when there are none only for a sender (the menu command).
     void checkForSharingRequests(QWidget* sender = nullptr);
@@ -446,6 +452,26 @@ public:
     CentreView* centreView(CentreSlot slot) const { return m_centreViews[std::size_t(slot)]; }
     CalendarSync* calendarSync() const { return m_calendarSync; }
     QXSearchField* searchField() const { return m_searchField; }
+    // The item commands (adding, completing, trashing, moving, copying and pasting items).
+    MainWindowItemCommands& itemCommands() const { return *m_itemCommands; }
+
+    // ---- Item commands of the menus (MainWindowControllerItems.cpp) ----
+
+    // The Edit menu's Cut, Copy, Paste and Delete: a text field with the focus edits its text; a
+    // quadrant table with the focus has its items copied, cut, pasted or trashed.
+    void cut();
+    void copy();
+    void paste();
+    void deleteSelection();
+    // The Add Item command: a new item in the active quadrant, its title typed in place.
+    void addTODOItem();
+    // The add shortcuts of each quadrant, whichever quadrant is active.
+    void addTODOItemUsingShortcutsToQuadrant(int quadrant);
+    // The Add Screenshot command: a screen capture becomes an item of the active quadrant (a team
+    // feature, as the picture is uploaded).
+    void addScreenshot();
+    // The Add Files command: each file the user chooses becomes an item of the active quadrant.
+    void addFile();
 
     // ---- Calendar sync settings (MainWindowControllerCalendar.cpp) ----
 
@@ -468,6 +494,9 @@ private:
     void buildMenus();
     void makeParts();
     void restoreWindowGeometry();
+    // MainWindowControllerItems.cpp
+    void buildItemMenus();
+    bool quadrantsHaveFocus() const;
     void saveWindowGeometry();
     // MainWindowControllerStartup.cpp
     void addMyProjectIfFirstStart();
@@ -549,6 +578,7 @@ private:
     QMenu* m_editMenu = nullptr;
     QMenu* m_viewMenu = nullptr;
     QMenu* m_accountMenu = nullptr;
+    QMenu* m_itemMenu = nullptr;
     QAction* m_undoAction = nullptr;
     QAction* m_redoAction = nullptr;
     QAction* m_addItemMenu = nullptr;
@@ -565,6 +595,7 @@ private:
     SharingRequestsPanel* m_sharingRequests = nullptr;
     ItemFilter* m_itemFilter = nullptr;
     QuadrantsView* m_quadrants = nullptr;
+    MainWindowItemCommands* m_itemCommands = nullptr;
     std::array<CentreView*, kCentreSlotCount> m_centreViews{};
     CalendarSync* m_calendarSync = nullptr;
     QDialog* m_calendarSettingsWindow = nullptr;

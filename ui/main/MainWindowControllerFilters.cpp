@@ -123,6 +123,9 @@ void MainWindowController::filterAnyTags(const QList<ListTag*>& tags)
 {
     m_projectList->filterAnyTags(tags);
     updateFilters();
+    // The master list shows the items of the projects the project list shows.
+    if (CentreView* masterList = centreView(CentreSlot::MasterList))
+        masterList->refresh();
 }
 
 void MainWindowController::updateProjectsSortDescriptor()

@@ -42,9 +42,19 @@ public:
     virtual void layoutQuadrants() {}
     // The row height of all four tables, in points.
     virtual void setRowHeight(double height) { Q_UNUSED(height); }
+    // Quadrant 0-3's table selects the row alone, scrolls to it and opens its title for typing.
+    virtual void editTitle(int quadrant, int row) { Q_UNUSED(quadrant); Q_UNUSED(row); }
+    // The sheet that brings back the selected project's trashed and deleted items.
+    virtual void showUndeleteWindow() {}
+    // Lets the user draw an area of the screen, whose picture becomes an item of quadrant 0-3.
+    virtual void captureSelectionFromScreen(int quadrant) { Q_UNUSED(quadrant); }
+    // Lets the user choose files, each of which becomes an item of quadrant 0-3.
+    virtual void uploadFiles(int quadrant) { Q_UNUSED(quadrant); }
 
 Q_SIGNALS:
     // `row` is the row the request is about (the clicked check box's), -1 when it is about the
     // quadrant's selection or none.
     void itemRequested(QuadrantsView::ItemRequest request, int quadrant, int row);
+    // The typing of a row's title in quadrant 0-3 ended, with Return or otherwise.
+    void titleEditingEnded(int quadrant, bool byReturn);
 };

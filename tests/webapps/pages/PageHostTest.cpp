@@ -93,21 +93,6 @@ TEST_F(PageHostTest, CallArgumentsArriveAsTheValuesThemselves)
     EXPECT_FALSE(evaluate(view, QStringLiteral("window.hit === 1")).toBool());
 }
 
-TEST_F(PageHostTest, ScriptsStillRunningWhenTheViewGoesAnswerNoOne)
-{
-    load(stubHtml());
-    ASSERT_TRUE(waitForPage(view));
-    // Going, the web engine answers the scripts still running with empty values; their callers
-    // belong to the view's owner, which may be gone already.
-    QStringList answered;
-    view->evaluate(QStringLiteral("1"), [&](const QVariant&) { answered.append(QStringLiteral("evaluate")); });
-    view->evaluateInOrder({QStringLiteral("1"), QStringLiteral("2")}, [&] { answered.append(QStringLiteral("in order")); });
-    delete view;
-    view = nullptr;
-    testsupport::spinEventLoop(std::chrono::milliseconds(100));
-    EXPECT_EQ(answered, QStringList());
-}
-
 TEST_F(PageHostTest, ThePageNeverNavigatesAndNeverOpensAWindow)
 {
     load(QStringLiteral("<a id='l' href='https://example.com/page'>x</a><a id='n' target='_blank' "
@@ -126,6 +111,20 @@ TEST_F(PageHostTest, ThePageNeverNavigatesAndNeverOpensAWindow)
     EXPECT_EQ(windows.first().first().toUrl(), QUrl(QStringLiteral("https://sync.quexel.test/native/api/v1/item/77/")));
     EXPECT_TRUE(view->isShowingLoadedPage());
     EXPECT_EQ(view->page()->url(), kBase);
+}
+
+// A page's controller goes away with its view (the window closing): scripts still waiting for their
+// answer must not call back into what is being torn down.
+TEST_F(PageHostTest, ScriptsStillRunningWhenTheViewGoesAwayNeverAnswer)
+{
+    load(stubHtml());
+    int answers = 0;
+    view->evaluate(QStringLiteral("1 + 1"), [&answers](const QVariant&) { ++answers; });
+    view->evaluateInOrder({QStringLiteral("2"), QStringLiteral("3")}, [&answers] { ++answers; });
+    delete view;
+    view = nullptr;
+    testsupport::spinEventLoop(std::chrono::milliseconds(300));
+    EXPECT_EQ(answers, 0);
 }
 
 TEST_F(PageHostTest, LinksBecomeProgramLinksBrowserLinksOrNothing)

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "ui/main/MainWindowParts.h"
+
+class CentreView;
+class DroppedContentHandler;
+class MainWindowController;
+
+// The window's inbox and master list: made for their centre slots with what they need of the
+// program (the inbox's item making, file picking, uploads and drops of other programs' content,
+// the e-mail of their items). Other slots get nothing here. Without `droppedContent` the inbox
+// takes no drops.
+CentreView* listCentreView(MainWindowController& window, CentreSlot slot, DroppedContentHandler* droppedContent = nullptr);

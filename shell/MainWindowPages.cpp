@@ -1,0 +1,521 @@
+#include "shell/MainWindowPages.h"
+
+#include "collaboration/CapManager.h"
+#include "collaboration/CollaborationManager.h"
+#include "exchange/AlertUploadQuestions.h"
+#include "model/MyDocument.h"
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "platform/DesktopLinks.h"
+#include "platform/ObjectHandle.h"
+#include "platform/widgets/DSCapture.h"
+#include "sync/FileManager.h"
+#include "sync/QXRestManager.h"
+#include "ui/main/CentreView.h"
+#include "ui/main/FeedPanel.h"
+#include "ui/main/ItemConversation.h"
+#include "ui/main/ItemFilter.h"
+#include "ui/main/MainSplitView.h"
+#include "ui/main/MainWindowController.h"
+#include "webapps/CalendarViewController.h"
+#include "webapps/FeedViewController.h"
+#include "webapps/GanttViewController.h"
+#include "webapps/ItemChatViewController.h"
+#include "webapps/ProjectAnalyticsViewController.h"
+#include "webapps/ReportsViewController.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QStandardPaths>
+#include <QUuid>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace {
+
+// A centre slot's area; the page controller it shows is put in when the slot is shown, so that the
+// one calendar and the one Gantt chart can move between the view of all projects and the project's.
+QWidget* newSlotArea(const QString& objectName)
+{
+    auto* area = new QWidget;
+    area->setObjectName(objectName);
+    auto* layout = new QVBoxLayout(area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return area;
+}
+
+template <class Page> Page& placeIn(QWidget* area, Page& page)
+{
+    if (page.parentWidget() != area) {
+        area->layout()->addWidget(&page);
+        page.show();
+    }
+    return page;
+}
+
+class SlotView : public CentreView
+{
+public:
+    SlotView(MainWindowPages& pages, const QString& objectName)
+        : CentreView(&pages), m_pages(pages), m_area(newSlotArea(objectName))
+    {
+    }
+    ~SlotView() override { delete m_area; }
+    QWidget* widget() override { return m_area; }
+
+protected:
+    // The window shows this slot (or will, once it is shown itself). A shared page moves only into
+    // the slot that shows, so that a call for a hidden slot never takes it from the one in view.
+    bool isShown() const { return m_area->isVisibleTo(m_area->window()); }
+
+    MainWindowPages& m_pages;
+    QPointer<QWidget> m_area;
+};
+
+// The calendar of all projects (every live project, whatever the project list's filters show) or of
+// the selected project.
+class CalendarSlot : public SlotView
+{
+public:
+    CalendarSlot(MainWindowPages& pages, bool allProjects)
+        : SlotView(pages, allProjects ? QStringLiteral("calendarArea") : QStringLiteral("projectCalendarArea")),
+          m_allProjects(allProjects)
+    {
+    }
+
+    void setProject(TODOList* project) override
+    {
+        if (m_allProjects || !isShown())
+            return;
+        calendar().setRepresentedObject(project ? QList<TODOList*>{project} : QList<TODOList*>{});
+    }
+    void viewShown() override
+    {
+        CalendarViewController& shown = calendar();
+        if (!m_allProjects)
+            return;
+        shown.setRepresentedObject(m_pages.window().getAllProjects());
+        shown.refresh();
+    }
+    void refresh() override
+    {
+        if (m_pages.hasCalendar() && m_pages.calendar().parentWidget() == m_area)
+            m_pages.calendar().refresh();
+    }
+
+private:
+    CalendarViewController& calendar() { return placeIn(m_area, m_pages.calendar()); }
+
+    bool m_allProjects;
+};
+
+// The Gantt chart of the listed projects (global mode) or of the selected project (project mode).
+class GanttSlot : public SlotView
+{
+public:
+    GanttSlot(MainWindowPages& pages, bool allProjects)
+        : SlotView(pages, allProjects ? QStringLiteral("ganttArea") : QStringLiteral("projectGanttArea")),
+          m_allProjects(allProjects)
+    {
+    }
+
+    void setProject(TODOList* project) override
+    {
+        if (m_allProjects || !isShown())
+            return;
+        GanttViewController& chart = gantt();
+        chart.setMode(GanttViewController::ProjectMode);
+        if (chart.representedObject() == project)
+            chart.refresh();
+        else
+            chart.setRepresentedObject(project);
+    }
+    void viewShown() override
+    {
+        GanttViewController& chart = gantt();
+        if (!m_allProjects)
+            return;
+        if (chart.mode() == GanttViewController::GlobalMode) {
+            chart.refresh();
+            return;
+        }
+        chart.setMode(GanttViewController::GlobalMode);
+        if (chart.representedObject())
+            chart.setRepresentedObject(nullptr);
+        else
+            chart.refresh();
+    }
+    void refresh() override
+    {
+        if (m_pages.hasGantt() && m_pages.gantt().parentWidget() == m_area)
+            m_pages.gantt().refresh();
+    }
+
+private:
+    GanttViewController& gantt() { return placeIn(m_area, m_pages.gantt()); }
+
+    bool m_allProjects;
+};
+
+class ReportsSlot : public SlotView
+{
+public:
+    explicit ReportsSlot(MainWindowPages& pages) : SlotView(pages, QStringLiteral("reportsArea")) {}
+
+    void viewShown() override
+    {
+        m_shown = true;
+        placeIn(m_area, m_pages.reports()).refreshReports();
+    }
+    void refresh() override
+    {
+        if (m_shown)
+            m_pages.reports().refreshReports();
+    }
+
+private:
+    bool m_shown = false;
+};
+
+class AnalyticsSlot : public SlotView
+{
+public:
+    explicit AnalyticsSlot(MainWindowPages& pages) : SlotView(pages, QStringLiteral("projectAnalyticsArea")) {}
+
+    void setProject(TODOList* project) override
+    {
+        placeIn(m_area, m_pages.analytics()).setRepresentedObject(project);
+        m_made = true;
+    }
+    void refresh() override
+    {
+        if (m_made)
+            m_pages.analytics().refresh();
+    }
+
+private:
+    bool m_made = false;
+};
+
+// The activity feed in the window's feed panel. Its page is made the first time the feed is asked
+// for while the panel is open, so that a window whose feed panel stays closed starts no web engine
+// for it. What was asked for while it was closed is done when it opens.
+class FeedSlot : public FeedPanel
+{
+public:
+    explicit FeedSlot(MainWindowPages& pages) : FeedPanel(&pages), m_pages(pages), m_area(newSlotArea(QStringLiteral("feedArea")))
+    {
+        m_area->installEventFilter(this);
+    }
+    ~FeedSlot() override { delete m_area; }
+
+    QWidget* widget() override { return m_area; }
+    void showFeed(int mode) override
+    {
+        if (mode != MainWindowController::KeepFeedMode)
+            m_pendingMode = mode;
+        m_pending = true;
+        if (!m_watchingPanel) {
+            // The window's split view is there once the window has been laid out.
+            m_watchingPanel = true;
+            connect(m_pages.window().splitView(), &MainSplitView::panesResized, this, [this] {
+                if (m_pending && isOpen())
+                    applyPending();
+            });
+        }
+        if (isOpen())
+            applyPending();
+    }
+    void setProject(TODOList* project) override
+    {
+        m_project = project;
+        if (m_feed)
+            m_feed->setRepresentedObject(project);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_area && event->type() == QEvent::Show && m_pending && isOpen())
+            applyPending();
+        return false;
+    }
+
+private:
+    bool isOpen() const
+    {
+        return m_area->isVisible() && !m_pages.window().isPaneCollapsed(MainWindowController::FeedPane);
+    }
+
+    void applyPending()
+    {
+        m_pending = false;
+        if (!m_feed) {
+            m_feed = new FeedViewController(m_pages.services());
+            m_area->layout()->addWidget(m_feed);
+        }
+        m_feed->setRepresentedObject(m_project.get());
+        if (m_pendingMode != MainWindowController::KeepFeedMode)
+            m_feed->setMode(std::exchange(m_pendingMode, int(MainWindowController::KeepFeedMode)));
+        m_feed->refreshComments();
+    }
+
+    MainWindowPages& m_pages;
+    QPointer<QWidget> m_area;
+    QPointer<FeedViewController> m_feed;
+    ObjectHandle<TODOList> m_project;
+    int m_pendingMode = MainWindowController::KeepFeedMode;
+    bool m_pending = false;
+    bool m_watchingPanel = false;
+};
+
+class PageConversation : public ItemConversation
+{
+public:
+    explicit PageConversation(MainWindowPages& pages)
+        : ItemConversation(&pages), m_chat(new ItemChatViewController(pages.services()))
+    {
+        connect(m_chat, &ItemChatViewController::representedObjectDidChange, this, &ItemConversation::itemDidChange);
+    }
+    ~PageConversation() override { delete m_chat; }
+
+    QWidget* widget() override { return m_chat; }
+    void setItem(TODOItem* item) override
+    {
+        m_item = item;
+        m_chat->setRepresentedObject(item);
+    }
+    TODOItem* item() const override { return m_item.get(); }
+    void gotoCommentInput() override { m_chat->gotoCommentInput(); }
+    void print() override { m_chat->printFeed(); }
+
+private:
+    QPointer<ItemChatViewController> m_chat;
+    ObjectHandle<TODOItem> m_item;
+};
+
+} // namespace
+
+MainWindowPages::MainWindowPages(MainWindowController& window, const Links& links)
+    : QObject(&window), m_window(window), m_links(links)
+{
+    setObjectName(QStringLiteral("mainWindowPages"));
+    if (!m_links.openProgramLink)
+        m_links.openProgramLink = [](const QUrl&) {};
+    if (!m_links.openExternalURL)
+        m_links.openExternalURL = &DesktopLinks::open;
+    QXRestManager* rest = window.services().rest;
+    m_uploadQuestions = std::make_unique<AlertUploadQuestions>([rest] { return rest && rest->collaborationEnabled(); });
+    m_services.document = window.myDocument();
+    m_services.rest = rest;
+    m_services.account = window.services().account;
+    m_services.collaboration = &CollaborationManager::sharedInstance();
+    m_services.window = this;
+    m_services.alerts = window.services().alerts;
+    m_services.uploadQuestions = m_uploadQuestions.get();
+    m_services.defaults = window.services().defaults;
+    m_services.scheduler = window.services().scheduler;
+}
+
+MainWindowPages::~MainWindowPages() = default;
+
+MainWindowPages& MainWindowPages::of(MainWindowController& window, const Links& links)
+{
+    if (auto* pages = window.findChild<MainWindowPages*>(QStringLiteral("mainWindowPages"), Qt::FindDirectChildrenOnly))
+        return *pages;
+    return *new MainWindowPages(window, links);
+}
+
+bool MainWindowPages::hasCalendar() const
+{
+    return m_calendar;
+}
+
+bool MainWindowPages::hasGantt() const
+{
+    return m_gantt;
+}
+
+CalendarViewController& MainWindowPages::calendar()
+{
+    if (!m_calendar)
+        m_calendar = new CalendarViewController(m_services);
+    return *m_calendar;
+}
+
+GanttViewController& MainWindowPages::gantt()
+{
+    if (!m_gantt)
+        m_gantt = new GanttViewController(m_services);
+    return *m_gantt;
+}
+
+ReportsViewController& MainWindowPages::reports()
+{
+    if (!m_reports)
+        m_reports = new ReportsViewController(m_services);
+    return *m_reports;
+}
+
+ProjectAnalyticsViewController& MainWindowPages::analytics()
+{
+    if (!m_analytics)
+        m_analytics = new ProjectAnalyticsViewController(m_services);
+    return *m_analytics;
+}
+
+// ---- What the pages ask of the window ----------------------------------------------------------------
+
+QList<TODOList*> MainWindowPages::listedProjects() const
+{
+    return m_window.arrangedProjects();
+}
+
+Predicate MainWindowPages::userFilterPredicate() const
+{
+    return m_window.itemFilter().userFilterPredicate();
+}
+
+bool MainWindowPages::selectItem(TODOItem* item)
+{
+    return m_window.selectItem(item, false);
+}
+
+void MainWindowPages::selectItemWithServerID(qint64 serverID)
+{
+    m_window.selectItemWithServerID(serverID, true);
+}
+
+void MainWindowPages::selectProjectWithID(qint64 projectID)
+{
+    m_window.selectProjectWithID(projectID, true);
+}
+
+void MainWindowPages::bringToFront()
+{
+    if (m_window.services().showApplication)
+        m_window.services().showApplication();
+    m_window.show();
+    m_window.raise();
+    m_window.activateWindow();
+    QApplication::alert(&m_window);
+}
+
+void MainWindowPages::openProgramLink(const QUrl& url)
+{
+    m_links.openProgramLink(url);
+}
+
+bool MainWindowPages::openExternalURL(const QUrl& url)
+{
+    return m_links.openExternalURL(url);
+}
+
+void MainWindowPages::openItemFile(ItemFile* file)
+{
+    FileManager::shared().openFile(file);
+}
+
+// Uploads go to the item the detail panel shows; one the server does not know yet takes them once
+// it is sent (the file manager's queue survives a restart).
+void MainWindowPages::uploadFile()
+{
+    TODOItem* item = m_window.shownItem();
+    if (!item)
+        return;
+    const ObjectHandle<TODOItem> shown(item);
+    const QList<QUrl> files = QFileDialog::getOpenFileUrls(&m_window, QStringLiteral("Upload File"));
+    for (const QUrl& file : files)
+        if (shown.get() && file.isLocalFile())
+            FileManager::shared().uploadURLFile(file.toString(), shown.get());
+}
+
+void MainWindowPages::uploadScreenshot()
+{
+    if (!m_window.shownItem())
+        return;
+    DSCapture::sharedCapture().captureSelection(this, [this, shown = ObjectHandle<TODOItem>(m_window.shownItem())](
+                                                          const QList<QImage>& images) {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/captures");
+        QDir().mkpath(folder);
+        for (const QImage& image : images) {
+            const QString path = folder + QStringLiteral("/Screenshot-%1.png").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
+            if (shown.get() && image.save(path, "PNG"))
+                uploadFileURL(QUrl::fromLocalFile(path));
+        }
+    });
+}
+
+void MainWindowPages::uploadFileURL(const QUrl& file)
+{
+    TODOItem* item = m_window.shownItem();
+    if (item && file.isLocalFile())
+        FileManager::shared().uploadURLFile(file.toString(), item);
+}
+
+std::optional<QString> MainWindowPages::askSaveFile(const QString& proposedName, const QString& fileType)
+{
+    QFileDialog dialog(&m_window);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("%1 (*.%2)").arg(fileType.toUpper(), fileType));
+    dialog.setDefaultSuffix(fileType);
+    dialog.selectFile(proposedName + QLatin1Char('.') + fileType);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+void MainWindowPages::showGrayOverlay(const QString& message, bool progressIndicator)
+{
+    m_window.showGrayOverlayWithCustomMessage(message, progressIndicator);
+}
+
+void MainWindowPages::hideGrayOverlay()
+{
+    m_window.hideGrayOverlay();
+}
+
+QWidget* MainWindowPages::windowForPrinting() const
+{
+    return &m_window;
+}
+
+QPageLayout MainWindowPages::printInfo() const
+{
+    return m_window.myDocument() ? m_window.myDocument()->printInfo().layout
+                                 : QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+}
+
+// ---- The window's parts --------------------------------------------------------------------------------
+
+CentreView* pageCentreView(MainWindowController& window, CentreSlot slot, const MainWindowPages::Links& links)
+{
+    MainWindowPages& pages = MainWindowPages::of(window, links);
+    switch (slot) {
+    case CentreSlot::GlobalCalendar: return new CalendarSlot(pages, true);
+    case CentreSlot::ProjectCalendar: return new CalendarSlot(pages, false);
+    case CentreSlot::GlobalGantt: return new GanttSlot(pages, true);
+    case CentreSlot::ProjectGantt: return new GanttSlot(pages, false);
+    case CentreSlot::Reports: return new ReportsSlot(pages);
+    case CentreSlot::ProjectAnalytics: return new AnalyticsSlot(pages);
+    case CentreSlot::Inbox:
+    case CentreSlot::MasterList:
+    case CentreSlot::ProjectQuadrants: break;
+    }
+    return nullptr;
+}
+
+FeedPanel* pageFeedPanel(MainWindowController& window, const MainWindowPages::Links& links)
+{
+    return new FeedSlot(MainWindowPages::of(window, links));
+}
+
+ItemConversation* newItemConversation(MainWindowController& window, const MainWindowPages::Links& links)
+{
+    return new PageConversation(MainWindowPages::of(window, links));
+}

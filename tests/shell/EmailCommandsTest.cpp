@@ -1,0 +1,121 @@
+// The window's e-mail commands on the whole program's wiring: what the centre shows decides what is
+// sent (the inbox's or the master list's items, the selected project), the reports say they cannot
+// be sent, and every message leaves its HTML on the clipboard and opens as a mailto link.
+#include "tests/shell/ProgramInProcess.h"
+#include "tests/ui_signin/MemoryKeychain.h"
+
+#include "exchange/EmailHandOver.h"
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "platform/ObjectContext.h"
+#include "platform/widgets/ArrayController.h"
+#include "shell/EmailCommands.h"
+#include "shell/MainWindowWiring.h"
+#include "ui/lists/InboxViewController.h"
+#include "ui/main/MainWindowController.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QTest>
+#include <QUrlQuery>
+
+namespace {
+
+class RecordingHandOver : public EmailHandOver
+{
+public:
+    void copyHtmlToClipboard(const QString& html) override { htmls.append(html); }
+    bool openMailtoLink(const QUrl& link) override
+    {
+        subjects.append(QUrlQuery(link).queryItemValue(QStringLiteral("Subject"), QUrl::FullyDecoded));
+        return true;
+    }
+    QStringList htmls;
+    QStringList subjects;
+};
+
+class EmailCommandsTest : public shelltest::ProgramInProcess
+{
+protected:
+    void SetUp() override
+    {
+        // No sync server answers: the sign-in offered to a new store fails quietly.
+        UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), QStringLiteral("http://127.0.0.1:9"));
+    }
+    void TearDown() override
+    {
+        ProgramInProcess::TearDown();
+        UserDefaults::standardUserDefaults().removeValue(QStringLiteral("sync_server_url"));
+    }
+
+    MainWindowController& startProgram()
+    {
+        stop();
+        store = std::make_unique<DocumentStoreOpener>();
+        delegate = std::make_unique<AppDelegate>(environment(), defaults, *store, alerts);
+        delegate->setQuitApplication([this] { ++quits; });
+        wiring = new MainWindowWiring(*delegate, alerts, keychain);
+        delegate->applicationWillFinishLaunching();
+        delegate->applicationDidFinishLaunching();
+        EXPECT_NE(wiring->window(), nullptr);
+        MainWindowController& window = *wiring->window();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() != nullptr; }));
+        auto* commands = window.findChild<EmailCommands*>();
+        EXPECT_NE(commands, nullptr);
+        if (commands)
+            commands->setHandOver(handOver);
+        return window;
+    }
+    static void trigger(MainWindowController& window, const QString& name)
+    {
+        auto* action = window.findChild<QAction*>(name);
+        ASSERT_NE(action, nullptr) << name.toStdString();
+        action->trigger();
+    }
+
+    MemoryKeychain keychain;
+    MainWindowWiring* wiring = nullptr;
+    RecordingHandOver handOver;
+};
+
+TEST_F(EmailCommandsTest, TheShownViewDecidesWhatIsSent)
+{
+    MainWindowController& window = startProgram();
+    TODOList* project = window.getSelectedProject();
+    addItem(QStringLiteral("Buy milk"));
+    addItem(QStringLiteral("Call Ann"));
+    document().newItemForProject(project, QStringLiteral("Quadrant one"), 0, 1);
+    document().managedObjectContext()->processPendingChanges();
+
+    window.showInbox();
+    auto* inbox = qobject_cast<InboxViewController*>(window.centreView(CentreSlot::Inbox));
+    ASSERT_NE(inbox, nullptr);
+    inbox->arrayController().rearrangeObjects();
+    trigger(window, QStringLiteral("emailDocumentAction"));
+    inbox->arrayController().setSelectionIndex(0);
+    trigger(window, QStringLiteral("emailDocumentItemsAction"));
+    ASSERT_EQ(handOver.subjects.size(), 2);
+    EXPECT_EQ(handOver.subjects[0], QStringLiteral("Inbox: 2 items"));
+    EXPECT_TRUE(handOver.subjects[1].startsWith(QStringLiteral("Inbox: "))) << handOver.subjects[1].toStdString();
+    EXPECT_TRUE(handOver.htmls[0].contains(QStringLiteral("<b>Call Ann</b>")));
+
+    window.showMasterList();
+    window.centreView(CentreSlot::MasterList)->refresh();
+    trigger(window, QStringLiteral("emailDocumentAction"));
+    ASSERT_EQ(handOver.subjects.size(), 3);
+    EXPECT_EQ(handOver.subjects[2], QStringLiteral("MasterView: Quadrant one"));
+
+    window.selectProject(project);
+    ASSERT_TRUE(window.isShowingTotalView());
+    trigger(window, QStringLiteral("emailDocumentAction"));
+    ASSERT_EQ(handOver.subjects.size(), 4);
+    EXPECT_EQ(handOver.subjects[3], project->name());
+
+    window.showReports();
+    ASSERT_TRUE(window.isShowingReports());
+    trigger(window, QStringLiteral("emailDocumentAction"));
+    EXPECT_EQ(handOver.subjects.size(), 4);
+    EXPECT_EQ(alerts.messages().last(), QStringLiteral("Reports can't be emailed"));
+}
+
+} // namespace

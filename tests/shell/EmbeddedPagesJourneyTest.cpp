@@ -1,0 +1,299 @@
+// The embedded pages as a user meets them, in the test's process with the whole program's wiring,
+// signed in to the fake sync server: the user opens the project's calendar and moves an item to
+// another day with the mouse, switches to the Gantt chart and stretches an item's bar, opens the
+// reports, writes a comment in an item's conversation (Shift+Return breaks the line, Return sends)
+// and finds it in the activity feed. The store and the server hold both edits and the comment.
+// A picture of the window is kept in the build folder's test-artifacts.
+#include "tests/shell/ProgramInProcess.h"
+#include "tests/ui_signin/MemoryKeychain.h"
+
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "platform/ObjectContext.h"
+#include "shell/MainWindowPages.h"
+#include "shell/MainWindowWiring.h"
+#include "sync/AccountManager.h"
+#include "sync/QXRestManager.h"
+#include "sync/SessionKeeper.h"
+#include "tests/fakeserver/FakeSyncServer.h"
+#include "ui/main/ChoicesTableView.h"
+#include "ui/main/ChoicesTableViewController.h"
+#include "ui/main/ItemConversation.h"
+#include "ui/main/MainWindowController.h"
+#include "webapps/CalendarViewController.h"
+#include "webapps/EmbeddedPageView.h"
+#include "webapps/FeedViewController.h"
+#include "webapps/GanttViewController.h"
+#include "webapps/ReportsViewController.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QTabBar>
+#include <QTest>
+#include <QTextEdit>
+
+// The page tests' helpers (tests/webapps/pages/PageTestSupport.cpp), whose header brings printers
+// that this program already has.
+namespace pagetest {
+QVariant evaluate(EmbeddedPageView* view, const QString& script);
+bool waitForScript(EmbeddedPageView* view, const QString& condition);
+QRect elementRect(EmbeddedPageView* view, const QString& selector);
+bool waitForSettled(EmbeddedPageView* view, const QString& selector);
+void drag(EmbeddedPageView* view, QPoint from, QPoint to, int steps = 12);
+} // namespace pagetest
+
+namespace {
+
+using namespace std::chrono_literals;
+using pagetest::drag;
+using pagetest::elementRect;
+using pagetest::evaluate;
+using pagetest::waitForScript;
+using pagetest::waitForSettled;
+
+const QString kEmail = QStringLiteral("tester@example.com");
+constexpr qint64 kHome = 3001;
+
+QDateTime thisMonth(int day, int hour, int minute = 0)
+{
+    const QDate today = QDate::currentDate();
+    return QDateTime(QDate(today.year(), today.month(), day), QTime(hour, minute));
+}
+
+QDateTime fromToday(int days, int hour)
+{
+    return QDateTime(QDate::currentDate().addDays(days), QTime(hour, 0));
+}
+
+class EmbeddedPagesJourneyTest : public shelltest::ProgramInProcess
+{
+protected:
+    struct SeededItem
+    {
+        QString name;
+        qint64 serverID = 0;
+    };
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        server.restConfig().collaborationEnabled = true;
+        // The pages ask the server for comments with the session alone, without the client's headers.
+        server.setRequireClientHeaders(false);
+        server.setUser({{"email", "sam@example.com"}, {"full_name", "Sam Reed"}});
+        server.projects().seed({{"idd", kHome}, {"name", "Home"}, {"state", 0}, {"creator_username", kEmail}});
+        server.collaboration().owners.insert(kHome, {kEmail});
+        UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), server.baseUrl().toString());
+        const QString session = server.createSession(kEmail);
+        keychain.entries.insert(SessionKeeper::sessionAccount(kEmail), session);
+        UserDefaults::standardUserDefaults().setValue(QXRestManager::kCurrentSessionIDKey,
+                                                      QXRestManager::sessionDigest(session));
+
+        // A store that knows the project and its two items as the last sync left them.
+        QDir().mkpath(QFileInfo(storePath()).absolutePath());
+        MyDocument store(storePath());
+        ASSERT_TRUE(store.isOpen());
+        AccountManager account;
+        account.setMoc(store.managedObjectContext());
+        account.setUserWithEmail(kEmail);
+        TODOList* home = store.newProject();
+        home->setName(QStringLiteral("Home"));
+        home->setId_(kHome);
+        home->setState(0);
+        home->setCreatorUsername(kEmail);
+        home->setEdited_since(0);
+        review = storedItem(store, home, QStringLiteral("Review budget"), thisMonth(10, 9, 30), {});
+        // Away from today, whose line the chart draws across the bars.
+        trip = storedItem(store, home, QStringLiteral("Plan trip"), fromToday(3, 18), fromToday(2, 0));
+        ASSERT_TRUE(store.saveContext());
+        account.setMoc(nullptr);
+    }
+
+    void TearDown() override
+    {
+        conversationWindow.reset();
+        ProgramInProcess::TearDown();
+        UserDefaults::standardUserDefaults().removeValue(QStringLiteral("sync_server_url"));
+        UserDefaults::standardUserDefaults().removeValue(QXRestManager::kCurrentSessionIDKey);
+    }
+
+    SeededItem storedItem(MyDocument& store, TODOList* project, const QString& name, const QDateTime& due,
+                          const QDateTime& start)
+    {
+        const qint64 idd = ++lastIdd;
+        QJsonObject seeded{{"name", name},   {"idd", idd},   {"state", 0},
+                           {"quadrant", 0}, {"projects", QJsonArray{fakeserver::FakeSyncServer::projectUri(kHome)}},
+                           {"dueDate", due.toSecsSinceEpoch()}};
+        if (start.isValid())
+            seeded.insert("startDate", start.toSecsSinceEpoch());
+        const QJsonObject onServer = server.items().seed(seeded);
+        TODOItem* item = store.newItemForProject(project, name);
+        item->setId_(idd);
+        item->setServerID(onServer.value(QStringLiteral("id")).toInteger());
+        item->setVersionID(onServer.value(QStringLiteral("version_id")).toInteger());
+        item->setTimestamp(onServer.value(QStringLiteral("timestamp")).toInteger());
+        item->setState(0);
+        item->setQuadrant(0);
+        item->setDueDate(due);
+        item->setStartDate(start);
+        item->setEdited_since(0);
+        return {name, item->serverID()};
+    }
+
+    MainWindowController& startProgram()
+    {
+        stop();
+        store = std::make_unique<DocumentStoreOpener>();
+        delegate = std::make_unique<AppDelegate>(environment(), defaults, *store, alerts);
+        delegate->setQuitApplication([this] { ++quits; });
+        wiring = new MainWindowWiring(*delegate, alerts, keychain);
+        delegate->applicationWillFinishLaunching();
+        delegate->applicationDidFinishLaunching();
+        EXPECT_NE(wiring->window(), nullptr);
+        return *wiring->window();
+    }
+
+    TODOItem* item(const SeededItem& seeded)
+    {
+        return TODOItem::findWithID(seeded.serverID, document().managedObjectContext());
+    }
+
+    QDateTime serverDate(const SeededItem& seeded, const char* key)
+    {
+        const std::optional<QJsonObject> object = server.items().find(seeded.serverID);
+        return object ? QDateTime::fromSecsSinceEpoch(object->value(QLatin1String(key)).toInteger()) : QDateTime();
+    }
+
+    static void clickTab(QTabBar* tabs, const QString& title)
+    {
+        for (int index = 0; index < tabs->count(); ++index)
+            if (tabs->tabText(index) == title) {
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+                return;
+            }
+        ADD_FAILURE() << "no tab " << title.toStdString();
+    }
+
+    fakeserver::FakeSyncServer server;
+    MemoryKeychain keychain;
+    MainWindowWiring* wiring = nullptr; // a child of the delegate
+    qint64 lastIdd = 6;
+    SeededItem review;
+    SeededItem trip;
+    std::unique_ptr<QWidget> conversationWindow;
+};
+
+TEST_F(EmbeddedPagesJourneyTest, MoveStretchReportAndCommentEndUpInTheStoreAndOnTheServer)
+{
+    MainWindowController& window = startProgram();
+    window.resize(1400, 900);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().collaborationEnabled(); }));
+    TODOList* home = TODOList::findWithID(kHome, document().managedObjectContext());
+    ASSERT_NE(home, nullptr);
+    window.selectProject(home);
+    MainWindowPages& pages = MainWindowPages::of(window);
+    // Nothing of the pages runs before a page is shown.
+    EXPECT_FALSE(pages.hasCalendar());
+    EXPECT_FALSE(pages.hasGantt());
+
+    // The project's calendar: the item moves three days on with the mouse.
+    auto* modes = window.findChild<QTabBar*>(QStringLiteral("totalViewSegmentedControl"));
+    ASSERT_NE(modes, nullptr);
+    clickTab(modes, QStringLiteral("Calendar"));
+    ASSERT_TRUE(window.isShowingCalendar());
+    EXPECT_EQ(pages.calendar().representedObject(), QList<TODOList*>{home});
+    EmbeddedPageView* calendarPage = pages.calendar().calendar().webView();
+    const QString reviewEvent = QStringLiteral("a.fc-event[href=\"/native/api/v1/item/%1/\"]").arg(review.serverID);
+    ASSERT_TRUE(waitForScript(calendarPage, QStringLiteral("document.querySelector('%1')").arg(reviewEvent)));
+    ASSERT_TRUE(waitForSettled(calendarPage, reviewEvent));
+    drag(calendarPage, elementRect(calendarPage, reviewEvent).center(),
+         elementRect(calendarPage, QStringLiteral("td.fc-daygrid-day[data-date=\"%1\"]")
+                                       .arg(thisMonth(13, 0).date().toString(Qt::ISODate)))
+             .center());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return item(review)->dueDate() == thisMonth(13, 9, 30); }));
+    // The window marks the edit and the sync engine sends it a moment later. (A comment changes the
+    // item on the server too: an edit still unsent then would wait for the next round of sends.)
+    ASSERT_TRUE(testsupport::waitUntil([&] { return serverDate(review, "dueDate") == thisMonth(13, 9, 30); }, 20s));
+
+    // The Gantt chart of the project: the trip's bar is stretched by two days at its right end.
+    clickTab(modes, QStringLiteral("Gantt"));
+    ASSERT_TRUE(window.isShowingGantt());
+    GanttViewController& gantt = pages.gantt();
+    EXPECT_EQ(gantt.mode(), GanttViewController::ProjectMode);
+    EXPECT_EQ(gantt.representedObject(), home);
+    EmbeddedPageView* ganttPage = gantt.webView();
+    ASSERT_TRUE(waitForScript(ganttPage, QStringLiteral("document.querySelectorAll('.bar-wrapper').length === 2")));
+    const QString tripBar = QStringLiteral(".bar-wrapper[data-id=\"%1\"]")
+                                .arg(evaluate(ganttPage, QStringLiteral("[...document.querySelectorAll('.bar-wrapper')]"
+                                                                         ".find(w => w.textContent.includes('Plan trip')).dataset.id"))
+                                         .toString());
+    ASSERT_TRUE(waitForSettled(ganttPage, tripBar + QStringLiteral(" .bar")));
+    const QRect handle = elementRect(ganttPage, tripBar + QStringLiteral(" .handle.right"));
+    const double dayWidth = elementRect(ganttPage, tripBar + QStringLiteral(" .bar")).width() / 2.0;
+    ASSERT_FALSE(handle.isEmpty());
+    drag(ganttPage, handle.center(), handle.center() + QPoint(qRound(2 * dayWidth), 0));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return item(trip)->dueDate() == fromToday(5, 18); }))
+        << item(trip)->dueDate().toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(item(trip)->startDate(), fromToday(2, 0));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return serverDate(trip, "dueDate") == fromToday(5, 18); }, 20s));
+
+    // The reports, from the choices beside the project list.
+    ChoicesTableView* choices = window.choicesTableViewController().tableView();
+    QTest::mouseClick(choices->viewport(), Qt::LeftButton, {},
+                      choices->visualRect(choices->model()->index(MainWindowController::ReportsView, 0)).center());
+    ASSERT_TRUE(window.isShowingReports());
+    ASSERT_TRUE(waitForScript(pages.reports().webView(),
+                              QStringLiteral("/^\\d+ project/.test(document.getElementById('subtitle')?.innerText)")));
+
+    // A comment in the moved item's conversation: Shift+Return breaks the line, Return sends.
+    ItemConversation* conversation = newItemConversation(window);
+    conversationWindow = std::make_unique<QWidget>();
+    (new QHBoxLayout(conversationWindow.get()))->addWidget(conversation->widget());
+    conversationWindow->resize(360, 600);
+    conversationWindow->show();
+    conversation->setItem(item(review));
+    auto* chatPage = conversation->widget()->findChild<EmbeddedPageView*>();
+    ASSERT_NE(chatPage, nullptr);
+    ASSERT_TRUE(waitForScript(chatPage, QStringLiteral("window.reloadComments && document.querySelector('.note')")));
+    auto* input = conversation->widget()->findChild<QTextEdit*>();
+    ASSERT_NE(input, nullptr);
+    conversation->gotoCommentInput();
+    QTest::keyClicks(input, QStringLiteral("Moved to the 13th,"));
+    QTest::keyClick(input, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(input, QStringLiteral("see you there"));
+    QTest::keyClick(input, Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !server.comments().objects().isEmpty(); }, 10s));
+    EXPECT_TRUE(input->toPlainText().isEmpty());
+
+    // The team feed, opened from the View menu, shows it.
+    auto* teamFeed = window.findChild<QAction*>(QStringLiteral("showTeamFeedAction"));
+    ASSERT_NE(teamFeed, nullptr);
+    teamFeed->trigger();
+    ASSERT_TRUE(window.isShowingFeed());
+    auto* feed = window.findChild<FeedViewController*>();
+    ASSERT_NE(feed, nullptr);
+    ASSERT_TRUE(waitForScript(feed->webView(), QStringLiteral("document.body.innerText.includes('see you there')")));
+
+    // The store and the server hold both edits and the comment.
+    EXPECT_EQ(serverDate(review, "dueDate"), thisMonth(13, 9, 30));
+    EXPECT_EQ(serverDate(trip, "dueDate"), fromToday(5, 18));
+    EXPECT_EQ(item(review)->dueDate(), thisMonth(13, 9, 30));
+    EXPECT_EQ(item(trip)->dueDate(), fromToday(5, 18));
+    EXPECT_EQ(serverDate(trip, "startDate"), fromToday(2, 0));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return item(review)->edited_since() == 0 && item(trip)->edited_since() == 0; }));
+    const QJsonObject comment = server.comments().objects().first();
+    EXPECT_EQ(comment.value("text").toString(), QStringLiteral("Moved to the 13th,\nsee you there"));
+    EXPECT_EQ(comment.value("item").toString(), QStringLiteral("/api/v1/item/%1/").arg(review.serverID));
+
+    testsupport::spinEventLoop(300ms);
+    const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+    QDir().mkpath(artifacts);
+    EXPECT_TRUE(window.grab().save(artifacts + QStringLiteral("/embedded-pages-journey.png")));
+    EXPECT_TRUE(conversationWindow->grab().save(artifacts + QStringLiteral("/embedded-pages-journey-conversation.png")));
+}
+
+} // namespace

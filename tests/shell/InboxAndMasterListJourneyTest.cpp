@@ -1,0 +1,358 @@
+// The inbox and the master list as a user meets them, in the test's process with the whole
+// program's wiring, signed in to the fake sync server: three items typed into the inbox one after
+// another, one of them dropped into a project's quadrant (and found there on the server), then the
+// master list of every quadrant narrowed by the date-range slider and a search text, put in two
+// orders, narrowed by a premade filter and cleared again. Pictures of both views are kept in the
+// build folder's test-artifacts.
+#include "tests/shell/ProgramInProcess.h"
+#include "tests/ui_signin/MemoryKeychain.h"
+
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "platform/Clock.h"
+#include "platform/ObjectContext.h"
+#include "platform/Scheduler.h"
+#include "platform/widgets/DoubleSlider.h"
+#include "platform/widgets/Popover.h"
+#include "shell/MainWindowWiring.h"
+#include "sync/AccountManager.h"
+#include "sync/QXRestManager.h"
+#include "sync/SessionKeeper.h"
+#include "tests/fakeserver/FakeSyncServer.h"
+#include "ui/item/AdvancedFilterView.h"
+#include "ui/item/AdvancedFilterViewController.h"
+#include "ui/lists/DateRangeSliderView.h"
+#include "ui/lists/InboxTableView.h"
+#include "ui/lists/InboxViewController.h"
+#include "ui/lists/MasterListDataSource.h"
+#include "ui/lists/MasterListTableView.h"
+#include "ui/lists/MasterListViewController.h"
+#include "ui/lists/QuadrantDragAndDrop.h"
+#include "ui/main/ChoicesTableView.h"
+#include "ui/main/ChoicesTableViewController.h"
+#include "ui/main/ItemAdder.h"
+#include "ui/main/ManualSortingSuggestion.h"
+#include "ui/main/MainWindowController.h"
+#include "ui/main/QXSearchField.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QJsonArray>
+#include <QLabel>
+#include <QMimeData>
+#include <QTest>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kEmail = QStringLiteral("tester@example.com");
+constexpr qint64 kLaunch = 2001;
+
+// The window as the quadrants' drop logic sees it. The window carries its own once the quadrant
+// tables accept drops; until then the journey hands the inbox's drag to that logic through this.
+class WindowDropHost : public ItemCommandHost
+{
+public:
+    explicit WindowDropHost(MainWindowController& window) : m_window(window) {}
+    TODOList* selectedProject() const override { return m_window.getSelectedProject(); }
+    int activeQuadrant() const override { return m_window.activeQuadrant(); }
+    ArrayController* controllerForQuadrant(int quadrant) const override { return m_window.controllerForQuadrant(quadrant); }
+    ArrayController* controllerForSelection() const override { return m_window.controllerForSelection(); }
+    bool isShowingTotalView() const override { return m_window.isShowingTotalView(); }
+    void editTitle(int, int) override {}
+    void selectRows(int quadrant, const QList<int>& rows) override { m_window.enableQuadrant(quadrant, rows, false); }
+    void scrollRowToVisible(ArrayController*, int) override {}
+    bool selectItem(TODOItem* item) override { return m_window.selectItem(item); }
+    void resetAllFilters() override { m_window.resetAllFilters(); }
+    void showUndeleteWindow() override {}
+    void setStatusBarMessage(const QString& message) override { m_window.setStatusBarMessage(message); }
+    bool checkItemIsLinkable(TODOItem* item) override { return m_window.checkItemIsLinkable(item); }
+
+private:
+    MainWindowController& m_window;
+};
+
+class InboxAndMasterListJourneyTest : public shelltest::ProgramInProcess
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        server.projects().seed({{"idd", kLaunch}, {"name", "Launch"}, {"state", 0}, {"creator_username", kEmail}});
+        UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), server.baseUrl().toString());
+        const QString session = server.createSession(kEmail);
+        keychain.entries.insert(SessionKeeper::sessionAccount(kEmail), session);
+        UserDefaults::standardUserDefaults().setValue(QXRestManager::kCurrentSessionIDKey,
+                                                      QXRestManager::sessionDigest(session));
+
+        QDir().mkpath(QFileInfo(storePath()).absolutePath());
+        MyDocument store(storePath());
+        ASSERT_TRUE(store.isOpen());
+        AccountManager account;
+        account.setMoc(store.managedObjectContext());
+        account.setUserWithEmail(kEmail);
+        TODOList* launch = store.newProject();
+        launch->setName(QStringLiteral("Launch"));
+        launch->setId_(kLaunch);
+        launch->setState(0);
+        launch->setCreatorUsername(kEmail);
+        ASSERT_TRUE(store.saveContext());
+        account.setMoc(nullptr);
+    }
+
+    void TearDown() override
+    {
+        ProgramInProcess::TearDown();
+        UserDefaults::standardUserDefaults().removeValue(QStringLiteral("sync_server_url"));
+        UserDefaults::standardUserDefaults().removeValue(QXRestManager::kCurrentSessionIDKey);
+    }
+
+    MainWindowController& startProgram()
+    {
+        stop();
+        store = std::make_unique<DocumentStoreOpener>();
+        delegate = std::make_unique<AppDelegate>(environment(), defaults, *store, alerts);
+        delegate->setQuitApplication([this] { ++quits; });
+        wiring = new MainWindowWiring(*delegate, alerts, keychain);
+        delegate->applicationWillFinishLaunching();
+        delegate->applicationDidFinishLaunching();
+        EXPECT_NE(wiring->window(), nullptr);
+        return *wiring->window();
+    }
+
+    static QStringList namesOf(const ArrayController& list)
+    {
+        QStringList shown;
+        for (ManagedObject* object : list.arrangedObjects())
+            if (!MasterListDataSource::isProjectRow(object))
+                shown << static_cast<TODOItem*>(object)->name();
+        return shown;
+    }
+    static QStringList sorted(QStringList names)
+    {
+        names.sort();
+        return names;
+    }
+    static void chooseRow(MainWindowController& window, int row)
+    {
+        ChoicesTableView* choices = window.choicesTableViewController().tableView();
+        QTest::mouseClick(choices->viewport(), Qt::LeftButton, {},
+                          choices->visualRect(choices->model()->index(row, 0)).center());
+    }
+    // Types into the focused row editor and ends with Return; the next entry opens on a later turn.
+    static void typeEntry(const QString& title)
+    {
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, title);
+        QTest::keyClick(editor, Qt::Key_Return);
+        for (int turn = 0; turn < 3; ++turn)
+            testsupport::spinEventLoop();
+    }
+    // Picks an entry of a pop-up with the keyboard, as far down or up as the entry lies.
+    static void pick(QComboBox& popUp, const QString& title)
+    {
+        const int wanted = popUp.findText(title);
+        ASSERT_GE(wanted, 0) << title.toStdString();
+        popUp.setFocus();
+        while (popUp.currentIndex() != wanted)
+            QTest::keyClick(&popUp, popUp.currentIndex() < wanted ? Qt::Key_Down : Qt::Key_Up);
+    }
+    static void savePicture(QWidget& widget, const QString& name)
+    {
+        const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+        QDir().mkpath(artifacts);
+        EXPECT_TRUE(widget.grab().save(artifacts + QLatin1Char('/') + name));
+    }
+    TODOItem* dueItem(TODOList* project, const QString& name, int quadrant, int daysFromToday)
+    {
+        TODOItem* item = document().newItemForProject(project, name, quadrant);
+        if (daysFromToday >= 0)
+            item->setDueDate(QDateTime(QDate::currentDate().addDays(daysFromToday), QTime(12, 0)));
+        return item;
+    }
+
+    fakeserver::FakeSyncServer server;
+    MemoryKeychain keychain;
+    MainWindowWiring* wiring = nullptr; // a child of the delegate
+};
+
+TEST_F(InboxAndMasterListJourneyTest, ItemsTypedIntoTheInboxReachAProjectAndTheMasterListNarrowsAndOrdersThem)
+{
+    MainWindowController& window = startProgram();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+    TODOList* launch = TODOList::findWithID(kLaunch, document().managedObjectContext());
+    ASSERT_NE(launch, nullptr);
+
+    // ---- Three items typed into the inbox, one after another ----
+    chooseRow(window, MainWindowController::InboxView);
+    ASSERT_TRUE(window.isShowingInbox());
+    auto* inbox = qobject_cast<InboxViewController*>(window.centreView(CentreSlot::Inbox));
+    ASSERT_NE(inbox, nullptr);
+    inbox->tableView()->setFocus();
+    QTest::keyClick(inbox->tableView(), Qt::Key_N, Qt::ControlModifier);
+    typeEntry(QStringLiteral("Alpha task"));
+    typeEntry(QStringLiteral("Beta task"));
+    typeEntry(QStringLiteral("Gamma task"));
+    // The fourth entry, left empty, goes.
+    ASSERT_NE(inbox->addingItem(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    for (int turn = 0; turn < 3; ++turn)
+        testsupport::spinEventLoop();
+    EXPECT_EQ(inbox->addingItem(), nullptr);
+    EXPECT_EQ(sorted(namesOf(inbox->arrayController())), (QStringList{"Alpha task", "Beta task", "Gamma task"}));
+    EXPECT_EQ(window.choicesTableViewController().inboxCount(), 3u);
+    savePicture(*inbox->widget(), QStringLiteral("inbox-journey.png"));
+
+    TODOItem* beta = nullptr;
+    for (TODOItem* item : window.getAllTODOItemsInInbox())
+        if (item->name() == QLatin1String("Beta task"))
+            beta = item;
+    ASSERT_NE(beta, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return beta->serverID() > 0; }, 20s));
+
+    // ---- Beta dragged out of the inbox into the project's second quadrant ----
+    const int betaRow = inbox->arrayController().indexOf(beta);
+    inbox->arrayController().setSelectionIndex(betaRow);
+    std::unique_ptr<QMimeData> drag(inbox->tableView()->model()->mimeData({inbox->tableView()->model()->index(betaRow, 0)}));
+    ASSERT_NE(drag, nullptr);
+    window.selectProject(launch);
+    ASSERT_TRUE(window.isShowingTotalView());
+    WindowDropHost host(window);
+    ItemCommandServices services;
+    services.host = &host;
+    services.document = &document();
+    services.rest = &QXRestManager::sharedInstance();
+    services.filter = &window.itemFilter();
+    services.defaults = window.services().defaults;
+    services.alerts = &alerts;
+    services.scheduler = &Scheduler::system();
+    services.clock = &Clock::system();
+    services.window = &window;
+    ManualSortingSuggestion suggestion(*services.defaults, alerts, Scheduler::system());
+    ItemAdder adder(services, suggestion);
+    QuadrantDragAndDrop drops(services, adder, suggestion, nullptr);
+    ASSERT_EQ(drops.validateDrop(1, 0, false, *drag, Qt::MoveAction).action, Qt::MoveAction);
+    ASSERT_TRUE(drops.acceptDrop(1, 0, *drag, std::nullopt));
+    EXPECT_EQ(beta->list(), launch);
+    EXPECT_EQ(beta->quadrant(), 1);
+    EXPECT_EQ(namesOf(*window.controllerForQuadrant(1)), (QStringList{"Beta task"}));
+    // The inbox lets the item go once the change is through.
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return sorted(namesOf(inbox->arrayController())) == QStringList{"Alpha task", "Gamma task"}; }));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            const std::optional<QJsonObject> onServer = server.items().find(beta->serverID());
+            return onServer && onServer->value(QStringLiteral("quadrant")).toInt() == 1
+                && onServer->value(QStringLiteral("projects")).toArray().contains(QStringLiteral("/api/v1/project/%1/").arg(kLaunch));
+        },
+        20s));
+
+    // More of the project's items, with due dates for the master list.
+    dueItem(launch, QStringLiteral("Call printer"), 0, 0);
+    dueItem(launch, QStringLiteral("Review notes"), 0, 2);
+    dueItem(launch, QStringLiteral("Review budget"), 2, 5);
+    dueItem(launch, QStringLiteral("Plan launch"), 3, 20);
+    dueItem(launch, QStringLiteral("Old idea"), 3, -1);
+
+    // ---- The master list of every quadrant ----
+    chooseRow(window, MainWindowController::MasterListView);
+    ASSERT_TRUE(window.isShowingMasterList());
+    auto* masterList = qobject_cast<MasterListViewController*>(window.centreView(CentreSlot::MasterList));
+    ASSERT_NE(masterList, nullptr);
+    EXPECT_EQ(masterList->optionsButton()->currentText(), QStringLiteral("Quadrant 1"));
+    EXPECT_EQ(sorted(namesOf(masterList->dataSource())), (QStringList{"Call printer", "Review notes"}));
+    pick(*masterList->optionsButton(), QStringLiteral("All Quadrants"));
+    const QStringList everything{"Beta task", "Call printer", "Old idea", "Plan launch", "Review budget", "Review notes"};
+    EXPECT_EQ(sorted(namesOf(masterList->dataSource())), everything);
+
+    // The slider of the filter, on due dates: from the past up to a week ahead.
+    auto* filter = qobject_cast<AdvancedFilterViewController*>(&window.itemFilter());
+    ASSERT_NE(filter, nullptr);
+    window.gotoFindField();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return filter->popover().isShown(); }));
+    AdvancedFilterView& filterView = filter->view();
+    pick(*filterView.timeMode(), QStringLiteral("Due"));
+    DoubleSlider* slider = filterView.dateRangeSlider()->slider();
+    slider->setFocus(Qt::BacktabFocusReason);
+    ASSERT_EQ(slider->focusedKnob(), DoubleSlider::Knob::High);
+    while (slider->highValue() > 20) // "+1 week"
+        QTest::keyClick(slider, Qt::Key_Left);
+    EXPECT_EQ(filterView.dateRangeSlider()->rightLabel()->text(), QStringLiteral("+1 week"));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return sorted(namesOf(masterList->dataSource())) == QStringList{"Call printer", "Review budget", "Review notes"};
+    }));
+
+    // A search text narrows it further.
+    QXSearchField* search = window.searchField();
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("Review"));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return sorted(namesOf(masterList->dataSource())) == QStringList{"Review budget", "Review notes"}; }));
+
+    // Two orders.
+    auto* sortPopUp = window.findChild<QComboBox*>(QStringLiteral("sortPopUp"));
+    ASSERT_NE(sortPopUp, nullptr);
+    pick(*sortPopUp, QStringLiteral("Title"));
+    EXPECT_EQ(namesOf(masterList->dataSource()), (QStringList{"Review budget", "Review notes"}));
+    pick(*sortPopUp, QStringLiteral("Due Date, Earliest First"));
+    EXPECT_EQ(namesOf(masterList->dataSource()), (QStringList{"Review notes", "Review budget"}));
+
+    // Without the search text, in the same order.
+    search->setFocus();
+    search->selectAll();
+    QTest::keyClick(search, Qt::Key_Backspace);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return namesOf(masterList->dataSource()) == QStringList{"Call printer", "Review notes", "Review budget"};
+    }));
+    savePicture(*masterList->widget(), QStringLiteral("master-list-journey.png"));
+
+    // A premade filter, then the filters cleared.
+    window.gotoFindField();
+    pick(*filterView.premadeFilter(), QStringLiteral("Due Today or Tomorrow"));
+    EXPECT_EQ(namesOf(masterList->dataSource()), (QStringList{"Call printer"}));
+    auto* clear = window.findChild<QAction*>(QStringLiteral("clearFiltersAction"));
+    ASSERT_NE(clear, nullptr);
+    clear->trigger();
+    EXPECT_EQ(sorted(namesOf(masterList->dataSource())), everything);
+    savePicture(window, QStringLiteral("inbox-and-master-list-journey.png"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(InboxAndMasterListJourneyTest, TheRowCommandsOfTheInboxAndTheMasterListAreTheWindowsItemCommands)
+{
+    MainWindowController& window = startProgram();
+    TODOItem* errand = document().newItemForProject(nullptr, QStringLiteral("Post the letter"));
+    document().managedObjectContext()->processPendingChanges();
+
+    chooseRow(window, MainWindowController::InboxView);
+    auto* inbox = qobject_cast<InboxViewController*>(window.centreView(CentreSlot::Inbox));
+    ASSERT_NE(inbox, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return inbox->arrayController().indexOf(errand) >= 0; }));
+    const int row = inbox->arrayController().indexOf(errand);
+    inbox->arrayController().setSelectionIndex(row);
+    Q_EMIT inbox->itemRequested(QuadrantsView::ItemRequest::FlipStar, -1);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return errand->starred(); }));
+    alerts.answers = {AlertPresenter::kSecondButton}; // "Yes"
+    Q_EMIT inbox->itemRequested(QuadrantsView::ItemRequest::ToggleCompletion, row);
+    EXPECT_EQ(errand->completionPercentage(), 100);
+
+    // The same commands answer the master list; a row it does not have changes nothing.
+    chooseRow(window, MainWindowController::MasterListView);
+    auto* masterList = qobject_cast<MasterListViewController*>(window.centreView(CentreSlot::MasterList));
+    ASSERT_NE(masterList, nullptr);
+    alerts.answers = {AlertPresenter::kSecondButton};
+    Q_EMIT masterList->itemRequested(QuadrantsView::ItemRequest::ToggleCompletion, 100000);
+    EXPECT_EQ(errand->completionPercentage(), 100);
+    EXPECT_EQ(alerts.answers.size(), 1); // nothing was asked
+}
+
+} // namespace

@@ -1,0 +1,361 @@
+// One item edited in the main window's detail panel, in the test's process with the whole
+// program's wiring and signed in to the fake sync server: the user selects the item in its
+// quadrant, types its title and a checklist of three notes lines with one ticked, sets a due date
+// and a reminder through the popovers, adds two tags and removes one, sets the completion and the
+// effort, picks an icon, attaches a small file and opens the link field. The store and the server
+// end up with every value, and after a restart the panel shows them again. Pictures of the window
+// are kept in the build folder's test-artifacts.
+#include "tests/shell/ProgramInProcess.h"
+#include "tests/ui_signin/MemoryKeychain.h"
+
+#include "model/ItemFile.h"
+#include "model/ItemReminder.h"
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "model/Utils.h"
+#include "platform/ObjectContext.h"
+#include "platform/widgets/ArrayController.h"
+#include "platform/widgets/Popover.h"
+#include "platform/widgets/TokenField.h"
+#include "shell/MainWindowWiring.h"
+#include "sync/AccountManager.h"
+#include "sync/QXRestManager.h"
+#include "sync/SessionKeeper.h"
+#include "tests/fakeserver/FakeSyncServer.h"
+#include "ui/item/CalendarDatePicker.h"
+#include "ui/item/DateAndTimeViewController.h"
+#include "ui/item/DatesViewController.h"
+#include "ui/item/EffortViewController.h"
+#include "ui/item/IKBViewController.h"
+#include "ui/item/ItemAttributeButtons.h"
+#include "ui/item/ItemFilesViewController.h"
+#include "ui/item/ItemNotesFilesStack.h"
+#include "ui/item/ItemPanelPopovers.h"
+#include "ui/item/ItemTitleEditor.h"
+#include "ui/item/ItemViewController.h"
+#include "ui/item/LinkTextField.h"
+#include "ui/item/NotesViewController.h"
+#include "ui/item/PopoverSlider.h"
+#include "ui/item/ProgressViewController.h"
+#include "ui/item/RemindersViewController.h"
+#include "ui/lists/QuadrantView.h"
+#include "ui/main/MainWindowController.h"
+#include "ui/main/ProgressCircleLineButton.h"
+#include "ui/main/SubTaskTextView.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QListView>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimeEdit>
+#include <QToolButton>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kEmail = QStringLiteral("tester@example.com");
+constexpr qint64 kLaunch = 2001;
+constexpr qint64 kMB = 1000 * 1000;
+
+// Web links the program hands to the desktop.
+class OpenedLinks : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList links;
+public Q_SLOTS:
+    void open(const QUrl& url) { links.append(url.toString()); }
+};
+
+class ItemDetailsJourneyTest : public shelltest::ProgramInProcess
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        QJsonObject user{{"email", kEmail}, {"full_name", "Tess Ter"}};
+        user.insert(QStringLiteral("user_profile"),
+                    QJsonObject{{"max_upload_size", 10 * kMB}, {"total_upload_size", 100 * kMB}, {"used_upload_size", 0}});
+        server.setUser(user);
+        server.projects().seed({{"idd", kLaunch}, {"name", "Launch"}, {"state", 0}, {"creator_username", kEmail}});
+        server.collaboration().owners.insert(kLaunch, {kEmail});
+        UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), server.baseUrl().toString());
+        const QString session = server.createSession(kEmail);
+        keychain.entries.insert(SessionKeeper::sessionAccount(kEmail), session);
+        UserDefaults::standardUserDefaults().setValue(QXRestManager::kCurrentSessionIDKey,
+                                                      QXRestManager::sessionDigest(session));
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &opened, "open");
+
+        // A store that knows the project, signed in as the tester.
+        QDir().mkpath(QFileInfo(storePath()).absolutePath());
+        MyDocument store(storePath());
+        ASSERT_TRUE(store.isOpen());
+        AccountManager account;
+        account.setMoc(store.managedObjectContext());
+        account.setUserWithEmail(kEmail);
+        TODOList* launch = store.newProject();
+        launch->setName(QStringLiteral("Launch"));
+        launch->setId_(kLaunch);
+        launch->setState(0);
+        launch->setCreatorUsername(kEmail);
+        // An item made on this computer and not sent yet.
+        store.newItemForProject(launch, QStringLiteral("Trip"), 0, 100)->setEdited_since(1);
+        ASSERT_TRUE(store.saveContext());
+        account.setMoc(nullptr);
+    }
+
+    void TearDown() override
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        ProgramInProcess::TearDown();
+        UserDefaults::standardUserDefaults().removeValue(QStringLiteral("sync_server_url"));
+        UserDefaults::standardUserDefaults().removeValue(QXRestManager::kCurrentSessionIDKey);
+    }
+
+    // `online`: waits for instant sync. A second start in the same process finds the sync engine
+    // stopped by the first one's end, so the restart reads the store only.
+    MainWindowController& startProgram(bool online = true)
+    {
+        stop();
+        store = std::make_unique<DocumentStoreOpener>();
+        delegate = std::make_unique<AppDelegate>(environment(), defaults, *store, alerts);
+        delegate->setQuitApplication([this] { ++quits; });
+        wiring = new MainWindowWiring(*delegate, alerts, keychain);
+        delegate->applicationWillFinishLaunching();
+        delegate->applicationDidFinishLaunching();
+        EXPECT_NE(wiring->window(), nullptr);
+        MainWindowController& window = *wiring->window();
+        window.resize(1400, 900);
+        if (!window.isShowingDetail())
+            window.toggleShowDetail();
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        if (online) {
+            EXPECT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+        }
+        return window;
+    }
+
+    TODOList* launchProject() { return TODOList::findWithID(kLaunch, document().managedObjectContext()); }
+
+    // The user clicks the item's row in its quadrant.
+    static void clickItem(MainWindowController& window, TODOItem* item)
+    {
+        auto* table = window.findChild<QuadrantView*>(QStringLiteral("quadrantTable%1").arg(item->quadrant()));
+        ASSERT_NE(table, nullptr);
+        const auto rowOf = [&] { return int(table->itemsArrayController().arrangedObjects().indexOf(item)); };
+        ASSERT_TRUE(testsupport::waitUntil([&] { return rowOf() >= 0; })) << "the quadrant lists the item";
+        const int row = rowOf();
+        const QRect rect = table->visualRect(table->model()->index(row, QuadrantView::kNameAndDescriptionColumn));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    static ItemViewController& panelOf(MainWindowController& window)
+    {
+        auto* panel = dynamic_cast<ItemViewController*>(&window.itemPanel());
+        EXPECT_NE(panel, nullptr);
+        return *panel;
+    }
+
+    static void releaseAt(PopoverSlider* slider, double fraction)
+    {
+        QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(int(2 + fraction * (slider->width() - 4)), slider->height() / 2));
+    }
+
+    static void savePicture(QWidget& widget, const QString& name)
+    {
+        const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+        QDir().mkpath(artifacts);
+        EXPECT_TRUE(widget.grab().save(artifacts + QLatin1Char('/') + name));
+    }
+
+    std::optional<QJsonObject> onServer(qint64 serverID) { return server.items().find(serverID); }
+
+    fakeserver::FakeSyncServer server;
+    MemoryKeychain keychain;
+    MainWindowWiring* wiring = nullptr; // a child of the delegate
+    OpenedLinks opened;
+};
+
+TEST_F(ItemDetailsJourneyTest, EveryEditInThePanelIsStoredSentAndShownAgainAfterARestart)
+{
+    MainWindowController& window = startProgram();
+    TODOList* launch = launchProject();
+    ASSERT_NE(launch, nullptr);
+    window.selectProject(launch);
+    const QList<TODOItem*> items = window.getAllTODOItemsForTODOList(launch);
+    ASSERT_EQ(items.size(), 1);
+    TODOItem* item = items.first();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return item->serverID() > 0 && item->edited_since() == 0; }, 20s));
+    const qint64 serverID = item->serverID();
+
+    // The user selects the item; the panel shows it.
+    clickItem(window, item);
+    ItemViewController& panel = panelOf(window);
+    ASSERT_EQ(panel.getItem(), item);
+    ASSERT_TRUE(panel.widget()->isVisible());
+    const QString open(SubTaskTextView::kOpenBox);
+    const QString ticked(SubTaskTextView::kTickedBox);
+
+    // The title, typed and left.
+    ItemTitleEditor* title = panel.nameTextView();
+    QTest::mouseClick(title->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+    title->selectAll();
+    QTest::keyClicks(title, QStringLiteral("Pack for Rome"));
+    panel.linkTextField()->setFocus();
+    EXPECT_EQ(item->name(), QStringLiteral("Pack for Rome"));
+
+    // Notes: a checklist of three lines, the first one ticked with a click on its box.
+    QTest::mouseClick(panel.notesFilesStack()->notesStackedView(), Qt::LeftButton);
+    ASSERT_TRUE(panel.notesFilesStack()->isNotesOpen());
+    SubTaskTextView* notes = panel.notesViewController()->notesTextView();
+    QTest::mouseClick(panel.notesViewController()->findChild<QToolButton*>(QStringLiteral("addSubtaskButton")),
+                      Qt::LeftButton);
+    QTest::keyClicks(notes, QStringLiteral("passport"));
+    QTest::keyClick(notes, Qt::Key_Return);
+    QTest::keyClicks(notes, QStringLiteral("tickets"));
+    QTest::keyClick(notes, Qt::Key_Return);
+    QTest::keyClicks(notes, QStringLiteral("towel"));
+    QTextCursor first(notes->document());
+    QTest::mouseClick(notes->viewport(), Qt::LeftButton, {}, notes->cursorRect(first).center() + QPoint(3, 0));
+    panel.linkTextField()->setFocus();
+    const QString checklist = ticked + " passport\n" + open + " tickets\n" + open + " towel";
+    EXPECT_EQ(item->descriptionText(), checklist);
+
+    // A due date: the dates popover switches dates on, then the next day is picked in its calendar.
+    ItemAttributeButtons* buttons = panel.attributesView();
+    QTest::mouseClick(buttons->datesButton(), Qt::LeftButton);
+    DatesViewController* dates = buttons->datesViewController();
+    QTest::mouseClick(dates->DOWDueDate(), Qt::LeftButton);
+    auto* days = dates->dateAndTimeViewController()->datePicker()->calendar()->findChild<QTableView*>(
+        QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_NE(days, nullptr);
+    QTest::keyClick(days, Qt::Key_Right);
+    const QDateTime due = dates->suggestedDueDate().addDays(1);
+    EXPECT_EQ(item->dueDate(), due);
+    dates->getDatePopover()->close();
+    buttons->dismissItemPopover();
+
+    // A reminder at 9:30 on the due day.
+    QTest::mouseClick(buttons->remindersButton(), Qt::LeftButton);
+    RemindersViewController* reminders = buttons->remindersViewController();
+    QTest::mouseClick(reminders->DOWButton(), Qt::LeftButton);
+    QTimeEdit* time = reminders->dateTimeViewController()->datePicker()->timeEdit();
+    time->setFocus();
+    time->setTime(QTime(9, 30));
+    reminders->datePopover()->close();
+    buttons->dismissItemPopover();
+    ASSERT_NE(item->reminder(), nullptr);
+    const QDateTime remindAt = item->reminder()->reminder_date();
+    EXPECT_EQ(remindAt.toLocalTime().time(), QTime(9, 30));
+    EXPECT_TRUE(item->reminder()->enabled());
+
+    // Two tags added and one removed.
+    TokenField* tags = panel.tagField();
+    tags->setFocus();
+    QTest::keyClicks(tags->editor(), QStringLiteral("work"));
+    QTest::keyClick(tags->editor(), Qt::Key_Return);
+    QTest::keyClicks(tags->editor(), QStringLiteral("home"));
+    QTest::keyClick(tags->editor(), Qt::Key_Return);
+    EXPECT_EQ(item->getTagNames(), (QStringList{"home", "work"}));
+    QToolButton* homeTag = tags->chip(int(tags->tokens().indexOf(QStringLiteral("home"))));
+    homeTag->setFocus();
+    QTest::keyClick(homeTag, Qt::Key_Delete);
+    panel.linkTextField()->setFocus();
+    EXPECT_EQ(item->getTagNames(), QStringList{"work"});
+
+    // Completion and effort from their sliders.
+    QTest::mouseClick(buttons->progressButton(), Qt::LeftButton);
+    releaseAt(buttons->progressViewController()->slider(), 0.5);
+    EXPECT_EQ(item->completionPercentage(), 50);
+    QTest::mouseClick(buttons->effortButton(), Qt::LeftButton);
+    releaseAt(buttons->effortViewController()->slider(), 1.0);
+    EXPECT_EQ(item->effort(), 9);
+    EXPECT_FALSE(buttons->buttonsPopover()->isShown());
+
+    // An icon from the picker.
+    QTest::mouseClick(panel.iconButton(), Qt::LeftButton);
+    ASSERT_TRUE(panel.popovers()->ikbPopover()->isShown());
+    QListView* icons = panel.popovers()->ikbViewController()->allView();
+    icons->setCurrentIndex(icons->model()->index(1, 0));
+    const QString icon = panel.popovers()->ikbViewController()->browserData().at(1);
+    EXPECT_EQ(item->icon(), icon);
+
+    // A small file.
+    QFile attachment(home.file(QStringLiteral("hotel.pdf")));
+    ASSERT_TRUE(attachment.open(QIODevice::WriteOnly));
+    attachment.write("booking 42");
+    attachment.close();
+    QTest::mouseClick(panel.notesFilesStack()->filesStackedView(), Qt::LeftButton);
+    ASSERT_TRUE(panel.itemFilesViewController()->uploadFileURLs({QUrl::fromLocalFile(attachment.fileName())}));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return item->files().size() == 1; }, 20s));
+
+    // The link, typed into the empty field and opened with a click.
+    LinkTextField* link = panel.linkTextField();
+    QTest::mouseClick(link, Qt::LeftButton);
+    QTest::keyClicks(link, QStringLiteral("https://example.org/rome"));
+    QTest::keyClick(link, Qt::Key_Return);
+    QTest::mouseClick(link, Qt::LeftButton);
+    EXPECT_EQ(opened.links, QStringList{"https://example.org/rome"});
+    savePicture(window, QStringLiteral("item-details-journey.png"));
+
+    // Every value reaches the server like any user edit.
+    EXPECT_FALSE(QXRestManager::sharedInstance().hasObjectsBeingEditing());
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            const std::optional<QJsonObject> sent = onServer(serverID);
+            return sent && sent->value("macResourceURL").toString() == QLatin1String("https://example.org/rome")
+                   && sent->value("reminder").toObject().value("reminder_date").toInteger() == remindAt.toSecsSinceEpoch()
+                   && item->edited_since() == 0;
+        },
+        40s));
+    const QJsonObject sent = *onServer(serverID);
+    EXPECT_EQ(sent.value("name").toString(), QStringLiteral("Pack for Rome"));
+    EXPECT_EQ(sent.value("descriptionText").toString(), checklist);
+    EXPECT_EQ(sent.value("dueDate").toInteger(), due.toSecsSinceEpoch());
+    EXPECT_EQ(sent.value("completionPercentage").toInt(), 50);
+    EXPECT_EQ(sent.value("effort").toInt(), 9);
+    EXPECT_EQ(sent.value("icon").toString(), icon);
+    QStringList serverTags;
+    for (const QJsonValue& tag : sent.value("tags").toArray())
+        serverTags.append(tag.toObject().value("name").toString());
+    EXPECT_EQ(serverTags, QStringList{"work"});
+    ASSERT_EQ(server.state().files.files.size(), 1);
+    EXPECT_EQ(server.state().files.files.first().content, QByteArray("booking 42"));
+    EXPECT_EQ(server.state().files.files.first().filename, QStringLiteral("hotel.pdf"));
+
+    // After a restart the panel shows it all again.
+    quit();
+    MainWindowController& again = startProgram(false);
+    TODOItem* kept = TODOItem::findWithID(serverID, document().managedObjectContext());
+    ASSERT_NE(kept, nullptr);
+    again.selectProject(launchProject());
+    clickItem(again, kept);
+    ItemViewController& shown = panelOf(again);
+    ASSERT_EQ(shown.getItem(), kept);
+    ItemAttributeButtons* keptButtons = shown.attributesView();
+    EXPECT_EQ(shown.nameTextView()->toPlainText(), QStringLiteral("Pack for Rome"));
+    EXPECT_EQ(shown.notesFilesStack()->notesStackedView()->text(), checklist.simplified());
+    EXPECT_EQ(shown.notesFilesStack()->filesStackedView()->text(), QStringLiteral("1 file"));
+    EXPECT_EQ(keptButtons->progressButton()->text(), QStringLiteral("50%"));
+    EXPECT_EQ(keptButtons->effortButton()->text(), QStringLiteral("2+m"));
+    EXPECT_EQ(keptButtons->datesButton()->text(), Utils::timeUntil(due, QDateTime::currentDateTime()));
+    EXPECT_EQ(keptButtons->remindersButton()->text(), Utils::timeUntil(remindAt, QDateTime::currentDateTime()));
+    EXPECT_EQ(shown.tagField()->tokens(), QStringList{"work"});
+    EXPECT_EQ(shown.linkTextField()->text(), QStringLiteral("https://example.org/rome"));
+    EXPECT_EQ(kept->icon(), icon);
+    EXPECT_FALSE(shown.iconButton()->icon().isNull());
+    savePicture(again, QStringLiteral("item-details-after-restart.png"));
+}
+
+} // namespace
+
+#include "ItemDetailsJourneyTest.moc"

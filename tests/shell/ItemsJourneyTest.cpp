@@ -1,0 +1,361 @@
+// Working with items in the quadrants as a user does, in the test's process with the whole program's
+// wiring, signed in to the fake sync server: three items typed into a quadrant one after the other
+// with Return, one dragged to the top, one dragged into another quadrant, a weekly one completed
+// (it comes again next week), one deleted and brought back with Ctrl+Z, one cut and pasted into a
+// second project, and a text and a file dropped from another program. At the end the store and the
+// server hold the same items in the same quadrants and order. A picture of the window is kept in
+// the build folder's test-artifacts.
+#include "tests/shell/ProgramInProcess.h"
+#include "tests/ui_signin/MemoryKeychain.h"
+
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "platform/ObjectContext.h"
+#include "platform/widgets/ArrayController.h"
+#include "shell/MainWindowWiring.h"
+#include "sync/AccountManager.h"
+#include "sync/QXRestManager.h"
+#include "sync/SessionKeeper.h"
+#include "tests/fakeserver/FakeSyncServer.h"
+#include "ui/lists/QuadrantTables.h"
+#include "ui/lists/QuadrantView.h"
+#include "ui/main/ItemAdder.h"
+#include "ui/main/ItemFilter.h"
+#include "ui/main/MainWindowController.h"
+#include "ui/main/ProjectListView.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTest>
+
+#include <algorithm>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kEmail = QStringLiteral("tester@example.com");
+constexpr qint64 kHome = 3001;
+constexpr qint64 kWork = 3002;
+
+// One item as both sides see it: project, quadrant, title and state, in the order shown.
+struct Row
+{
+    qint64 project;
+    int quadrant;
+    qint64 index;
+    QString name;
+    int state;
+};
+
+QStringList arranged(QList<Row> rows)
+{
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        if (a.project != b.project)
+            return a.project < b.project;
+        if (a.quadrant != b.quadrant)
+            return a.quadrant < b.quadrant;
+        if (a.index != b.index)
+            return a.index > b.index; // higher indices are shown above
+        return std::pair(a.name, a.state) < std::pair(b.name, b.state);
+    });
+    QStringList lines;
+    for (const Row& row : rows)
+        lines << QStringLiteral("%1 Q%2 %3 (%4)")
+                     .arg(row.project == kHome ? QStringLiteral("Home") : QStringLiteral("Work"))
+                     .arg(row.quadrant + 1)
+                     .arg(row.name)
+                     .arg(QStringList{QStringLiteral("open"), QStringLiteral("completed"), QStringLiteral("trashed"),
+                                      QStringLiteral("deleted")}
+                              .value(row.state));
+    return lines;
+}
+
+class ItemsJourneyTest : public shelltest::ProgramInProcess
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        for (const auto& [id, name] : {std::pair(kHome, "Home"), std::pair(kWork, "Work")})
+            server.projects().seed({{"idd", id}, {"name", name}, {"state", 0}, {"creator_username", kEmail}});
+        UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), server.baseUrl().toString());
+        const QString session = server.createSession(kEmail);
+        keychain.entries.insert(SessionKeeper::sessionAccount(kEmail), session);
+        UserDefaults::standardUserDefaults().setValue(QXRestManager::kCurrentSessionIDKey,
+                                                      QXRestManager::sessionDigest(session));
+        // A store that knows both projects, signed in as the tester.
+        QDir().mkpath(QFileInfo(storePath()).absolutePath());
+        MyDocument store(storePath());
+        ASSERT_TRUE(store.isOpen());
+        AccountManager account;
+        account.setMoc(store.managedObjectContext());
+        account.setUserWithEmail(kEmail);
+        int index = 20;
+        for (const auto& [id, name] : {std::pair(kHome, "Home"), std::pair(kWork, "Work")}) {
+            TODOList* project = store.newProject();
+            project->setName(QString::fromLatin1(name));
+            project->setId_(id);
+            project->setState(0);
+            project->setIndex(index -= 10);
+            project->setCreatorUsername(kEmail);
+        }
+        ASSERT_TRUE(store.saveContext());
+        account.setMoc(nullptr);
+        // The manual order, new items below the last row, open items only.
+        defaults.setValue(ItemFilter::kItemSortingState, 0);
+        defaults.setValue(QString::fromLatin1(ItemAdder::kAddNewItemsToTopKey), false);
+        defaults.setValue(ItemFilter::kItemFilterState, 1);
+    }
+    void TearDown() override
+    {
+        ProgramInProcess::TearDown();
+        UserDefaults::standardUserDefaults().removeValue(QStringLiteral("sync_server_url"));
+        UserDefaults::standardUserDefaults().removeValue(QXRestManager::kCurrentSessionIDKey);
+    }
+
+    MainWindowController& startProgram()
+    {
+        stop();
+        store = std::make_unique<DocumentStoreOpener>();
+        delegate = std::make_unique<AppDelegate>(environment(), defaults, *store, alerts);
+        delegate->setQuitApplication([this] { ++quits; });
+        wiring = new MainWindowWiring(*delegate, alerts, keychain);
+        delegate->applicationWillFinishLaunching();
+        delegate->applicationDidFinishLaunching();
+        EXPECT_NE(wiring->window(), nullptr);
+        return *wiring->window();
+    }
+
+    QuadrantTables& tables(MainWindowController& window)
+    {
+        return dynamic_cast<QuadrantTables&>(window.quadrantsView());
+    }
+    QuadrantView& table(MainWindowController& window, int quadrant) { return *tables(window).table(quadrant); }
+    QStringList shownNames(MainWindowController& window, int quadrant)
+    {
+        QStringList names;
+        for (ManagedObject* object : table(window, quadrant).itemsArrayController().arrangedObjects())
+            names << static_cast<TODOItem*>(object)->name();
+        return names;
+    }
+    QPoint rowCentre(MainWindowController& window, int quadrant, int row, int column = QuadrantView::kNameAndDescriptionColumn)
+    {
+        QuadrantView& view = table(window, quadrant);
+        return view.visualRect(view.model()->index(row, column)).center();
+    }
+    // A point of the quadrant below its rows.
+    QPoint belowRows(MainWindowController& window, int quadrant)
+    {
+        QWidget* rows = table(window, quadrant).viewport();
+        return QPoint(rows->width() / 2, rows->height() - 5);
+    }
+    void clickProject(MainWindowController& window, const QString& name)
+    {
+        auto* projects = window.findChild<QAbstractItemView*>(QStringLiteral("projectsTableView"));
+        ASSERT_NE(projects, nullptr);
+        for (int row = 0; row < projects->model()->rowCount(); ++row) {
+            const QModelIndex index = projects->model()->index(row, 0);
+            if (index.data().toString() == name) {
+                QTest::mouseClick(projects->viewport(), Qt::LeftButton, {}, projects->visualRect(index).center());
+                return;
+            }
+        }
+        FAIL() << "no project " << name.toStdString();
+    }
+    // Types a title into the row opened for it and presses Return, which closes the row once the
+    // field has had the key.
+    void typeTitle(const QString& title)
+    {
+        QLineEdit* editor = nullptr;
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            return editor && editor != m_lastEditor;
+        })) << "a row is open for its title";
+        m_lastEditor = editor;
+        QTest::keyClicks(editor, title);
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+    QPointer<QLineEdit> m_lastEditor;
+    // Delivers a drag to a point of a quadrant's rows as the desktop would: entering, moving, dropping.
+    static bool dropOn(QuadrantView& target, const QPoint& at, const QMimeData* data, Qt::DropActions actions)
+    {
+        QDragEnterEvent enter(at, actions, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target.viewport(), &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDragMoveEvent move(at, actions, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target.viewport(), &move);
+        QDropEvent drop(QPointF(at), actions, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target.viewport(), &drop);
+        return drop.isAccepted();
+    }
+    // Drags a row with the mouse and lets it go over a point of another (or the same) quadrant.
+    void dragRow(MainWindowController& window, int fromQuadrant, int row, int toQuadrant, const QPoint& to)
+    {
+        bool dropped = false;
+        tables(window).setDragPerformer([&](QDrag& drag) {
+            dropped = dropOn(table(window, toQuadrant), to, drag.mimeData(), Qt::MoveAction | Qt::CopyAction);
+            return dropped ? Qt::MoveAction : Qt::IgnoreAction;
+        });
+        QWidget* rows = table(window, fromQuadrant).viewport();
+        const QPoint start = rowCentre(window, fromQuadrant, row);
+        QTest::mousePress(rows, Qt::LeftButton, {}, start);
+        for (const QPoint& step : {start + QPoint(0, 12), start + QPoint(0, 40)}) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(step), rows->mapToGlobal(QPointF(step)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(rows, &move);
+        }
+        QTest::mouseRelease(rows, Qt::LeftButton, {}, start + QPoint(0, 40));
+        tables(window).setDragPerformer({});
+        EXPECT_TRUE(dropped);
+        QCoreApplication::processEvents(); // the moved rows are selected on the next turn
+    }
+
+    QList<Row> storeRows()
+    {
+        QList<Row> rows;
+        for (TODOItem* item : document().managedObjectContext()->fetchObjects<TODOItem>(FetchRequest(TODOItem::entityName())))
+            if (item->list())
+                rows.append({item->list()->id_(), item->quadrant(), item->index(), item->name(), item->state()});
+        return rows;
+    }
+    QList<Row> serverRows()
+    {
+        QList<Row> rows;
+        for (const QJsonObject& item : server.items().objects()) {
+            const QString project = item.value(QStringLiteral("projects")).toArray().first().toString();
+            rows.append({project.section(QLatin1Char('/'), -2, -2).toLongLong(), item.value(QStringLiteral("quadrant")).toInt(),
+                         item.value(QStringLiteral("index")).toInteger(), item.value(QStringLiteral("name")).toString(),
+                         item.value(QStringLiteral("state")).toInt()});
+        }
+        return rows;
+    }
+    // Every item of the store is on the server as the store has it.
+    bool allSent()
+    {
+        for (TODOItem* item : document().managedObjectContext()->fetchObjects<TODOItem>(FetchRequest(TODOItem::entityName())))
+            if (item->list() && (item->serverID() <= 0 || item->edited_since() != 0))
+                return false;
+        return true;
+    }
+
+    fakeserver::FakeSyncServer server;
+    MemoryKeychain keychain;
+    MainWindowWiring* wiring = nullptr; // a child of the delegate
+};
+
+TEST_F(ItemsJourneyTest, ItemsAreTypedDraggedCompletedDeletedCutPastedAndDroppedHereAndOnTheServer)
+{
+    MainWindowController& window = startProgram();
+    window.resize(1200, 760);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+    clickProject(window, QStringLiteral("Home"));
+    ASSERT_EQ(window.getSelectedProject()->name(), QStringLiteral("Home"));
+    TODOList* homeProject = window.getSelectedProject();
+
+    // Three items typed into the first quadrant, each Return opening the next row; Return on the
+    // empty row ends the run and leaves nothing behind.
+    QTest::mouseDClick(table(window, 0).viewport(), Qt::LeftButton, {}, belowRows(window, 0));
+    for (const char* title : {"Buy bread", "Call mum", "Water the plants"})
+        typeTitle(QString::fromLatin1(title));
+    typeTitle(QString());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0).size() == 3; }));
+    EXPECT_EQ(shownNames(window, 0), (QStringList{"Buy bread", "Call mum", "Water the plants"}));
+    EXPECT_EQ(storeRows().size(), 3) << "the empty row went without a trace";
+
+    // "Water the plants" dragged above the first row; "Call mum" dragged into the second quadrant.
+    dragRow(window, 0, 2, 0, rowCentre(window, 0, 0) - QPoint(0, 4));
+    EXPECT_EQ(shownNames(window, 0), (QStringList{"Water the plants", "Buy bread", "Call mum"}));
+    dragRow(window, 0, 2, 1, belowRows(window, 1));
+    EXPECT_EQ(shownNames(window, 0), (QStringList{"Water the plants", "Buy bread"}));
+    EXPECT_EQ(shownNames(window, 1), (QStringList{"Call mum"}));
+
+    // The plants are watered every week: its check box completes it, and it comes again a week later.
+    auto* plants = static_cast<TODOItem*>(table(window, 0).itemsArrayController().objectAt(0));
+    const QDateTime due(QDate::currentDate(), QTime(9, 0));
+    plants->setFrequency(QStringLiteral("Weekly"));
+    plants->setDueDate(due);
+    alerts.answers = {AlertPresenter::kSecondButton}; // "Yes"
+    QTest::mouseClick(table(window, 0).viewport(), Qt::LeftButton, {}, rowCentre(window, 0, 0, QuadrantView::kStateColumn));
+    EXPECT_EQ(plants->state(), 1);
+    ASSERT_EQ(shownNames(window, 0), (QStringList{"Water the plants", "Buy bread"}));
+    auto* nextWeek = static_cast<TODOItem*>(table(window, 0).itemsArrayController().objectAt(0));
+    EXPECT_NE(nextWeek, plants);
+    EXPECT_EQ(nextWeek->state(), 0);
+    EXPECT_EQ(nextWeek->dueDate(), due.addDays(7));
+
+    // "Buy bread" deleted with the Delete key, and back with Ctrl+Z.
+    QTest::mouseClick(table(window, 0).viewport(), Qt::LeftButton, {}, rowCentre(window, 0, 1));
+    QTest::keyClick(&table(window, 0), Qt::Key_Delete);
+    EXPECT_EQ(shownNames(window, 0), (QStringList{"Water the plants"}));
+    QTest::keyClick(&table(window, 0), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0).size() == 2; }));
+    EXPECT_EQ(shownNames(window, 0), (QStringList{"Water the plants", "Buy bread"}));
+
+    // "Buy bread" cut and pasted into the third quadrant of Work.
+    QTest::mouseClick(table(window, 0).viewport(), Qt::LeftButton, {}, rowCentre(window, 0, 1));
+    QTest::keyClick(&table(window, 0), Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(shownNames(window, 0), (QStringList{"Water the plants"}));
+    clickProject(window, QStringLiteral("Work"));
+    ASSERT_EQ(window.getSelectedProject()->name(), QStringLiteral("Work"));
+    QTest::mouseClick(table(window, 2).viewport(), Qt::LeftButton, {}, belowRows(window, 2));
+    EXPECT_EQ(window.activeQuadrant(), 2);
+    QTest::keyClick(&table(window, 2), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(shownNames(window, 2), (QStringList{"Buy bread"}));
+
+    // A text and a file dragged out of other programs onto the fourth quadrant.
+    QMimeData text;
+    text.setText(QStringLiteral("Renew the passport"));
+    EXPECT_TRUE(dropOn(table(window, 3), belowRows(window, 3), &text, Qt::CopyAction | Qt::MoveAction));
+    const QString budget = home.file(QStringLiteral("budget.ods"));
+    {
+        QFile file(budget);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("sheet");
+    }
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile(budget)});
+    EXPECT_TRUE(dropOn(table(window, 3), belowRows(window, 3), &file, Qt::CopyAction | Qt::LinkAction));
+    EXPECT_EQ(shownNames(window, 3), (QStringList{"Renew the passport", "budget"}));
+    QMimeData address; // a bare address makes no item on a quadrant: the drop is refused
+    address.setText(QStringLiteral("anna@example.org"));
+    EXPECT_FALSE(dropOn(table(window, 3), belowRows(window, 3), &address, Qt::CopyAction));
+    EXPECT_EQ(shownNames(window, 3), (QStringList{"Renew the passport", "budget"}));
+
+    // Here and on the server: the same items in the same quadrants and order.
+    const QStringList expected{
+        "Home Q1 Water the plants (open)",   "Home Q1 Water the plants (completed)", "Home Q1 Buy bread (trashed)",
+        "Home Q2 Call mum (open)",           "Work Q3 Buy bread (open)",             "Work Q4 Renew the passport (open)",
+        "Work Q4 budget (open)",
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return allSent(); }, 30s));
+    QStringList here = arranged(storeRows());
+    QStringList there = arranged(serverRows());
+    // The completed and the next occurrence may share their index: compare them as a set.
+    const auto sortedCopy = [](QStringList lines) {
+        lines.sort();
+        return lines;
+    };
+    EXPECT_EQ(sortedCopy(here), sortedCopy(expected));
+    EXPECT_EQ(here, there);
+    EXPECT_EQ(homeProject->name(), QStringLiteral("Home"));
+
+    testsupport::spinEventLoop(300ms);
+    const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+    QDir().mkpath(artifacts);
+    EXPECT_TRUE(window.grab().save(artifacts + QStringLiteral("/items-journey.png")));
+}
+
+} // namespace

@@ -1,0 +1,202 @@
+#include "ui/lists/InboxTableView.h"
+
+#include "platform/widgets/ArrayController.h"
+#include "sync/QXRestManager.h"
+#include "ui/lists/InboxViewController.h"
+#include "ui/main/MainWindowController.h"
+
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+namespace {
+
+// Escape in a title being typed ends the typing and keeps what was typed, as a click elsewhere does.
+class EscapeEndsEditing : public QObject
+{
+public:
+    EscapeEndsEditing(QAbstractItemView& view, QObject* parent) : QObject(parent), m_view(view) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            m_view.setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+        Q_UNUSED(watched);
+        return false;
+    }
+
+private:
+    QAbstractItemView& m_view;
+};
+
+} // namespace
+
+InboxTableView::InboxTableView(InboxViewController& controller, QWidget* parent)
+    : QTableView(parent), m_controller(controller)
+{
+}
+
+bool InboxTableView::event(QEvent* event)
+{
+    // The new-item keys belong to the list while it has the focus.
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->matches(QKeySequence::New)) {
+        event->accept();
+        return true;
+    }
+    return QTableView::event(event);
+}
+
+void InboxTableView::keyPressEvent(QKeyEvent* event)
+{
+    MainWindowController& window = m_controller.mainWindow();
+    if (event->matches(QKeySequence::New)) {
+        m_controller.addNewItemtoInbox();
+        event->accept();
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Tab:
+        focusNextPrevChild(true);
+        event->accept();
+        return;
+    case Qt::Key_Backtab:
+        focusNextPrevChild(false);
+        event->accept();
+        return;
+    case Qt::Key_Space:
+        window.toggleShowDetail();
+        break;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        m_controller.removeSelectedItems();
+        event->accept();
+        return;
+    case Qt::Key_Left:
+        if (event->modifiers() == Qt::NoModifier) {
+            window.enableToolbarChoicesWithViewType(MainWindowController::InboxView);
+            event->accept();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void InboxTableView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QTableView::mouseDoubleClickEvent(event);
+        return;
+    }
+    if (indexAt(event->position().toPoint()).isValid())
+        m_controller.openSelectedItems();
+    else
+        m_controller.addNewItemtoInbox();
+    event->accept();
+}
+
+void InboxTableView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const int row = rowAt(event->pos().y());
+    ArrayController& items = m_controller.arrayController();
+    if (row >= 0 && !items.selectionIndexes().contains(row))
+        items.setSelectionIndex(row);
+    m_controller.showContextMenu(event->globalPos());
+}
+
+bool InboxTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (!QTableView::edit(index, trigger, event))
+        return false;
+    if (QWidget* editor = indexWidget(index)) {
+        m_editedIndex = index;
+        editor->installEventFilter(new EscapeEndsEditing(*this, editor));
+        if (auto* field = qobject_cast<QLineEdit*>(editor))
+            connect(field, &QLineEdit::textEdited, &m_controller, &InboxViewController::titleEditingStarted);
+        m_controller.titleEditingStarted();
+    }
+    return true;
+}
+
+void InboxTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTableView::closeEditor(editor, hint);
+    m_editedIndex = QPersistentModelIndex();
+    // On the next turn, once the table has finished with the key that ended the typing (and never
+    // after the window has gone: an editor also closes while the window is taken down).
+    const bool returnKey = hint == QAbstractItemDelegate::SubmitModelCache;
+    QMetaObject::invokeMethod(
+        &m_controller,
+        [controller = &m_controller, returnKey, entry = m_controller.addingItemURI()] {
+            controller->titleEditingEnded(returnKey, entry);
+        },
+        Qt::QueuedConnection);
+}
+
+void InboxTableView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    // A change in the store (the item's sync marks, a repaint) never overwrites a title being typed:
+    // the edited row repaints its other column only.
+    const int edited = m_editedIndex.isValid() && state() == EditingState ? m_editedIndex.row() : -1;
+    if (edited < topLeft.row() || edited > bottomRight.row()) {
+        QTableView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    const int lastColumn = model()->columnCount() - 1;
+    if (topLeft.row() < edited)
+        QTableView::dataChanged(topLeft, model()->index(edited - 1, lastColumn), roles);
+    if (bottomRight.row() > edited)
+        QTableView::dataChanged(model()->index(edited + 1, 0), bottomRight, roles);
+    const QModelIndex state = model()->index(edited, InboxViewController::kStateColumn);
+    QTableView::dataChanged(state, state, roles);
+}
+
+void InboxTableView::startDrag(Qt::DropActions supportedActions)
+{
+    // While the rows travel, merges leave their items alone.
+    QXRestManager& rest = *m_controller.mainWindow().services().rest;
+    ArrayController& items = m_controller.arrayController();
+    rest.setEditingObjects(items.selectedObjects(), InboxViewController::kDragComponent);
+    QTableView::startDrag(supportedActions);
+    rest.setEditingObjects({}, InboxViewController::kDragComponent);
+    items.rearrangeObjects();
+}
+
+// Content of other programs lands on the list as a whole, as a move; the program's own item drags
+// are not taken here.
+void InboxTableView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!m_controller.canTakeDrop(*event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void InboxTableView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!m_controller.canTakeDrop(*event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void InboxTableView::dropEvent(QDropEvent* event)
+{
+    if (!m_controller.acceptDrop(*event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}

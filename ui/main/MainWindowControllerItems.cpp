@@ -1,0 +1,160 @@
+// The menu commands on items: the Edit menu's Cut, Copy, Paste and Delete, adding items, and the
+// Item menu. The commands themselves are the item commands' (MainWindowItemCommands).
+#include "ui/main/MainWindowController.h"
+
+#include "platform/Analytics.h"
+#include "ui/main/ItemAdder.h"
+#include "ui/main/ItemClipboard.h"
+#include "ui/main/ItemCommands.h"
+#include "ui/main/MainWindowItemCommands.h"
+#include "ui/main/QuadrantsView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+
+namespace {
+
+// A text field or text view with the focus does its own Cut, Copy and Paste.
+bool textWidgetDid(const char* command)
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused)
+        return false;
+    const QByteArray signature = QByteArray(command) + "()";
+    if (focused->metaObject()->indexOfSlot(signature.constData()) < 0)
+        return false;
+    return QMetaObject::invokeMethod(focused, command);
+}
+
+} // namespace
+
+void MainWindowController::buildItemMenus()
+{
+    const auto add = [this](QMenu* menu, const QString& title, const QString& name, const QKeySequence& keys,
+                            auto command, QAction* before = nullptr) {
+        auto* action = new QAction(title, menu);
+        action->setObjectName(name);
+        action->setShortcut(keys);
+        connect(action, &QAction::triggered, this, command);
+        menu->insertAction(before, action);
+        return action;
+    };
+    // Between Undo and Redo and the add commands.
+    add(m_editMenu, QStringLiteral("Cut"), QStringLiteral("cutAction"), QKeySequence::Cut, [this] { cut(); }, m_addItemMenu);
+    add(m_editMenu, QStringLiteral("Copy"), QStringLiteral("copyAction"), QKeySequence::Copy, [this] { copy(); }, m_addItemMenu);
+    add(m_editMenu, QStringLiteral("Paste"), QStringLiteral("pasteAction"), QKeySequence::Paste, [this] { paste(); },
+        m_addItemMenu);
+    // The Delete key is the tables' own, so that text fields keep theirs.
+    add(m_editMenu, QStringLiteral("Delete"), QStringLiteral("deleteAction"), QKeySequence(), [this] { deleteSelection(); },
+        m_addItemMenu);
+    m_editMenu->insertSeparator(m_addItemMenu);
+    m_addItemMenu->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    connect(m_addItemMenu, &QAction::triggered, this, &MainWindowController::addTODOItem);
+    connect(m_addScreenshotMenu, &QAction::triggered, this, &MainWindowController::addScreenshot);
+    connect(m_addFileMenu, &QAction::triggered, this, &MainWindowController::addFile);
+    connect(m_editMenu, &QMenu::aboutToShow, this, [this] {
+        m_addScreenshotMenu->setEnabled(m_services.hasCollaboration && m_services.hasCollaboration());
+    });
+
+    m_itemMenu = menuBar()->addMenu(QStringLiteral("&Item"));
+    m_itemMenu->setObjectName(QStringLiteral("itemMenu"));
+    for (int quadrant = 0; quadrant < 4; ++quadrant)
+        add(m_itemMenu, QStringLiteral("Add Item to Quadrant %1").arg(quadrant + 1),
+            QStringLiteral("addItemToQuadrant%1Action").arg(quadrant + 1), QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key(Qt::Key_1 + quadrant))),
+            [this, quadrant] { addTODOItemUsingShortcutsToQuadrant(quadrant); });
+    add(m_itemMenu, QStringLiteral("New Item from Clipboard"), QStringLiteral("createTaskFromPasteboardAction"),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), [this] {
+            if (const QMimeData* clip = QGuiApplication::clipboard()->mimeData())
+                if (const QString text = ItemClipboard::stringFromPasteboard(*clip); !text.isEmpty())
+                    m_itemCommands->commands().createTaskFromPasteboard(text);
+        });
+    m_itemMenu->addSeparator();
+    ItemCommands& commands = m_itemCommands->commands();
+    add(m_itemMenu, QStringLiteral("Mark as Completed"), QStringLiteral("markAsCompletedAction"),
+        QKeySequence(Qt::CTRL | Qt::Key_D), [&commands] { commands.markSelectedItemsAsCompleted(); });
+    add(m_itemMenu, QStringLiteral("Move to Trash"), QStringLiteral("moveToTrashAction"),
+        QKeySequence(Qt::CTRL | Qt::Key_Backspace), [&commands] { commands.markSelectedItemsAsDeleted(); });
+    add(m_itemMenu, QStringLiteral("Star"), QStringLiteral("toggleStarAction"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+        [&commands] { commands.toggleStarForSelectedItems(); });
+    add(m_itemMenu, QStringLiteral("Move to Top"), QStringLiteral("moveToTopAction"),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Up), [&commands] { commands.moveSelectedItemsToFringe(true); });
+    add(m_itemMenu, QStringLiteral("Move to Bottom"), QStringLiteral("moveToBottomAction"),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Down), [&commands] { commands.moveSelectedItemsToFringe(false); });
+    m_itemMenu->addSeparator();
+    add(m_itemMenu, QStringLiteral("Copy Link"), QStringLiteral("copyLinkAction"), QKeySequence(Qt::CTRL | Qt::Key_L),
+        [&commands] { commands.getLinkForItem(); });
+    add(m_itemMenu, QStringLiteral("Copy Web Link"), QStringLiteral("copyWebLinkAction"),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L), [&commands] { commands.getWebLinkForItem(); });
+}
+
+bool MainWindowController::quadrantsHaveFocus() const
+{
+    const QWidget* focused = QApplication::focusWidget();
+    return focused && isShowingQuadrants() && m_quadrants->widget()->isAncestorOf(focused);
+}
+
+void MainWindowController::cut()
+{
+    if (!textWidgetDid("cut") && quadrantsHaveFocus())
+        m_itemCommands->clipboard().cut();
+}
+
+void MainWindowController::copy()
+{
+    if (!textWidgetDid("copy") && quadrantsHaveFocus())
+        m_itemCommands->clipboard().copy();
+}
+
+void MainWindowController::paste()
+{
+    if (!textWidgetDid("paste") && quadrantsHaveFocus())
+        m_itemCommands->clipboard().paste();
+}
+
+void MainWindowController::deleteSelection()
+{
+    if (quadrantsHaveFocus())
+        m_itemCommands->commands().markSelectedItemsAsDeleted();
+}
+
+void MainWindowController::addTODOItem()
+{
+    if (!isShowingQuadrants() || m_activeQuadrant < 0 || m_activeQuadrant > 3)
+        return;
+    m_itemCommands->adder().addTODOItemToQuadrant(m_activeQuadrant);
+    Analytics::recordEvent(QStringLiteral("Create item"),
+                           {{QStringLiteral("Origin"), QStringLiteral("QuadrantView")}, {QStringLiteral("Mode"), QStringLiteral("Button")}});
+}
+
+void MainWindowController::addScreenshot()
+{
+    if (!isShowingQuadrants() || m_activeQuadrant < 0 || m_activeQuadrant > 3 || !m_services.hasCollaboration
+        || !m_services.hasCollaboration())
+        return;
+    m_quadrants->captureSelectionFromScreen(m_activeQuadrant);
+    Analytics::recordEvent(QStringLiteral("Create item"), {{QStringLiteral("Origin"), QStringLiteral("QuadrantView")},
+                                                           {QStringLiteral("Mode"), QStringLiteral("Button")},
+                                                           {QStringLiteral("From"), QStringLiteral("Screenshot")}});
+}
+
+void MainWindowController::addFile()
+{
+    if (!isShowingQuadrants() || m_activeQuadrant < 0 || m_activeQuadrant > 3)
+        return;
+    m_quadrants->uploadFiles(m_activeQuadrant);
+    Analytics::recordEvent(QStringLiteral("Create item"), {{QStringLiteral("Origin"), QStringLiteral("QuadrantView")},
+                                                           {QStringLiteral("Mode"), QStringLiteral("Button")},
+                                                           {QStringLiteral("From"), QStringLiteral("File")}});
+}
+
+void MainWindowController::addTODOItemUsingShortcutsToQuadrant(int quadrant)
+{
+    if (quadrant < 0 || quadrant > 3 || !isShowingQuadrants())
+        return;
+    m_itemCommands->adder().addTODOItemToQuadrant(quadrant);
+    Analytics::recordEvent(QStringLiteral("ADD_ITEM_TO_Q%1").arg(quadrant + 1));
+}
