@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QNetworkCookie>
 #include <QPointer>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineCookieStore>
 #include <QWebEngineLoadingInfo>
@@ -95,15 +96,48 @@ EmbeddedPageView::EmbeddedPageView(const QStringList& messageNames, QWidget* par
         // counts.
         if (!m_loading)
             return;
+        const bool toldWithoutError = info.status() == QWebEngineLoadingInfo::LoadStoppedStatus
+            || (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && info.errorCode() == 0);
         if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
-            m_loading = false;
-            m_loaded = m_page->url() == m_baseUrl;
-            Q_EMIT pageLoadFinished(m_loaded);
+            finishLoad(m_page->url() == m_baseUrl);
+        } else if (toldWithoutError) {
+            // The web engine keeps one load state per page. A navigation the page was refused (a
+            // reload from its script) winds down after the refusal, and now and then inside our
+            // load: ours is then told stopped, or failed without an error, and its own end is never
+            // told. The page itself says when our document is there.
+            askWhetherLoaded(m_loadNumber, kLoadQuestions);
         } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
-            m_loading = false;
-            m_loaded = false;
             qWarning("An embedded page failed to load: %s", qUtf8Printable(info.errorString()));
-            Q_EMIT pageLoadFinished(false);
+            finishLoad(false);
+        }
+    });
+}
+
+void EmbeddedPageView::finishLoad(bool loaded)
+{
+    m_loading = false;
+    m_loaded = loaded;
+    Q_EMIT pageLoadFinished(loaded);
+}
+
+void EmbeddedPageView::askWhetherLoaded(quint64 load, int questionsLeft)
+{
+    // Each of our loads marks its document in a world of the program's own that the page cannot see.
+    const QString question = QStringLiteral("document.readyState === 'complete' && typeof quexelLoad !== 'undefined'"
+                                            " && quexelLoad === %1")
+                                 .arg(load);
+    QPointer<EmbeddedPageView> alive(this);
+    m_page->runJavaScript(question, QWebEngineScript::ApplicationWorld, [alive, load, questionsLeft](const QVariant& answer) {
+        if (!alive || alive->m_closing || !alive->m_loading || load != alive->m_loadNumber)
+            return;
+        if (answer.toBool()) {
+            alive->finishLoad(alive->m_page->url() == alive->m_baseUrl);
+        } else if (questionsLeft <= 1) {
+            qWarning("An embedded page did not load");
+            alive->finishLoad(false);
+        } else {
+            QTimer::singleShot(kLoadQuestionInterval, alive,
+                               [alive, load, questionsLeft] { alive->askWhetherLoaded(load, questionsLeft - 1); });
         }
     });
 }
@@ -124,6 +158,17 @@ void EmbeddedPageView::loadPage(const QString& html, const QUrl& baseUrl, bool t
     m_takesMessages = takesMessages;
     m_loading = true;
     m_loaded = false;
+    ++m_loadNumber;
+    QWebEngineScriptCollection& scripts = m_page->scripts();
+    for (const QWebEngineScript& old : scripts.find(QStringLiteral("quexelLoad")))
+        scripts.remove(old);
+    QWebEngineScript mark;
+    mark.setName(QStringLiteral("quexelLoad"));
+    mark.setSourceCode(QStringLiteral("var quexelLoad = %1;").arg(m_loadNumber));
+    mark.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    mark.setWorldId(QWebEngineScript::ApplicationWorld);
+    mark.setRunsOnSubFrames(false);
+    scripts.insert(mark);
     m_page->setHtml(html, baseUrl);
 }
 

@@ -6,6 +6,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <chrono>
 #include <functional>
 
 class JavaScriptCall;
@@ -60,6 +61,12 @@ private:
     friend class Page;
     friend class HostObject;
 
+    // How long a load told ended without an error waits for its document: 20 questions 0.25 s apart.
+    static constexpr int kLoadQuestions = 20;
+    static constexpr std::chrono::milliseconds kLoadQuestionInterval{250};
+
+    void finishLoad(bool loaded);
+    void askWhetherLoaded(quint64 load, int questionsLeft);
     bool acceptNavigation(const QUrl& url, QWebEnginePage::NavigationType type);
     void deliver(const QString& name, const QString& body);
 
@@ -69,6 +76,7 @@ private:
     QUrl m_baseUrl;
     bool m_takesMessages = false;
     bool m_loading = false;
+    quint64 m_loadNumber = 0;
     bool m_loaded = false;
     bool m_closing = false;
 };

@@ -9,6 +9,7 @@
 #include "platform/UndoManager.h"
 #include "support/FaultyVfs.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 namespace {
@@ -254,6 +255,8 @@ TEST_F(MyDocumentTest, AfterAFailedSaveAutosaveWaitsLongerEachTimeUpToAMinute)
     testsupport::FaultyVfs vfs;
     vfs.limitTo(storePath());
     reopenDocument(); // through the layer
+    // The store closes through the layer, so it closes before the layer goes.
+    const auto closeBeforeTheLayer = qScopeGuard([&] { document.reset(); });
     document->setAutosaveDelay(20 * 1000);
     QSignalSpy faultChanges(document.get(), &MyDocument::saveFaultChanged);
     document->newItemForProject(nullptr, QStringLiteral("waiting"));

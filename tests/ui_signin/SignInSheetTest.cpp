@@ -4,6 +4,8 @@
 
 #include "SignInFixture.h"
 
+#include <QTimer>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -78,6 +80,25 @@ TEST_F(SignInSheetTest, UserSignsInOnThePageWithTheThirdPairOfFields)
     // Only the sign-in pages are asked for: no page icon, then or later.
     testsupport::spinEventLoop(std::chrono::milliseconds(500));
     EXPECT_EQ(server.requestLog().count("GET", QStringLiteral("/favicon.ico")), 0) << trail();
+}
+
+TEST_F(SignInSheetTest, ASheetThatGoesWhileItFillsThePageShowsNothing)
+{
+    account->setUserWithEmail(kEmail);
+    keychain.entries.insert(kEmail, kPassword);
+    makeSheet().sync();
+    // The sheet goes right after the sign-in page has loaded, while its fill script still runs:
+    // the going page answers that script with an empty value, which is no failed fill.
+    QObject::connect(sheet->webView()->page(), &QWebEnginePage::loadingChanged, sheet.get(),
+                     [this](const QWebEngineLoadingInfo& info) {
+                         if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus
+                             && info.url().path() == QStringLiteral("/desktoplogin"))
+                             QTimer::singleShot(0, [this] { sheet.reset(); });
+                     });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !sheet; }, std::chrono::seconds(20))) << trail();
+    testsupport::spinEventLoop(std::chrono::milliseconds(200));
+    EXPECT_EQ(sheetShown, 0);
+    EXPECT_EQ(fullSync.starts, 0);
 }
 
 TEST_F(SignInSheetTest, KnownEmailWithoutPasswordShowsTheSheetWithTheEmailFilledIn)

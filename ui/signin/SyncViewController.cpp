@@ -79,6 +79,8 @@ SyncViewController::~SyncViewController()
 {
     if (m_fullSync)
         m_fullSync->setDelegate(nullptr);
+    // Going, the page answers the scripts still running with empty values: no failed fill.
+    m_closing = true;
     if (m_page) {
         m_page->triggerAction(QWebEnginePage::Stop);
         m_page->disconnect(this);
@@ -384,7 +386,7 @@ void SyncViewController::captureCredentialsThenLoad(const QUrl& target)
     startIndicator(true);
     QPointer<SyncViewController> self(this);
     m_page->runJavaScript(QString::fromUtf8(kCaptureScript), [self, target](const QVariant& result) {
-        if (!self)
+        if (!self || self->m_closing)
             return;
         const QVariantMap data = result.toMap();
         const QString username = data.value(QStringLiteral("username")).toString();
@@ -397,7 +399,11 @@ void SyncViewController::captureCredentialsThenLoad(const QUrl& target)
             self->keepSession();
         }
         self->m_allowedLoad = target;
-        self->m_page->load(target);
+        // The page moves on by itself, as it meant to. A load started from here races the web
+        // engine's winding-down of the refused move: now and then the new load is then reported
+        // failed without an error and its end never told, and the full sync never starts.
+        self->m_page->runJavaScript(
+            QStringLiteral("window.location.href = %1;").arg(scriptLiteral(target.toString(QUrl::FullyEncoded))));
     });
 }
 
@@ -451,7 +457,7 @@ bool SyncViewController::runFill()
     QPointer<SyncViewController> self(this);
     m_page->runJavaScript(QStringLiteral("(function () { try { %1 return true; } catch (e) { return false; } })()").arg(script),
                           [self](const QVariant& result) {
-                              if (!self)
+                              if (!self || self->m_closing)
                                   return;
                               if (result.toBool() != true) {
                                   qCWarning(lcSignIn) << "SyncViewController: Error filling email and password";
@@ -468,7 +474,7 @@ void SyncViewController::submitForm()
     QPointer<SyncViewController> self(this);
     m_page->runJavaScript(QStringLiteral("(function () { try { window.login(); return true; } catch (e) { return false; } })()"),
                           [self](const QVariant& result) {
-                              if (self && result.toBool() != true) {
+                              if (self && !self->m_closing && result.toBool() != true) {
                                   qCWarning(lcSignIn) << "SyncViewController: Error trying to log in";
                                   self->openSheet();
                               }

@@ -141,6 +141,7 @@ private:
     QWebEngineView* m_webView = nullptr;
     QProgressBar* m_indicator = nullptr;
     bool m_viewLoaded = false;
+    bool m_closing = false;
 
     QString m_email;
     QString m_password;

@@ -215,6 +215,9 @@ protected:
         gantt = show(new GanttViewController(services));
         view = gantt->webView();
         ASSERT_TRUE(waitForPage(view));
+        // The load delivers its own start: once it is there, the starts a test counts are its own.
+        ASSERT_TRUE(waitForCalls(view, QStringLiteral("embeddedStart")));
+        evaluate(view, QStringLiteral("window.calls = []"));
     }
 
     QList<PageCall> starts() { return pageCalls(view, QStringLiteral("embeddedStart")); }
