@@ -133,9 +133,10 @@ void CollaborationManager::initCollaboration()
         }
         qWarning().noquote() << QStringLiteral("Exception when loading email to collaborator: %1").arg(error);
     }
-    // Signed out there is nobody to load collaborators for (the server refuses the request); the
-    // configuration reply after signing in loads them.
-    if (m_account.isLoggedIn())
+    // Signed out there is nobody to load collaborators for, and before the session is back (a start
+    // with a kept session) the server refuses the request; the load that follows every connection
+    // brings them then.
+    if (m_account.isLoggedIn() && m_rest.isOnline())
         getCollaborators({}, {}, true);
 }
 

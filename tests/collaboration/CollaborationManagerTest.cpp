@@ -113,6 +113,13 @@ TEST_F(CollaborationManagerTest, TheCachesOfTheUserOutliveTheProgramAndDamagedOn
 
     rest->processPendingChangesDisablingRegistrationWithBlock(
         [&] { storedStatus()->setCachedCollaboratorsByEmail(QByteArrayLiteral("not an archive")); });
+    // An unreadable cache is loaded again from the server, but only once the session is back.
+    rest->setIsOnline(false);
+    manager = makeManager();
+    manager->initCollaboration();
+    testsupport::spinEventLoop();
+    EXPECT_EQ(requests("GET", "me/collaborators/*"), 1);
+    rest->setIsOnline(true);
     manager = makeManager();
     manager->initCollaboration();
     EXPECT_TRUE(testsupport::waitUntil([&] { return requests("GET", "me/collaborators/*") == 2; }));
