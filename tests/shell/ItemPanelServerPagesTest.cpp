@@ -17,6 +17,7 @@
 #include "ui/item/ItemViewController.h"
 #include "ui/main/MainWindowController.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QTest>
@@ -136,9 +137,12 @@ TEST_F(ItemPanelServerPagesTest, TheHistoryOfAnUnsyncedItemIsRefusedAndOfASynced
     EXPECT_TRUE(alerts.messages().contains(QStringLiteral("Unsynced item")));
     EXPECT_EQ(wiring->webBrowser(), nullptr);
 
+    // The Item menu's command asks the panel for the same page.
     window.selectItem(item);
     ASSERT_TRUE(testsupport::waitUntil([&] { return item->serverID() > 0; }, 20s));
-    panelOf(window).showItemHistory();
+    auto* history = window.findChild<QAction*>(QStringLiteral("showItemHistoryAction"));
+    ASSERT_NE(history, nullptr);
+    history->trigger();
     ASSERT_NE(wiring->webBrowser(), nullptr);
     EXPECT_TRUE(wiring->webBrowser()->isVisible());
     const QString expected = QStringLiteral("/chat/item_diff/%1").arg(item->serverID());

@@ -119,7 +119,7 @@ public:
     // Commands.
     void toggleStarForSelectedItems(bool starred);
     void addToAttentionNeeded();
-    void showItemHistory();
+    void showItemHistory() override;
     void editingMacResourceURL();
     // Replaces a stored icon name that the program has no picture of by a similar one it has; true
     // when it did.

@@ -31,4 +31,6 @@ public:
     virtual void showImagesWindow(QWidget* anchor) { Q_UNUSED(anchor); }
     // Opens what the item's link points to, as the item link policy allows.
     virtual void openResourceURLForItem(TODOItem& item) { Q_UNUSED(item); }
+    // Opens the shown item's change history on the sync server.
+    virtual void showItemHistory() {}
 };

@@ -6,6 +6,7 @@
 #include "ui/main/ItemAdder.h"
 #include "ui/main/ItemClipboard.h"
 #include "ui/main/ItemCommands.h"
+#include "ui/main/ItemPanel.h"
 #include "ui/main/MainWindowItemCommands.h"
 #include "ui/main/QuadrantsView.h"
 
@@ -92,6 +93,8 @@ void MainWindowController::buildItemMenus()
         [&commands] { commands.getLinkForItem(); });
     add(m_itemMenu, QStringLiteral("Copy Web Link"), QStringLiteral("copyWebLinkAction"),
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L), [&commands] { commands.getWebLinkForItem(); });
+    add(m_itemMenu, QStringLiteral("Item History"), QStringLiteral("showItemHistoryAction"), QKeySequence(),
+        [this] { itemPanel().showItemHistory(); });
 }
 
 bool MainWindowController::quadrantsHaveFocus() const
