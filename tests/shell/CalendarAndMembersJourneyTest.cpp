@@ -4,8 +4,7 @@
 // event in the calendar, moves the event and finds the item's new date here and on the server,
 // invites a member from the members panel, and signs out, which leaves no project coupled.
 // Pictures of the window, the settings and the panel are kept in the build folder's test-artifacts.
-#include "tests/shell/ProgramInProcess.h"
-#include "tests/ui_signin/MemoryKeychain.h"
+#include "tests/shell/WindowProgram.h"
 
 #include "collaboration/CollaborationManager.h"
 #include "collaboration/SimpleCollaboratorsController.h"
@@ -42,7 +41,7 @@ const QString kEmail = QStringLiteral("tester@example.com");
 const QString kColleague = QStringLiteral("sam@example.com");
 constexpr qint64 kLaunch = 2001;
 
-class CalendarAndMembersJourneyTest : public shelltest::ProgramInProcess
+class CalendarAndMembersJourneyTest : public shelltest::WindowProgram
 {
 protected:
     void SetUp() override
@@ -52,11 +51,7 @@ protected:
         server.setUser({{"email", kColleague}, {"full_name", "Sam Reed"}});
         server.projects().seed({{"idd", kLaunch}, {"name", "Launch"}, {"state", 0}, {"creator_username", kEmail}});
         server.collaboration().owners.insert(kLaunch, {kEmail});
-        UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), server.baseUrl().toString());
-        const QString session = server.createSession(kEmail);
-        keychain.entries.insert(SessionKeeper::sessionAccount(kEmail), session);
-        UserDefaults::standardUserDefaults().setValue(QXRestManager::kCurrentSessionIDKey,
-                                                      QXRestManager::sessionDigest(session));
+        keepSessionOn(server, kEmail);
 
         // A store that knows the project, signed in as the tester.
         QDir().mkpath(QFileInfo(storePath()).absolutePath());
@@ -77,30 +72,21 @@ protected:
     void TearDown() override
     {
         panel.reset();
-        ProgramInProcess::TearDown();
-        UserDefaults::standardUserDefaults().removeValue(QStringLiteral("sync_server_url"));
-        UserDefaults::standardUserDefaults().removeValue(QXRestManager::kCurrentSessionIDKey);
+        WindowProgram::TearDown();
     }
 
     // The whole program, with the calendar store in memory in place of the desktop's.
     MainWindowController& startProgram()
     {
-        stop();
-        store = std::make_unique<DocumentStoreOpener>();
-        delegate = std::make_unique<AppDelegate>(environment(), defaults, *store, alerts);
-        delegate->setQuitApplication([this] { ++quits; });
-        wiring = new MainWindowWiring(*delegate, alerts, keychain);
-        wiring->setCalendarStoreOpener([this](QString*) {
-            auto memory = std::make_unique<MemoryCalendarStore>();
-            calendars = memory.get();
-            calendars->addCalendar(QStringLiteral("Personal"));
-            teamCalendar = calendars->addCalendar(QStringLiteral("Team calendar"));
-            return memory;
+        return WindowProgram::startProgram([this](MainWindowWiring& w) {
+            w.setCalendarStoreOpener([this](QString*) {
+                auto memory = std::make_unique<MemoryCalendarStore>();
+                calendars = memory.get();
+                calendars->addCalendar(QStringLiteral("Personal"));
+                teamCalendar = calendars->addCalendar(QStringLiteral("Team calendar"));
+                return memory;
+            });
         });
-        delegate->applicationWillFinishLaunching();
-        delegate->applicationDidFinishLaunching();
-        EXPECT_NE(wiring->window(), nullptr);
-        return *wiring->window();
     }
 
     TODOList* launchProject()
@@ -124,8 +110,6 @@ protected:
     }
 
     fakeserver::FakeSyncServer server;
-    MemoryKeychain keychain;
-    MainWindowWiring* wiring = nullptr;           // a child of the delegate
     MemoryCalendarStore* calendars = nullptr;     // the window's calendar sync owns it
     CalendarInfo teamCalendar;
     std::unique_ptr<SimpleCollaboratorsController> panel;

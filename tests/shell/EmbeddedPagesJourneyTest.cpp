@@ -4,8 +4,7 @@
 // reports, writes a comment in an item's conversation (Shift+Return breaks the line, Return sends)
 // and finds it in the activity feed. The store and the server hold both edits and the comment.
 // A picture of the window is kept in the build folder's test-artifacts.
-#include "tests/shell/ProgramInProcess.h"
-#include "tests/ui_signin/MemoryKeychain.h"
+#include "tests/shell/WindowProgram.h"
 
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
@@ -67,7 +66,7 @@ QDateTime fromToday(int days, int hour)
     return QDateTime(QDate::currentDate().addDays(days), QTime(hour, 0));
 }
 
-class EmbeddedPagesJourneyTest : public shelltest::ProgramInProcess
+class EmbeddedPagesJourneyTest : public shelltest::WindowProgram
 {
 protected:
     struct SeededItem
@@ -85,11 +84,7 @@ protected:
         server.setUser({{"email", "sam@example.com"}, {"full_name", "Sam Reed"}});
         server.projects().seed({{"idd", kHome}, {"name", "Home"}, {"state", 0}, {"creator_username", kEmail}});
         server.collaboration().owners.insert(kHome, {kEmail});
-        UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), server.baseUrl().toString());
-        const QString session = server.createSession(kEmail);
-        keychain.entries.insert(SessionKeeper::sessionAccount(kEmail), session);
-        UserDefaults::standardUserDefaults().setValue(QXRestManager::kCurrentSessionIDKey,
-                                                      QXRestManager::sessionDigest(session));
+        keepSessionOn(server, kEmail);
 
         // A store that knows the project and its two items as the last sync left them.
         QDir().mkpath(QFileInfo(storePath()).absolutePath());
@@ -114,9 +109,7 @@ protected:
     void TearDown() override
     {
         conversationWindow.reset();
-        ProgramInProcess::TearDown();
-        UserDefaults::standardUserDefaults().removeValue(QStringLiteral("sync_server_url"));
-        UserDefaults::standardUserDefaults().removeValue(QXRestManager::kCurrentSessionIDKey);
+        WindowProgram::TearDown();
     }
 
     SeededItem storedItem(MyDocument& store, TODOList* project, const QString& name, const QDateTime& due,
@@ -142,19 +135,6 @@ protected:
         return {name, item->serverID()};
     }
 
-    MainWindowController& startProgram()
-    {
-        stop();
-        store = std::make_unique<DocumentStoreOpener>();
-        delegate = std::make_unique<AppDelegate>(environment(), defaults, *store, alerts);
-        delegate->setQuitApplication([this] { ++quits; });
-        wiring = new MainWindowWiring(*delegate, alerts, keychain);
-        delegate->applicationWillFinishLaunching();
-        delegate->applicationDidFinishLaunching();
-        EXPECT_NE(wiring->window(), nullptr);
-        return *wiring->window();
-    }
-
     TODOItem* item(const SeededItem& seeded)
     {
         return TODOItem::findWithID(seeded.serverID, document().managedObjectContext());
@@ -177,8 +157,6 @@ protected:
     }
 
     fakeserver::FakeSyncServer server;
-    MemoryKeychain keychain;
-    MainWindowWiring* wiring = nullptr; // a child of the delegate
     qint64 lastIdd = 6;
     SeededItem review;
     SeededItem trip;

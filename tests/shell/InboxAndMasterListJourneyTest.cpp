@@ -4,8 +4,7 @@
 // master list of every quadrant narrowed by the date-range slider and a search text, put in two
 // orders, narrowed by a premade filter and cleared again. Pictures of both views are kept in the
 // build folder's test-artifacts.
-#include "tests/shell/ProgramInProcess.h"
-#include "tests/ui_signin/MemoryKeychain.h"
+#include "tests/shell/WindowProgram.h"
 
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
@@ -75,18 +74,14 @@ private:
     MainWindowController& m_window;
 };
 
-class InboxAndMasterListJourneyTest : public shelltest::ProgramInProcess
+class InboxAndMasterListJourneyTest : public shelltest::WindowProgram
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.start());
         server.projects().seed({{"idd", kLaunch}, {"name", "Launch"}, {"state", 0}, {"creator_username", kEmail}});
-        UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), server.baseUrl().toString());
-        const QString session = server.createSession(kEmail);
-        keychain.entries.insert(SessionKeeper::sessionAccount(kEmail), session);
-        UserDefaults::standardUserDefaults().setValue(QXRestManager::kCurrentSessionIDKey,
-                                                      QXRestManager::sessionDigest(session));
+        keepSessionOn(server, kEmail);
 
         QDir().mkpath(QFileInfo(storePath()).absolutePath());
         MyDocument store(storePath());
@@ -101,26 +96,6 @@ protected:
         launch->setCreatorUsername(kEmail);
         ASSERT_TRUE(store.saveContext());
         account.setMoc(nullptr);
-    }
-
-    void TearDown() override
-    {
-        ProgramInProcess::TearDown();
-        UserDefaults::standardUserDefaults().removeValue(QStringLiteral("sync_server_url"));
-        UserDefaults::standardUserDefaults().removeValue(QXRestManager::kCurrentSessionIDKey);
-    }
-
-    MainWindowController& startProgram()
-    {
-        stop();
-        store = std::make_unique<DocumentStoreOpener>();
-        delegate = std::make_unique<AppDelegate>(environment(), defaults, *store, alerts);
-        delegate->setQuitApplication([this] { ++quits; });
-        wiring = new MainWindowWiring(*delegate, alerts, keychain);
-        delegate->applicationWillFinishLaunching();
-        delegate->applicationDidFinishLaunching();
-        EXPECT_NE(wiring->window(), nullptr);
-        return *wiring->window();
     }
 
     static QStringList namesOf(const ArrayController& list)
@@ -176,8 +151,6 @@ protected:
     }
 
     fakeserver::FakeSyncServer server;
-    MemoryKeychain keychain;
-    MainWindowWiring* wiring = nullptr; // a child of the delegate
 };
 
 TEST_F(InboxAndMasterListJourneyTest, ItemsTypedIntoTheInboxReachAProjectAndTheMasterListNarrowsAndOrdersThem)

@@ -5,8 +5,7 @@
 // second project, and a text and a file dropped from another program. At the end the store and the
 // server hold the same items in the same quadrants and order. A picture of the window is kept in
 // the build folder's test-artifacts.
-#include "tests/shell/ProgramInProcess.h"
-#include "tests/ui_signin/MemoryKeychain.h"
+#include "tests/shell/WindowProgram.h"
 
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
@@ -80,7 +79,7 @@ QStringList arranged(QList<Row> rows)
     return lines;
 }
 
-class ItemsJourneyTest : public shelltest::ProgramInProcess
+class ItemsJourneyTest : public shelltest::WindowProgram
 {
 protected:
     void SetUp() override
@@ -88,11 +87,7 @@ protected:
         ASSERT_TRUE(server.start());
         for (const auto& [id, name] : {std::pair(kHome, "Home"), std::pair(kWork, "Work")})
             server.projects().seed({{"idd", id}, {"name", name}, {"state", 0}, {"creator_username", kEmail}});
-        UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), server.baseUrl().toString());
-        const QString session = server.createSession(kEmail);
-        keychain.entries.insert(SessionKeeper::sessionAccount(kEmail), session);
-        UserDefaults::standardUserDefaults().setValue(QXRestManager::kCurrentSessionIDKey,
-                                                      QXRestManager::sessionDigest(session));
+        keepSessionOn(server, kEmail);
         // A store that knows both projects, signed in as the tester.
         QDir().mkpath(QFileInfo(storePath()).absolutePath());
         MyDocument store(storePath());
@@ -116,26 +111,6 @@ protected:
         defaults.setValue(QString::fromLatin1(ItemAdder::kAddNewItemsToTopKey), false);
         defaults.setValue(ItemFilter::kItemFilterState, 1);
     }
-    void TearDown() override
-    {
-        ProgramInProcess::TearDown();
-        UserDefaults::standardUserDefaults().removeValue(QStringLiteral("sync_server_url"));
-        UserDefaults::standardUserDefaults().removeValue(QXRestManager::kCurrentSessionIDKey);
-    }
-
-    MainWindowController& startProgram()
-    {
-        stop();
-        store = std::make_unique<DocumentStoreOpener>();
-        delegate = std::make_unique<AppDelegate>(environment(), defaults, *store, alerts);
-        delegate->setQuitApplication([this] { ++quits; });
-        wiring = new MainWindowWiring(*delegate, alerts, keychain);
-        delegate->applicationWillFinishLaunching();
-        delegate->applicationDidFinishLaunching();
-        EXPECT_NE(wiring->window(), nullptr);
-        return *wiring->window();
-    }
-
     QuadrantTables& tables(MainWindowController& window)
     {
         return dynamic_cast<QuadrantTables&>(window.quadrantsView());
@@ -251,8 +226,6 @@ protected:
     }
 
     fakeserver::FakeSyncServer server;
-    MemoryKeychain keychain;
-    MainWindowWiring* wiring = nullptr; // a child of the delegate
 };
 
 TEST_F(ItemsJourneyTest, ItemsAreTypedDraggedCompletedDeletedCutPastedAndDroppedHereAndOnTheServer)

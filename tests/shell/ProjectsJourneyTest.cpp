@@ -4,8 +4,7 @@
 // spreadsheet imported, the project written to a project file and read back as a new project, a
 // project deleted and brought back from the restore sheet. The counters follow and the server ends
 // with the same projects as the window.
-#include "tests/shell/ProgramInProcess.h"
-#include "tests/ui_signin/MemoryKeychain.h"
+#include "tests/shell/WindowProgram.h"
 
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
@@ -68,7 +67,7 @@ public:
     QStringList alerts;
 };
 
-class ProjectsJourneyTest : public shelltest::ProgramInProcess
+class ProjectsJourneyTest : public shelltest::WindowProgram
 {
 protected:
     void SetUp() override
@@ -76,11 +75,7 @@ protected:
         ASSERT_TRUE(server.start());
         server.projects().seed({{"idd", kLaunch}, {"name", "Launch"}, {"state", 0}, {"creator_username", kEmail},
                                 {"index", 5000}});
-        UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), server.baseUrl().toString());
-        const QString session = server.createSession(kEmail);
-        keychain.entries.insert(SessionKeeper::sessionAccount(kEmail), session);
-        UserDefaults::standardUserDefaults().setValue(QXRestManager::kCurrentSessionIDKey,
-                                                      QXRestManager::sessionDigest(session));
+        keepSessionOn(server, kEmail);
 
         QDir().mkpath(QFileInfo(storePath()).absolutePath());
         MyDocument store(storePath());
@@ -98,25 +93,11 @@ protected:
         account.setMoc(nullptr);
     }
 
-    void TearDown() override
-    {
-        ProgramInProcess::TearDown();
-        UserDefaults::standardUserDefaults().removeValue(QStringLiteral("sync_server_url"));
-        UserDefaults::standardUserDefaults().removeValue(QXRestManager::kCurrentSessionIDKey);
-    }
-
     MainWindowController& startProgram()
     {
-        stop();
-        store = std::make_unique<DocumentStoreOpener>();
-        delegate = std::make_unique<AppDelegate>(environment(), defaults, *store, alerts);
-        delegate->setQuitApplication([this] { ++quits; });
-        wiring = new MainWindowWiring(*delegate, alerts, keychain);
-        wiring->projects().setFilePanels(&files);
-        delegate->applicationWillFinishLaunching();
-        delegate->applicationDidFinishLaunching();
-        EXPECT_NE(wiring->window(), nullptr);
-        return *wiring->window();
+        return WindowProgram::startProgram([this](MainWindowWiring& w) {
+            w.projects().setFilePanels(&files);
+        });
     }
 
     NSTableProjects& list() const { return *wiring->projects().projectList(); }
@@ -191,9 +172,7 @@ protected:
     }
 
     fakeserver::FakeSyncServer server;
-    MemoryKeychain keychain;
     ChosenFiles files;
-    MainWindowWiring* wiring = nullptr; // a child of the delegate
     QString lastCompared;
 };
 

@@ -7,8 +7,7 @@
 // project offers both of them with their pictures. Pictures of the invitations, the
 // attention-needed window, the window and the Assign menu are kept in the build folder's
 // test-artifacts.
-#include "tests/shell/ProgramInProcess.h"
-#include "tests/ui_signin/MemoryKeychain.h"
+#include "tests/shell/WindowProgram.h"
 
 #include "support/FakeNotificationService.h"
 #include "support/PrivateSessionBus.h"
@@ -68,7 +67,7 @@ QByteArray png(const QColor& color)
     return bytes;
 }
 
-class SharedProjectJourneyTest : public shelltest::ProgramInProcess
+class SharedProjectJourneyTest : public shelltest::WindowProgram
 {
 protected:
     void SetUp() override
@@ -87,11 +86,7 @@ protected:
         server.collaboration().teammates.insert(kAnn, {kBob});
         server.collaboration().avatars.insert(kAnn, png(Qt::green));
         server.collaboration().avatars.insert(kBob, png(Qt::red));
-        UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), server.baseUrl().toString());
-        const QString session = server.createSession(kAnn);
-        keychain.entries.insert(SessionKeeper::sessionAccount(kAnn), session);
-        UserDefaults::standardUserDefaults().setValue(QXRestManager::kCurrentSessionIDKey,
-                                                      QXRestManager::sessionDigest(session));
+        keepSessionOn(server, kAnn);
 
         // Bob's project, with an item he gave Ann and had talked about before.
         server.projects().seed({{"idd", kGarden}, {"name", "Garden"}, {"state", 0}, {"creator_username", kBob}});
@@ -125,25 +120,11 @@ protected:
         account.setMoc(nullptr);
     }
 
-    void TearDown() override
-    {
-        ProgramInProcess::TearDown();
-        UserDefaults::standardUserDefaults().removeValue(QStringLiteral("sync_server_url"));
-        UserDefaults::standardUserDefaults().removeValue(QXRestManager::kCurrentSessionIDKey);
-    }
-
     MainWindowController& startProgram()
     {
-        stop();
-        store = std::make_unique<DocumentStoreOpener>();
-        delegate = std::make_unique<AppDelegate>(environment(), defaults, *store, alerts);
-        delegate->setQuitApplication([this] { ++quits; });
-        wiring = new MainWindowWiring(*delegate, alerts, keychain);
-        wiring->setCalendarStoreOpener([](QString*) { return std::make_unique<MemoryCalendarStore>(); });
-        delegate->applicationWillFinishLaunching();
-        delegate->applicationDidFinishLaunching();
-        EXPECT_NE(wiring->window(), nullptr);
-        return *wiring->window();
+        return WindowProgram::startProgram([](MainWindowWiring& w) {
+            w.setCalendarStoreOpener([](QString*) { return std::make_unique<MemoryCalendarStore>(); });
+        });
     }
 
     // Bob, on his own device, invites Ann to his project.
@@ -194,8 +175,6 @@ protected:
     testsupport::PrivateSessionBus bus;
     std::unique_ptr<testsupport::FakeNotificationService> service;
     fakeserver::FakeSyncServer server;
-    MemoryKeychain keychain;
-    MainWindowWiring* wiring = nullptr; // a child of the delegate
     qint64 roses = 0;
 };
 
