@@ -140,12 +140,18 @@ void NSTableProjects::buildWidget()
     // Above the rows: the tag filter's field, its popover and the archived switch, and the order.
     auto* bar = new QWidget;
     bar->setObjectName(QStringLiteral("projectListBar"));
-    auto* layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(4, 2, 4, 2);
+    // The field on a row of its own, so that a narrow list keeps the buttons' whole titles.
+    auto* rows = new QVBoxLayout(bar);
+    rows->setContentsMargins(4, 2, 4, 2);
+    rows->setSpacing(2);
+    auto* layout = new QHBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
     m_tokenField = new TokenField;
     m_tokenField->setObjectName(QStringLiteral("projectFilterTokenField"));
     m_tokenField->setAccessibleName(QStringLiteral("Project tag filter"));
-    layout->addWidget(m_tokenField, 1);
+    rows->addWidget(m_tokenField);
+    rows->addLayout(layout);
     auto* tagsButton = new QToolButton;
     tagsButton->setObjectName(QStringLiteral("projectTagsButton"));
     tagsButton->setText(QStringLiteral("Tags"));
@@ -162,6 +168,7 @@ void NSTableProjects::buildWidget()
     orderButton->setText(QStringLiteral("Order"));
     orderButton->setAccessibleName(QStringLiteral("Project order"));
     layout->addWidget(orderButton);
+    layout->addStretch(1);
     if (ProjectTagFilter* filter = m_services.tagFilter) {
         filter->setTokenField(m_tokenField);
         connect(tagsButton, &QToolButton::clicked, this, [filter, tagsButton] { filter->showTagFilterViewController(tagsButton); });
