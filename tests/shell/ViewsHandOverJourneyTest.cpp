@@ -54,6 +54,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -169,16 +170,27 @@ protected:
         ASSERT_TRUE(testsupport::waitUntil([&] { return rowOf() >= 0; })) << item->name().toStdString();
         QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, rowCentre(view, rowOf(), QuadrantView::kNameAndDescriptionColumn));
     }
-    // A right click at a point of a widget, then a click on the entry of the menu it opened.
+    // A right click at a point of a widget, then a click on the entry of the menu it opened (which
+    // may run its own event loop until it closes).
     static void chooseFromContextMenu(QWidget& widget, const QPoint& at, QMenu& menu, const QString& entry)
     {
-        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, widget.mapToGlobal(at));
-        QApplication::sendEvent(&widget, &rightClick);
-        ASSERT_TRUE(testsupport::waitUntil([&] { return menu.isVisible(); }));
         QAction* action = menu.findChild<QAction*>(entry);
         ASSERT_NE(action, nullptr) << entry.toStdString();
-        ASSERT_TRUE(action->isEnabled()) << entry.toStdString();
-        QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(action).center());
+        bool chosen = false;
+        QTimer clicker;
+        clicker.setInterval(20);
+        QObject::connect(&clicker, &QTimer::timeout, [&] {
+            if (chosen || !menu.isVisible())
+                return;
+            chosen = true;
+            EXPECT_TRUE(action->isEnabled()) << entry.toStdString();
+            QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(action).center());
+            menu.close();
+        });
+        clicker.start();
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, widget.mapToGlobal(at));
+        QApplication::sendEvent(&widget, &rightClick);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return chosen && !menu.isVisible(); }));
     }
     // The user types into the window's search field.
     static void search(MainWindowController& window, const QString& text)
@@ -427,7 +439,7 @@ TEST_F(ViewsHandOverJourneyTest, CompletingAnItemOfTheGroupedMasterListSelectsAn
     ASSERT_TRUE(MasterListDataSource::isProjectRow(rows.objectAt(3)));
 
     QTableView* view = masterList->table();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowCentre(*view, rowOf(mow), 1));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowCentre(*view, rowOf(mow)));
     ASSERT_EQ(window.getSelectedItem(), mow);
     alerts.answers = {AlertPresenter::kFirstButton};
     QTest::keyClick(view, Qt::Key_D, Qt::ControlModifier); // Mark as Completed
