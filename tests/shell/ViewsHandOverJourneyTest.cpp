@@ -10,6 +10,7 @@
 #include "collaboration/CapManager.h"
 #include "collaboration/SimpleCollaboratorsController.h"
 #include "model/ItemFile.h"
+#include "model/ItemTag.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "model/TagManager.h"
@@ -243,8 +244,9 @@ TEST_F(ViewsHandOverJourneyTest, TheTagPickerTagsTheItemsSelectedNowAndIsIdleWit
     EXPECT_EQ(panel.tagField()->tokens(), QStringList{"blue"});
 
     // "red" ticked: the field shows it at once, the item has it once the picker closes.
-    const int red = int(picker.tagsArrayController().arrangedObjects().indexOf(
-        TagManager::sharedInstance().getItemTagForName(QStringLiteral("red"), document().managedObjectContext())));
+    ManagedObject* redTag =
+        TagManager::sharedInstance().getItemTagForName(QStringLiteral("red"), document().managedObjectContext());
+    const int red = int(picker.tagsArrayController().arrangedObjects().indexOf(redTag));
     ASSERT_GE(red, 0);
     TokenCollectionView& tokens = *picker.collectionView();
     QTest::mouseClick(tokens.viewport(), Qt::LeftButton, {}, rowCentre(tokens, red));
