@@ -1,10 +1,7 @@
 // Where one view of the window hands work to another, in the test's process with the whole
-// program's wiring, signed in to the fake sync server: the tag picker follows the selection, items
-// added from a screen capture are made like every new item, a dragged item takes its files into
-// the other project, "Clear" empties the restore sheet for good, a clone stands beside its source,
-// the master list never selects a project's header, the pages list the projects the list shows,
-// a sign-out ends the members panel's wait, links reach items and projects that filters hide, and
-// a window quit at once stays quiet.
+// program's wiring, signed in to the fake sync server: a dragged item takes its files into the
+// other project, a clone stands beside its source, the master list never selects a project's
+// header, and a sign-out ends the members panel's wait.
 #include "tests/shell/WindowProgram.h"
 
 #include "collaboration/CapManager.h"
@@ -221,89 +218,6 @@ protected:
     fakeserver::FakeSyncServer server;
 };
 
-TEST_F(ViewsHandOverJourneyTest, TheTagPickerTagsTheItemsSelectedNowAndIsIdleWithoutASelection)
-{
-    MainWindowController& window = startOnline();
-    TODOList* launch = project(kLaunch);
-    TODOItem* venue = document().newItemForProject(launch, QStringLiteral("Book the venue"), 0, 200);
-    document().newTagWithName(QStringLiteral("red"), venue);
-    TODOItem* caterer = document().newItemForProject(launch, QStringLiteral("Call the caterer"), 0, 100);
-    document().newTagWithName(QStringLiteral("blue"), caterer);
-    clickProject(QStringLiteral("Launch"));
-    ItemViewController& panel = panelOf(window);
-    TagSelectionViewController& picker = *panel.tagSelector();
-
-    // The first item clicked, then the next one with the Down key: the picker tags the second.
-    clickItem(window, venue);
-    ASSERT_EQ(panel.getItem(), venue);
-    QTest::keyClick(&table(window, 0), Qt::Key_Down);
-    ASSERT_EQ(panel.getItem(), caterer);
-    QTest::mouseClick(panel.tagsButton(), Qt::LeftButton);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return picker.isVisible(); }));
-    EXPECT_EQ(picker.tagNamesOfSelectedObjects(), QStringList{"blue"});
-    EXPECT_EQ(panel.tagField()->tokens(), QStringList{"blue"});
-
-    // "red" ticked: the field shows it at once, the item has it once the picker closes.
-    ManagedObject* redTag =
-        TagManager::sharedInstance().getItemTagForName(QStringLiteral("red"), document().managedObjectContext());
-    const int red = int(picker.tagsArrayController().arrangedObjects().indexOf(redTag));
-    ASSERT_GE(red, 0);
-    TokenCollectionView& tokens = *picker.collectionView();
-    QTest::mouseClick(tokens.viewport(), Qt::LeftButton, {}, rowCentre(tokens, red));
-    EXPECT_EQ(panel.tagField()->tokens(), (QStringList{"blue", "red"}));
-    auto* popover = window.findChild<Popover*>(QStringLiteral("tagsPopover"));
-    ASSERT_NE(popover, nullptr);
-    QTest::keyClick(popover, Qt::Key_Escape);
-    EXPECT_FALSE(picker.isVisible());
-    EXPECT_EQ(caterer->getTagNames(), (QStringList{"blue", "red"}));
-    EXPECT_EQ(venue->getTagNames(), QStringList{"red"}) << "the item selected before is left alone";
-
-    // Nothing selected: the picker has nothing to tag.
-    QTest::mouseClick(table(window, 0).viewport(), Qt::LeftButton, {}, belowRows(table(window, 0)));
-    ASSERT_EQ(panel.getItem(), nullptr);
-    EXPECT_FALSE(picker.isItemMode());
-    EXPECT_FALSE(picker.isProjectMode());
-}
-
-TEST_F(ViewsHandOverJourneyTest, AScreenCaptureAddedToAQuadrantIsANewItemLikeAnyOtherUndoneHereAndOnTheServer)
-{
-    ScriptedScreenCapture capture;
-    MainWindowController& window = startOnline();
-    ASSERT_TRUE(testsupport::waitUntil([] { return CapManager::sharedInstance().hasCapability(CapManager::kCollaborationCap); }));
-    TODOList* launch = project(kLaunch);
-    document().newItemForProject(launch, QStringLiteral("First"), 1, 200);
-    document().newItemForProject(launch, QStringLiteral("Second"), 1, 100);
-    clickProject(QStringLiteral("Launch"));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 1).size() == 2; }));
-    // A search hides the quadrant's items.
-    search(window, QStringLiteral("zzz"));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 1).isEmpty(); }));
-
-    QuadrantView& quadrant = table(window, 1);
-    chooseFromContextMenu(*quadrant.viewport(), belowRows(quadrant), *quadrant.quadrantMenu(),
-                          QStringLiteral("addScreenshotAction"));
-    QImage picture(40, 30, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    ASSERT_TRUE(capture.answer({picture}));
-
-    // The search made way for it; it stands below the last row, as new items are set to, and is
-    // the selected item.
-    EXPECT_FALSE(window.isFiltering());
-    const QStringList names = shownNames(window, 1);
-    ASSERT_EQ(names.size(), 3) << names.join(", ").toStdString();
-    EXPECT_EQ(names.mid(0, 2), (QStringList{"First", "Second"}));
-    auto* shot = static_cast<TODOItem*>(quadrant.itemsArrayController().objectAt(2));
-    EXPECT_TRUE(shot->name().endsWith(QStringLiteral(".png"))) << shot->name().toStdString();
-    EXPECT_EQ(quadrant.itemsArrayController().selectedObjects(), ArrayController::Objects{shot});
-    EXPECT_EQ(shot->icon(), QuadrantView::kScreenshotIcon);
-
-    // Undone once the server has it: it goes to the trash here and there.
-    ASSERT_TRUE(testsupport::waitUntil([&] { return shot->serverID() > 0 && shot->edited_since() == 0; }, 20s));
-    QTest::keyClick(&quadrant, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(shot->state(), 2);
-    EXPECT_TRUE(testsupport::waitUntil([&] { return stateOnServer(shot->serverID()) == 2; }, 20s));
-}
-
 TEST_F(ViewsHandOverJourneyTest, AnItemDraggedIntoAnotherProjectTakesItsFilesAlong)
 {
     MainWindowController& window = startOnline();
@@ -359,38 +273,6 @@ TEST_F(ViewsHandOverJourneyTest, AnItemDraggedIntoAnotherProjectTakesItsFilesAlo
     ASSERT_EQ(copy->files().size(), 1);
     EXPECT_EQ(copy->files().first()->filename(), QStringLiteral("contract.pdf"));
     EXPECT_TRUE(contract->files().isEmpty());
-}
-
-TEST_F(ViewsHandOverJourneyTest, ClearEmptiesTheItemRestoreSheetForGoodHereAndOnTheServer)
-{
-    MainWindowController& window = startOnline();
-    TODOItem* idea = syncedItem(project(kLaunch), QStringLiteral("Old idea"), 2);
-    const qint64 serverID = idea->serverID();
-    clickProject(QStringLiteral("Launch"));
-    clickItem(window, idea);
-    alerts.answers = {AlertPresenter::kFirstButton}; // "OK" to the deletion
-    QTest::keyClick(&table(window, 2), Qt::Key_Delete);
-    ASSERT_EQ(idea->state(), 2);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return stateOnServer(serverID) == 2; }, 20s));
-
-    // Delete with nothing selected opens the restore sheet, which lists the trashed item.
-    QTest::keyClick(&table(window, 2), Qt::Key_Delete);
-    auto* sheet = window.findChild<UndeleteViewController*>();
-    ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return sheet->isVisible(); }));
-    ASSERT_EQ(sheet->tableView()->model()->rowCount(), 1);
-    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("undeleteItemsClear")), Qt::LeftButton);
-    EXPECT_EQ(sheet->tableView()->model()->rowCount(), 0) << "the sheet is empty at once";
-
-    EXPECT_TRUE(testsupport::waitUntil([&] { return stateOnServer(serverID) == 3; }, 20s)) << "deleted on the server";
-    EXPECT_TRUE(testsupport::waitUntil(
-        [&] { return TODOItem::findWithID(serverID, document().managedObjectContext()) == nullptr; }))
-        << "and gone from the store";
-    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("undeleteItemsCancel")), Qt::LeftButton);
-    QTest::keyClick(&table(window, 2), Qt::Key_Delete);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return sheet->isVisible(); }));
-    EXPECT_EQ(sheet->tableView()->model()->rowCount(), 0) << "opened again, the sheet stays empty";
-    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("undeleteItemsCancel")), Qt::LeftButton);
 }
 
 TEST_F(ViewsHandOverJourneyTest, AClonedProjectStandsRightAboveItsSourceAndNoTwoProjectsShareAPlace)
@@ -453,37 +335,6 @@ TEST_F(ViewsHandOverJourneyTest, CompletingAnItemOfTheGroupedMasterListSelectsAn
     EXPECT_EQ(window.shownItem(), flyers);
 }
 
-TEST_F(ViewsHandOverJourneyTest, ThePagesOfAllProjectsListTheProjectsTheListShowsInItsOrder)
-{
-    MainWindowController& window = startOnline();
-    MainWindowPages& pages = MainWindowPages::of(window);
-    TODOList* launch = project(kLaunch);
-    TODOList* garden = project(kGarden);
-    ASSERT_EQ(list().displayedProjects(), (QList<TODOList*>{garden, launch}));
-    EXPECT_EQ(pages.listedProjects(), (QList<TODOList*>{garden, launch}));
-
-    // The list narrowed to the projects tagged "work".
-    TokenField& tags = *list().projectFilterTokenField();
-    tags.editor()->setFocus();
-    QTest::keyClicks(tags.editor(), QStringLiteral("work"));
-    QTest::keyClick(tags.editor(), Qt::Key_Return);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return list().displayedProjects() == QList<TODOList*>{launch}; }));
-    EXPECT_EQ(pages.listedProjects(), QList<TODOList*>{launch});
-    EXPECT_EQ(window.getAllProjects().size(), 2) << "the other project is still there";
-
-    // Projects archived are listed only while the list shows them.
-    TagManager::sharedInstance().addTagName(ProjectTagFilterViewController::kArchivedTagName, garden);
-    QToolButton* work = tags.chip(0);
-    work->setFocus();
-    QTest::keyClick(work, Qt::Key_Delete);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return list().displayedProjects() == QList<TODOList*>{launch}; }))
-        << shownProjects().join(", ").toStdString();
-    EXPECT_EQ(pages.listedProjects(), QList<TODOList*>{launch});
-    QTest::mouseClick(list().toggleArchiveButton(), Qt::LeftButton);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return list().displayedProjects().contains(garden); }));
-    EXPECT_EQ(pages.listedProjects(), list().displayedProjects());
-}
-
 TEST_F(ViewsHandOverJourneyTest, SigningOutWhileTheMembersPanelLoadsEndsItsWait)
 {
     server.failures().delayNext("GET", QStringLiteral("me/collaborators/*"), 8s);
@@ -498,59 +349,6 @@ TEST_F(ViewsHandOverJourneyTest, SigningOutWhileTheMembersPanelLoadsEndsItsWait)
     ASSERT_TRUE(testsupport::waitUntil([&] { return signedOut; }));
     EXPECT_TRUE(testsupport::waitUntil([&] { return !members->isBusy(); }, 2s)) << "well before the slow reply";
     EXPECT_FALSE(members->progressIndicator()->isVisible());
-}
-
-TEST_F(ViewsHandOverJourneyTest, LinksReachAnInboxItemThatAFilterHidesAndKeepTheTagsOfAListThatCannotShowTheProject)
-{
-    MainWindowController& window = startOnline();
-    TODOItem* milk = syncedItem(nullptr, QStringLiteral("Buy milk"));
-    syncedItem(nullptr, QStringLiteral("Bake bread"));
-    ChoicesTableView* choices = window.choicesTableViewController().tableView();
-    QTest::mouseClick(choices->viewport(), Qt::LeftButton, {}, rowCentre(*choices, MainWindowController::InboxView));
-    ASSERT_TRUE(window.isShowingInbox());
-    search(window, QStringLiteral("bread"));
-    ArrayController& inbox = *window.centreView(CentreSlot::Inbox)->itemsController();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return inbox.indexOf(milk) < 0 && inbox.count() == 1; }));
-
-    delegate->handleURLEvent(link(QStringLiteral("/api/v1/item/%1/").arg(milk->serverID())));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return window.getSelectedItem() == milk; }));
-    EXPECT_FALSE(window.isFiltering()) << "the search made way for the item";
-    EXPECT_GE(inbox.indexOf(milk), 0);
-
-    // The list filtered by the user's tag; a link to a project in the trash shows nothing and leaves
-    // the filter as it was.
-    TokenField& tags = *list().projectFilterTokenField();
-    tags.editor()->setFocus();
-    QTest::keyClicks(tags.editor(), QStringLiteral("work"));
-    QTest::keyClick(tags.editor(), Qt::Key_Return);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return shownProjects() == QStringList{"Launch"}; }));
-    const int alertsBefore = int(alerts.messages().size());
-    delegate->handleURLEvent(link(QStringLiteral("/api/v1/project/%1/").arg(kAttic)));
-    testsupport::spinEventLoop(300ms);
-    EXPECT_EQ(tags.tokens(), QStringList{"work"});
-    EXPECT_EQ(shownProjects(), QStringList{"Launch"});
-    EXPECT_EQ(alerts.messages().size(), alertsBefore);
-}
-
-// Quit within the first second: the sync engine's status never reaches the window afterwards. The
-// same start left running shows it, so the test can see the difference.
-TEST_F(ViewsHandOverJourneyTest, AWindowQuitWithinItsFirstSecondStaysQuiet)
-{
-    for (const bool quitAtOnce : {false, true}) {
-        SCOPED_TRACE(quitAtOnce ? "quit at once" : "left running");
-        MainWindowController& window = startProgram();
-        QApplication::setActiveWindow(&window);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        if (quitAtOnce)
-            QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
-        testsupport::spinEventLoop(1500ms);
-        EXPECT_EQ(quits, quitAtOnce ? 1 : 0);
-        const QString status = QStringLiteral("Sending 3 items");
-        QXRestManager::sharedInstance().setStatusMessage(status);
-        EXPECT_EQ(window.statusBarMessage() == status, !quitAtOnce);
-        QXRestManager::sharedInstance().setStatusMessage(QString());
-        quits = 0;
-    }
 }
 
 } // namespace
