@@ -2,7 +2,8 @@
 // the same file in the same run:
 //   - the load (opening the store into a context) beside a bare SELECT of every item row reading
 //     every column; target at most 3 times the bare SELECT;
-//   - a one-item edit and save beside a bare single-row UPDATE commit; target at most 1 ms;
+//   - a one-item edit and save beside a bare single-row UPDATE commit (both durable: the commit
+//     waits for the disk); target at most 1 ms;
 //   - a count of the items of every project and quadrant (500 x 4) beside the same bare COUNT
 //     queries; target at most 20 ms for all of them;
 //   - adding (or taking off) the tag that half of the items carry, on one more item, and saving
@@ -27,6 +28,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -83,7 +85,7 @@ struct RawConnection
         sqlite3_open_v2(storePath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         sqlite3_busy_timeout(db, 5000);
         sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-        sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     }
     ~RawConnection() { sqlite3_close_v2(db); }
 };
@@ -138,6 +140,34 @@ void BM_RawSelectItems(benchmark::State& state)
     }
     if (rows != kItems)
         state.SkipWithError("the select did not give every row");
+}
+
+// SQLite's checks of the whole file: the quick one every opening runs, and the whole integrity
+// check an opening runs when a log of unknown owner lies beside the store.
+void runCheck(benchmark::State& state, const char* pragma)
+{
+    RawConnection raw;
+    for (auto _ : state) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(raw.db, pragma, -1, &statement, nullptr);
+        const bool sound = sqlite3_step(statement) == SQLITE_ROW
+                           && std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "ok") == 0;
+        sqlite3_finalize(statement);
+        if (!sound) {
+            state.SkipWithError("the store is not sound");
+            break;
+        }
+    }
+}
+
+void BM_QuickCheck(benchmark::State& state)
+{
+    runCheck(state, "PRAGMA quick_check");
+}
+
+void BM_IntegrityCheck(benchmark::State& state)
+{
+    runCheck(state, "PRAGMA integrity_check(1)");
 }
 
 // The store document of the run: opened once, used by the edit and count benchmarks.
@@ -337,6 +367,8 @@ BENCHMARK(BM_StoreLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2
 BENCHMARK(BM_RawSelectItems)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_EditAndSave)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_RawUpdateCommit)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_QuickCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IntegrityCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AddTagAndSave)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FindItemsByServerID)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_HashMapLookups)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -369,6 +401,10 @@ int main(int argc, char** argv)
     printComparison(reporter, "load into a context", "BM_StoreLoad",
                     "BM_RawSelectItems", 1e3, "ms", "<= 3x bare SELECT",
                     get("BM_StoreLoad") <= 3 * get("BM_RawSelectItems"));
+    printComparison(reporter, "whole integrity check", "BM_IntegrityCheck", "BM_StoreLoad", 1e3, "ms",
+                    "none (beside the load)", true, "load");
+    printComparison(reporter, "quick check", "BM_QuickCheck", "BM_StoreLoad", 1e3, "ms", "none (beside the load)", true,
+                    "load");
     printComparison(reporter, "one-item edit + save", "BM_EditAndSave", "BM_RawUpdateCommit", 1e6,
                     "us", "<= 1 ms", get("BM_EditAndSave") <= 1e-3);
     printComparison(reporter, "counts of 500 projects x 4 quadrants", "BM_CountsPerProjectAndQuadrant",
