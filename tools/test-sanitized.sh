@@ -13,8 +13,9 @@ build=build-asan
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 started=$SECONDS
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUEXEL_SANITIZE=ON -DQUEXEL_BUILD_BENCH=OFF \
-  -DQUEXEL_WERROR="$werror" >/dev/null
+# -O1 and line tables only: what the sanitizers' reports need, built in a good part less time.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+  -DQUEXEL_SANITIZE=ON -DQUEXEL_BUILD_BENCH=OFF -DQUEXEL_WERROR="$werror" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 echo "Sanitizer tree built in $((SECONDS - started)) s"
 

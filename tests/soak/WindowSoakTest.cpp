@@ -52,6 +52,7 @@
 #include <QRandomGenerator>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 #include <deque>
@@ -554,9 +555,12 @@ protected:
         auto* add = window->findChild<QToolButton*>(QStringLiteral("addItemPopUpButton"));
         if (!add || !add->isVisible())
             return QStringLiteral("no add button");
+        // Its menu runs a loop of its own until it closes: Escape comes once it is up.
+        QTimer::singleShot(200ms, [] {
+            if (QWidget* menu = QApplication::activePopupWidget())
+                QTest::keyClick(menu, Qt::Key_Escape);
+        });
         QTest::mouseClick(add, Qt::LeftButton);
-        if (QWidget* menu = QApplication::activePopupWidget())
-            QTest::keyClick(menu, Qt::Key_Escape);
         return QStringLiteral("add menu");
     }
 
