@@ -379,9 +379,9 @@ TEST_F(SyncAcrossDevicesJourneyTest, TheSelectionAndTheTypingFollowAnItemMovedTo
 
 // ---- A refused session --------------------------------------------------------------------------------
 
-// Off for now: in the whole window the Sign In button shows, but the status line stays empty instead
-// of telling that the server refused the session.
-TEST_F(SyncAcrossDevicesJourneyTest, DISABLED_ARefusedSessionIsToldAndOffersToSignIn)
+const QString kSessionRefused = QStringLiteral("Offline -- The server refused the session. Sign in to sync again.");
+
+TEST_F(SyncAcrossDevicesJourneyTest, ARefusedSessionIsToldAndOffersToSignIn)
 {
     saveStore();
     MainWindowController& window = startOnline();
@@ -390,17 +390,35 @@ TEST_F(SyncAcrossDevicesJourneyTest, DISABLED_ARefusedSessionIsToldAndOffersToSi
     ASSERT_NE(signIn, nullptr);
     EXPECT_FALSE(signIn->isVisibleTo(&window));
 
+    // The start's own polls are answered first: a poll asked for while one is on its way is not made.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return settledHere(); }, 20s));
     server.failures().failNext("GET", QStringLiteral("item/"), 401);
     rest.itemLoop()->GETModifiedItems();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return signIn->isVisibleTo(&window); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return signIn->isVisibleTo(&window); }, 10s));
+    EXPECT_EQ(server.requestLog().last("GET", QStringLiteral("item/"))->status, 401);
     EXPECT_FALSE(rest.isOn());
-    EXPECT_EQ(window.statusBarMessage(), QStringLiteral("Offline -- The server refused the session. Sign in to sync again."));
+    EXPECT_EQ(window.statusBarMessage(), kSessionRefused);
 
     QTest::mouseClick(signIn, Qt::LeftButton);
     EXPECT_FALSE(signIn->isVisibleTo(&window));
     EXPECT_EQ(window.statusBarMessage(), QStringLiteral("Connecting to server..."));
     EXPECT_TRUE(testsupport::waitUntil(
         [&] { return server.requestLog().count("GET", QStringLiteral("/isloggedindesktop")) == 1; }, 20s));
+}
+
+// Refused by the very first poll, before the window listens to the sync engine: the status line
+// still tells it once the window does.
+TEST_F(SyncAcrossDevicesJourneyTest, ASessionRefusedByTheFirstPollIsToldAsWell)
+{
+    saveStore();
+    server.failures().failNext("GET", QStringLiteral("item/"), 401);
+    MainWindowController& window = startProgram();
+    auto* signIn = window.findChild<QPushButton*>(QStringLiteral("statusSignInButton"));
+    ASSERT_NE(signIn, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return signIn->isVisibleTo(&window); }, 20s));
+    EXPECT_EQ(server.requestLog().last("GET", QStringLiteral("item/"))->status, 401);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return window.statusBarMessage() == kSessionRefused; }, 5s))
+        << window.statusBarMessage().toStdString();
 }
 
 // ---- The user's name on every request ----------------------------------------------------------------
