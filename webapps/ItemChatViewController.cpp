@@ -11,6 +11,7 @@
 #include "platform/Analytics.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectContext.h"
+#include "platform/widgets/EmojiPicker.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
 #include "webapps/EmbeddedAppDataSource.h"
@@ -25,6 +26,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QTextEdit>
@@ -91,15 +93,26 @@ ItemChatViewController::ItemChatViewController(const EmbeddedPageServices& servi
     m_uploadButton->setMenu(uploadMenu);
     inputLayout->addWidget(m_uploadButton, 0, Qt::AlignBottom);
 
-    m_input = new QTextEdit(m_inputContainer);
+    m_input = new ResponderTextView(m_inputContainer);
     m_input->setObjectName(QStringLiteral("commentInputTextView"));
     m_input->setAccessibleName(QStringLiteral("Message"));
     m_input->setAcceptRichText(false);
     m_input->setTabChangesFocus(true);
     m_input->document()->setDocumentMargin(5);
-    m_input->setPlaceholderText(QStringLiteral("Enter a comment (Ctrl+R)"));
+    auto* placeholder = new QLabel;
+    placeholder->setObjectName(QStringLiteral("commentPlaceholder"));
+    placeholder->setForegroundRole(QPalette::PlaceholderText);
+    m_input->setPlaceholder(placeholder);
     m_input->installEventFilter(this);
     inputLayout->addWidget(m_input, 1);
+
+    m_emojiButton = new QToolButton(m_inputContainer);
+    m_emojiButton->setObjectName(QStringLiteral("emojiButton"));
+    m_emojiButton->setText(QString(QChar(0x263A)));
+    m_emojiButton->setAccessibleName(QStringLiteral("Emoji"));
+    m_emojiButton->setToolTip(QStringLiteral("Emoji"));
+    connect(m_emojiButton, &QToolButton::clicked, this, &ItemChatViewController::showEmoji);
+    inputLayout->addWidget(m_emojiButton, 0, Qt::AlignBottom);
 
     m_sendButton = new QToolButton(m_inputContainer);
     m_sendButton->setObjectName(QStringLiteral("sendButton"));
@@ -128,6 +141,7 @@ ItemChatViewController::ItemChatViewController(const EmbeddedPageServices& servi
             [this](const QUrl& url) { PageLinks::follow(url, *m_services.window); });
 
     m_online = isOnline();
+    m_input->setOnline(m_online);
     setConversationVisible(m_online);
     computeInputIsEnabled();
     updateInputHeight();
@@ -144,6 +158,7 @@ ItemChatViewController::ItemChatViewController(const EmbeddedPageServices& servi
             if (online == m_online)
                 return;
             m_online = online;
+            m_input->setOnline(online);
             setConversationVisible(online);
             refreshComments(true);
         });
@@ -362,6 +377,20 @@ void ItemChatViewController::readjustWebViewPosition()
 void ItemChatViewController::gotoCommentInput()
 {
     m_input->setFocus(Qt::OtherFocusReason);
+}
+
+void ItemChatViewController::showEmoji()
+{
+    gotoCommentInput();
+    if (!m_emojiPicker) {
+        m_emojiPicker = new EmojiPicker(this);
+        connect(m_emojiPicker, &EmojiPicker::picked, this, [this](const QString& emoji) {
+            if (!m_input->isReadOnly())
+                m_input->insertPlainText(emoji);
+            gotoCommentInput();
+        });
+    }
+    m_emojiPicker->showRelativeTo(m_emojiButton->rect(), m_emojiButton, Qt::TopEdge);
 }
 
 void ItemChatViewController::printFeed()

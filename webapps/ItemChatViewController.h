@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/widgets/ResponderTextView.h"
 #include "webapps/EmbeddedPageServices.h"
 #include "webapps/EmbeddedPageView.h"
 
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+class EmojiPicker;
 class QFrame;
 class QTextEdit;
 class QToolButton;
@@ -50,6 +52,8 @@ public:
     // The input takes text: the item is on the server and no message of it is on its way.
     bool isInputEnabled() const { return m_inputEnabled; }
     void gotoCommentInput();
+    // The emoji picker beside the input; a picked emoji goes into the comment being typed.
+    void showEmoji();
     void printFeed();
 
     QTextEdit* commentInput() const { return m_input; }
@@ -90,7 +94,9 @@ private:
     QWidget* m_webViewContainer = nullptr;
     QPointer<EmbeddedPageView> m_webView;
     QFrame* m_inputContainer = nullptr;
-    QTextEdit* m_input = nullptr;
+    ResponderTextView* m_input = nullptr;
     QToolButton* m_sendButton = nullptr;
     QToolButton* m_uploadButton = nullptr;
+    QToolButton* m_emojiButton = nullptr;
+    QPointer<EmojiPicker> m_emojiPicker;
 };

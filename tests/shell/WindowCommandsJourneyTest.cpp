@@ -1,0 +1,478 @@
+// The window's commands as a person reaches them, in the test's process with the whole program's
+// wiring, signed in to the fake sync server: every command of the menu bar and the toolbar has
+// work to do, no two commands that are on at the same time answer the same keys, and every key of
+// the menus, pressed on the widget that has the focus, does what its command says.
+#include "tests/shell/WindowProgram.h"
+
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "platform/ObjectContext.h"
+#include "platform/widgets/ArrayController.h"
+#include "shell/WebBrowserWindowController.h"
+#include "sync/AccountManager.h"
+#include "sync/QXRestManager.h"
+#include "tests/fakeserver/FakeSyncServer.h"
+#include "ui/lists/CreateProjectViewController.h"
+#include "ui/lists/QuadrantTables.h"
+#include "ui/lists/QuadrantView.h"
+#include "ui/main/FontTier.h"
+#include "ui/main/ItemAdder.h"
+#include "ui/main/ItemFilter.h"
+#include "ui/main/MainWindowController.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaMethod>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWebEngineView>
+#include <QWidgetAction>
+
+#include <map>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kEmail = QStringLiteral("tester@example.com");
+constexpr qint64 kHome = 3101;
+
+// Qt runs neither of two commands that answer the same keys and says so in its log.
+QStringList g_ambiguities;
+QtMessageHandler g_previousHandler = nullptr;
+void recordAmbiguities(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("Ambiguous shortcut")))
+        g_ambiguities.append(message);
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+// Every command of a menu and its submenus.
+void collect(QMenu* menu, QList<QAction*>& actions)
+{
+    // The menu is filled and its commands switched on or off as it opens.
+    menu->popup(QPoint(0, 0));
+    menu->hide();
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        if (action->menu())
+            collect(action->menu(), actions);
+        else
+            actions.append(action);
+    }
+}
+
+// Whether anything listens to a signal of an object (Qt keeps the question to the object itself).
+struct Listeners : QObject
+{
+    template <class Signal> static bool any(const QObject* object, Signal signal)
+    {
+        constexpr auto connected = &Listeners::isSignalConnected;
+        return (object->*connected)(QMetaMethod::fromSignal(signal));
+    }
+};
+
+// A command is carried out by a handler of its own, of its group or of a menu it is in.
+bool hasWork(QAction* action)
+{
+    if (Listeners::any(action, &QAction::triggered) || Listeners::any(action, &QAction::toggled))
+        return true;
+    if (QActionGroup* group = action->actionGroup(); group && Listeners::any(group, &QActionGroup::triggered))
+        return true;
+    for (QObject* holder : action->associatedObjects())
+        if (auto* menu = qobject_cast<QMenu*>(holder); menu && Listeners::any(menu, &QMenu::triggered))
+            return true;
+    return false;
+}
+
+class WindowCommandsJourneyTest : public shelltest::WindowProgram
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        server.projects().seed({{"idd", kHome}, {"name", "Home"}, {"state", 0}, {"creator_username", kEmail}});
+        keepSessionOn(server, kEmail);
+        QDir().mkpath(QFileInfo(storePath()).absolutePath());
+        MyDocument store(storePath());
+        ASSERT_TRUE(store.isOpen());
+        AccountManager account;
+        account.setMoc(store.managedObjectContext());
+        account.setUserWithEmail(kEmail);
+        TODOList* home = store.newProject();
+        home->setName(QStringLiteral("Home"));
+        home->setId_(kHome);
+        home->setState(0);
+        home->setCreatorUsername(kEmail);
+        for (const char* name : {"Buy bread", "Call mum"})
+            store.newItemForProject(home, QString::fromLatin1(name), 0);
+        ASSERT_TRUE(store.saveContext());
+        account.setMoc(nullptr);
+        defaults.setValue(ItemFilter::kItemSortingState, 0);
+        defaults.setValue(QString::fromLatin1(ItemAdder::kAddNewItemsToTopKey), false);
+        defaults.setValue(ItemFilter::kItemFilterState, 1);
+        g_ambiguities.clear();
+        g_previousHandler = qInstallMessageHandler(recordAmbiguities);
+    }
+    void TearDown() override
+    {
+        qInstallMessageHandler(g_previousHandler);
+        WindowProgram::TearDown();
+    }
+
+    // The window shown and active, the project shown, its items on the server.
+    MainWindowController& openWindow()
+    {
+        MainWindowController& window = startProgram();
+        window.resize(1200, 760);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(testsupport::waitUntil([] {
+            return QXRestManager::sharedInstance().isOnline() && QXRestManager::sharedInstance().collaborationEnabled();
+        }, 20s));
+        window.selectProject(TODOList::findWithID(kHome, window.managedObjectContext()));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return table(window, 0).itemsArrayController().arrangedObjects().size() == 2; }));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return allSent(window); }, 30s));
+        return window;
+    }
+    static QuadrantView& table(MainWindowController& window, int quadrant)
+    {
+        return *dynamic_cast<QuadrantTables&>(window.quadrantsView()).table(quadrant);
+    }
+    static bool allSent(MainWindowController& window)
+    {
+        for (TODOItem* item : window.managedObjectContext()->fetchObjects<TODOItem>(FetchRequest(TODOItem::entityName())))
+            if (item->serverID() <= 0 || item->edited_since() != 0)
+                return false;
+        return true;
+    }
+    static TODOItem* firstItem(MainWindowController& window)
+    {
+        return static_cast<TODOItem*>(table(window, 0).itemsArrayController().objectAt(0));
+    }
+    // The first row of the first quadrant clicked: it is selected and its table has the focus.
+    static void clickFirstRow(MainWindowController& window)
+    {
+        QuadrantView& view = table(window, 0);
+        const QRect row = view.visualRect(view.model()->index(0, QuadrantView::kNameAndDescriptionColumn));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, row.center());
+        QCoreApplication::processEvents();
+    }
+    static QWidget* shownTopLevel(const QString& name)
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == name && widget->isVisible())
+                return widget;
+        return nullptr;
+    }
+    // The menu bar's and the toolbars' commands.
+    static QList<QAction*> windowCommands(MainWindowController& window)
+    {
+        QList<QAction*> actions;
+        for (QAction* top : window.menuBar()->actions())
+            if (top->menu())
+                collect(top->menu(), actions);
+        for (QToolBar* toolbar : window.findChildren<QToolBar*>())
+            for (QAction* action : toolbar->actions())
+                if (!action->isSeparator() && !qobject_cast<QWidgetAction*>(action))
+                    actions.append(action);
+        for (QToolButton* button : window.findChildren<QToolButton*>())
+            actions.append(button->actions());
+        // A command in two places (a menu and a button) is still one command.
+        QList<QAction*> distinct;
+        for (QAction* action : actions)
+            if (!distinct.contains(action))
+                distinct.append(action);
+        return distinct;
+    }
+
+    fakeserver::FakeSyncServer server;
+};
+
+TEST_F(WindowCommandsJourneyTest, EveryCommandHasWorkAndNoTwoCommandsOnAtOnceShareTheirKeys)
+{
+    MainWindowController& window = openWindow();
+    clickFirstRow(window);
+
+    QStringList idle;
+    std::map<QString, QStringList> byKeys;
+    for (QAction* action : windowCommands(window)) {
+        const QString name = action->objectName().isEmpty() ? action->text() : action->objectName();
+        if (!hasWork(action))
+            idle << name;
+        if (!action->isEnabled() || action->shortcutContext() == Qt::WidgetShortcut)
+            continue;
+        for (const QKeySequence& keys : action->shortcuts())
+            byKeys[keys.toString()] << name;
+    }
+    for (QShortcut* shortcut : window.findChildren<QShortcut*>())
+        if (shortcut->isEnabled() && shortcut->context() != Qt::WidgetShortcut)
+            byKeys[shortcut->key().toString()] << QStringLiteral("shortcut of %1").arg(shortcut->parent()->objectName());
+    EXPECT_TRUE(idle.isEmpty()) << "commands that nothing carries out: " << idle.join(QStringLiteral(", ")).toStdString();
+    for (const auto& [keys, names] : byKeys)
+        EXPECT_EQ(names.size(), 1) << keys.toStdString() << " answers " << names.join(QStringLiteral(", ")).toStdString();
+    // The keys that belong to one command each.
+    EXPECT_EQ(byKeys[QStringLiteral("Ctrl+N")], QStringList{QStringLiteral("addItemMenu")});
+    EXPECT_EQ(byKeys[QStringLiteral("Ctrl+Shift+N")], QStringList{QStringLiteral("newProjectAction")});
+    EXPECT_EQ(byKeys[QStringLiteral("Ctrl+R")], QStringList{QStringLiteral("gotoCommentInputAction")});
+    EXPECT_EQ(byKeys[QStringLiteral("F5")], QStringList{QStringLiteral("syncAction")});
+}
+
+// One key of the table: pressed on the widget that has the focus after `prepare`, it has the
+// effect `done` checks; `after` puts the window back for the next key.
+struct KeyCase
+{
+    const char* what;
+    QKeyCombination keys;
+    std::function<void(MainWindowController&)> prepare;
+    std::function<bool(MainWindowController&)> done;
+    std::function<void(MainWindowController&)> after;
+};
+
+TEST_F(WindowCommandsJourneyTest, EveryKeyOfTheMenusDoesItsCommandsWorkFromTheFocusedWidget)
+{
+    MainWindowController& window = openWindow();
+    const auto typingInQuadrant = [](int quadrant) {
+        return [quadrant](MainWindowController& w) {
+            auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            return editor && table(w, quadrant).isAncestorOf(editor);
+        };
+    };
+    // Escape leaves the new row, which goes as it has no title.
+    const auto leaveNewRow = [](MainWindowController&) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+    };
+    const auto nothing = [](MainWindowController&) {};
+    int tier = 0;
+    bool detail = false;
+
+    const KeyCase cases[] = {
+        {"Ctrl+N opens a new item in the active quadrant", Qt::CTRL | Qt::Key_N, nothing, typingInQuadrant(0), leaveNewRow},
+        {"Ctrl+3 opens a new item in the third quadrant", Qt::CTRL | Qt::Key_3, nothing, typingInQuadrant(2), leaveNewRow},
+        {"Ctrl+Shift+N opens the new project's sheet", Qt::CTRL | Qt::SHIFT | Qt::Key_N, nothing,
+         [](MainWindowController& w) {
+             auto* sheet = w.findChild<CreateProjectViewController*>(QStringLiteral("createProjectSheet"));
+             return sheet && sheet->isVisible();
+         },
+         [this](MainWindowController& w) {
+             auto* sheet = w.findChild<CreateProjectViewController*>(QStringLiteral("createProjectSheet"));
+             // Its "my team" opens the account page, where the team is managed.
+             QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("myTeamButton")), Qt::LeftButton);
+             WebBrowserWindowController* browser = wiring->webBrowser();
+             ASSERT_NE(browser, nullptr);
+             EXPECT_TRUE(testsupport::waitUntil(
+                 [&] { return browser->webView()->url().path() == QLatin1String("/manage/account/"); }));
+             browser->closeSheet();
+             QWidget* focus = QApplication::focusWidget();
+             QTest::keyClick(focus && sheet->isAncestorOf(focus) ? focus : sheet, Qt::Key_Escape);
+             EXPECT_TRUE(testsupport::waitUntil([&] { return !sheet->isVisible(); }));
+             w.selectProject(TODOList::findWithID(kHome, w.managedObjectContext()));
+         }},
+        {"Ctrl+R puts the focus into the comment input", Qt::CTRL | Qt::Key_R, nothing,
+         [](MainWindowController&) {
+             QWidget* focus = QApplication::focusWidget();
+             return focus && focus->objectName() == QStringLiteral("commentInputTextView");
+         },
+         nothing},
+        {"F5 asks before a full sync while online", Qt::Key_F5, nothing,
+         [this](MainWindowController&) { return alerts.messages().contains(QStringLiteral("Force manual sync?")); },
+         nothing},
+        {"Ctrl+Shift+S stars the selected item", Qt::CTRL | Qt::SHIFT | Qt::Key_S, nothing,
+         [](MainWindowController& w) { return firstItem(w)->starred(); }, nothing},
+        {"Ctrl+L copies the selected item's link", Qt::CTRL | Qt::Key_L,
+         [](MainWindowController&) { QGuiApplication::clipboard()->clear(); },
+         [](MainWindowController&) { return !QGuiApplication::clipboard()->text().isEmpty(); }, nothing},
+        {"Ctrl+Backspace moves the selected item to the trash", Qt::CTRL | Qt::Key_Backspace, nothing,
+         [](MainWindowController& w) { return table(w, 0).itemsArrayController().arrangedObjects().size() == 1; },
+         nothing},
+        {"Ctrl+Z brings it back", Qt::CTRL | Qt::Key_Z, nothing,
+         [](MainWindowController& w) { return table(w, 0).itemsArrayController().arrangedObjects().size() == 2; },
+         nothing},
+        {"Ctrl+F opens the filter at the search field", Qt::CTRL | Qt::Key_F, nothing,
+         [](MainWindowController&) { return shownTopLevel(QStringLiteral("filterPopover")) != nullptr; },
+         [](MainWindowController&) {
+             if (QWidget* popover = shownTopLevel(QStringLiteral("filterPopover")))
+                 popover->close();
+         }},
+        {"Ctrl+Alt+2 closes or opens the detail panel", Qt::CTRL | Qt::ALT | Qt::Key_2,
+         [&detail](MainWindowController& w) { detail = w.isShowingDetail(); },
+         [&detail](MainWindowController& w) { return w.isShowingDetail() != detail; },
+         [](MainWindowController& w) {
+             if (!w.isShowingDetail())
+                 w.toggleShowDetail();
+         }},
+        {"Ctrl++ makes the text bigger", Qt::CTRL | Qt::Key_Plus,
+         [this, &tier](MainWindowController&) { tier = FontTier::current(&defaults); },
+         [this, &tier](MainWindowController&) { return FontTier::current(&defaults) == tier + 1; }, nothing},
+        {"Ctrl+- makes it smaller again", Qt::CTRL | Qt::Key_Minus, nothing,
+         [this, &tier](MainWindowController&) { return FontTier::current(&defaults) == tier; }, nothing},
+    };
+    for (const KeyCase& key : cases) {
+        SCOPED_TRACE(key.what);
+        // Each key starts on the first row of the first quadrant, as a person would.
+        clickFirstRow(window);
+        key.prepare(window);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, key.keys.key(), key.keys.keyboardModifiers());
+        EXPECT_TRUE(testsupport::waitUntil([&] { return key.done(window); })) << key.what;
+        key.after(window);
+    }
+    EXPECT_TRUE(g_ambiguities.isEmpty()) << g_ambiguities.join(QLatin1Char('\n')).toStdString();
+}
+
+// The command `name` of the menu bar's `menu` chosen with the mouse, as a person would.
+void chooseFromMenuBar(MainWindowController& window, const QString& menu, const QString& name)
+{
+    QMenuBar* bar = window.menuBar();
+    QMenu* shown = nullptr;
+    for (QAction* top : bar->actions())
+        if (top->menu() && top->menu()->objectName() == menu) {
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+            shown = top->menu();
+        }
+    ASSERT_NE(shown, nullptr) << menu.toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shown->isVisible(); })) << menu.toStdString();
+    auto* action = shown->findChild<QAction*>(name);
+    ASSERT_NE(action, nullptr) << name.toStdString();
+    ASSERT_TRUE(action->isEnabled()) << name.toStdString();
+    QTest::mouseClick(shown, Qt::LeftButton, {}, shown->actionGeometry(action).center());
+}
+
+// Answers the next file dialog by typing `path` into its name field and pressing Return.
+void answerFileDialog(const QString& path)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, path] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!name)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        name->setText(path);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    poll->start(20);
+}
+
+TEST_F(WindowCommandsJourneyTest, FilesChosenFromTheItemMenuBecomeItemsOfTheQuadrantItNames)
+{
+    MainWindowController& window = openWindow();
+    const QString budget = home.file(QStringLiteral("budget.ods"));
+    {
+        QFile file(budget);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("sheet");
+    }
+    clickFirstRow(window); // the first quadrant is the active one
+    answerFileDialog(budget);
+    chooseFromMenuBar(window, QStringLiteral("itemMenu"), QStringLiteral("addFileToQuadrant3Action"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return table(window, 2).itemsArrayController().arrangedObjects().size() == 1; }));
+    EXPECT_TRUE(static_cast<TODOItem*>(table(window, 2).itemsArrayController().objectAt(0))->name().startsWith(QStringLiteral("budget")));
+    EXPECT_EQ(table(window, 0).itemsArrayController().arrangedObjects().size(), 2);
+}
+
+TEST_F(WindowCommandsJourneyTest, AQuadrantEnlargedFromTheViewMenuTakesMostOfTheProjectView)
+{
+    MainWindowController& window = openWindow();
+    for (int quadrant : {1, 2}) {
+        SCOPED_TRACE(quadrant);
+        chooseFromMenuBar(window, QStringLiteral("viewMenu"), QStringLiteral("maximizeQuadrant%1Action").arg(quadrant + 1));
+        QWidget* enlarged = &table(window, quadrant);
+        for (int other = 0; other < 4; ++other)
+            if (other != quadrant) {
+                EXPECT_GT(enlarged->width(), 3 * table(window, other).width()) << other;
+                EXPECT_GT(enlarged->height(), 3 * table(window, other).height()) << other;
+            }
+    }
+}
+
+TEST_F(WindowCommandsJourneyTest, AnEmojiPickedBesideTheCommentInputGoesIntoTheCommentBeingTyped)
+{
+    MainWindowController& window = openWindow();
+    clickFirstRow(window);
+    auto* input = window.findChild<QTextEdit*>(QStringLiteral("commentInputTextView"));
+    auto* button = window.findChild<QToolButton*>(QStringLiteral("emojiButton"));
+    ASSERT_NE(input, nullptr);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return button->isVisible() && !input->isReadOnly(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::ControlModifier);
+    QTest::keyClicks(input, QStringLiteral("Well done "));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QWidget* picker = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return (picker = shownTopLevel(QStringLiteral("emojiPicker"))) != nullptr; }));
+    const QList<QToolButton*> faces = picker->findChildren<QToolButton*>();
+    ASSERT_FALSE(faces.isEmpty());
+    const QString face = faces.first()->text();
+    QTest::mouseClick(faces.first(), Qt::LeftButton);
+    EXPECT_FALSE(picker->isVisible());
+    EXPECT_EQ(input->toPlainText(), QStringLiteral("Well done ") + face);
+    EXPECT_EQ(QApplication::focusWidget(), input) << "the typing goes on";
+}
+
+TEST_F(WindowCommandsJourneyTest, TheToolbarsQuickMenusFilterAndSortAndExplainStarredItemsInTheManualOrder)
+{
+    MainWindowController& window = openWindow();
+    const auto openQuickMenu = [&](const char* button) -> QMenu* {
+        auto* control = window.findChild<QToolButton*>(QString::fromLatin1(button));
+        EXPECT_NE(control, nullptr) << button;
+        if (!control)
+            return nullptr;
+        QTest::mouseClick(control, Qt::LeftButton);
+        QMenu* shown = nullptr;
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* menu = qobject_cast<QMenu*>(widget); menu && menu->isVisible()
+                    && menu->objectName() == QStringLiteral("filterQuickMenu"))
+                    shown = menu;
+            return shown != nullptr;
+        })) << button;
+        return shown;
+    };
+    const auto choose = [](QMenu* menu, const QString& title) {
+        for (QAction* action : menu->actions())
+            if (action->text() == title) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return true;
+            }
+        return false;
+    };
+
+    for (const char* button : {"quickFilterButton", "quickFollowedButton"}) {
+        QMenu* menu = openQuickMenu(button);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_FALSE(menu->actions().isEmpty()) << button;
+        menu->close();
+    }
+
+    // In the manual order the switch is kept, and the user is told why nothing moved.
+    ASSERT_EQ(defaults.integerValue(ItemFilter::kItemSortingState), 0);
+    QMenu* sort = openQuickMenu("quickSortButton");
+    ASSERT_NE(sort, nullptr);
+    ASSERT_TRUE(choose(sort, QStringLiteral("Starred Items on Top")));
+    EXPECT_TRUE(defaults.boolValue(ItemFilter::kIsStarredItemsOnTop));
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return alerts.messages().contains(
+            QStringLiteral("To show starred items on top, please choose a sort mode different from 'manual'."));
+    }));
+}
+
+} // namespace
