@@ -11,7 +11,6 @@
 #include "platform/Analytics.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectContext.h"
-#include "platform/widgets/EmojiPicker.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
 #include "webapps/EmbeddedAppDataSource.h"
@@ -106,13 +105,6 @@ ItemChatViewController::ItemChatViewController(const EmbeddedPageServices& servi
     m_input->installEventFilter(this);
     inputLayout->addWidget(m_input, 1);
 
-    m_emojiButton = new QToolButton(m_inputContainer);
-    m_emojiButton->setObjectName(QStringLiteral("emojiButton"));
-    m_emojiButton->setText(QString(QChar(0x263A)));
-    m_emojiButton->setAccessibleName(QStringLiteral("Emoji"));
-    m_emojiButton->setToolTip(QStringLiteral("Emoji"));
-    connect(m_emojiButton, &QToolButton::clicked, this, &ItemChatViewController::showEmoji);
-    inputLayout->addWidget(m_emojiButton, 0, Qt::AlignBottom);
 
     m_sendButton = new QToolButton(m_inputContainer);
     m_sendButton->setObjectName(QStringLiteral("sendButton"));
@@ -377,20 +369,6 @@ void ItemChatViewController::readjustWebViewPosition()
 void ItemChatViewController::gotoCommentInput()
 {
     m_input->setFocus(Qt::OtherFocusReason);
-}
-
-void ItemChatViewController::showEmoji()
-{
-    gotoCommentInput();
-    if (!m_emojiPicker) {
-        m_emojiPicker = new EmojiPicker(this);
-        connect(m_emojiPicker, &EmojiPicker::picked, this, [this](const QString& emoji) {
-            if (!m_input->isReadOnly())
-                m_input->insertPlainText(emoji);
-            gotoCommentInput();
-        });
-    }
-    m_emojiPicker->showRelativeTo(m_emojiButton->rect(), m_emojiButton, Qt::TopEdge);
 }
 
 void ItemChatViewController::printFeed()

@@ -9,7 +9,6 @@
 #include <QString>
 #include <QWidget>
 
-class EmojiPicker;
 class QFrame;
 class QTextEdit;
 class QToolButton;
@@ -52,8 +51,6 @@ public:
     // The input takes text: the item is on the server and no message of it is on its way.
     bool isInputEnabled() const { return m_inputEnabled; }
     void gotoCommentInput();
-    // The emoji picker beside the input; a picked emoji goes into the comment being typed.
-    void showEmoji();
     void printFeed();
 
     QTextEdit* commentInput() const { return m_input; }
@@ -97,6 +94,4 @@ private:
     ResponderTextView* m_input = nullptr;
     QToolButton* m_sendButton = nullptr;
     QToolButton* m_uploadButton = nullptr;
-    QToolButton* m_emojiButton = nullptr;
-    QPointer<EmojiPicker> m_emojiPicker;
 };

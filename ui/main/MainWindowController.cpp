@@ -118,6 +118,20 @@ MainWindowController::MainWindowController(const Services& services, const MainW
     m_clearStatusTimer = std::make_unique<ScheduledTimer>(*services.scheduler, this, [this] { clearStatusBarMessage(); });
     m_sharingRequestsTimer =
         std::make_unique<ScheduledTimer>(*services.scheduler, this, [this] { checkForSharingRequestsForTimer(); });
+    // Made before the parts, which connect to its clicks as they are made.
+    m_sharedAlertView = new ClickableTextField(this);
+    m_sharedAlertView->setText(QStringLiteral("You have pending invitations to projects."));
+    m_sharedAlertView->setObjectName(QStringLiteral("sharedAlertView"));
+    m_sharedAlertView->setAccessibleName(QStringLiteral("Pending Invitations"));
+    m_sharedAlertView->setAutoFillBackground(true);
+    {
+        QPalette palette = m_sharedAlertView->palette();
+        palette.setColor(QPalette::Window, Qt::red);
+        palette.setColor(QPalette::WindowText, Qt::white);
+        m_sharedAlertView->setPalette(palette);
+        m_sharedAlertView->setMargin(6);
+    }
+    m_sharedAlertView->hide();
     makeParts();
     buildLayout();
     buildMenus();
@@ -200,19 +214,6 @@ void MainWindowController::buildLayout()
     projectsTitle->setContentsMargins(6, 10, 6, 4);
     projectsTitle->setForegroundRole(QPalette::PlaceholderText);
     projects->addWidget(projectsTitle);
-    m_sharedAlertView = new ClickableTextField;
-    m_sharedAlertView->setText(QStringLiteral("You have pending invitations to projects."));
-    m_sharedAlertView->setObjectName(QStringLiteral("sharedAlertView"));
-    m_sharedAlertView->setAccessibleName(QStringLiteral("Pending Invitations"));
-    m_sharedAlertView->setAutoFillBackground(true);
-    {
-        QPalette palette = m_sharedAlertView->palette();
-        palette.setColor(QPalette::Window, Qt::red);
-        palette.setColor(QPalette::WindowText, Qt::white);
-        m_sharedAlertView->setPalette(palette);
-        m_sharedAlertView->setMargin(6);
-    }
-    m_sharedAlertView->hide();
     projects->addWidget(m_sharedAlertView);
     projects->addWidget(m_projectList->widget(), 1);
 
