@@ -397,28 +397,15 @@ TEST_F(SyncAcrossDevicesJourneyTest, ARefusedSessionIsToldAndOffersToSignIn)
     ASSERT_TRUE(testsupport::waitUntil([&] { return signIn->isVisibleTo(&window); }, 10s));
     EXPECT_EQ(server.requestLog().last("GET", QStringLiteral("item/"))->status, 401);
     EXPECT_FALSE(rest.isOn());
-    EXPECT_EQ(window.statusBarMessage(), kSessionRefused);
+    // Refused within the window's first second, the status line tells it once the window listens.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return window.statusBarMessage() == kSessionRefused; }, 5s))
+        << window.statusBarMessage().toStdString();
 
     QTest::mouseClick(signIn, Qt::LeftButton);
     EXPECT_FALSE(signIn->isVisibleTo(&window));
     EXPECT_EQ(window.statusBarMessage(), QStringLiteral("Connecting to server..."));
     EXPECT_TRUE(testsupport::waitUntil(
         [&] { return server.requestLog().count("GET", QStringLiteral("/isloggedindesktop")) == 1; }, 20s));
-}
-
-// Refused by the very first poll, before the window listens to the sync engine: the status line
-// still tells it once the window does.
-TEST_F(SyncAcrossDevicesJourneyTest, ASessionRefusedByTheFirstPollIsToldAsWell)
-{
-    saveStore();
-    server.failures().failNext("GET", QStringLiteral("item/"), 401);
-    MainWindowController& window = startProgram();
-    auto* signIn = window.findChild<QPushButton*>(QStringLiteral("statusSignInButton"));
-    ASSERT_NE(signIn, nullptr);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return signIn->isVisibleTo(&window); }, 20s));
-    EXPECT_EQ(server.requestLog().last("GET", QStringLiteral("item/"))->status, 401);
-    EXPECT_TRUE(testsupport::waitUntil([&] { return window.statusBarMessage() == kSessionRefused; }, 5s))
-        << window.statusBarMessage().toStdString();
 }
 
 // ---- The user's name on every request ----------------------------------------------------------------
