@@ -244,7 +244,8 @@ void QXRestManager::applyRestConfig(double serverSeconds, bool online, qint64 it
     defaults().setValue(kItemPollingIntervalKey, itemInterval);
     m_projectPollingInterval = projectInterval;
     defaults().setValue(kProjectPollingIntervalKey, projectInterval);
-    setIsOnline(online);
+    // A reply that was on its way when the server refused the session does not undo the refusal.
+    setIsOnline(online && !m_sessionRefused);
     setLoggingMessage(signedInEmail());
     if (!m_collaborationEnabled && collaboration) {
         if (m_collaboration.initCollaboration)

@@ -404,7 +404,9 @@ TEST_F(SyncAcrossDevicesJourneyTest, AnotherDevicesChangesAreFetchedHereAndNever
     ASSERT_TRUE(testsupport::waitUntil([&] { return rowOf(window, 0, localItem(bob)) >= 0; }));
     clickRow(window, 0, rowOf(window, 0, localItem(bob)));
     ASSERT_EQ(window.getSelectedItem(), localItem(bob));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return settledHere(); }, 20s));
+    // The window re-sorts its lists on the loops' notices from its first second on; it shows the
+    // sync engine's status from then on too.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return settledHere() && !window.statusBarMessage().isEmpty(); }, 20s));
     const int from = lastSequence();
 
     server.items().edit(bob, {{"quadrant", 2},
@@ -443,8 +445,9 @@ TEST_F(SyncAcrossDevicesJourneyTest, AnotherDevicesChangesAreFetchedHereAndNever
         if (TODOItem* item = localItem(id)) {
             EXPECT_EQ(item->edited_since(), 0) << id;
         }
-    EXPECT_EQ(rowOf(window, 2, localItem(bob)), 0);
-    EXPECT_GE(rowOf(window, 0, localItem(milk)), 0);
+    // The lists show the changes.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return rowOf(window, 2, localItem(bob)) == 0; }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return rowOf(window, 0, localItem(milk)) >= 0; }));
 }
 
 // An item the user types here is sent once, and its echo from the server sends nothing back.
@@ -523,6 +526,27 @@ TEST_F(SyncAcrossDevicesJourneyTest, ARefusedSessionIsToldAndOffersToSignIn)
     EXPECT_EQ(window.statusBarMessage(), QStringLiteral("Connecting to server..."));
     EXPECT_TRUE(testsupport::waitUntil(
         [&] { return server.requestLog().count("GET", QStringLiteral("/isloggedindesktop")) == 1; }, 20s));
+}
+
+// Refused by the very first poll, before the window listens to the sync engine and while the
+// start's configuration request is still on its way: the status line tells it once the window
+// listens, and the configuration's answer does not bring the refused session back online.
+TEST_F(SyncAcrossDevicesJourneyTest, ASessionRefusedByTheFirstPollIsToldAsWell)
+{
+    saveStore();
+    server.failures().failNext("GET", QStringLiteral("item/"), 401);
+    MainWindowController& window = startProgram();
+    auto* signIn = window.findChild<QPushButton*>(QStringLiteral("statusSignInButton"));
+    ASSERT_NE(signIn, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return signIn->isVisibleTo(&window); }, 20s));
+    EXPECT_EQ(server.requestLog().last("GET", QStringLiteral("item/"))->status, 401);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return window.statusBarMessage() == kSessionRefused; }, 5s))
+        << window.statusBarMessage().toStdString();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return server.requestLog().last("GET", QStringLiteral("rest_config/"))->status != 0; }));
+    testsupport::spinEventLoop(100ms);
+    EXPECT_EQ(window.statusBarMessage(), kSessionRefused);
+    EXPECT_FALSE(QXRestManager::sharedInstance().isOnline());
+    EXPECT_TRUE(signIn->isVisibleTo(&window));
 }
 
 // ---- The user's name on every request ----------------------------------------------------------------
