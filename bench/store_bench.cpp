@@ -4,7 +4,9 @@
 //     every column; target at most 2 times the bare SELECT;
 //   - the resident memory the loaded store adds to the process beside the size of its SQLite file;
 //     target at most 2.5 times;
-//   - a one-item edit and save beside a bare single-row UPDATE commit; target at most 1 ms;
+//   - a one-item edit and save beside a bare single-row UPDATE commit (both durable: the commit
+//     waits for the disk); target at most 1 ms;
+//   - SQLite's quick check and whole integrity check of the store, beside the load;
 //   - a count of the items of every project and quadrant (500 x 4) beside the same bare COUNT
 //     queries; target at most 20 ms for all of them;
 //   - adding (or taking off) the tag that half of the items carry, on one more item, and saving
@@ -30,6 +32,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -86,7 +89,7 @@ struct RawConnection
         sqlite3_open_v2(storePath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         sqlite3_busy_timeout(db, 5000);
         sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-        sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     }
     ~RawConnection() { sqlite3_close_v2(db); }
 };
@@ -141,6 +144,34 @@ void BM_RawSelectItems(benchmark::State& state)
     }
     if (rows != kItems)
         state.SkipWithError("the select did not give every row");
+}
+
+// SQLite's checks of the whole file: the quick one every opening runs, and the whole integrity
+// check an opening runs when a log of unknown owner lies beside the store.
+void runCheck(benchmark::State& state, const char* pragma)
+{
+    RawConnection raw;
+    for (auto _ : state) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(raw.db, pragma, -1, &statement, nullptr);
+        const bool sound = sqlite3_step(statement) == SQLITE_ROW
+                           && std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "ok") == 0;
+        sqlite3_finalize(statement);
+        if (!sound) {
+            state.SkipWithError("the store is not sound");
+            break;
+        }
+    }
+}
+
+void BM_QuickCheck(benchmark::State& state)
+{
+    runCheck(state, "PRAGMA quick_check");
+}
+
+void BM_IntegrityCheck(benchmark::State& state)
+{
+    runCheck(state, "PRAGMA integrity_check(1)");
 }
 
 // The store document of the run: opened once, used by the edit and count benchmarks.
@@ -340,6 +371,8 @@ BENCHMARK(BM_StoreLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2
 BENCHMARK(BM_RawSelectItems)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_EditAndSave)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_RawUpdateCommit)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_QuickCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IntegrityCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AddTagAndSave)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FindItemsByServerID)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_HashMapLookups)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -390,6 +423,8 @@ int main(int argc, char** argv)
     figure("load into a context", "BM_StoreLoad", "bare SELECT", "BM_RawSelectItems", bench::Target::times(2));
     verdicts.figure("resident memory of the loaded store", memory.resident, "its SQLite file", memory.file,
                     bench::Target::times(2.5), bench::Unit::Bytes);
+    figure("whole integrity check", "BM_IntegrityCheck", "load into a context", "BM_StoreLoad", bench::Target::none());
+    figure("quick check", "BM_QuickCheck", "load into a context", "BM_StoreLoad", bench::Target::none());
     figure("one-item edit + save", "BM_EditAndSave", "bare SQLite update + commit", "BM_RawUpdateCommit",
            bench::Target::atMost(1e-3));
     figure("counts of 500 projects x 4 quadrants", "BM_CountsPerProjectAndQuadrant", "bare SQLite counts",
