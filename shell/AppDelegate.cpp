@@ -231,6 +231,10 @@ void AppDelegate::applicationDidFinishLaunching()
         m_alerts.runModal(alert);
     }
     increaseLaunchAmounts();
+    // After a crash or a power cut the server may hold objects sent before the store's last save.
+    QXRestManager::sharedInstance().setRecoveringFromUncleanEnd(m_defaults.boolValue(ShellDefaults::kRunInProgress));
+    m_defaults.setValue(ShellDefaults::kRunInProgress, true);
+    m_defaults.synchronize();
     EventLogging::startTracking();
     m_defaults.setValue(ShellDefaults::kFontSize, kFontSize);
     UrlCache::install(m_environment.cacheFolder);
@@ -514,6 +518,7 @@ void AppDelegate::terminate()
     }
     m_defaults.synchronize();
     m_defaults.removeValue(ShellDefaults::kIsRunning);
+    m_defaults.removeValue(ShellDefaults::kRunInProgress);
     m_defaults.synchronize();
     m_quitApplication();
 }
