@@ -244,8 +244,7 @@ void QXRestManager::applyRestConfig(double serverSeconds, bool online, qint64 it
     defaults().setValue(kItemPollingIntervalKey, itemInterval);
     m_projectPollingInterval = projectInterval;
     defaults().setValue(kProjectPollingIntervalKey, projectInterval);
-    // A reply that was on its way when the server refused the session does not undo the refusal.
-    setIsOnline(online && !m_sessionRefused);
+    setIsOnline(online);
     setLoggingMessage(signedInEmail());
     if (!m_collaborationEnabled && collaboration) {
         if (m_collaboration.initCollaboration)

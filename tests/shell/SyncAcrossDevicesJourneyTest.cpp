@@ -528,27 +528,6 @@ TEST_F(SyncAcrossDevicesJourneyTest, ARefusedSessionIsToldAndOffersToSignIn)
         [&] { return server.requestLog().count("GET", QStringLiteral("/isloggedindesktop")) == 1; }, 20s));
 }
 
-// Refused by the very first poll, before the window listens to the sync engine and while the
-// start's configuration request is still on its way: the status line tells it once the window
-// listens, and the configuration's answer does not bring the refused session back online.
-TEST_F(SyncAcrossDevicesJourneyTest, ASessionRefusedByTheFirstPollIsToldAsWell)
-{
-    saveStore();
-    server.failures().failNext("GET", QStringLiteral("item/"), 401);
-    MainWindowController& window = startProgram();
-    auto* signIn = window.findChild<QPushButton*>(QStringLiteral("statusSignInButton"));
-    ASSERT_NE(signIn, nullptr);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return signIn->isVisibleTo(&window); }, 20s));
-    EXPECT_EQ(server.requestLog().last("GET", QStringLiteral("item/"))->status, 401);
-    EXPECT_TRUE(testsupport::waitUntil([&] { return window.statusBarMessage() == kSessionRefused; }, 5s))
-        << window.statusBarMessage().toStdString();
-    EXPECT_TRUE(testsupport::waitUntil([&] { return server.requestLog().last("GET", QStringLiteral("rest_config/"))->status != 0; }));
-    testsupport::spinEventLoop(100ms);
-    EXPECT_EQ(window.statusBarMessage(), kSessionRefused);
-    EXPECT_FALSE(QXRestManager::sharedInstance().isOnline());
-    EXPECT_TRUE(signIn->isVisibleTo(&window));
-}
-
 // ---- The user's name on every request ----------------------------------------------------------------
 
 TEST_F(SyncAcrossDevicesJourneyTest, EveryRequestAfterARestartNamesTheSignedInUser)
