@@ -17,12 +17,15 @@
 #include "ui/main/FontTier.h"
 #include "ui/main/ItemAdder.h"
 #include "ui/main/ItemFilter.h"
+#include "ui/main/AvatarSearchFieldCell.h"
 #include "ui/main/MainWindowController.h"
+#include "ui/main/PanelSegmentedControl.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -332,6 +335,48 @@ TEST_F(WindowCommandsJourneyTest, EveryKeyOfTheMenusDoesItsCommandsWorkFromTheFo
         key.after(window);
     }
     EXPECT_TRUE(g_ambiguities.isEmpty()) << g_ambiguities.join(QLatin1Char('\n')).toStdString();
+}
+
+
+TEST_F(WindowCommandsJourneyTest, ThePanelButtonsOpenTheirPanelsAndTheInboxButtonCountsTheInbox)
+{
+    MainWindowController& window = openWindow();
+    auto* panels = window.findChild<PanelSegmentedControl*>(QStringLiteral("panelSegmentedControl"));
+    ASSERT_NE(panels, nullptr);
+    QToolButton* inbox = panels->segment(0);
+    EXPECT_TRUE(inbox->icon().isNull()) << "an empty inbox has no badge";
+
+    // An item put into the inbox shows as a red count on the inbox button.
+    document().newItemForProject(nullptr, QStringLiteral("Post the letter"));
+    document().managedObjectContext()->processPendingChanges();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !inbox->icon().isNull(); }));
+
+    QTest::mouseClick(inbox, Qt::LeftButton);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return window.isShowingInbox(); }));
+    const bool projectsShown = !window.isPaneCollapsed(MainWindowController::ProjectsPane);
+    QTest::mouseClick(panels->segment(1), Qt::LeftButton);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return window.isPaneCollapsed(MainWindowController::ProjectsPane) == projectsShown; }));
+    QTest::mouseClick(panels->segment(2), Qt::LeftButton);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return window.isShowingFeed(); }));
+}
+
+TEST_F(WindowCommandsJourneyTest, TheStatusBarsPopUpsReadAsSecondaryAndTheInvitationFieldTakesAnAddress)
+{
+    MainWindowController& window = openWindow();
+    for (const char* name : {"sortPopUp", "itemFilterPopUp", "timeFilterPopUp", "delegatedToPopUp"}) {
+        auto* popUp = window.findChild<QComboBox*>(QString::fromLatin1(name));
+        ASSERT_NE(popUp, nullptr) << name;
+        for (int row = 0; row < popUp->count(); ++row) {
+            EXPECT_EQ(popUp->itemData(row, Qt::ForegroundRole).value<QColor>(),
+                      popUp->palette().color(QPalette::Disabled, QPalette::Text)) << name << " " << row;
+            EXPECT_EQ(popUp->itemData(row, Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter)) << name << " " << row;
+        }
+    }
+    // The project inspector's invitation field is typed into like any field.
+    auto* invite = window.findChild<AvatarSearchFieldCell*>(QStringLiteral("addCollaboratorField"));
+    ASSERT_NE(invite, nullptr);
+    QTest::keyClicks(invite, kEmail);
+    EXPECT_EQ(invite->text(), kEmail);
 }
 
 // The command `name` of the menu bar's `menu` chosen with the mouse, as a person would.
