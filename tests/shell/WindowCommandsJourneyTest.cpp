@@ -1,6 +1,7 @@
 // The window's commands as a person reaches them, in the test's process with the whole program's
 // wiring, signed in to the fake sync server: every command of the menu bar and the toolbar has
-// work to do, and no two commands that are on at the same time answer the same keys.
+// work to do, no two commands that are on at the same time answer the same keys, and every key of
+// the menus, pressed on the widget that has the focus, does what its command says.
 #include "tests/shell/WindowProgram.h"
 
 #include "model/TODOItem.h"
@@ -10,15 +11,21 @@
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
 #include "tests/fakeserver/FakeSyncServer.h"
+#include "ui/lists/CreateProjectViewController.h"
 #include "ui/lists/QuadrantTables.h"
 #include "ui/lists/QuadrantView.h"
+#include "ui/main/FontTier.h"
 #include "ui/main/ItemAdder.h"
 #include "ui/main/ItemFilter.h"
+#include "ui/main/AvatarSearchFieldCell.h"
 #include "ui/main/MainWindowController.h"
+#include "ui/main/PanelSegmentedControl.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -114,7 +121,7 @@ protected:
         home->setState(0);
         home->setCreatorUsername(kEmail);
         for (const char* name : {"Buy bread", "Call mum"})
-            store.newItemForProject(home, QString::fromLatin1(name), 0);
+            store.newItemForProject(home, QString::fromLatin1(name), 0)->setEdited_since(1); // to be sent
         ASSERT_TRUE(store.saveContext());
         account.setMoc(nullptr);
         defaults.setValue(ItemFilter::kItemSortingState, 0);
@@ -218,6 +225,158 @@ TEST_F(WindowCommandsJourneyTest, EveryCommandHasWorkAndNoTwoCommandsOnAtOnceSha
     EXPECT_EQ(byKeys[QStringLiteral("Ctrl+Shift+N")], QStringList{QStringLiteral("newProjectAction")});
     EXPECT_EQ(byKeys[QStringLiteral("Ctrl+R")], QStringList{QStringLiteral("gotoCommentInputAction")});
     EXPECT_EQ(byKeys[QStringLiteral("F5")], QStringList{QStringLiteral("syncAction")});
+}
+
+// One key of the table: pressed on the widget that has the focus after `prepare`, it has the
+// effect `done` checks; `after` puts the window back for the next key.
+struct KeyCase
+{
+    const char* what;
+    QKeyCombination keys;
+    std::function<void(MainWindowController&)> prepare;
+    std::function<bool(MainWindowController&)> done;
+    std::function<void(MainWindowController&)> after;
+};
+
+TEST_F(WindowCommandsJourneyTest, EveryKeyOfTheMenusDoesItsCommandsWorkFromTheFocusedWidget)
+{
+    MainWindowController& window = openWindow();
+    const auto typingInQuadrant = [](int quadrant) {
+        return [quadrant](MainWindowController& w) {
+            auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            return editor && table(w, quadrant).isAncestorOf(editor);
+        };
+    };
+    // Escape leaves the new row, which goes as it has no title.
+    const auto leaveNewRow = [](MainWindowController&) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+    };
+    const auto nothing = [](MainWindowController&) {};
+    int tier = 0;
+    bool detail = false;
+
+    const KeyCase cases[] = {
+        {"Ctrl+N opens a new item in the active quadrant", Qt::CTRL | Qt::Key_N, nothing, typingInQuadrant(0), leaveNewRow},
+        {"Ctrl+3 opens a new item in the third quadrant", Qt::CTRL | Qt::Key_3, nothing, typingInQuadrant(2), leaveNewRow},
+        {"Ctrl+Shift+N opens the new project's sheet", Qt::CTRL | Qt::SHIFT | Qt::Key_N, nothing,
+         [](MainWindowController& w) {
+             // Shown, and the name field takes what is typed.
+             auto* sheet = w.findChild<CreateProjectViewController*>(QStringLiteral("createProjectSheet"));
+             return sheet && sheet->isVisible() && QApplication::focusWidget() == sheet->nameField();
+         },
+         [this](MainWindowController& w) {
+             // Escape asks whether to leave without saving; "Yes" puts the sheet away and the
+             // window goes back to the project shown before.
+             auto* sheet = w.findChild<CreateProjectViewController*>(QStringLiteral("createProjectSheet"));
+             alerts.answers = {AlertPresenter::kSecondButton};
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+             EXPECT_TRUE(alerts.messages().contains(QStringLiteral("Exit without Saving?")));
+             EXPECT_TRUE(testsupport::waitUntil([&] { return !sheet->isVisible() && QApplication::activeWindow() == &w; }));
+             EXPECT_TRUE(testsupport::waitUntil([&] {
+                 TODOList* shown = w.getSelectedProject();
+                 return shown && shown->id_() == kHome;
+             }));
+         }},
+        {"Ctrl+R puts the focus into the comment input", Qt::CTRL | Qt::Key_R, nothing,
+         [](MainWindowController&) {
+             QWidget* focus = QApplication::focusWidget();
+             return focus && focus->objectName() == QStringLiteral("commentInputTextView");
+         },
+         nothing},
+        {"F5 asks before a full sync while online", Qt::Key_F5, nothing,
+         [this](MainWindowController&) { return alerts.messages().contains(QStringLiteral("Force manual sync?")); },
+         nothing},
+        {"Ctrl+Shift+S stars the selected item", Qt::CTRL | Qt::SHIFT | Qt::Key_S, nothing,
+         [](MainWindowController& w) { return firstItem(w)->starred(); }, nothing},
+        {"Ctrl+L copies the selected item's link", Qt::CTRL | Qt::Key_L,
+         [](MainWindowController& w) {
+             // An item has a link once the server knows it.
+             EXPECT_TRUE(testsupport::waitUntil([&] { return firstItem(w)->serverID() > 0; }, 20s));
+             QGuiApplication::clipboard()->clear();
+         },
+         [](MainWindowController&) { return !QGuiApplication::clipboard()->text().isEmpty(); }, nothing},
+        {"Ctrl+Backspace moves the selected item to the trash", Qt::CTRL | Qt::Key_Backspace, nothing,
+         [](MainWindowController& w) { return table(w, 0).itemsArrayController().arrangedObjects().size() == 1; },
+         nothing},
+        {"Ctrl+Z brings it back", Qt::CTRL | Qt::Key_Z, nothing,
+         [](MainWindowController& w) { return table(w, 0).itemsArrayController().arrangedObjects().size() == 2; },
+         nothing},
+        {"Ctrl+Alt+2 closes or opens the detail panel", Qt::CTRL | Qt::ALT | Qt::Key_2,
+         [&detail](MainWindowController& w) { detail = w.isShowingDetail(); },
+         [&detail](MainWindowController& w) { return w.isShowingDetail() != detail; },
+         [](MainWindowController& w) {
+             if (!w.isShowingDetail())
+                 w.toggleShowDetail();
+         }},
+        {"Ctrl++ makes the text bigger", Qt::CTRL | Qt::Key_Plus,
+         [this, &tier](MainWindowController&) { tier = FontTier::current(&defaults); },
+         [this, &tier](MainWindowController&) { return FontTier::current(&defaults) == tier + 1; }, nothing},
+        {"Ctrl+- makes it smaller again", Qt::CTRL | Qt::Key_Minus, nothing,
+         [this, &tier](MainWindowController&) { return FontTier::current(&defaults) == tier; }, nothing},
+        // Last: the test platform may keep a closed popover as the active window.
+        {"Ctrl+F opens the filter at the search field", Qt::CTRL | Qt::Key_F, nothing,
+         [](MainWindowController&) { return shownTopLevel(QStringLiteral("filterPopover")) != nullptr; },
+         [](MainWindowController&) {
+             // Escape puts the filter away.
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+             EXPECT_TRUE(testsupport::waitUntil([] { return !shownTopLevel(QStringLiteral("filterPopover")); }));
+         }},
+    };
+    for (const KeyCase& key : cases) {
+        SCOPED_TRACE(key.what);
+        // Each key starts on the first row of the first quadrant, as a person would.
+        clickFirstRow(window);
+        key.prepare(window);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, key.keys.key(), key.keys.keyboardModifiers());
+        EXPECT_TRUE(testsupport::waitUntil([&] { return key.done(window); })) << key.what;
+        key.after(window);
+    }
+    EXPECT_TRUE(g_ambiguities.isEmpty()) << g_ambiguities.join(QLatin1Char('\n')).toStdString();
+}
+
+
+TEST_F(WindowCommandsJourneyTest, ThePanelButtonsOpenTheirPanelsAndTheInboxButtonCountsTheInbox)
+{
+    MainWindowController& window = openWindow();
+    auto* panels = window.findChild<PanelSegmentedControl*>(QStringLiteral("panelSegmentedControl"));
+    ASSERT_NE(panels, nullptr);
+    QToolButton* inbox = panels->segment(0);
+    EXPECT_TRUE(inbox->icon().isNull()) << "an empty inbox has no badge";
+
+    // An item put into the inbox shows as a red count on the inbox button.
+    document().newItemForProject(nullptr, QStringLiteral("Post the letter"));
+    document().managedObjectContext()->processPendingChanges();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !inbox->icon().isNull(); }));
+
+    QTest::mouseClick(inbox, Qt::LeftButton);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return window.isShowingInbox(); }));
+    const bool projectsShown = !window.isPaneCollapsed(MainWindowController::ProjectsPane);
+    QTest::mouseClick(panels->segment(1), Qt::LeftButton);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return window.isPaneCollapsed(MainWindowController::ProjectsPane) == projectsShown; }));
+    QTest::mouseClick(panels->segment(2), Qt::LeftButton);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return window.isShowingFeed(); }));
+}
+
+TEST_F(WindowCommandsJourneyTest, TheStatusBarsPopUpsReadAsSecondaryAndTheInvitationFieldTakesAnAddress)
+{
+    MainWindowController& window = openWindow();
+    for (const char* name : {"sortPopUp", "itemFilterPopUp", "timeFilterPopUp", "delegatedToPopUp"}) {
+        auto* popUp = window.findChild<QComboBox*>(QString::fromLatin1(name));
+        ASSERT_NE(popUp, nullptr) << name;
+        for (int row = 0; row < popUp->count(); ++row) {
+            EXPECT_EQ(popUp->itemData(row, Qt::ForegroundRole).value<QColor>(),
+                      popUp->palette().color(QPalette::Disabled, QPalette::Text)) << name << " " << row;
+            EXPECT_EQ(popUp->itemData(row, Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter)) << name << " " << row;
+        }
+    }
+    // The project inspector's invitation field is typed into like any field.
+    auto* invite = window.findChild<AvatarSearchFieldCell*>(QStringLiteral("addCollaboratorField"));
+    ASSERT_NE(invite, nullptr);
+    QTest::keyClicks(invite, kEmail);
+    EXPECT_EQ(invite->text(), kEmail);
 }
 
 // The command `name` of the menu bar's `menu` chosen with the mouse, as a person would.

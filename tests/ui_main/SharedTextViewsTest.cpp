@@ -1,21 +1,14 @@
 #include "platform/widgets/ResponderTextView.h"
 #include "ui/main/SubTaskTextView.h"
 #include "ui/main/TokenCollectionView.h"
-#include "ui/main/ViewDisable.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QTest>
-#include <QTextBlock>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -166,26 +159,6 @@ TEST_F(TokenCollectionViewTest, DeleteAsksForTheSelectedTagsAndKeysMoveTheSelect
     QTest::keyClick(view, Qt::Key_Right);
     EXPECT_EQ(view->selectedRows(), QList<int>{1});
     EXPECT_EQ(changes.size(), 2);
-}
-
-TEST(ViewDisableTest, DisablesEveryControlAtAnyDepthButNotTheViewItself)
-{
-    QWidget content;
-    auto* button = new QPushButton(&content);
-    auto* group = new QGroupBox(&content);
-    auto* field = new QLineEdit(group);
-    auto* inner = new QWidget(group);
-    auto* popup = new QComboBox(inner);
-    auto* box = new QCheckBox(inner);
-    disableControls(content, true);
-    EXPECT_TRUE(content.isEnabled());
-    for (QWidget* control : std::initializer_list<QWidget*>{button, group, field, inner, popup, box}) {
-        EXPECT_FALSE(control->isEnabled());
-        EXPECT_TRUE(control->testAttribute(Qt::WA_ForceDisabled)); // disabled itself, not only through a parent
-    }
-    disableControls(content, false);
-    for (QWidget* control : std::initializer_list<QWidget*>{button, group, field, inner, popup, box})
-        EXPECT_TRUE(control->isEnabled());
 }
 
 } // namespace

@@ -38,6 +38,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -278,10 +279,15 @@ void ProjectCommands::beginCreationSheet(CreateProjectViewController* sheet, TOD
                                   m_window.navigationController().goToPrevious();
                               }
                               sheet->setRepresentedObject(nullptr);
+                              // The keys go back to the window the sheet came from.
+                              m_window.activateWindow();
                               if (afterwards)
                                   afterwards();
                           });
     sheet->open();
+    // The sheet takes the keys at once: the name is typed, Escape cancels.
+    sheet->activateWindow();
+    sheet->nameField()->setFocus(Qt::ActiveWindowFocusReason);
     Analytics::recordEvent(kCreateProject, event);
 }
 

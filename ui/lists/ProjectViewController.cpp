@@ -20,6 +20,7 @@
 #include "ui/lists/ProjectStatsViewController.h"
 #include "ui/lists/ProjectTagEditor.h"
 #include "ui/lists/ProjectTagPicker.h"
+#include "ui/main/AvatarSearchFieldCell.h"
 #include "ui/main/MainWindowController.h"
 
 #include <QCheckBox>
@@ -225,7 +226,8 @@ void ProjectViewController::buildWidget()
         panel->installEventFilter(this);
     }
     auto* invite = new QHBoxLayout;
-    m_addCollaboratorField = new QLineEdit;
+    // Shows the avatar of the person whose address is typed, once it is known.
+    m_addCollaboratorField = new AvatarSearchFieldCell;
     m_addCollaboratorField->setObjectName(QStringLiteral("addCollaboratorField"));
     m_addCollaboratorField->setAccessibleName(QStringLiteral("Invite by e-mail"));
     m_addCollaboratorField->setPlaceholderText(QStringLiteral("E-mail address"));

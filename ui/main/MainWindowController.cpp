@@ -9,11 +9,14 @@
 #include "platform/widgets/ArrayController.h"
 #include "sync/QXRestManager.h"
 #include "collaboration/AttentionNeededArrayController.h"
+#include "collaboration/CapManager.h"
 #include "ui/main/AttentionNeededCounterSegmentedCell.h"
 #include "ui/main/ChoicesTableView.h"
 #include "ui/main/ChoicesTableViewController.h"
 #include "ui/main/ClickableTextField.h"
 #include "ui/main/EncouragementTextField.h"
+#include "ui/main/GrayedOutPopUpButton.h"
+#include "ui/main/PanelSegmentedControl.h"
 #include "ui/main/ItemFilter.h"
 #include "ui/main/MainSplitView.h"
 #include "ui/main/MainWindowItemCommands.h"
@@ -288,8 +291,9 @@ void MainWindowController::buildLayout()
     m_filterControls->setObjectName(QStringLiteral("filterControls"));
     auto* filters = new QHBoxLayout(m_filterControls);
     filters->setContentsMargins(0, 0, 0, 0);
+    // The filter and order shown in the status bar read as secondary to the lists above them.
     const auto addPopUp = [filters](QComboBox*& popUp, const QString& name, const QString& accessibleName) {
-        popUp = new QComboBox;
+        popUp = new GrayedOutPopUpButton;
         popUp->setObjectName(name);
         popUp->setAccessibleName(accessibleName);
         filters->addWidget(popUp);
@@ -349,6 +353,14 @@ void MainWindowController::buildLayout()
     m_forwardButton->setAccessibleName(QStringLiteral("Forward"));
     toolbar->addWidget(m_backButton);
     toolbar->addWidget(m_forwardButton);
+    // The panels a click away, with red counts: the inbox's items and the team's invitations.
+    m_panelSwitcher = new PanelSegmentedControl(
+        {QStringLiteral("Inbox"), QStringLiteral("Projects"), QStringLiteral("Team")}, CapManager::sharedInstance());
+    m_panelSwitcher->setAccessibleName(QStringLiteral("Panels"));
+    connect(m_panelSwitcher->segment(0), &QToolButton::clicked, this, &MainWindowController::showInbox);
+    connect(m_panelSwitcher->segment(1), &QToolButton::clicked, this, &MainWindowController::toggleProjectsPanel);
+    connect(m_panelSwitcher->segment(2), &QToolButton::clicked, this, &MainWindowController::showTeamFeed);
+    toolbar->addWidget(m_panelSwitcher);
     if (m_services.attentionNeeded) {
         auto* attention = new AttentionNeededCounterSegmentedCell(m_services.attentionNeeded);
         attention->setObjectName(QStringLiteral("attentionNeededButton"));

@@ -45,6 +45,7 @@ class QProgressBar;
 class QStackedLayout;
 class QTabBar;
 class QToolButton;
+class PanelSegmentedControl;
 class QXSearchField;
 class QVariantAnimation;
 class QXRestManager;
@@ -558,6 +559,7 @@ private:
     MainSplitView* m_splitView = nullptr;
     QWidget* m_projectsView = nullptr;
     ClickableTextField* m_sharedAlertView = nullptr;
+    PanelSegmentedControl* m_panelSwitcher = nullptr;
     QWidget* m_mainView = nullptr;          // the centre pane: the container and the banner
     QWidget* m_mainContainerView = nullptr; // the centre area
     QStackedLayout* m_centreLayout = nullptr; // the global views, then the project view

@@ -20,6 +20,7 @@
 #include "ui/main/MainWindowStandIns.h"
 #include "ui/main/ProjectListView.h"
 #include "ui/main/QXSearchField.h"
+#include "ui/main/PanelSegmentedControl.h"
 
 #include <QLabel>
 #include <QStackedLayout>
@@ -149,7 +150,10 @@ void MainWindowController::windowDidLoad()
     });
     configViews();
 
-    const auto showInboxCount = [this] { m_choices->setInboxCount(m_inboxArrayController->count()); };
+    const auto showInboxCount = [this] {
+        m_choices->setInboxCount(m_inboxArrayController->count());
+        m_panelSwitcher->setInboxCount(m_inboxArrayController->count());
+    };
     connect(m_inboxArrayController, &ArrayController::rearranged, this, showInboxCount);
     connect(m_inboxArrayController, &ArrayController::inserted, this, showInboxCount);
     connect(m_inboxArrayController, &ArrayController::removed, this, showInboxCount);

@@ -20,6 +20,7 @@
 #include "ui/main/ProjectInspector.h"
 #include "ui/main/ProjectListView.h"
 #include "ui/main/SharingRequestsPanel.h"
+#include "ui/main/PanelSegmentedControl.h"
 
 #include <QIcon>
 #include <QImage>
@@ -312,6 +313,7 @@ void MainWindowController::updateIconBadge()
 void MainWindowController::updateSharedAlert()
 {
     m_sharedAlertView->setVisible(m_sharingRequests->pendingCount() > 0);
+    m_panelSwitcher->setTeamCount(m_sharingRequests->pendingCount());
 }
 
 bool MainWindowController::isShowingSharedAlert() const
