@@ -1,5 +1,8 @@
 #pragma once
 
+#include "model/TODOList.h"
+#include "platform/ObjectHandle.h"
+
 #include <QWidget>
 
 #include <array>
@@ -22,7 +25,7 @@ public:
 
     explicit ProjectStatsViewController(UserDefaults& defaults, QWidget* parent = nullptr);
 
-    TODOList* representedObject() const { return m_project; }
+    TODOList* representedObject() const { return m_project.get(); }
     // Shows the project's statistics (none for no project).
     void setRepresentedObject(TODOList* project);
     // Counts again and shows the result.
@@ -35,7 +38,7 @@ public:
 
 private:
     UserDefaults& m_defaults;
-    TODOList* m_project = nullptr;
+    ObjectHandle<TODOList> m_project;
     QProgressBar* m_mainIndicator = nullptr;
     QLabel* m_mainLabel = nullptr;
     std::array<ProgressCircleLineButton*, 4> m_quadrantButtons{};
