@@ -1,5 +1,8 @@
 #pragma once
 
+#include "model/TODOList.h"
+#include "platform/ObjectHandle.h"
+
 #include <QDialog>
 #include <QObject>
 #include <QPointer>
@@ -33,7 +36,7 @@ public:
     // Opens links; the desktop's default handler unless a test sets another.
     void setUrlOpener(UrlOpener opener) { m_openUrl = std::move(opener); }
 
-    TODOList* project() const { return m_project; }
+    TODOList* project() const { return m_project.get(); }
     void setProject(TODOList* project) { m_project = project; }
     QString shareURLString() const { return m_shareURLString; }
     void setShareURLString(const QString& link) { m_shareURLString = link; }
@@ -55,7 +58,7 @@ private:
 
     QXRestManager& m_rest;
     UrlOpener m_openUrl;
-    TODOList* m_project = nullptr;
+    ObjectHandle<TODOList> m_project;
     QString m_shareURLString;
     QPointer<QDialog> m_window;
     QLabel* m_information = nullptr;

@@ -1,5 +1,7 @@
 #include "webapps/CalendarViewController.h"
 
+#include "model/TODOList.h"
+#include "platform/ObjectHandleLists.h"
 #include "sync/QXRestManager.h"
 #include "webapps/EmbeddedPageWindow.h"
 
@@ -51,11 +53,16 @@ CalendarViewController::~CalendarViewController()
     m_calendar->setDelegate(nullptr);
 }
 
+QList<TODOList*> CalendarViewController::representedObject() const
+{
+    return objectsOf(m_projects);
+}
+
 void CalendarViewController::setRepresentedObject(const QList<TODOList*>& projects)
 {
-    if (projects == m_projects)
+    if (projects == representedObject())
         return;
-    m_projects = projects;
+    m_projects = handlesTo(projects);
     m_calendar->setProjects(projects);
     refreshCalendar();
 }

@@ -26,7 +26,7 @@ public:
     // The projects the calendar shows: the listed projects for the calendar of all projects, the
     // selected project (or none) for a project's calendar. A different list draws anew.
     void setRepresentedObject(const QList<TODOList*>& projects);
-    QList<TODOList*> representedObject() const { return m_projects; }
+    QList<TODOList*> representedObject() const;
 
     // Draws with the item filter then current; nothing while the calendar cannot be seen.
     void refreshCalendar();
@@ -57,6 +57,6 @@ private:
     QXCalendarController* m_calendar = nullptr;
     QWidget* m_webViewContainer = nullptr;
     QProgressBar* m_progressIndicator = nullptr;
-    QList<TODOList*> m_projects;
+    QList<ObjectHandle<TODOList>> m_projects;
     bool m_collaborationEnabled = false;
 };

@@ -124,7 +124,7 @@ void FeedViewController::setMode(int mode)
 
 void FeedViewController::setRepresentedObject(TODOList* project)
 {
-    if (project == m_project)
+    if (project == m_project.get())
         return;
     m_project = project;
     if (m_mode == 1)

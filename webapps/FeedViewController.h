@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/TODOList.h"
+#include "platform/ObjectHandle.h"
 #include "webapps/EmbeddedPageServices.h"
 #include "webapps/EmbeddedPageView.h"
 
@@ -31,7 +33,7 @@ public:
     // A different mode refreshes and is kept for the next start.
     void setMode(int mode);
     void setRepresentedObject(TODOList* project);
-    TODOList* representedObject() const { return m_project; }
+    TODOList* representedObject() const { return m_project.get(); }
 
     void refreshComments();
     void forceReload() { loadPage(); }
@@ -52,7 +54,7 @@ private:
 
     EmbeddedPageServices m_services;
     int m_mode = -1;
-    TODOList* m_project = nullptr;
+    ObjectHandle<TODOList> m_project;
     bool m_needsToRefresh = false;
     QString m_loadingScript;
     bool m_loading = false;

@@ -65,7 +65,7 @@ GanttViewController::~GanttViewController()
 
 void GanttViewController::setRepresentedObject(TODOList* project)
 {
-    if (project == m_project)
+    if (project == m_project.get())
         return;
     m_project = project;
     refreshGantt();
@@ -193,7 +193,10 @@ void GanttViewController::selectItem(TODOItem* item, bool again)
     // The main window may be busy with another selection; it is asked once more a turn later.
     if (services().window->selectItem(item) || !again)
         return;
-    QTimer::singleShot(0, this, [this, item] { selectItem(item, false); });
+    QTimer::singleShot(0, this, [this, kept = ObjectHandle<TODOItem>(item)] {
+        if (kept && !kept->isDeleted())
+            selectItem(kept, false);
+    });
 }
 
 void GanttViewController::projectUpdater(const Notification& notification)
@@ -207,7 +210,7 @@ void GanttViewController::projectUpdater(const Notification& notification)
         const std::optional<QVariantMap> last =
             known == m_projectProperties.cend() ? std::nullopt : std::optional<QVariantMap>(*known);
         if (!refresh && project->wasModifiedWithRespectTo(last)
-            && ((m_mode == ProjectMode && project == m_project) || m_mode == GlobalMode))
+            && ((m_mode == ProjectMode && project == m_project.get()) || m_mode == GlobalMode))
             refresh = true;
         m_projectProperties.insert(project->id_(), project->lastPropertiesToCheckIfItWasModified());
     }
@@ -228,7 +231,7 @@ void GanttViewController::itemUpdater(const Notification& notification)
         return;
     for (const QString& uri : uris) {
         TODOItem* item = TODOItem::findWithObjectID(QUrl(uri), context());
-        if (!item || item->list() != m_project)
+        if (!item || item->list() != m_project.get())
             continue;
         if (item->versionID() != m_lastVersion || item->timestamp() > m_lastTimestamp) {
             m_lastVersion = item->versionID();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/TODOList.h"
+#include "platform/ObjectHandle.h"
 #include "webapps/HostedPageController.h"
 
 #include <QHash>
@@ -28,7 +30,7 @@ public:
     // Does not draw: the main window refreshes or sets the project next.
     void setMode(quint32 mode) { m_mode = mode; }
     void setRepresentedObject(TODOList* project);
-    TODOList* representedObject() const { return m_project; }
+    TODOList* representedObject() const { return m_project.get(); }
 
     void refreshGantt();
     void refresh() { refreshGantt(); }
@@ -49,7 +51,7 @@ private:
     void selectItem(TODOItem* item, bool again);
 
     quint32 m_mode = ProjectMode;
-    TODOList* m_project = nullptr;
+    ObjectHandle<TODOList> m_project;
     QPointer<QNetworkReply> m_download;
     // What the last merges looked like: a project's properties by id, and the item version and
     // time that last refreshed the project chart.

@@ -257,7 +257,7 @@ void ItemChatViewController::refreshComments(bool force)
 
 void ItemChatViewController::refreshCommentFor(TODOItem* item, bool force)
 {
-    if (item != m_subject || m_loading)
+    if (item != m_subject.get() || m_loading)
         return;
     pageView().call(JavaScriptCall(QStringLiteral("reloadComments"))
                         .arg(item->serverID())
@@ -327,28 +327,35 @@ void ItemChatViewController::sendCommentForCurrentObject()
         updateInputHeight();
         return;
     }
-    setSendingComment(true, subject, text);
+    const qint64 uniID = subject->uniID();
+    setSendingComment(true, uniID, text);
     m_input->clear();
     updateInputHeight();
     Analytics::recordEvent(QStringLiteral("Send Comment"));
-    pageView().call(JavaScriptCall(QStringLiteral("sendComment")).arg(subject->uniID()).arg(trimmed),
-                    [this, subject, text](const QVariant& taken) {
+    // The page answers later: by then the item may be deleted and its deletion saved.
+    pageView().call(JavaScriptCall(QStringLiteral("sendComment")).arg(uniID).arg(trimmed),
+                    [this, uniID, text](const QVariant& taken) {
                         // Nothing typed is lost: a message the page did not take comes back.
-                        if (subject == m_subject && !taken.isValid()) {
+                        if (isShownSubject(uniID) && !taken.isValid()) {
                             m_input->setPlainText(text);
                             updateInputHeight();
                         }
-                        setSendingComment(false, subject);
+                        setSendingComment(false, uniID);
                     });
 }
 
-void ItemChatViewController::setSendingComment(bool sending, TODOItem* item, const QString& text)
+bool ItemChatViewController::isShownSubject(qint64 uniID) const
+{
+    return m_subject && m_subject->uniID() == uniID;
+}
+
+void ItemChatViewController::setSendingComment(bool sending, qint64 uniID, const QString& text)
 {
     if (sending)
-        m_sendingCommentByObject.insert(item->uniID(), text);
+        m_sendingCommentByObject.insert(uniID, text);
     else
-        m_sendingCommentByObject.remove(item->uniID());
-    if (item == m_subject)
+        m_sendingCommentByObject.remove(uniID);
+    if (isShownSubject(uniID))
         computeInputIsEnabled();
 }
 
@@ -375,7 +382,7 @@ void ItemChatViewController::updateInputHeight()
 void ItemChatViewController::readjustWebViewPosition()
 {
     // Without an item the page reaches down to the panel's edge, 20 points above its bottom.
-    m_inputContainer->setVisible(m_subject != nullptr);
+    m_inputContainer->setVisible(m_subject.get() != nullptr);
     layout()->setContentsMargins(0, 0, 0, m_subject ? 0 : 20);
 }
 
@@ -408,11 +415,11 @@ void ItemChatViewController::scriptMessage(const QString& name, const QString&)
     if (name != QLatin1String("setDocumentHeight") || !m_subject || !m_subject->isValidUniID() || !m_services.rest)
         return;
     QPointer<ItemChatViewController> self(this);
-    TODOItem* subject = m_subject;
+    const ObjectHandle<TODOItem> subject = m_subject;
     m_services.rest->getItemWithServerID(
         subject->serverID(),
         [self, subject](TODOItem*) {
-            if (self && self->m_subject == subject)
+            if (self && subject && self->m_subject == subject && !subject->isDeleted())
                 Q_EMIT self->representedObjectDidChange(subject);
         },
         {});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/TODOItem.h"
+#include "platform/ObjectHandle.h"
 #include "platform/widgets/ResponderTextView.h"
 #include "webapps/EmbeddedPageServices.h"
 #include "webapps/EmbeddedPageView.h"
@@ -33,7 +35,7 @@ public:
 
     // The item whose conversation shows (none: no conversation).
     void setRepresentedObject(TODOItem* item);
-    TODOItem* representedObject() const { return m_subject; }
+    TODOItem* representedObject() const { return m_subject.get(); }
 
     // Asks the page for the item's comments; forced, whatever version the page has.
     void refreshComments(bool force);
@@ -71,7 +73,8 @@ private:
     bool isPageLoaded() const;
     void handOverUser(std::function<void()> next);
     void refreshCommentFor(TODOItem* item, bool force);
-    void setSendingComment(bool sending, TODOItem* item, const QString& text = {});
+    void setSendingComment(bool sending, qint64 uniID, const QString& text = {});
+    bool isShownSubject(qint64 uniID) const;
     void computeInputIsEnabled();
     void updateInputHeight();
     void readjustWebViewPosition();
@@ -81,7 +84,7 @@ private:
     bool handleDrop(QEvent* event);
 
     EmbeddedPageServices m_services;
-    TODOItem* m_subject = nullptr;
+    ObjectHandle<TODOItem> m_subject;
     QHash<qint64, QString> m_commentByObject;
     QHash<qint64, QString> m_sendingCommentByObject;
     bool m_visible = false;

@@ -23,7 +23,7 @@ ProjectAnalyticsViewController::ProjectAnalyticsViewController(const EmbeddedPag
 
 void ProjectAnalyticsViewController::setRepresentedObject(TODOList* project)
 {
-    if (project == m_project)
+    if (project == m_project.get())
         return;
     m_project = project;
     queue().cancelWaiting();

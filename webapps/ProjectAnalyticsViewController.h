@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/TODOList.h"
+#include "platform/ObjectHandle.h"
 #include "webapps/HostedPageController.h"
 
 class TODOList;
@@ -15,7 +17,7 @@ public:
     explicit ProjectAnalyticsViewController(const EmbeddedPageServices& services, QWidget* parent = nullptr);
 
     void setRepresentedObject(TODOList* project);
-    TODOList* representedObject() const { return m_project; }
+    TODOList* representedObject() const { return m_project.get(); }
     void refresh();
 
 protected:
@@ -24,5 +26,5 @@ protected:
     void newWindowRequested(const QUrl& url) override;
 
 private:
-    TODOList* m_project = nullptr;
+    ObjectHandle<TODOList> m_project;
 };

@@ -6,6 +6,7 @@
 #include "model/Utils.h"
 #include "platform/Analytics.h"
 #include "platform/ObjectContext.h"
+#include "platform/ObjectHandleLists.h"
 #include "platform/ScheduledTimer.h"
 #include "platform/widgets/AlertPresenter.h"
 #include "sync/AccountManager.h"
@@ -152,6 +153,11 @@ bool QXCalendarController::isVisible() const
     return m_delegate && m_delegate->isCalendarVisible();
 }
 
+void QXCalendarController::setProjects(const QList<TODOList*>& projects)
+{
+    m_projects = handlesTo(projects);
+}
+
 void QXCalendarController::setItemsPredicate(const Predicate& filter)
 {
     m_itemsPredicate =
@@ -264,7 +270,7 @@ bool QXCalendarController::updateOrDeleteModifiedItems(const QList<TODOItem*>& i
             if (drawn == m_tracking.items.cend()) {
                 m_tracking.items.insert(item, uri);
                 updates.append(item);
-            } else if (m_tracking.projectOf.value(item) != project || item->needToRefreshCalendar()) {
+            } else if (m_tracking.projectOf.value(item).get() != project || item->needToRefreshCalendar()) {
                 updates.append(item);
             }
             m_tracking.projectOf.insert(item, project);

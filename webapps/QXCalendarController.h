@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ObjectHandle.h"
 #include "platform/Predicate.h"
 #include "webapps/EmbeddedPageServices.h"
 #include "webapps/EmbeddedPageView.h"
@@ -61,7 +62,7 @@ public:
     void restart();
     // Draws the shown projects' items anew (dropped while the page loads).
     void refresh();
-    void setProjects(const QList<TODOList*>& projects) { m_projects = projects; }
+    void setProjects(const QList<TODOList*>& projects);
     // The items drawn: those with a due date that pass the filter (a null one lets all through).
     void setItemsPredicate(const Predicate& filter);
 
@@ -84,9 +85,9 @@ private:
     // knows it by and the project it is drawn in.
     struct Tracking
     {
-        QSet<const TODOList*> projects;
-        QHash<const TODOItem*, QString> items;
-        QHash<const TODOItem*, const TODOList*> projectOf;
+        QSet<ObjectHandle<TODOList>> projects;
+        QHash<ObjectHandle<TODOItem>, QString> items;
+        QHash<ObjectHandle<TODOItem>, ObjectHandle<TODOList>> projectOf;
     };
 
     ObjectContext* context() const;
@@ -109,7 +110,7 @@ private:
     QPointer<EmbeddedPageView> m_webView;
     PageBuildQueue* m_queue = nullptr;
     std::unique_ptr<ScheduledTimer> m_releaseTimer;
-    QList<TODOList*> m_projects;
+    QList<ObjectHandle<TODOList>> m_projects;
     Predicate m_itemsPredicate;
     Tracking m_tracking;
     bool m_isLoading = false;

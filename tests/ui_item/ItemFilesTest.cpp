@@ -7,6 +7,7 @@
 #include "exchange/AlertUploadQuestions.h"
 #include "model/ItemFile.h"
 #include "model/PendingFileUpload.h"
+#include "platform/UndoManager.h"
 #include "platform/widgets/ArrayController.h"
 #include "support/ManualScheduler.h"
 #include "support/ScriptedAlertPresenter.h"
@@ -286,6 +287,51 @@ TEST_F(ItemFilesTest, RenamesAreConfirmedAndOneRunsAtATime)
     testsupport::spinEventLoop();
     EXPECT_EQ(a->filename(), QStringLiteral("y.txt"));
     EXPECT_FALSE(panel->isRenaming());
+}
+
+TEST_F(ItemFilesTest, AFileDeletedForGoodWhileItsRenameWaitsIsLeftAlone)
+{
+    // A full sync deletes the file with no undo step and the save frees what nothing holds: before
+    // the rename's question comes up, or while the server works on it (and then refuses).
+    const auto deleteForGood = [this](ItemFile* file) {
+        context->undoManager()->disableUndoRegistration();
+        context->deleteObject(file);
+        context->processPendingChanges();
+        context->undoManager()->enableUndoRegistration();
+        ASSERT_TRUE(context->save());
+    };
+    struct Case
+    {
+        const char* name;
+        bool whileTheServerWorks;
+        int renameRequests;
+    };
+    const Case cases[] = {{"before the question", false, 0}, {"before the server's refusal", true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TODOItem* item = showSyncedItem(QString::fromLatin1(c.name));
+        ASSERT_TRUE(panel->uploadFileURLs({makeFile(QStringLiteral("a.txt"), 1)}));
+        settleTransfers();
+        ASSERT_EQ(item->files().size(), 1);
+        ItemFile* file = item->files().first();
+        const int renamesBefore = server.requestLog().count("POST", QStringLiteral("file/*/rename/"));
+        alerts.shown.clear();
+        alerts.answers = {AlertPresenter::kSecondButton}; // "Yes"
+
+        file->setFilename(QStringLiteral("renamed.txt"));
+        panel->filenameRenamed(file, QStringLiteral("a.txt"));
+        if (c.whileTheServerWorks) {
+            server.failures().changeBeforeNext("POST", QStringLiteral("file/*/rename/"), [&] { deleteForGood(file); });
+            server.failures().failNext("POST", QStringLiteral("file/*/rename/"), 500);
+        } else {
+            deleteForGood(file);
+        }
+        testsupport::spinEventLoop();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !panel->isRenaming(); }));
+        EXPECT_EQ(alerts.shown.size(), c.whileTheServerWorks ? 1 : 0);
+        EXPECT_EQ(server.requestLog().count("POST", QStringLiteral("file/*/rename/")) - renamesBefore, c.renameRequests);
+        EXPECT_TRUE(item->files().isEmpty());
+    }
 }
 
 TEST_F(ItemFilesTest, DeletingAsksAndOpeningNeedsOneFile)

@@ -3,6 +3,7 @@
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "platform/ObjectHandle.h"
+#include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
 #include "support/ManualClock.h"
 #include "support/ManualScheduler.h"
@@ -219,6 +220,27 @@ TEST_F(RestoreSheetsTest, RestoringAProjectOffersItsTrashedItemsAndSelectsItASec
         EXPECT_EQ(selectedLater, QList<TODOList*>{gone}) << c.name;
         context->deleteObject(gone);
     }
+}
+
+TEST_F(RestoreSheetsTest, AProjectDeletedForGoodBeforeItsSelectionIsNotSelected)
+{
+    // Within the second before the restored project is selected, a full sync deletes it with no undo
+    // step and the save frees what nothing holds.
+    TODOList* gone = deletedProject(QStringLiteral("Gone"), 2);
+    item(gone, QStringLiteral("a"), 0, 11);
+    ASSERT_TRUE(context->save());
+    projectSheet->loadUndeleteCandidates();
+    projectSheet->checklist()->toggle(int(projectSheet->projects().indexOf(gone)));
+    projectSheet->undeleteAndClose();
+    ASSERT_EQ(gone->state(), 0);
+
+    context->undoManager()->disableUndoRegistration();
+    context->deleteObject(gone);
+    context->processPendingChanges();
+    context->undoManager()->enableUndoRegistration();
+    ASSERT_TRUE(context->save());
+    scheduler.advance(std::chrono::seconds(1));
+    EXPECT_TRUE(selectedLater.isEmpty());
 }
 
 TEST_F(RestoreSheetsTest, MarksSurviveTheSheetBecomingActiveDuringTheQuestions)

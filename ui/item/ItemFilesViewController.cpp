@@ -5,6 +5,7 @@
 #include "model/TODOItem.h"
 #include "model/User.h"
 #include "model/Utils.h"
+#include "platform/ObjectHandle.h"
 #include "platform/PrivateFolder.h"
 #include "platform/widgets/DSCapture.h"
 #include "platform/UserDefaults.h"
@@ -510,10 +511,12 @@ void ItemFilesViewController::filenameRenamed(ItemFile* file, const QString& old
         qCInfo(lcItemFiles) << "null id for file that is being renamed";
         return;
     }
-    // After the edit that changed the name has ended.
+    // After the edit that changed the name has ended. The file may be deleted, and its deletion
+    // saved, before then or before the server answers.
     QPointer<ItemFilesViewController> self(this);
-    QMetaObject::invokeMethod(this, [self, file, oldName] {
-        if (!self || file->isDeleted())
+    QMetaObject::invokeMethod(this, [self, kept = ObjectHandle<ItemFile>(file), oldName] {
+        ItemFile* file = kept.get();
+        if (!self || !file || file->isDeleted())
             return;
         const QString newName = file->filename();
         if (!self->userWantsToRenameFrom(oldName, newName)) {
@@ -528,11 +531,11 @@ void ItemFilesViewController::filenameRenamed(ItemFile* file, const QString& old
                     self->m_isRenaming = false;
                 qCInfo(lcItemFiles) << "Successful renaming";
             },
-            [self, file, oldName](const SyncError& error) {
+            [self, kept, oldName](const SyncError& error) {
                 qCWarning(lcItemFiles) << "Renaming failed:" << error.description;
                 if (!self)
                     return;
-                self->restoreName(file, oldName);
+                self->restoreName(kept.get(), oldName);
                 self->m_isRenaming = false;
             });
         if (!sent) {
@@ -545,7 +548,7 @@ void ItemFilesViewController::filenameRenamed(ItemFile* file, const QString& old
 
 void ItemFilesViewController::restoreName(ItemFile* file, const QString& name)
 {
-    if (!file->isDeleted())
+    if (file && !file->isDeleted())
         file->setFilename(name);
 }
 

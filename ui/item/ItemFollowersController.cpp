@@ -4,6 +4,7 @@
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "platform/Analytics.h"
+#include "platform/ObjectHandle.h"
 #include "platform/widgets/AlertPresenter.h"
 #include "sync/AccountManager.h"
 #include "ui/item/ItemPeopleMenus.h"
@@ -129,12 +130,12 @@ void ItemFollowersController::setFollowersForItem(TODOItem* item, bool force)
             if (self)
                 self->setBusy(true);
         },
-        [self, item](const QList<User>& fresh) {
+        [self, asked = ObjectHandle<TODOItem>(item)](const QList<User>& fresh) {
             if (!self)
                 return;
-            if (self->getItem() == item) {
+            if (asked && self->getItem() == asked.get()) {
                 self->showFollowers(fresh);
-                self->setFollowButtonStatusForItem(item);
+                self->setFollowButtonStatusForItem(asked);
             }
             self->setBusy(false);
         },
@@ -185,11 +186,11 @@ void ItemFollowersController::runRequest(
     QPointer<ItemFollowersController> self(this);
     const bool sent = request(
         item,
-        [self, item](const QList<User>& followers) {
-            if (!self || self->getItem() != item)
+        [self, asked = ObjectHandle<TODOItem>(item)](const QList<User>& followers) {
+            if (!self || !asked || self->getItem() != asked.get())
                 return;
             self->showFollowers(followers);
-            self->setFollowButtonStatusForItem(item);
+            self->setFollowButtonStatusForItem(asked);
             self->setBusy(false);
         },
         [self] {

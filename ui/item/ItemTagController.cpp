@@ -4,6 +4,7 @@
 #include "model/TODOItem.h"
 #include "model/TagManager.h"
 #include "platform/ObjectContext.h"
+#include "platform/ObjectHandleLists.h"
 #include "platform/widgets/AlertPresenter.h"
 #include "platform/widgets/TokenField.h"
 #include "sync/QXRestManager.h"
@@ -59,16 +60,21 @@ ItemTagController::ItemTagController(TokenField* field, QXRestManager& rest, Ale
     connect(field, &TokenField::editingBegan, this, &ItemTagController::editingBegan);
     connect(field, &TokenField::editingChanged, this, [this] {
         if (!m_items.isEmpty())
-            m_rest.setEditingObjects(objects(m_items), kComponent);
+            m_rest.setEditingObjects(objects(representedObject()), kComponent);
     });
     connect(field, &TokenField::editingEnded, this, &ItemTagController::editingEnded);
 }
 
+QList<TODOItem*> ItemTagController::representedObject() const
+{
+    return objectsOf(m_items);
+}
+
 void ItemTagController::setRepresentedObject(const QList<TODOItem*>& items)
 {
-    if (items == m_items)
+    if (items == representedObject())
         return;
-    m_items = items;
+    m_items = handlesTo(items);
     ObjectContext* moc = items.isEmpty() ? nullptr : items.first()->context();
     if (moc != m_moc) {
         disconnect(m_storeConnection);
@@ -106,13 +112,13 @@ void ItemTagController::editingBegan()
 {
     m_editing = true;
     if (!m_items.isEmpty())
-        m_rest.setEditingObjects(objects(m_items), kComponent);
+        m_rest.setEditingObjects(objects(representedObject()), kComponent);
 }
 
 void ItemTagController::editingEnded()
 {
     m_editing = false;
-    m_rest.markAsEditedIfNeeded(objects(m_items));
+    m_rest.markAsEditedIfNeeded(objects(representedObject()));
     m_rest.setEditingObjects({}, kComponent);
     refreshTokens();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ObjectContext.h"
+#include "platform/ObjectHandle.h"
 
 #include <QList>
 #include <QMetaObject>
@@ -36,7 +37,7 @@ public:
 
     // The selected items; the field is refilled when they differ from the current ones.
     void setRepresentedObject(const QList<TODOItem*>& items);
-    QList<TODOItem*> representedObject() const { return m_items; }
+    QList<TODOItem*> representedObject() const;
     // Where the token menu's commands look tags up (the main window's context); the items' by default.
     void setMainContext(ObjectContext* context) { m_mainContext = context; }
     void setFilterByTag(FilterByTag filter) { m_filterByTag = std::move(filter); }
@@ -72,7 +73,7 @@ private:
     QXRestManager& m_rest;
     AlertPresenter& m_alerts;
     QMenu* m_menuForTags = nullptr;
-    QList<TODOItem*> m_items;
+    QList<ObjectHandle<TODOItem>> m_items;
     QPointer<ObjectContext> m_moc;
     QPointer<ObjectContext> m_mainContext;
     QMetaObject::Connection m_storeConnection;

@@ -80,7 +80,7 @@ QWidget* ProjectTagController::tokenWidget() const
 
 void ProjectTagController::setProject(TODOList* project)
 {
-    if (project == m_project)
+    if (project == m_project.get())
         return;
     m_project = project;
     reloadTagsForCurrentProject();
@@ -89,13 +89,13 @@ void ProjectTagController::setProject(TODOList* project)
 void ProjectTagController::reloadTagsForCurrentProject()
 {
     m_tokenField->setTokens(m_project ? m_project->getTagNames() : QStringList());
-    m_tokenField->setEnabled(m_project != nullptr);
+    m_tokenField->setEnabled(m_project.get() != nullptr);
 }
 
 void ProjectTagController::showTags(const QStringList& names)
 {
     m_tokenField->setTokens(names);
-    m_tokenField->setEnabled(m_project != nullptr);
+    m_tokenField->setEnabled(m_project.get() != nullptr);
 }
 
 void ProjectTagController::refreshTokens()

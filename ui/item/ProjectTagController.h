@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/TODOList.h"
+#include "platform/ObjectHandle.h"
 #include "platform/widgets/TokenField.h"
 #include "ui/lists/ProjectTagEditor.h"
 
@@ -55,7 +57,7 @@ public:
     void refreshTokens() override;
 
     TokenField* tokenField() const { return m_tokenField; }
-    TODOList* project() const { return m_project; }
+    TODOList* project() const { return m_project.get(); }
     void reloadTagsForCurrentProject() override;
     // Shows these names (the tag picker's ticks) without changing the project.
     void showTags(const QStringList& names) override;
@@ -90,6 +92,6 @@ private:
     Services m_services;
     QPointer<TokenField> m_tokenField;
     QPointer<QMenu> m_menuForTags;
-    TODOList* m_project = nullptr;
+    ObjectHandle<TODOList> m_project;
     QString m_showingMenuForTag;
 };

@@ -6,6 +6,7 @@
 #include "platform/Analytics.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectContext.h"
+#include "platform/ObjectHandleLists.h"
 #include "platform/widgets/AlertPresenter.h"
 #include "platform/widgets/ArrayController.h"
 #include "platform/widgets/ArrayTableModel.h"
@@ -59,7 +60,7 @@ ProjectTagFilterViewController::ProjectTagFilterViewController(ObjectContext* co
     if (context)
         m_tagsArrayController->setFetchRequest(context, request);
     buildView();
-    m_lastSelection = getSelectedTags();
+    m_lastSelection = handlesTo(getSelectedTags());
     connect(m_tagsArrayController, &ArrayController::selectionChanged, this,
             &ProjectTagFilterViewController::selectionChanged);
     refreshUI();
@@ -160,9 +161,9 @@ void ProjectTagFilterViewController::selectionChanged()
     // Compared by tag, not by position: a tag made meanwhile moves the chosen ones down the list
     // without changing the choice.
     const QList<ListTag*> tags = getSelectedTags();
-    if (tags == m_lastSelection)
+    if (tags == objectsOf(m_lastSelection))
         return;
-    m_lastSelection = tags;
+    m_lastSelection = handlesTo(tags);
     if (m_delegate)
         m_delegate->filterAnyTags(tags);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ObjectHandle.h"
 #include "ui/lists/ProjectTagFilter.h"
 
 #include <QList>
@@ -93,6 +94,6 @@ private:
     QLabel* m_archivedCountLabel = nullptr;
     QPushButton* m_toggleArchivedButton = nullptr;
     QPointer<TokenField> m_tokenField;
-    QList<ListTag*> m_lastSelection; // the choice last reported to the delegate
+    QList<ObjectHandle<ListTag>> m_lastSelection; // the choice last reported to the delegate
     int m_tokenCount = 0;
 };

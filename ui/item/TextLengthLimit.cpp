@@ -1,5 +1,6 @@
 #include "ui/item/TextLengthLimit.h"
 
+#include "model/TODOItem.h"
 #include "platform/widgets/AlertPresenter.h"
 
 #include <QMetaObject>
@@ -38,7 +39,7 @@ void TextLengthLimit::enforce(QTextDocument* document)
     if (textLength(*document) <= kMaximumLength)
         return;
     TODOItem* shown = m_shownItem ? m_shownItem() : nullptr;
-    if (shown != m_lastOverflowedItem) {
+    if (shown != m_lastOverflowedItem.get()) {
         m_lastOverflowedItem = shown;
         Alert alert;
         alert.style = Alert::Style::Warning;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ObjectHandle.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -29,5 +31,5 @@ private:
 
     AlertPresenter& m_alerts;
     std::function<TODOItem*()> m_shownItem;
-    TODOItem* m_lastOverflowedItem = nullptr;
+    ObjectHandle<TODOItem> m_lastOverflowedItem;
 };

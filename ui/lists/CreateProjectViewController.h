@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/TODOList.h"
+#include "platform/ObjectHandle.h"
 #include "ui/lists/ColorThemeProducer.h"
 
 #include <QDialog>
@@ -47,7 +49,7 @@ public:
     explicit CreateProjectViewController(Services services, QWidget* parent = nullptr);
     ~CreateProjectViewController() override;
 
-    TODOList* representedObject() const { return m_project; }
+    TODOList* representedObject() const { return m_project.get(); }
     // The project to edit (its template titles written, its start date now when it has none), or
     // none between uses.
     void setRepresentedObject(TODOList* project);
@@ -96,7 +98,7 @@ private:
     QDateTime now() const;
 
     Services m_services;
-    TODOList* m_project = nullptr;
+    ObjectHandle<TODOList> m_project;
     std::optional<ColorThemeProducer> m_themeProducer;
     bool m_themesLoaded = false;
     DateField m_pickedField = DateField::Start;

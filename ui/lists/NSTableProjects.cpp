@@ -101,7 +101,9 @@ NSTableProjects::NSTableProjects(MainWindowController& window, Services services
     if (ObjectContext* context = window.managedObjectContext())
         connect(context, &ObjectContext::objectsDidChange, this, [this](const ObjectChanges& changes) {
             for (ManagedObject* object : changes.deleted) {
-                const auto* project = static_cast<const TODOList*>(object);
+                if (object->entity().name() != TODOList::entityName())
+                    continue;
+                auto* project = static_cast<TODOList*>(object);
                 delete m_projectCountersCellCache.take(project);
                 delete m_nameProjectCellCache.take(project);
             }

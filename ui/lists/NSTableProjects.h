@@ -182,8 +182,8 @@ private:
     ProjectArchiveAdvice m_archiveAdvice;
     QList<ObjectHandle<TODOList>> m_trashedProjects;
     // Cells by project; a project's cells go when the project leaves the store.
-    QHash<const TODOList*, ProjectCountersTableCellView*> m_projectCountersCellCache;
-    QHash<const TODOList*, NameProjectTableCellView*> m_nameProjectCellCache;
+    QHash<ObjectHandle<TODOList>, ProjectCountersTableCellView*> m_projectCountersCellCache;
+    QHash<ObjectHandle<TODOList>, NameProjectTableCellView*> m_nameProjectCellCache;
     bool m_isFilteringWithTags = false;
     bool m_archiveAdviceGiven = false;
     bool m_filteringTags = false;

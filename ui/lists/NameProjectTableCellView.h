@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/TODOList.h"
+#include "platform/ObjectHandle.h"
 #include "ui/main/FTextField.h"
 
 #include <QColor>
@@ -36,7 +38,7 @@ public:
 
     explicit NameProjectTableCellView(Services services, QObject* parent = nullptr);
 
-    TODOList* project() const { return m_project; }
+    TODOList* project() const { return m_project.get(); }
     void setProject(TODOList* project);
     // Whether the cell should show tags now: the project has some and they are not hidden.
     bool isShowingTags() const;
@@ -68,7 +70,7 @@ private:
     void endEditing(bool keep);
 
     Services m_services;
-    TODOList* m_project = nullptr;
+    ObjectHandle<TODOList> m_project;
     bool m_showTags = false;
     QColor m_nameColor = Qt::black;
     QPointer<FTextField> m_editor;

@@ -35,7 +35,7 @@ void ProjectCountersTableCellView::setQueue(ProjectCountingQueue* queue)
 
 void ProjectCountersTableCellView::setProject(TODOList* project)
 {
-    if (project == m_project)
+    if (project == m_project.get())
         return;
     forgetProject();
     m_project = project;
@@ -76,7 +76,7 @@ void ProjectCountersTableCellView::refreshCounterQuadrants()
         m_queue->cancel(*m_ticket);
     // The ticket names this count: the numbers of an older one, or of another project, never show.
     m_ticket = m_queue->count(m_project, [this, project = m_project](const ProjectCounts& counts) {
-        if (project != m_project)
+        if (!project.isSameObject(m_project))
             return;
         m_ticket.reset();
         for (int q = 0; q < 4; ++q)

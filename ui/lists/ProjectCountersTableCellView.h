@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/TODOList.h"
+#include "platform/ObjectHandle.h"
 #include "ui/lists/ProjectCountingQueue.h"
 
 #include <QColor>
@@ -32,7 +34,7 @@ public:
     ~ProjectCountersTableCellView() override;
 
     void setQueue(ProjectCountingQueue* queue);
-    TODOList* project() const { return m_project; }
+    TODOList* project() const { return m_project.get(); }
     // Another project: cleared numbers, tiles and mark drawn anew, and a count started. The same
     // project again changes nothing.
     void setProject(TODOList* project);
@@ -70,7 +72,7 @@ private:
     void forgetProject();
 
     QPointer<ProjectCountingQueue> m_queue;
-    TODOList* m_project = nullptr;
+    ObjectHandle<TODOList> m_project;
     std::optional<ProjectCountingQueue::Ticket> m_ticket;
     ProjectCounts m_counts;
     std::array<std::optional<QColor>, 4> m_tileColors{};

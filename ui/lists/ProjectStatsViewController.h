@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/TODOList.h"
 #include "platform/ObjectHandle.h"
 
 #include <QWidget>

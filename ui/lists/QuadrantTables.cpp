@@ -73,7 +73,7 @@ int QuadrantTables::rowCount(int quadrant) const
 
 void QuadrantTables::setProject(TODOList* project)
 {
-    if (project == m_project && project) {
+    if (project == m_project.get() && project) {
         showProjectLooks();
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ObjectHandle.h"
 #include "ui/lists/ItemCustomCell.h"
 #include "ui/main/QuadrantsView.h"
 
@@ -104,7 +105,7 @@ private:
     Services m_services;
     QPointer<ViewWithCenteredMovableView> m_container;
     std::array<QuadrantView*, 4> m_tables{};
-    TODOList* m_project = nullptr;
+    ObjectHandle<TODOList> m_project;
     bool m_avatarReloadPending = false;
     QuadrantDragAndDrop* m_dragAndDrop = nullptr;
     std::optional<int> m_dragSource;

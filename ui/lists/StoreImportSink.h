@@ -1,6 +1,8 @@
 #pragma once
 
 #include "exchange/ImportSink.h"
+#include "model/TODOList.h"
+#include "platform/ObjectHandle.h"
 
 class DataModelProtocol;
 class NewProjectFactory;
@@ -17,10 +19,10 @@ public:
     bool newItem(const ImportedItem& item) override;
 
     // The project made last; none before newProject.
-    TODOList* project() const { return m_project; }
+    TODOList* project() const { return m_project.get(); }
 
 private:
     DataModelProtocol& m_dataModel;
     NewProjectFactory& m_factory;
-    TODOList* m_project = nullptr;
+    ObjectHandle<TODOList> m_project;
 };

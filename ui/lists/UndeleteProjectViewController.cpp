@@ -3,6 +3,7 @@
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "platform/ObjectContext.h"
+#include "platform/ObjectHandleLists.h"
 #include "platform/Scheduler.h"
 #include "platform/widgets/AlertPresenter.h"
 #include "ui/lists/RestoreChecklistModel.h"
@@ -61,13 +62,18 @@ UndeleteProjectViewController::UndeleteProjectViewController(Services services, 
     layout->addWidget(buttons);
 }
 
+QList<TODOList*> UndeleteProjectViewController::projects() const
+{
+    return objectsOf(m_projects);
+}
+
 void UndeleteProjectViewController::loadUndeleteCandidates()
 {
     FetchRequest request(TODOList::entityName(), Predicate::key(QStringLiteral("state")) > 0);
     SortDescriptor byName;
     byName.key = QStringLiteral("name");
     request.sortDescriptors = {byName};
-    m_projects = m_services.context->fetchObjects<TODOList>(request);
+    m_projects = handlesTo(m_services.context->fetchObjects<TODOList>(request));
     QStringList texts;
     for (const TODOList* project : std::as_const(m_projects)) {
         const int active = countActiveItems(project);
@@ -106,9 +112,10 @@ int UndeleteProjectViewController::undeleteProject(TODOList* project)
         UndeleteViewController::undeleteItem(item, item->state());
         trashed += isTrashed(item);
     }
-    m_services.scheduler->callAfter(kSelectRestoredProjectAfter, this, [this, project] {
-        if (m_services.selectProject && !project->isDeleted())
-            m_services.selectProject(project);
+    // The project may be deleted again, and its deletion saved, within the delay.
+    m_services.scheduler->callAfter(kSelectRestoredProjectAfter, this, [this, restored = ObjectHandle<TODOList>(project)] {
+        if (m_services.selectProject && restored && !restored->isDeleted())
+            m_services.selectProject(restored);
     });
     return trashed;
 }
@@ -124,9 +131,11 @@ void UndeleteProjectViewController::undeleteAndClose()
 {
     // The questions below may make the sheet the active window again: the marks must survive.
     m_undeleting = true;
-    const QList<TODOList*> projects = m_projects;
+    const QList<ObjectHandle<TODOList>> projects = m_projects;
     for (int row : m_checklist->markedRows()) {
-        TODOList* project = projects.at(row);
+        TODOList* project = projects.value(row);
+        if (!project || project->isDeleted()) // deleted for good while the sheet was open
+            continue;
         qInfo().noquote() << QStringLiteral("%1: %2").arg(row).arg(project->name());
         const int active = countActiveItems(project);
         const int trashed = undeleteProject(project);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ObjectHandle.h"
+
 #include <QDialog>
 #include <QList>
 
@@ -35,7 +37,7 @@ public:
     void loadUndeleteCandidates();
     void clearUndeleteCandidates();
     bool isLoaded() const { return m_loaded; }
-    const QList<TODOList*>& projects() const { return m_projects; }
+    QList<TODOList*> projects() const;
 
     // The project and its items get new identifiers, the project state 0, the items keep theirs.
     // Returns how many of its items are trashed or deleted.
@@ -62,7 +64,7 @@ private:
     void rowClicked(int row);
 
     Services m_services;
-    QList<TODOList*> m_projects;
+    QList<ObjectHandle<TODOList>> m_projects;
     bool m_loaded = false;
     bool m_undeleting = false;
     RestoreChecklistModel* m_checklist = nullptr;

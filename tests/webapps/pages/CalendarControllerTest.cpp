@@ -114,6 +114,21 @@ TEST_F(CalendarControllerTest, DrawsTheShownProjectsDatedItemsAfterThePageScript
     EXPECT_EQ(filtered["14"].toArray(), QJsonArray{}) << "a shown project keeps its key";
 }
 
+TEST_F(CalendarControllerTest, AShownProjectDeletedForGoodIsLeftOutOfTheNextDrawing)
+{
+    // A full sync deletes a shown project; the save frees what nothing holds; then a change of the
+    // item filter draws the calendar again.
+    deleteForGood(work);
+    window.filter = openItems() && Predicate::key(QStringLiteral("dueDate")) < day(25);
+    calendar->refresh();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const QList<PageCall> draws = calls(QStringLiteral("drawItems"));
+        return draws.size() > 1 && draws.last().args[0].toObject().keys() == QStringList{QStringLiteral("12")};
+    }));
+    EXPECT_EQ(names(calls(QStringLiteral("drawItems")).last().args[1].toArray()), QStringList{QStringLiteral("Home")});
+    EXPECT_EQ(calendar->calendar().trackedItems().keys(), QStringList{home->objectID().toString()});
+}
+
 TEST_F(CalendarControllerTest, StoreChangesArePushedOnlyForWhatTheCalendarShows)
 {
     // A shown property of a drawn item: pushed. Its notes alone: nothing.

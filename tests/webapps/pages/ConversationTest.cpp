@@ -168,6 +168,21 @@ TEST_F(ConversationTest, OneMessageAtATimeAndARefusedMessageComesBack)
     EXPECT_TRUE(chat->controller->isInputEnabled());
 }
 
+TEST_F(ConversationTest, AMessageWhoseItemIsDeletedForGoodOnItsWayLandsNowhere)
+{
+    // While the page works on the message, another item is shown and a full sync deletes the sent
+    // one, whose save frees what nothing holds; the page then refuses the message.
+    evaluate(view, QStringLiteral("window.stub.acceptComment = false"));
+    type(QStringLiteral("Lost with its item"));
+    QTest::keyClick(input, Qt::Key_Return);
+    chat->controller->setRepresentedObject(second);
+    deleteForGood(first);
+    testsupport::spinEventLoop(std::chrono::milliseconds(300));
+    EXPECT_EQ(sent().size(), 1);
+    EXPECT_TRUE(input->toPlainText().isEmpty()) << "the refused text is not the shown item's";
+    EXPECT_TRUE(chat->controller->isInputEnabled());
+}
+
 TEST_F(ConversationTest, TheInputGrowsWithItsTextWithinItsLimits)
 {
     QWidget* container = chat->controller->findChild<QWidget*>(QStringLiteral("inputContainerView"));

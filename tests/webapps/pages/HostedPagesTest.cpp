@@ -206,6 +206,21 @@ TEST_F(HostedPagesTest, HiddenForTenMinutesAPageGetsANewWebView)
     ASSERT_TRUE(waitForPage(gantt->webView()));
 }
 
+TEST_F(HostedPagesTest, AnalyticsOfAProjectDeletedForGoodSendsNothingMore)
+{
+    signInWithUserName();
+    auto* analytics = show(new ProjectAnalyticsViewController(services));
+    EmbeddedPageView* view = analytics->webView();
+    analytics->setRepresentedObject(work);
+    ASSERT_TRUE(waitForCalls(view, QStringLiteral("document.loadProject")));
+
+    deleteForGood(work);
+    analytics->refresh();
+    testsupport::spinEventLoop(std::chrono::milliseconds(200));
+    EXPECT_EQ(pageCalls(view, QStringLiteral("document.loadProject")).size(), 1);
+    EXPECT_TRUE(analytics->representedObject()->isDeleted());
+}
+
 class GanttTest : public HostedPagesTest
 {
 protected:
@@ -261,6 +276,20 @@ TEST_F(GanttTest, TheChartGetsOneProjectWithItsIdOrAllListedProjects)
     window.listed = {};
     gantt->refresh();
     ASSERT_TRUE(waitForCalls(view, QStringLiteral("embeddedStart"), 3));
+    EXPECT_EQ(starts().last().args, (QJsonArray{QJsonArray{}, QJsonObject{}}));
+}
+
+TEST_F(GanttTest, AChartedProjectDeletedForGoodIsDrawnNoMore)
+{
+    gantt->setMode(GanttViewController::ProjectMode);
+    gantt->setRepresentedObject(work);
+    ASSERT_TRUE(waitForCalls(view, QStringLiteral("embeddedStart")));
+    EXPECT_EQ(names(starts().last().args[0].toArray()), QStringList{QStringLiteral("Work")});
+
+    deleteForGood(work);
+    window.listed = {home};
+    gantt->refresh();
+    ASSERT_TRUE(waitForCalls(view, QStringLiteral("embeddedStart"), 2));
     EXPECT_EQ(starts().last().args, (QJsonArray{QJsonArray{}, QJsonObject{}}));
 }
 

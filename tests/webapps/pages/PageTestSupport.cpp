@@ -1,5 +1,7 @@
 #include "PageTestSupport.h"
 
+#include "platform/UndoManager.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -238,6 +240,15 @@ TODOList* PageFixture::newProject(const QString& name, qint64 id)
     project->setId_(id);
     project->setState(0);
     return project;
+}
+
+void PageFixture::deleteForGood(ManagedObject* object)
+{
+    context->undoManager()->disableUndoRegistration();
+    context->deleteObject(object);
+    context->processPendingChanges();
+    context->undoManager()->enableUndoRegistration();
+    ASSERT_TRUE(context->save());
 }
 
 TODOItem* PageFixture::newItem(TODOList* project, const QString& name, const QDateTime& due, qint64 serverID)

@@ -182,6 +182,8 @@ protected:
     TODOItem* newItem(TODOList* project, const QString& name, const QDateTime& due = {}, qint64 serverID = 0);
     // Lets the store announce its changes.
     void announceChanges() { context->processPendingChanges(); }
+    // Deletes as a full sync does, with no undo step, and saves: nothing but a handle keeps it.
+    void deleteForGood(ManagedObject* object);
 
     testsupport::TempFolder folder;
     QString serverAddress = kServer;
