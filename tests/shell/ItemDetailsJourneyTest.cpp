@@ -45,6 +45,7 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -230,11 +231,11 @@ TEST_F(ItemDetailsJourneyTest, EveryEditInThePanelIsStoredSentAndShownAgainAfter
     const QString checklist = ticked + " passport\n" + open + " tickets\n" + open + " towel";
     EXPECT_EQ(item->descriptionText(), checklist);
 
-    // A due date: the dates popover switches dates on, then the next day is picked in its calendar.
+    // A due date: switched on in the dates popover, then the next day is picked in its calendar.
     ItemAttributeButtons* buttons = panel.attributesView();
     QTest::mouseClick(buttons->datesButton(), Qt::LeftButton);
     DatesViewController* dates = buttons->datesViewController();
-    QTest::mouseClick(dates->DOWDueDate(), Qt::LeftButton);
+    QTest::mouseClick(dates->datesCheckBox(), Qt::LeftButton);
     auto* days = dates->dateAndTimeViewController()->datePicker()->calendar()->findChild<QTableView*>(
         QStringLiteral("qt_calendar_calendarview"));
     ASSERT_NE(days, nullptr);
@@ -247,6 +248,7 @@ TEST_F(ItemDetailsJourneyTest, EveryEditInThePanelIsStoredSentAndShownAgainAfter
     // A reminder at 9:30 on the due day.
     QTest::mouseClick(buttons->remindersButton(), Qt::LeftButton);
     RemindersViewController* reminders = buttons->remindersViewController();
+    QTest::mouseClick(reminders->enabledCheckBox(), Qt::LeftButton);
     QTest::mouseClick(reminders->DOWButton(), Qt::LeftButton);
     QTimeEdit* time = reminders->dateTimeViewController()->datePicker()->timeEdit();
     time->setFocus();
@@ -343,7 +345,7 @@ TEST_F(ItemDetailsJourneyTest, EveryEditInThePanelIsStoredSentAndShownAgainAfter
     ASSERT_EQ(shown.getItem(), kept);
     ItemAttributeButtons* keptButtons = shown.attributesView();
     EXPECT_EQ(shown.nameTextView()->toPlainText(), QStringLiteral("Pack for Rome"));
-    EXPECT_EQ(shown.notesFilesStack()->notesStackedView()->text(), checklist.simplified());
+    EXPECT_EQ(shown.notesFilesStack()->notesStackedView()->text(), checklist) << "one line for each line of the checklist";
     EXPECT_EQ(shown.notesFilesStack()->filesStackedView()->text(), QStringLiteral("1 file"));
     EXPECT_EQ(keptButtons->progressButton()->text(), QStringLiteral("50%"));
     EXPECT_EQ(keptButtons->effortButton()->text(), QStringLiteral("2+m"));
