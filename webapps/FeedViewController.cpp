@@ -109,7 +109,8 @@ bool FeedViewController::isOnline() const
 
 bool FeedViewController::isFeedVisible() const
 {
-    return parentWidget() != nullptr;
+    // A collapsed pane keeps its widgets but gives them no room: nothing of the feed can be seen.
+    return isVisible() && !visibleRegion().isEmpty();
 }
 
 void FeedViewController::setMode(int mode)

@@ -22,6 +22,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -119,10 +120,9 @@ Avatar* avatarForEmail(const Sources& sources, const QString& email)
 }
 
 // The title of the quadrant that has the focus in the project.
-QString activeQuadrantName(const Sources& sources, const TODOList& project)
+int focusedQuadrant(const Sources& sources)
 {
-    const int quadrant = sources.window ? sources.window->activeQuadrant() : 0;
-    return project.nameForQuadrant(unsigned(qBound(0, quadrant, 3)));
+    return sources.window ? sources.window->activeQuadrant() : 0;
 }
 
 // ---- Styled texts ----
@@ -161,6 +161,19 @@ QVariant image(const QString& name)
 
 // ---- Quadrant summary ----
 
+// The item's estimated effort in minutes; without one, the working time that the effort level the
+// user picked stands for (days of 8 hours, weeks of 5 days, months of 4 weeks).
+double effortMinutes(const TODOItem& item)
+{
+    if (item.estimatedEffort() > 0)
+        return item.estimatedEffort();
+    // "<1 hour", "1-2 hours", "Half a day", "One day", "Half a week", "One week", "Two weeks",
+    // "One month", "Several months": each at the upper end of its range, several months as three.
+    static constexpr std::array<int, 10> kHoursOfLevel = {0, 1, 2, 4, 8, 20, 40, 80, 160, 480};
+    const int level = item.effort();
+    return level > 0 && level < int(kHoursOfLevel.size()) ? kHoursOfLevel[size_t(level)] * 60.0 : 0.0;
+}
+
 QString quadrantSummary(const Sources& sources, const QList<ManagedObject*>& shown)
 {
     qsizetype count = 0;
@@ -172,7 +185,7 @@ QString quadrantSummary(const Sources& sources, const QList<ManagedObject*>& sho
         if (!item)
             continue;
         ++count;
-        const double effort = item->estimatedEffort();
+        const double effort = effortMinutes(*item);
         if (item->state() == 1) {
             ++completed;
             doneMinutes += effort;
@@ -191,12 +204,13 @@ QString quadrantSummary(const Sources& sources, const QList<ManagedObject*>& sho
     }
     const double doneHours = doneMinutes / 60.0;
     const double totalHours = totalMinutes / 60.0;
+    const char* items = count == 1 ? "item" : "items";
     if (completed == count)
-        return QString::asprintf("%lld items, %.1f effort hours completed", qint64(count), doneHours);
+        return QString::asprintf("%lld %s, %.1f effort hours completed", qint64(count), items, doneHours);
     if (completed > 0)
         return QString::asprintf("%lld / %lld items, %.1f / %.1f effort hours left", qint64(completed), qint64(count),
                                  doneHours, totalHours);
-    return QString::asprintf("%lld items, %.1f effort hours", qint64(count), totalHours);
+    return QString::asprintf("%lld %s, %.1f effort hours", qint64(count), items, totalHours);
 }
 
 // The projects the list could show: all arranged ones, or those not archived while archived
@@ -322,10 +336,8 @@ void registerPlainTexts(ValueTransformerRegistry& registry, const SharedSources&
     };
     for (const auto& [name, title] : quadrantTitles) {
         registry.registerTransformer(QLatin1String(name), [sources, title = title](const QVariant& v) {
-            const TODOList* project = storeObject<TODOList>(v);
-            if (!project)
-                return QVariant(title);
-            return QVariant(QStringLiteral("%1 to '%2'").arg(title, activeQuadrantName(*sources, *project)));
+            return QVariant(
+                InterfaceValueTransformers::addToQuadrantTitle(title, storeObject<TODOList>(v), focusedQuadrant(*sources)));
         });
     }
     registry.registerTransformer(QStringLiteral("ProjectAndItemToNameValueTransformer"), [](const QVariant& v) {
@@ -488,6 +500,13 @@ void registerColors(ValueTransformerRegistry& registry, const SharedSources& sou
 }
 
 } // namespace
+
+QString InterfaceValueTransformers::addToQuadrantTitle(const QString& command, const TODOList* project, int activeQuadrant)
+{
+    if (!project || activeQuadrant < 0 || activeQuadrant > 3)
+        return command;
+    return QStringLiteral("%1 to '%2'").arg(command, project->nameForQuadrant(unsigned(activeQuadrant)));
+}
 
 void InterfaceValueTransformers::registerAll(ValueTransformerRegistry& registry, std::shared_ptr<const Sources> sources)
 {
