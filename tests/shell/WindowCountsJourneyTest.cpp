@@ -8,6 +8,7 @@
 
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
+#include "platform/ObjectContext.h"
 #include "platform/widgets/ArrayController.h"
 #include "sync/AccountManager.h"
 #include "tests/fakeserver/FakeSyncServer.h"
