@@ -7,11 +7,15 @@
 #include "platform/PersistentStore.h"
 #include "platform/UndoManager.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
+#include <unistd.h>
 
 namespace bench {
 
@@ -86,6 +90,16 @@ void writeStore(const QString& path, const std::function<void(TODOList&, int p)>
     }
 }
 
+qint64 residentBytes()
+{
+    malloc_trim(0);
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
 FigureReporter::FigureReporter(Clock clock, Runs runs) : m_clock(clock), m_runs(runs) {}
 
 void FigureReporter::ReportRuns(const std::vector<Run>& runs)
@@ -108,6 +122,84 @@ std::optional<double> FigureReporter::seconds(const std::string& function) const
     if (found == m_seconds.end())
         return std::nullopt;
     return found->second;
+}
+
+namespace {
+
+bool measuredValue(std::optional<double> value)
+{
+    return value && std::isfinite(*value) && *value > 0.0;
+}
+
+// The value in the unit a reader takes in at a glance, with that unit's name.
+std::string shown(std::optional<double> value, Unit unit)
+{
+    if (!value)
+        return "-";
+    char text[64];
+    if (unit == Unit::Bytes)
+        std::snprintf(text, sizeof text, "%.1f MiB", *value / 1048576.0);
+    else if (*value >= 1.0)
+        std::snprintf(text, sizeof text, "%.3f s", *value);
+    else if (*value >= 1e-3)
+        std::snprintf(text, sizeof text, "%.3f ms", *value * 1e3);
+    else
+        std::snprintf(text, sizeof text, "%.3f us", *value * 1e6);
+    return text;
+}
+
+std::string targetText(Target target, Unit unit)
+{
+    char text[64];
+    switch (target.kind) {
+    case Target::Kind::None:
+        return "none";
+    case Target::Kind::Times:
+        std::snprintf(text, sizeof text, "<= %gx", target.limit);
+        return text;
+    case Target::Kind::AtMost:
+        return "<= " + shown(target.limit, unit);
+    }
+    return "none";
+}
+
+} // namespace
+
+Verdicts::Verdicts(std::string program) : m_program(std::move(program)) {}
+
+void Verdicts::figure(const std::string& what, std::optional<double> measured, const std::string& baselineName,
+                      std::optional<double> baseline, Target target, Unit unit)
+{
+    const bool hasBaseline = !baselineName.empty();
+    const bool failed = !measuredValue(measured) || (hasBaseline && !measuredValue(baseline));
+    const std::optional<double> ratio =
+        !failed && hasBaseline ? std::optional<double>(*measured / *baseline) : std::nullopt;
+    bool met = true;
+    if (target.kind == Target::Kind::Times)
+        met = ratio && *ratio <= target.limit;
+    else if (target.kind == Target::Kind::AtMost)
+        met = !failed && *measured <= target.limit;
+    const char* verdict = failed ? "FAILED" : target.kind == Target::Kind::None ? "-" : met ? "met" : "MISSED";
+    m_failed = m_failed || failed;
+
+    char ratioText[32] = "-";
+    if (ratio)
+        std::snprintf(ratioText, sizeof ratioText, "%.2fx", *ratio);
+    std::printf("%-44s %12s   %-28s %12s   %8s   target %-12s %s\n", what.c_str(), shown(measured, unit).c_str(),
+                hasBaseline ? baselineName.c_str() : "(no baseline)", shown(baseline, unit).c_str(), ratioText,
+                targetText(target, unit).c_str(), verdict);
+    std::fflush(stdout);
+
+    const char* file = std::getenv("QUEXEL_BENCH_VERDICTS");
+    if (!file || !*file)
+        return;
+    if (FILE* out = std::fopen(file, "a")) {
+        const char* kinds[] = {"none", "times", "at-most"};
+        std::fprintf(out, "%s\t%s\t%s\t%.9g\t%s\t%.9g\t%s\t%.9g\t%s\n", m_program.c_str(), what.c_str(),
+                     unit == Unit::Bytes ? "bytes" : "seconds", measured.value_or(0.0), baselineName.c_str(),
+                     baseline.value_or(0.0), kinds[int(target.kind)], target.limit, verdict);
+        std::fclose(out);
+    }
 }
 
 } // namespace bench

@@ -1,8 +1,9 @@
 // What the benchmarks share: their scratch folder, the 100,000-item store several of them measure,
-// and a reporter that keeps each benchmark's time per iteration for the figures printed after the table.
+// a reporter that keeps each benchmark's time per iteration, and the verdicts printed after the table.
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +29,10 @@ QString filePath(const QString& name);
 void writeStore(const QString& path, const std::function<void(TODOList&, int p)>& project,
                 const std::function<void(TODOItem&, int n)>& item);
 
+// The process's resident memory in bytes, from the kernel's own count, once the heap has handed
+// back what it holds free; 0 when it cannot be read.
+qint64 residentBytes();
+
 // Prints the usual table and keeps each benchmark's time per iteration, in seconds, by function name.
 class FigureReporter : public benchmark::ConsoleReporter
 {
@@ -46,6 +51,42 @@ private:
     Clock m_clock;
     Runs m_runs;
     std::map<std::string, double> m_seconds;
+};
+
+// What a figure is held to: at most so many times its baseline, at most an amount of its own unit,
+// or nothing (a figure shown for scale).
+struct Target
+{
+    enum class Kind { None, Times, AtMost };
+    Kind kind = Kind::None;
+    double limit = 0.0;
+
+    static Target none() { return {}; }
+    static Target times(double limit) { return {Kind::Times, limit}; }
+    static Target atMost(double limit) { return {Kind::AtMost, limit}; }
+};
+
+enum class Unit { Seconds, Bytes };
+
+// The figures of one benchmark program, each beside its baseline, with a verdict that cannot lie:
+// a figure that was not measured, or came out as zero or not a number, is FAILED, never met.
+// Each verdict is printed as a line of the program's output and, when QUEXEL_BENCH_VERDICTS names
+// a file, appended to it as a tab-separated row for tools/bench.sh.
+class Verdicts
+{
+public:
+    explicit Verdicts(std::string program);
+
+    // A figure with no baseline by design passes an empty baselineName.
+    void figure(const std::string& what, std::optional<double> measured, const std::string& baselineName,
+                std::optional<double> baseline, Target target, Unit unit = Unit::Seconds);
+
+    // The program's exit status: non-zero once any figure FAILED.
+    int exitCode() const { return m_failed ? 1 : 0; }
+
+private:
+    std::string m_program;
+    bool m_failed = false;
 };
 
 } // namespace bench

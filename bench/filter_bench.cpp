@@ -5,7 +5,7 @@
 //     by the widget layer's array controller; the bare scan tests the same state and texts through
 //     the items' own accessors. Target at most 3 times the bare scan.
 //   - a status change: the same arrangement for the stored status setting, beside a bare scan of
-//     the items' states (no target; it shows what the filter's other conditions cost).
+//     the items' states; target at most 3 times.
 #include "BenchSupport.h"
 
 #include "model/DataModel.h"
@@ -166,27 +166,11 @@ int main(int argc, char** argv)
     bench::FigureReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n%d items\n", kItems);
-    const struct
-    {
-        const char* what;
-        const char* filtered;
-        const char* bare;
-        bool targeted;
-    } figures[] = {
-        {"search text through the filter", "BM_SearchTextThroughTheFilter", "BM_BareSearchScan", true},
-        {"status change through the filter", "BM_StatusChangeThroughTheFilter", "BM_BareStatusScan", false},
-    };
-    for (const auto& figure : figures) {
-        const auto filtered = reporter.seconds(figure.filtered);
-        const auto bare = reporter.seconds(figure.bare);
-        if (!filtered || !bare)
-            continue;
-        const double ratio = *filtered / *bare;
-        std::printf("%-34s %9.3f ms   bare scan %7.3f ms   ratio %6.2fx", figure.what, *filtered * 1e3, *bare * 1e3, ratio);
-        if (figure.targeted)
-            std::printf("   target <= 3x: %s", ratio <= 3.0 ? "met" : "MISSED");
-        std::printf("\n");
-    }
+    bench::Verdicts verdicts("filter_bench");
+    verdicts.figure("search text through the filter", reporter.seconds("BM_SearchTextThroughTheFilter"), "bare scan",
+                    reporter.seconds("BM_BareSearchScan"), bench::Target::times(3));
+    verdicts.figure("status change through the filter", reporter.seconds("BM_StatusChangeThroughTheFilter"),
+                    "bare scan", reporter.seconds("BM_BareStatusScan"), bench::Target::times(3));
     benchmark::Shutdown();
-    return 0;
+    return verdicts.exitCode();
 }

@@ -197,18 +197,15 @@ int main(int argc, char** argv)
     bench::FigureReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto cell = reporter.seconds("BM_ItemCellPaintsAPage");
-    const auto plain = reporter.seconds("BM_PlainDelegatePaintsAPage");
-    const auto bare = reporter.seconds("BM_BareModelResetPaintsAPage");
-    const auto oneRow = reporter.seconds("BM_ItemCellRepaintsOneRow");
     std::printf("\n%d items in the quadrant, a page of %d px at font tier 3\n", kQuadrantItems, kVisibleHeight);
-    if (cell && plain)
-        std::printf("page with the item cell %8.3f ms   plain text delegate %8.3f ms   ratio %6.2fx\n", *cell * 1e3,
-                    *plain * 1e3, *cell / *plain);
-    if (cell && bare)
-        std::printf("page with the item cell %8.3f ms   bare model reset + page %8.3f ms   ratio %6.2fx\n", *cell * 1e3,
-                    *bare * 1e3, *cell / *bare);
-    if (oneRow)
-        std::printf("one changed row repainted %8.3f ms   (the tables' one-item change target: <= 1 ms)\n", *oneRow * 1e3);
+    bench::Verdicts verdicts("itemcell_bench");
+    verdicts.figure("page with the item cell", cell, "plain text delegate",
+                    reporter.seconds("BM_PlainDelegatePaintsAPage"), bench::Target::none());
+    verdicts.figure("page with the item cell", cell, "bare model reset + page",
+                    reporter.seconds("BM_BareModelResetPaintsAPage"), bench::Target::none());
+    verdicts.figure("one changed row repainted by the cell", reporter.seconds("BM_ItemCellRepaintsOneRow"),
+                    "bare model reset + page", reporter.seconds("BM_BareModelResetPaintsAPage"),
+                    bench::Target::atMost(1e-3));
     benchmark::Shutdown();
-    return 0;
+    return verdicts.exitCode();
 }

@@ -169,13 +169,10 @@ int main(int argc, char** argv)
     bench::writeStore(storePath(), [](TODOList&, int) {}, [](TODOItem&, int) {});
     bench::FigureReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double start = reporter.seconds("BM_ProcessStartToFirstPaint").value_or(0.0);
-    const double load = reporter.seconds("BM_StoreOpenAndLoad").value_or(0.0);
     std::printf("\n%d items in %d projects\n", kItems, bench::kStoreProjects);
-    std::printf("process start to first painted main window: %.1f ms; store open + load alone: %.1f ms; "
-                "%.2fx (target <= 1.3x): %s\n",
-                start * 1e3, load * 1e3, load > 0 ? start / load : 0.0,
-                load > 0 && start <= 1.3 * load ? "met" : "NOT met");
+    bench::Verdicts verdicts("main_window_bench");
+    verdicts.figure("process start to first painted main window", reporter.seconds("BM_ProcessStartToFirstPaint"),
+                    "store open + load", reporter.seconds("BM_StoreOpenAndLoad"), bench::Target::times(1.3));
     benchmark::Shutdown();
-    return 0;
+    return verdicts.exitCode();
 }

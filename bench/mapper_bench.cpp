@@ -1,5 +1,5 @@
 // Reading a reply of 10,000 items through the object mapper into a scratch context (parse, mapping
-// and dropping the context), beside a bare parse of the same bytes. Target: at most 4 times the parse.
+// and dropping the context), beside a bare parse of the same bytes. Target: at most 2.5 times the parse.
 #include "BenchSupport.h"
 
 #include "model/DataModel.h"
@@ -157,11 +157,10 @@ int main(int argc, char** argv)
     // Processor time: less disturbed by other work on the machine than the wall-clock time.
     bench::FigureReporter reporter(bench::FigureReporter::Clock::Processor);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto parse = reporter.seconds("BM_ParseOnly");
-    const auto mapper = reporter.seconds("BM_MapperRead");
-    if (parse && mapper && *parse > 0)
-        std::printf("mapper read / bare parse of %d items (%lld bytes), processor time: %.2fx (target <= 4x)\n", kItems,
-                    static_cast<long long>(replyBytes().size()), *mapper / *parse);
+    std::printf("\n%d items (%lld bytes), processor time\n", kItems, static_cast<long long>(replyBytes().size()));
+    bench::Verdicts verdicts("mapper_bench");
+    verdicts.figure("mapper read", reporter.seconds("BM_MapperRead"), "bare parse", reporter.seconds("BM_ParseOnly"),
+                    bench::Target::times(2.5));
     benchmark::Shutdown();
-    return 0;
+    return verdicts.exitCode();
 }

@@ -12,7 +12,7 @@
 // window adds to the rows themselves.
 // The bare scan walks the same projects' items, tests the same state and time bound through the
 // items' own accessors and orders the ones it keeps by the same keys read straight from the
-// items. Target: at most 3 times the bare scan.
+// items. Target: at most 2.5 times the bare scan.
 #include "BenchSupport.h"
 
 #include "model/DataModel.h"
@@ -317,15 +317,10 @@ int main(int argc, char** argv)
         {"opening the master list view", "BM_OpenTheMasterListView", "BM_BareScanOfTheItems"},
         {"a knob moved, the view open", "BM_MoveASliderKnobOneStopWithTheView", "BM_BareScanWithTheTimeBound"},
     };
-    for (const auto& figure : figures) {
-        const auto measured = reporter.seconds(figure.measured);
-        const auto bare = reporter.seconds(figure.bare);
-        if (!measured || !bare)
-            continue;
-        const double ratio = *measured / *bare;
-        std::printf("%-30s %9.3f ms   bare scan %7.3f ms   ratio %6.2fx   target <= 3x: %s\n", figure.what,
-                    *measured * 1e3, *bare * 1e3, ratio, ratio <= 3.0 ? "met" : "MISSED");
-    }
+    bench::Verdicts verdicts("masterlist_bench");
+    for (const auto& figure : figures)
+        verdicts.figure(figure.what, reporter.seconds(figure.measured), "bare scan", reporter.seconds(figure.bare),
+                        bench::Target::times(2.5));
     benchmark::Shutdown();
-    return 0;
+    return verdicts.exitCode();
 }

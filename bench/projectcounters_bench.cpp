@@ -236,19 +236,17 @@ int main(int argc, char** argv)
     bench::FigureReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n%d items in %d projects\n", bench::kStoreItems, bench::kStoreProjects);
+    bench::Verdicts verdicts("projectcounters_bench");
     const auto recount = reporter.seconds("BM_RecountAfterFilterChange");
-    const auto bare = reporter.seconds("BM_BareCountOfTheSameRows");
-    if (recount && bare) {
-        std::printf("recount of every project after a filter change %8.3f ms   bare count %7.3f ms   ratio %5.2fx"
-                    "   target <= %.0f ms: %s\n",
-                    *recount * 1e3, *bare * 1e3, *recount / *bare, kTargetMs, *recount * 1e3 <= kTargetMs ? "met" : "MISSED");
-        std::printf("longest main-thread event meanwhile       %8.3f ms of work, %.3f ms by the wall clock   target <= %.0f ms: "
-                    "%s (work), %s (wall clock)\n",
-                    g_longestMainThreadWorkMs, g_longestMainThreadStretchMs, kLongestMainThreadStretchMs,
-                    g_longestMainThreadWorkMs <= kLongestMainThreadStretchMs ? "met" : "MISSED",
-                    g_longestMainThreadStretchMs <= kLongestMainThreadStretchMs ? "met" : "MISSED");
-    }
+    verdicts.figure("recount of every project after a filter change", recount, "bare count",
+                    reporter.seconds("BM_BareCountOfTheSameRows"), bench::Target::atMost(kTargetMs / 1e3));
+    // The longest events are only measured while a recount ran.
+    const auto longest = [&](double ms) { return recount ? std::optional<double>(ms / 1e3) : std::nullopt; };
+    verdicts.figure("longest main-thread event meanwhile (work)", longest(g_longestMainThreadWorkMs), "", std::nullopt,
+                    bench::Target::atMost(kLongestMainThreadStretchMs / 1e3));
+    verdicts.figure("longest main-thread event (wall clock)", longest(g_longestMainThreadStretchMs), "", std::nullopt,
+                    bench::Target::atMost(kLongestMainThreadStretchMs / 1e3));
     made.reset();
     benchmark::Shutdown();
-    return 0;
+    return verdicts.exitCode();
 }

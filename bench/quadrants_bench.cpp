@@ -9,7 +9,8 @@
 //   - a scroll of one page in the 20,000-item quadrant, beside the same scroll of the bare table;
 //   - the repaint after one item changes in the store, beside a bare model reset of the 20,000
 //     rows and its page.
-// Targets: the first paint at most 3 times the bare resets, a one-item change at most 1 ms.
+// Targets: the first paint and the selection at most 3 times the bare resets, a one-item change at
+// most 1 ms.
 // Figures are processor time, which a machine busy with other work disturbs less than wall time.
 #include "BenchSupport.h"
 
@@ -334,20 +335,6 @@ BENCHMARK(BM_BareTableScrollsAPage)->Unit(benchmark::kMillisecond)->UseRealTime(
 BENCHMARK(BM_QuadrantRepaintsAfterOneItemChanges)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_BareModelResetPaintsAPage)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 
-void printRatio(const bench::FigureReporter& reporter, const char* what, const char* measured, const char* baseline,
-                double target)
-{
-    const auto mine = reporter.seconds(measured);
-    const auto bareFigure = reporter.seconds(baseline);
-    if (!mine || !bareFigure)
-        return;
-    const double ratio = *mine / *bareFigure;
-    std::printf("%-34s %9.3f ms   bare %9.3f ms   %6.2fx", what, *mine * 1e3, *bareFigure * 1e3, ratio);
-    if (target > 0)
-        std::printf("   (target <= %.0fx: %s)", target, ratio <= target ? "met" : "NOT met");
-    std::printf("\n");
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -361,16 +348,23 @@ int main(int argc, char** argv)
     bench::FigureReporter reporter(bench::FigureReporter::Clock::Processor);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n%d items in the project, %d in the first quadrant, font tier 3\n", kProjectItems, kQuadrantItems[0]);
-    printRatio(reporter, "first paint of the four tables", "BM_QuadrantsFirstPaint", "BM_BareResetsFirstPaint", 3);
-    printRatio(reporter, "project selected until painted", "BM_QuadrantsSelectProjectToPaint", "BM_BareResetsFirstPaint", 0);
-    printRatio(reporter, "  ... beside a bare pass", "BM_QuadrantsSelectProjectToPaint", "BM_BarePassOverTheProjectsItems", 0);
-    printRatio(reporter, "a page scrolled", "BM_QuadrantScrollsAPage", "BM_BareTableScrollsAPage", 0);
-    printRatio(reporter, "one item changed, its row repainted", "BM_QuadrantRepaintsAfterOneItemChanges",
-               "BM_BareModelResetPaintsAPage", 0);
-    if (const auto change = reporter.seconds("BM_QuadrantRepaintsAfterOneItemChanges"))
-        std::printf("one item changed: %.3f ms (target <= 1 ms: %s)\n", *change * 1e3, *change <= 1e-3 ? "met" : "NOT met");
+    bench::Verdicts verdicts("quadrants_bench");
+    const auto figure = [&](const char* what, const char* measured, const char* baselineName, const char* baseline,
+                            bench::Target target) {
+        verdicts.figure(what, reporter.seconds(measured), baselineName, reporter.seconds(baseline), target);
+    };
+    figure("first paint of the four tables", "BM_QuadrantsFirstPaint", "bare resets + paint", "BM_BareResetsFirstPaint",
+           bench::Target::times(3));
+    figure("project selected until painted", "BM_QuadrantsSelectProjectToPaint", "bare resets + paint",
+           "BM_BareResetsFirstPaint", bench::Target::times(3));
+    figure("project selected until painted", "BM_QuadrantsSelectProjectToPaint", "bare pass over the items",
+           "BM_BarePassOverTheProjectsItems", bench::Target::none());
+    figure("a page scrolled", "BM_QuadrantScrollsAPage", "bare table scroll", "BM_BareTableScrollsAPage",
+           bench::Target::none());
+    figure("one item changed, its row repainted", "BM_QuadrantRepaintsAfterOneItemChanges", "bare reset + page",
+           "BM_BareModelResetPaintsAPage", bench::Target::atMost(1e-3));
     benchmark::Shutdown();
     g_bare.reset();
     g_program.reset();
-    return 0;
+    return verdicts.exitCode();
 }

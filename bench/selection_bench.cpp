@@ -5,7 +5,7 @@
 // items, which it arranges under the window's filter and order, and the four list views take the
 // rows. The bare fetch gets the same items and arranges them by hand: the open ones of each
 // quadrant, highest index first, through the items' own accessors.
-// Target: the selection at most 3 times the bare fetch.
+// Target: the selection at most 2 times the bare fetch.
 #include "BenchSupport.h"
 
 #include "model/MyDocument.h"
@@ -246,14 +246,10 @@ int main(int argc, char** argv)
     program();
     bench::FigureReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto selected = reporter.seconds("BM_SelectAProjectOf5000Items");
-    const auto bare = reporter.seconds("BM_BareFetchOfTheSameItems");
-    if (selected && bare) {
-        const double ratio = *selected / *bare;
-        std::printf("\nselecting a project of %d items in %d: %.3f ms   bare fetch %.3f ms   ratio %.2fx   target <= 3x: %s\n",
-                    kBigProjectItems, bench::kStoreItems, *selected * 1e3, *bare * 1e3, ratio,
-                    ratio <= 3.0 ? "met" : "MISSED");
-    }
+    std::printf("\na project of %d items in %d\n", kBigProjectItems, bench::kStoreItems);
+    bench::Verdicts verdicts("selection_bench");
+    verdicts.figure("selecting a project", reporter.seconds("BM_SelectAProjectOf5000Items"), "bare fetch",
+                    reporter.seconds("BM_BareFetchOfTheSameItems"), bench::Target::times(2));
     benchmark::Shutdown();
-    return 0;
+    return verdicts.exitCode();
 }

@@ -1,15 +1,19 @@
 // The object store on a store of 100,000 items in 500 projects, each figure beside plain SQLite on
 // the same file in the same run:
 //   - the load (opening the store into a context) beside a bare SELECT of every item row reading
-//     every column; target at most 3 times the bare SELECT;
-//   - a one-item edit and save beside a bare single-row UPDATE commit; target at most 1 ms;
+//     every column; target at most 2 times the bare SELECT;
+//   - the resident memory the loaded store adds to the process beside the size of its SQLite file;
+//     target at most 2.5 times;
+//   - a one-item edit and save beside a bare single-row UPDATE commit (both durable: the commit
+//     waits for the disk); target at most 1 ms;
+//   - SQLite's quick check and whole integrity check of the store, beside the load;
 //   - a count of the items of every project and quadrant (500 x 4) beside the same bare COUNT
 //     queries; target at most 20 ms for all of them;
 //   - adding (or taking off) the tag that half of the items carry, on one more item, and saving
 //     (in a second store that has that tag), beside the one-item edit and save; target at most
 //     3 times the edit;
 //   - 10,000 look-ups of items by server id beside the same look-ups in a plain hash map; target
-//     at most 5 times the hash map.
+//     at most 3 times the hash map.
 #include "BenchSupport.h"
 
 #include "model/DataModel.h"
@@ -22,11 +26,13 @@
 #include "platform/PersistentStore.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -83,7 +89,7 @@ struct RawConnection
         sqlite3_open_v2(storePath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         sqlite3_busy_timeout(db, 5000);
         sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-        sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     }
     ~RawConnection() { sqlite3_close_v2(db); }
 };
@@ -138,6 +144,34 @@ void BM_RawSelectItems(benchmark::State& state)
     }
     if (rows != kItems)
         state.SkipWithError("the select did not give every row");
+}
+
+// SQLite's checks of the whole file: the quick one every opening runs, and the whole integrity
+// check an opening runs when a log of unknown owner lies beside the store.
+void runCheck(benchmark::State& state, const char* pragma)
+{
+    RawConnection raw;
+    for (auto _ : state) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(raw.db, pragma, -1, &statement, nullptr);
+        const bool sound = sqlite3_step(statement) == SQLITE_ROW
+                           && std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "ok") == 0;
+        sqlite3_finalize(statement);
+        if (!sound) {
+            state.SkipWithError("the store is not sound");
+            break;
+        }
+    }
+}
+
+void BM_QuickCheck(benchmark::State& state)
+{
+    runCheck(state, "PRAGMA quick_check");
+}
+
+void BM_IntegrityCheck(benchmark::State& state)
+{
+    runCheck(state, "PRAGMA integrity_check(1)");
 }
 
 // The store document of the run: opened once, used by the edit and count benchmarks.
@@ -337,22 +371,37 @@ BENCHMARK(BM_StoreLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2
 BENCHMARK(BM_RawSelectItems)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_EditAndSave)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_RawUpdateCommit)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_QuickCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IntegrityCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AddTagAndSave)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FindItemsByServerID)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_HashMapLookups)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_CountsPerProjectAndQuadrant)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawCountsPerProjectAndQuadrant)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void printComparison(const bench::FigureReporter& reporter, const char* what, const std::string& store,
-                     const std::string& raw, double scale, const char* unit, const char* target, bool met,
-                     const char* baseline = "bare SQLite")
+// The resident memory a loaded store adds to the process, beside the size of its SQLite file.
+struct LoadedStoreMemory
 {
-    const auto mine = reporter.seconds(store);
-    const auto bare = reporter.seconds(raw);
-    if (!mine || !bare)
-        return;
-    std::printf("%-34s %9.3f %s   %s %9.3f %s   ratio %5.2fx   target %s: %s\n", what, *mine * scale, unit, baseline,
-                *bare * scale, unit, *mine / *bare, target, met ? "met" : "MISSED");
+    std::optional<double> resident;
+    std::optional<double> file;
+};
+
+LoadedStoreMemory loadedStoreMemory()
+{
+    const qint64 before = bench::residentBytes();
+    QString error;
+    auto store = PersistentStore::open(storePath(), todoListMacModel(), &error);
+    ObjectContext context(store);
+    if (context.objectsOfEntity(TODOItem::entityName()).size() != size_t(kItems))
+        return {};
+    const qint64 after = bench::residentBytes();
+    const qint64 file = QFileInfo(storePath()).size();
+    LoadedStoreMemory memory;
+    if (before > 0 && after > before)
+        memory.resident = double(after - before);
+    if (file > 0)
+        memory.file = double(file);
+    return memory;
 }
 
 } // namespace
@@ -364,20 +413,26 @@ int main(int argc, char** argv)
     buildStores();
     bench::FigureReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto get = [&](const char* name) { return reporter.seconds(name).value_or(0.0); };
+    const LoadedStoreMemory memory = loadedStoreMemory();
     std::printf("\n%d items in %d projects\n", kItems, kProjects);
-    printComparison(reporter, "load into a context", "BM_StoreLoad",
-                    "BM_RawSelectItems", 1e3, "ms", "<= 3x bare SELECT",
-                    get("BM_StoreLoad") <= 3 * get("BM_RawSelectItems"));
-    printComparison(reporter, "one-item edit + save", "BM_EditAndSave", "BM_RawUpdateCommit", 1e6,
-                    "us", "<= 1 ms", get("BM_EditAndSave") <= 1e-3);
-    printComparison(reporter, "counts of 500 projects x 4 quadrants", "BM_CountsPerProjectAndQuadrant",
-                    "BM_RawCountsPerProjectAndQuadrant", 1e3, "ms", "<= 20 ms",
-                    get("BM_CountsPerProjectAndQuadrant") <= 20e-3);
-    printComparison(reporter, "one tag on one more item + save", "BM_AddTagAndSave", "BM_EditAndSave", 1e6, "us",
-                    "<= 3x one-item edit + save", get("BM_AddTagAndSave") <= 3 * get("BM_EditAndSave"), "edit + save");
-    printComparison(reporter, "10,000 items found by server id", "BM_FindItemsByServerID", "BM_HashMapLookups", 1e6,
-                    "us", "<= 5x hash map", get("BM_FindItemsByServerID") <= 5 * get("BM_HashMapLookups"), "hash map");
+    bench::Verdicts verdicts("store_bench");
+    const auto figure = [&](const char* what, const char* measured, const char* baselineName, const char* baseline,
+                            bench::Target target) {
+        verdicts.figure(what, reporter.seconds(measured), baselineName, reporter.seconds(baseline), target);
+    };
+    figure("load into a context", "BM_StoreLoad", "bare SELECT", "BM_RawSelectItems", bench::Target::times(2));
+    verdicts.figure("resident memory of the loaded store", memory.resident, "its SQLite file", memory.file,
+                    bench::Target::times(2.5), bench::Unit::Bytes);
+    figure("whole integrity check", "BM_IntegrityCheck", "load into a context", "BM_StoreLoad", bench::Target::none());
+    figure("quick check", "BM_QuickCheck", "load into a context", "BM_StoreLoad", bench::Target::none());
+    figure("one-item edit + save", "BM_EditAndSave", "bare SQLite update + commit", "BM_RawUpdateCommit",
+           bench::Target::atMost(1e-3));
+    figure("counts of 500 projects x 4 quadrants", "BM_CountsPerProjectAndQuadrant", "bare SQLite counts",
+           "BM_RawCountsPerProjectAndQuadrant", bench::Target::atMost(20e-3));
+    figure("one tag on one more item + save", "BM_AddTagAndSave", "one-item edit + save", "BM_EditAndSave",
+           bench::Target::times(3));
+    figure("10,000 items found by server id", "BM_FindItemsByServerID", "hash map", "BM_HashMapLookups",
+           bench::Target::times(3));
     benchmark::Shutdown();
-    return 0;
+    return verdicts.exitCode();
 }

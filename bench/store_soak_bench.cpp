@@ -3,8 +3,9 @@
 // announced, the store saved), with undo recording on as in the program. Prints the resident memory
 // before and after the cycles; target: at most 5 % growth. The store is written by a second run of
 // this program, so that this one holds only what the session holds, and the heap hands back its
-// free memory before each reading. The time per cycle is printed beside a bare single-row UPDATE
-// commit of the same file.
+// free memory before each reading. The time per cycle is printed beside the same cycle at the start
+// of a session (target at most 1.5 times: a long session must not slow the edits down) and, for
+// scale, beside a bare single-row UPDATE commit of the same file.
 #include "BenchSupport.h"
 
 #include "model/MyDocument.h"
@@ -13,7 +14,6 @@
 #include "platform/ObjectContext.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QProcess>
 
 #include <benchmark/benchmark.h>
@@ -21,8 +21,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <malloc.h>
-#include <unistd.h>
 
 namespace {
 
@@ -35,28 +33,18 @@ QString storePath()
 
 const char* const kWriteStoreArgument = "--write-store";
 
-// The process's resident memory in bytes, from the kernel's own count, once the heap has handed
-// back what it holds free.
-qint64 residentBytes()
-{
-    malloc_trim(0);
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
-}
-
 qint64 g_residentBefore = 0;
 qint64 g_residentAfter = 0;
 
-void BM_EditAndSaveCycles(benchmark::State& state)
+// Runs the state's cycles on a freshly opened document; the soak also reads the memory around them.
+void editAndSaveCycles(benchmark::State& state, bool readMemory)
 {
     MyDocument document(storePath());
     ObjectContext* context = document.managedObjectContext();
     const QList<TODOList*> projects = document.getAllProjectsWithFilter(Predicate());
     const std::vector<ManagedObject*> items = context->objectsOfEntity(TODOItem::entityName());
-    g_residentBefore = residentBytes();
+    if (readMemory)
+        g_residentBefore = bench::residentBytes();
     TODOItem* added = nullptr;
     int cycle = 0;
     for (auto _ : state) {
@@ -76,7 +64,19 @@ void BM_EditAndSaveCycles(benchmark::State& state)
         }
         ++cycle;
     }
-    g_residentAfter = residentBytes();
+    if (readMemory)
+        g_residentAfter = bench::residentBytes();
+}
+
+void BM_EditAndSaveCycles(benchmark::State& state)
+{
+    editAndSaveCycles(state, true);
+}
+
+// The same edit and save at the start of a session: what a cycle costs before the session grew.
+void BM_PlainEditAndSave(benchmark::State& state)
+{
+    editAndSaveCycles(state, false);
 }
 
 void BM_RawUpdateCommit(benchmark::State& state)
@@ -84,7 +84,7 @@ void BM_RawUpdateCommit(benchmark::State& state)
     sqlite3* db = nullptr;
     sqlite3_open_v2(storePath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr); // as durable as the store's saves
     sqlite3_stmt* update = nullptr;
     sqlite3_prepare_v2(db, "UPDATE TODOItem SET name = ? WHERE Z_PK = ?", -1, &update, nullptr);
     qint64 next = 0;
@@ -102,6 +102,7 @@ void BM_RawUpdateCommit(benchmark::State& state)
 }
 
 BENCHMARK(BM_EditAndSaveCycles)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(kCycles);
+BENCHMARK(BM_PlainEditAndSave)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(200);
 BENCHMARK(BM_RawUpdateCommit)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
@@ -122,18 +123,15 @@ int main(int argc, char** argv)
     bench::FigureReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto cycle = reporter.seconds("BM_EditAndSaveCycles");
-    const auto raw = reporter.seconds("BM_RawUpdateCommit");
     std::printf("\n%d items in %d projects, %d edit + save cycles\n", bench::kStoreItems, bench::kStoreProjects, kCycles);
-    if (cycle && raw)
-        std::printf("one cycle                        %9.3f us   bare SQLite %9.3f us   ratio %5.2fx\n", *cycle * 1e6,
-                    *raw * 1e6, *cycle / *raw);
-    if (g_residentBefore > 0 && g_residentAfter > 0) {
-        const double growth = double(g_residentAfter - g_residentBefore) / double(g_residentBefore);
-        std::printf("resident memory                  before %8.1f MiB   after %8.1f MiB   growth %+5.2f %%   "
-                    "target <= 5 %%: %s\n",
-                    double(g_residentBefore) / 1048576.0, double(g_residentAfter) / 1048576.0, growth * 100.0,
-                    growth <= 0.05 ? "met" : "MISSED");
-    }
+    bench::Verdicts verdicts("store_soak_bench");
+    verdicts.figure("one edit + save in the soak", cycle, "the same at a session's start",
+                    reporter.seconds("BM_PlainEditAndSave"), bench::Target::times(1.5));
+    verdicts.figure("one edit + save in the soak", cycle, "bare SQLite update + commit",
+                    reporter.seconds("BM_RawUpdateCommit"), bench::Target::none());
+    const auto memory = [](qint64 bytes) { return bytes > 0 ? std::optional<double>(double(bytes)) : std::nullopt; };
+    verdicts.figure("resident memory after the soak", memory(g_residentAfter), "before the soak",
+                    memory(g_residentBefore), bench::Target::times(1.05), bench::Unit::Bytes);
     benchmark::Shutdown();
-    return 0;
+    return verdicts.exitCode();
 }

@@ -1,6 +1,6 @@
 // Merging one polled page of 1,000 server items into a store of 100,000 items (parse, mapping into a
 // scratch context, look-ups, merge rules, change notice), beside a bare parse of the same page and
-// a raw SQLite upsert of the same rows. Target: the merge at most 3 times the sum of the two.
+// a raw SQLite upsert of the same rows. Target: the merge at most 2 times the sum of the two.
 #include "BenchSupport.h"
 
 #include "model/MyDocument.h"
@@ -277,10 +277,10 @@ int main(int argc, char** argv)
     const auto parse = reporter.seconds("BM_ParseOnly");
     const auto upsert = reporter.seconds("BM_RawSqliteUpsert");
     const auto merge = reporter.seconds("BM_MergePage");
-    if (parse && upsert && merge)
-        std::printf("merge of %d items into %d / (bare parse + raw SQLite upsert), median processor time: %.2fx "
-                    "(target <= 3x)\n",
-                    kPageItems, kStoreItems, *merge / (*parse + *upsert));
+    std::printf("\n%d items merged into %d, median processor time\n", kPageItems, kStoreItems);
+    bench::Verdicts verdicts("sync_merge_bench");
+    verdicts.figure("merge of a page", merge, "bare parse + SQLite upsert",
+                    parse && upsert ? std::optional<double>(*parse + *upsert) : std::nullopt, bench::Target::times(2));
     benchmark::Shutdown();
-    return 0;
+    return verdicts.exitCode();
 }

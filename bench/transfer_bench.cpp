@@ -5,7 +5,7 @@
 //     generated classes filled by hand from the same values held in plain structs, then serialised;
 //   - parsing those bytes and merging them into an empty store (the full sync's switches: every
 //     project and item created, the store saved) beside a bare parse plus a raw SQLite insert of
-//     the same rows into the same tables; target at most 3 times.
+//     the same rows into the same tables; target at most 2 times.
 #include "BenchSupport.h"
 
 #include "exchange/ProtoManager.h"
@@ -465,20 +465,6 @@ BENCHMARK(BM_BareFillAndSerialise)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_ParseAndMerge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_BareParseAndInsert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-void printComparison(const bench::FigureReporter& reporter, const char* what, const std::string& mine,
-                     const std::string& bare, const char* bareName, double target)
-{
-    const auto m = reporter.seconds(mine);
-    const auto b = reporter.seconds(bare);
-    if (!m || !b)
-        return;
-    const double ratio = *m / *b;
-    std::printf("%-28s %9.1f ms   %-28s %9.1f ms   ratio %5.2fx", what, *m * 1e3, bareName, *b * 1e3, ratio);
-    if (target > 0)
-        std::printf("   target <= %.1fx: %s", target, ratio <= target ? "met" : "MISSED");
-    std::printf("\n");
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -491,11 +477,14 @@ int main(int argc, char** argv)
     closeSource();
     std::printf("\n%d items in %d projects, envelope of %lld bytes\n", kItems, kProjects,
                 static_cast<long long>(envelopeBytes().size()));
-    printComparison(reporter, "build the envelope", "BM_BuildEnvelope", "BM_BareSerialise", "bare serialise", 1.5);
-    printComparison(reporter, "build the envelope", "BM_BuildEnvelope", "BM_BareFillAndSerialise",
-                    "bare fill + serialise", 0);
-    printComparison(reporter, "parse + merge + save", "BM_ParseAndMerge", "BM_BareParseAndInsert",
-                    "bare parse + SQLite insert", 3.0);
+    bench::Verdicts verdicts("transfer_bench");
+    const auto build = reporter.seconds("BM_BuildEnvelope");
+    verdicts.figure("build the envelope", build, "bare serialise", reporter.seconds("BM_BareSerialise"),
+                    bench::Target::times(1.5));
+    verdicts.figure("build the envelope", build, "bare fill + serialise", reporter.seconds("BM_BareFillAndSerialise"),
+                    bench::Target::none());
+    verdicts.figure("parse + merge + save", reporter.seconds("BM_ParseAndMerge"), "bare parse + SQLite insert",
+                    reporter.seconds("BM_BareParseAndInsert"), bench::Target::times(2));
     benchmark::Shutdown();
-    return 0;
+    return verdicts.exitCode();
 }

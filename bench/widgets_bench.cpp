@@ -3,7 +3,7 @@
 //   - a filter change (by state) arranges every item anew and resets a table view's model from the
 //     arranged array; target at most 100 ms, never the seconds a row-by-row proxy filter takes;
 //   - a search change does the same with a search text (case-insensitive), whose matching of every
-//     title is the store predicate's work; target at most 100 ms;
+//     title is the store predicate's work; target at most 30 ms;
 //   - a rearrangement after edits sorts the 100,000 items anew (quadrant, then descending index);
 //     target at most 100 ms.
 #include "BenchSupport.h"
@@ -179,18 +179,20 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto bare = reporter.seconds("BM_BareModelReset");
     std::printf("\n%d items\n", kItems);
-    const std::pair<const char*, const char*> figures[] = {
-        {"filter change: arrange + reset", "BM_FilterChangeArrangesAndResets"},
-        {"search change: arrange + reset", "BM_SearchChangeArrangesAndResets"},
-        {"rearrangement: sort + reset", "BM_RearrangementSortsAndResets"},
+    const struct
+    {
+        const char* what;
+        const char* function;
+        double limit;
+    } figures[] = {
+        {"filter change: arrange + reset", "BM_FilterChangeArrangesAndResets", 0.1},
+        {"search change: arrange + reset", "BM_SearchChangeArrangesAndResets", 0.03},
+        {"rearrangement: sort + reset", "BM_RearrangementSortsAndResets", 0.1},
     };
-    for (const auto& [what, function] : figures) {
-        const auto arranged = reporter.seconds(function);
-        if (!arranged || !bare)
-            continue;
-        std::printf("%-32s %9.3f ms   bare model reset %7.3f ms   ratio %7.2fx   target <= 100 ms: %s\n", what,
-                    *arranged * 1e3, *bare * 1e3, *arranged / *bare, *arranged <= 0.1 ? "met" : "MISSED");
-    }
+    bench::Verdicts verdicts("widgets_bench");
+    for (const auto& figure : figures)
+        verdicts.figure(figure.what, reporter.seconds(figure.function), "bare model reset", bare,
+                        bench::Target::atMost(figure.limit));
     benchmark::Shutdown();
-    return 0;
+    return verdicts.exitCode();
 }

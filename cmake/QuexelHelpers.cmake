@@ -1,3 +1,13 @@
+# What the sanitizers do on a report, for every test and every program a test starts: the first
+# report ends the process with an error. Leak reports of the libraries below us are suppressed by
+# the list in tools/lsan-suppressions.txt, which says why for each.
+if(QUEXEL_SANITIZE)
+  set(QUEXEL_SANITIZER_ENVIRONMENT
+    "ASAN_OPTIONS=halt_on_error=1:abort_on_error=0:detect_leaks=1:check_initialization_order=1"
+    "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan-suppressions.txt:print_suppressions=0")
+endif()
+
 # One place for compiler settings of every target of the project.
 function(quexel_target_settings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
@@ -27,14 +37,17 @@ function(quexel_add_library name)
   quexel_target_settings(${name})
 endfunction()
 
-# quexel_add_test(<name> SOURCES <files...> DEPS <targets...> [GUI] [RESOURCE_LOCK <lock>])
+# quexel_add_test(<name> SOURCES <files...> DEPS <targets...> [RESOURCE_LOCK <lock>] [TIMEOUT <seconds>])
 # A GoogleTest program with the shared test main (QApplication on the offscreen platform,
 # fixed time zone and locale, a private HOME and XDG folders per test program). Every test of a
 # program runs in a process of its own but shares the program's HOME and settings file; a program
 # whose tests rewrite settings while they run takes a RESOURCE_LOCK, so that ctest -j runs them
-# one at a time.
+# one at a time. Each test is labelled with the program's name (ctest -L).
 function(quexel_add_test name)
-  cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "RESOURCE_LOCK;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE quexel_testsupport ${ARG_DEPS} GTest::gtest GTest::gmock)
   quexel_target_settings(${name})
@@ -43,10 +56,13 @@ function(quexel_add_test name)
   if(ARG_RESOURCE_LOCK)
     set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
   endif()
+  set(environment "QT_QPA_PLATFORM=offscreen;TZ=Europe/Berlin;LANG=C.UTF-8;LC_ALL=C.UTF-8;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;QTWEBENGINE_DISABLE_SANDBOX=1")
+  if(QUEXEL_SANITIZER_ENVIRONMENT)
+    string(APPEND environment ";${QUEXEL_SANITIZER_ENVIRONMENT}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Berlin;LANG=C.UTF-8;LC_ALL=C.UTF-8;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;QTWEBENGINE_DISABLE_SANDBOX=1"
-               TIMEOUT 300 ${lock})
+    PROPERTIES ENVIRONMENT "${environment}" LABELS ${name} TIMEOUT ${ARG_TIMEOUT} ${lock})
 endfunction()
 
 # quexel_add_test_folder(<name> DEPS <targets...>)

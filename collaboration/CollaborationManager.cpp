@@ -169,13 +169,17 @@ void CollaborationManager::deleteCollaboration()
     m_collaboratorsByEmail.clear();
     m_loadingCollaborators = false;
     m_successQueue.clear();
-    m_failureQueue.clear();
+    // The load they wait for is dropped with the user: they hear that it ended without a result.
+    const QList<SyncFailure> waiting = std::exchange(m_failureQueue, {});
     m_collaboratorsLoadedBefore = false;
     m_lastCollaboratorLoad.reset();
     if (CollaborationStatus* status = getStatus()) {
         m_rest.processPendingChangesDisablingRegistrationWithBlock(
             [&] { status->context()->deleteObject(status); });
     }
+    for (const SyncFailure& failure : waiting)
+        if (failure)
+            failure(std::nullopt);
 }
 
 // ---- Collaborators ----

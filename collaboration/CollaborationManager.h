@@ -62,7 +62,8 @@ public:
     // Writes the caches into the user's CollaborationStatus (no undo step, no upload mark).
     void saveCollaboration();
     // Sign-out: forgets every cache, queue and mark of the user and deletes the stored status;
-    // replies to requests sent before are dropped.
+    // replies to requests sent before are dropped, and callers waiting for the collaborators are
+    // told that the load failed.
     void deleteCollaboration();
     // The signed-in user's status row, made when missing; nothing without a user record with an
     // e-mail value (an empty e-mail counts) or without a store.

@@ -283,7 +283,8 @@ bool ObjectContext::save(QString* error)
     processPendingChanges();
     if (m_unsaved.isEmpty()) {
         releaseUnreachable(); // what a batch delete or a dropped handle left behind
-        return true;
+        // Nothing to write; still, a save that succeeds vouches that the store is the file opened.
+        return m_store->checkOpenedFile(error);
     }
     // New objects get their lasting row numbers before the last touches, so that what those write
     // (an ordered list of object URIs) names them as they will be named after the save.

@@ -7,12 +7,12 @@
 
 #include <memory>
 
-// A reference to a store object for whoever keeps one across turns of the event loop or across
-// saves (a request waiting for its reply, a set of objects being sent, an undo step, a view). While
-// the object's context lives, the object stays in memory as long as a handle holds it, even once it
-// is deleted and its deletion saved (it then reports isDeleted()): the context frees a deleted object
-// only when no handle holds it. Once the context is gone, a handle reads as null.
-// Handles are made, copied and dropped on the thread of the object's context.
+// The rule above the store: nothing keeps a plain pointer or reference to a store object beyond the
+// event that handed it over, in no member, container, hash key, nor lambda run later (a timer, a queued
+// call, a network reply, a page's callback): a save frees a deleted object that no handle holds. Keep an
+// ObjectHandle, the URI or the server id, and look it up when used. A handle keeps its object in memory
+// (once deleted, it reports isDeleted()) and reads as null once the context is gone; it is made, copied
+// and dropped on the thread of the object's context. tools/check-store-pointers.py finds what breaks it.
 class ObjectHandleBase
 {
 public:

@@ -8,12 +8,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QUuid>
+#include <QtDebug>
 #include <QVarLengthArray>
 
 #include <sqlite3.h>
 
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -169,8 +172,18 @@ PersistentStore::~PersistentStore()
     m_joinStatements.clear();
     m_clearLinkStatements.clear();
     sqlite3_finalize(m_recordHighestRowID);
-    if (m_db)
-        sqlite3_close_v2(m_db);
+    if (!m_db)
+        return;
+    // Closing folds the log into the file at the path. When that file is no longer the store
+    // (another program wrote over it, replaced or removed it), nothing goes into it, and the log,
+    // ours, must not stay beside it either: the next opening would read it into that file.
+    const bool opened = m_identity.inode != 0;
+    const bool foreignFile = !m_readOnly && opened && !isStillTheOpenedFile(nullptr);
+    if (foreignFile)
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close_v2(m_db);
+    if (foreignFile && m_logIdentity && identityOf(m_path + QStringLiteral("-wal")) == m_logIdentity)
+        setLogAside(m_path);
 }
 
 std::shared_ptr<PersistentStore> PersistentStore::open(const QString& path, const ObjectModel& model, QString* error,
@@ -191,12 +204,21 @@ std::shared_ptr<PersistentStore> PersistentStore::open(const QString& path, cons
         mendPermissions(path);
     else if (!createStoreFile(path, model, error, store->m_lastFault))
         return failed();
+    const LogOwner logOwner = ownerOfLog(path);
+    if (logOwner == LogOwner::AnotherFile) {
+        qWarning().noquote() << "The write-ahead log beside" << path << "belongs to another file; it is set aside";
+        if (!setLogAside(path)) {
+            if (error)
+                *error = QStringLiteral("The write-ahead log of another file beside %1 could not be set aside").arg(path);
+            return failed();
+        }
+    }
     if (!store->openConnection(error))
         return failed();
     {
         // Until the file has passed, closing this connection must leave its write-ahead log as it is.
         sqlite3_db_config(store->m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        switch (store->checkIntegrity(error)) {
+        switch (store->checkIntegrity(logOwner == LogOwner::Unknown, error)) {
         case Integrity::Sound:
             sqlite3_db_config(store->m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
             break;
@@ -231,6 +253,70 @@ void PersistentStore::removeStoreFiles(const QString& path)
 {
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
         QFile::remove(path + suffix);
+    QFile::remove(logOwnerPath(path));
+}
+
+std::optional<PersistentStore::FileIdentity> PersistentStore::identityOf(const QString& path)
+{
+    struct statx info {};
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, STATX_INO | STATX_BTIME, &info) != 0)
+        return std::nullopt;
+    FileIdentity identity;
+    identity.device = (quint64(info.stx_dev_major) << 32) | info.stx_dev_minor;
+    identity.inode = info.stx_ino;
+    if (info.stx_mask & STATX_BTIME)
+        identity.birth = qint64(info.stx_btime.tv_sec) * 1000000000 + info.stx_btime.tv_nsec;
+    return identity;
+}
+
+QString PersistentStore::logOwnerPath(const QString& path)
+{
+    return path + QStringLiteral("-logowner");
+}
+
+PersistentStore::LogOwner PersistentStore::ownerOfLog(const QString& path)
+{
+    if (!QFileInfo::exists(path + QStringLiteral("-wal")))
+        return LogOwner::NoLog;
+    QFile note(logOwnerPath(path));
+    if (!note.open(QIODevice::ReadOnly))
+        return LogOwner::Unknown;
+    const QList<QByteArray> fields = note.readAll().trimmed().split(' ');
+    if (fields.size() != 3)
+        return LogOwner::Unknown;
+    bool read[3] = {};
+    const FileIdentity owner{fields[0].toULongLong(&read[0]), fields[1].toULongLong(&read[1]),
+                             fields[2].toLongLong(&read[2])};
+    if (!read[0] || !read[1] || !read[2])
+        return LogOwner::Unknown;
+    return identityOf(path) == owner ? LogOwner::ThisFile : LogOwner::AnotherFile;
+}
+
+QString PersistentStore::setAside(const QString& path, const QString& label, const QStringList& suffixes)
+{
+    const QString stem = path + QLatin1Char('.') + label + QLatin1Char('-')
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = stem;
+    const auto taken = [&] {
+        for (const QString& suffix : suffixes)
+            if (QFileInfo::exists(aside + suffix))
+                return true;
+        return false;
+    };
+    for (int copy = 2; taken(); ++copy)
+        aside = stem + QStringLiteral("-%1").arg(copy);
+    for (const QString& suffix : suffixes)
+        if (QFileInfo::exists(path + suffix) && !QFile::rename(path + suffix, aside + suffix))
+            return {};
+    return aside;
+}
+
+bool PersistentStore::setLogAside(const QString& path)
+{
+    if (setAside(path, QStringLiteral("stale"), {QStringLiteral("-wal")}).isEmpty())
+        return false;
+    QFile::remove(path + QStringLiteral("-shm"));
+    return true;
 }
 
 bool PersistentStore::createStoreFile(const QString& path, const ObjectModel& model, QString* error, StoreFault& fault)
@@ -240,6 +326,13 @@ bool PersistentStore::createStoreFile(const QString& path, const ObjectModel& mo
     // there that a later start would take for a damaged store.
     const QString making = path + QStringLiteral(".new");
     removeStoreFiles(making);
+    // A log at the path outlived its store (removed while it was open, or before its log was
+    // folded in): it belongs to no file that will be there.
+    if (QFileInfo::exists(path + QStringLiteral("-wal")) && !setLogAside(path)) {
+        if (error)
+            *error = QStringLiteral("The write-ahead log of a former store at %1 could not be set aside").arg(path);
+        return false;
+    }
     bool made = false;
     {
         PersistentStore maker(making, model, false);
@@ -288,7 +381,7 @@ bool PersistentStore::openConnection(QString* error)
     const int flags = m_readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     if (const int result = sqlite3_open_v2(file.constData(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
         result != SQLITE_OK) {
-        m_lastFault = storeFaultOfSqliteCode(result);
+        m_lastFault = storeFaultOfSqliteCode(result, m_db ? sqlite3_system_errno(m_db) : 0);
         if (error)
             *error = sqliteError(m_db, QStringLiteral("Cannot open the store %1").arg(m_path));
         sqlite3_close_v2(m_db);
@@ -309,13 +402,15 @@ void PersistentStore::configureConnection()
         // failing checkpoints would leave the data only in an ever-growing log.
         exec(QStringLiteral("PRAGMA journal_size_limit=%1").arg(kWriteAheadLogLimit), nullptr);
     }
-    sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    // A save that reports success is on the disk: every commit waits for the log to be flushed.
+    sqlite3_exec(m_db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
 }
 
-PersistentStore::Integrity PersistentStore::checkIntegrity(QString* error)
+PersistentStore::Integrity PersistentStore::checkIntegrity(bool thorough, QString* error)
 {
     sqlite3_stmt* raw = nullptr;
-    int result = sqlite3_prepare_v2(m_db, "PRAGMA quick_check", -1, &raw, nullptr);
+    int result = sqlite3_prepare_v2(m_db, thorough ? "PRAGMA integrity_check(1)" : "PRAGMA quick_check", -1, &raw,
+                                    nullptr);
     Statement statement{raw};
     if (result == SQLITE_OK)
         result = sqlite3_step(statement.handle);
@@ -337,7 +432,7 @@ PersistentStore::Integrity PersistentStore::checkIntegrity(QString* error)
     const int primary = result & 0xff;
     if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
         return Integrity::Damaged;
-    m_lastFault = storeFaultOfSqliteCode(result);
+    m_lastFault = storeFaultOfSqliteCode(result, sqlite3_system_errno(m_db));
     if (error)
         *error = sqliteError(m_db, QStringLiteral("Cannot check the store %1").arg(m_path));
     return Integrity::Unreadable;
@@ -345,24 +440,12 @@ PersistentStore::Integrity PersistentStore::checkIntegrity(QString* error)
 
 bool PersistentStore::moveDamagedFilesAside(QString* error)
 {
-    const QStringList suffixes{QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
-    const QString stem = m_path + QStringLiteral(".damaged-")
-        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside = stem;
-    const auto taken = [&] {
-        for (const QString& suffix : suffixes)
-            if (QFileInfo::exists(aside + suffix))
-                return true;
+    const QString aside = setAside(m_path, QStringLiteral("damaged"),
+                                   {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")});
+    if (aside.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("The damaged store %1 could not be moved aside").arg(m_path);
         return false;
-    };
-    for (int copy = 2; taken(); ++copy)
-        aside = stem + QStringLiteral("-%1").arg(copy);
-    for (const QString& suffix : suffixes) {
-        if (QFileInfo::exists(m_path + suffix) && !QFile::rename(m_path + suffix, aside + suffix)) {
-            if (error)
-                *error = QStringLiteral("The damaged store %1 could not be moved aside").arg(m_path);
-            return false;
-        }
     }
     m_damagedCopyPath = aside;
     return true;
@@ -380,21 +463,32 @@ bool PersistentStore::exec(const QString& sql, QString* error)
 
 QString PersistentStore::sqliteFailure(const QString& what)
 {
-    m_lastFault = storeFaultOfSqliteCode(sqlite3_extended_errcode(m_db));
+    m_lastFault = storeFaultOfSqliteCode(sqlite3_extended_errcode(m_db), sqlite3_system_errno(m_db));
     return sqliteError(m_db, what);
 }
 
 bool PersistentStore::recordFileIdentity(QString* error)
 {
-    struct stat info {};
-    if (::stat(QFile::encodeName(m_path).constData(), &info) != 0) {
+    const std::optional<FileIdentity> identity = identityOf(m_path);
+    if (!identity) {
         m_lastFault = StoreFault::FileReplaced;
         if (error)
             *error = QStringLiteral("The store %1 is gone").arg(m_path);
         return false;
     }
-    m_device = quint64(info.st_dev);
-    m_inode = quint64(info.st_ino);
+    m_identity = *identity;
+    m_logIdentity = identityOf(m_path + QStringLiteral("-wal"));
+    // The note is written again only when the file changed. Without it (it could not be written),
+    // a later opening with a log checks the whole file.
+    const QByteArray note =
+        QByteArray::number(m_identity.device) + ' ' + QByteArray::number(m_identity.inode) + ' '
+        + QByteArray::number(m_identity.birth) + '\n';
+    QFile current(logOwnerPath(m_path));
+    if (current.open(QIODevice::ReadOnly) && current.readAll() == note)
+        return true;
+    QSaveFile file(logOwnerPath(m_path));
+    if (!file.open(QIODevice::WriteOnly) || file.write(note) != note.size() || !file.commit())
+        qWarning().noquote() << "The owner of the write-ahead log of" << m_path << "could not be noted:" << file.errorString();
     return true;
 }
 
@@ -403,9 +497,7 @@ bool PersistentStore::isStillTheOpenedFile(QString* error)
     // Another program may have moved a different file to the store's path, removed the store, or
     // written over it while it was open. Writing on would put the user's changes into a file that
     // is no longer there, or mix them with someone else's bytes.
-    struct stat info {};
-    const bool sameFile = ::stat(QFile::encodeName(m_path).constData(), &info) == 0
-                          && quint64(info.st_dev) == m_device && quint64(info.st_ino) == m_inode;
+    const bool sameFile = identityOf(m_path) == m_identity;
     bool soundHeader = false;
     if (sameFile) {
         // Read through SQLite's own handle: opening and closing another descriptor of the file
@@ -423,6 +515,12 @@ bool PersistentStore::isStillTheOpenedFile(QString* error)
     if (error)
         *error = QStringLiteral("The store %1 was replaced, removed or overwritten by another program").arg(m_path);
     return false;
+}
+
+bool PersistentStore::checkOpenedFile(QString* error)
+{
+    m_lastFault = StoreFault::None;
+    return m_readOnly || isStillTheOpenedFile(error);
 }
 
 bool PersistentStore::ensureTable(const QString& table, const std::vector<std::pair<QString, QString>>& columns,

@@ -5,9 +5,11 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct sqlite3;
@@ -19,8 +21,16 @@ struct ObjectChanges;
 // The SQLite file behind an object context. One table per entity (an integer primary key
 // "Z_PK", a column per attribute and per to-one relationship), one join table per many-to-many
 // pair. Opening adds what an older schema lacks (tables, columns) in place; a file that fails
-// SQLite's quick check, or holds no table at all, is moved aside, never deleted, and a new store
-// takes its place. Every write first makes sure that the file at the path is still the one opened.
+// SQLite's check, or holds no table at all, is moved aside, never deleted, and a new store takes
+// its place. Every write first makes sure that the file at the path is still the one opened.
+//
+// SQLite finds the write-ahead log by the store's name alone and reads whatever log is there into
+// the file. So the store keeps beside itself a note of the file its log belongs to ("-logowner",
+// the file's identity): a log left by a file that is no longer at the path is set aside, never
+// read; a log of unknown owner makes the opening check the whole file (SQLite's integrity check,
+// which finds what a foreign log breaks where the quick check does not). A store closed while the
+// file at its path is not the one it opened leaves that file alone: no checkpoint, and its own log
+// is set aside.
 class PersistentStore
 {
 public:
@@ -54,6 +64,27 @@ private:
     friend class ObjectContext;
 
     PersistentStore(QString path, const ObjectModel& model, bool readOnly);
+    // A file by its device, inode and, where the file system keeps it, the time it was made (an
+    // inode number alone is handed again to a later file).
+    struct FileIdentity
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 birth = 0;
+        bool operator==(const FileIdentity&) const = default;
+    };
+    static std::optional<FileIdentity> identityOf(const QString& path);
+    // Whose log lies beside the store file: none, the file's own, another file's, or unknown (no
+    // note of its owner).
+    enum class LogOwner { NoLog, ThisFile, AnotherFile, Unknown };
+    static LogOwner ownerOfLog(const QString& path);
+    static QString logOwnerPath(const QString& path);
+    // Moves the files `path` + suffix that exist to `path`.<label>-<time>[-n] + suffix; returns that
+    // stem, or nothing when one could not be moved.
+    static QString setAside(const QString& path, const QString& label, const QStringList& suffixes);
+    // Sets aside a log that does not belong to the file at `path`; its shared-memory file (a cache
+    // SQLite rebuilds from the log) goes.
+    static bool setLogAside(const QString& path);
     // Gives the store and the log and shared-memory files beside it the owner-only mode.
     static void mendPermissions(const QString& path);
     static void removeStoreFiles(const QString& path);
@@ -61,16 +92,20 @@ private:
     bool openConnection(QString* error);
     void configureConnection();
     enum class Integrity { Sound, Damaged, Unreadable };
-    // SQLite's quick check. A file that is busy or cannot be read is not damaged: it is left alone.
-    Integrity checkIntegrity(QString* error);
+    // SQLite's quick check, or its whole integrity check when `thorough`. A file that is busy or
+    // cannot be read is not damaged: it is left alone.
+    Integrity checkIntegrity(bool thorough, QString* error);
     bool moveDamagedFilesAside(QString* error);
     bool prepareSchema(QString* error);
     bool ensureTable(const QString& table, const std::vector<std::pair<QString, QString>>& columns, QString* error);
     bool exec(const QString& sql, QString* error);
     // The connection's last error as text; notes its fault.
     QString sqliteFailure(const QString& what);
+    // Notes the opened file and its log, and ties the log to the file.
     bool recordFileIdentity(QString* error);
     bool isStillTheOpenedFile(QString* error);
+    // A save with nothing to write still vouches for the file: whether it is still the one opened.
+    bool checkOpenedFile(QString* error);
 
     bool load(ObjectContext& context, QString* error);
     // A row number no object of the entity had or will have: handed to a new object before its
@@ -104,8 +139,8 @@ private:
     QString m_identifier;
     OpenOutcome m_outcome = OpenOutcome::Opened;
     StoreFault m_lastFault = StoreFault::None;
-    quint64 m_device = 0; // the opened file, by device and inode
-    quint64 m_inode = 0;
+    FileIdentity m_identity;                 // the opened file
+    std::optional<FileIdentity> m_logIdentity; // its write-ahead log, as opened
     QString m_damagedCopyPath;
     std::vector<qint64> m_nextRowID; // per entity index
     std::vector<std::unique_ptr<EntityStatements>> m_statements;

@@ -2,8 +2,18 @@
 
 #include <sqlite3.h>
 
-StoreFault storeFaultOfSqliteCode(int code)
+#include <cerrno>
+
+StoreFault storeFaultOfSqliteCode(int code, int systemError)
 {
+    // A full disk is an I/O error where SQLite grows a file other than by a plain write (its
+    // shared-memory file, a file extended ahead of its writes): the system's own reason tells.
+    if ((code & 0xff) == SQLITE_IOERR) {
+        if (systemError == ENOSPC || systemError == EDQUOT)
+            return StoreFault::DiskFull;
+        if (systemError == EROFS)
+            return StoreFault::ReadOnly;
+    }
     switch (code & 0xff) {
     case SQLITE_OK:
     case SQLITE_DONE:

@@ -12,5 +12,6 @@ enum class StoreFault {
     Other,
 };
 
-// The fault behind an SQLite result code (primary or extended).
-StoreFault storeFaultOfSqliteCode(int code);
+// The fault behind an SQLite result code (primary or extended). `systemError` is the errno SQLite
+// saw with it (sqlite3_system_errno), when known.
+StoreFault storeFaultOfSqliteCode(int code, int systemError = 0);

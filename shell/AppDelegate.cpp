@@ -52,6 +52,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -124,6 +125,12 @@ AppDelegate::AppDelegate(const ShellEnvironment& environment, UserDefaults& defa
             return inputEvents ? inputEvents->currentEvent() : std::nullopt;
         };
     }
+    m_store.setDamagedStoreHandler([self = QPointer<AppDelegate>(this)](const QString& damagedCopy) {
+        if (!self)
+            return;
+        self->m_storeFiles.keepBackups(damagedCopy);
+        self->askAboutKeptBackups(true);
+    });
     // The store may outlive this delegate.
     m_store.setSaveFaultHandler([self = QPointer<AppDelegate>(this)](StoreFault fault) {
         if (!self)
@@ -224,6 +231,10 @@ void AppDelegate::applicationDidFinishLaunching()
         m_alerts.runModal(alert);
     }
     increaseLaunchAmounts();
+    // After a crash or a power cut the server may hold objects sent before the store's last save.
+    QXRestManager::sharedInstance().setRecoveringFromUncleanEnd(m_defaults.boolValue(ShellDefaults::kRunInProgress));
+    m_defaults.setValue(ShellDefaults::kRunInProgress, true);
+    m_defaults.synchronize();
     EventLogging::startTracking();
     m_defaults.setValue(ShellDefaults::kFontSize, kFontSize);
     UrlCache::install(m_environment.cacheFolder);
@@ -273,6 +284,9 @@ void AppDelegate::reloadFile(StoreCompletion completion)
         completion(false, error);
         return;
     }
+    // A damaged store found at an earlier start, and the user has not chosen yet.
+    if (m_storeFiles.backupsKept() && !m_askedAboutBackups && !m_store.isOpen())
+        askAboutKeptBackups(false);
     if (QFileInfo::exists(path)) {
         m_store.openStore(path, [completion](const QString& error) {
             if (!error.isEmpty())
@@ -304,20 +318,6 @@ void AppDelegate::launchCompletion(bool newlyCreated, const QString& error)
         else
             terminate();
         return;
-    }
-    const QString damagedCopy = m_store.damagedStoreCopy();
-    if (!damagedCopy.isEmpty()) {
-        // The rolling backups are now the best copies of the user's data: this run must not
-        // overwrite them with the new, empty store.
-        m_keepBackups = true;
-        Alert alert;
-        alert.style = Alert::Style::Warning;
-        alert.message = QStringLiteral("Your local data file was damaged.");
-        alert.informativeText = QStringLiteral("It was kept at %1 and a new, empty data file was made. Your "
-                                               "synced data will come back from the server; your backups in "
-                                               "the same folder were left as they are.")
-                                    .arg(damagedCopy);
-        m_alerts.runModal(alert);
     }
     Q_EMIT storeOpened(newlyCreated);
     m_initialized = true;
@@ -518,14 +518,72 @@ void AppDelegate::terminate()
     }
     m_defaults.synchronize();
     m_defaults.removeValue(ShellDefaults::kIsRunning);
+    m_defaults.removeValue(ShellDefaults::kRunInProgress);
     m_defaults.synchronize();
     m_quitApplication();
+}
+
+void AppDelegate::askAboutKeptBackups(bool damagedAtThisStart)
+{
+    m_askedAboutBackups = true;
+    const QString damagedCopy = QDir::toNativeSeparators(m_storeFiles.keptDamagedCopy());
+    const QString backup = m_storeFiles.newestSoundBackup();
+    Alert alert;
+    alert.style = Alert::Style::Warning;
+    alert.message = QStringLiteral("Your local data file was damaged.");
+    if (backup.isEmpty()) {
+        // No backup is left to keep or to restore.
+        m_storeFiles.releaseBackups();
+        if (!damagedAtThisStart)
+            return;
+        alert.informativeText = QStringLiteral("It was kept at %1 and a new, empty data file was made. Your synced "
+                                               "data will come back from the server.")
+                                    .arg(damagedCopy);
+        m_alerts.runModal(alert);
+        return;
+    }
+    const QString backupTime =
+        QLocale().toString(QFileInfo(backup).lastModified(), QLocale::FormatType::ShortFormat);
+    alert.informativeText =
+        (damagedAtThisStart ? QStringLiteral("It was kept at %1 and a new, empty data file was made. ")
+                            : QStringLiteral("It was kept at %1 and Quexel went on with a new data file. "))
+            .arg(damagedCopy)
+        + QStringLiteral("You can restore your newest backup, from %1, or go on without it; your synced data come "
+                         "back from the server either way. Until you choose, Quexel keeps every backup as it is.")
+              .arg(backupTime);
+    alert.buttons = {QStringLiteral("Restore Backup"),
+                     damagedAtThisStart ? QStringLiteral("Start Empty") : QStringLiteral("Keep Current Data"),
+                     QStringLiteral("Decide Later")};
+    const int answer = m_alerts.runModal(alert);
+    if (answer == AlertPresenter::kSecondButton) {
+        m_storeFiles.releaseBackups();
+        return;
+    }
+    if (answer != AlertPresenter::kFirstButton)
+        return;
+    QString error;
+    if (m_storeFiles.restoreBackup(backup, &error)) {
+        qInfo().noquote() << QStringLiteral("The backup %1 was restored").arg(backup);
+        m_storeFiles.releaseBackups();
+        return;
+    }
+    qWarning().noquote() << QStringLiteral("The backup %1 could not be restored: %2").arg(backup, error);
+    Alert failure;
+    failure.style = Alert::Style::Warning;
+    failure.message = QStringLiteral("The backup could not be restored.");
+    failure.informativeText = error
+                              + QStringLiteral(" Quexel goes on with the data file it has; every backup is kept as "
+                                               "it is, and Quexel asks again at its next start.");
+    m_alerts.runModal(failure);
 }
 
 void AppDelegate::saveBeforeQuitting()
 {
     while (!m_store.saveNow()) {
         const int unsaved = m_store.unsavedChangeCount();
+        // Nothing is lost (the save found the store replaced by another program's file).
+        if (unsaved == 0)
+            return;
         if (!m_storeFaults.askRetrySavingBeforeQuit(m_store.saveFault(), m_storeFiles.pathForDataFile(), unsaved)) {
             qWarning().noquote() << QStringLiteral("Quitting with %1 changed objects not saved").arg(unsaved);
             return;
@@ -535,8 +593,7 @@ void AppDelegate::saveBeforeQuitting()
 
 void AppDelegate::backupCurrentStoreWithTrack(const QString& track)
 {
-    if (!m_keepBackups)
-        m_storeFiles.backupCurrentStoreWithTrack(track);
+    m_storeFiles.backupCurrentStoreWithTrack(track);
 }
 
 // --- Launch at login ------------------------------------------------------------------------------

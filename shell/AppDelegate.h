@@ -166,6 +166,9 @@ private:
     void syncLaunchAtLogin();
     void launchCompletion(bool newlyCreated, const QString& error);
     void saveBeforeQuitting();
+    // The store was found damaged (at this start or an earlier one) and the backups are kept:
+    // offers to restore the newest one, or to go on with the new store. The store must be closed.
+    void askAboutKeptBackups(bool damagedAtThisStart);
     void showUpdateResult(SoftwareUpdateChecker* checker, bool interactive);
     void relaunchAfterReset();
     void addToInboxWhenOpen(std::function<void(InboxEntry&)> addition);
@@ -174,7 +177,6 @@ private:
     ShellEnvironment m_environment;
     UserDefaults& m_defaults;
     StoreOpener& m_store;
-    bool m_keepBackups = false; // the store was replaced this run: its backups stay as they are
     AlertPresenter& m_alerts;
     StoreFaultReporter m_storeFaults;
     std::optional<MigrationFailure> m_migrationFailure; // of the last start
@@ -197,6 +199,7 @@ private:
     std::function<bool(const QString&)> m_revealFile;
     std::function<bool(const QUrl&)> m_openUrl;
     QString m_userFullName;
+    bool m_askedAboutBackups = false; // this run
     QUrl m_invokeURL;
     QStringList m_pendingFiles;
     bool m_initialized = false;

@@ -16,16 +16,28 @@ DocumentStoreOpener::~DocumentStoreOpener()
 QString DocumentStoreOpener::open(const QString& path)
 {
     closeStore();
-    auto document = std::make_unique<MyDocument>(path);
-    m_openFault = document->openFault();
-    if (!document->isOpen())
+    std::unique_ptr<MyDocument> document;
+    const auto openDocument = [&] {
+        document = std::make_unique<MyDocument>(path);
+        m_openFault = document->openFault();
+        return document->isOpen();
+    };
+    const auto openError = [&] {
         return document->openError().isEmpty() ? QStringLiteral("The store could not be opened.") : document->openError();
-    m_damagedStoreCopy.clear();
+    };
+    if (!openDocument())
+        return openError();
     if (PersistentStore* store = document->store();
         store && store->outcome() == PersistentStore::OpenOutcome::ReplacedDamaged) {
-        m_damagedStoreCopy = store->damagedCopyPath();
-        qWarning().noquote() << "The store was damaged; it was kept at" << m_damagedStoreCopy
-                             << "and a new store was made";
+        const QString damagedCopy = store->damagedCopyPath();
+        qWarning().noquote() << "The store was damaged; it was kept at" << damagedCopy << "and a new store was made";
+        if (m_damagedStoreHandler) {
+            // Nothing uses the new store yet: it is let go of, so that a backup may take its place.
+            document.reset();
+            m_damagedStoreHandler(damagedCopy);
+            if (!openDocument())
+                return openError();
+        }
     }
     m_document = std::move(document);
     QObject::connect(m_document.get(), &MyDocument::saveFailed, m_document.get(), [this](StoreFault fault) {

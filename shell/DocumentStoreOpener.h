@@ -23,9 +23,9 @@ public:
     StoreFault saveFault() const override;
     int unsavedChangeCount() const override;
     void setSaveFaultHandler(SaveFaultHandler handler) override { m_saveFaultHandler = std::move(handler); }
+    void setDamagedStoreHandler(DamagedStoreHandler handler) override { m_damagedStoreHandler = std::move(handler); }
     void closeStore() override;
     bool isOpen() const override;
-    QString damagedStoreCopy() const override { return m_damagedStoreCopy; }
 
     MyDocument* document() const { return m_document.get(); }
 
@@ -33,7 +33,7 @@ private:
     QString open(const QString& path);
 
     std::unique_ptr<MyDocument> m_document;
-    QString m_damagedStoreCopy;
     StoreFault m_openFault = StoreFault::None;
     SaveFaultHandler m_saveFaultHandler;
+    DamagedStoreHandler m_damagedStoreHandler;
 };

@@ -15,6 +15,8 @@ inline const QString kStatusBarApp = QStringLiteral("kStatusBarApp");
 inline const QString kLaunchOnStart = QStringLiteral("kLaunchOnStart");
 inline const QString kAskTerminate = QStringLiteral("kAskTerminate");
 inline const QString kIsRunning = QStringLiteral("qxIsRunning");
+// Set while the program runs, removed by its quit: found at a start, the last run ended uncleanly.
+inline const QString kRunInProgress = QStringLiteral("qxRunInProgress");
 inline const QString kUpdateFeedURL = QStringLiteral("kUpdateFeedURL");
 inline const QString kAltUpdateFeedURL = QStringLiteral("kAltUpdateFeedURL");
 inline const QString kWebAppAddress = QStringLiteral("kWebAppAddress");

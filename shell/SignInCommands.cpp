@@ -124,6 +124,8 @@ SignInCommands::SignInCommands(MainWindowController& window, AlertPresenter& ale
         m_signInButton->hide();
         m_sheet->sync();
     });
+    // A session the server stopped accepting is offered the same way; the status line says why.
+    connect(&rest, &QXRestManager::sessionRefused, m_signInButton, &QWidget::show);
 }
 
 SignInCommands::~SignInCommands()

@@ -43,8 +43,9 @@ bool makePrivateFile(const QString& path, QString* error)
 }
 
 // Runs the backup of `source` into the new file `target`; the caller removes `target` on failure.
-// Returns SQLite's result: SQLITE_DONE when the copy is complete.
-int backupInto(const QString& source, const QString& target, QString* error)
+// Returns SQLite's result: SQLITE_DONE when the copy is complete; `systemError` is the errno
+// behind a failure.
+int backupInto(const QString& source, const QString& target, QString* error, int& systemError)
 {
     sqlite3* from = nullptr;
     sqlite3* to = nullptr;
@@ -68,6 +69,10 @@ int backupInto(const QString& source, const QString& target, QString* error)
         const int finish = sqlite3_backup_finish(backup);
         if (rc == SQLITE_DONE && finish != SQLITE_OK)
             rc = finish;
+        // The copy stands alone: without the log mode it would make a log and a shared-memory
+        // file beside itself whenever it is read.
+        if (rc == SQLITE_DONE && sqlite3_exec(to, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            rc = sqlite3_extended_errcode(to);
         if (rc != SQLITE_DONE)
             setError(error, QString::fromUtf8(sqlite3_errstr(rc)));
     } else {
@@ -78,20 +83,25 @@ int backupInto(const QString& source, const QString& target, QString* error)
         rc = sqlite3_extended_errcode(to);
         setError(error, sqliteMessage(to, rc));
     }
-    if (rc != SQLITE_DONE)
+    if (rc != SQLITE_DONE) {
+        // A full disk can show in either file (the source's shared memory, the copy).
+        systemError = to ? sqlite3_system_errno(to) : 0;
+        if (systemError == 0 && from)
+            systemError = sqlite3_system_errno(from);
         sqlite3_close_v2(to);
+    }
     sqlite3_close_v2(from);
     return rc;
 }
 
 // Whether the file is a sound SQLite database (and, when asked, holds at least one table).
-bool isSoundCopy(const QString& path, bool requireTables, QString* error)
+bool isSoundCopy(const QString& path, bool requireTables, QString* error, const char* checkStatement = "PRAGMA quick_check")
 {
     sqlite3* db = nullptr;
     bool sound = false;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* check = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK
+        if (sqlite3_prepare_v2(db, checkStatement, -1, &check, nullptr) == SQLITE_OK
             && sqlite3_step(check) == SQLITE_ROW)
             sound = std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok") == 0;
         sqlite3_finalize(check);
@@ -124,9 +134,10 @@ QString checkedCopyBeside(const QString& source, const QString& destination, boo
         setFault(fault, StoreFault::ReadOnly);
         return {};
     }
-    const int result = backupInto(source, partial, error);
+    int systemError = 0;
+    const int result = backupInto(source, partial, error, systemError);
     if (result != SQLITE_DONE) {
-        setFault(fault, storeFaultOfSqliteCode(result));
+        setFault(fault, storeFaultOfSqliteCode(result, systemError));
         SqliteStoreFile::remove(partial);
         return {};
     }
@@ -149,9 +160,15 @@ void removeCompanions(const QString& path)
 
 } // namespace
 
+bool SqliteStoreFile::isSound(const QString& path)
+{
+    return QFileInfo::exists(path) && isSoundCopy(path, true, nullptr, "PRAGMA integrity_check(1)");
+}
+
 QStringList SqliteStoreFile::filesOf(const QString& path)
 {
-    return {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm"), path + QStringLiteral("-journal")};
+    return {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm"), path + QStringLiteral("-journal"),
+            path + QStringLiteral("-logowner")};
 }
 
 bool SqliteStoreFile::copy(const QString& source, const QString& destination, QString* error, StoreFault* fault)

@@ -29,6 +29,11 @@ public:
     // Removes the store and its companion files. Returns whether nothing of it is left.
     static bool remove(const QString& path, QString* error = nullptr);
 
-    // The store file followed by the companion files SQLite keeps beside it.
+    // Whether the file is a sound store holding at least one table, by SQLite's whole integrity
+    // check (slower than the quick check that copies pass, but it finds every broken index).
+    static bool isSound(const QString& path);
+
+    // The store file followed by the companion files SQLite keeps beside it, and the note of the
+    // file its log belongs to.
     static QStringList filesOf(const QString& path);
 };

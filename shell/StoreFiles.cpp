@@ -5,7 +5,9 @@
 #include "platform/PrivateFolder.h"
 #include "platform/UserDefaults.h"
 
+#include <QDateTime>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -144,8 +146,75 @@ QString StoreFiles::backupPath(const QString& track, int slot) const
     return QStringLiteral("%1/%2_backup%3_%4").arg(pathForFolder(), track).arg(slot).arg(QLatin1String(kStoreFileName));
 }
 
+namespace {
+
+// The damaged file whose start made the backups kept (a user default).
+const QString kBackupsKeptKey = QStringLiteral("_backupsKeptAfterDamagedStore");
+
+} // namespace
+
+void StoreFiles::keepBackups(const QString& damagedCopy)
+{
+    m_defaults.setValue(kBackupsKeptKey, damagedCopy);
+    m_defaults.synchronize();
+}
+
+void StoreFiles::releaseBackups()
+{
+    m_defaults.removeValue(kBackupsKeptKey);
+    m_defaults.synchronize();
+}
+
+bool StoreFiles::backupsKept() const
+{
+    return m_defaults.contains(kBackupsKeptKey);
+}
+
+QString StoreFiles::keptDamagedCopy() const
+{
+    return m_defaults.stringValue(kBackupsKeptKey);
+}
+
+QString StoreFiles::newestSoundBackup() const
+{
+    const QString folder = pathForFolder();
+    if (folder.isEmpty())
+        return {};
+    const QFileInfoList slots =
+        QDir(folder).entryInfoList({QStringLiteral("*_backup[0-9]_") + QLatin1String(kStoreFileName)}, QDir::Files,
+                                   QDir::Time);
+    for (const QFileInfo& slot : slots)
+        if (SqliteStoreFile::isSound(slot.filePath()))
+            return slot.filePath();
+    return {};
+}
+
+bool StoreFiles::restoreBackup(const QString& backup, QString* error) const
+{
+    const QString store = pathForDataFile();
+    if (store.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("The data folder could not be had.");
+        return false;
+    }
+    const QString aside = store + QStringLiteral(".before-restore-")
+                          + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const bool storeThere = QFileInfo::exists(store);
+    if (storeThere && !SqliteStoreFile::move(store, aside, error))
+        return false;
+    if (SqliteStoreFile::copy(backup, store, error))
+        return true;
+    if (storeThere && !SqliteStoreFile::move(aside, store))
+        qWarning().noquote() << QStringLiteral("The store stays at %1").arg(aside);
+    return false;
+}
+
 bool StoreFiles::backupCurrentStoreWithTrack(const QString& track) const
 {
+    if (backupsKept()) {
+        qInfo().noquote() << QStringLiteral("The backups are kept as they are until a damaged store is dealt with");
+        return false;
+    }
     // A counter edited outside the program is brought back into the ten slots.
     const int slot = int(((m_defaults.integerValue(slotCounterKey(track)) % kBackupSlots) + kBackupSlots) % kBackupSlots);
     const QString folder = pathForFolder();

@@ -58,8 +58,24 @@ public:
     // Writes a checked copy of the store over the next of the track's ten slots
     // ("<folder>/<track>_backup<N>_<store>") and then advances the track's slot counter. A copy that
     // fails, or of a store that is damaged or holds no table, leaves the slot and the counter as
-    // they were. The copies are readable by their owner only.
+    // they were; so does every backup while the backups are kept. The copies are readable by their
+    // owner only.
     bool backupCurrentStoreWithTrack(const QString& track) const;
+
+    // After a start that found the store damaged, the backups are the only copies of the user's
+    // data from before it: none is replaced, across starts and quits, until the user has chosen to
+    // restore one or to go on with the new store. `damagedCopy` is where the damaged file was kept.
+    void keepBackups(const QString& damagedCopy);
+    void releaseBackups();
+    bool backupsKept() const;
+    QString keptDamagedCopy() const;
+    // The newest backup of any track that holds a sound store (SQLite's integrity check); empty
+    // when there is none.
+    QString newestSoundBackup() const;
+    // Puts a checked copy of `backup` in the place of the store, which no one may have open. The
+    // store there is moved aside first ("<store>.before-restore-<time>"), never deleted. False (with
+    // the reason) when the store stays as it was.
+    bool restoreBackup(const QString& backup, QString* error) const;
     QString backupPath(const QString& track, int slot) const;
     static QString slotCounterKey(const QString& track);
 

@@ -15,6 +15,11 @@ public:
     using Completion = std::function<void(const QString& error)>;
     // Told of every failed save (with its fault), and with None when saving works again.
     using SaveFaultHandler = std::function<void(StoreFault fault)>;
+    // Called when an opening found the store damaged and put a new, empty store in its place, once
+    // that store is let go of and before anything uses it; the handler may put another store (a
+    // backup) at the path, which is then opened instead. Its argument is where the damaged file was
+    // kept.
+    using DamagedStoreHandler = std::function<void(const QString& damagedCopy)>;
 
     virtual ~StoreOpener() = default;
 
@@ -34,10 +39,8 @@ public:
     // The number of changed objects that are not saved.
     virtual int unsavedChangeCount() const = 0;
     virtual void setSaveFaultHandler(SaveFaultHandler handler) = 0;
+    virtual void setDamagedStoreHandler(DamagedStoreHandler handler) = 0;
     // Lets go of the store file (before a reset removes it); saving does nothing afterwards.
     virtual void closeStore() = 0;
     virtual bool isOpen() const = 0;
-    // Where the last open kept a damaged store file that it replaced with a new store; empty when
-    // nothing was damaged.
-    virtual QString damagedStoreCopy() const = 0;
 };

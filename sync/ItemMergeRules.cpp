@@ -45,12 +45,24 @@ bool ItemMergeRules::update(TODOItem* local, TODOItem* server, std::optional<Syn
     };
     if (!local || !server)
         return false;
+    const bool serverIsNewer = server->versionID() > local->versionID();
     if (m_loop.objectsBeingSent().contains(local))
         return refuse(SyncError::ItemBeingSent);
-    if (m_manager.isObjectBeingEditing(local))
+    if (m_manager.isObjectBeingEditing(local)) {
+        // Nothing changes under the user's hands; the version is fetched again when the edit ends.
+        if (serverIsNewer)
+            m_loop.localEdits().noteStaleWhileEditing(local);
         return refuse(SyncError::ItemBeingEdited);
-    if (local->edited_since() != 0)
+    }
+    if (local->edited_since() != 0) {
+        // Another device changed the item since this device's edit: the edit goes on top of the
+        // newer version, so that its send neither overwrites nor is refused for an old version.
+        if (serverIsNewer && m_loop.localEdits().has(local) && m_manager.canInstantSync()) {
+            rebase(local, server);
+            return true;
+        }
         return refuse(SyncError::ItemHasUnsentEdit);
+    }
     if (!m_manager.canInstantSync())
         return refuse(SyncError::InstantSyncNotPossible);
 
@@ -76,6 +88,19 @@ void ItemMergeRules::apply(TODOItem* local, TODOItem* server)
     local->setEdited_since(0);
     const std::optional<qint64> now = m_manager.getServerSecondsSince1970();
     local->setRequestedTime(now);
+    m_loop.localEdits().forget(local);
+}
+
+void ItemMergeRules::rebase(TODOItem* local, TODOItem* server)
+{
+    const QVariantHash mine = m_loop.localEdits().valuesOf(local);
+    server->copyTo(local, true, true, true, true);
+    for (auto it = mine.cbegin(); it != mine.cend(); ++it)
+        local->setValue(it.key(), it.value());
+    const std::optional<qint64> now = m_manager.getServerSecondsSince1970();
+    local->setRequestedTime(now);
+    local->setEdited_since(1);
+    local->setTimestamp(now);
 }
 
 bool ItemMergeRules::updateOrCreateItem(TODOItem** local, TODOItem* server, const ItemCallback& success,
@@ -212,6 +237,18 @@ bool ItemMergeRules::mergeOwnCopy(TODOItem** local, TODOItem* server, TODOList* 
             copy->setEdited_since(1);
             copy->setTimestamp(m_manager.getServerSecondsSince1970());
             *local = copy;
+        }
+    } else if (sameLocalID.isEmpty() && server->state() < 2 && m_manager.isRecoveringFromUncleanEnd()) {
+        // Made here and stored on the server, but lost here when the last run ended before its
+        // save: the server's copy comes back.
+        if (DataModelProtocol* model = m_manager.dataModel()) {
+            TODOItem* adopted = model->newItemToCopy();
+            server->copyTo(adopted, true, true, true, project != nullptr);
+            adopted->setEdited_since(0);
+            *local = adopted;
+            if (success)
+                success(adopted);
+            return true;
         }
     }
     if (success)

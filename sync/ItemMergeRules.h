@@ -37,6 +37,9 @@ public:
 
     // Copies the server's item onto the local one in full and clears its edit mark.
     void apply(TODOItem* local, TODOItem* server);
+    // Takes the server's newer item with the fields the user changed here put back on top; the
+    // item stays marked, to be sent with the server's version.
+    void rebase(TODOItem* local, TODOItem* server);
 
 private:
     bool updateOrCreate(TODOItem** local, TODOItem* server, const ItemCallback& success, const SyncFailure& failure,

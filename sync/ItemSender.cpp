@@ -201,6 +201,12 @@ bool ItemSender::resolveVersionConflict(TODOItem* item, const SyncError& error)
     TODOItem* server = ItemJSON::readOne(error.body.object().value(QStringLiteral("object")), &scratch);
     if (!server || server->serverID() != item->serverID() || server->versionID() <= item->versionID())
         return false;
+    // The fields changed here are known: they go on top of the server's version, which keeps
+    // every other change, and are sent again.
+    if (m_loop.localEdits().has(item)) {
+        m_loop.mergeRules().rebase(item, server);
+        return true;
+    }
     if (server->editedByDevice() != Utils::getDeviceUID() && server->timestamp() > item->timestamp())
         m_loop.mergeRules().apply(item, server);
     else

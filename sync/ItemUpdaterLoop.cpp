@@ -313,6 +313,28 @@ void ItemUpdaterLoop::processItemDictionaryFromWebSocket(const QJsonObject& item
     deliverNotifications();
 }
 
+void ItemUpdaterLoop::catchUpAfterEditing()
+{
+    const QList<TODOItem*> stale =
+        m_localEdits.takeStale([this](TODOItem* item) { return m_manager.isObjectBeingEditing(item); });
+    for (TODOItem* item : stale) {
+        if (!item->isValidUniID())
+            continue;
+        // The edit is not sent with the version it began on: the newer version is merged first
+        // and the edit goes on top of it.
+        blockSyncForItem(item);
+        const ObjectHandle<TODOItem> handle(item);
+        auto release = [this, handle] {
+            unblockSyncForItem(handle);
+            if (handle && handle->edited_since() != 0)
+                fireSendModifiedItems();
+        };
+        getItemWithServerID(
+            item->serverID(), [release](TODOItem*) { release(); },
+            [release](const std::optional<SyncError>&) { release(); });
+    }
+}
+
 // ---- Blocking and notifications ----
 
 void ItemUpdaterLoop::blockSyncForItem(TODOItem* item)

@@ -2,6 +2,7 @@
 
 #include "model/TODOItem.h"
 #include "platform/ObjectHandle.h"
+#include "sync/ItemLocalEdits.h"
 #include "sync/ItemMergeRules.h"
 #include "sync/ItemSender.h"
 #include "sync/PollingStream.h"
@@ -94,6 +95,10 @@ public:
 
     // ---- Merges (see ItemMergeRules) ----
     ItemMergeRules& mergeRules() { return m_merge; }
+    ItemLocalEdits& localEdits() { return m_localEdits; }
+    // After an edit ends: the items whose newer server version was refused during the edit, and
+    // that nobody edits now, are fetched again and held back from sending until it is merged.
+    void catchUpAfterEditing();
     bool _update(TODOItem* local, TODOItem* server, std::optional<SyncError>* error = nullptr)
     {
         return m_merge.update(local, server, error);
@@ -120,6 +125,7 @@ private:
     QSet<ObjectHandle<TODOItem>> m_objectsBeingSent;
     QSet<ObjectHandle<TODOItem>> m_blockItems;
     ResubmitPool m_resubmitPool;
+    ItemLocalEdits m_localEdits;
     ItemMergeRules m_merge;
     ItemSender m_sender;
     PollingStream m_itemStream;

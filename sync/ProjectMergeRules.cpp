@@ -167,6 +167,16 @@ bool ProjectMergeRules::mergeOwnCopy(TODOList** local, TODOList* server, const P
             copy->setTimestamp(m_manager.getServerSecondsSince1970());
             *local = copy;
         }
+    } else if (!kept && server->state() == 0 && m_manager.isRecoveringFromUncleanEnd()) {
+        // Made here and stored on the server, but lost here when the last run ended before its
+        // save: the server's copy comes back.
+        if (DataModelProtocol* model = m_manager.dataModel()) {
+            *local = model->newProjectToCopy();
+            server->copyTo(*local, true, true);
+            if (success)
+                success(*local);
+            return true;
+        }
     }
     if (success)
         success(nullptr);

@@ -98,8 +98,6 @@ void QXRestManager::configureWithDataModel(DataModelProtocol* dataModel)
     m_collaborationEnabled = defaults().value(kCollaborationEnabledKey).toBool();
 
     NotificationCenter::defaultCenter().removeObserver(this);
-    NotificationCenter::defaultCenter().addObserver(this, kNotificationCurrentUserChanged,
-                                                    [this](const Notification&) { configurateDefaultHeaders(); });
     observeWorkOfflineOnly();
 }
 
@@ -138,7 +136,7 @@ ClientParameters QXRestManager::clientParameters() const
 
 void QXRestManager::configurateDefaultHeaders()
 {
-    m_session->setDefaultHeaders(defaultHeaders());
+    m_session->setDefaultHeaders([this] { return defaultHeaders(); });
 }
 
 QString QXRestManager::getExtraUrlParametersWithPrefix(const QString& prefix) const
@@ -292,6 +290,8 @@ InstantSyncStatus* QXRestManager::getInstantSyncStatus()
 void QXRestManager::setEditingObjects(const QList<ManagedObject*>& objects, const QString& componentName)
 {
     m_editingHold.setEditingObjects(objects, componentName);
+    if (objects.isEmpty() && m_itemLoop)
+        m_itemLoop->catchUpAfterEditing();
 }
 
 void QXRestManager::markAsEditedIfNeeded(const QList<ManagedObject*>& objects)
@@ -303,7 +303,9 @@ void QXRestManager::markAsEditedIfNeeded(const QList<ManagedObject*>& objects)
         bool alreadyMarked = false;
         bool needsUpload = false;
         if (object->entity().name() == TODOItem::entityName()) {
-            const auto* item = static_cast<const TODOItem*>(object);
+            auto* item = static_cast<TODOItem*>(object);
+            if (m_itemLoop)
+                m_itemLoop->localEdits().record(item);
             alreadyMarked = item->edited_since() != 0;
             needsUpload = item->needToUpload();
         } else if (object->entity().name() == TODOList::entityName()) {
@@ -398,6 +400,7 @@ QString QXRestManager::updateStatusMessage()
     inputs.projectsAreEdited = m_projectsAreEdited;
     inputs.sendProblem = m_itemsHaveSendProblem || m_projectsHaveSendProblem;
     inputs.sessionForThisRunOnly = m_sessionForThisRunOnly;
+    inputs.sessionRefused = m_sessionRefused;
     if (const MyDocument* document = MyDocument::sharedInstance())
         inputs.storeFault = document->saveFault();
     if (inputs.isOnline && !inputs.fullSyncRunning)

@@ -94,7 +94,7 @@ public:
 
     ClientParameters clientParameters() const;
     QList<QPair<QByteArray, QByteArray>> defaultHeaders() const { return clientParameters().headers(); }
-    // Applies the default headers to the session again (at configuration and at every change of user).
+    // Gives the session the default headers, worked out again for every request.
     void configurateDefaultHeaders();
     QString getExtraUrlParametersWithPrefix(const QString& prefix) const;
     // "https://<host>/api/v1/" from the setting "sync_server_url".
@@ -171,6 +171,12 @@ public:
     void setCollaborationEnabled(bool enabled);
     // No keychain keeps the session: the status line says that it lasts for this run only.
     void setSessionForThisRunOnly(bool runOnly);
+    // The server answered 401 to a list or create request: sync stopped until the user signs in.
+    bool isSessionRefused() const { return m_sessionRefused; }
+    // The last run ended without its quit (a crash, a power cut): objects this device made that
+    // the server holds and the store lacks were lost before a save, and are taken back.
+    bool isRecoveringFromUncleanEnd() const { return m_recoveringFromUncleanEnd; }
+    void setRecoveringFromUncleanEnd(bool recovering) { m_recoveringFromUncleanEnd = recovering; }
     std::optional<qint64> itemPollingInterval() const { return m_itemPollingInterval; }
     void setItemPollingInterval(std::optional<qint64> seconds) { m_itemPollingInterval = seconds; }
     std::optional<qint64> projectPollingInterval() const { return m_projectPollingInterval; }
@@ -332,8 +338,11 @@ Q_SIGNALS:
     void statusMessageChanged(const QString& message);
     void loggingMessageChanged(const QString& message);
     void collaborationEnabledChanged(bool enabled);
+    // Sync stopped because the server no longer accepts the session: the user must sign in again.
+    void sessionRefused();
 
 private:
+    void refuseSession();
     // Makes the project loop and plugs the tag requests into the tag manager.
     void configureProjectSync();
     bool _tagName(const QString& name, ManagedObject* object, const QString& action, std::function<void()> success,
@@ -384,6 +393,8 @@ private:
     bool m_projectsHaveSendProblem = false;
     bool m_collaborationEnabled = false;
     bool m_sessionForThisRunOnly = false;
+    bool m_sessionRefused = false;
+    bool m_recoveringFromUncleanEnd = false;
     std::optional<qint64> m_itemPollingInterval;
     std::optional<qint64> m_projectPollingInterval;
     QString m_statusMessage;

@@ -88,6 +88,7 @@ void QXRestManager::startInstantSyncFromDate(const std::optional<QDateTime>& dat
 {
     if (fullSyncRunning())
         return;
+    m_sessionRefused = false;
     saveCurrentCookie();
     if (date)
         resetPollingDatesFrom(date);
@@ -154,6 +155,7 @@ void QXRestManager::_stopAllLoops()
 
 void QXRestManager::stopAndClean()
 {
+    m_sessionRefused = false;
     removeCurrentSessionID();
     stopAllLoops();
     if (m_collaboration.deleteCollaboration)
@@ -350,6 +352,7 @@ void QXRestManager::reconnectionFailed(int httpStatus, const std::optional<SyncE
         // The session was rejected: no further attempt.
         _resetReconnection();
         reportReconnectionFailure(error);
+        refuseSession();
         return;
     }
     if (httpStatus > 0 || (error && isConnectionLoss(*error))) {
@@ -389,11 +392,21 @@ void QXRestManager::taskDidCompleteNotification(const QUrl& url, const SyncError
 {
     if (error.httpStatus > 0) {
         if (error.httpStatus == 401 && stopsLoopsOnUnauthorized(url))
-            stopAllLoops();
+            refuseSession();
         return;
     }
     if (isConnectionLoss(error))
         _initReconnectionWithDelay(true);
+}
+
+void QXRestManager::refuseSession()
+{
+    const bool first = !m_sessionRefused;
+    m_sessionRefused = true;
+    // Stopping sets the online flag, which puts the refusal in the status line.
+    stopAllLoops();
+    if (first)
+        Q_EMIT sessionRefused();
 }
 
 // ---- Reachability and work offline only ----

@@ -56,9 +56,9 @@ QUrl RestSession::urlFor(const QString& path, const QueryParameters& parameters)
     return url;
 }
 
-void RestSession::setDefaultHeaders(const QList<QPair<QByteArray, QByteArray>>& headers)
+void RestSession::setDefaultHeaders(std::function<Headers()> headers)
 {
-    m_headers = headers;
+    m_headers = std::move(headers);
 }
 
 QNetworkCookieJar* RestSession::cookieJar() const
@@ -69,7 +69,7 @@ QNetworkCookieJar* RestSession::cookieJar() const
 QNetworkRequest RestSession::requestFor(const QUrl& url, bool hasBody) const
 {
     QNetworkRequest request(url);
-    for (const auto& [name, value] : m_headers)
+    for (const auto& [name, value] : defaultHeaders())
         request.setRawHeader(name, value);
     request.setRawHeader(QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json"));
     if (hasBody)

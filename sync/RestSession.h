@@ -42,8 +42,11 @@ public:
     // The address of a path with its query, every parameter percent-encoded.
     QUrl urlFor(const QString& path, const QueryParameters& parameters = {}) const;
 
-    void setDefaultHeaders(const QList<QPair<QByteArray, QByteArray>>& headers);
-    QList<QPair<QByteArray, QByteArray>> defaultHeaders() const { return m_headers; }
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+    // The headers every request carries, asked for at each request: they name the signed-in user,
+    // who may be read from the store after the session was set up, or change while it runs.
+    void setDefaultHeaders(std::function<Headers()> headers);
+    Headers defaultHeaders() const { return m_headers ? m_headers() : Headers(); }
 
     QNetworkCookieJar* cookieJar() const;
 
@@ -69,7 +72,7 @@ private:
 
     QNetworkAccessManager* m_network = nullptr;
     QUrl m_baseUrl;
-    QList<QPair<QByteArray, QByteArray>> m_headers;
+    std::function<Headers()> m_headers;
     QSet<QNetworkReply*> m_inFlight;
     bool m_invalidated = false;
 };

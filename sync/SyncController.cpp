@@ -272,7 +272,8 @@ void SyncController::processSyncReply()
         succeed(QString());
         break;
     case FullSyncTransfer::MergeResult::NotMerged:
-        fail(localized(QStringLiteral("Sync failed")));
+        if (m_delegate)
+            m_delegate->syncNotSavedWithMessage(localized(QStringLiteral("Sync failed")));
         break;
     }
     logTime(mergeStart, m_clock.now(), QStringLiteral("-- Merge"));

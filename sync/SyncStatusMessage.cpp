@@ -17,8 +17,12 @@ SyncStatusMessage syncTexts(const SyncStatusMessage::Inputs& inputs)
         result.loggingMessage = inputs.signedInEmail.isEmpty()
             ? QStringLiteral("Offline")
             : QStringLiteral("Offline: %1").arg(inputs.signedInEmail);
-        result.statusMessage = inputs.workingOfflineOnly ? QStringLiteral("Work Offline Mode")
-                                                         : QStringLiteral("Offline -- Signed out or app is in background ");
+        if (inputs.workingOfflineOnly)
+            result.statusMessage = QStringLiteral("Work Offline Mode");
+        else if (inputs.sessionRefused)
+            result.statusMessage = QStringLiteral("Offline -- The server refused the session. Sign in to sync again.");
+        else
+            result.statusMessage = QStringLiteral("Offline -- Signed out or app is in background ");
         return result;
     }
     result.loggingMessage = inputs.signedInEmail.isNull() ? QStringLiteral("") : inputs.signedInEmail;

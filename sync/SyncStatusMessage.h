@@ -22,6 +22,8 @@ struct SyncStatusMessage
         bool sendProblem = false;
         // No keychain kept the session: it ends with this run.
         bool sessionForThisRunOnly = false;
+        // The server answered 401: sync stopped until the user signs in again.
+        bool sessionRefused = false;
         QDateTime lastServerPollingDate;
         // Why the store's saves fail now: it comes before everything else, as changes are at risk.
         StoreFault storeFault = StoreFault::None;

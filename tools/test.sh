@@ -1,20 +1,19 @@
 #!/usr/bin/env bash
 # Sets up and builds, then runs the whole test suite through CTest inside a private session bus
-# with a throw-away keyring and a virtual X display.
+# with a throw-away keyring and a virtual X display; then the fuzzers. With QUEXEL_TEST_SANITIZED=1
+# the same suites and the seeded soak through the window run in the sanitizer tree too
+# (tools/test-sanitized.sh): its leak reports of the libraries below us are not yet settled.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
+started=$SECONDS
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-mkdir -m 700 "$scratch/run" "$scratch/data"
-export XDG_RUNTIME_DIR="$scratch/run" XDG_DATA_HOME="$scratch/data"
-export QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu"
+# The soak runs in the sanitizer tree only (its walk differs from run to run).
+tools/in-test-session.sh sh -c 'cd build && ctest --output-on-failure -j "$(nproc)" -LE soak'
+echo "Plain suite: $((SECONDS - started)) s"
 
-dbus-run-session -- sh -c '
-  echo -n quexel-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
-  cd build && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$(nproc)"
-'
+if [ "${QUEXEL_TEST_SANITIZED:-}" = 1 ]; then tools/test-sanitized.sh; fi
 
 # The readers of outside files under the fuzzers, a bounded time each (clang, AddressSanitizer).
 FUZZ_SECONDS=${FUZZ_SECONDS:-30} tools/fuzz.sh
+echo "Whole run of the tests: $((SECONDS - started)) s after the plain build"

@@ -17,6 +17,12 @@ const QString kItemKey = QStringLiteral("item");
 const QString kCalendarKey = QStringLiteral("calendar");
 const QString kEventKey = QStringLiteral("event");
 
+// The key of an item in the links by item.
+ObjectHandle<TODOItem> keyOf(const TODOItem* item)
+{
+    return ObjectHandle<TODOItem>(const_cast<TODOItem*>(item));
+}
+
 } // namespace
 
 bool CalendarEventLinks::Link::itemIsGone() const
@@ -82,7 +88,7 @@ void CalendarEventLinks::load()
 
 std::optional<CalendarEventLinks::Link> CalendarEventLinks::linkOfItem(const TODOItem* item) const
 {
-    const auto key = m_byItem.constFind(item);
+    const auto key = m_byItem.constFind(keyOf(item));
     if (key == m_byItem.constEnd())
         return std::nullopt;
     return m_byEvent.value(*key);
@@ -118,7 +124,7 @@ void CalendarEventLinks::link(TODOItem* item, const QString& calendarIdentifier,
 
 void CalendarEventLinks::unlinkItem(const TODOItem* item)
 {
-    const auto key = m_byItem.constFind(item);
+    const auto key = m_byItem.constFind(keyOf(item));
     if (key == m_byItem.constEnd())
         return;
     m_byEvent.remove(*key);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ObjectHandle.h"
+
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -18,14 +20,15 @@ class TODOItem;
 // An item is named by its object URI. A link whose item has never been saved is kept in memory
 // only and written once the store has saved the item, so that a crash never leaves a link to an
 // item that does not exist. A link whose item was deleted stays (its item then reads as gone)
-// until calendar sync has removed the event.
+// until calendar sync has removed the event; the link's handle keeps the deleted item in memory
+// until then, also once its deletion is saved.
 class CalendarEventLinks : public QObject
 {
     Q_OBJECT
 public:
     struct Link
     {
-        TODOItem* item = nullptr; // null when the item was deleted before this run of the program
+        ObjectHandle<TODOItem> item; // null when the item was deleted before this run of the program
         QUrl itemURI;
         QString calendarIdentifier;
         QString eventIdentifier;
@@ -58,7 +61,7 @@ private:
     QPointer<ObjectContext> m_context;
     QString m_filePath;
     QHash<EventKey, Link> m_byEvent;
-    QHash<const TODOItem*, EventKey> m_byItem;
+    QHash<ObjectHandle<TODOItem>, EventKey> m_byItem;
     bool m_changed = false;
     bool m_waitingForItems = false; // links of items not saved yet are not written yet
 };

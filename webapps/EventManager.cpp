@@ -120,7 +120,7 @@ void EventManager::registerItemsForProject(TODOList* project, const QString& cal
         if (link && !link->itemIsGone())
             withEventInWindow.insert(link->item);
     }
-    QList<TODOItem*>& items = m_hashToItem[key];
+    QList<ObjectHandle<TODOItem>>& items = m_hashToItem[key];
     for (TODOItem* item : std::as_const(candidates))
         if (isRelevantItem(*item) || withEventInWindow.contains(item))
             items.append(item);
@@ -128,7 +128,12 @@ void EventManager::registerItemsForProject(TODOList* project, const QString& cal
 
 QList<TODOItem*> EventManager::itemsForProject(const TODOList* project) const
 {
-    return m_hashToItem.value(projectKey(project));
+    // Items deleted since they were registered are among them: a deleted item loses its event.
+    QList<TODOItem*> items;
+    for (const ObjectHandle<TODOItem>& item : m_hashToItem.value(projectKey(project)))
+        if (item)
+            items.append(item);
+    return items;
 }
 
 QList<CalendarEvent> EventManager::eventsForCalendar(const QString& calendarIdentifier) const

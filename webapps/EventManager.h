@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CalendarStore.h"
+#include "platform/ObjectHandle.h"
 
 #include <QHash>
 #include <QMap>
@@ -86,7 +87,7 @@ private:
     CalendarEventLinks& m_links;
     MyDocument& m_document;
     const Clock& m_clock;
-    QHash<qint64, QList<TODOItem*>> m_hashToItem;                // project key -> items
+    QHash<qint64, QList<ObjectHandle<TODOItem>>> m_hashToItem;   // project key -> items
     QHash<QString, QMap<QString, CalendarEvent>> m_hashToEvent; // calendar -> event id -> event
     QString m_unanswered;
 };

@@ -115,26 +115,17 @@ ItemChatViewController::ItemChatViewController(const EmbeddedPageServices& servi
             m_webView->call(JavaScriptCall(QStringLiteral("scrollBottom")));
     });
 
-    m_webView = new EmbeddedPageView({QStringLiteral("setDocumentHeight")}, m_webViewContainer);
-    m_webView->setObjectName(QStringLiteral("conversationWebView"));
-    m_webView->setAccessibleName(QStringLiteral("Conversation"));
-    containerLayout->addWidget(m_webView);
-    m_webView->installEventFilter(this);
-    m_webView->setNavigationPolicy(
-        [this](const QUrl& url, QWebEnginePage::NavigationType type) { return decideNavigation(url, type); });
-    connect(m_webView, &EmbeddedPageView::pageLoadFinished, this, &ItemChatViewController::pageDidLoad);
-    connect(m_webView, &EmbeddedPageView::scriptMessage, this, &ItemChatViewController::scriptMessage);
-    connect(m_webView, &EmbeddedPageView::newWindowRequested, this,
-            [this](const QUrl& url) { PageLinks::follow(url, *m_services.window); });
-
     m_online = isOnline();
     setConversationVisible(m_online);
     computeInputIsEnabled();
     updateInputHeight();
     readjustWebViewPosition();
 
-    NotificationCenter::defaultCenter().addObserver(this, kNotificationCurrentUserChanged,
-                                                    [this](const Notification&) { loadPage(); });
+    // A page already made shows the new user; one not made yet hands the user over when it loads.
+    NotificationCenter::defaultCenter().addObserver(this, kNotificationCurrentUserChanged, [this](const Notification&) {
+        if (m_webView)
+            loadPage();
+    });
     if (m_services.document && m_services.document->managedObjectContext())
         connect(m_services.document->managedObjectContext(), &ObjectContext::objectsDidChange, this,
                 &ItemChatViewController::inspectChanges);
@@ -147,6 +138,26 @@ ItemChatViewController::ItemChatViewController(const EmbeddedPageServices& servi
             setConversationVisible(online);
             refreshComments(true);
         });
+}
+
+// The page view starts the web engine: made when the conversation is first loaded, not with the
+// window, whose first paint must not wait for it.
+EmbeddedPageView& ItemChatViewController::pageView()
+{
+    if (m_webView)
+        return *m_webView;
+    m_webView = new EmbeddedPageView({QStringLiteral("setDocumentHeight")}, m_webViewContainer);
+    m_webView->setObjectName(QStringLiteral("conversationWebView"));
+    m_webView->setAccessibleName(QStringLiteral("Conversation"));
+    m_webViewContainer->layout()->addWidget(m_webView);
+    m_webView->installEventFilter(this);
+    m_webView->setNavigationPolicy(
+        [this](const QUrl& url, QWebEnginePage::NavigationType type) { return decideNavigation(url, type); });
+    connect(m_webView, &EmbeddedPageView::pageLoadFinished, this, &ItemChatViewController::pageDidLoad);
+    connect(m_webView, &EmbeddedPageView::scriptMessage, this, &ItemChatViewController::scriptMessage);
+    connect(m_webView, &EmbeddedPageView::newWindowRequested, this,
+            [this](const QUrl& url) { PageLinks::follow(url, *m_services.window); });
+    return *m_webView;
 }
 
 ItemChatViewController::~ItemChatViewController()
@@ -188,7 +199,7 @@ void ItemChatViewController::loadPage()
         EmbeddedPageView::setCookie(QXRestManager::kSessionCookieName.toUtf8(),
                                     m_services.rest->currentSessionID().toUtf8(), base);
     m_loading = true;
-    m_webView->loadPage(html, base);
+    pageView().loadPage(html, base);
 }
 
 void ItemChatViewController::pageDidLoad(bool ok)
@@ -201,7 +212,7 @@ void ItemChatViewController::pageDidLoad(bool ok)
     QStringList scripts;
     for (const QString& file : m_services.pageFiles(WebPage::Conversation).scripts)
         scripts.append(WebPageFiles::read(file));
-    m_webView->evaluateInOrder(scripts, [this] {
+    pageView().evaluateInOrder(scripts, [this] {
         handOverUser([this] {
             m_loading = false;
             refreshComments(true);
@@ -217,7 +228,7 @@ void ItemChatViewController::handOverUser(std::function<void()> next)
         next();
         return;
     }
-    m_webView->call(JavaScriptCall(QStringLiteral("loadMe")).argJSON(EmbeddedAppDataSource::userToJSONString(*user)),
+    pageView().call(JavaScriptCall(QStringLiteral("loadMe")).argJSON(EmbeddedAppDataSource::userToJSONString(*user)),
                     [next](const QVariant&) { next(); });
 }
 
@@ -241,7 +252,7 @@ void ItemChatViewController::refreshCommentFor(TODOItem* item, bool force)
 {
     if (item != m_subject || m_loading)
         return;
-    m_webView->call(JavaScriptCall(QStringLiteral("reloadComments"))
+    pageView().call(JavaScriptCall(QStringLiteral("reloadComments"))
                         .arg(item->serverID())
                         .arg(force ? qint64(0) : item->versionID())
                         .arg(force ? 1 : 0));
@@ -249,7 +260,9 @@ void ItemChatViewController::refreshCommentFor(TODOItem* item, bool force)
 
 void ItemChatViewController::clearComments()
 {
-    m_webView->call(JavaScriptCall(QStringLiteral("clearConversation")));
+    // A page never loaded shows nothing to clear.
+    if (m_webView)
+        m_webView->call(JavaScriptCall(QStringLiteral("clearConversation")));
 }
 
 void ItemChatViewController::setRepresentedObject(TODOItem* item)
@@ -311,7 +324,7 @@ void ItemChatViewController::sendCommentForCurrentObject()
     m_input->clear();
     updateInputHeight();
     Analytics::recordEvent(QStringLiteral("Send Comment"));
-    m_webView->call(JavaScriptCall(QStringLiteral("sendComment")).arg(subject->uniID()).arg(trimmed),
+    pageView().call(JavaScriptCall(QStringLiteral("sendComment")).arg(subject->uniID()).arg(trimmed),
                     [this, subject, text](const QVariant& taken) {
                         // Nothing typed is lost: a message the page did not take comes back.
                         if (subject == m_subject && !taken.isValid()) {
@@ -368,7 +381,7 @@ void ItemChatViewController::printFeed()
 {
     if (!m_subject || !m_visible || !isOnline() || !m_subject->isValidUniID())
         return;
-    m_webView->evaluate(QStringLiteral("getHTML();"), [this](const QVariant& html) {
+    pageView().evaluate(QStringLiteral("getHTML();"), [this](const QVariant& html) {
         if (!html.isValid())
             return;
         PrintHost& host = m_services.window->printHost();

@@ -64,6 +64,7 @@ protected:
 
 private:
     QUrl chatBaseUrl() const;
+    EmbeddedPageView& pageView();
     void loadPage();
     void pageDidLoad(bool ok);
     bool isPageLoaded() const;

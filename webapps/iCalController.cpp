@@ -4,6 +4,7 @@
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ObjectContext.h"
 #include "platform/Predicate.h"
 #include "platform/UserDefaults.h"
 #include "sync/ItemUpdaterLoop.h"
@@ -407,7 +408,7 @@ void iCalController::itemUpdater(const Notification& notification)
         // its event follows it.
         if (!m_events.isRelevantItem(*item) && !m_links.linkOfItem(item))
             continue;
-        m_lastQueued.insert(item, {item->versionID(), item->timestamp()});
+        m_lastQueued.insert(item->objectID(), {item->versionID(), item->timestamp()});
         if (!m_projectsIdentifierToExport.contains(key))
             m_projectsIdentifierToExport.append(key);
     }
@@ -416,7 +417,7 @@ void iCalController::itemUpdater(const Notification& notification)
 
 bool iCalController::isNewVersion(const TODOItem& item) const
 {
-    const auto last = m_lastQueued.constFind(&item);
+    const auto last = m_lastQueued.constFind(item.objectID());
     if (last == m_lastQueued.constEnd())
         return true;
     return item.versionID() != last->first || item.timestamp() > last->second;
@@ -433,4 +434,6 @@ void iCalController::handlerToExport()
     const QList<qint64> keys = m_projectsIdentifierToExport;
     m_projectsIdentifierToExport.clear();
     exportProjectsWithIdentifiers(keys);
+    const ObjectContext* context = m_document.managedObjectContext();
+    m_lastQueued.removeIf([context](const auto& entry) { return !context || !context->objectWithURI(entry.key()); });
 }

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <chrono>
@@ -118,6 +119,7 @@ private:
     PendingRun m_importRun;
     PendingRun m_exportRun;
     QList<qint64> m_projectsIdentifierToExport;
-    // The version and timestamp of each item when it last queued its project for export.
-    QHash<const TODOItem*, std::pair<qint64, qint64>> m_lastQueued;
+    // The version and timestamp of each item (by object URI) when it last queued its project for
+    // export; an item that is gone leaves it after the export.
+    QHash<QUrl, std::pair<qint64, qint64>> m_lastQueued;
 };

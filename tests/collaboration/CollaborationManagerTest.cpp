@@ -138,12 +138,16 @@ TEST_F(CollaborationManagerTest, SignOutForgetsEveryCacheQueueAndMarkOfTheUser)
     manager->postSharingRequest(invitation, [&](const SharingRequest&) { posted = true; }, {});
     ASSERT_TRUE(testsupport::waitUntil([&] { return posted; }));
     bool lateAnswer = false;
-    manager->getCollaborators([&](const QList<User>&) { lateAnswer = true; }, {});
+    int endedWithoutResult = 0;
+    manager->getCollaborators([&](const QList<User>&) { lateAnswer = true; },
+                              [&](const std::optional<SyncError>& error) { endedWithoutResult += !error; });
 
     manager->deleteCollaboration();
+    EXPECT_EQ(endedWithoutResult, 1) << "callers waiting at sign-out hear that the load ended";
     testsupport::spinEventLoop(std::chrono::milliseconds(200));
 
-    EXPECT_FALSE(lateAnswer) << "callers waiting at sign-out are dropped";
+    EXPECT_FALSE(lateAnswer) << "the answer of the dropped load reaches nobody";
+    EXPECT_EQ(endedWithoutResult, 1);
     EXPECT_TRUE(manager->getCachedCollaborators().isEmpty()) << "the reply of a load sent before sign-out is dropped";
     EXPECT_TRUE(manager->getCachedSharingRequestsForProject(project).isEmpty());
     EXPECT_EQ(storedStatus(), nullptr);

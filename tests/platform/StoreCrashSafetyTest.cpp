@@ -41,7 +41,8 @@ TEST_F(StoreCrashSafety, EveryReportedSaveSurvivesAKill)
         child.start();
         ASSERT_TRUE(child.waitForStarted(5000));
         // Early kills land while the store opens; later ones in the middle of saves and checkpoints.
-        QThread::msleep(random.bounded(run % 4 == 0 ? 30 : 400));
+        // Each save waits for the disk, so the later kills leave the child time for several.
+        QThread::msleep(random.bounded(run % 4 == 0 ? 30 : 1200));
         child.kill();
         ASSERT_TRUE(child.waitForFinished(5000));
         if (child.exitStatus() == QProcess::CrashExit)

@@ -21,6 +21,20 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// SQLite's whole integrity check of a file, as another program would run it ("ok" when sound).
+QString integrityOf(const QString& path)
+{
+    RawConnection raw(path);
+    return raw.column(QStringLiteral("PRAGMA integrity_check")).join(QLatin1Char('\n'));
+}
+
 int permissionsOf(const QString& path)
 {
     struct stat info {};
@@ -106,21 +120,34 @@ TEST_F(StoreFaults, AFailedWriteIsReportedByItsCause)
 }
 
 // A file put in the store's place, the store removed, or written over while it is open: the next
-// save writes nothing, not into the file that is gone and not over the bytes that are there now.
+// save writes nothing, not into the file that is gone and not over the bytes that are there now;
+// a save with nothing to write says so too. Closing leaves the file as it is (no checkpoint) and
+// takes the store's log away from it, so the next opening finds the file as the other program
+// left it.
 TEST_F(StoreFaults, ASaveIntoAFileThatIsNoLongerTheOpenedStoreIsRefused)
 {
     enum class Way { ReplacedByAnotherStore, Removed, OverwrittenInPlace, TruncatedInPlace };
-    const std::pair<const char*, Way> ways[] = {{"replaced by another store", Way::ReplacedByAnotherStore},
-                                                {"removed", Way::Removed},
-                                                {"overwritten in place", Way::OverwrittenInPlace},
-                                                {"truncated in place", Way::TruncatedInPlace}};
-    for (const auto& [what, way] : ways) {
+    struct Case
+    {
+        const char* what;
+        Way way;
+        PersistentStore::OpenOutcome reopened;
+    };
+    const Case cases[] = {{"replaced by another store", Way::ReplacedByAnotherStore, PersistentStore::OpenOutcome::Opened},
+                          {"removed", Way::Removed, PersistentStore::OpenOutcome::Created},
+                          {"overwritten in place", Way::OverwrittenInPlace, PersistentStore::OpenOutcome::ReplacedDamaged},
+                          {"truncated in place", Way::TruncatedInPlace, PersistentStore::OpenOutcome::ReplacedDamaged}};
+    for (const auto& [what, way, reopened] : cases) {
         SCOPED_TRACE(what);
         m_fileName = QStringLiteral("store.sqlite");
         QFile::remove(path());
         open();
         buildScene();
         save();
+        // Saved changes still in the log, which a checkpoint at closing would fold into the file.
+        named<Task>(QStringLiteral("a2"))->setName(QStringLiteral("in the log"));
+        save();
+        ASSERT_GT(QFileInfo(path() + QStringLiteral("-wal")).size(), 0);
         const QString other = m_folder.file(QStringLiteral("other.sqlite"));
         {
             sqlite3* db = nullptr;
@@ -149,15 +176,126 @@ TEST_F(StoreFaults, ASaveIntoAFileThatIsNoLongerTheOpenedStoreIsRefused)
         }
         }
         const QByteArray there = readFile(path());
-        named<Task>(QStringLiteral("a1"))->setName(QStringLiteral("unsaved"));
         QString error;
+        EXPECT_FALSE(context->save(&error)) << "nothing to write";
+        EXPECT_EQ(store->lastSaveFault(), StoreFault::FileReplaced);
+        named<Task>(QStringLiteral("a1"))->setName(QStringLiteral("unsaved"));
         EXPECT_FALSE(context->save(&error));
         EXPECT_EQ(store->lastSaveFault(), StoreFault::FileReplaced);
         EXPECT_TRUE(context->hasChanges());
         EXPECT_EQ(readFile(path()), there);
         close();
-        for (const QString& file : QDir(m_folder.path()).entryList(QDir::Files))
-            QFile::remove(m_folder.file(file));
+        EXPECT_EQ(readFile(path()), there) << "closing wrote into the file";
+        EXPECT_FALSE(QFileInfo::exists(path() + QStringLiteral("-wal")));
+        EXPECT_FALSE(QFileInfo::exists(path() + QStringLiteral("-shm")));
+        EXPECT_EQ(QDir(m_folder.path()).entryList({QStringLiteral("store.sqlite.stale-*-wal")}).size(), 1);
+
+        open();
+        EXPECT_EQ(store->outcome(), reopened);
+        EXPECT_EQ(integrityOf(path()), QStringLiteral("ok"));
+        EXPECT_EQ(countOf(Task::entityName()), 0);
+        if (way == Way::ReplacedByAnotherStore) {
+            EXPECT_EQ(RawConnection(path()).scalar(QStringLiteral("SELECT count(*) FROM foreign_data")), 1);
+        }
+        close();
+        QDir(m_folder.path()).removeRecursively();
+        QDir().mkpath(m_folder.path());
+    }
+}
+
+// What a crash leaves: the store's log beside the path after the store was removed, or after
+// another store was moved there. The log is set aside, never read into the file there: a new store
+// opens empty and sound, the other store opens as it is.
+TEST_F(StoreFaults, ALogLeftByAnotherFileIsSetAsideAndNeverReadIn)
+{
+    enum class Then { StoreRemoved, AnotherStoreMovedThere };
+    const std::pair<const char*, Then> cases[] = {{"store removed", Then::StoreRemoved},
+                                                  {"another store moved there", Then::AnotherStoreMovedThere}};
+    for (const auto& [what, then] : cases) {
+        SCOPED_TRACE(what);
+        QDir(m_folder.path()).removeRecursively();
+        QDir().mkpath(m_folder.path());
+        open();
+        buildScene();
+        save();
+        for (int n = 0; n < 50; ++n)
+            insert<Task>(QStringLiteral("in the log %1").arg(n));
+        save();
+        const QByteArray log = readFile(path() + QStringLiteral("-wal"));
+        ASSERT_FALSE(log.isEmpty());
+        close();
+
+        const QString other = m_folder.file(QStringLiteral("other.sqlite"));
+        {
+            auto otherStore = PersistentStore::open(other, testModel());
+            ASSERT_TRUE(otherStore);
+            ObjectContext otherContext(otherStore);
+            otherContext.insert<Task>()->setName(QStringLiteral("theirs"));
+            ASSERT_TRUE(otherContext.save());
+        }
+        ASSERT_TRUE(QFile::remove(path()));
+        if (then == Then::AnotherStoreMovedThere) {
+            ASSERT_TRUE(QFile::rename(other, path()));
+        }
+        writeFile(path() + QStringLiteral("-wal"), log);
+
+        open();
+        EXPECT_EQ(store->outcome(), then == Then::StoreRemoved ? PersistentStore::OpenOutcome::Created
+                                                                : PersistentStore::OpenOutcome::Opened);
+        EXPECT_EQ(countOf(Task::entityName()), then == Then::StoreRemoved ? 0 : 1);
+        close();
+        EXPECT_EQ(integrityOf(path()), QStringLiteral("ok"));
+        const QStringList aside = QDir(m_folder.path()).entryList({QStringLiteral("store.sqlite.stale-*-wal")});
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(readFile(m_folder.file(aside.first())), log);
+    }
+}
+
+// A log whose owner is not known (no note: an older release, or the note could not be written)
+// makes the opening run the whole integrity check, which finds an index that does not match its
+// table where the quick check passes: the file is set aside as damaged instead of being used.
+TEST_F(StoreFaults, ALogOfUnknownOwnerMakesTheOpeningRunTheWholeIntegrityCheck)
+{
+    open();
+    buildScene();
+    save();
+    close();
+    {
+        // Its pages stay sound, so the quick check finds nothing.
+        RawConnection raw(path());
+        raw.exec(QStringLiteral("PRAGMA writable_schema=ON"));
+        raw.exec(QStringLiteral("UPDATE sqlite_master SET sql = replace(sql, '(\"project\")', '(\"rank\")') "
+                                "WHERE name = 'Task_project_index'"));
+    }
+    ASSERT_EQ(RawConnection(path()).column(QStringLiteral("PRAGMA quick_check")), QStringList{QStringLiteral("ok")});
+    ASSERT_NE(integrityOf(path()), QStringLiteral("ok"));
+    const QByteArray damaged = readFile(path());
+    ASSERT_TRUE(QFile::remove(path() + QStringLiteral("-logowner")));
+    writeFile(path() + QStringLiteral("-wal"), QByteArray());
+
+    open();
+    EXPECT_EQ(store->outcome(), PersistentStore::OpenOutcome::ReplacedDamaged);
+    EXPECT_EQ(countOf(Task::entityName()), 0);
+    close();
+    EXPECT_EQ(integrityOf(path()), QStringLiteral("ok"));
+    const QStringList aside = QDir(m_folder.path()).entryList({QStringLiteral("store.sqlite.damaged-*")}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(aside.isEmpty());
+    EXPECT_EQ(readFile(m_folder.file(aside.first())), damaged);
+}
+
+// A save that reports success is on the disk: its commit flushed the log before it returned.
+TEST_F(StoreFaults, EverySuccessfulSaveIsFlushedToTheDisk)
+{
+    open();
+    buildScene();
+    save();
+    vfs.limitTo(path());
+    for (int edit = 0; edit < 3; ++edit) {
+        SCOPED_TRACE(edit);
+        named<Task>(QStringLiteral("a1"))->setRank(10 + edit);
+        const int flushed = vfs.syncs(QStringLiteral("-wal"));
+        save();
+        EXPECT_EQ(vfs.syncs(QStringLiteral("-wal")), flushed + 1);
     }
 }
 

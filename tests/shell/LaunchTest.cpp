@@ -244,6 +244,7 @@ TEST_F(LaunchTest, ADamagedStoreIsKeptAsideReplacedAndItsBackupsLeftAlone)
     broken.close();
     ASSERT_TRUE(makeStore(dataFile(QStringLiteral("save_backup0_quexel_2_25.sqlite")), QStringLiteral("good")));
 
+    alerts.answers = {AlertPresenter::kThirdButton}; // Decide Later
     auto delegate = launch();
     EXPECT_EQ(opened, QList<bool>{false});
     EXPECT_TRUE(delegate->initialized());

@@ -12,6 +12,7 @@
 #include "ui/main/MainWindowController.h"
 #include "ui/main/ProjectListView.h"
 #include "webapps/CalendarViewController.h"
+#include "webapps/EmbeddedPageView.h"
 #include "webapps/FeedViewController.h"
 #include "webapps/GanttViewController.h"
 #include "webapps/ProjectAnalyticsViewController.h"
@@ -122,6 +123,16 @@ TEST_F(PageViewsInWindowTest, CalendarsShowEveryLiveProjectOrTheSelectedOneAndAn
     window.selectProject(beta);
     window.showAnalytics();
     EXPECT_EQ(pages.analytics().representedObject(), beta);
+}
+
+TEST_F(PageViewsInWindowTest, AStartMakesNoPageView)
+{
+    // A page view starts the web engine, which the window's first paint must not wait for; signed
+    // out, not even the item panel's conversation has anything to load.
+    MainWindowController& window = startProgram();
+    window.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(window.findChildren<EmbeddedPageView*>().isEmpty());
 }
 
 TEST_F(PageViewsInWindowTest, TheFeedPageIsMadeWhenItsPanelShowsAndFollowsTheFeedCommands)

@@ -5,6 +5,8 @@
 #include "tests/shell/ProgramInProcess.h"
 #include "tests/support/FaultyVfs.h"
 
+#include "model/TODOItem.h"
+#include "platform/ObjectContext.h"
 #include "shell/SqliteStoreFile.h"
 #include "sync/QXRestManager.h"
 #include "sync/SyncController.h"
@@ -45,6 +47,15 @@ QByteArray readFile(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// SQLite's whole integrity check of a file, as another program would run it ("ok" when sound).
+QString integrityOf(const QString& path)
+{
+    Sqlite db(path, false);
+    return db.text(QStringLiteral("PRAGMA integrity_check"));
+}
+
+const QString kDamaged = QStringLiteral("Your local data file was damaged.");
 
 class StoreFaultTest : public shelltest::ProgramInProcess
 {
@@ -162,7 +173,12 @@ TEST_P(MigrationFaultTest, AStoreThatCannotBeCarriedForwardStaysAndTheNextStartT
 {
     const FaultCase& c = GetParam();
     QDir().mkpath(dataFile(QString()));
-    ASSERT_TRUE(makeStore(dataFile(QStringLiteral("quexel_2_24.sqlite")), QStringLiteral("older data")));
+    {
+        // Stores of earlier releases kept a write-ahead log too: reading one makes its
+        // shared-memory file, which a full disk keeps from growing.
+        Sqlite older(dataFile(QStringLiteral("quexel_2_24.sqlite")));
+        ASSERT_TRUE(older.exec(QStringLiteral("CREATE TABLE marker (value TEXT); INSERT INTO marker VALUES ('older data');")));
+    }
     vfs.limitTo(dataFile(QString()));
     vfs.inject(c.injected);
     alerts.answers = {AlertPresenter::kSecondButton};
@@ -215,9 +231,10 @@ TEST_F(StoreFaultTest, AnEmptyStoreFileIsTakenForDamagedAndTheBackupsStay)
         }
 
         alerts.shown.clear();
+        alerts.answers = {AlertPresenter::kThirdButton}; // Decide Later
         start();
         EXPECT_TRUE(delegate->initialized());
-        EXPECT_EQ(alertMessages(), QStringList{QStringLiteral("Your local data file was damaged.")});
+        EXPECT_EQ(alertMessages(), QStringList{kDamaged});
         EXPECT_EQ(QDir(dataFile(QString())).entryList({kStoreName + QStringLiteral(".damaged-*")}).size(), 1);
         // A full sync's backup and the quit's backup both leave the good copies alone.
         delegate->backupCurrentStoreWithTrack(QStringLiteral("sync"));
@@ -225,6 +242,7 @@ TEST_F(StoreFaultTest, AnEmptyStoreFileIsTakenForDamagedAndTheBackupsStay)
         EXPECT_EQ(itemNamesIn(backup), QStringList{"kept in the backup"});
         EXPECT_EQ(defaults.integerValue(StoreFiles::slotCounterKey(QStringLiteral("save"))), 1);
         EXPECT_FALSE(QFileInfo::exists(dataFile(QStringLiteral("sync_backup0_") + kStoreName)));
+        StoreFiles(environment().dataHome, defaults).releaseBackups();
     }
 }
 
@@ -334,37 +352,199 @@ INSTANTIATE_TEST_SUITE_P(Faults, OpenFaultTest,
                                            FaultCase{FaultyVfs::Fault::Locked, StoreFault::Locked, "Another program"}),
                          caseName);
 
-// The store file replaced while the program has it open: saves stop instead of writing into a file
-// that is not the store, the user is told, and the quit neither writes into it nor copies it over a
-// good backup.
+// The store file replaced or written over while the program has it open: saves stop instead of
+// writing into a file that is not the store, the user is told, and the quit neither writes into it
+// (no save, no log folded in) nor copies it over a good backup, also when nothing was edited after.
 TEST_F(StoreFaultTest, AStoreFileReplacedWhileOpenIsNeitherWrittenNorBackedUp)
 {
-    const QString slot0 = dataFile(QStringLiteral("save_backup0_") + kStoreName);
-    start();
-    addItem(QStringLiteral("before"));
-    quit();
-    ASSERT_EQ(itemNamesIn(slot0), QStringList{"before"});
-    defaults.setValue(StoreFiles::slotCounterKey(QStringLiteral("save")), 0);
+    struct Case
+    {
+        const char* what;
+        bool inPlace;    // written over in place, or another file moved there
+        bool editAfter;
+    };
+    const Case cases[] = {{"moved there, edited after", false, true},
+                          {"moved there, nothing edited after", false, false},
+                          {"written over in place, edited after", true, true},
+                          {"written over in place, nothing edited after", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(home.file(QStringLiteral("data"))).removeRecursively();
+        const QString slot0 = dataFile(QStringLiteral("save_backup0_") + kStoreName);
+        start();
+        addItem(QStringLiteral("before"));
+        quit();
+        ASSERT_EQ(itemNamesIn(slot0), QStringList{"before"});
+        defaults.setValue(StoreFiles::slotCounterKey(QStringLiteral("save")), 0);
 
-    start();
-    document().setAutosaveDelay(10);
-    const QString other = dataFile(QStringLiteral("other.sqlite"));
-    ASSERT_TRUE(makeStore(other, QStringLiteral("another program")));
-    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(storePath()).constData()), 0);
-    const QByteArray replacement = readFile(storePath());
-    addItem(QStringLiteral("typed after"));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return document().saveFault() == StoreFault::FileReplaced; }));
-    testsupport::spinEventLoop();
-    ASSERT_EQ(alertMessages(), QStringList{kCannotSave});
-    EXPECT_TRUE(alerts.shown.first().informativeText.contains(QLatin1String("replaced")));
-    EXPECT_EQ(QXRestManager::sharedInstance().statusMessage(), SyncStatusMessage::storeFaultText(StoreFault::FileReplaced));
+        start();
+        document().setAutosaveDelay(10);
+        // Saved, and still in the log that closing would fold into the file.
+        addItem(QStringLiteral("saved in the log"));
+        ASSERT_TRUE(document().saveContext());
+        if (c.inPlace) {
+            QFile file(storePath());
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            file.write(QByteArray(8192, 'x'));
+        } else {
+            const QString other = dataFile(QStringLiteral("other.sqlite"));
+            ASSERT_TRUE(makeStore(other, QStringLiteral("another program")));
+            ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(storePath()).constData()), 0);
+        }
+        const QByteArray replacement = readFile(storePath());
+        alerts.shown.clear();
+        if (c.editAfter) {
+            addItem(QStringLiteral("typed after"));
+            ASSERT_TRUE(testsupport::waitUntil([&] { return document().saveFault() == StoreFault::FileReplaced; }));
+            testsupport::spinEventLoop();
+            ASSERT_EQ(alertMessages(), QStringList{kCannotSave});
+            EXPECT_TRUE(alerts.shown.first().informativeText.contains(QLatin1String("replaced")));
+            EXPECT_EQ(QXRestManager::sharedInstance().statusMessage(),
+                      SyncStatusMessage::storeFaultText(StoreFault::FileReplaced));
+        }
 
-    alerts.answers = {AlertPresenter::kSecondButton};
-    quit();
-    EXPECT_EQ(alerts.shown.last().message, QStringLiteral("1 change is not saved."));
-    EXPECT_EQ(readFile(storePath()), replacement);
-    EXPECT_EQ(itemNamesIn(slot0), QStringList{"before"});
-    EXPECT_EQ(defaults.integerValue(StoreFiles::slotCounterKey(QStringLiteral("save"))), 0);
+        alerts.answers = {AlertPresenter::kSecondButton};
+        quit();
+        if (c.editAfter)
+            EXPECT_EQ(alerts.shown.last().message, QStringLiteral("1 change is not saved."));
+        else
+            EXPECT_EQ(alertMessages(), QStringList()) << "nothing is lost, nothing to ask";
+        EXPECT_EQ(readFile(storePath()), replacement);
+        EXPECT_FALSE(QFileInfo::exists(storePath() + QStringLiteral("-wal")));
+        EXPECT_EQ(itemNamesIn(slot0), QStringList{"before"});
+        EXPECT_EQ(integrityOf(slot0), QStringLiteral("ok"));
+        EXPECT_EQ(defaults.integerValue(StoreFiles::slotCounterKey(QStringLiteral("save"))), 0);
+        EXPECT_EQ(QDir(dataFile(QString())).entryList({QStringLiteral("save_backup*")}), QStringList{QStringLiteral("save_backup0_") + kStoreName});
+        alerts.answers.clear();
+    }
+}
+
+// The store removed, or another store moved in its place, while the program has it open: the log
+// of the store that was there is never read into the file of the next start. The next start opens
+// what is there (a new store, or the other one as it is), sound and without a word of damage.
+TEST_F(StoreFaultTest, TheLogOfAStoreRemovedOrReplacedWhileOpenIsNeverReadIntoTheNextOne)
+{
+    struct Case
+    {
+        const char* what;
+        bool anotherStoreMovedThere;
+        QStringList itemsNextStart;
+    };
+    const Case cases[] = {{"removed", false, {}}, {"another store moved there", true, {"one", "two"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(home.file(QStringLiteral("data"))).removeRecursively();
+        defaults.removeValue(StoreFiles::slotCounterKey(QStringLiteral("save")));
+        const QString slot0 = dataFile(QStringLiteral("save_backup0_") + kStoreName);
+        start();
+        addItem(QStringLiteral("one"));
+        addItem(QStringLiteral("two"));
+        quit();
+        ASSERT_EQ(itemNamesIn(slot0), (QStringList{"one", "two"}));
+
+        start();
+        addItem(QStringLiteral("three"));
+        ASSERT_TRUE(document().saveContext());
+        ASSERT_GT(QFileInfo(storePath() + QStringLiteral("-wal")).size(), 0);
+        if (c.anotherStoreMovedThere) {
+            // A valid store of the program (a copy of the backup) put in the store's place.
+            const QString other = dataFile(QStringLiteral("other.sqlite"));
+            ASSERT_TRUE(SqliteStoreFile::copy(slot0, other));
+            ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(storePath()).constData()), 0);
+        } else {
+            ASSERT_TRUE(QFile::remove(storePath()));
+        }
+        alerts.shown.clear();
+        quit();
+        EXPECT_EQ(alertMessages(), QStringList());
+        EXPECT_FALSE(QFileInfo::exists(storePath() + QStringLiteral("-wal")));
+
+        start();
+        EXPECT_TRUE(delegate->initialized());
+        EXPECT_EQ(alertMessages(), QStringList()) << "no damage to tell of";
+        quit();
+        EXPECT_EQ(itemNamesIn(storePath()), c.itemsNextStart);
+        EXPECT_EQ(integrityOf(storePath()), QStringLiteral("ok"));
+        EXPECT_EQ(QDir(dataFile(QString())).entryList({kStoreName + QStringLiteral(".damaged-*")}), QStringList());
+        EXPECT_EQ(itemNamesIn(slot0), (QStringList{"one", "two"}));
+        EXPECT_EQ(integrityOf(slot0), QStringLiteral("ok"));
+    }
+}
+
+// After a start that found the store damaged, the backups are the only copies of the data from
+// before it. They stay as they are across later starts and quits, each of which asks again, until
+// the user restores one (the store then holds the backup's items) or goes on with the new store.
+TEST_F(StoreFaultTest, TheBackupsOfADamagedStartStayUntilTheUserHasChosen)
+{
+    struct Case
+    {
+        const char* what;
+        int laterStarts; // answered Decide Later, after the damaged start was
+        int choice;
+        QStringList itemsAfter;
+    };
+    const Case cases[] = {
+        {"restored at the damaged start", 0, AlertPresenter::kFirstButton, {"one", "two"}},
+        {"restored after ten starts", 10, AlertPresenter::kFirstButton, {"one", "two"}},
+        {"new store kept after ten starts", 10, AlertPresenter::kSecondButton, {"typed after"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(home.file(QStringLiteral("data"))).removeRecursively();
+        defaults.removeValue(StoreFiles::slotCounterKey(QStringLiteral("save")));
+        const QString slot0 = dataFile(QStringLiteral("save_backup0_") + kStoreName);
+        start();
+        addItem(QStringLiteral("one"));
+        addItem(QStringLiteral("two"));
+        quit();
+        ASSERT_EQ(itemNamesIn(slot0), (QStringList{"one", "two"}));
+        // The store cut to nothing, as by a crash on a full disk.
+        ASSERT_TRUE(QFile::resize(storePath(), 0));
+
+        alerts.shown.clear();
+        alerts.answers = {c.laterStarts == 0 ? c.choice : AlertPresenter::kThirdButton};
+        start();
+        EXPECT_TRUE(delegate->initialized());
+        ASSERT_EQ(alertMessages(), QStringList{kDamaged});
+        EXPECT_EQ(alerts.shown.first().buttons, (QStringList{"Restore Backup", "Start Empty", "Decide Later"}));
+        const QStringList damaged = QDir(dataFile(QString())).entryList({kStoreName + QStringLiteral(".damaged-*")});
+        ASSERT_EQ(damaged.size(), 1);
+        EXPECT_TRUE(alerts.shown.first().informativeText.contains(damaged.first()));
+        EXPECT_TRUE(alerts.shown.first().informativeText.contains(QLatin1String("Until you choose, Quexel keeps every backup")));
+        if (c.laterStarts > 0) {
+            addItem(QStringLiteral("typed after"));
+            quit();
+            for (int later = 0; later < c.laterStarts; ++later) {
+                alerts.shown.clear();
+                alerts.answers = {later + 1 == c.laterStarts ? c.choice : AlertPresenter::kThirdButton};
+                start();
+                ASSERT_EQ(alertMessages(), QStringList{kDamaged});
+                EXPECT_EQ(alerts.shown.first().buttons, (QStringList{"Restore Backup", "Keep Current Data", "Decide Later"}));
+                if (later + 1 < c.laterStarts) {
+                    quit();
+                    EXPECT_EQ(itemNamesIn(slot0), (QStringList{"one", "two"}));
+                    EXPECT_EQ(defaults.integerValue(StoreFiles::slotCounterKey(QStringLiteral("save"))), 1);
+                }
+            }
+            EXPECT_EQ(QDir(dataFile(QString())).entryList({QStringLiteral("save_backup*")}),
+                      QStringList{QStringLiteral("save_backup0_") + kStoreName});
+        }
+        // The choice is made: the window shows what the store now holds, and the backups go on.
+        EXPECT_EQ(qsizetype(document().managedObjectContext()->objectsOfEntity(TODOItem::entityName()).size()),
+                  c.itemsAfter.size());
+        quit();
+        EXPECT_EQ(itemNamesIn(storePath()), c.itemsAfter);
+        EXPECT_EQ(integrityOf(storePath()), QStringLiteral("ok"));
+        EXPECT_EQ(itemNamesIn(slot0), (QStringList{"one", "two"}));
+        EXPECT_EQ(integrityOf(slot0), QStringLiteral("ok"));
+        const QString slot1 = dataFile(QStringLiteral("save_backup1_") + kStoreName);
+        EXPECT_EQ(itemNamesIn(slot1), c.itemsAfter);
+        EXPECT_EQ(integrityOf(slot1), QStringLiteral("ok"));
+        alerts.shown.clear();
+        start();
+        EXPECT_EQ(alertMessages(), QStringList()) << "asked no more";
+        quit();
+    }
 }
 
 } // namespace

@@ -235,8 +235,10 @@ TEST_F(StoreFilesTest, ABackupTakenWhileTheStoreIsOpenHoldsEveryCommittedChange)
     files.backupCurrentStoreWithTrack(QStringLiteral("save"));
     ASSERT_TRUE(open.exec(QStringLiteral("ROLLBACK")));
 
+    // The copy stands alone: no log, shared-memory or partial file beside it.
     const QString backup = files.backupPath(QStringLiteral("save"), 0);
-    EXPECT_FALSE(QFileInfo::exists(backup + QStringLiteral("-wal")));
+    EXPECT_EQ(QDir(dataFolder()).entryList({QStringLiteral("*.partial*"), QStringLiteral("save_backup*")}, QDir::Files),
+              QStringList{QFileInfo(backup).fileName()});
     Sqlite copy(backup, false);
     EXPECT_EQ(copy.text(QStringLiteral("SELECT count(*) FROM item")), QStringLiteral("201"));
     EXPECT_EQ(copy.text(QStringLiteral("SELECT name FROM item ORDER BY rowid DESC LIMIT 1")), QStringLiteral("last"));

@@ -3,9 +3,14 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <QStringList>
+
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 namespace testsupport {
 
@@ -22,6 +27,7 @@ struct FaultyVfs::State
     std::atomic<int> failedWrites{0};
     std::atomic<qint64> slept{0};
     int faultWrites = 0; // writes in scope since the fault was injected
+    QStringList synced;  // names of the files flushed, once per flush
 
     bool inScope(const char* name)
     {
@@ -42,6 +48,8 @@ struct FaultyFile
     sqlite3_file base;
     FaultyVfs::State* state;
     bool inScope;
+    QString name;
+    int mappedRegions; // of the shared-memory file
     sqlite3_file* real; // allocated right behind this struct
 };
 
@@ -73,6 +81,7 @@ int fileClose(sqlite3_file* file)
 {
     FaultyFile* f = wrapped(file);
     const int rc = f->real->pMethods ? f->real->pMethods->xClose(f->real) : SQLITE_OK;
+    f->name.~QString();
     return rc;
 }
 
@@ -97,6 +106,8 @@ int fileWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 
         }
         if (failure != SQLITE_OK) {
             ++state->failedWrites;
+            if (failure == SQLITE_FULL)
+                errno = ENOSPC;
             return failure;
         }
     }
@@ -114,7 +125,12 @@ int fileTruncate(sqlite3_file* file, sqlite3_int64 size)
 int fileSync(sqlite3_file* file, int flags)
 {
     FaultyFile* f = wrapped(file);
-    return f->real->pMethods->xSync(f->real, flags);
+    const int rc = f->real->pMethods->xSync(f->real, flags);
+    if (f->inScope && rc == SQLITE_OK) {
+        std::lock_guard lock(f->state->mutex);
+        f->state->synced.append(f->name);
+    }
+    return rc;
 }
 
 int fileSize(sqlite3_file* file, sqlite3_int64* size)
@@ -164,7 +180,15 @@ int fileDeviceCharacteristics(sqlite3_file* file)
 int fileShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** memory)
 {
     FaultyFile* f = wrapped(file);
-    return f->real->pMethods->xShmMap(f->real, region, size, extend, memory);
+    if (f->inScope && extend && region >= f->mappedRegions && f->state->currentFault() == FaultyVfs::Fault::DiskFull) {
+        ++f->state->failedWrites;
+        errno = ENOSPC;
+        return SQLITE_IOERR_SHMSIZE;
+    }
+    const int rc = f->real->pMethods->xShmMap(f->real, region, size, extend, memory);
+    if (rc == SQLITE_OK && *memory)
+        f->mappedRegions = std::max(f->mappedRegions, region + 1);
+    return rc;
 }
 
 int fileShmLock(sqlite3_file* file, int offset, int count, int flags)
@@ -236,6 +260,8 @@ int vfsOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, i
     f->base.pMethods = nullptr;
     f->state = state;
     f->inScope = state->inScope(name);
+    new (&f->name) QString(QFile::decodeName(name));
+    f->mappedRegions = 0;
     f->real = reinterpret_cast<sqlite3_file*>(f + 1);
     if (f->inScope && state->currentFault() == FaultyVfs::Fault::ReadOnly && (flags & SQLITE_OPEN_READWRITE)) {
         // A read-only file system: nothing new can be made, what exists opens for reading.
@@ -246,6 +272,8 @@ int vfsOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, i
     const int rc = state->real->xOpen(state->real, name, f->real, flags, outFlags);
     if (f->real->pMethods)
         f->base.pMethods = &kFileMethods;
+    else
+        f->name.~QString(); // SQLite closes only what opened
     return rc;
 }
 
@@ -383,6 +411,15 @@ int FaultyVfs::writes() const
 int FaultyVfs::failedWrites() const
 {
     return m_state->failedWrites;
+}
+
+int FaultyVfs::syncs(const QString& suffix) const
+{
+    std::lock_guard lock(m_state->mutex);
+    int count = 0;
+    for (const QString& name : m_state->synced)
+        count += name.endsWith(suffix) ? 1 : 0;
+    return count;
 }
 
 qint64 FaultyVfs::sleptMicroseconds() const

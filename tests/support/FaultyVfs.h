@@ -25,6 +25,8 @@ public:
     // Faults touch only files whose name starts with this path (all files when empty).
     void limitTo(const QString& pathPrefix);
     // From the n-th write on (1: the next one) every write fails: "disk full", "I/O error" or "read-only".
+    // A full disk also keeps the shared-memory file from growing, which SQLite reports as an I/O
+    // error with the system's "no space left on device", as a real full disk does.
     // With ReadOnly, files are also opened for reading only and new files cannot be made.
     // With Locked, the write lock is held by someone else from now on (n is not used).
     void inject(Fault fault, int fromWrite = 1);
@@ -36,6 +38,8 @@ public:
     int writes() const;
     // Writes that failed because of the fault.
     int failedWrites() const;
+    // Flushes to the disk of files in scope whose name ends with `suffix` (all files when empty).
+    int syncs(const QString& suffix = {}) const;
     // The time SQLite asked to sleep for, in total (its busy waits go through this).
     qint64 sleptMicroseconds() const;
 

@@ -33,9 +33,11 @@ struct RecordingSyncDelegate : SyncControllerDelegate
 {
     QStringList succeeded;
     QStringList failed;
+    QStringList notSaved;
     void syncSucceededWithMessage(const QString& message) override { succeeded.append(message); }
     void syncFailedWithMessage(const QString& message) override { failed.append(message); }
-    int outcomes() const { return int(succeeded.size() + failed.size()); }
+    void syncNotSavedWithMessage(const QString& message) override { notSaved.append(message); }
+    int outcomes() const { return int(succeeded.size() + failed.size() + notSaved.size()); }
 };
 
 } // namespace
@@ -158,7 +160,7 @@ TEST_F(FullSyncTest, EveryReplyEndsInItsOwnOutcome)
     };
     const Case cases[] = {
         {"merged data set", QByteArray("transfer").toBase64() + "\r\n", 200, Merge::Merged, true, {}, true},
-        {"merge reports failure", QByteArray("transfer").toBase64(), 200, Merge::NotMerged, false,
+        {"merge not saved", QByteArray("transfer").toBase64(), 200, Merge::NotMerged, false,
          QStringLiteral("Sync failed"), true},
         {"merge cannot read the message", QByteArray("transfer").toBase64(), 200, Merge::Unreadable, false,
          QStringLiteral("Unexpected reply from server. Please ensure that you are using the latest version. Contact "
@@ -205,9 +207,13 @@ TEST_F(FullSyncTest, EveryReplyEndsInItsOwnOutcome)
             EXPECT_EQ(transfer.merged.first(), QByteArray("transfer"));
         }
         if (!c.succeeds) {
-            ASSERT_EQ(delegate.failed.size(), 1);
+            // A merge the store could not save is no failure of the session.
+            const bool notSaved = c.merge == Merge::NotMerged;
+            const QStringList& failed = notSaved ? delegate.notSaved : delegate.failed;
+            EXPECT_TRUE((notSaved ? delegate.failed : delegate.notSaved).isEmpty());
+            ASSERT_EQ(failed.size(), 1);
             if (!c.message.isNull()) {
-                EXPECT_EQ(delegate.failed.first(), c.message);
+                EXPECT_EQ(failed.first(), c.message);
             } else {
                 EXPECT_TRUE(delegate.failed.first().startsWith(QStringLiteral("Connection failed: ")));
                 EXPECT_TRUE(delegate.failed.first().endsWith(QStringLiteral(" Check your internet connectivity.")));

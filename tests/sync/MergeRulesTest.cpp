@@ -247,3 +247,42 @@ TEST_F(MergeRulesTest, AnItemWithoutAQuadrantFromTheServerStaysInOne)
         EXPECT_TRUE(created->hasValueAt(TODOItem::quadrantAttribute)) << c.name;
     }
 }
+
+TEST_F(MergeRulesTest, AnUnsentEditGoesOnTopOfANewerServerVersion)
+{
+    struct Case
+    {
+        const char* name;
+        qint64 serverVersion;
+        bool rebased; // else refused for the unsent edit
+    };
+    const Case cases[] = {
+        {"another device's newer version", 9, true},
+        {"the version the edit began on", 8, false},
+    };
+    for (const Case& c : cases) {
+        rest->processPendingChangesDisablingRegistrationWithBlock([&] {
+            local->setName(QStringLiteral("local"));
+            local->setQuadrant(0);
+            local->setVersionID(8);
+            local->setEdited_since(0);
+        });
+        // The user renames the item; the edit marking records the field.
+        local->setName(QStringLiteral("mine"));
+        context->processPendingChanges();
+        ASSERT_EQ(local->edited_since(), 1) << c.name;
+
+        TODOItem* server = serverCopy(c.serverVersion, 5000, QStringLiteral("theirs"));
+        server->setQuadrant(3);
+        std::optional<SyncError> error;
+        EXPECT_EQ(update(local, server, &error), c.rebased) << c.name;
+        EXPECT_EQ(local->name(), QStringLiteral("mine")) << c.name;
+        EXPECT_EQ(local->quadrant(), c.rebased ? 3 : 0) << c.name;
+        EXPECT_EQ(local->versionID(), c.serverVersion) << c.name;
+        EXPECT_EQ(local->edited_since(), 1) << c.name;
+        if (!c.rebased) {
+            ASSERT_TRUE(error) << c.name;
+            EXPECT_EQ(error->code, SyncError::ItemHasUnsentEdit) << c.name;
+        }
+    }
+}

@@ -40,6 +40,13 @@ TEST(SyncStatusMessageTest, Table)
     }
     {
         Inputs in = online();
+        in.isOnline = false;
+        in.sessionRefused = true;
+        cases.push_back({"session refused", in, "Offline -- The server refused the session. Sign in to sync again.",
+                         "Offline: ann@example.com"});
+    }
+    {
+        Inputs in = online();
         in.editingHoldIsEmpty = false;
         in.syncingObjectsCount = 1;
         cases.push_back({"held while sending", in, "Editing in progress -- Sync is on hold...", "ann@example.com"});

@@ -120,11 +120,11 @@ TEST_F(TextEditorsTest, NotesAreWrittenWhenEditingEndsUnderTheHold)
     EXPECT_EQ(rest->editingComponentName(), NotesViewController::kComponent);
     EXPECT_TRUE(rest->isObjectBeingEditing(item));
     EXPECT_EQ(item->descriptionText(), QString()) << "nothing is written while typing";
-    item->setVersionID(8); // as a send would, while the notes are open
+    item->setVersionID(8); // as a merge would, while the notes are open
 
     elsewhere->setFocus();
     EXPECT_EQ(item->descriptionText(), QStringLiteral("pack bags"));
-    EXPECT_EQ(item->versionID(), 7);
+    EXPECT_EQ(item->versionID(), 8) << "the notes go out on top of the newest version";
     EXPECT_EQ(item->edited_since(), 1);
     EXPECT_FALSE(rest->hasObjectsBeingEditing());
     EXPECT_EQ(unstacked.size(), 1);
@@ -217,7 +217,7 @@ TEST_F(TextEditorsTest, TheTitleWarnsPastFiveHundredTwelveAndCommitsTrimmed)
     item->setVersionID(9);
     elsewhere->setFocus();
     EXPECT_EQ(item->name(), QStringLiteral("Plan the trip to Rome"));
-    EXPECT_EQ(item->versionID(), 7);
+    EXPECT_EQ(item->versionID(), 9) << "the title goes out on top of the newest version";
     EXPECT_EQ(item->edited_since(), 1);
     EXPECT_FALSE(rest->hasObjectsBeingEditing());
 }

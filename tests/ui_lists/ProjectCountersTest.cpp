@@ -1,6 +1,7 @@
 #include "ui_item/FilterFixture.h"
 
 #include "model/TODOList.h"
+#include "platform/UndoManager.h"
 #include "platform/widgets/ValueTransformerRegistry.h"
 #include "ui/lists/NewProjectFactory.h"
 #include "ui/lists/ProjectCountersTableCellView.h"
@@ -145,6 +146,55 @@ TEST_F(ProjectCountersTest, EditsAfterTheSnapshotCountAsTheyAreNow)
     context->deleteObject(removed);
     ASSERT_TRUE(showsSoon(cell, {1, 1, 0, 1, 0})) << "the snapshot's rows of changed items do not count";
     EXPECT_GT(queue->changedItemCount(), 0);
+}
+
+TEST_F(ProjectCountersTest, ItemsDeletedWithoutUndoAndSavedAreNeverReadAgain)
+{
+    // A quick add left with an empty title, or a full-sync merge, deletes items with no undo step
+    // to keep them; the save then frees them while the queue still counts them as changed.
+    struct Case
+    {
+        const char* name;
+        bool savedBeforeTheSnapshot;
+        bool editedAfterIt;
+    };
+    const Case cases[] = {
+        {"a new item left without a title", false, true},
+        {"a saved item edited, then deleted by a merge", true, true},
+        {"a saved item deleted by a merge", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TODOList* work = project(QStringLiteral("Work"));
+        itemIn(work, 0);
+        TODOItem* doomed = c.savedBeforeTheSnapshot ? itemIn(work, 2) : nullptr;
+        ASSERT_TRUE(context->save());
+        startQueue();
+        ProjectCountersTableCellView& cell = cellFor(work);
+        ASSERT_TRUE(showsSoon(cell, {1, 0, c.savedBeforeTheSnapshot ? 1u : 0u, 0, 0}));
+
+        if (!doomed)
+            doomed = itemIn(work, 2);
+        if (c.editedAfterIt)
+            doomed->setQuadrant(3);
+        context->processPendingChanges();
+        context->undoManager()->disableUndoRegistration();
+        context->deleteObject(doomed);
+        context->processPendingChanges();
+        context->undoManager()->enableUndoRegistration();
+        ASSERT_TRUE(context->save());
+
+        itemIn(work, 1); // a recount reads every item changed since the snapshot
+        EXPECT_TRUE(showsSoon(cell, {1, 1, 0, 0, 0}));
+        itemIn(work, 1);
+        ASSERT_TRUE(context->save());
+        EXPECT_TRUE(showsSoon(cell, {1, 2, 0, 0, 0}));
+
+        cells.clear();
+        queue.reset();
+        context->deleteObject(work);
+        ASSERT_TRUE(context->save());
+    }
 }
 
 TEST_F(ProjectCountersTest, AnEmptyProjectShowsEmptyTilesAndNoBadge)

@@ -176,7 +176,7 @@ TEST_F(QuadrantDragAndDropTest, InboxItemsJoinTheShownProjectAtTheTop)
 }
 
 // Dragged from project A while project B shows: A keeps the dragged item in its trash, B gets a
-// copy with a new identity, the tags, and the files left with the original.
+// copy with a new identity, the tags, and the original's files.
 TEST_F(QuadrantDragAndDropTest, ItemsFromAnotherProjectAreCopiedAndTrashedThere)
 {
     TODOItem* done = syncedItem(QStringLiteral("Done elsewhere"), 1, 300, other);
@@ -208,8 +208,8 @@ TEST_F(QuadrantDragAndDropTest, ItemsFromAnotherProjectAreCopiedAndTrashedThere)
     EXPECT_NE(doneCopy->id_(), done->id_());
     EXPECT_EQ(doneCopy->copiedFromID(), done->serverID());
     EXPECT_EQ(doneCopy->getTagNames(), QStringList{QStringLiteral("home")});
-    EXPECT_TRUE(doneCopy->files().isEmpty());
-    EXPECT_EQ(done->files().size(), 1);
+    EXPECT_EQ(doneCopy->files().size(), 1) << "the files go with the item";
+    EXPECT_TRUE(done->files().isEmpty());
     EXPECT_EQ(doneCopy->state(), 1) << "completed above 99 %";
     EXPECT_EQ(openCopy->state(), 0);
     EXPECT_EQ(doneCopy->quadrant(), 3);
@@ -220,6 +220,7 @@ TEST_F(QuadrantDragAndDropTest, ItemsFromAnotherProjectAreCopiedAndTrashedThere)
     EXPECT_EQ(done->state(), 1);
     EXPECT_EQ(open->state(), 0);
     EXPECT_EQ(doneCopy->state(), 2) << "the copy goes to the trash, as the server hears";
+    EXPECT_EQ(done->files().size(), 1) << "and the files come back to the original";
 }
 
 TEST_F(QuadrantDragAndDropTest, DropsThatPlaceNothingAreRefused)
@@ -340,10 +341,12 @@ TEST_F(QuadrantDragAndDropTest, LongTitlesAreCutWithTheWholeTitleKeptAsNotes)
     EXPECT_EQ(item->list(), project);
     EXPECT_EQ(ItemLists::selectedItems(window->list(0)), QList<TODOItem*>{item});
 
-    // Notes given are kept; a title is never cut inside a character.
-    const QString emoji = QString(99, QLatin1Char('x')) + QString::fromUtf8("\xF0\x9F\x93\x8C") + QStringLiteral("tail");
+    // Notes given are kept; a title is cut after a hundred characters as the user sees them, an
+    // emoji being one.
+    const QString pin = QString::fromUtf8("\xF0\x9F\x93\x8C");
+    const QString emoji = QString(99, QLatin1Char('x')) + pin + QStringLiteral("tail");
     TODOItem* withNotes = target.addItemWithTitle(emoji, QString(), QStringLiteral("https://example.com"), QStringLiteral("Mine"));
-    EXPECT_EQ(withNotes->name(), QString(99, QLatin1Char('x')) + QStringLiteral("..."));
+    EXPECT_EQ(withNotes->name(), QString(99, QLatin1Char('x')) + pin + QStringLiteral("..."));
     EXPECT_EQ(withNotes->descriptionText(), QStringLiteral("Mine"));
     EXPECT_EQ(withNotes->macResourceURL(), QStringLiteral("https://example.com"));
 

@@ -197,9 +197,9 @@ TEST_F(QuadrantItemCommandsTest, AddFilesMakesAnItemOfEachChosenFileInTheActiveQ
     startWithTables();
     QTest::mouseClick(table(1).viewport(), Qt::LeftButton, {}, belowRows(1));
     action(QStringLiteral("addFileMenu"))->trigger();
-    // Each new item of the table comes at the top, linked to its file.
-    EXPECT_EQ(shownNames(1), (QStringList{"notes.txt", "plan.pdf"}));
-    EXPECT_EQ(static_cast<TODOItem*>(items(1).objectAt(0))->macResourceURL(), chosen[1].toString());
+    // Each new item stands where new items are set to go (below the last row here), linked to its file.
+    EXPECT_EQ(shownNames(1), (QStringList{"plan.pdf", "notes.txt"}));
+    EXPECT_EQ(static_cast<TODOItem*>(items(1).objectAt(1))->macResourceURL(), chosen[1].toString());
 
     chosen.clear(); // cancelled
     action(QStringLiteral("addFileMenu"))->trigger();

@@ -2,6 +2,7 @@
 
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
+#include "platform/ObjectHandle.h"
 #include "platform/UserDefaults.h"
 #include "support/ManualClock.h"
 #include "support/ManualScheduler.h"
@@ -140,19 +141,22 @@ TEST_F(RestoreSheetsTest, ClicksToggleMarksAndRestoringGivesNewIdentities)
     EXPECT_FALSE(itemSheet->isLoaded());
 }
 
-TEST_F(RestoreSheetsTest, ClearDeletesTheItemsInTheirProjectInsteadOfMovingThemToTheInbox)
+// Offline: the item the server never had is gone at once; the one it knows stays listed as deleted
+// until a clear reaches the server (the journey through the window clears both while online).
+TEST_F(RestoreSheetsTest, ClearEndsLocalItemsAtOnceAndKeepsListingThoseTheServerHasNotHeardOf)
 {
     selected = project;
     TODOItem* trashed = item(project, QStringLiteral("trashed"), 2, 555);
-    TODOItem* local = item(project, QStringLiteral("never sent"), 2);
+    const ObjectHandle<TODOItem> local(item(project, QStringLiteral("never sent"), 2));
     itemSheet->loadUndeleteCandidates();
-    itemSheet->clearAll();
+    show(*itemSheet);
+    QTest::mouseClick(itemSheet->findChild<QPushButton*>(QStringLiteral("undeleteItemsClear")), Qt::LeftButton);
     EXPECT_EQ(alerts->shown.size(), 0) << "no question";
-    for (TODOItem* cleared : {trashed, local}) {
-        EXPECT_EQ(cleared->state(), 3);
-        EXPECT_EQ(cleared->list(), project) << "never into the inbox";
-    }
-    EXPECT_EQ(trashed->edited_since(), 1) << "marked for sending as deleted";
+    EXPECT_TRUE(local.get() == nullptr || local->isDeleted()) << "out of the store";
+    EXPECT_EQ(trashed->state(), 3);
+    EXPECT_EQ(trashed->list(), project) << "never into the inbox";
+    EXPECT_EQ(trashed->edited_since(), 1);
+    EXPECT_EQ(rows(*itemSheet->tableView()), QStringList{QStringLiteral("trashed")});
 }
 
 TEST_F(RestoreSheetsTest, TheProjectSheetListsEveryProjectAboveStateZeroWithItsOpenItems)

@@ -34,6 +34,15 @@ public:
     void viewShown() override { ++shown; }
     void refresh() override { ++refreshed; }
     ArrayController* itemsController() override { return items; }
+    // Selects the item where its list holds it; this stand-in has no filter to clear.
+    bool selectItem(TODOItem* item, bool allowingChangingFilters) override
+    {
+        Q_UNUSED(allowingChangingFilters);
+        const int row = items ? items->indexOf(item) : -1;
+        if (row >= 0)
+            items->setSelectionIndex(row);
+        return row >= 0;
+    }
     void makeFirstResponder() override { ++madeFirstResponder; }
     void addNewItem(int quadrant) override { commands.append(QStringLiteral("add %1").arg(quadrant)); }
     void uploadFiles() override { commands.append(QStringLiteral("files")); }

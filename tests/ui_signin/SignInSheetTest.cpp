@@ -172,6 +172,28 @@ TEST_F(SignInSheetTest, FailedFullSyncSignsOutThenOffersTheSignInAgain)
     ASSERT_TRUE(waitForPage(QStringLiteral("/desktoplogin")));
 }
 
+TEST_F(SignInSheetTest, AFullSyncTheStoreCouldNotSaveKeepsTheUserSignedIn)
+{
+    account->setUserWithEmail(kEmail);
+    keychain.entries.insert(kEmail, kPassword);
+    makeSheet().sync();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return fullSync.starts == 1; }, std::chrono::seconds(30))) << trail();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return keychain.entries.contains(SessionKeeper::sessionAccount(kEmail)); }));
+    const int pageRequests = server.requestLog().count("GET", QStringLiteral("/isloggedindesktop"));
+
+    // The store tells its own fault; the window is told the sync did not complete, not that the
+    // session failed.
+    fullSync.syncing = false;
+    fullSync.delegate->syncNotSavedWithMessage(QStringLiteral("Sync failed"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return told == QStringList{QStringLiteral("cancelled:Sync failed")}; }));
+    EXPECT_EQ(sheet->getCurrentUsername(), kEmail);
+    EXPECT_FALSE(rest->currentSessionID().isEmpty());
+    EXPECT_TRUE(keychain.entries.contains(SessionKeeper::sessionAccount(kEmail)));
+    EXPECT_FALSE(statuses.contains(QStringLiteral("Signed Out")));
+    testsupport::spinEventLoop(std::chrono::milliseconds(100));
+    EXPECT_EQ(server.requestLog().count("GET", QStringLiteral("/isloggedindesktop")), pageRequests);
+}
+
 TEST_F(SignInSheetTest, CancelEscapeUnreachableServerAndBusyInstantSync)
 {
     makeSheet();

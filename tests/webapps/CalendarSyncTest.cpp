@@ -1,4 +1,5 @@
 #include "CalendarSyncFixture.h"
+#include "platform/UndoManager.h"
 
 namespace {
 
@@ -271,6 +272,64 @@ TEST_F(CalendarSyncTest, AnItemMovedOutOfTheWindowTakesItsEventAlong)
     EXPECT_EQ(item->dueDate(), day(500, 9));
     EXPECT_EQ(item->state(), 0);
     EXPECT_EQ(itemsOf(work).size(), 1);
+}
+
+TEST_F(CalendarSyncTest, ItemsDeletedWithoutUndoAndSavedLoseTheirEventsAtTheNextRun)
+{
+    // A full sync deletes items with no undo step to keep them; the save then frees them while the
+    // links and the export queue still name them.
+    struct Case
+    {
+        const char* name;
+        bool queuedForExportFirst;
+        bool runBySync; // else by the export the item loop's notice queued
+    };
+    const Case cases[] = {
+        {"a linked item, then a calendar sync", false, true},
+        {"a linked item queued for export, then the export", true, false},
+        {"a linked item queued for export, then a calendar sync", true, true},
+    };
+    controller->addSynchronisationBetweenProject(work, calendar);
+    runScheduled();
+    qint64 serverID = 800;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TODOItem* doomed = newItem(work, QStringLiteral("Doomed"), day(3, 17));
+        TODOItem* other = newItem(work, QStringLiteral("Other"), day(4, 17));
+        doomed->setServerID(++serverID);
+        other->setServerID(++serverID);
+        controller->sync();
+        ASSERT_TRUE(document->saveContext());
+        ASSERT_TRUE(eventTitled(calendar, QStringLiteral("Doomed")));
+        if (c.queuedForExportFirst) {
+            doomed->setName(QStringLiteral("Doomed"));
+            doomed->setVersionID(serverID);
+            postItemsChanged({doomed});
+        }
+
+        context->undoManager()->disableUndoRegistration();
+        context->deleteObject(doomed);
+        context->processPendingChanges();
+        context->undoManager()->enableUndoRegistration();
+        ASSERT_TRUE(document->saveContext());
+
+        if (c.runBySync) {
+            controller->sync();
+        } else {
+            other->setVersionID(serverID + 1);
+            postItemsChanged({other});
+        }
+        runScheduled();
+        EXPECT_FALSE(eventTitled(calendar, QStringLiteral("Doomed"))) << "the event of the deleted item went";
+        EXPECT_EQ(eventsOf(calendar).size(), 1) << "the other item keeps its event";
+
+        // Clean slate for the next case.
+        context->deleteObject(other);
+        controller->sync();
+        runScheduled();
+        ASSERT_TRUE(document->saveContext());
+        ASSERT_TRUE(eventsOf(calendar).isEmpty());
+    }
 }
 
 } // namespace

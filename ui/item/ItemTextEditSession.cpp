@@ -3,6 +3,8 @@
 #include "model/TODOItem.h"
 #include "sync/QXRestManager.h"
 
+#include <algorithm>
+
 const QString ItemTextEditSession::kTitleComponent = QStringLiteral("nameTextViewItemViewController");
 const QString ItemTextEditSession::kLinkComponent = QStringLiteral("linkTextFieldItemViewController");
 const QString ItemTextEditSession::kOwnerEmailComponent = QStringLiteral("ownerEmailTextFieldItemViewController");
@@ -25,8 +27,6 @@ void ItemTextEditSession::begin(TODOItem* shown, const QList<TODOItem*>& selecte
 {
     m_editing = true;
     m_editedItem = shown;
-    m_editedVersionID = shown && shown->hasValueAt(TODOItem::versionIDAttribute)
-        ? std::optional<qint64>(shown->versionID()) : std::nullopt;
     m_held.clear();
     change(selected);
 }
@@ -36,7 +36,7 @@ void ItemTextEditSession::change(const QList<TODOItem*>& selected)
     if (selected.isEmpty())
         return;
     for (TODOItem* item : selected)
-        if (!m_held.contains(item))
+        if (std::none_of(m_held.cbegin(), m_held.cend(), [item](const ObjectHandle<TODOItem>& held) { return held.get() == item; }))
             m_held.append(item);
     m_rest.setEditingObjects(objects(selected), m_component);
 }
@@ -46,15 +46,14 @@ void ItemTextEditSession::end(const Commit& commit)
     if (!m_editing)
         return;
     m_editing = false;
-    TODOItem* edited = m_editedItem && !m_editedItem->isDeleted() ? m_editedItem : nullptr;
-    QList<TODOItem*> held = std::exchange(m_held, {});
-    held.removeIf([](const TODOItem* item) { return item->isDeleted(); });
+    TODOItem* edited = m_editedItem && !m_editedItem->isDeleted() ? m_editedItem.get() : nullptr;
+    m_editedItem = {};
+    QList<TODOItem*> held;
+    for (const ObjectHandle<TODOItem>& item : std::exchange(m_held, {}))
+        if (item && !item->isDeleted())
+            held.append(item);
     if (commit)
         commit(edited, held);
-    if (edited && m_editedVersionID)
-        edited->setVersionID(*m_editedVersionID);
-    m_editedItem = nullptr;
-    m_editedVersionID.reset();
     m_rest.markAsEditedIfNeeded(objects(held));
     m_rest.setEditingObjects({}, m_component);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "model/TODOItem.h"
+#include "platform/ObjectHandle.h"
+
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -8,14 +11,13 @@
 #include <optional>
 
 class QXRestManager;
-class TODOItem;
 
 // The three steps every text edit of the item panel runs, so that no merge of server data
 // overwrites what the user is typing: at its begin the selected items go into the REST client's
-// editing hold under the control's component name and the shown item's version is remembered; at
-// every change they are held again; at its end the text is committed, the version is put back, the
-// items are marked edited where needed and the hold of the component is released. The end reaches
-// the item whose edit began even when the selection has moved on meanwhile.
+// editing hold under the control's component name; at every change they are held again; at its
+// end the text is committed, the items are marked edited where needed and the hold of the
+// component is released (a server version held back meanwhile is then merged under the typed
+// text). The end reaches the item whose edit began even when the selection has moved on meanwhile.
 class ItemTextEditSession
 {
 public:
@@ -27,6 +29,8 @@ public:
     ItemTextEditSession(QXRestManager& rest, QString componentName);
 
     bool isEditing() const { return m_editing; }
+    // The item whose edit began; none when it is gone.
+    TODOItem* editedItem() const { return m_editedItem.get(); }
     void begin(TODOItem* shown, const QList<TODOItem*>& selected);
     void change(const QList<TODOItem*>& selected);
     // Runs `commit` (which writes the text) with the item whose edit began and the items held, then
@@ -38,7 +42,6 @@ private:
     QXRestManager& m_rest;
     QString m_component;
     bool m_editing = false;
-    QList<TODOItem*> m_held;
-    TODOItem* m_editedItem = nullptr;
-    std::optional<qint64> m_editedVersionID;
+    QList<ObjectHandle<TODOItem>> m_held;
+    ObjectHandle<TODOItem> m_editedItem;
 };

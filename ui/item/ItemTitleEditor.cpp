@@ -15,6 +15,10 @@ ItemTitleEditor::ItemTitleEditor(QXRestManager& rest, AlertPresenter& alerts, QW
     setTabChangesFocus(false);
     m_selection = new SelectionBinding(this);
     connect(m_selection, &SelectionBinding::selectionChanged, this, [this] {
+        // The item being typed is shown from another list now (a change moved it to another
+        // quadrant): the typing goes on.
+        if (m_session.isEditing() && getItem() && getItem() == m_session.editedItem())
+            return;
         // Another item is shown: what was typed belongs to the one shown before.
         endEditing();
         showTitle();

@@ -266,11 +266,8 @@ void ItemViewController::setRepresentedController(ArrayController* controller)
     m_attributesView->setRepresentedObject(controller);
     m_notesFilesStack->setRepresentedObject(controller);
     m_popovers->setRepresentedObject(controller);
-    if (controller)
-        m_tagSelector->setRepresentedObject(*controller);
-    else
-        m_tagSelector->setRepresentedObject(QList<TODOItem*>());
     m_selection->setController(controller);
+    m_tagSelector->setRepresentedObject(m_selection->selectedItems());
     loadItemsInfo();
 }
 
@@ -320,6 +317,8 @@ void ItemViewController::selectionChanged()
         if (!shown && m_conversation)
             m_conversation->setItem(nullptr);
     }
+    // The picker tags what is selected now, never what was selected when it was handed its list.
+    m_tagSelector->setRepresentedObject(m_selection->selectedItems());
     m_itemTagController->setRepresentedObject(m_selection->selectedItems());
     becomeHandoffActivity();
     loadItemsInfo();

@@ -122,7 +122,7 @@ void NotesViewController::save()
         endEditing();
     Q_EMIT unstackNotes();
     m_editingText.clear();
-    m_editingItem = nullptr;
+    m_editingItem = {};
 }
 
 // ---- Editing ----
@@ -134,7 +134,8 @@ void NotesViewController::textChanged()
     m_editingText = m_notesTextView->toPlainText();
     if (!m_editing)
         beginEditing();
-    m_rest.setEditingObjects(m_editingItem ? QList<ManagedObject*>{m_editingItem} : QList<ManagedObject*>{}, kComponent);
+    m_rest.setEditingObjects(m_editingItem ? QList<ManagedObject*>{m_editingItem.get()} : QList<ManagedObject*>{},
+                             kComponent);
     if (m_editingItem)
         m_editingItem->setEdited_since(1);
 }
@@ -145,21 +146,16 @@ void NotesViewController::beginEditing()
     NotificationCenter::defaultCenter().post(kOnboardingStepAccomplished, this,
                                              {{QStringLiteral("uniquesID"), QStringList{QStringLiteral("450")}}});
     m_editingItem = getItem();
-    m_editedVersionID = m_editingItem ? std::optional<qint64>(m_editingItem->versionID()) : std::nullopt;
 }
 
 void NotesViewController::endEditing()
 {
     m_editing = false;
     // The notes go to the item whose editing began, even when another one is shown by now.
-    TODOItem* edited = m_editingItem && !m_editingItem->isDeleted() ? m_editingItem : nullptr;
-    if (edited) {
-        if (m_editedVersionID && *m_editedVersionID >= 1)
-            edited->setVersionID(*m_editedVersionID);
+    TODOItem* edited = m_editingItem && !m_editingItem->isDeleted() ? m_editingItem.get() : nullptr;
+    if (edited)
         edited->setDescriptionText(m_editingText.trimmed());
-    }
-    m_editedVersionID.reset();
-    m_editingItem = nullptr;
+    m_editingItem = {};
     m_rest.markAsEditedIfNeeded(edited ? QList<ManagedObject*>{edited} : QList<ManagedObject*>{});
     m_rest.setEditingObjects({}, kComponent);
     Q_EMIT unstackNotes();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/TODOItem.h"
+#include "platform/ObjectHandle.h"
 #include "ui/main/SubTaskTextView.h"
 
 #include <QPointer>
@@ -73,7 +75,6 @@ private:
     LinkOpener m_linkOpener;
     QString m_editingText;
     bool m_editing = false;
-    TODOItem* m_editingItem = nullptr;
-    std::optional<qint64> m_editedVersionID;
+    ObjectHandle<TODOItem> m_editingItem;
     bool m_loading = false; // the program, not the user, is changing the text
 };

@@ -60,11 +60,17 @@ TagSelectionViewController::~TagSelectionViewController() = default;
 
 void TagSelectionViewController::setRepresentedObject(const QList<TODOItem*>& items)
 {
-    if (items.isEmpty())
+    QList<ObjectHandle<TODOItem>> handles;
+    for (TODOItem* item : items)
+        handles.append(item);
+    if (handles == m_items && !m_list.get())
         return;
-    m_items = items;
-    m_list = nullptr;
-    m_sectionTitle->setText(kItemHeading);
+    representedObjectWillChange();
+    m_items = handles;
+    m_list = {};
+    if (!items.isEmpty())
+        m_sectionTitle->setText(kItemHeading);
+    representedObjectDidChange();
 }
 
 void TagSelectionViewController::setRepresentedObject(ArrayController& selection)
@@ -78,20 +84,41 @@ void TagSelectionViewController::setRepresentedObject(ArrayController& selection
 
 void TagSelectionViewController::setRepresentedObject(TODOList* project)
 {
-    if (!project)
+    if (m_items.isEmpty() && m_list == ObjectHandle<TODOList>(project))
         return;
+    representedObjectWillChange();
     m_list = project;
     m_items.clear();
-    m_sectionTitle->setText(kProjectHeading);
+    if (project)
+        m_sectionTitle->setText(kProjectHeading);
+    representedObjectDidChange();
+}
+
+void TagSelectionViewController::representedObjectWillChange()
+{
+    if (isVisible())
+        sendTags();
+}
+
+void TagSelectionViewController::representedObjectDidChange()
+{
+    if (isVisible())
+        reloadTags();
 }
 
 QList<TODOItem*> TagSelectionViewController::liveItems() const
 {
     QList<TODOItem*> items;
-    for (TODOItem* item : m_items)
-        if (!item->isDeleted())
+    for (const ObjectHandle<TODOItem>& handle : m_items)
+        if (TODOItem* item = handle.get(); item && !item->isDeleted())
             items.append(item);
     return items;
+}
+
+TODOList* TagSelectionViewController::liveProject() const
+{
+    TODOList* project = m_list.get();
+    return project && !project->isDeleted() ? project : nullptr;
 }
 
 void TagSelectionViewController::reloadTags()
@@ -107,9 +134,9 @@ void TagSelectionViewController::reloadTags()
                     union_.insert(tag);
                     ticked.append(tag);
                 }
-    } else if (isProjectMode() && !m_list->isDeleted()) {
+    } else if (TODOList* project = liveProject()) {
         request = FetchRequest(ListTag::entityName(), Predicate::anyKey(QStringLiteral("lists.state")) == 0);
-        for (ListTag* tag : m_list->tags())
+        for (ListTag* tag : project->tags())
             ticked.append(tag);
     } else {
         request = FetchRequest(ListTag::entityName(), Predicate::constant(false));
@@ -153,8 +180,8 @@ void TagSelectionViewController::sendTags()
     if (isItemMode()) {
         for (TODOItem* item : liveItems())
             TagManager::sharedInstance().setTagNames(keepUnoffered(item->getTagNames()), item);
-    } else if (isProjectMode() && !m_list->isDeleted()) {
-        TagManager::sharedInstance().setTagNames(keepUnoffered(m_list->getTagNames()), m_list);
+    } else if (TODOList* project = liveProject()) {
+        TagManager::sharedInstance().setTagNames(keepUnoffered(project->getTagNames()), project);
     }
 }
 

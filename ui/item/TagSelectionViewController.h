@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ObjectHandle.h"
+
 #include <QList>
 #include <QSet>
 #include <QStringList>
@@ -29,13 +31,15 @@ public:
     explicit TagSelectionViewController(ObjectContext* context, QWidget* parent = nullptr);
     ~TagSelectionViewController() override;
 
-    // Item mode for the items (the selected objects of a host's list), project mode for a project.
+    // Item mode for the items (the selected objects of a host's list), project mode for a project;
+    // no items, or no project, leave the picker idle. A change while the picker shows writes the
+    // ticks to what it showed before, and ticks the tags of what it shows now.
     void setRepresentedObject(const QList<TODOItem*>& items);
     void setRepresentedObject(ArrayController& selection);
     void setRepresentedObject(TODOList* project);
 
-    bool isItemMode() const { return !m_items.isEmpty(); }
-    bool isProjectMode() const { return m_list != nullptr; }
+    bool isItemMode() const { return !liveItems().isEmpty(); }
+    bool isProjectMode() const { return liveProject() != nullptr; }
 
     // Fetches the tags anew and ticks those of the items or the project.
     void reloadTags();
@@ -59,11 +63,16 @@ protected:
 
 private:
     QList<TODOItem*> liveItems() const;
+    TODOList* liveProject() const;
+    // Writes what was ticked for the items or the project shown so far; reloads for the new ones.
+    void representedObjectWillChange();
+    void representedObjectDidChange();
     QSet<QString> offeredNames() const;
 
     ObjectContext* m_context;
-    QList<TODOItem*> m_items;
-    TODOList* m_list = nullptr;
+    // Kept by handle: the items or the project may go while the picker waits for its next showing.
+    QList<ObjectHandle<TODOItem>> m_items;
+    ObjectHandle<TODOList> m_list;
     ArrayController* m_tags = nullptr;
     ArrayTableModel* m_model = nullptr;
     TokenCollectionView* m_collectionView = nullptr;

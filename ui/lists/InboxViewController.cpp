@@ -9,6 +9,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectContext.h"
 #include "platform/UndoManager.h"
+#include "platform/UserDefaults.h"
 #include "platform/widgets/AlertPresenter.h"
 #include "platform/widgets/ArrayController.h"
 #include "platform/widgets/ArrayTableModel.h"
@@ -295,13 +296,17 @@ bool InboxViewController::selectListedItem(TODOItem* item)
     return true;
 }
 
-bool InboxViewController::selectItem(TODOItem* item)
+bool InboxViewController::selectItem(TODOItem* item, bool allowingChangingFilters)
 {
     if (!item || item->list())
         return false;
-    if (m_items->indexOf(item) < 0) {
+    if (m_items->indexOf(item) < 0 && allowingChangingFilters && !item->isTrashed()) {
         mainWindow().itemFilter().reset();
         m_items->rearrangeObjects();
+        if (m_items->indexOf(item) < 0) {
+            mainWindow().services().defaults->setValue(ItemFilter::kItemFilterState, 0);
+            m_items->rearrangeObjects();
+        }
     }
     return selectListedItem(item);
 }

@@ -90,8 +90,10 @@ public:
     void removeSelectedItems();
     // Shows the detail panel, or with the panel shown opens the one selected item's link.
     void openSelectedItems();
-    // Selects the item, clearing the filter when it hides it; false for an item of a project.
-    bool selectItem(TODOItem* item);
+    // Selects the item; with `allowingChangingFilters`, the filter is cleared when it hides the item,
+    // and the status filter too when that still hides it. False for an item of a project, or one
+    // in the trash.
+    bool selectItem(TODOItem* item, bool allowingChangingFilters = true) override;
     // Selects the item alone and scrolls to it when it is listed.
     bool selectListedItem(TODOItem* item);
     void updateFilters();

@@ -359,9 +359,10 @@ qint64 NSTableProjects::findAndGoToProject(TODOList* project, bool showingTotalV
 qint64 NSTableProjects::selectProject(TODOList* project, bool showingTotalView)
 {
     qint64 row = findAndGoToProject(project, showingTotalView);
-    if (row != kNotFound || !project)
+    if (row != kNotFound || !project || !m_services.tagFilter)
         return row;
-    if (m_services.tagFilter && !m_services.tagFilter->getSelectedTags().isEmpty()) {
+    const QList<ListTag*> usersTags = m_services.tagFilter->getSelectedTags();
+    if (!usersTags.isEmpty()) {
         filterAnyTags({});
         row = findAndGoToProject(project, showingTotalView);
         if (row != kNotFound)
@@ -369,13 +370,15 @@ qint64 NSTableProjects::selectProject(TODOList* project, bool showingTotalView)
     }
     // An archived project shows among the archived ones.
     TagManager& tags = TagManager::sharedInstance();
-    if (m_services.tagFilter && tags.list(project, kArchivedTagName)) {
+    if (tags.list(project, kArchivedTagName)) {
         filterAnyTags({tags.getListTagForName(kArchivedTagName, m_window.managedObjectContext())});
         row = findAndGoToProject(project, showingTotalView);
         if (row != kNotFound)
             return row;
-        filterAnyTags({});
     }
+    // The project cannot be shown at all: the list stays filtered as the user had it.
+    if (m_services.tagFilter->getSelectedTags() != usersTags)
+        filterAnyTags(usersTags);
     return kNotFound;
 }
 
@@ -703,10 +706,16 @@ void NSTableProjects::updateProjectsSortDescriptors()
     m_window.updateProjectsSortDescriptor();
 }
 
-void NSTableProjects::adjustIndices()
+void NSTableProjects::adjustIndicesForClone(TODOList* clone, TODOList* source)
 {
-    if (projectOrder(*m_window.services().defaults) == ManualOrder)
-        IndexAdjuster::adjustListIndices(allProjects());
+    if (projectOrder(*m_window.services().defaults) != ManualOrder)
+        return;
+    m_projects->rearrangeObjects();
+    QList<TODOList*> order = allProjects();
+    order.removeAll(clone);
+    const qsizetype sourceRow = order.indexOf(source);
+    order.insert(sourceRow < 0 ? 0 : sourceRow, clone);
+    IndexAdjuster::adjustListIndices(order);
 }
 
 void NSTableProjects::showProjectOrderMenu(QWidget* sender)

@@ -77,6 +77,7 @@ public:
     void markProject(TODOList* project, int state) override;
     TODOList* addNewProject(const QString& name) override;
     void rearrange() override;
+    void adjustIndicesForClone(TODOList* clone, TODOList* source) override;
     void loadInitialSelectedTags() override;
     void saveInitialSelectedTags() override;
     void filterAnyTags(const QList<ListTag*>& tags) override;
@@ -84,8 +85,7 @@ public:
     // ---- Queries ----
     ArrayController& projectsArrayController() const { return *m_projects; }
     ArrayController& displayProjectsArrayController() const { return *m_displayed; }
-    // The displayed projects, in their order.
-    QList<TODOList*> displayedProjects() const;
+    QList<TODOList*> displayedProjects() const override;
     TODOList* getProjectAtRow(int row) const;
     // The project a command acts on: the row the context menu was opened on, else the selected one.
     TODOList* projectForCommand() const;
@@ -129,8 +129,6 @@ public:
     static qint64 projectOrder(const UserDefaults& defaults);
     static SortDescriptor getSortDescriptor(const UserDefaults& defaults);
     void updateProjectsSortDescriptors();
-    // Renumbers the manual order so that it strictly descends (manual order only).
-    void adjustIndices();
     void showProjectOrderMenu(QWidget* sender);
     void changeOrderType(int order);
 

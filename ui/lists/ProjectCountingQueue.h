@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ObjectHandle.h"
+
 #include <QFutureWatcher>
 #include <QHash>
 #include <QObject>
@@ -13,7 +15,6 @@
 
 class Clock;
 class ItemFilter;
-class ManagedObject;
 class ObjectContext;
 class TODOList;
 struct ObjectChanges;
@@ -29,9 +30,11 @@ struct ProjectCounts
     bool operator==(const ProjectCounts& other) const = default;
 };
 
-// What one change event of the store means for the counter cells, read once for all of them.
+// What one change event of the store means for the counter cells, read once for all of them while
+// the event is delivered; no cell keeps it.
 struct ProjectCountTriggers
 {
+    // plain pointer: each set is read while the event is delivered, never kept
     QSet<TODOList*> recount;    // an item moved in or out, or changed in what the item filter reads
     QSet<TODOList*> recoloured; // a quadrant colour changed
     QSet<TODOList*> retagged;   // the project's tags changed
@@ -92,7 +95,7 @@ Q_SIGNALS:
 private:
     struct Request
     {
-        TODOList* project = nullptr;
+        ObjectHandle<TODOList> project;
         Done done;
     };
     struct Job;
@@ -119,8 +122,9 @@ private:
     bool m_loading = false;
     quint64 m_loadingThrough = 0;
     QFutureWatcher<std::shared_ptr<ObjectContext>>* m_loadWatcher = nullptr;
-    // Items changed after the snapshot's save, with the sequence of their last change.
-    QHash<ManagedObject*, quint64> m_changed;
+    // Items changed after the snapshot's save, with the sequence of their last change. A deleted
+    // one is kept until a snapshot without its row is read: the snapshot's row must not count.
+    QHash<ObjectHandle<ManagedObject>, quint64> m_changed;
 
     Ticket m_nextTicket = 1;
     QHash<Ticket, Request> m_waiting;

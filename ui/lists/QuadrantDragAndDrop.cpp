@@ -4,6 +4,7 @@
 #include "exchange/DroppedContentRecognizer.h"
 #include "model/IndexAdjuster.h"
 #include "model/ItemCopier.h"
+#include "model/ItemFile.h"
 #include "model/ItemLifecycle.h"
 #include "model/MyDocument.h"
 #include "model/TODOItem.h"
@@ -55,6 +56,11 @@ QuadrantDragAndDrop::QuadrantDragAndDrop(const ItemCommandServices& services, It
 }
 
 QuadrantDragAndDrop::~QuadrantDragAndDrop() = default;
+
+QuadrantDropTarget* QuadrantDragAndDrop::dropTarget(int quadrant) const
+{
+    return quadrant >= 0 && quadrant < int(m_dropTargets.size()) ? m_dropTargets[quadrant].get() : nullptr;
+}
 
 QMimeData* QuadrantDragAndDrop::dragData(int quadrant, const QList<int>& rows) const
 {
@@ -219,6 +225,9 @@ bool QuadrantDragAndDrop::acceptDropToDifferentList(int quadrant, const TODOItem
                 ItemLifecycle::markAsTrashed(dragged);
                 item = ItemLifecycle::makeItem(context, [&] {
                     TODOItem* copy = ItemCopier::copyOf(*dragged, project, *m_services.document);
+                    // The files travel with the item: the trashed original keeps none.
+                    for (ItemFile* file : dragged->files())
+                        file->setItem(copy);
                     copy->setQuadrant(quadrant);
                     copy->setState(ItemLifecycle::stateForCompletion(*dragged));
                     return copy;

@@ -22,8 +22,8 @@ class TODOItemDataType;
 // What the four quadrant tables do with drags and drops of items. Rows dragged out of a quadrant
 // carry their items' references (TODOItemDataType). Dropped on the quadrants of the shown project
 // they are rearranged within a quadrant (manual order only) or change quadrant; from the inbox they
-// join the shown project; from another project they are copied into it (a new identity, the
-// files staying with the original) while the dragged items go to the trash of their own project.
+// join the shown project; from another project they are copied into it (a new identity, with the
+// original's files moved to the copy) while the dragged items go to the trash of their own project.
 // Content of other programs becomes items through the drop handlers of the data exchange. Each drop
 // is one undo step, sent like any edit; a drop that placed nothing is refused.
 class QuadrantDragAndDrop : public QObject
@@ -61,6 +61,10 @@ public:
     bool acceptDrop(int quadrant, int row, const QMimeData& data, std::optional<int> sourceQuadrant,
                     const QStringList& promisedFiles = {},
                     std::function<void(bool accepted)> madeLater = {});
+
+    // Where items of quadrant 0-3 made from outside content (drops, chosen files, screen captures)
+    // are added; null for another number.
+    QuadrantDropTarget* dropTarget(int quadrant) const;
 
 private:
     bool handleTodoItem(int quadrant, int row, const TODOItemDataType& data, std::optional<int> sourceQuadrant);

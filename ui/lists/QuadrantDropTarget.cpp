@@ -12,20 +12,39 @@
 #include "ui/main/ItemFilter.h"
 #include "ui/main/ItemLists.h"
 
+#include <QTextBoundaryFinder>
+
 QuadrantDropTarget::QuadrantDropTarget(const ItemCommandServices& services, ItemAdder& adder, int quadrant)
     : m_services(services), m_adder(adder), m_quadrant(quadrant)
 {
 }
 
+namespace {
+
+// Where the first kLongestTitle characters as the user sees them end (an emoji or a letter with
+// its accents is one character), so that a cut never splits one.
+qsizetype endOfShortTitle(const QString& title)
+{
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, title);
+    qsizetype end = 0;
+    for (int n = 0; n < QuadrantDropTarget::kLongestTitle && end >= 0 && end < title.size(); ++n)
+        end = characters.toNextBoundary();
+    return end < 0 ? title.size() : end;
+}
+
+bool isLongTitle(const QString& title)
+{
+    return endOfShortTitle(title) < title.size();
+}
+
+} // namespace
+
 QString QuadrantDropTarget::shortTitle(const QString& title)
 {
-    if (title.size() <= kLongestTitle)
+    const qsizetype end = endOfShortTitle(title);
+    if (end >= title.size())
         return title;
-    int length = kLongestTitle;
-    // Never between the two halves of a character outside the basic plane.
-    if (title.at(length - 1).isHighSurrogate())
-        --length;
-    return title.left(length).trimmed() + QStringLiteral("...");
+    return title.left(end).trimmed() + QStringLiteral("...");
 }
 
 TODOItem* QuadrantDropTarget::addItemWithTitle(const std::optional<QString>& title, const QString& icon,
@@ -40,8 +59,7 @@ TODOItem* QuadrantDropTarget::addItemWithTitle(const std::optional<QString>& tit
         return nullptr;
     const QString fullTitle = title.value_or(QString());
     item->setName(shortTitle(fullTitle));
-    const bool longTitle = fullTitle.size() > kLongestTitle;
-    if (longTitle && notes.value_or(QString()).isEmpty())
+    if (isLongTitle(fullTitle) && notes.value_or(QString()).isEmpty())
         item->setDescriptionText(fullTitle);
     else if (notes)
         item->setDescriptionText(*notes);
@@ -53,7 +71,6 @@ TODOItem* QuadrantDropTarget::addItemWithTitle(const std::optional<QString>& tit
     const int row = ItemLists::arrange(*list, item);
     if (row >= 0)
         m_services.host->selectRows(m_quadrant, {row});
-    m_services.onboardingStepAccomplished(QStringLiteral("400"));
     return item;
 }
 

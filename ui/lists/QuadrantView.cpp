@@ -1,13 +1,10 @@
 #include "ui/lists/QuadrantView.h"
 
-#include "exchange/InstantiateTemplateWindowController.h"
-#include "model/IndexAdjuster.h"
 #include "model/MyDocument.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "model/User.h"
 #include "platform/Analytics.h"
-#include "platform/NotificationCenter.h"
 #include "platform/widgets/ArrayController.h"
 #include "platform/widgets/ArrayTableModel.h"
 #include "platform/widgets/ColorWell.h"
@@ -20,6 +17,7 @@
 #include "ui/lists/ItemCustomCell.h"
 #include "ui/lists/ItemStateCell.h"
 #include "ui/lists/QuadrantDragAndDrop.h"
+#include "ui/lists/QuadrantDropTarget.h"
 #include "ui/lists/QuadrantTables.h"
 #include "ui/lists/QuadrantTitleTextField.h"
 #include "ui/main/AttributedText.h"
@@ -45,7 +43,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
-#include <QTextBoundaryFinder>
 #include <QToolTip>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -116,18 +113,6 @@ QFont systemFont(int pixels, bool bold)
     font.setPixelSize(pixels);
     font.setBold(bold);
     return font;
-}
-
-// The first `count` characters as the user sees them (an emoji or a letter with its accents is
-// one), so that a cut never splits one.
-QString firstCharacters(const QString& text, int count, bool* cut)
-{
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
-    for (int n = 0; n < count && end < text.size(); ++n)
-        end = characters.toNextBoundary();
-    *cut = end >= 0 && end < text.size();
-    return text.left(end);
 }
 
 QList<ManagedObject*> objectsOf(TODOList* project)
@@ -782,28 +767,11 @@ void QuadrantView::paintEvent(QPaintEvent* event)
 
 TODOItem* QuadrantView::addItemWithTitle(const QString& title, const QString& icon, const QString& url, const QString& notes)
 {
-    TODOList* list = project();
-    if (!list)
+    QuadrantDropTarget* target = m_tables.dragAndDrop().dropTarget(m_quadrant);
+    if (!target)
         return nullptr;
-    MainWindowController& window = m_tables.window();
-    TODOItem* item = window.myDocument()->newItemForProject(list, QString(), m_quadrant);
-    bool cut = false;
-    const QString shortTitle = firstCharacters(title, kTitleLength, &cut);
-    item->setName(cut ? QStringLiteral("%1...").arg(shortTitle.trimmed()) : title);
-    item->setDescriptionText(cut && notes.isEmpty() ? title : notes);
-    item->setIcon(icon);
-    item->setMacResourceURL(url);
-
-    m_items->rearrangeObjects();
-    if (window.itemFilter().sortModeIsManual()) {
-        IndexAdjuster::adjustIndices(arrangedItems(), list);
-        m_items->rearrangeObjects();
-    }
-    if (const int row = m_items->indexOf(item); row >= 0)
-        m_tables.enableQuadrant(m_quadrant, {row}, false);
-    NotificationCenter::defaultCenter().post(InstantiateTemplateWindowController::kOnboardingStepAccomplished, this,
-                                             {{QStringLiteral("uniquesID"), QStringList{QStringLiteral("400")}}});
-    return item;
+    return target->addItemWithTitle(title, icon, url.isEmpty() ? std::nullopt : std::optional<QString>(url),
+                                    notes.isEmpty() ? std::nullopt : std::optional<QString>(notes));
 }
 
 void QuadrantView::uploadFiles()

@@ -34,8 +34,6 @@ class QuadrantView : public QTableView
 public:
     static constexpr int kNameAndDescriptionColumn = 0;
     static constexpr int kStateColumn = 1;
-    // Longer titles of new items are cut to this many characters; the whole text goes to the notes.
-    static constexpr int kTitleLength = 100;
     static const QString kScreenshotIcon;
     static const QString kFileIcon; // items of chosen files
     // Names under which edits are held out of merges: the project while its quadrant title or a row
@@ -77,8 +75,8 @@ public:
     // the item's changes are on the server.
     QString toolTipAt(const QPoint& viewportPoint) const;
 
-    // A new item in this quadrant from outside content (a screen capture, a dropped text), named after
-    // the title and selected. Nothing without a selected project.
+    // A new item in this quadrant from outside content (a screen capture, a chosen file), made as
+    // every dropped item is (QuadrantDropTarget). Nothing without a selected project.
     TODOItem* addItemWithTitle(const QString& title, const QString& icon = {}, const QString& url = {},
                                const QString& notes = {});
     // Lets the user draw an area of the screen; its picture becomes an item of this quadrant.

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/ObjectHandle.h"
+
 #include <QDialog>
 #include <QList>
+#include <QSet>
 
 #include <functional>
 
@@ -13,8 +16,10 @@ class TODOList;
 
 // The sheet that brings back trashed and deleted items (states 2 and 3) of the selected project.
 // Every click on a row marks or unmarks it; "Restore" gives each marked item new identifiers and
-// state 0 in its quadrant, so that it uploads as a new item. "Clear" gives every listed item the
-// deleted state (3), keeps it in its project and tells the server of those it knows.
+// state 0 in its quadrant, so that it uploads as a new item. "Clear" ends every listed item for
+// good: one the server never had leaves the store at once; one it knows is sent in the deleted
+// state (3) and leaves the store once the server has it. A clear the server did not take (offline,
+// refused) leaves the item listed, so that it can be cleared again.
 class UndeleteViewController : public QDialog
 {
     Q_OBJECT
@@ -31,7 +36,7 @@ public:
     void loadUndeleteCandidates();
     void clearUndeleteCandidates();
     bool isLoaded() const { return m_loaded; }
-    const QList<TODOItem*>& items() const { return m_items; }
+    QList<TODOItem*> items() const;
 
     // The item gets new identifiers and the state.
     static void undeleteItem(TODOItem* item, int state);
@@ -46,9 +51,13 @@ public:
 
 private:
     void rowClicked(int row);
+    void clearItem(TODOItem* item);
+    void clearEnded(const ObjectHandle<TODOItem>& item, bool onServer);
 
     Services m_services;
-    QList<TODOItem*> m_items;
+    QList<ObjectHandle<TODOItem>> m_items;
+    // Cleared items on their way to the server: no longer listed.
+    QSet<ObjectHandle<TODOItem>> m_clearing;
     bool m_loaded = false;
     RestoreChecklistModel* m_checklist = nullptr;
     QListView* m_tableView = nullptr;

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class ArrayController;
+class TODOItem;
 class TODOList;
 
 // One view of the window's centre (the inbox, the master list, reports, the Gantt chart and calendar
@@ -26,6 +27,14 @@ public:
     // The item list this view shows, whose selection the detail panel edits; none for views
     // without such a list.
     virtual ArrayController* itemsController() { return nullptr; }
+    // Selects the item in this view's list; with `allowingChangingFilters`, a filter that hides it is
+    // cleared first. False when the view has no such list or cannot show the item.
+    virtual bool selectItem(TODOItem* item, bool allowingChangingFilters)
+    {
+        Q_UNUSED(item);
+        Q_UNUSED(allowingChangingFilters);
+        return false;
+    }
     // Takes the keyboard focus; a list selects its first item when nothing is selected.
     virtual void makeFirstResponder() { widget()->setFocus(Qt::OtherFocusReason); }
 

@@ -219,7 +219,7 @@ qsizetype projectsTotal(const Sources& sources)
 {
     if (!sources.window)
         return 0;
-    const QList<TODOList*> arranged = sources.window->arrangedProjects();
+    const QList<TODOList*> arranged = sources.window->getAllProjects();
     if (sources.window->isShowingArchived())
         return arranged.size();
     return std::count_if(arranged.begin(), arranged.end(), [](const TODOList* project) { return !project->isArchived(); });

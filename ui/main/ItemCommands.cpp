@@ -65,7 +65,19 @@ void ItemCommands::selectNear(ArrayController& list, int row)
     if (count == 0)
         return;
     // Compared unsigned, as "no row" is larger than any row.
-    list.setSelectionIndex(int(std::min<unsigned>(unsigned(row), unsigned(count - 1))));
+    const int near = int(std::min<unsigned>(unsigned(row), unsigned(count - 1)));
+    const auto isItem = [&list](int at) { return ItemLists::itemAt(list, at) != nullptr; };
+    // A header row of the master list is never selected: the next item row is, else the one before.
+    int at = near;
+    while (at < count && !isItem(at))
+        ++at;
+    if (at == count)
+        for (at = near - 1; at >= 0 && !isItem(at);)
+            --at;
+    if (at >= 0)
+        list.setSelectionIndex(at);
+    else
+        list.clearSelection();
 }
 
 void ItemCommands::markTODOItem(TODOItem* item, int percentage)

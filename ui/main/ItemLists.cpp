@@ -5,12 +5,17 @@
 
 namespace {
 
+bool isItem(const ManagedObject* object)
+{
+    return object && object->entity().name() == TODOItem::entityName();
+}
+
 QList<TODOItem*> itemsAmong(const QList<ManagedObject*>& objects)
 {
     QList<TODOItem*> items;
     items.reserve(objects.size());
     for (ManagedObject* object : objects)
-        if (object && object->entity().name() == TODOItem::entityName())
+        if (isItem(object))
             items.append(static_cast<TODOItem*>(object));
     return items;
 }
@@ -25,6 +30,17 @@ QList<TODOItem*> ItemLists::arrangedItems(const ArrayController& list)
 QList<TODOItem*> ItemLists::selectedItems(const ArrayController& list)
 {
     return itemsAmong(list.selectedObjects());
+}
+
+TODOItem* ItemLists::itemAt(const ArrayController& list, int row)
+{
+    ManagedObject* object = row >= 0 && row < list.count() ? list.objectAt(row) : nullptr;
+    return isItem(object) ? static_cast<TODOItem*>(object) : nullptr;
+}
+
+TODOItem* ItemLists::selectedItem(const ArrayController& list)
+{
+    return itemAt(list, list.selectionIndex());
 }
 
 int ItemLists::arrange(ArrayController& list, TODOItem* item)

@@ -364,7 +364,7 @@ public:
 
     // ---- Projects and items: finding, selecting, cloning (MainWindowControllerSelection.cpp) ----
 
-    QList<TODOList*> getAllProjects() const;
+    QList<TODOList*> getAllProjects() const override;
     // A project's items by index, highest first: open and completed; all but deleted; of one state.
     QList<TODOItem*> getNonTrashedTODOItemsForTODOList(TODOList* project) const;
     QList<TODOItem*> getAllTODOItemsForTODOList(TODOList* project) const;

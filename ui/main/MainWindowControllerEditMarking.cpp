@@ -12,6 +12,8 @@
 #include "ui/main/ProjectListView.h"
 #include "ui/main/QuadrantsView.h"
 
+#include <QApplication>
+
 void MainWindowController::enableUndoRegistration()
 {
     ObjectContext* context = managedObjectContext();
@@ -106,6 +108,31 @@ void MainWindowController::rearrangeProjectControllers()
 
 void MainWindowController::rearrangeItemControllers()
 {
+    // A change (from another device, say) that moves the shown item to another quadrant takes its
+    // selection along: the quadrant it goes to is arranged first and shows it before the one it
+    // leaves drops it, so the item panel, the title being typed and the keyboard focus stay with it.
+    TODOItem* shown = isShowingQuadrants() ? shownItem() : nullptr;
+    const int from = m_activeQuadrant;
+    const int to = shown ? shown->quadrant() : from;
+    ArrayController* target = to != from ? controllerForQuadrant(to) : nullptr;
+    if (target && shown->list() == getSelectedProject()) {
+        target->rearrangeObjects();
+        if (const int row = target->indexOf(shown); row >= 0) {
+            ArrayController* source = controllerForQuadrant(from);
+            QWidget* focus = QApplication::focusWidget();
+            QWidget* tables = m_quadrants->widget();
+            const bool focusInTables = focus && tables && (focus == tables || tables->isAncestorOf(focus));
+            target->setSelectionIndexes({row});
+            m_activeQuadrant = to;
+            representController(target);
+            if (source)
+                source->clearSelection();
+            m_quadrants->scrollRowToVisible(to, row);
+            if (focusInTables)
+                m_quadrants->focusQuadrant(to);
+            updateAddMenus();
+        }
+    }
     for (int quadrant = 0; quadrant < 4; ++quadrant)
         if (ArrayController* controller = controllerForQuadrant(quadrant))
             controller->rearrangeObjects();

@@ -18,6 +18,7 @@
 #include "ui/main/CentreView.h"
 #include "ui/main/FeedPanel.h"
 #include "ui/main/ItemFilter.h"
+#include "ui/main/ItemLists.h"
 #include "ui/main/ItemPanel.h"
 #include "ui/main/NavigationController.h"
 #include "ui/main/ProjectInspector.h"
@@ -92,7 +93,7 @@ QList<TODOList*> MainWindowController::getAllProjects() const
 
 QList<TODOList*> MainWindowController::arrangedProjects() const
 {
-    return m_projectList->allProjects();
+    return m_projectList->displayedProjects();
 }
 
 QList<TODOItem*> MainWindowController::getNonTrashedTODOItemsForTODOList(TODOList* project) const
@@ -207,6 +208,7 @@ TODOList* MainWindowController::cloneList(TODOList* project, bool withItems)
             itemCopy->setEdited_since(1);
         }
     }
+    m_projectList->adjustIndicesForClone(copy, project);
     m_projectList->rearrange();
     return copy;
 }
@@ -246,12 +248,7 @@ bool MainWindowController::selectItem(TODOItem* item, bool allowingChangingFilte
     if (!project) {
         showInbox();
         CentreView* inbox = centreView(CentreSlot::Inbox);
-        ArrayController* items = inbox ? inbox->itemsController() : nullptr;
-        const int row = items ? items->indexOf(item) : -1;
-        if (row < 0)
-            return false;
-        items->setSelectionIndex(row);
-        return true;
+        return inbox && inbox->selectItem(item, allowingChangingFilters);
     }
     const bool fromItemList = m_viewType == InboxView || m_viewType == MasterListView;
     if (selectProject(project, fromItemList) == ProjectListView::kNotFound)
@@ -371,9 +368,8 @@ ArrayController* MainWindowController::controllerForSelection() const
 
 TODOItem* MainWindowController::getSelectedItem() const
 {
-    ArrayController* controller = controllerForSelection();
-    const int row = controller ? controller->selectionIndex() : -1;
-    return row >= 0 ? static_cast<TODOItem*>(controller->objectAt(row)) : nullptr;
+    const ArrayController* controller = controllerForSelection();
+    return controller ? ItemLists::selectedItem(*controller) : nullptr;
 }
 
 void MainWindowController::showCollaborators(QWidget* sender)
@@ -410,6 +406,5 @@ void MainWindowController::acceptSharingRequestWithIdentifier(qint64 identifier)
 
 TODOItem* MainWindowController::shownItem() const
 {
-    const int row = m_representedController ? m_representedController->selectionIndex() : -1;
-    return row >= 0 ? static_cast<TODOItem*>(m_representedController->objectAt(row)) : nullptr;
+    return m_representedController ? ItemLists::selectedItem(*m_representedController) : nullptr;
 }

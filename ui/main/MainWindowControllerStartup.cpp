@@ -108,6 +108,9 @@ void MainWindowController::windowDidLoad()
     redisplayLoginStatusButton();
     // Loop notices and the sync engine's status are heard from a second after the start on.
     scheduler.callAfter(1s, this, [this] {
+        // A window stopped within its first second stays stopped.
+        if (m_observersRemoved)
+            return;
         observeUpdaterLoops();
         observeRestClient();
     });
@@ -157,7 +160,10 @@ void MainWindowController::windowDidLoad()
         m_calendarSync = new CalendarSyncStandIn;
     m_calendarSync->setParent(this);
     makeCalendarSettingsWindow();
-    scheduler.callAfter(1s, this, [this] { m_calendarSync->startObservingCalendarNotifications(); });
+    scheduler.callAfter(1s, this, [this] {
+        if (!m_observersRemoved)
+            m_calendarSync->startObservingCalendarNotifications();
+    });
 
     updateIconBadge();
     loadInitialConfiguration();

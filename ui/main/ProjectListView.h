@@ -30,6 +30,8 @@ public:
     // The live projects (state 0), whatever the display filter shows.
     virtual qint64 numProjects() const = 0;
     virtual QList<TODOList*> allProjects() const = 0;
+    // The projects the list shows after its tag, archive and search filters, in its order.
+    virtual QList<TODOList*> displayedProjects() const = 0;
     // The one selected project; none when zero or several are selected.
     virtual TODOList* selectedProject() const = 0;
     // Selects the project among the displayed ones (clearing a tag filter that hides it); its row,
@@ -48,6 +50,9 @@ public:
     virtual TODOList* addNewProject(const QString& name) = 0;
     // Filters and sorts the displayed projects anew.
     virtual void rearrange() = 0;
+    // In the manual order, renumbers the projects so that no two share an index, with `clone`
+    // right above the project it was made from, `source`. Other orders are left as they are.
+    virtual void adjustIndicesForClone(TODOList* clone, TODOList* source) = 0;
     // The project tag filter, restored at start and kept at quit.
     virtual void loadInitialSelectedTags() = 0;
     virtual void saveInitialSelectedTags() = 0;

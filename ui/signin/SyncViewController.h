@@ -88,6 +88,8 @@ public:
 
     void syncSucceededWithMessage(const QString& message) override;
     void syncFailedWithMessage(const QString& message) override;
+    // Nothing to sign out for: the store's own alert and the status line tell why the save failed.
+    void syncNotSavedWithMessage(const QString& message) override { syncCancelledWithMessage(message); }
     void syncCancelledWithMessage(const QString& message);
     void loginSucceeded();
 

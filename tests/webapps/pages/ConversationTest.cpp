@@ -34,9 +34,10 @@ protected:
         first->setVersionID(3);
 
         chat = show(new ChatHolder(services));
-        view = chat->controller->webView();
         input = chat->controller->commentInput();
         chat->controller->setRepresentedObject(first);
+        // The page view is made when the conversation first loads.
+        view = chat->controller->webView();
         ASSERT_TRUE(waitForPage(view));
         ASSERT_TRUE(waitForCalls(view, QStringLiteral("reloadComments")));
     }

@@ -1,0 +1,940 @@
+// A long, seeded walk of a person's actions through the whole program, signed in to the fake sync
+// server, over a store of a few hundred items in several projects and the inbox. Each step is a key
+// press, a click, a menu command, a drag or a change another device makes on the server; after
+// every step nothing is left open that should not be, and every list shows what the store holds.
+// At the end, once everything is sent and a full sync has run, the store holds what the server holds.
+//
+// The walk is chosen by a seed: QUEXEL_SOAK_SEED (a new one when unset, printed), and it runs for
+// QUEXEL_SOAK_SECONDS (default 30) or QUEXEL_SOAK_STEPS steps. The same seed takes the same choices
+// again; the program's own timing (replies, timers) may still differ between runs.
+#include "tests/shell/WindowProgram.h"
+#include "tests/soak/SoakServer.h"
+
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "platform/ObjectContext.h"
+#include "platform/widgets/ArrayController.h"
+#include "shell/SignInCommands.h"
+#include "sync/AccountManager.h"
+#include "sync/QXRestManager.h"
+#include "tests/fakeserver/FullSyncEndpoint.h"
+#include "tests/fakeserver/RealtimeChannel.h"
+#include "ui/lists/InboxTableView.h"
+#include "ui/lists/InboxViewController.h"
+#include "ui/lists/QuadrantTables.h"
+#include "ui/lists/QuadrantView.h"
+#include "ui/main/ChoicesTableView.h"
+#include "ui/main/ChoicesTableViewController.h"
+#include "ui/main/ItemAdder.h"
+#include "ui/main/ItemFilter.h"
+#include "ui/main/MainWindowController.h"
+#include "ui/main/ProjectListView.h"
+#include "ui/main/QXSearchField.h"
+#include "ui/signin/SyncViewController.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QDrag>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QDragEnterEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QRandomGenerator>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <iostream>
+#include <random>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const QString kEmail = QStringLiteral("walker@example.com");
+const QString kPassword = QStringLiteral("walking");
+constexpr int kProjects = 5;
+constexpr int kItemsPerProject = 60;
+constexpr int kInboxItems = 40;
+
+struct WalkSettings
+{
+    quint64 seed = 0;
+    std::chrono::seconds duration{30};
+    long maxSteps = -1;
+
+    static WalkSettings fromEnvironment()
+    {
+        WalkSettings settings;
+        bool ok = false;
+        settings.seed = qEnvironmentVariable("QUEXEL_SOAK_SEED").toULongLong(&ok);
+        if (!ok)
+            settings.seed = QRandomGenerator::global()->generate();
+        if (const int seconds = qEnvironmentVariableIntValue("QUEXEL_SOAK_SECONDS", &ok); ok && seconds > 0)
+            settings.duration = std::chrono::seconds(seconds);
+        if (const int steps = qEnvironmentVariableIntValue("QUEXEL_SOAK_STEPS", &ok); ok && steps > 0)
+            settings.maxSteps = steps;
+        return settings;
+    }
+};
+
+// One item as the store and the server both can tell it: project (0: inbox), quadrant, title, state.
+QString describe(qint64 project, int quadrant, const QString& name, int state)
+{
+    return QStringLiteral("%1/Q%2 %3 [%4]").arg(project).arg(quadrant).arg(name).arg(state);
+}
+
+class WindowSoakTest : public shelltest::WindowProgram
+{
+protected:
+    void SetUp() override
+    {
+        settings = WalkSettings::fromEnvironment();
+        random.seed(settings.seed);
+        std::cout << "Soak seed " << settings.seed << " for " << settings.duration.count() << " s"
+                  << " (again: QUEXEL_SOAK_SEED=" << settings.seed << ")" << std::endl;
+        RecordProperty("seed", std::to_string(settings.seed));
+        ASSERT_TRUE(server.start());
+        keepSessionOn(server, kEmail);
+        server.state().passwords.insert(kEmail, kPassword);
+        seedStoreAndServer();
+        defaults.setValue(ItemFilter::kItemSortingState, 0);
+        defaults.setValue(ItemFilter::kItemFilterState, 1);
+        defaults.setValue(MainWindowController::kAddedMyProject, true);
+        // No sheet about the browser extension or the tutorial comes up by itself during the walk.
+        defaults.setValue(QStringLiteral("ASK_CHROME_EXTENSION"), true);
+    }
+
+    // The same projects and items on the server and in the store, as after an earlier sync.
+    void seedStoreAndServer()
+    {
+        std::mt19937_64 names(settings.seed ^ 0x5eed);
+        QDir().mkpath(QFileInfo(storePath()).absolutePath());
+        MyDocument store(storePath());
+        ASSERT_TRUE(store.isOpen());
+        AccountManager account;
+        account.setMoc(store.managedObjectContext());
+        account.setUserWithEmail(kEmail);
+        const auto mirrorItem = [&](TODOList* project, qint64 projectId, int quadrant, int index, int number) {
+            const QString name = QStringLiteral("Task %1").arg(number);
+            const int state = names() % 7 == 0 ? 1 : 0;
+            QJsonObject json{{"name", name}, {"state", state}, {"quadrant", quadrant}, {"index", index},
+                             {"idd", number}, {"creator_username", kEmail}};
+            if (projectId)
+                json.insert(QStringLiteral("projects"), QJsonArray{fakeserver::FakeSyncServer::projectUri(projectId)});
+            const QJsonObject seeded = server.items().seed(json);
+            TODOItem* item = store.newItemForProject(project, name, quadrant, index);
+            item->setId_(number);
+            item->setState(state);
+            item->setServerID(seeded.value(QStringLiteral("id")).toInteger());
+            item->setVersionID(seeded.value(QStringLiteral("version_id")).toInteger());
+            item->setTimestamp(seeded.value(QStringLiteral("timestamp")).toInteger());
+            item->setEdited_since(0);
+        };
+        int number = 1;
+        for (int p = 0; p < kProjects; ++p) {
+            const qint64 id = 3001 + p;
+            const QString name = QStringLiteral("Project %1").arg(p + 1);
+            const QJsonObject seeded = server.projects().seed(
+                {{"idd", id}, {"name", name}, {"state", 0}, {"index", 100 - p}, {"creator_username", kEmail}});
+            TODOList* project = store.newProject();
+            project->setName(name);
+            project->setId_(id);
+            project->setState(0);
+            project->setIndex(100 - p);
+            project->setCreatorUsername(kEmail);
+            project->setVersionID(seeded.value(QStringLiteral("version_id")).toInteger());
+            project->setEdited_since(0);
+            for (int i = 0; i < kItemsPerProject; ++i)
+                mirrorItem(project, id, int(names() % 4), int(names() % 1000), number++);
+        }
+        for (int i = 0; i < kInboxItems; ++i)
+            mirrorItem(nullptr, 0, 0, int(names() % 1000), number++);
+        ASSERT_TRUE(store.saveContext());
+        account.setMoc(nullptr);
+    }
+
+    // ---- Reading the window -------------------------------------------------------------------
+
+    ObjectContext* context() { return document().managedObjectContext(); }
+    QuadrantTables& tables() { return dynamic_cast<QuadrantTables&>(window->quadrantsView()); }
+    QuadrantView& table(int quadrant) { return *tables().table(quadrant); }
+    QAbstractItemView* projectsTable() { return window->findChild<QAbstractItemView*>(QStringLiteral("projectsTableView")); }
+    InboxViewController* inbox() { return qobject_cast<InboxViewController*>(window->centreView(CentreSlot::Inbox)); }
+    QList<TODOItem*> storeItems()
+    {
+        return context()->fetchObjects<TODOItem>(FetchRequest(TODOItem::entityName()));
+    }
+    int pick(int count) { return count <= 0 ? -1 : int(random() % quint64(count)); }
+    bool chance(int percent) { return int(random() % 100) < percent; }
+    QString randomTitle()
+    {
+        static const char* words[] = {"call", "write", "plan", "buy", "fix", "send", "read", "book", "ask", "clean"};
+        return QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(words[pick(10)]), QString::fromLatin1(words[pick(10)])).arg(pick(1000));
+    }
+
+    // Lets the window finish what the step started (queued calls, short timers, replies on loopback).
+    static void settle() { testsupport::spinEventLoop(30ms); }
+
+    // ---- A person's means -----------------------------------------------------------------------
+
+    QWidget* focused() { return QApplication::focusWidget() ? QApplication::focusWidget() : window.data(); }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(focused(), key, modifiers); }
+    void clickRow(QAbstractItemView& view, int row, int column = 0, Qt::KeyboardModifiers modifiers = {})
+    {
+        const QModelIndex index = view.model()->index(row, column);
+        view.scrollTo(index);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, modifiers, view.visualRect(index).center());
+    }
+    // Opens a menu of the menu bar with a click on its title and clicks one of its commands.
+    void chooseMenuCommand(const QString& menuName, const QString& actionName)
+    {
+        auto* menu = window->findChild<QMenu*>(menuName);
+        QMenuBar* bar = window->menuBar();
+        if (!menu || !bar)
+            return;
+        QAction* action = nullptr;
+        for (QAction* candidate : menu->actions())
+            if (candidate->objectName() == actionName)
+                action = candidate;
+        if (!action)
+            return;
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        if (!testsupport::waitUntil([&] { return menu->isVisible(); }, 2s))
+            return;
+        if (action->isEnabled() && action->isVisible())
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        else
+            QTest::keyClick(menu, Qt::Key_Escape);
+        testsupport::waitUntil([&] { return !menu->isVisible(); }, 2s);
+    }
+    static bool dropOn(QWidget* target, const QPoint& at, const QMimeData* data)
+    {
+        const Qt::DropActions actions = Qt::MoveAction | Qt::CopyAction;
+        QDragEnterEvent enter(at, actions, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDragMoveEvent move(at, actions, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        if (!move.isAccepted())
+            return false;
+        QDropEvent drop(QPointF(at), actions, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        return drop.isAccepted();
+    }
+    // Drags a row of a quadrant with the mouse and lets it go over `target` at `to` (viewport
+    // coordinates of the target).
+    void dragRow(int quadrant, int row, QWidget* target, const QPoint& to)
+    {
+        QPointer<QWidget> guard(target);
+        tables().setDragPerformer([&](QDrag& drag) {
+            return guard && dropOn(guard, to, drag.mimeData()) ? Qt::MoveAction : Qt::IgnoreAction;
+        });
+        QuadrantView& view = table(quadrant);
+        const QModelIndex index = view.model()->index(row, QuadrantView::kNameAndDescriptionColumn);
+        view.scrollTo(index);
+        QWidget* rows = view.viewport();
+        const QPoint start = view.visualRect(index).center();
+        QTest::mousePress(rows, Qt::LeftButton, {}, start);
+        for (const QPoint& step : {start + QPoint(0, 12), start + QPoint(0, 40)}) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(step), rows->mapToGlobal(QPointF(step)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(rows, &move);
+        }
+        QTest::mouseRelease(rows, Qt::LeftButton, {}, start + QPoint(0, 40));
+        tables().setDragPerformer({});
+    }
+
+    // ---- The steps of the walk ------------------------------------------------------------------
+
+    struct Step
+    {
+        const char* name;
+        int weight;
+        std::function<QString()> run; // what it did, for the trail
+    };
+
+    QList<Step> steps()
+    {
+        return {
+            {"pick a project", 6, [this] { return pickProject(); }},
+            {"click a row", 14, [this] { return clickQuadrantRow(); }},
+            {"arrow key", 8, [this] {
+                 const Qt::Key keys[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right};
+                 const Qt::Key key = keys[pick(4)];
+                 press(key, chance(20) ? Qt::ShiftModifier : Qt::NoModifier);
+                 return QStringLiteral("key %1").arg(int(key), 0, 16);
+             }},
+            {"add items", 8, [this] { return addItems(); }},
+            {"edit a title", 5, [this] { return editTitle(); }},
+            {"complete", 4, [this] { return itemCommand(Qt::Key_D, Qt::ControlModifier); }},
+            {"trash", 4, [this] { return itemCommand(Qt::Key_Delete, Qt::NoModifier); }},
+            {"undo", 5, [this] {
+                 press(Qt::Key_Z, Qt::ControlModifier);
+                 return QString();
+             }},
+            {"redo", 3, [this] {
+                 press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+                 return QString();
+             }},
+            {"drag within the quadrants", 5, [this] { return dragWithinQuadrants(); }},
+            {"drag to a project", 3, [this] { return dragToProject(); }},
+            {"cut and paste", 2, [this] { return cutAndPaste(); }},
+            {"item menu", 4, [this] { return itemMenuCommand(); }},
+            {"switch view", 4, [this] { return switchView(); }},
+            {"switch panels", 3, [this] { return switchPanel(); }},
+            {"search", 3, [this] { return search(); }},
+            {"filter", 3, [this] { return filterCommand(); }},
+            {"inbox entry", 3, [this] { return inboxEntry(); }},
+            {"another device edits", 8, [this] { return otherDeviceEdits(); }},
+            {"another device makes items", 3, [this] { return otherDeviceCreates(); }},
+            {"another device deletes", 3, [this] { return otherDeviceDeletes(); }},
+            {"full sync that drops objects", 1, [this] { return fullSyncDroppingObjects(); }},
+            {"popover", 3, [this] { return openAndClosePopover(); }},
+            {"restore sheets", 1, [this] { return openAndCloseRestoreSheet(); }},
+            {"sign out and in", 1, [this] { return signOutAndIn(); }},
+        };
+    }
+
+    QString pickProject()
+    {
+        QAbstractItemView* projects = projectsTable();
+        if (!projects || !projects->isVisible() || projects->model()->rowCount() == 0)
+            return QStringLiteral("no project list");
+        const int row = pick(projects->model()->rowCount());
+        clickRow(*projects, row, projects->model()->columnCount() - 1);
+        return QStringLiteral("row %1").arg(row);
+    }
+
+    // A quadrant when the quadrants show, else -1.
+    int shownQuadrant()
+    {
+        if (!window->isShowingQuadrants() || !window->getSelectedProject())
+            return -1;
+        return pick(4);
+    }
+
+    QString clickQuadrantRow()
+    {
+        const int quadrant = shownQuadrant();
+        if (quadrant < 0)
+            return QStringLiteral("no quadrants");
+        QuadrantView& view = table(quadrant);
+        const int rows = view.model()->rowCount();
+        if (rows == 0) {
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(view.viewport()->width() / 2, view.viewport()->height() - 4));
+            return QStringLiteral("Q%1 empty").arg(quadrant);
+        }
+        const int row = pick(rows);
+        const Qt::KeyboardModifiers modifiers = chance(15) ? Qt::ControlModifier : chance(10) ? Qt::ShiftModifier : Qt::NoModifier;
+        clickRow(view, row, QuadrantView::kNameAndDescriptionColumn, modifiers);
+        return QStringLiteral("Q%1 row %2 mods %3").arg(quadrant).arg(row).arg(int(modifiers));
+    }
+
+    // Ctrl+1..4 opens a new row for its title; a few are typed, each Return opening the next, and the
+    // run ends with Escape or Return on an empty row (which makes no item).
+    QString addItems()
+    {
+        if (!window->isShowingQuadrants() || !window->getSelectedProject())
+            return QStringLiteral("no quadrants");
+        const int quadrant = pick(4);
+        press(Qt::Key(Qt::Key_1 + quadrant), Qt::ControlModifier);
+        const int count = pick(3);
+        QStringList typed;
+        for (int i = 0; i <= count; ++i) {
+            const bool last = i == count;
+            if (!testsupport::waitUntil([] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }, 1s))
+                return QStringLiteral("Q%1 no row opened after %2").arg(quadrant).arg(typed.join(QLatin1Char(',')));
+            QWidget* editor = QApplication::focusWidget();
+            if (!last) {
+                const QString title = randomTitle();
+                QTest::keyClicks(editor, title);
+                typed << title;
+            }
+            QTest::keyClick(editor, last && chance(50) ? Qt::Key_Escape : Qt::Key_Return);
+            settle();
+            if (last)
+                break;
+        }
+        return QStringLiteral("Q%1 %2").arg(quadrant).arg(typed.join(QLatin1Char(',')));
+    }
+
+    QString editTitle()
+    {
+        const QString clicked = clickQuadrantRow();
+        if (!clicked.contains(QStringLiteral("row")))
+            return clicked;
+        press(Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (!editor)
+            return clicked + QStringLiteral(", no editor");
+        editor->selectAll();
+        const QString title = randomTitle();
+        QTest::keyClicks(editor, title);
+        QTest::keyClick(editor, chance(85) ? Qt::Key_Return : Qt::Key_Escape);
+        return clicked + QStringLiteral(" -> ") + title;
+    }
+
+    QString itemCommand(Qt::Key key, Qt::KeyboardModifiers modifiers)
+    {
+        const QString clicked = clickQuadrantRow();
+        press(key, modifiers);
+        return clicked;
+    }
+
+    QString dragWithinQuadrants()
+    {
+        const int from = shownQuadrant();
+        if (from < 0 || table(from).model()->rowCount() == 0)
+            return QStringLiteral("nothing to drag");
+        const int row = pick(table(from).model()->rowCount());
+        const int to = pick(4);
+        QuadrantView& target = table(to);
+        const int targetRows = target.model()->rowCount();
+        QPoint at(target.viewport()->width() / 2, target.viewport()->height() - 5);
+        if (targetRows > 0 && chance(60)) {
+            const QModelIndex index = target.model()->index(pick(targetRows), 0);
+            target.scrollTo(index);
+            at = target.visualRect(index).center() - QPoint(0, 4);
+        }
+        dragRow(from, row, target.viewport(), at);
+        return QStringLiteral("Q%1 row %2 to Q%3").arg(from).arg(row).arg(to);
+    }
+
+    QString dragToProject()
+    {
+        const int from = shownQuadrant();
+        QAbstractItemView* projects = projectsTable();
+        if (from < 0 || table(from).model()->rowCount() == 0 || !projects || !projects->isVisible())
+            return QStringLiteral("nothing to drag");
+        const int row = pick(table(from).model()->rowCount());
+        const int projectRow = pick(projects->model()->rowCount());
+        const QModelIndex index = projects->model()->index(projectRow, 0);
+        projects->scrollTo(index);
+        dragRow(from, row, projects->viewport(), projects->visualRect(index).center());
+        return QStringLiteral("Q%1 row %2 to project row %3").arg(from).arg(row).arg(projectRow);
+    }
+
+    QString cutAndPaste()
+    {
+        const QString clicked = clickQuadrantRow();
+        if (!clicked.contains(QStringLiteral("row")))
+            return clicked;
+        press(Qt::Key_X, Qt::ControlModifier);
+        const QString project = pickProject();
+        const int quadrant = shownQuadrant();
+        if (quadrant < 0)
+            return clicked + QStringLiteral(", cut, no quadrants to paste into");
+        QuadrantView& view = table(quadrant);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(view.viewport()->width() / 2, view.viewport()->height() - 4));
+        press(Qt::Key_V, Qt::ControlModifier);
+        return QStringLiteral("%1, pasted into %2 Q%3").arg(clicked, project).arg(quadrant);
+    }
+
+    QString itemMenuCommand()
+    {
+        const QString clicked = chance(70) ? clickQuadrantRow() : QStringLiteral("no click");
+        const char* commands[] = {"toggleStarAction", "moveToTopAction", "moveToBottomAction", "markAsCompletedAction",
+                                  "moveToTrashAction", "editSelectedRowAction"};
+        const QString command = QString::fromLatin1(commands[pick(6)]);
+        chooseMenuCommand(QStringLiteral("itemMenu"), command);
+        // An opened title editor is left as a person would: Escape.
+        if (qobject_cast<QLineEdit*>(QApplication::focusWidget()) && command == QLatin1String("editSelectedRowAction"))
+            press(Qt::Key_Escape);
+        return clicked + QStringLiteral(", ") + command;
+    }
+
+    QString switchView()
+    {
+        if (chance(50)) {
+            ChoicesTableView* choices = window->choicesTableViewController().tableView();
+            if (!choices || !choices->isVisible())
+                return QStringLiteral("no choices");
+            // The inbox and the master list most of the time; the pages of the web engine now and then.
+            const int row = chance(80) ? pick(2) : pick(choices->model()->rowCount());
+            clickRow(*choices, row);
+            return QStringLiteral("choice row %1").arg(row);
+        }
+        auto* modes = window->findChild<QTabBar*>(QStringLiteral("totalViewSegmentedControl"));
+        if (!modes || !modes->isVisible())
+            return pickProject();
+        const int mode = chance(70) ? 0 : pick(modes->count());
+        QTest::mouseClick(modes, Qt::LeftButton, {}, modes->tabRect(mode).center());
+        return QStringLiteral("project mode %1").arg(mode);
+    }
+
+    QString switchPanel()
+    {
+        const int panel = pick(3);
+        press(Qt::Key(Qt::Key_1 + panel), Qt::ControlModifier | Qt::AltModifier);
+        return QStringLiteral("panel %1").arg(panel + 1);
+    }
+
+    QString search()
+    {
+        QXSearchField* field = window->searchField();
+        if (!field || !field->isVisible())
+            return QStringLiteral("no search field");
+        QTest::mouseClick(field, Qt::LeftButton);
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QString text;
+        if (chance(70)) {
+            text = QStringLiteral("Task %1").arg(pick(10));
+            QTest::keyClicks(field, text);
+        }
+        testsupport::spinEventLoop(std::chrono::milliseconds(MainWindowController::kFiltersDelayMs + 50));
+        // The popover the field opened goes again with Escape.
+        press(Qt::Key_Escape);
+        return QStringLiteral("'%1'").arg(text);
+    }
+
+    QString filterCommand()
+    {
+        const char* commands[] = {"showUnfinishedItemsOnlyAction", "showFinishedItemsOnlyAction", "clearFiltersAction",
+                                  "clearFiltersAction"};
+        const QString command = QString::fromLatin1(commands[pick(4)]);
+        chooseMenuCommand(QStringLiteral("viewMenu"), command);
+        return command;
+    }
+
+    QString inboxEntry()
+    {
+        ChoicesTableView* choices = window->choicesTableViewController().tableView();
+        if (!choices || !choices->isVisible())
+            return QStringLiteral("no choices");
+        clickRow(*choices, MainWindowController::InboxView);
+        InboxViewController* list = inbox();
+        if (!list || !window->isShowingInbox())
+            return QStringLiteral("no inbox");
+        if (list->tableView()->model()->rowCount() > 0 && chance(50)) {
+            const int row = pick(list->tableView()->model()->rowCount());
+            clickRow(*list->tableView(), row);
+            if (chance(40))
+                press(Qt::Key_Delete);
+            return QStringLiteral("inbox row %1").arg(row);
+        }
+        list->tableView()->setFocus();
+        press(Qt::Key_N, Qt::ControlModifier);
+        QWidget* editor = QApplication::focusWidget();
+        if (!qobject_cast<QLineEdit*>(editor))
+            return QStringLiteral("inbox: no entry row");
+        const QString title = randomTitle();
+        QTest::keyClicks(editor, title);
+        QTest::keyClick(editor, Qt::Key_Return);
+        settle();
+        if (QWidget* next = QApplication::focusWidget(); qobject_cast<QLineEdit*>(next))
+            QTest::keyClick(next, Qt::Key_Escape);
+        return QStringLiteral("inbox: ") + title;
+    }
+
+    // The filter's popover from Find (Ctrl+F), or the add menu's button; each closed with Escape.
+    QString openAndClosePopover()
+    {
+        if (chance(60)) {
+            press(Qt::Key_F, Qt::ControlModifier);
+            settle();
+            press(Qt::Key_Escape);
+            return QStringLiteral("filter popover");
+        }
+        auto* add = window->findChild<QToolButton*>(QStringLiteral("addItemPopUpButton"));
+        if (!add || !add->isVisible())
+            return QStringLiteral("no add button");
+        // Its menu runs a loop of its own until it closes: Escape comes once it is up.
+        QTimer::singleShot(200ms, [] {
+            if (QWidget* menu = QApplication::activePopupWidget())
+                QTest::keyClick(menu, Qt::Key_Escape);
+        });
+        QTest::mouseClick(add, Qt::LeftButton);
+        return QStringLiteral("add menu");
+    }
+
+    QString openAndCloseRestoreSheet()
+    {
+        const bool items = chance(50);
+        chooseMenuCommand(QStringLiteral("windowMenu"),
+                          items ? QStringLiteral("showUndeleteWindowAction") : QStringLiteral("showUndeleteProjectSheetAction"));
+        const QString name = items ? QStringLiteral("undeleteItemsSheet") : QStringLiteral("undeleteProjectsSheet");
+        auto* sheet = window->findChild<QDialog*>(name);
+        if (!sheet || !testsupport::waitUntil([&] { return sheet->isVisible(); }, 2s))
+            return name + QStringLiteral(" not shown");
+        // Cancel, as a person who only looked.
+        if (auto* cancel = sheet->findChild<QPushButton*>(items ? QStringLiteral("undeleteItemsCancel") : QStringLiteral("undeleteProjectsCancel")))
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        else
+            QTest::keyClick(sheet, Qt::Key_Escape);
+        testsupport::waitUntil([&] { return !sheet->isVisible(); }, 2s);
+        return name;
+    }
+
+    QVariant evaluate(QWebEnginePage& page, const QString& script)
+    {
+        QVariant result;
+        bool done = false;
+        page.runJavaScript(script, [&](const QVariant& value) {
+            result = value;
+            done = true;
+        });
+        testsupport::waitUntil([&] { return done; }, 10s);
+        return result;
+    }
+
+    // Sign Out from the account menu; the sign-in sheet comes, the user signs in again on its page,
+    // and the first full sync brings the server's data set. Runs once the store has sent everything.
+    QString signOutAndIn()
+    {
+        if (!testsupport::waitUntil([&] { return allSent(); }, 5s))
+            return QStringLiteral("not everything sent yet");
+        server.fullSync().replyNext(soak::fullSyncAnswer(server));
+        const qsizetype before = server.fullSync().uploads().size();
+        chooseMenuCommand(QStringLiteral("accountMenu"), QStringLiteral("signOutAction"));
+        SyncViewController& sheet = wiring->signInCommands()->sheet();
+        if (!testsupport::waitUntil([&] {
+                return sheet.isVisible() && sheet.webView() && sheet.webView()->url().path() == QLatin1String("/desktoplogin")
+                    && !sheet.webView()->page()->isLoading();
+            }, 30s))
+            return QStringLiteral("no sign-in page");
+        evaluate(*sheet.webView()->page(), QStringLiteral("window.setEmail(%1); window.setPassword(%2); window.login();")
+                                                 .arg(jsString(kEmail), jsString(kPassword)));
+        if (!testsupport::waitUntil([&] { return server.fullSync().uploads().size() > before; }, 30s))
+            return QStringLiteral("signed in, no full sync");
+        testsupport::waitUntil([&] { return !sheet.isVisible() && QXRestManager::sharedInstance().isOn(); }, 30s);
+        return QStringLiteral("signed in again");
+    }
+    static QString jsString(const QString& text) { return QLatin1Char('\'') + text + QLatin1Char('\''); }
+
+    // ---- Another device, through the server -------------------------------------------------------
+
+    QList<QJsonObject> liveServerItems()
+    {
+        QList<QJsonObject> live;
+        for (const QJsonObject& item : server.items().objects())
+            if (item.value(QStringLiteral("state")).toInt() != 3)
+                live.append(item);
+        return live;
+    }
+    QList<qint64> liveServerProjects()
+    {
+        QList<qint64> ids;
+        for (const QJsonObject& project : server.projects().objects())
+            if (project.value(QStringLiteral("state")).toInt() == 0)
+                ids.append(project.value(QStringLiteral("idd")).toInteger());
+        return ids;
+    }
+
+    QString otherDeviceEdits()
+    {
+        const QList<QJsonObject> live = liveServerItems();
+        if (live.isEmpty())
+            return QStringLiteral("no items");
+        const QJsonObject item = live.at(pick(int(live.size())));
+        const qint64 id = item.value(QStringLiteral("id")).toInteger();
+        QJsonObject changes;
+        switch (pick(4)) {
+        case 0: changes.insert(QStringLiteral("name"), randomTitle()); break;
+        case 1: changes.insert(QStringLiteral("quadrant"), pick(4)); break;
+        case 2: changes.insert(QStringLiteral("state"), item.value(QStringLiteral("state")).toInt() == 0 ? 1 : 0); break;
+        default: {
+            const QList<qint64> projects = liveServerProjects();
+            if (!projects.isEmpty())
+                changes.insert(QStringLiteral("projects"),
+                               QJsonArray{fakeserver::FakeSyncServer::projectUri(projects.at(pick(int(projects.size()))))});
+        }
+        }
+        server.clock().advance(1);
+        server.items().edit(id, changes);
+        server.realtime().pushItem(id);
+        return QStringLiteral("item %1 %2").arg(id).arg(QString::fromUtf8(QJsonDocument(changes).toJson(QJsonDocument::Compact)));
+    }
+
+    QString otherDeviceCreates()
+    {
+        const QList<qint64> projects = liveServerProjects();
+        QStringList made;
+        for (int i = pick(3); i >= 0; --i) {
+            QJsonObject json{{"name", randomTitle()}, {"state", 0}, {"quadrant", pick(4)}, {"index", pick(1000)},
+                             {"idd", ++lastOtherDeviceIdd}, {"creator_username", kEmail}};
+            if (!projects.isEmpty() && chance(80))
+                json.insert(QStringLiteral("projects"),
+                            QJsonArray{fakeserver::FakeSyncServer::projectUri(projects.at(pick(int(projects.size()))))});
+            server.clock().advance(1);
+            const qint64 id = server.items().seed(json).value(QStringLiteral("id")).toInteger();
+            server.realtime().pushItem(id);
+            made << QString::number(id);
+        }
+        return made.join(QLatin1Char(','));
+    }
+
+    // Another device deletes an item (its state becomes "deleted", as the server keeps it).
+    QString otherDeviceDeletes()
+    {
+        const QList<QJsonObject> live = liveServerItems();
+        if (live.isEmpty())
+            return QStringLiteral("no items");
+        const qint64 id = live.at(pick(int(live.size()))).value(QStringLiteral("id")).toInteger();
+        server.clock().advance(1);
+        server.items().edit(id, {{"state", 3}});
+        server.realtime().pushItem(id);
+        return QStringLiteral("item %1").arg(id);
+    }
+
+    // Another device removed items (and now and then a whole project) from the server; the user asks
+    // for a full sync, whose answer no longer holds them. Runs only once the store has sent
+    // everything, as the real server would merge what the full sync uploads first.
+    QString fullSyncDroppingObjects()
+    {
+        if (!testsupport::waitUntil([&] { return allSent(); }, 5s))
+            return QStringLiteral("not everything sent yet");
+        QStringList dropped;
+        const QList<QJsonObject> items = server.items().objects();
+        for (int i = 1 + pick(4); i > 0 && !items.isEmpty(); --i) {
+            const qint64 id = items.at(pick(int(items.size()))).value(QStringLiteral("id")).toInteger();
+            if (server.items().remove(id))
+                dropped << QStringLiteral("item %1").arg(id);
+        }
+        const QList<qint64> projects = liveServerProjects();
+        if (projects.size() > 2 && chance(30)) {
+            const qint64 project = projects.at(pick(int(projects.size())));
+            for (const QJsonObject& item : server.items().objects())
+                if (soak::projectOf(item) == project)
+                    server.items().remove(item.value(QStringLiteral("id")).toInteger());
+            server.projects().remove(project);
+            dropped << QStringLiteral("project %1").arg(project);
+        }
+        server.fullSync().replyNext(soak::fullSyncAnswer(server));
+        const qsizetype before = server.fullSync().uploads().size();
+        alerts.answers = {AlertPresenter::kThirdButton}; // "Force full sync, just now"
+        press(Qt::Key_R, Qt::ControlModifier);
+        alerts.answers.clear();
+        if (!testsupport::waitUntil([&] { return server.fullSync().uploads().size() > before; }, 20s))
+            return dropped.join(QLatin1Char(',')) + QStringLiteral(", no full sync started");
+        testsupport::waitUntil([&] { return !QApplication::activeModalWidget(); }, 30s);
+        return dropped.join(QLatin1Char(','));
+    }
+
+    // ---- What must hold after every step --------------------------------------------------------
+
+    bool allSent()
+    {
+        for (TODOItem* item : storeItems())
+            if (item->state() != 3 && (item->serverID() <= 0 || item->edited_since() != 0))
+                return false;
+        return true;
+    }
+
+    // The items the store has not sent (or whose change the server has not taken), for failure messages.
+    std::string unsent()
+    {
+        QStringList lines;
+        for (TODOItem* item : storeItems())
+            if (item->state() != 3 && (item->serverID() <= 0 || item->edited_since() != 0))
+                lines << QStringLiteral("%1 (server id %2, edited %3, state %4, project %5)")
+                             .arg(item->name())
+                             .arg(item->serverID())
+                             .arg(item->edited_since())
+                             .arg(item->state())
+                             .arg(item->list() ? item->list()->id_() : 0);
+        return lines.join(QLatin1Char('\n')).toStdString();
+    }
+
+    // The rows a list shows against the objects of the store it should show; empty when they agree.
+    QString quadrantMismatch()
+    {
+        if (!window->isShowingQuadrants())
+            return {};
+        TODOList* project = window->getSelectedProject();
+        for (int quadrant = 0; quadrant < 4; ++quadrant) {
+            const ArrayController& controller = table(quadrant).itemsArrayController();
+            QSet<ManagedObject*> expected;
+            const QSet<ManagedObject*>& contains = project ? project->objectsAt(TODOList::containsRelationship)
+                                                           : QSet<ManagedObject*>();
+            if (project)
+                for (ManagedObject* object : ArrayController::filteredObjects(ArrayController::Objects(contains.begin(), contains.end()),
+                                                                              controller.filterPredicate())) {
+                    const auto* item = static_cast<const TODOItem*>(object);
+                    if (item->quadrant() == quadrant && item->state() != 2 && item->state() != 3)
+                        expected.insert(object);
+                }
+            const QList<ManagedObject*>& shown = controller.arrangedObjects();
+            const QSet<ManagedObject*> shownSet(shown.begin(), shown.end());
+            if (shownSet != expected || shown.size() != shownSet.size())
+                return QStringLiteral("Q%1 shows %2 rows, the store has %3 (%4 in both)")
+                    .arg(quadrant).arg(shown.size()).arg(expected.size()).arg((shownSet & expected).size());
+            if (table(quadrant).model()->rowCount() != shown.size())
+                return QStringLiteral("Q%1 table has %2 rows, its list %3").arg(quadrant).arg(table(quadrant).model()->rowCount()).arg(shown.size());
+        }
+        return {};
+    }
+
+    QString inboxMismatch()
+    {
+        InboxViewController* list = inbox();
+        if (!list || !window->isShowingInbox())
+            return {};
+        const ArrayController& controller = list->arrayController();
+        QList<ManagedObject*> candidates;
+        for (TODOItem* item : storeItems())
+            if (!item->list() && item->state() != 2 && item->state() != 3)
+                candidates << item;
+        const QList<ManagedObject*> filtered = ArrayController::filteredObjects(candidates, controller.filterPredicate());
+        const QSet<ManagedObject*> expected(filtered.begin(), filtered.end());
+        const QSet<ManagedObject*> shown(controller.arrangedObjects().begin(), controller.arrangedObjects().end());
+        // The row being typed is shown before it is an item of the inbox with a title.
+        const QSet<ManagedObject*> typing = list->addingItem() ? QSet<ManagedObject*>{list->addingItem()} : QSet<ManagedObject*>{};
+        if (shown - typing != expected - typing)
+            return QStringLiteral("inbox shows %1 rows, the store has %2").arg(shown.size()).arg(expected.size());
+        return {};
+    }
+
+    // Every list of the window shows only live objects of the store.
+    QString deletedObjectShown()
+    {
+        for (ArrayController* controller : window->findChildren<ArrayController*>())
+            for (ManagedObject* object : controller->arrangedObjects())
+                if (object->isDeleted())
+                    return QStringLiteral("a list named '%1' shows a deleted object").arg(controller->objectName());
+        return {};
+    }
+
+    QString leftOpen()
+    {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            return QStringLiteral("a modal window is open: %1 '%2'").arg(modal->objectName(), modal->windowTitle());
+        if (QWidget* popup = QApplication::activePopupWidget())
+            return QStringLiteral("a pop-up is open: %1").arg(popup->objectName());
+        return {};
+    }
+
+    QString brokenInvariant()
+    {
+        QString broken;
+        const bool settled = testsupport::waitUntil(
+            [&] {
+                broken = leftOpen();
+                if (broken.isEmpty())
+                    broken = deletedObjectShown();
+                if (broken.isEmpty())
+                    broken = quadrantMismatch();
+                if (broken.isEmpty())
+                    broken = inboxMismatch();
+                return broken.isEmpty();
+            },
+            5s);
+        return settled ? QString() : broken;
+    }
+
+    QStringList storeRows()
+    {
+        QStringList rows;
+        for (TODOItem* item : storeItems())
+            if (item->state() != 3 && !item->isDeleted())
+                rows << describe(item->list() ? item->list()->id_() : 0, item->quadrant(), item->name(), item->state());
+        rows.sort();
+        return rows;
+    }
+    QStringList serverRows()
+    {
+        QStringList rows;
+        QSet<qint64> projects;
+        for (const QJsonObject& project : server.projects().objects())
+            if (project.value(QStringLiteral("state")).toInt() != 3)
+                projects.insert(project.value(QStringLiteral("idd")).toInteger());
+        for (const QJsonObject& item : server.items().objects()) {
+            const qint64 project = soak::projectOf(item);
+            if (item.value(QStringLiteral("state")).toInt() != 3 && (project == 0 || projects.contains(project)))
+                rows << describe(project, item.value(QStringLiteral("quadrant")).toInt(),
+                                 item.value(QStringLiteral("name")).toString(), item.value(QStringLiteral("state")).toInt());
+        }
+        rows.sort();
+        return rows;
+    }
+
+    WalkSettings settings;
+    std::mt19937_64 random;
+    qint64 lastOtherDeviceIdd = 500000; // the local ids the other device gives its items
+    fakeserver::FakeSyncServer server;
+    QPointer<MainWindowController> window;
+};
+
+TEST_F(WindowSoakTest, ARandomWalkOfAPersonsActionsKeepsEveryListTrueToTheStoreAndTheStoreToTheServer)
+{
+    window = &startProgram();
+    window->resize(1280, 900);
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }, 30s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window->getSelectedProject() != nullptr; }, 10s));
+
+    const QList<Step> walk = steps();
+    int totalWeight = 0;
+    for (const Step& step : walk)
+        totalWeight += step.weight;
+    std::deque<QString> trail;
+    const auto trailText = [&] {
+        QStringList lines;
+        for (const QString& line : trail)
+            lines << line;
+        return lines.join(QLatin1Char('\n')).toStdString();
+    };
+
+    const Clock::time_point end = Clock::now() + settings.duration;
+    long done = 0;
+    while (Clock::now() < end && (settings.maxSteps < 0 || done < settings.maxSteps)) {
+        int roll = pick(totalWeight);
+        const Step* step = &walk.first();
+        for (const Step& candidate : walk) {
+            if (roll < candidate.weight) {
+                step = &candidate;
+                break;
+            }
+            roll -= candidate.weight;
+        }
+        alerts.answers.clear();
+        // Each step is told before it runs, so that a crash's output names it.
+        std::cout << "soak " << done + 1 << ": " << step->name << std::flush;
+        const QString what = step->run();
+        std::cout << ": " << what.toStdString() << std::endl;
+        ++done;
+        trail.push_back(QStringLiteral("%1. %2: %3").arg(done).arg(QString::fromLatin1(step->name), what));
+        if (trail.size() > 40)
+            trail.pop_front();
+        settle();
+        const QString broken = brokenInvariant();
+        ASSERT_TRUE(broken.isEmpty()) << "After step " << done << " of seed " << settings.seed << ": "
+                                      << broken.toStdString() << "\nThe last steps:\n" << trailText();
+    }
+    std::cout << "Soak seed " << settings.seed << ": " << done << " steps" << std::endl;
+    RecordProperty("steps", std::to_string(done));
+
+    // The end: the store has sent everything, a full sync brings the server's data set, and both
+    // hold the same items.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return allSent(); }, 60s))
+        << "Seed " << settings.seed << ", not sent:\n" << unsent() << "\nThe last steps:\n" << trailText();
+    server.fullSync().replyNext(soak::fullSyncAnswer(server));
+    const qsizetype before = server.fullSync().uploads().size();
+    window->setFocus();
+    alerts.answers = {AlertPresenter::kThirdButton};
+    press(Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.fullSync().uploads().size() > before; }, 30s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !QApplication::activeModalWidget() && allSent(); }, 60s));
+    testsupport::spinEventLoop(500ms);
+    EXPECT_EQ(storeRows(), serverRows()) << "Seed " << settings.seed << "\n" << trailText();
+    EXPECT_EQ(brokenInvariant(), QString()) << "Seed " << settings.seed;
+}
+
+} // namespace
