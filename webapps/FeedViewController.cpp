@@ -109,8 +109,7 @@ bool FeedViewController::isOnline() const
 
 bool FeedViewController::isFeedVisible() const
 {
-    // A collapsed pane keeps its widgets but gives them no room: nothing of the feed can be seen.
-    return isVisible() && !visibleRegion().isEmpty();
+    return parentWidget() != nullptr;
 }
 
 void FeedViewController::setMode(int mode)

@@ -6,6 +6,7 @@
 // end up with every value, and after a restart the panel shows them again. Pictures of the window
 // are kept in the build folder's test-artifacts.
 #include "tests/shell/ProgramInProcess.h"
+#include "tests/support/CheckBoxClick.h"
 #include "tests/ui_signin/MemoryKeychain.h"
 
 #include "model/ItemFile.h"
@@ -235,7 +236,7 @@ TEST_F(ItemDetailsJourneyTest, EveryEditInThePanelIsStoredSentAndShownAgainAfter
     ItemAttributeButtons* buttons = panel.attributesView();
     QTest::mouseClick(buttons->datesButton(), Qt::LeftButton);
     DatesViewController* dates = buttons->datesViewController();
-    QTest::mouseClick(dates->datesCheckBox(), Qt::LeftButton);
+    testsupport::clickCheckBox(dates->datesCheckBox());
     auto* days = dates->dateAndTimeViewController()->datePicker()->calendar()->findChild<QTableView*>(
         QStringLiteral("qt_calendar_calendarview"));
     ASSERT_NE(days, nullptr);
@@ -248,7 +249,7 @@ TEST_F(ItemDetailsJourneyTest, EveryEditInThePanelIsStoredSentAndShownAgainAfter
     // A reminder at 9:30 on the due day.
     QTest::mouseClick(buttons->remindersButton(), Qt::LeftButton);
     RemindersViewController* reminders = buttons->remindersViewController();
-    QTest::mouseClick(reminders->enabledCheckBox(), Qt::LeftButton);
+    testsupport::clickCheckBox(reminders->enabledCheckBox());
     QTest::mouseClick(reminders->DOWButton(), Qt::LeftButton);
     QTimeEdit* time = reminders->dateTimeViewController()->datePicker()->timeEdit();
     time->setFocus();

@@ -4,7 +4,9 @@
 // the mouse without closing the editor, and the checklist shows line by line once it is closed; a
 // folder dropped on the files panel uploads its hidden files too.
 #include "tests/shell/WindowProgram.h"
+#include "tests/support/CheckBoxClick.h"
 
+#include "collaboration/CapManager.h"
 #include "model/ItemReminder.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
@@ -51,6 +53,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.start());
+        server.restConfig().collaborationEnabled = true; // files are uploaded to a team's server
         QJsonObject user{{"email", kEmail}, {"full_name", "Tess Ter"}};
         user.insert(QStringLiteral("user_profile"),
                     QJsonObject{{"max_upload_size", 10 * kMB}, {"total_upload_size", 100 * kMB}, {"used_upload_size", 0}});
@@ -149,7 +152,7 @@ TEST_F(ItemPanelChoicesJourneyTest, TheDatesAndReminderPopoversChangeNothingUnti
 
     // A choice is what sets a value: the reminder switched on.
     QTest::mouseClick(buttons->remindersButton(), Qt::LeftButton);
-    QTest::mouseClick(buttons->remindersViewController()->enabledCheckBox(), Qt::LeftButton);
+    testsupport::clickCheckBox(buttons->remindersViewController()->enabledCheckBox());
     buttons->dismissItemPopover();
     ASSERT_NE(item->reminder(), nullptr);
     EXPECT_TRUE(item->reminder()->enabled());
@@ -200,7 +203,8 @@ TEST_F(ItemPanelChoicesJourneyTest, TheChecklistButtonAddsBoxesFromTheKeysAndThe
     const QString box(SubTaskTextView::kOpenBox);
     const QString checklist = QStringLiteral("milk\n") + box + QStringLiteral(" eggs\n") + box + QStringLiteral(" bread");
     EXPECT_EQ(item->descriptionText(), checklist);
-    EXPECT_EQ(stack->notesStackedView()->text(), checklist);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return stack->notesStackedView()->text() == checklist; }))
+        << stack->notesStackedView()->text().toStdString();
     EXPECT_TRUE(testsupport::waitUntil(
         [&] { return server.items().find(serverID)->value(QStringLiteral("descriptionText")).toString() == checklist; }, 20s));
 }
@@ -208,6 +212,7 @@ TEST_F(ItemPanelChoicesJourneyTest, TheChecklistButtonAddsBoxesFromTheKeysAndThe
 TEST_F(ItemPanelChoicesJourneyTest, AFolderDroppedOnTheFilesPanelUploadsItsHiddenFilesToo)
 {
     ItemViewController& panel = startWithTheItemShown();
+    ASSERT_TRUE(testsupport::waitUntil([] { return CapManager::sharedInstance().hasCapability(CapManager::kCollaborationCap); }, 20s));
     QTest::mouseClick(panel.notesFilesStack()->filesStackedView(), Qt::LeftButton);
     ASSERT_TRUE(panel.notesFilesStack()->isFilesOpen());
     const QString trip = home.file(QStringLiteral("Trip"));

@@ -1,6 +1,7 @@
 // The item panel's round summary buttons, the shared popover with its editing hold, and the
 // completion and effort popovers.
 #include "ItemEditorFixture.h"
+#include "tests/support/CheckBoxClick.h"
 
 #include "model/ItemLifecycle.h"
 #include "model/ItemReminder.h"
@@ -179,9 +180,9 @@ TEST_F(AttributeButtonsTest, OpeningTheDatesChangesNothingAndSwitchingThemOnGive
 
     // Off and on again: every selected item starts afresh.
     DatesViewController* dates = buttons->datesViewController();
-    QTest::mouseClick(dates->datesCheckBox(), Qt::LeftButton);
+    testsupport::clickCheckBox(dates->datesCheckBox());
     dates->dismissDatePopover();
-    QTest::mouseClick(dates->datesCheckBox(), Qt::LeftButton);
+    testsupport::clickCheckBox(dates->datesCheckBox());
     dates->dismissDatePopover();
     const QDateTime suggested(QDate(2024, 3, 12), QTime(17, 0));
     EXPECT_EQ(first->dueDate(), suggested);
@@ -208,7 +209,7 @@ TEST_F(AttributeButtonsTest, TheReminderPopoverNeedsExactlyOneItem)
     QTest::mouseClick(buttons->remindersButton(), Qt::LeftButton);
     EXPECT_TRUE(buttons->buttonsPopover()->isShown());
     EXPECT_EQ(first->reminder(), nullptr) << "no reminder before the user switches it on";
-    QTest::mouseClick(buttons->remindersViewController()->enabledCheckBox(), Qt::LeftButton);
+    testsupport::clickCheckBox(buttons->remindersViewController()->enabledCheckBox());
     ASSERT_NE(first->reminder(), nullptr);
     EXPECT_TRUE(first->reminder()->enabled());
     settle();

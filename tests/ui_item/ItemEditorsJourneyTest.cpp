@@ -4,6 +4,7 @@
 // with every value, and after a restart the editors show them again.
 #include "../sync/ProjectSyncFixture.h"
 #include "TextPrinting.h"
+#include "tests/support/CheckBoxClick.h"
 
 #include "exchange/AlertUploadQuestions.h"
 #include "exchange/ItemLinkOpener.h"
@@ -244,7 +245,7 @@ TEST_F(ItemEditorsJourneyTest, EveryEditReachesTheServerAndComesBackAfterARestar
     // A due date: switched on in the dates popover, then the next day picked in its calendar.
     QTest::mouseClick(editors->buttons->datesButton(), Qt::LeftButton);
     DatesViewController* dates = editors->buttons->datesViewController();
-    QTest::mouseClick(dates->datesCheckBox(), Qt::LeftButton);
+    testsupport::clickCheckBox(dates->datesCheckBox());
     auto* days = dates->dateAndTimeViewController()->datePicker()->calendar()->findChild<QTableView*>(
         QStringLiteral("qt_calendar_calendarview"));
     QTest::keyClick(days, Qt::Key_Right);
@@ -257,7 +258,8 @@ TEST_F(ItemEditorsJourneyTest, EveryEditReachesTheServerAndComesBackAfterARestar
     QTest::mouseClick(editors->buttons->remindersButton(), Qt::LeftButton);
     context->processPendingChanges();
     RemindersViewController* reminders = editors->buttons->remindersViewController();
-    QTest::mouseClick(reminders->enabledCheckBox(), Qt::LeftButton);
+    testsupport::clickCheckBox(reminders->enabledCheckBox());
+    context->processPendingChanges();
     QTest::mouseClick(reminders->DOWButton(), Qt::LeftButton);
     QTimeEdit* time = reminders->dateTimeViewController()->datePicker()->timeEdit();
     time->setFocus();

@@ -338,7 +338,7 @@ TEST_F(InterfaceValueTransformersTest, TheQuadrantSummaryCountsItemsAndEffortHou
     EXPECT_EQ(styledText("FilteredQuadrantMessageValueTransformer", nil).text, QStringLiteral(""));
 }
 
-TEST_F(InterfaceValueTransformersTest, WithoutAnEstimateTheEffortLevelCountsAndOneItemIsSingular)
+TEST_F(InterfaceValueTransformersTest, TheSummaryCountsEstimatedHoursNotEffortLevelsAndOneItemIsSingular)
 {
     struct Case
     {
@@ -350,9 +350,9 @@ TEST_F(InterfaceValueTransformersTest, WithoutAnEstimateTheEffortLevelCountsAndO
     };
     const Case cases[] = {
         {"no effort at all", 0, 0, 0, QStringLiteral("1 item, 0.0 effort hours")},
-        {"one day picked", 4, 0, 0, QStringLiteral("1 item, 8.0 effort hours")},
-        {"under an hour, done", 1, 0, 1, QStringLiteral("1 item, 1.0 effort hours completed")},
-        {"an estimate wins over the level", 9, 90, 0, QStringLiteral("1 item, 1.5 effort hours")},
+        {"a level without an estimate", 4, 0, 0, QStringLiteral("1 item, 0.0 effort hours")},
+        {"an estimate, done", 1, 30, 1, QStringLiteral("1 item, 0.5 effort hours completed")},
+        {"an estimate beside a level", 9, 90, 0, QStringLiteral("1 item, 1.5 effort hours")},
     };
     for (const Case& c : cases) {
         TODOItem* one = item(c.state, 0, c.estimatedMinutes);

@@ -22,7 +22,6 @@
 #include <QLocale>
 #include <QRegularExpression>
 
-#include <array>
 #include <cmath>
 
 namespace {
@@ -119,7 +118,7 @@ Avatar* avatarForEmail(const Sources& sources, const QString& email)
     return sources.avatarForEmail ? sources.avatarForEmail(email) : nullptr;
 }
 
-// The title of the quadrant that has the focus in the project.
+// The quadrant that has the focus (-1 for none).
 int focusedQuadrant(const Sources& sources)
 {
     return sources.window ? sources.window->activeQuadrant() : 0;
@@ -161,19 +160,6 @@ QVariant image(const QString& name)
 
 // ---- Quadrant summary ----
 
-// The item's estimated effort in minutes; without one, the working time that the effort level the
-// user picked stands for (days of 8 hours, weeks of 5 days, months of 4 weeks).
-double effortMinutes(const TODOItem& item)
-{
-    if (item.estimatedEffort() > 0)
-        return item.estimatedEffort();
-    // "<1 hour", "1-2 hours", "Half a day", "One day", "Half a week", "One week", "Two weeks",
-    // "One month", "Several months": each at the upper end of its range, several months as three.
-    static constexpr std::array<int, 10> kHoursOfLevel = {0, 1, 2, 4, 8, 20, 40, 80, 160, 480};
-    const int level = item.effort();
-    return level > 0 && level < int(kHoursOfLevel.size()) ? kHoursOfLevel[size_t(level)] * 60.0 : 0.0;
-}
-
 QString quadrantSummary(const Sources& sources, const QList<ManagedObject*>& shown)
 {
     qsizetype count = 0;
@@ -185,7 +171,7 @@ QString quadrantSummary(const Sources& sources, const QList<ManagedObject*>& sho
         if (!item)
             continue;
         ++count;
-        const double effort = effortMinutes(*item);
+        const double effort = item->estimatedEffort();
         if (item->state() == 1) {
             ++completed;
             doneMinutes += effort;
