@@ -48,13 +48,15 @@ HelpMenu::HelpMenu(UserDefaults& defaults, std::function<QString()> userFullName
 
 QAction* HelpMenu::addLink(const QString& title, const QString& objectName, QUrl (HelpMenu::*page)() const)
 {
-    QAction* action = addAction(title, this, [this, page] {
-        const QUrl url = (this->*page)();
-        if (url.isEmpty() || !m_open(url))
-            qWarning().noquote() << QStringLiteral("The desktop did not open %1").arg(url.scheme());
-    });
+    QAction* action = addAction(title, this, [this, page] { open((this->*page)()); });
     action->setObjectName(objectName);
     return action;
+}
+
+void HelpMenu::open(const QUrl& url)
+{
+    if (url.isEmpty() || !m_open(url))
+        qWarning().noquote() << QStringLiteral("The desktop did not open %1").arg(url.scheme());
 }
 
 QString HelpMenu::setting(const QString& key) const

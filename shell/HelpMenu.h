@@ -47,10 +47,13 @@ public:
 
     // How a link leaves the program (the desktop by default; tests record instead).
     void setOpener(std::function<bool(const QUrl&)> open) { m_open = std::move(open); }
+    // The training page, as the keep-running dialog asks for it.
+    void openGetStartedFromExitMenu() { open(getStartedFromExitMenuPage()); }
 
 private:
     QAction* addLink(const QString& title, const QString& objectName, QUrl (HelpMenu::*page)() const);
     QString setting(const QString& key) const;
+    void open(const QUrl& url);
     static QUrl page(const QString& site, const QString& path, const QString& marker);
     QString supportSubject(const QString& format) const;
 

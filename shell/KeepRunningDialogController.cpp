@@ -20,6 +20,11 @@ KeepRunningDialogController::KeepRunningDialogController(QWidget* parent)
                                            "so that quick add with Control+Shift+= and your reminders stay at hand."),
                             this);
     text->setWordWrap(true);
+    auto* learnMore = new QPushButton(QStringLiteral("Learn more…"), this);
+    learnMore->setObjectName(QStringLiteral("learnMore"));
+    learnMore->setFlat(true);
+    learnMore->setAutoDefault(false);
+    connect(learnMore, &QPushButton::clicked, this, &KeepRunningDialogController::learnMoreRequested);
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* cancelButton = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
@@ -32,6 +37,7 @@ KeepRunningDialogController::KeepRunningDialogController(QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(text);
+    layout->addWidget(learnMore, 0, Qt::AlignLeft);
     layout->addWidget(m_runAsAgent);
     layout->addWidget(m_launchOnStart);
     layout->addWidget(buttons);

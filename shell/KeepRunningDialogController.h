@@ -20,6 +20,10 @@ public:
     void cancel() { done(0); }
     void quit() { done(1); }
 
+Q_SIGNALS:
+    // The user asked what keeping running means; the dialog stays.
+    void learnMoreRequested();
+
 private:
     QCheckBox* m_runAsAgent;
     QCheckBox* m_launchOnStart;

@@ -8,11 +8,11 @@
 #include "model/TODOList.h"
 #include "platform/DesktopLinks.h"
 #include "platform/ObjectHandle.h"
-#include "platform/widgets/DSCapture.h"
 #include "sync/FileManager.h"
 #include "sync/QXRestManager.h"
 #include "ui/main/CentreView.h"
 #include "ui/main/FeedPanel.h"
+#include "ui/main/ItemPanel.h"
 #include "ui/main/ItemConversation.h"
 #include "ui/main/ItemFilter.h"
 #include "ui/main/MainSplitView.h"
@@ -25,11 +25,8 @@
 #include "webapps/ReportsViewController.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
-#include <QStandardPaths>
-#include <QUuid>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -429,41 +426,23 @@ void MainWindowPages::openItemFile(ItemFile* file)
     FileManager::shared().openFile(file);
 }
 
-// Uploads go to the item the detail panel shows; one the server does not know yet takes them once
-// it is sent (the file manager's queue survives a restart).
+// Uploads go to the item the detail panel shows, through its files panel.
 void MainWindowPages::uploadFile()
 {
-    TODOItem* item = m_window.shownItem();
-    if (!item)
-        return;
-    const ObjectHandle<TODOItem> shown(item);
-    const QList<QUrl> files = QFileDialog::getOpenFileUrls(&m_window, QStringLiteral("Upload File"));
-    for (const QUrl& file : files)
-        if (shown.get() && file.isLocalFile())
-            FileManager::shared().uploadURLFile(file.toString(), shown.get());
+    if (m_window.shownItem())
+        m_window.itemPanel().uploadFile();
 }
 
 void MainWindowPages::uploadScreenshot()
 {
-    if (!m_window.shownItem())
-        return;
-    DSCapture::sharedCapture().captureSelection(this, [this, shown = ObjectHandle<TODOItem>(m_window.shownItem())](
-                                                          const QList<QImage>& images) {
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/captures");
-        QDir().mkpath(folder);
-        for (const QImage& image : images) {
-            const QString path = folder + QStringLiteral("/Screenshot-%1.png").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
-            if (shown.get() && image.save(path, "PNG"))
-                uploadFileURL(QUrl::fromLocalFile(path));
-        }
-    });
+    if (m_window.shownItem())
+        m_window.itemPanel().uploadScreenshot();
 }
 
 void MainWindowPages::uploadFileURL(const QUrl& file)
 {
-    TODOItem* item = m_window.shownItem();
-    if (item && file.isLocalFile())
-        FileManager::shared().uploadURLFile(file.toString(), item);
+    if (m_window.shownItem() && file.isLocalFile())
+        m_window.itemPanel().uploadFileURL(file);
 }
 
 std::optional<QString> MainWindowPages::askSaveFile(const QString& proposedName, const QString& fileType)

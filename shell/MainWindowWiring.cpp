@@ -51,12 +51,23 @@
 #include <QFileInfo>
 #include <QMenu>
 
+namespace {
+
+constexpr int kItemHistoryMinimumWidth = 800;
+constexpr int kItemHistoryMinimumHeight = 600;
+
+} // namespace
+
 MainWindowWiring::MainWindowWiring(AppDelegate& delegate, AlertPresenter& alerts, Keychain& keychain)
     : QObject(&delegate), m_delegate(delegate), m_alerts(alerts), m_keychain(keychain),
       m_projects(new ProjectsWiring(alerts, delegate.defaults(), this)), m_openCalendarStore(&CalendarStore::openSystemStore)
 {
     MyDocument::Services& document = MyDocument::services();
     QPointer<MainWindowWiring> self(this);
+    m_projects->setShowAccountManagementPage([self] {
+        if (self && self->m_accountPages)
+            self->m_accountPages->showAccountManagementPage();
+    });
     document.shouldTerminate = [self] {
         return !self || !self->m_window || self->m_delegate.terminating();
     };
@@ -130,7 +141,12 @@ MainWindowParts MainWindowWiring::parts()
     };
     const MainWindowPages::Links pageLinks{[&delegate](const QUrl& url) { delegate.handleURLEvent(url.toString()); }, {}};
     ItemPanelPages itemPages;
-    itemPages.showInternalPage = [this](const QUrl& url) { showURLInInternalWebBrowser(url); };
+    // The item history is a wide page: the browser keeps room for it.
+    itemPages.showInternalPage = [this](const QUrl& url) {
+        showURLInInternalWebBrowser(url);
+        if (m_webBrowser)
+            m_webBrowser->setMinimumWidthAndHeight(kItemHistoryMinimumWidth, kItemHistoryMinimumHeight);
+    };
     itemPages.showCollaboratorsManagementPage = [this] {
         if (m_accountPages)
             m_accountPages->showCollaboratorsManagementPage();

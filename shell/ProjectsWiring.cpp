@@ -129,6 +129,7 @@ void ProjectsWiring::addParts(MainWindowParts& parts)
         commands.collaboration = &CollaborationManager::sharedInstance();
         commands.newProjectTagEditor = makeTagController(window);
         commands.panels = m_panels;
+        commands.showAccountManagementPage = m_showAccountManagementPage;
         m_commands = new ProjectCommands(window, *m_list, commands, m_list);
         return m_list.data();
     };

@@ -6,7 +6,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 class AlertPresenter;
 class MainWindowController;
@@ -33,6 +35,8 @@ public:
     // Where the project commands ask for files; the desktop's dialogs unless a test gives others.
     // Set before the window is made.
     void setFilePanels(ProjectFilePanels* panels) { m_panels = panels; }
+    // The account page, where the user's team is managed (the new project sheet's "my team").
+    void setShowAccountManagementPage(std::function<void()> show) { m_showAccountManagementPage = std::move(show); }
 
     NSTableProjects* projectList() const { return m_list; }
     ProjectCommands* commands() const { return m_commands; }
@@ -47,6 +51,7 @@ private:
     AlertPresenter& m_alerts;
     UserDefaults& m_defaults;
     ProjectFilePanels* m_panels = nullptr;
+    std::function<void()> m_showAccountManagementPage;
     QPointer<NSTableProjects> m_list;
     QPointer<ProjectCommands> m_commands;
     std::unique_ptr<TagFilterDelegate> m_tagFilterDelegate;

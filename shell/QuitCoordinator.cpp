@@ -22,6 +22,10 @@ void QuitCoordinator::askTerminate(QWidget* mainWindow)
         m_dialog = new KeepRunningDialogController(mainWindow);
         m_dialog->setAttribute(Qt::WA_DeleteOnClose);
         connect(m_dialog, &QDialog::finished, this, &QuitCoordinator::dialogEnded);
+        connect(m_dialog, &KeepRunningDialogController::learnMoreRequested, this, [this] {
+            if (m_showHelp)
+                m_showHelp();
+        });
         m_dialog->open();
     }
 }

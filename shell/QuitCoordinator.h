@@ -5,6 +5,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+#include <utility>
+
 class UserDefaults;
 class QWidget;
 
@@ -20,6 +23,8 @@ public:
     void askTerminate(QWidget* mainWindow);
     // The dialog while it is shown.
     KeepRunningDialogController* keepRunningDialog() const { return m_dialog; }
+    // Opens the help page about keeping running, asked for from the dialog.
+    void setShowHelp(std::function<void()> showHelp) { m_showHelp = std::move(showHelp); }
 
 Q_SIGNALS:
     void terminateRequested();
@@ -31,4 +36,5 @@ private:
     UserDefaults& m_defaults;
     bool m_runsFromInstalledLocation;
     QPointer<KeepRunningDialogController> m_dialog;
+    std::function<void()> m_showHelp;
 };

@@ -4,6 +4,7 @@
 #include "platform/widgets/ArrayController.h"
 #include "platform/widgets/ArrayTableModel.h"
 #include "shell/RecentItemsManager.h"
+#include "ui/lists/ItemCustomCell.h"
 #include "ui/main/FontTier.h"
 
 #include <QHeaderView>
@@ -34,6 +35,9 @@ RecentItemsViewController::RecentItemsViewController(RecentItemsManager& recentI
     m_table->setAccessibleName(QStringLiteral("Recent Items"));
     m_table->setModel(m_model);
     m_table->setSelectionModel(m_model->selectionModel());
+    // Each row is drawn as the item's row in its quadrant: icon, due date, completion, tags, owner,
+    // files, recurrence, link and star.
+    m_table->setItemDelegate(new ItemCustomCell({}, m_table));
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);

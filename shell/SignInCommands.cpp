@@ -6,6 +6,7 @@
 #include "platform/widgets/AlertPresenter.h"
 #include "platform/Analytics.h"
 #include "platform/ObjectContext.h"
+#include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "shell/CollaborationWiring.h"
 #include "shell/OnboardingWindowController.h"
@@ -23,11 +24,22 @@
 #include "ui/signin/SyncViewController.h"
 
 #include <QDebug>
+#include <QEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+
+#include <chrono>
+#include <utility>
+
+namespace {
+
+// The sheet slides in before the window greys out behind it.
+constexpr std::chrono::milliseconds kSheetOverlayDelay(100);
+
+} // namespace
 
 const QString SignInCommands::kManualSyncWithoutAskingKey = QStringLiteral("MANUAL_SYNC_WITHOUT_ASKING");
 
@@ -44,6 +56,7 @@ SignInCommands::SignInCommands(MainWindowController& window, AlertPresenter& ale
     m_sessions = new SessionKeeper(rest, keychain, this);
     m_sheet = new SyncViewController(rest, account, keychain, *m_sessions, &window);
     m_sheet->setFullSync(&SyncController::sharedInstance());
+    m_sheet->installEventFilter(this);
 
     const Utils::AlertPresenter presenter = [&alerts](const Utils::Alert& alert) {
         Alert shown;
@@ -108,7 +121,8 @@ SignInCommands::SignInCommands(MainWindowController& window, AlertPresenter& ale
 
     QAction* syncAction = window.accountMenu()->addAction(tr("Sync"), this, &SignInCommands::syncWindowAsking);
     syncAction->setObjectName(QStringLiteral("syncAction"));
-    syncAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
+    // Ctrl+R is the comment input's.
+    syncAction->setShortcut(QKeySequence(Qt::Key_F5));
     QAction* signInAction = window.accountMenu()->addAction(tr("Sign In…"), this, &SignInCommands::syncWindow);
     signInAction->setObjectName(QStringLiteral("signInAction"));
     QAction* signOutAction = window.accountMenu()->addAction(tr("Sign Out"), this, [this] { logout(true); });
@@ -271,4 +285,18 @@ void SignInCommands::beginModalSync()
     m_sheet->setWindowModality(Qt::WindowModal);
     m_sheet->show();
     m_sheet->raise();
+    m_window.services().scheduler->callAfter(kSheetOverlayDelay, this, [this] {
+        if (!m_sheet->isVisible() || m_window.isShowingGrayOverlay())
+            return;
+        m_window.showGrayOverlay();
+        m_sheetOverlay = true;
+    });
+}
+
+bool SignInCommands::eventFilter(QObject* watched, QEvent* event)
+{
+    // Signed in, cancelled, failed or closed: the window comes back with the sheet's end.
+    if (watched == m_sheet && event->type() == QEvent::Hide && std::exchange(m_sheetOverlay, false))
+        m_window.hideGrayOverlay();
+    return QObject::eventFilter(watched, event);
 }

@@ -46,8 +46,12 @@ public:
     // Signs out, forgetting what belonged to the user on this side; with `login` the sign-in is
     // offered again at once. Nothing while the program is quitting.
     void logout(bool login);
-    // Shows the sign-in sheet on the window, unless the program quits or another sheet is up there.
+    // Shows the sign-in sheet on the window, unless the program quits or another sheet is up there;
+    // a moment later the window greys out behind it, until the sheet ends, however it ends.
     void beginModalSync();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The text being typed goes into the store and a pending new item ends, as a sync is to start.
@@ -61,4 +65,6 @@ private:
     SessionKeeper* m_sessions = nullptr;
     SyncViewController* m_sheet = nullptr;
     QPushButton* m_signInButton = nullptr;
+    // The grey overlay is the sheet's, not that of a full sync or a printout.
+    bool m_sheetOverlay = false;
 };

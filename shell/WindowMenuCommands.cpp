@@ -9,6 +9,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/HelpMenu.h"
 #include "shell/OnboardingWindowController.h"
+#include "shell/QuitCoordinator.h"
 #include "shell/RecentItemsWindowController.h"
 #include "shell/ShellDefaults.h"
 #include "sync/AccountManager.h"
@@ -45,8 +46,11 @@ WindowMenuCommands::WindowMenuCommands(MainWindowController& window, AppDelegate
     // The item tables follow the text size.
     UserDefaults& defaults = *services.defaults;
     connect(&defaults, &UserDefaults::valueChanged, this, [this, &defaults](const QString& key) {
-        if (key == ShellDefaults::kFontTier)
-            m_window.setQuadrantRowHeight(FontTier::currentQuadrantRowHeight(&defaults));
+        if (key != ShellDefaults::kFontTier)
+            return;
+        m_window.setQuadrantRowHeight(FontTier::currentQuadrantRowHeight(&defaults));
+        // Every list lays out its rows again at the new size.
+        m_window.rearrangeAllControllers();
     });
     addMenus();
 }
@@ -93,6 +97,10 @@ void WindowMenuCommands::addMenus()
     add(help, tr("Log Contents of Selected Project"), QStringLiteral("debugContentsAction"),
         &WindowMenuCommands::showDebugContents);
     m_window.menuBar()->addMenu(help);
+    m_delegate.quitCoordinator().setShowHelp([help = QPointer<HelpMenu>(help)] {
+        if (help)
+            help->openGetStartedFromExitMenu();
+    });
 }
 
 // ---- Tutorial ---------------------------------------------------------------------------------------

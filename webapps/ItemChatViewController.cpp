@@ -25,6 +25,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QTextEdit>
@@ -91,15 +92,19 @@ ItemChatViewController::ItemChatViewController(const EmbeddedPageServices& servi
     m_uploadButton->setMenu(uploadMenu);
     inputLayout->addWidget(m_uploadButton, 0, Qt::AlignBottom);
 
-    m_input = new QTextEdit(m_inputContainer);
+    m_input = new ResponderTextView(m_inputContainer);
     m_input->setObjectName(QStringLiteral("commentInputTextView"));
     m_input->setAccessibleName(QStringLiteral("Message"));
     m_input->setAcceptRichText(false);
     m_input->setTabChangesFocus(true);
     m_input->document()->setDocumentMargin(5);
-    m_input->setPlaceholderText(QStringLiteral("Enter a comment (Ctrl+R)"));
+    auto* placeholder = new QLabel;
+    placeholder->setObjectName(QStringLiteral("commentPlaceholder"));
+    placeholder->setForegroundRole(QPalette::PlaceholderText);
+    m_input->setPlaceholder(placeholder);
     m_input->installEventFilter(this);
     inputLayout->addWidget(m_input, 1);
+
 
     m_sendButton = new QToolButton(m_inputContainer);
     m_sendButton->setObjectName(QStringLiteral("sendButton"));
@@ -116,6 +121,7 @@ ItemChatViewController::ItemChatViewController(const EmbeddedPageServices& servi
     });
 
     m_online = isOnline();
+    m_input->setOnline(m_online);
     setConversationVisible(m_online);
     computeInputIsEnabled();
     updateInputHeight();
@@ -135,6 +141,7 @@ ItemChatViewController::ItemChatViewController(const EmbeddedPageServices& servi
             if (online == m_online)
                 return;
             m_online = online;
+            m_input->setOnline(online);
             setConversationVisible(online);
             refreshComments(true);
         });

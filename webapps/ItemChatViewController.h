@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/widgets/ResponderTextView.h"
 #include "webapps/EmbeddedPageServices.h"
 #include "webapps/EmbeddedPageView.h"
 
@@ -91,7 +92,7 @@ private:
     QWidget* m_webViewContainer = nullptr;
     QPointer<EmbeddedPageView> m_webView;
     QFrame* m_inputContainer = nullptr;
-    QTextEdit* m_input = nullptr;
+    ResponderTextView* m_input = nullptr;
     QToolButton* m_sendButton = nullptr;
     QToolButton* m_uploadButton = nullptr;
 };

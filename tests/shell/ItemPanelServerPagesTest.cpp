@@ -147,6 +147,9 @@ TEST_F(ItemPanelServerPagesTest, TheHistoryOfAnUnsyncedItemIsRefusedAndOfASynced
     EXPECT_TRUE(wiring->webBrowser()->isVisible());
     const QString expected = QStringLiteral("/chat/item_diff/%1").arg(item->serverID());
     EXPECT_TRUE(testsupport::waitUntil([&] { return browserPath() == expected; })) << browserPath().toStdString();
+    // The history is a wide page: the browser makes room for it.
+    EXPECT_GE(wiring->webBrowser()->width(), 800);
+    EXPECT_GE(wiring->webBrowser()->height(), 600);
 }
 
 TEST_F(ItemPanelServerPagesTest, TheOwnerMenusCollaboratorsChoiceOpensTheCollaboratorsPage)

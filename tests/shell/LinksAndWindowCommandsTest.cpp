@@ -43,7 +43,9 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QSignalSpy>
+#include <QTest>
 #include <QUrlQuery>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -395,6 +397,36 @@ TEST_F(LinksAndWindowCommandsTest, TheSignInSheetWaitsWhileAnotherSheetIsUpOnThe
     sheet.openSheet();
     EXPECT_TRUE(sheet.isVisible());
     sheet.closeSheet();
+}
+
+TEST_F(LinksAndWindowCommandsTest, TheWindowGreysOutWithAWordOfEncouragementBehindTheSignInSheetUntilItEnds)
+{
+    MainWindowController& window = startProgram();
+    SyncViewController& sheet = wiring->signInCommands()->sheet();
+    auto* message = window.findChild<QLabel*>(QStringLiteral("middleTextField"));
+    ASSERT_NE(message, nullptr);
+    // However the sheet ends (Escape, its close button, or the page that signed in), the window
+    // comes back.
+    const std::pair<const char*, std::function<void()>> endings[] = {
+        {"Escape", [&] { QTest::keyClick(&sheet, Qt::Key_Escape); }},
+        {"closed", [&] { sheet.close(); }},
+        {"signed in", [&] { sheet.closeSheet(); }},
+    };
+    for (const auto& [how, end] : endings) {
+        SCOPED_TRACE(how);
+        sheet.openSheet();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return window.isShowingGrayOverlay(); }));
+        EXPECT_FALSE(message->isHidden());
+        EXPECT_FALSE(message->text().isEmpty()) << "a message of encouragement";
+        end();
+        EXPECT_FALSE(sheet.isVisible());
+        EXPECT_FALSE(window.isShowingGrayOverlay());
+    }
+    // A sheet that ends before the window greys out leaves it as it was.
+    sheet.openSheet();
+    sheet.closeSheet();
+    testsupport::spinEventLoop(std::chrono::milliseconds(300));
+    EXPECT_FALSE(window.isShowingGrayOverlay());
 }
 
 TEST_F(LinksAndWindowCommandsTest, AccountPagesOpenInsideOrOutsideWithTheClientsQueryAndTheirEvents)

@@ -2,6 +2,7 @@
 
 #include "platform/UserDefaults.h"
 #include "shell/DesktopEntry.h"
+#include "shell/HelpMenu.h"
 #include "shell/KeepRunningDialogController.h"
 #include "shell/LoginItemController.h"
 #include "shell/QuitCoordinator.h"
@@ -13,6 +14,8 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +73,27 @@ TEST_F(KeepRunningTest, TheFirstQuitAsksWithBothBoxesTickedAndStoresTheChoices)
     quit(coordinator); // no second question
     EXPECT_EQ(coordinator.keepRunningDialog(), nullptr);
     EXPECT_EQ(outcomes, (QStringList{"agent", "agent"}));
+}
+
+TEST_F(KeepRunningTest, LearnMoreOpensTheHelpPageAndTheQuestionStays)
+{
+    window.show();
+    QuitCoordinator coordinator(defaults, true);
+    record(coordinator, outcomes);
+    HelpMenu help(defaults, [] { return QString(); });
+    QList<QUrl> opened;
+    help.setOpener([&opened](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    coordinator.setShowHelp([&help] { help.openGetStartedFromExitMenu(); });
+    quit(coordinator);
+    ASSERT_NE(coordinator.keepRunningDialog(), nullptr);
+    QTest::mouseClick(coordinator.keepRunningDialog()->findChild<QPushButton*>(QStringLiteral("learnMore")), Qt::LeftButton);
+    EXPECT_EQ(opened, QList<QUrl>{help.getStartedFromExitMenuPage()});
+    EXPECT_TRUE(coordinator.keepRunningDialog()->isVisible());
+    EXPECT_TRUE(outcomes.isEmpty());
+    answer(coordinator, false, false, "cancel");
 }
 
 TEST_F(KeepRunningTest, ConfirmingWithoutKeepingRunningQuitsNowAndLater)

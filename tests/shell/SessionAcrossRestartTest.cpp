@@ -94,7 +94,9 @@ TEST_F(SessionAcrossRestartTest, AfterARestartTheKeptSessionStartsInstantSyncWit
     EXPECT_EQ(requests.first().path(), QStringLiteral("/api/v1/rest_config/")) << trail(before);
     for (const fakeserver::RecordedRequest& request : requests) {
         EXPECT_EQ(request.request.sessionEmail, kEmail) << request.path().toStdString();
-        EXPECT_TRUE(request.path().startsWith(QLatin1String("/api/v1/")) || request.path().startsWith(QLatin1String("/realtime/")))
+        // The account button's avatar is fetched from the server's root, with the session too.
+        EXPECT_TRUE(request.path().startsWith(QLatin1String("/api/v1/")) || request.path().startsWith(QLatin1String("/realtime/"))
+                    || request.path().startsWith(QLatin1String("/avatar/")))
             << request.path().toStdString();
     }
     EXPECT_EQ(server.fullSync().uploads().size(), 1);

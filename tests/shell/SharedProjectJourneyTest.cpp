@@ -30,6 +30,7 @@
 #include "tests/fakeserver/RealtimeChannel.h"
 #include "ui/lists/QuadrantTables.h"
 #include "ui/lists/QuadrantView.h"
+#include "ui/main/ClickableTextField.h"
 #include "ui/main/MainWindowController.h"
 
 #include <QApplication>
@@ -208,6 +209,13 @@ TEST_F(SharedProjectJourneyTest, BobSharesAProjectAndHisCommentIsToldUntilAnnHas
     ASSERT_TRUE(testsupport::waitUntil([&] { return shownSummaries().contains(QStringLiteral("Invited to project: Garden")); }))
         << shownSummaries().join(" | ").toStdString();
     keep(*panel.window(), QStringLiteral("shared-project-journey-invitations.png"));
+
+    // Put away with Escape, the invitations open again from the strip above the project list.
+    QTest::keyClick(&invitations->popover(), Qt::Key_Escape);
+    ASSERT_FALSE(invitations->popover().isShown());
+    ASSERT_FALSE(window.pendingRequestsStrip().isHidden());
+    QTest::mouseClick(&window.pendingRequestsStrip(), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return invitations->popover().isShown(); }, 10s));
 
     // Ann picks it and accepts: the project comes in with its item and is selected.
     QTest::mouseClick(panel.table()->viewport(), Qt::LeftButton, {},

@@ -165,6 +165,36 @@ TEST_F(ItemCustomCellTest, TagsWinOverNotesAndTheAvatarNeedsCollaborationAndRoom
     EXPECT_TRUE(cell->isShowingAvatar(100));
 }
 
+TEST_F(ItemCustomCellTest, TheInboxMarksOnlyFollowedItems)
+{
+    TODOItem* item = addItem(QStringLiteral("Read the contract"));
+    ItemCustomCell::Sources inboxSources;
+    inboxSources.defaults = &defaults;
+    inboxSources.clock = &clock;
+    inboxSources.images = &images;
+    inboxSources.highlightFollowedOnly = true;
+    ItemCustomCell inbox(inboxSources);
+    const struct
+    {
+        bool highlight;
+        bool following;
+        bool inQuadrant;
+        bool inInbox;
+    } cases[] = {
+        {true, true, true, true},
+        {true, false, true, false},
+        {false, true, false, false},
+        {false, false, false, false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(testing::Message() << "highlight " << row.highlight << ", following " << row.following);
+        item->setHighlight(row.highlight);
+        item->setFollowing(row.following);
+        EXPECT_EQ(cell->contentForItem(*item).highlight, row.inQuadrant);
+        EXPECT_EQ(inbox.contentForItem(*item).highlight, row.inInbox);
+    }
+}
+
 TEST_F(ItemCustomCellTest, TitlesStrikeThroughWhenCompleteAndShowOverdueOnlyWhileOpen)
 {
     TODOItem* item = addItem(QStringLiteral("Pay the invoice"));

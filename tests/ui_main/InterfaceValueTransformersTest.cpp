@@ -11,9 +11,12 @@
 #include "platform/widgets/ValueTransformerRegistry.h"
 #include "support/ManualClock.h"
 #include "ui/main/AttributedText.h"
+#include "ui/main/ImageFactory.h"
 #include "ui/main/InterfaceValueTransformers.h"
 #include "ui/main/MainWindowState.h"
 #include "ui/main/NamedImages.h"
+
+#include <QApplication>
 
 namespace {
 
@@ -402,6 +405,19 @@ TEST_F(InterfaceValueTransformersTest, ImagesByStateAndAvatars)
     me->setQx_coded_image(QByteArray("png bytes"));
     me->setImage(ann->image());
     EXPECT_EQ(transform("OnlineOfflineImageTransformer", true), QVariant(me->image()));
+}
+
+TEST_F(InterfaceValueTransformersTest, AnItemsIconAsItsRowsDrawIt)
+{
+    TODOItem* shown = item(0, 0, 0);
+    shown->setIcon(QStringLiteral("green_filecabinet128.png"));
+    const QImage icon = transform("ImageTransformerEnhanced", object(shown)).value<QImage>();
+    ASSERT_FALSE(icon.isNull());
+    const int side = qRound(64 * qApp->devicePixelRatio());
+    EXPECT_EQ(icon.size(), QSize(side, side));
+    EXPECT_EQ(icon, ImageFactory::sharedInstance().imageOfSize(QSize(side, side), *shown));
+    EXPECT_EQ(transform("ImageTransformerEnhanced", nil), nil);
+    EXPECT_EQ(transform("ImageTransformerEnhanced", object(document->newProject())), nil);
 }
 
 TEST_F(InterfaceValueTransformersTest, Colours)

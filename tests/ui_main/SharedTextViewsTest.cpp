@@ -1,4 +1,4 @@
-#include "ui/main/ResponderTextView.h"
+#include "platform/widgets/ResponderTextView.h"
 #include "ui/main/SubTaskTextView.h"
 #include "ui/main/TokenCollectionView.h"
 #include "ui/main/ViewDisable.h"

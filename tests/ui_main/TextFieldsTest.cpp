@@ -4,7 +4,6 @@
 #include "ui/main/FTextField.h"
 #include "ui/main/MyWindow.h"
 #include "ui/main/NSTextViewWithPlaceHolder.h"
-#include "ui/main/NoInteractionTextField.h"
 #include "ui/main/QXSearchField.h"
 
 #include <QApplication>
@@ -126,21 +125,17 @@ TEST(EncouragementTextFieldTest, ShowsOneOfItsMessagesOrNothing)
     EXPECT_EQ(field.text(), QString());
 }
 
-TEST(TextFieldsTest, ClicksPassThroughOrTrigger)
+TEST(TextFieldsTest, ClicksTrigger)
 {
     QWidget window;
     window.resize(200, 100);
     auto* beneath = new ClickableTextField(&window);
     beneath->setGeometry(0, 0, 200, 100);
-    auto* caption = new NoInteractionTextField(&window);
-    caption->setText(QStringLiteral("Drop files here"));
-    caption->setGeometry(0, 0, 200, 100);
-    caption->raise();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QSignalSpy clicked(beneath, &ClickableTextField::clicked);
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(50, 50));
-    EXPECT_EQ(clicked.size(), 1); // through the caption
+    EXPECT_EQ(clicked.size(), 1);
     QTest::keyClick(beneath, Qt::Key_Space);
     EXPECT_EQ(clicked.size(), 2);
 

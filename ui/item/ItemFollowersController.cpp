@@ -12,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QListView>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -47,12 +46,7 @@ ItemFollowersController::ItemFollowersController(CollaborationManager& collabora
     setObjectName(QStringLiteral("itemFollowers"));
     m_selection = new SelectionBinding(this);
     m_followersModel = new QStandardItemModel(this);
-    m_followersCollectionView = new QListView(this);
-    m_followersCollectionView->setObjectName(QStringLiteral("followersCollectionView"));
-    m_followersCollectionView->setAccessibleName(tr("Followers"));
-    m_followersCollectionView->setViewMode(QListView::IconMode);
-    m_followersCollectionView->setFlow(QListView::LeftToRight);
-    m_followersCollectionView->setWrapping(false);
+    m_followersCollectionView = new FollowersCollectionView(this);
     m_followersCollectionView->setMovement(QListView::Static);
     m_followersCollectionView->setUniformItemSizes(true);
     m_followersCollectionView->setIconSize(QSize(kTileSide, kTileSide));
@@ -60,8 +54,9 @@ ItemFollowersController::ItemFollowersController(CollaborationManager& collabora
     m_followersCollectionView->setFixedHeight(kTileSide + 14);
     m_followersCollectionView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_followersCollectionView->setModel(m_followersModel);
-    m_followersCollectionView->viewport()->installEventFilter(this);
-    m_followersCollectionView->installEventFilter(this);
+    // Any click on the strip, and Return or the menu key on it, asks for the followers menu.
+    connect(m_followersCollectionView, &FollowersCollectionView::showFollowersMenu, this,
+            [this](FollowersCollectionView* strip) { showFollowersMenu(strip); });
     m_followUnfollowButton = new QPushButton(kFollow, this);
     m_followUnfollowButton->setObjectName(QStringLiteral("followUnfollowButton"));
     m_followersProgressIndicator = new QProgressBar(this);
@@ -343,19 +338,3 @@ void ItemFollowersController::showFollowersMenu(QWidget* sender)
     Analytics::recordEvent(QStringLiteral("Add Follower"));
 }
 
-bool ItemFollowersController::eventFilter(QObject* watched, QEvent* event)
-{
-    // Any click on the strip, and Return or the menu key on it, asks for the followers menu.
-    if (watched == m_followersCollectionView->viewport() && event->type() == QEvent::MouseButtonPress) {
-        showFollowersMenu(m_followersCollectionView);
-        return true;
-    }
-    if (watched == m_followersCollectionView && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Menu) {
-            showFollowersMenu(m_followersCollectionView);
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}

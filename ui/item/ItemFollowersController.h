@@ -1,5 +1,6 @@
 #pragma once
 
+#include "collaboration/FollowersCollectionView.h"
 #include "collaboration/Timing.h"
 #include "model/User.h"
 
@@ -11,7 +12,6 @@ class AlertPresenter;
 class ArrayController;
 class CollaborationManager;
 class ItemPeopleMenus;
-class QListView;
 class QMenu;
 class QProgressBar;
 class QPushButton;
@@ -54,15 +54,12 @@ public:
     bool performingAction() const { return m_performingAction; }
     // The followers shown, by user name.
     QList<User> followers() const { return m_followers; }
-    QListView* followersCollectionView() const { return m_followersCollectionView; }
+    FollowersCollectionView* followersCollectionView() const { return m_followersCollectionView; }
     QPushButton* followUnfollowButton() const { return m_followUnfollowButton; }
     QProgressBar* followersProgressIndicator() const { return m_followersProgressIndicator; }
 
 Q_SIGNALS:
     void performingActionChanged(bool performing);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showFollowers(const QList<User>& followers);
@@ -82,7 +79,7 @@ private:
     SelectionBinding* m_selection = nullptr;
     QList<User> m_followers;
     QStandardItemModel* m_followersModel = nullptr;
-    QListView* m_followersCollectionView = nullptr;
+    FollowersCollectionView* m_followersCollectionView = nullptr;
     QPushButton* m_followUnfollowButton = nullptr;
     QProgressBar* m_followersProgressIndicator = nullptr;
     bool m_performingAction = false;

@@ -487,3 +487,25 @@ void ItemViewController::gotoCommentInput()
     if (m_conversation)
         m_conversation->gotoCommentInput();
 }
+
+void ItemViewController::uploadFile()
+{
+    m_notesFilesStack->showFilesAndUpload();
+}
+
+void ItemViewController::uploadFileURL(const QUrl& file)
+{
+    m_itemFilesViewController->uploadFileURL(file);
+}
+
+void ItemViewController::printConversation()
+{
+    if (m_conversation)
+        m_conversation->print();
+}
+
+void ItemViewController::uploadScreenshot()
+{
+    m_notesFilesStack->showFiles();
+    m_itemFilesViewController->captureSelectionFromScreen();
+}

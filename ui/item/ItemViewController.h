@@ -120,6 +120,11 @@ public:
     void toggleStarForSelectedItems(bool starred);
     void addToAttentionNeeded();
     void showItemHistory() override;
+    void gotoCommentInput() override;
+    void uploadFile() override;
+    void uploadFileURL(const QUrl& file) override;
+    void uploadScreenshot() override;
+    void printConversation() override;
     void editingMacResourceURL();
     // Replaces a stored icon name that the program has no picture of by a similar one it has; true
     // when it did.
@@ -159,7 +164,6 @@ private:
     void scheduleTitleRefit();
     void sizeToFitNameTextView();
     void showIcon();
-    void gotoCommentInput();
 
     Services m_services;
     QPointer<QWidget> m_view;

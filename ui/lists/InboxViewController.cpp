@@ -183,6 +183,7 @@ void InboxViewController::buildView()
     UserDefaults& defaults = *mainWindow().services().defaults;
     ItemCustomCell::Sources cellSources;
     cellSources.defaults = &defaults;
+    cellSources.highlightFollowedOnly = true;
     m_cell = new ItemCustomCell(cellSources, this);
     m_stateCell = new ItemStateCell(this);
     m_table->setItemDelegateForColumn(kNameAndDescriptionColumn, m_cell);

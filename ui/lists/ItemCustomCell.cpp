@@ -84,7 +84,7 @@ ItemCellContent ItemCustomCell::contentForItem(const TODOItem& item, qreal devic
     content.notes = item.descriptionText().trimmed();
     content.completionPercentage = float(item.completionPercentage());
     content.dueDate = item.dueDate();
-    content.highlight = item.highlight();
+    content.highlight = item.highlight() && (!m_sources.highlightFollowedOnly || item.following());
     content.hasFiles = !item.files().isEmpty();
     content.frequency = item.frequency();
     content.link = item.macResourceURL();

@@ -37,6 +37,8 @@ public:
         ImageFactory* images = nullptr;         // the shared item pictures when none is given
         Membership userInProject;
         Membership userInvitedToProject;
+        // The inbox marks only the items the user follows.
+        bool highlightFollowedOnly = false;
     };
 
     // Where each part of a row goes, in the view's coordinates.

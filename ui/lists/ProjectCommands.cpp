@@ -29,6 +29,7 @@
 #include "ui/lists/NewProjectFactory.h"
 #include "ui/lists/WindowExchangeHost.h"
 #include "ui/main/CentreView.h"
+#include "ui/main/ClickableTextField.h"
 #include "ui/main/MainWindowController.h"
 #include "ui/main/NavigationController.h"
 #include "ui/main/ProjectInspector.h"
@@ -78,6 +79,8 @@ ProjectCommands::ProjectCommands(MainWindowController& window, NSTableProjects& 
                                   this);
     connect(m_importer, &FileImporter::finished, this, [this] { m_list.rearrange(); });
     connect(&list, &NSTableProjects::newProjectRequested, this, &ProjectCommands::addNewProject);
+    ClickableTextField* strip = &window.pendingRequestsStrip();
+    connect(strip, &ClickableTextField::clicked, this, [this, strip] { showPendingRequestsViewController(strip); });
 }
 
 ProjectCommands::~ProjectCommands()
@@ -126,7 +129,7 @@ void ProjectCommands::buildFileMenu()
         return action;
     };
     add(m_fileMenu, QStringLiteral("New Project"), QStringLiteral("newProjectAction"), &ProjectCommands::addNewProject,
-        QKeySequence::New);
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
     add(m_fileMenu, QStringLiteral("New Team Project"), QStringLiteral("newTeamProjectAction"),
         &ProjectCommands::addNewTeamProject);
     add(m_fileMenu, appended(QStringLiteral("New Project from Template")), QStringLiteral("newProjectFromTemplateAction"),

@@ -13,6 +13,7 @@
 #include "platform/widgets/ValueTransformerRegistry.h"
 #include "ui/main/AttributedText.h"
 #include "ui/main/ColorHelpers.h"
+#include "ui/main/ImageFactory.h"
 #include "ui/main/MainWindowState.h"
 #include "ui/main/NamedImages.h"
 
@@ -460,6 +461,15 @@ void registerImages(ValueTransformerRegistry& registry, const SharedSources& sou
     });
     registry.registerTransformer(QStringLiteral("ImageTransformer"), [](const QVariant& v) {
         return image(isText(v) && !v.toString().isEmpty() ? v.toString() : QStringLiteral("empty_orange128.png"));
+    });
+    // An item's own icon, as its rows draw it (the attention-needed and recent-items windows).
+    registry.registerTransformer(QStringLiteral("ImageTransformerEnhanced"), [](const QVariant& v) {
+        const TODOItem* item = storeObject<TODOItem>(v);
+        if (!item)
+            return QVariant();
+        const qreal scale = qApp ? qApp->devicePixelRatio() : 1;
+        const int side = qRound(64 * scale);
+        return QVariant(ImageFactory::sharedInstance().imageOfSize(QSize(side, side), *item));
     });
     registry.registerTransformer(QStringLiteral("StarredToNSImage"), [](const QVariant& v) {
         return image(booleanValue(v) ? QStringLiteral("star_on.png") : QStringLiteral("star_off.png"));

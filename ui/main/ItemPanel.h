@@ -4,6 +4,7 @@
 
 class ArrayController;
 class QMenu;
+class QUrl;
 class QWidget;
 class TODOItem;
 
@@ -33,4 +34,14 @@ public:
     virtual void openResourceURLForItem(TODOItem& item) { Q_UNUSED(item); }
     // Opens the shown item's change history on the sync server.
     virtual void showItemHistory() {}
+    // Puts the keyboard focus into the comment input of the shown item's conversation.
+    virtual void gotoCommentInput() {}
+    // Uploads to the shown item through its files panel, which asks what uploads ask (overwrite,
+    // "Upload file?") and reports their errors: files the user chooses, one given file, or a
+    // screen capture.
+    virtual void uploadFile() {}
+    virtual void uploadFileURL(const QUrl& file) { Q_UNUSED(file); }
+    virtual void uploadScreenshot() {}
+    // Prints the shown item's conversation.
+    virtual void printConversation() {}
 };

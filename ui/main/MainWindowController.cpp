@@ -12,8 +12,12 @@
 #include "ui/main/AttentionNeededCounterSegmentedCell.h"
 #include "ui/main/ChoicesTableView.h"
 #include "ui/main/ChoicesTableViewController.h"
+#include "ui/main/ClickableTextField.h"
+#include "ui/main/EncouragementTextField.h"
+#include "ui/main/ItemFilter.h"
 #include "ui/main/MainSplitView.h"
 #include "ui/main/MainWindowItemCommands.h"
+#include "ui/main/ManualSortingSuggestion.h"
 #include "ui/main/MainWindowStandIns.h"
 #include "ui/main/ProjectInspector.h"
 #include "ui/main/ProjectListView.h"
@@ -114,6 +118,20 @@ MainWindowController::MainWindowController(const Services& services, const MainW
     m_clearStatusTimer = std::make_unique<ScheduledTimer>(*services.scheduler, this, [this] { clearStatusBarMessage(); });
     m_sharingRequestsTimer =
         std::make_unique<ScheduledTimer>(*services.scheduler, this, [this] { checkForSharingRequestsForTimer(); });
+    // Made before the parts, which connect to its clicks as they are made.
+    m_sharedAlertView = new ClickableTextField(this);
+    m_sharedAlertView->setText(QStringLiteral("You have pending invitations to projects."));
+    m_sharedAlertView->setObjectName(QStringLiteral("sharedAlertView"));
+    m_sharedAlertView->setAccessibleName(QStringLiteral("Pending Invitations"));
+    m_sharedAlertView->setAutoFillBackground(true);
+    {
+        QPalette palette = m_sharedAlertView->palette();
+        palette.setColor(QPalette::Window, Qt::red);
+        palette.setColor(QPalette::WindowText, Qt::white);
+        m_sharedAlertView->setPalette(palette);
+        m_sharedAlertView->setMargin(6);
+    }
+    m_sharedAlertView->hide();
     makeParts();
     buildLayout();
     buildMenus();
@@ -154,6 +172,12 @@ void MainWindowController::makeParts()
     });
     m_centreViews[std::size_t(CentreSlot::ProjectQuadrants)] = m_quadrants;
     m_itemCommands = new MainWindowItemCommands(*this);
+    // Starred items come first only in a computed order: switched on in the manual order, the
+    // user learns why nothing moved.
+    connect(m_services.defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (key == ItemFilter::kIsStarredItemsOnTop && m_services.defaults->boolValue(key))
+            m_itemCommands->suggestion().helpForStarredItemsOnTop();
+    });
     connect(m_quadrants, &QuadrantsView::itemRequested, m_itemCommands, &MainWindowItemCommands::carryOut);
     connect(m_quadrants, &QuadrantsView::titleEditingEnded, m_itemCommands, &MainWindowItemCommands::titleEditingEnded);
 
@@ -190,17 +214,6 @@ void MainWindowController::buildLayout()
     projectsTitle->setContentsMargins(6, 10, 6, 4);
     projectsTitle->setForegroundRole(QPalette::PlaceholderText);
     projects->addWidget(projectsTitle);
-    m_sharedAlertView = new QLabel(QStringLiteral("You have pending invitations to projects."));
-    m_sharedAlertView->setObjectName(QStringLiteral("sharedAlertView"));
-    m_sharedAlertView->setAutoFillBackground(true);
-    {
-        QPalette palette = m_sharedAlertView->palette();
-        palette.setColor(QPalette::Window, Qt::red);
-        palette.setColor(QPalette::WindowText, Qt::white);
-        m_sharedAlertView->setPalette(palette);
-        static_cast<QLabel*>(m_sharedAlertView)->setMargin(6);
-    }
-    m_sharedAlertView->hide();
     projects->addWidget(m_sharedAlertView);
     projects->addWidget(m_projectList->widget(), 1);
 
@@ -309,10 +322,9 @@ void MainWindowController::buildLayout()
     m_middleProgressIndicator->setTextVisible(false);
     m_middleProgressIndicator->setMaximumWidth(240);
     overlay->addWidget(m_middleProgressIndicator, 0, Qt::AlignHCenter);
-    m_middleTextField = new QLabel;
+    m_middleTextField = new EncouragementTextField;
     m_middleTextField->setObjectName(QStringLiteral("middleTextField"));
-    m_middleTextField->setAlignment(Qt::AlignCenter);
-    m_middleTextField->setWordWrap(true);
+    m_middleTextField->setMessagesFile(QStringLiteral("encouragementMessages"));
     overlay->addWidget(m_middleTextField);
     overlay->addStretch();
     m_grayOverlay->hide();
@@ -348,6 +360,23 @@ void MainWindowController::buildLayout()
     auto* spacer = new QWidget;
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolbar->addWidget(spacer);
+    // The filter's quick menus: a premade filter, the followed items, the order.
+    const auto addQuickMenu = [this, toolbar](const QString& name, const QString& title, const QString& tip,
+                                              void (ItemFilter::*show)(QWidget*)) {
+        auto* button = new QToolButton;
+        button->setObjectName(name);
+        button->setText(title);
+        button->setAccessibleName(title);
+        button->setToolTip(tip);
+        connect(button, &QToolButton::clicked, this, [this, button, show] { (m_itemFilter->*show)(button); });
+        toolbar->addWidget(button);
+    };
+    addQuickMenu(QStringLiteral("quickFilterButton"), QStringLiteral("Filter"), QStringLiteral("Premade filters"),
+                 &ItemFilter::showAdvancedFilterQuickMenu);
+    addQuickMenu(QStringLiteral("quickFollowedButton"), QStringLiteral("Followed"), QStringLiteral("Followed items"),
+                 &ItemFilter::showInFilterQuickMenu);
+    addQuickMenu(QStringLiteral("quickSortButton"), QStringLiteral("Sort"), QStringLiteral("Order of the items"),
+                 &ItemFilter::showSortQuickMenu);
     m_searchField = new QXSearchField;
     m_searchField->setObjectName(QStringLiteral("searchField"));
     m_searchField->setAccessibleName(QStringLiteral("Search"));
@@ -459,6 +488,12 @@ void MainWindowController::buildMenus()
     addCommand(m_viewMenu, QStringLiteral("Show Finished Items Only"), QStringLiteral("showFinishedItemsOnlyAction"),
                &MainWindowController::showFinishedItemsOnly);
     addCommand(m_viewMenu, QStringLiteral("Clear Filters"), QStringLiteral("clearFiltersAction"), &MainWindowController::clearFilters);
+    m_viewMenu->addSeparator();
+    // The quadrant takes nine tenths of the project view each way.
+    for (int quadrant = 0; quadrant < 4; ++quadrant)
+        m_viewMenu->addAction(QStringLiteral("Enlarge Quadrant %1").arg(quadrant + 1), this, [this, quadrant] {
+            maximizeQuadrant(quadrant);
+        })->setObjectName(QStringLiteral("maximizeQuadrant%1Action").arg(quadrant + 1));
     m_viewMenu->addSeparator();
     m_viewMenu->addAction(m_navigation->backAction());
     m_viewMenu->addAction(m_navigation->forwardAction());

@@ -27,7 +27,9 @@ class ArrayController;
 class AttentionNeededArrayController;
 class ChoicesTableViewController;
 class ContextEditMarking;
+class ClickableTextField;
 class DockTile;
+class EncouragementTextField;
 class ListTag;
 class MainSplitView;
 class MainWindowItemCommands;
@@ -449,6 +451,8 @@ public:
     ProjectInspector& projectInspector() const { return *m_projectInspector; }
     FeedPanel& feedPanel() const { return *m_feed; }
     SharingRequestsPanel& sharingRequests() const { return *m_sharingRequests; }
+    // The strip above the project list that shows while projects wait to be accepted.
+    ClickableTextField& pendingRequestsStrip() const { return *m_sharedAlertView; }
     ItemFilter& itemFilter() const { return *m_itemFilter; }
     QuadrantsView& quadrantsView() const { return *m_quadrants; }
     CentreView* centreView(CentreSlot slot) const { return m_centreViews[std::size_t(slot)]; }
@@ -478,6 +482,11 @@ public:
     // The Add Files command: each file the user chooses becomes an item of the inbox or of the
     // active quadrant.
     void addFile();
+    // The same for a given quadrant, whichever quadrant is active.
+    void addFileToQuadrant(int quadrant);
+    void addScreenshotToQuadrant(int quadrant);
+    // The comment input of the shown item's conversation takes the keyboard focus.
+    void gotoCommentInput();
     // Opens the title of the active quadrant's selected item for typing; nothing outside the
     // quadrants or without a selected item.
     void editSelectedRow();
@@ -548,7 +557,7 @@ private:
     QWidget* m_contentView = nullptr;
     MainSplitView* m_splitView = nullptr;
     QWidget* m_projectsView = nullptr;
-    QWidget* m_sharedAlertView = nullptr;
+    ClickableTextField* m_sharedAlertView = nullptr;
     QWidget* m_mainView = nullptr;          // the centre pane: the container and the banner
     QWidget* m_mainContainerView = nullptr; // the centre area
     QStackedLayout* m_centreLayout = nullptr; // the global views, then the project view
@@ -578,7 +587,7 @@ private:
     QWidget* m_grayOverlay = nullptr;
     QProgressBar* m_middleProgressIndicator = nullptr;
     QLabel* m_middleSyncingBackgroundImage = nullptr;
-    QLabel* m_middleTextField = nullptr;
+    EncouragementTextField* m_middleTextField = nullptr;
     QWidget* m_bannerContainerView = nullptr;
     QLabel* m_bannerTextField = nullptr;
     QPointer<QVariantAnimation> m_bannerAnimation;

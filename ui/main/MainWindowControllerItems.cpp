@@ -67,6 +67,20 @@ void MainWindowController::buildItemMenus()
         add(m_itemMenu, QStringLiteral("Add Item to Quadrant %1").arg(quadrant + 1),
             QStringLiteral("addItemToQuadrant%1Action").arg(quadrant + 1), QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key(Qt::Key_1 + quadrant))),
             [this, quadrant] { addTODOItemUsingShortcutsToQuadrant(quadrant); });
+    QList<QAction*> screenshots;
+    for (int quadrant = 0; quadrant < 4; ++quadrant) {
+        add(m_itemMenu, QStringLiteral("Add Files to Quadrant %1").arg(quadrant + 1),
+            QStringLiteral("addFileToQuadrant%1Action").arg(quadrant + 1), QKeySequence(),
+            [this, quadrant] { addFileToQuadrant(quadrant); });
+        screenshots << add(m_itemMenu, QStringLiteral("Add Screenshot to Quadrant %1").arg(quadrant + 1),
+                           QStringLiteral("addScreenshotToQuadrant%1Action").arg(quadrant + 1), QKeySequence(),
+                           [this, quadrant] { addScreenshotToQuadrant(quadrant); });
+    }
+    // A screenshot is uploaded: a team feature.
+    connect(m_itemMenu, &QMenu::aboutToShow, this, [this, screenshots] {
+        for (QAction* screenshot : screenshots)
+            screenshot->setEnabled(m_services.hasCollaboration && m_services.hasCollaboration());
+    });
     add(m_itemMenu, QStringLiteral("New Item from Clipboard"), QStringLiteral("createTaskFromPasteboardAction"),
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), [this] {
             if (const QMimeData* clip = QGuiApplication::clipboard()->mimeData())
@@ -95,6 +109,19 @@ void MainWindowController::buildItemMenus()
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L), [&commands] { commands.getWebLinkForItem(); });
     add(m_itemMenu, QStringLiteral("Item History"), QStringLiteral("showItemHistoryAction"), QKeySequence(),
         [this] { itemPanel().showItemHistory(); });
+    // The key that the conversation's placeholder names.
+    add(m_itemMenu, QStringLiteral("Go to Comment"), QStringLiteral("gotoCommentInputAction"),
+        QKeySequence(Qt::CTRL | Qt::Key_R), [this] { gotoCommentInput(); });
+    add(m_itemMenu, QStringLiteral("Print Conversation"), QStringLiteral("printConversationAction"), QKeySequence(),
+        [this] { itemPanel().printConversation(); });
+}
+
+void MainWindowController::gotoCommentInput()
+{
+    // The input is in the detail panel, which opens first when it is closed.
+    if (!isShowingDetail())
+        toggleShowDetail();
+    itemPanel().gotoCommentInput();
 }
 
 bool MainWindowController::quadrantsHaveFocus() const
@@ -169,10 +196,7 @@ void MainWindowController::addScreenshot()
         recordCreateItem(QStringLiteral("InboxViewController"), QStringLiteral("Screenshot"));
         return;
     }
-    if (!isShowingQuadrants() || m_activeQuadrant < 0 || m_activeQuadrant > 3)
-        return;
-    m_quadrants->captureSelectionFromScreen(m_activeQuadrant);
-    recordCreateItem(QStringLiteral("QuadrantView"), QStringLiteral("Screenshot"));
+    addScreenshotToQuadrant(m_activeQuadrant);
 }
 
 void MainWindowController::addFile()
@@ -182,10 +206,25 @@ void MainWindowController::addFile()
         recordCreateItem(QStringLiteral("Inbox"), QStringLiteral("File"));
         return;
     }
-    if (!isShowingQuadrants() || m_activeQuadrant < 0 || m_activeQuadrant > 3)
+    addFileToQuadrant(m_activeQuadrant);
+}
+
+void MainWindowController::addFileToQuadrant(int quadrant)
+{
+    if (!isShowingQuadrants() || quadrant < 0 || quadrant > 3)
         return;
-    m_quadrants->uploadFiles(m_activeQuadrant);
+    m_quadrants->uploadFiles(quadrant);
     recordCreateItem(QStringLiteral("QuadrantView"), QStringLiteral("File"));
+}
+
+void MainWindowController::addScreenshotToQuadrant(int quadrant)
+{
+    if (!m_services.hasCollaboration || !m_services.hasCollaboration())
+        return;
+    if (!isShowingQuadrants() || quadrant < 0 || quadrant > 3)
+        return;
+    m_quadrants->captureSelectionFromScreen(quadrant);
+    recordCreateItem(QStringLiteral("QuadrantView"), QStringLiteral("Screenshot"));
 }
 
 void MainWindowController::addTODOItemUsingShortcutsToQuadrant(int quadrant)

@@ -12,6 +12,7 @@
 #include "platform/widgets/AlertPresenter.h"
 #include "platform/widgets/ArrayController.h"
 #include "sync/AccountManager.h"
+#include "ui/main/ClickableTextField.h"
 #include "ui/main/ProjectInspector.h"
 #include "ui/main/ItemFilter.h"
 #include "ui/main/ItemPanel.h"
@@ -160,7 +161,8 @@ bool MainWindowController::shouldDownloadHelpList() const
 
 void MainWindowController::checkForSharingRequests(QWidget* sender)
 {
-    m_sharingRequests->showPendingRequests(sender ? sender : m_sharedAlertView, false, sender != nullptr);
+    m_sharingRequests->showPendingRequests(sender ? sender : static_cast<QWidget*>(m_sharedAlertView), false,
+                                           sender != nullptr);
 }
 
 void MainWindowController::checkForSharingRequestsForTimer()

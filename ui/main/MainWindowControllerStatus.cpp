@@ -13,6 +13,8 @@
 #include "platform/widgets/ValueTransformerRegistry.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
+#include "ui/main/ClickableTextField.h"
+#include "ui/main/EncouragementTextField.h"
 #include "ui/main/FeedPanel.h"
 #include "ui/main/MainSplitView.h"
 #include "ui/main/ProjectInspector.h"
@@ -87,7 +89,7 @@ void MainWindowController::showGrayOverlay()
     showGrayOverlayNoSyncing();
     m_middleProgressIndicator->show();
     m_middleSyncingBackgroundImage->show();
-    m_middleTextField->setText(m_parts.newEncouragementMessage ? m_parts.newEncouragementMessage() : QString());
+    m_middleTextField->newMessage();
     m_middleTextField->show();
 }
 

@@ -56,7 +56,4 @@ struct MainWindowParts
     // of full syncs back to the window), then the calendar coupling.
     std::function<void(MainWindowController& window)> makeSyncSheet;
     Factory<CalendarSync> calendarSync;
-
-    // A new encouragement message for the grey overlay; the overlay shows none without one.
-    std::function<QString()> newEncouragementMessage;
 };

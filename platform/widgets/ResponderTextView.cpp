@@ -1,4 +1,4 @@
-#include "ui/main/ResponderTextView.h"
+#include "platform/widgets/ResponderTextView.h"
 
 #include <QLabel>
 

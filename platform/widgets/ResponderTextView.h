@@ -1,9 +1,8 @@
 #pragma once
 
+#include <QLabel>
 #include <QPointer>
 #include <QTextEdit>
-
-class QLabel;
 
 // The comment input: a text view with a placeholder line centred in it, which reads "Enter a comment
 // (Ctrl+R)" while online and "Offline..." while offline. Offline, the view takes no keyboard focus,

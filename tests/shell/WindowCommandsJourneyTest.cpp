@@ -1,0 +1,341 @@
+// The window's commands as a person reaches them, in the test's process with the whole program's
+// wiring, signed in to the fake sync server: every command of the menu bar and the toolbar has
+// work to do, and no two commands that are on at the same time answer the same keys.
+#include "tests/shell/WindowProgram.h"
+
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "platform/ObjectContext.h"
+#include "platform/widgets/ArrayController.h"
+#include "sync/AccountManager.h"
+#include "sync/QXRestManager.h"
+#include "tests/fakeserver/FakeSyncServer.h"
+#include "ui/lists/QuadrantTables.h"
+#include "ui/lists/QuadrantView.h"
+#include "ui/main/ItemAdder.h"
+#include "ui/main/ItemFilter.h"
+#include "ui/main/MainWindowController.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaMethod>
+#include <QShortcut>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidgetAction>
+
+#include <map>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kEmail = QStringLiteral("tester@example.com");
+constexpr qint64 kHome = 3101;
+
+// Qt runs neither of two commands that answer the same keys and says so in its log.
+QStringList g_ambiguities;
+QtMessageHandler g_previousHandler = nullptr;
+void recordAmbiguities(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("Ambiguous shortcut")))
+        g_ambiguities.append(message);
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+// Every command of a menu and its submenus.
+void collect(QMenu* menu, QList<QAction*>& actions)
+{
+    // The menu is filled and its commands switched on or off as it opens.
+    menu->popup(QPoint(0, 0));
+    menu->hide();
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        if (action->menu())
+            collect(action->menu(), actions);
+        else
+            actions.append(action);
+    }
+}
+
+// Whether anything listens to a signal of an object (Qt keeps the question to the object itself).
+struct Listeners : QObject
+{
+    template <class Signal> static bool any(const QObject* object, Signal signal)
+    {
+        constexpr auto connected = &Listeners::isSignalConnected;
+        return (object->*connected)(QMetaMethod::fromSignal(signal));
+    }
+};
+
+// A command is carried out by a handler of its own, of its group or of a menu it is in.
+bool hasWork(QAction* action)
+{
+    if (Listeners::any(action, &QAction::triggered) || Listeners::any(action, &QAction::toggled))
+        return true;
+    if (QActionGroup* group = action->actionGroup(); group && Listeners::any(group, &QActionGroup::triggered))
+        return true;
+    for (QObject* holder : action->associatedObjects())
+        if (auto* menu = qobject_cast<QMenu*>(holder); menu && Listeners::any(menu, &QMenu::triggered))
+            return true;
+    return false;
+}
+
+class WindowCommandsJourneyTest : public shelltest::WindowProgram
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        // The conversation and its comment input need collaboration, which the server switches on.
+        server.restConfig().collaborationEnabled = true;
+        server.projects().seed({{"idd", kHome}, {"name", "Home"}, {"state", 0}, {"creator_username", kEmail}});
+        keepSessionOn(server, kEmail);
+        QDir().mkpath(QFileInfo(storePath()).absolutePath());
+        MyDocument store(storePath());
+        ASSERT_TRUE(store.isOpen());
+        AccountManager account;
+        account.setMoc(store.managedObjectContext());
+        account.setUserWithEmail(kEmail);
+        TODOList* home = store.newProject();
+        home->setName(QStringLiteral("Home"));
+        home->setId_(kHome);
+        home->setState(0);
+        home->setCreatorUsername(kEmail);
+        for (const char* name : {"Buy bread", "Call mum"})
+            store.newItemForProject(home, QString::fromLatin1(name), 0);
+        ASSERT_TRUE(store.saveContext());
+        account.setMoc(nullptr);
+        defaults.setValue(ItemFilter::kItemSortingState, 0);
+        defaults.setValue(QString::fromLatin1(ItemAdder::kAddNewItemsToTopKey), false);
+        defaults.setValue(ItemFilter::kItemFilterState, 1);
+        g_ambiguities.clear();
+        g_previousHandler = qInstallMessageHandler(recordAmbiguities);
+    }
+    void TearDown() override
+    {
+        qInstallMessageHandler(g_previousHandler);
+        WindowProgram::TearDown();
+    }
+
+    // The window shown and active, the project shown, its items on the server.
+    MainWindowController& openWindow()
+    {
+        MainWindowController& window = startProgram();
+        window.resize(1200, 760);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(testsupport::waitUntil([] {
+            return QXRestManager::sharedInstance().isOn() && QXRestManager::sharedInstance().collaborationEnabled();
+        }, 20s));
+        window.selectProject(TODOList::findWithID(kHome, window.managedObjectContext()));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return table(window, 0).itemsArrayController().arrangedObjects().size() == 2; }));
+        return window;
+    }
+    static QuadrantView& table(MainWindowController& window, int quadrant)
+    {
+        return *dynamic_cast<QuadrantTables&>(window.quadrantsView()).table(quadrant);
+    }
+    static TODOItem* firstItem(MainWindowController& window)
+    {
+        return static_cast<TODOItem*>(table(window, 0).itemsArrayController().objectAt(0));
+    }
+    // The first row of the first quadrant clicked: it is selected and its table has the focus.
+    static void clickFirstRow(MainWindowController& window)
+    {
+        QuadrantView& view = table(window, 0);
+        const QRect row = view.visualRect(view.model()->index(0, QuadrantView::kNameAndDescriptionColumn));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, row.center());
+        QCoreApplication::processEvents();
+    }
+    static QWidget* shownTopLevel(const QString& name)
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == name && widget->isVisible())
+                return widget;
+        return nullptr;
+    }
+    // The menu bar's and the toolbars' commands.
+    static QList<QAction*> windowCommands(MainWindowController& window)
+    {
+        QList<QAction*> actions;
+        for (QAction* top : window.menuBar()->actions())
+            if (top->menu())
+                collect(top->menu(), actions);
+        for (QToolBar* toolbar : window.findChildren<QToolBar*>())
+            for (QAction* action : toolbar->actions())
+                if (!action->isSeparator() && !qobject_cast<QWidgetAction*>(action))
+                    actions.append(action);
+        for (QToolButton* button : window.findChildren<QToolButton*>())
+            actions.append(button->actions());
+        // A command in two places (a menu and a button) is still one command.
+        QList<QAction*> distinct;
+        for (QAction* action : actions)
+            if (!distinct.contains(action))
+                distinct.append(action);
+        return distinct;
+    }
+
+    fakeserver::FakeSyncServer server;
+};
+
+TEST_F(WindowCommandsJourneyTest, EveryCommandHasWorkAndNoTwoCommandsOnAtOnceShareTheirKeys)
+{
+    MainWindowController& window = openWindow();
+    clickFirstRow(window);
+
+    QStringList idle;
+    std::map<QString, QStringList> byKeys;
+    for (QAction* action : windowCommands(window)) {
+        const QString name = action->objectName().isEmpty() ? action->text() : action->objectName();
+        if (!hasWork(action))
+            idle << name;
+        if (!action->isEnabled() || action->shortcutContext() == Qt::WidgetShortcut)
+            continue;
+        for (const QKeySequence& keys : action->shortcuts())
+            byKeys[keys.toString()] << name;
+    }
+    for (QShortcut* shortcut : window.findChildren<QShortcut*>())
+        if (shortcut->isEnabled() && shortcut->context() != Qt::WidgetShortcut)
+            byKeys[shortcut->key().toString()] << QStringLiteral("shortcut of %1").arg(shortcut->parent()->objectName());
+    EXPECT_TRUE(idle.isEmpty()) << "commands that nothing carries out: " << idle.join(QStringLiteral(", ")).toStdString();
+    for (const auto& [keys, names] : byKeys)
+        EXPECT_EQ(names.size(), 1) << keys.toStdString() << " answers " << names.join(QStringLiteral(", ")).toStdString();
+    // The keys that belong to one command each.
+    EXPECT_EQ(byKeys[QStringLiteral("Ctrl+N")], QStringList{QStringLiteral("addItemMenu")});
+    EXPECT_EQ(byKeys[QStringLiteral("Ctrl+Shift+N")], QStringList{QStringLiteral("newProjectAction")});
+    EXPECT_EQ(byKeys[QStringLiteral("Ctrl+R")], QStringList{QStringLiteral("gotoCommentInputAction")});
+    EXPECT_EQ(byKeys[QStringLiteral("F5")], QStringList{QStringLiteral("syncAction")});
+}
+
+// The command `name` of the menu bar's `menu` chosen with the mouse, as a person would.
+void chooseFromMenuBar(MainWindowController& window, const QString& menu, const QString& name)
+{
+    QMenuBar* bar = window.menuBar();
+    QMenu* shown = nullptr;
+    for (QAction* top : bar->actions())
+        if (top->menu() && top->menu()->objectName() == menu) {
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+            shown = top->menu();
+        }
+    ASSERT_NE(shown, nullptr) << menu.toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shown->isVisible(); })) << menu.toStdString();
+    auto* action = shown->findChild<QAction*>(name);
+    ASSERT_NE(action, nullptr) << name.toStdString();
+    ASSERT_TRUE(action->isEnabled()) << name.toStdString();
+    QTest::mouseClick(shown, Qt::LeftButton, {}, shown->actionGeometry(action).center());
+}
+
+// Answers the next file dialog by typing `path` into its name field and pressing Return.
+void answerFileDialog(const QString& path)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, path] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!name)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        name->setText(path);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    poll->start(20);
+}
+
+TEST_F(WindowCommandsJourneyTest, FilesChosenFromTheItemMenuBecomeItemsOfTheQuadrantItNames)
+{
+    MainWindowController& window = openWindow();
+    const QString budget = home.file(QStringLiteral("budget.ods"));
+    {
+        QFile file(budget);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("sheet");
+    }
+    clickFirstRow(window); // the first quadrant is the active one
+    answerFileDialog(budget);
+    chooseFromMenuBar(window, QStringLiteral("itemMenu"), QStringLiteral("addFileToQuadrant3Action"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return table(window, 2).itemsArrayController().arrangedObjects().size() == 1; }));
+    EXPECT_TRUE(static_cast<TODOItem*>(table(window, 2).itemsArrayController().objectAt(0))->name().startsWith(QStringLiteral("budget")));
+    EXPECT_EQ(table(window, 0).itemsArrayController().arrangedObjects().size(), 2);
+}
+
+TEST_F(WindowCommandsJourneyTest, AQuadrantEnlargedFromTheViewMenuTakesMostOfTheProjectView)
+{
+    MainWindowController& window = openWindow();
+    for (int quadrant : {1, 2}) {
+        SCOPED_TRACE(quadrant);
+        chooseFromMenuBar(window, QStringLiteral("viewMenu"), QStringLiteral("maximizeQuadrant%1Action").arg(quadrant + 1));
+        // The dividers glide to their place; a quadrant of the same row or column keeps one side.
+        const auto area = [&](int which) {
+            const QWidget& view = table(window, which);
+            return view.width() * view.height();
+        };
+        const auto enlargedOver = [&](int other) { return area(quadrant) > 3 * area(other); };
+        for (int other = 0; other < 4; ++other)
+            if (other != quadrant) {
+                EXPECT_TRUE(testsupport::waitUntil([&] { return enlargedOver(other); })) << other;
+            }
+    }
+}
+
+TEST_F(WindowCommandsJourneyTest, TheToolbarsQuickMenusFilterAndSortAndExplainStarredItemsInTheManualOrder)
+{
+    MainWindowController& window = openWindow();
+    const auto openQuickMenu = [&](const char* button) -> QMenu* {
+        auto* control = window.findChild<QToolButton*>(QString::fromLatin1(button));
+        EXPECT_NE(control, nullptr) << button;
+        if (!control)
+            return nullptr;
+        QTest::mouseClick(control, Qt::LeftButton);
+        QMenu* shown = nullptr;
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* menu = qobject_cast<QMenu*>(widget); menu && menu->isVisible()
+                    && menu->objectName() == QStringLiteral("filterQuickMenu"))
+                    shown = menu;
+            return shown != nullptr;
+        })) << button;
+        return shown;
+    };
+    const auto choose = [](QMenu* menu, const QString& title) {
+        for (QAction* action : menu->actions())
+            if (action->text() == title) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return true;
+            }
+        return false;
+    };
+
+    for (const char* button : {"quickFilterButton", "quickFollowedButton"}) {
+        QMenu* menu = openQuickMenu(button);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_FALSE(menu->actions().isEmpty()) << button;
+        menu->close();
+    }
+
+    // In the manual order the switch is kept, and the user is told why nothing moved.
+    ASSERT_EQ(defaults.integerValue(ItemFilter::kItemSortingState), 0);
+    QMenu* sort = openQuickMenu("quickSortButton");
+    ASSERT_NE(sort, nullptr);
+    ASSERT_TRUE(choose(sort, QStringLiteral("Starred Items on Top")));
+    EXPECT_TRUE(defaults.boolValue(ItemFilter::kIsStarredItemsOnTop));
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return alerts.messages().contains(
+            QStringLiteral("To show starred items on top, please choose a sort mode different from 'manual'."));
+    }));
+}
+
+} // namespace
