@@ -10,6 +10,30 @@
 
 #include <algorithm>
 
+namespace {
+
+bool isQuadrant(const TODOItem& item)
+{
+    return item.hasValueAt(TODOItem::quadrantAttribute) && item.quadrant() >= 0 && item.quadrant() <= 3;
+}
+
+// Every list shows an item by its quadrant, so an item without one would be listed nowhere. A
+// server item that names none of the four (absent, null or out of range) leaves the local item
+// where it was, and a new item goes to the first quadrant, where new items start.
+void keepInAQuadrant(TODOItem* merged, const TODOItem& server, std::optional<int> before)
+{
+    if (isQuadrant(server))
+        return;
+    merged->setQuadrant(before.value_or(0));
+}
+
+std::optional<int> quadrantOf(const TODOItem& item)
+{
+    return isQuadrant(item) ? std::optional<int>(item.quadrant()) : std::nullopt;
+}
+
+} // namespace
+
 ItemMergeRules::ItemMergeRules(QXRestManager& manager, ItemUpdaterLoop& loop) : m_manager(manager), m_loop(loop) {}
 
 bool ItemMergeRules::update(TODOItem* local, TODOItem* server, std::optional<SyncError>* error)
@@ -58,7 +82,9 @@ bool ItemMergeRules::update(TODOItem* local, TODOItem* server, std::optional<Syn
 
 void ItemMergeRules::apply(TODOItem* local, TODOItem* server)
 {
+    const std::optional<int> quadrant = quadrantOf(*local);
     server->copyTo(local, true, true, true, true);
+    keepInAQuadrant(local, *server, quadrant);
     local->setEdited_since(0);
     const std::optional<qint64> now = m_manager.getServerSecondsSince1970();
     local->setRequestedTime(now);
@@ -151,6 +177,7 @@ bool ItemMergeRules::updateOrCreate(TODOItem** local, TODOItem* server, const It
         return false;
     TODOItem* created = model->newItemToCopy();
     server->copyTo(created, true, true, true, !inbox);
+    keepInAQuadrant(created, *server, std::nullopt);
     created->setEdited_since(0);
     *local = created;
     if (success)
@@ -205,6 +232,7 @@ bool ItemMergeRules::mergeOwnCopy(TODOItem** local, TODOItem* server, TODOList* 
         if (DataModelProtocol* model = m_manager.dataModel()) {
             TODOItem* copy = model->newItemToCopy();
             server->copyTo(copy, true, true, true, project != nullptr);
+            keepInAQuadrant(copy, *server, std::nullopt);
             copy->setState(2);
             copy->setEdited_since(1);
             copy->setTimestamp(m_manager.getServerSecondsSince1970());

@@ -316,6 +316,8 @@ void ProjectUpdaterLoop::processProjectDictionaryFromWebSocket(const QJsonObject
                                       },
                                       {});
     });
+    // A project shared a moment ago is told now, not with the next delivery of items.
+    deliverNewProjectNotifications();
 }
 
 // ---- Blocking and notifications ----

@@ -318,7 +318,7 @@ void QXCalendarController::createNewItemInQuadrant(int quadrant)
 {
     if (!m_webView)
         return;
-    record(QStringLiteral("Create item"), QStringLiteral("Origin"), QStringLiteral("Calendar"));
+    // The window's add command that asks for it records the creation.
     m_webView->call(JavaScriptCall(QStringLiteral("window.createItem")).arg(quadrant));
 }
 

@@ -6,6 +6,7 @@
 // end up with every value, and after a restart the panel shows them again. Pictures of the window
 // are kept in the build folder's test-artifacts.
 #include "tests/shell/ProgramInProcess.h"
+#include "tests/support/CheckBoxClick.h"
 #include "tests/ui_signin/MemoryKeychain.h"
 
 #include "model/ItemFile.h"
@@ -45,6 +46,7 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -230,11 +232,11 @@ TEST_F(ItemDetailsJourneyTest, EveryEditInThePanelIsStoredSentAndShownAgainAfter
     const QString checklist = ticked + " passport\n" + open + " tickets\n" + open + " towel";
     EXPECT_EQ(item->descriptionText(), checklist);
 
-    // A due date: the dates popover switches dates on, then the next day is picked in its calendar.
+    // A due date: switched on in the dates popover, then the next day is picked in its calendar.
     ItemAttributeButtons* buttons = panel.attributesView();
     QTest::mouseClick(buttons->datesButton(), Qt::LeftButton);
     DatesViewController* dates = buttons->datesViewController();
-    QTest::mouseClick(dates->DOWDueDate(), Qt::LeftButton);
+    testsupport::clickCheckBox(dates->datesCheckBox());
     auto* days = dates->dateAndTimeViewController()->datePicker()->calendar()->findChild<QTableView*>(
         QStringLiteral("qt_calendar_calendarview"));
     ASSERT_NE(days, nullptr);
@@ -247,6 +249,7 @@ TEST_F(ItemDetailsJourneyTest, EveryEditInThePanelIsStoredSentAndShownAgainAfter
     // A reminder at 9:30 on the due day.
     QTest::mouseClick(buttons->remindersButton(), Qt::LeftButton);
     RemindersViewController* reminders = buttons->remindersViewController();
+    testsupport::clickCheckBox(reminders->enabledCheckBox());
     QTest::mouseClick(reminders->DOWButton(), Qt::LeftButton);
     QTimeEdit* time = reminders->dateTimeViewController()->datePicker()->timeEdit();
     time->setFocus();
@@ -343,7 +346,7 @@ TEST_F(ItemDetailsJourneyTest, EveryEditInThePanelIsStoredSentAndShownAgainAfter
     ASSERT_EQ(shown.getItem(), kept);
     ItemAttributeButtons* keptButtons = shown.attributesView();
     EXPECT_EQ(shown.nameTextView()->toPlainText(), QStringLiteral("Pack for Rome"));
-    EXPECT_EQ(shown.notesFilesStack()->notesStackedView()->text(), checklist.simplified());
+    EXPECT_EQ(shown.notesFilesStack()->notesStackedView()->text(), checklist) << "one line for each line of the checklist";
     EXPECT_EQ(shown.notesFilesStack()->filesStackedView()->text(), QStringLiteral("1 file"));
     EXPECT_EQ(keptButtons->progressButton()->text(), QStringLiteral("50%"));
     EXPECT_EQ(keptButtons->effortButton()->text(), QStringLiteral("2+m"));

@@ -174,7 +174,9 @@ TEST_F(LinksAndWindowCommandsTest, ALinkThatCameBeforeTheStartOpensOnceAfterTheW
     EXPECT_EQ(links->count(), 1);
     EXPECT_EQ(window.getSelectedProject(), project(kAlphaID));
     EXPECT_EQ(window.getSelectedItem(), trip());
-    // Bravo, the last project, was never shown again: the history holds only the link's item.
+    // Bravo, the last project, was never shown again: the history holds only the link's item, once
+    // the panel has shown it.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.navigationController().entries().contains(trip()->objectID()); }));
     const QList<QUrl> history = window.navigationController().entries();
     EXPECT_FALSE(history.contains(project(kBravoID)->objectID()));
     EXPECT_EQ(history.count(trip()->objectID()), 1);
@@ -351,7 +353,9 @@ TEST_F(LinksAndWindowCommandsTest, ASecondSyncAndRunAfterWaitsForTheSyncUnderWay
     // Signing out forgets the recent items; not while the program quits.
     AccountManager::sharedInstance().setUserWithEmail(QStringLiteral("tester@example.com"));
     window.selectItem(trip());
-    ASSERT_FALSE(RecentItemsManager::shared().recentItemsArrayController().arrangedObjects().isEmpty());
+    // The item panel visits the item once the selection has rested on it.
+    ASSERT_TRUE(testsupport::waitUntil(
+        [] { return !RecentItemsManager::shared().recentItemsArrayController().arrangedObjects().isEmpty(); }));
     delegate->terminate();
     commands.logout(false);
     EXPECT_TRUE(AccountManager::sharedInstance().isLoggedIn());
@@ -368,7 +372,9 @@ TEST_F(LinksAndWindowCommandsTest, SigningOutEmptiesTheRecentItemsAndOffersTheSi
     EXPECT_EQ(Analytics::userEmail(), QStringLiteral("tester@example.com"));
     QXRestManager::sharedInstance().setIsOnline(false);
     window.selectItem(trip());
-    ASSERT_FALSE(RecentItemsManager::shared().recentItemsArrayController().arrangedObjects().isEmpty());
+    // The item panel visits the item once the selection has rested on it.
+    ASSERT_TRUE(testsupport::waitUntil(
+        [] { return !RecentItemsManager::shared().recentItemsArrayController().arrangedObjects().isEmpty(); }));
     window.accountMenu()->findChild<QAction*>(QStringLiteral("signOutAction"))->trigger();
     EXPECT_FALSE(AccountManager::sharedInstance().isLoggedIn());
     EXPECT_TRUE(RecentItemsManager::shared().recentItemsArrayController().arrangedObjects().isEmpty());

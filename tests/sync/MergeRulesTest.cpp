@@ -206,6 +206,48 @@ TEST_F(MergeRulesTest, AServerCopyInStateThreeIsApplied)
     EXPECT_EQ(local->state(), 3);
 }
 
+TEST_F(MergeRulesTest, AnItemWithoutAQuadrantFromTheServerStaysInOne)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<int> sent; // nothing: the server's item names no quadrant
+        int localBefore;
+        int updated; // the local item's quadrant after the update
+        int created; // a new item's quadrant
+    };
+    const Case cases[] = {
+        {"a quadrant named", 2, 1, 2, 2},
+        {"no quadrant", std::nullopt, 3, 3, 0},
+        {"a quadrant past the fourth", 7, 1, 1, 0},
+        {"a negative quadrant", -1, 2, 2, 0},
+    };
+    qint64 nextID = 7000;
+    for (const Case& c : cases) {
+        rest->processPendingChangesDisablingRegistrationWithBlock([&] {
+            local->setQuadrant(c.localBefore);
+            local->setVersionID(1);
+        });
+        TODOItem* server = serverCopy(2, 2000);
+        if (c.sent)
+            server->setQuadrant(*c.sent);
+        EXPECT_TRUE(update(local, server, nullptr)) << c.name;
+        EXPECT_EQ(local->quadrant(), c.updated) << c.name;
+        EXPECT_TRUE(local->hasValueAt(TODOItem::quadrantAttribute)) << c.name;
+
+        TODOItem* unknown = serverCopy(1, 1000, QLatin1String(c.name));
+        unknown->setServerID(++nextID);
+        if (c.sent)
+            unknown->setQuadrant(*c.sent);
+        TODOItem* created = nullptr;
+        rest->processPendingChangesDisablingRegistrationWithBlock(
+            [&] { loop->mergeRules().updateOrCreateItem(&created, unknown, {}, {}); });
+        ASSERT_NE(created, nullptr) << c.name;
+        EXPECT_EQ(created->quadrant(), c.created) << c.name;
+        EXPECT_TRUE(created->hasValueAt(TODOItem::quadrantAttribute)) << c.name;
+    }
+}
+
 TEST_F(MergeRulesTest, AnUnsentEditGoesOnTopOfANewerServerVersion)
 {
     struct Case

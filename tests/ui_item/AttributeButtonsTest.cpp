@@ -1,6 +1,7 @@
 // The item panel's round summary buttons, the shared popover with its editing hold, and the
 // completion and effort popovers.
 #include "ItemEditorFixture.h"
+#include "tests/support/CheckBoxClick.h"
 
 #include "model/ItemLifecycle.h"
 #include "model/ItemReminder.h"
@@ -14,6 +15,7 @@
 #include "ui/item/RemindersViewController.h"
 #include "ui/main/ProgressCircleLineButton.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -158,18 +160,30 @@ TEST_F(AttributeButtonsTest, ClosingTheSharedPopoverMarksTheItemsAndReleasesOnly
     EXPECT_TRUE(rest->isObjectBeingEditing(first));
 }
 
-TEST_F(AttributeButtonsTest, OpeningTheDatesGivesUndatedItemsTheSuggestedDueDate)
+TEST_F(AttributeButtonsTest, OpeningTheDatesChangesNothingAndSwitchingThemOnGivesTheSuggestedDueDate)
 {
     setLocalNow(QDateTime(QDate(2024, 3, 12), QTime(10, 0)));
     auto* buttons = new ItemAttributeButtons(*rest, clock, &window);
     (new QVBoxLayout(&window))->addWidget(buttons);
     buttons->setRepresentedObject(&list);
-    first->setDueDate(QDateTime(QDate(2024, 3, 20), QTime(9, 0)));
+    const QDateTime firstDue(QDate(2024, 3, 20), QTime(9, 0));
+    first->setDueDate(firstDue);
     first->setFrequency(QStringLiteral("Weekly"));
     select({first, second});
     showWindow();
 
     QTest::mouseClick(buttons->datesButton(), Qt::LeftButton);
+    ASSERT_TRUE(buttons->buttonsPopover()->isShown());
+    EXPECT_EQ(first->dueDate(), firstDue);
+    EXPECT_FALSE(second->dueDate().isValid()) << "an undated item stays undated until the user chooses";
+    EXPECT_EQ(first->frequency(), QStringLiteral("Weekly"));
+
+    // Off and on again: every selected item starts afresh.
+    DatesViewController* dates = buttons->datesViewController();
+    testsupport::clickCheckBox(dates->datesCheckBox());
+    dates->dismissDatePopover();
+    testsupport::clickCheckBox(dates->datesCheckBox());
+    dates->dismissDatePopover();
     const QDateTime suggested(QDate(2024, 3, 12), QTime(17, 0));
     EXPECT_EQ(first->dueDate(), suggested);
     EXPECT_EQ(second->dueDate(), suggested);
@@ -193,9 +207,11 @@ TEST_F(AttributeButtonsTest, TheReminderPopoverNeedsExactlyOneItem)
 
     select({first});
     QTest::mouseClick(buttons->remindersButton(), Qt::LeftButton);
+    EXPECT_TRUE(buttons->buttonsPopover()->isShown());
+    EXPECT_EQ(first->reminder(), nullptr) << "no reminder before the user switches it on";
+    testsupport::clickCheckBox(buttons->remindersViewController()->enabledCheckBox());
     ASSERT_NE(first->reminder(), nullptr);
     EXPECT_TRUE(first->reminder()->enabled());
-    EXPECT_TRUE(buttons->buttonsPopover()->isShown());
     settle();
     EXPECT_EQ(buttons->remindersButton()->text(), Utils::timeUntil(first->reminder()->reminder_date(), clock.now()));
     saveGrab(buttons->buttonsPopover(), QStringLiteral("item-reminder-popover"));

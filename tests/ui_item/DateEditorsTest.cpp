@@ -195,7 +195,7 @@ TEST_F(DateEditorsTest, TheReminderDateButtonNeedsOneItemWithItsReminderOn)
     select({first});
     reminders.DOWButton()->click();
     EXPECT_FALSE(reminders.datePopover()->isShown()) << "a reminder that is off";
-    ASSERT_NE(first->reminder(), nullptr);
+    EXPECT_EQ(first->reminder(), nullptr) << "nothing is made before the user switches it on";
 
     reminders.enabledCheckBox()->click();
     EXPECT_TRUE(first->reminder()->enabled());

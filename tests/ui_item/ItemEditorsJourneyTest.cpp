@@ -4,6 +4,7 @@
 // with every value, and after a restart the editors show them again.
 #include "../sync/ProjectSyncFixture.h"
 #include "TextPrinting.h"
+#include "tests/support/CheckBoxClick.h"
 
 #include "exchange/AlertUploadQuestions.h"
 #include "exchange/ItemLinkOpener.h"
@@ -38,12 +39,13 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QDir>
-#include <QTest>
 #include <QFile>
 #include <QListView>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QTextEdit>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -240,10 +242,10 @@ TEST_F(ItemEditorsJourneyTest, EveryEditReachesTheServerAndComesBackAfterARestar
     EXPECT_EQ(item->descriptionText(), checklist);
     EXPECT_FALSE(editors->stack->isNotesOpen());
 
-    // A due date: switched on by the dates popover, then the next day picked in its calendar.
+    // A due date: switched on in the dates popover, then the next day picked in its calendar.
     QTest::mouseClick(editors->buttons->datesButton(), Qt::LeftButton);
     DatesViewController* dates = editors->buttons->datesViewController();
-    QTest::mouseClick(dates->DOWDueDate(), Qt::LeftButton);
+    testsupport::clickCheckBox(dates->datesCheckBox());
     auto* days = dates->dateAndTimeViewController()->datePicker()->calendar()->findChild<QTableView*>(
         QStringLiteral("qt_calendar_calendarview"));
     QTest::keyClick(days, Qt::Key_Right);
@@ -256,6 +258,8 @@ TEST_F(ItemEditorsJourneyTest, EveryEditReachesTheServerAndComesBackAfterARestar
     QTest::mouseClick(editors->buttons->remindersButton(), Qt::LeftButton);
     context->processPendingChanges();
     RemindersViewController* reminders = editors->buttons->remindersViewController();
+    testsupport::clickCheckBox(reminders->enabledCheckBox());
+    context->processPendingChanges();
     QTest::mouseClick(reminders->DOWButton(), Qt::LeftButton);
     QTimeEdit* time = reminders->dateTimeViewController()->datePicker()->timeEdit();
     time->setFocus();
@@ -343,7 +347,7 @@ TEST_F(ItemEditorsJourneyTest, EveryEditReachesTheServerAndComesBackAfterARestar
     editors->show(item);
     context->processPendingChanges();
     EXPECT_EQ(editors->title->toPlainText(), QStringLiteral("Pack for Rome"));
-    EXPECT_EQ(editors->stack->notesStackedView()->text(), checklist.simplified());
+    EXPECT_EQ(editors->stack->notesStackedView()->text(), checklist) << "one line for each line of the checklist";
     EXPECT_EQ(editors->stack->filesStackedView()->text(), QStringLiteral("1 file"));
     EXPECT_EQ(editors->buttons->progressButton()->text(), QStringLiteral("50%"));
     EXPECT_EQ(editors->buttons->effortButton()->text(), QStringLiteral("2+m"));

@@ -198,7 +198,7 @@ TEST_F(ItemFilesTest, DroppedFilesAboveTwentyMillionBytesAskFirst)
     EXPECT_EQ(panel->iconArrayController()->count(), 2);
 }
 
-TEST_F(ItemFilesTest, ADroppedFolderUploadsTheVisibleFilesDirectlyInside)
+TEST_F(ItemFilesTest, ADroppedFolderUploadsTheFilesDirectlyInsideHiddenOnesToo)
 {
     showSyncedItem();
     QDir(folder.path()).mkpath(QStringLiteral("Trip/maps"));
@@ -214,7 +214,7 @@ TEST_F(ItemFilesTest, ADroppedFolderUploadsTheVisibleFilesDirectlyInside)
     EXPECT_TRUE(panel->acceptDrop(fileDrop({QUrl::fromLocalFile(trip)}).get()));
     EXPECT_EQ(alerts.messages(), QStringList{"Upload file?"});
     settleTransfers();
-    EXPECT_EQ(storedNames(), QStringList{"plan.txt"});
+    EXPECT_EQ(storedNames(), (QStringList{".secret", "plan.txt"}));
 }
 
 TEST_F(ItemFilesTest, OnlyTheFileOfAnAttachedNameAsksToOverwrite)

@@ -236,13 +236,13 @@ TEST_F(InboxViewTest, CapturesAndChosenFilesBecomeItemsUploadedOnlyWithTeamFeatu
     startWithLists();
     showInbox();
 
-    inbox->captureSelectionFromScreen();
+    menuAction(QStringLiteral("inboxAddScreenshotAction"))->trigger();
     ASSERT_TRUE(capture.answer({}));
     EXPECT_TRUE(inboxNames().isEmpty()) << "a cancelled capture makes nothing";
 
     QImage picture(20, 20, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
-    inbox->captureSelectionFromScreen();
+    menuAction(QStringLiteral("inboxAddScreenshotAction"))->trigger();
     ASSERT_TRUE(capture.answer({picture}));
     ASSERT_EQ(inboxNames().size(), 1);
     auto* shot = static_cast<TODOItem*>(inbox->arrayController().selectedObjects().value(0));
@@ -255,10 +255,10 @@ TEST_F(InboxViewTest, CapturesAndChosenFilesBecomeItemsUploadedOnlyWithTeamFeatu
 
     collaboration = true;
     chosenFiles = {folder.file(QStringLiteral("plan.pdf")), folder.file(QStringLiteral("notes.txt"))};
-    inbox->uploadFiles();
+    menuAction(QStringLiteral("inboxAddFilesAction"))->trigger();
     EXPECT_EQ(uploads, (QStringList{"plan.pdf", "notes.txt"}));
     chosenFiles.clear();
-    inbox->uploadFiles();
+    menuAction(QStringLiteral("inboxAddFilesAction"))->trigger();
     EXPECT_EQ(inboxNames().size(), 3);
     EXPECT_EQ(events.described().filter(QStringLiteral("Create item")).size(), 4) << events.described().join('\n').toStdString();
 }

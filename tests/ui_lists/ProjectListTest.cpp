@@ -210,6 +210,7 @@ TEST_F(ProjectListTest, ADroppedProjectGoesBeforeARowAboveItsOwnAndAfterARowBelo
         ProjectListDragAndDrop::Target target;
         bool performed;
         QStringList names;
+        int gap = 10; // between the indexes of neighbours before the drop
     };
     const QList<DropCase> cases{
         {"row 3 onto row 1", 3, {1, false}, true, {"P0", "P3", "P1", "P2", "P4"}},
@@ -217,6 +218,10 @@ TEST_F(ProjectListTest, ADroppedProjectGoesBeforeARowAboveItsOwnAndAfterARowBelo
         {"row 3 between rows 1 and 2", 3, {2, true}, true, {"P0", "P1", "P3", "P2", "P4"}},
         {"onto its own row", 2, {2, false}, false, {"P0", "P1", "P2", "P3", "P4"}},
         {"below the last row", 2, {5, false}, false, {"P0", "P1", "P2", "P3", "P4"}},
+        // Projects the server sent without an order all have the same index.
+        {"equal indexes, row 2 onto row 0", 2, {0, false}, true, {"P2", "P0", "P1", "P3", "P4"}, 0},
+        {"equal indexes, row 0 onto row 2", 0, {2, false}, true, {"P1", "P2", "P0", "P3", "P4"}, 0},
+        {"equal indexes, row 4 between rows 1 and 2", 4, {2, true}, true, {"P0", "P1", "P4", "P2", "P3"}, 0},
     };
     startList();
     for (const DropCase& c : cases) {
@@ -224,7 +229,7 @@ TEST_F(ProjectListTest, ADroppedProjectGoesBeforeARowAboveItsOwnAndAfterARowBelo
         for (TODOList* existing : liveProjects())
             existing->setState(1);
         for (int i = 0; i < 5; ++i)
-            project(QStringLiteral("P%1").arg(i), 10000 - i * 10);
+            project(QStringLiteral("P%1").arg(i), 10000 - i * c.gap);
         list->rearrange();
         ASSERT_EQ(shown(), (QStringList{"P0", "P1", "P2", "P3", "P4"}));
 

@@ -54,7 +54,7 @@ TEST_F(QuadrantTablesTest, EachQuadrantListsItsOpenAndCompletedItemsInTheManualO
     EXPECT_EQ(table(0).model()->index(2, QuadrantView::kStateColumn).data(Qt::CheckStateRole).toInt(), Qt::Checked);
     testsupport::spinEventLoop(); // the summary lines follow once the rows are in place
     EXPECT_EQ(table(0).messageButton()->text(), QStringLiteral("1 / 3 items, 0.0 / 0.0 effort hours left"));
-    EXPECT_EQ(table(1).messageButton()->text(), QStringLiteral("1 items, 0.0 effort hours"));
+    EXPECT_EQ(table(1).messageButton()->text(), QStringLiteral("1 item, 0.0 effort hours"));
 
     // Another project shows its own items; an item moved to another quadrant follows at the next arrangement.
     window->selectProject(other);

@@ -224,6 +224,8 @@ TEST_F(InterfaceValueTransformersTest, CollaboratorsAndQuadrantMenuTitles)
     EXPECT_EQ(transform("AddFileToQuadrantMenuTitleValueTransformer", object(project)), QStringLiteral("Add Files to 'Drop'"));
     EXPECT_EQ(transform("AddScreenshotToQuadrantMenuTitleValueTransformer", object(project)),
               QStringLiteral("Add Screenshot to 'Drop'"));
+    window.quadrant = -1;
+    EXPECT_EQ(transform("AddItemToQuadrantMenuTitleValueTransformer", object(project)), QStringLiteral("Add Item"));
 }
 
 TEST_F(InterfaceValueTransformersTest, ReversibleTransformersRoundTrip)
@@ -337,6 +339,29 @@ TEST_F(InterfaceValueTransformersTest, TheQuadrantSummaryCountsItemsAndEffortHou
     EXPECT_EQ(styledText("FilteredQuadrantMessageValueTransformer", none).text,
               QStringLiteral("No items match filter. Click to reset"));
     EXPECT_EQ(styledText("FilteredQuadrantMessageValueTransformer", nil).text, QStringLiteral(""));
+}
+
+TEST_F(InterfaceValueTransformersTest, TheSummaryCountsEstimatedHoursNotEffortLevelsAndOneItemIsSingular)
+{
+    struct Case
+    {
+        const char* name;
+        int level;
+        int estimatedMinutes;
+        int state;
+        QString summary;
+    };
+    const Case cases[] = {
+        {"no effort at all", 0, 0, 0, QStringLiteral("1 item, 0.0 effort hours")},
+        {"a level without an estimate", 4, 0, 0, QStringLiteral("1 item, 0.0 effort hours")},
+        {"an estimate, done", 1, 30, 1, QStringLiteral("1 item, 0.5 effort hours completed")},
+        {"an estimate beside a level", 9, 90, 0, QStringLiteral("1 item, 1.5 effort hours")},
+    };
+    for (const Case& c : cases) {
+        TODOItem* one = item(c.state, 0, c.estimatedMinutes);
+        one->setEffort(c.level);
+        EXPECT_EQ(styledText("FilteredQuadrantMessageValueTransformer", objects({one})).text, c.summary) << c.name;
+    }
 }
 
 TEST_F(InterfaceValueTransformersTest, ImagesByStateAndAvatars)

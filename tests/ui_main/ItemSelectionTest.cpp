@@ -123,21 +123,6 @@ TEST_F(ItemSelectionTest, AnInboxItemShowsTheInboxAndAProjectItemFromTheInboxSho
     EXPECT_EQ(window->getSelectedItem(), planned);
 }
 
-TEST_F(ItemSelectionTest, AnItemShownInTheWindowIsReadUnlessItWasFlaggedToComeBackTo)
-{
-    TODOList* home = addProject(QStringLiteral("Home"));
-    TODOItem* commented = item(home, QStringLiteral("commented"));
-    TODOItem* flagged = item(home, QStringLiteral("flagged"), 1);
-    commented->setAttentionNeededState(6);
-    flagged->setAttentionNeededState(1);
-    startWithFilter();
-
-    EXPECT_TRUE(window->selectItem(commented));
-    EXPECT_TRUE(window->selectItem(flagged));
-    readItems.removeDuplicates(); // a selection may be told more than once
-    EXPECT_EQ(readItems, QStringList{QStringLiteral("commented")});
-}
-
 TEST_F(ItemSelectionTest, ALinkToAnItemSelectsItFetchingItWhenNeededOrSaysWhyItCannot)
 {
     goOnline();

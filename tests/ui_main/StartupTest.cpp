@@ -235,7 +235,7 @@ TEST_F(StartupTest, TheSelectedProjectIsKeptWhenTheWindowClosesAndTeardownRunsOn
     EXPECT_LE(scheduler.pendingCount(), pending);
 }
 
-TEST_F(StartupTest, AnActiveQuadrantOutsideZeroToThreeClearsTheDetailPanelAndStillRetitlesTheAddMenus)
+TEST_F(StartupTest, AnActiveQuadrantOutsideZeroToThreeClearsTheDetailPanelAndNamesNoQuadrantInTheAddMenus)
 {
     defaults.setValue(MainWindowController::kAddedMyProject, true);
     TODOList* project = document->newProject();
@@ -252,7 +252,7 @@ TEST_F(StartupTest, AnActiveQuadrantOutsideZeroToThreeClearsTheDetailPanelAndSti
         window->setActiveQuadrant(quadrant);
         EXPECT_EQ(window->activeQuadrant(), quadrant);
         EXPECT_EQ(window->controllerForSelection(), nullptr);
-        EXPECT_EQ(addItem->text(), QStringLiteral("Add Item to ''"));
+        EXPECT_EQ(addItem->text(), QStringLiteral("Add Item")) << "no quadrant takes the item";
     }
 }
 

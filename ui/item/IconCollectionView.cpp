@@ -32,7 +32,9 @@ IconCollectionView::IconCollectionView(QWidget* parent) : QListView(parent)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setItemDelegate(new IconViewBox(this));
+    // Dropped files reach the viewport, which a static list sets to refuse drops.
     setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     setDropIndicatorShown(false);
 }
 

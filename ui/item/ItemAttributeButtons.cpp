@@ -231,23 +231,17 @@ void ItemAttributeButtons::effort()
     show(m_effortViewController, m_effortButton, QStringLiteral("Show Item Effort"));
 }
 
+// Opening an editor changes nothing: an undated item gets its dates when the user switches them on
+// or picks a date, and a reminder when the user switches it on.
 void ItemAttributeButtons::dates()
 {
-    const QList<TODOItem*> selected = m_selection->selectedItems();
-    const bool someUndated = std::any_of(selected.begin(), selected.end(),
-                                         [](const TODOItem* item) { return !item->dueDate().isValid(); });
-    if (someUndated)
-        m_datesViewController->configureDatesWithState(true);
     show(m_datesViewController, m_datesButton, QStringLiteral("Show Item Dates"));
 }
 
 void ItemAttributeButtons::reminders()
 {
-    const QList<TODOItem*> selected = m_selection->selectedItems();
-    if (selected.size() != 1)
+    if (m_selection->selectedItems().size() != 1)
         return;
-    if (ItemReminder* reminder = ItemReminder::reminderForItem(selected.first(), m_clock.now()))
-        reminder->setEnabled(true);
     show(m_remindersViewController, m_remindersButton, QStringLiteral("Show Reminder"));
 }
 

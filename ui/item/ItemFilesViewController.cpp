@@ -391,9 +391,9 @@ bool ItemFilesViewController::acceptDroppedFiles(const QList<QUrl>& urls)
             if (qint64(Utils::sizeForFolderAtPath(info.absoluteFilePath())) > kBigFileLimit
                 && !m_questions.askUploadBigFile(info.fileName(), kBigFileLimit))
                 continue;
-            // The files directly inside; neither subfolders nor hidden files.
+            // The files directly inside, hidden ones too; no subfolders.
             for (const QFileInfo& entry : entries)
-                if (!entry.isDir() && !entry.isHidden())
+                if (!entry.isDir())
                     collected.append(QUrl::fromLocalFile(entry.absoluteFilePath()));
             continue;
         }

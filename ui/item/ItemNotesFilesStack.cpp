@@ -14,6 +14,17 @@ namespace {
 
 constexpr int kSummaryLength = 120;
 
+// The notes line by line, as a checklist is read: each line without its surrounding blanks, empty
+// lines left out.
+QString summaryOf(const QString& notes)
+{
+    QStringList lines;
+    for (const QString& line : notes.split(QLatin1Char('\n')))
+        if (const QString shown = line.simplified(); !shown.isEmpty())
+            lines.append(shown);
+    return lines.join(QLatin1Char('\n')).left(kSummaryLength);
+}
+
 QPushButton* makeSummary(const QString& name, const QString& accessibleName, QWidget* parent)
 {
     auto* summary = new QPushButton(parent);
@@ -117,8 +128,8 @@ void ItemNotesFilesStack::unstack()
 void ItemNotesFilesStack::refreshSummaries()
 {
     const TODOItem* item = m_selection->item();
-    const QString notes = item ? item->descriptionText().simplified() : QString();
-    m_notesStackedView->setText(notes.isEmpty() ? tr("Add notes…") : notes.left(kSummaryLength));
+    const QString notes = item ? summaryOf(item->descriptionText()) : QString();
+    m_notesStackedView->setText(notes.isEmpty() ? tr("Add notes…") : notes);
     const qsizetype files = item ? item->files().size() : 0;
     m_filesStackedView->setText(files == 0 ? tr("Add files…") : files == 1 ? tr("1 file") : tr("%1 files").arg(files));
 }

@@ -5,6 +5,7 @@
 #include "sync/QXRestManager.h"
 #include "ui/item/SelectionBinding.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMetaObject>
@@ -74,22 +75,24 @@ NotesViewController::NotesViewController(QXRestManager& rest, QWidget* parent) :
     m_notesTextView->document()->setDefaultFont(font);
     new LinkHighlighter(m_notesTextView->document());
 
-    auto* addCheckBox = new QToolButton(this);
-    addCheckBox->setObjectName(QStringLiteral("addSubtaskButton"));
-    addCheckBox->setAccessibleName(tr("Add check box"));
-    addCheckBox->setText(QString(kOpenBox));
-    addCheckBox->setFocusPolicy(Qt::NoFocus);
+    m_addCheckBox = new QToolButton(this);
+    m_addCheckBox->setObjectName(QStringLiteral("addSubtaskButton"));
+    m_addCheckBox->setAccessibleName(tr("Add check box"));
+    m_addCheckBox->setText(QString(kOpenBox));
+    m_addCheckBox->setFocusPolicy(Qt::StrongFocus);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(addCheckBox, 0, Qt::AlignRight);
+    // At the left edge: a narrow panel cuts its right edge off under its scroll bar.
+    layout->addWidget(m_addCheckBox, 0, Qt::AlignLeft);
     layout->addWidget(m_notesTextView, 1);
     setFocusProxy(m_notesTextView);
 
     m_notesTextView->installEventFilter(this);
     m_notesTextView->viewport()->installEventFilter(this);
+    m_addCheckBox->installEventFilter(this);
     connect(m_notesTextView, &QTextEdit::textChanged, this, &NotesViewController::textChanged);
-    connect(addCheckBox, &QToolButton::clicked, this, &NotesViewController::addSubtask);
+    connect(m_addCheckBox, &QToolButton::clicked, this, &NotesViewController::addSubtask);
 }
 
 void NotesViewController::setRepresentedObject(ArrayController* controller)
@@ -169,11 +172,11 @@ bool NotesViewController::eventFilter(QObject* watched, QEvent* event)
             }
             if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier)
                 return insertNewline();
-        } else if (event->type() == QEvent::FocusOut && m_editing) {
-            // Menus and popups take the focus for a moment without ending the editing.
-            if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
-                endEditing();
+        } else if (event->type() == QEvent::FocusOut) {
+            focusLeft(static_cast<QFocusEvent*>(event));
         }
+    } else if (watched == m_addCheckBox && event->type() == QEvent::FocusOut) {
+        focusLeft(static_cast<QFocusEvent*>(event));
     } else if (watched == m_notesTextView->viewport() && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && !m_notesTextView->textCursor().hasSelection()
@@ -181,6 +184,18 @@ bool NotesViewController::eventFilter(QObject* watched, QEvent* event)
             return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// Editing ends when the focus leaves the editor, not when it moves between the text and the
+// check box button. Menus and popups take the focus for a moment without ending it.
+void NotesViewController::focusLeft(const QFocusEvent* event)
+{
+    if (!m_editing || event->reason() == Qt::PopupFocusReason)
+        return;
+    const QWidget* focused = QApplication::focusWidget();
+    if (focused && isAncestorOf(focused))
+        return;
+    endEditing();
 }
 
 // Return on a checklist line continues or ends the list; false lets Return take its usual course.
@@ -219,6 +234,8 @@ void NotesViewController::addSubtask()
     const QString box = QString(kOpenBox) + QLatin1Char(' ');
     cursor.insertText(cursor.block().text().isEmpty() ? box : QStringLiteral("\n") + box);
     m_notesTextView->setTextCursor(cursor);
+    // Typing goes on behind the new box.
+    m_notesTextView->setFocus(Qt::OtherFocusReason);
 }
 
 bool NotesViewController::openLinkAt(const QPoint& viewportPoint)

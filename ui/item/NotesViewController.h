@@ -13,6 +13,8 @@
 #include <optional>
 
 class ArrayController;
+class QFocusEvent;
+class QToolButton;
 class QXRestManager;
 class SelectionBinding;
 class TODOItem;
@@ -62,12 +64,14 @@ private:
     void textChanged();
     void beginEditing();
     void endEditing();
+    void focusLeft(const QFocusEvent* event);
     bool insertNewline();
     bool openLinkAt(const QPoint& viewportPoint);
 
     QXRestManager& m_rest;
     SelectionBinding* m_selection = nullptr;
     SubTaskTextView* m_notesTextView = nullptr;
+    QToolButton* m_addCheckBox = nullptr;
     LinkOpener m_linkOpener;
     QString m_editingText;
     bool m_editing = false;

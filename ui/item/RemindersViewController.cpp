@@ -52,7 +52,7 @@ RemindersViewController::RemindersViewController(const Clock& clock, QWidget* pa
     m_datePopover->setContentWidget(m_dateTimeViewController);
     new DatePickerBinding(m_dateTimeViewController->datePicker(), m_selection, kDate, m_clock.now().toLocalTime(), this);
 
-    connect(m_enabledCheckBox, &QCheckBox::clicked, this, [this](bool on) { m_selection->setValue(kEnabled, on); });
+    connect(m_enabledCheckBox, &QCheckBox::clicked, this, &RemindersViewController::setReminderEnabled);
     connect(m_repeatComboBox, &QComboBox::activated, this, [this](int index) { m_selection->setValue(kRepeat, index); });
     connect(m_DOWButton, &QToolButton::clicked, this, &RemindersViewController::setReminderPushed);
     connect(m_selection, &SelectionBinding::selectionChanged, this, &RemindersViewController::refresh);
@@ -81,12 +81,21 @@ void RemindersViewController::refresh()
     m_DOWButton->setText(shown.isValid() ? QLocale().toString(shown.toLocalTime(), QLocale::ShortFormat) : tr("Choose…"));
 }
 
+void RemindersViewController::setReminderEnabled(bool on)
+{
+    // Switched on, an item without a reminder gets one, dated by its dates or for tomorrow.
+    if (on)
+        for (TODOItem* item : m_selection->selectedItems())
+            ItemReminder::reminderForItem(item, m_clock.now());
+    m_selection->setValue(kEnabled, on);
+}
+
 void RemindersViewController::setReminderPushed()
 {
     const QList<TODOItem*> selected = m_selection->selectedItems();
     if (selected.size() != 1)
         return;
-    ItemReminder* reminder = ItemReminder::reminderForItem(selected.first(), m_clock.now());
+    const ItemReminder* reminder = selected.first()->reminder();
     if (reminder && reminder->enabled())
         showReminderPopover(m_DOWButton);
 }

@@ -25,8 +25,11 @@ public:
     void setRepresentedObject(ArrayController* controller);
     ArrayController* representedObject() const;
 
+    // "Remind me": on gives each selected item a reminder (made when it has none) and switches it
+    // on; off switches it off.
+    void setReminderEnabled(bool on);
     // The date button: opens the date popover when exactly one item is selected and its reminder
-    // is on.
+    // is on; the reminder is not touched until a date is picked.
     void setReminderPushed();
     void showReminderPopover(QWidget* anchor);
 

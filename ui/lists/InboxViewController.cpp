@@ -237,8 +237,8 @@ void InboxViewController::buildMenu()
                          &InboxViewController::removeSelectedItems);
     m_menu->addSeparator();
     add(QStringLiteral("Add Screenshot"), QStringLiteral("inboxAddScreenshotAction"),
-        &InboxViewController::captureSelectionFromScreen);
-    add(QStringLiteral("Add Files…"), QStringLiteral("inboxAddFilesAction"), &InboxViewController::uploadFiles);
+        &InboxViewController::captureSelectionFromScreenFromMenu);
+    add(QStringLiteral("Add Files…"), QStringLiteral("inboxAddFilesAction"), &InboxViewController::uploadFilesFromMenu);
     m_menu->addSeparator();
     QAction* email = add(QStringLiteral("Email to Secret Inbox"), QStringLiteral("inboxEmailSecretInboxAction"),
                          &InboxViewController::emailSecretInbox);
@@ -327,6 +327,12 @@ void InboxViewController::inboxUpdaterLooped()
 
 void InboxViewController::addNewItemtoInbox()
 {
+    startNewItem();
+    Analytics::recordEvent(QStringLiteral("Create item"), origin());
+}
+
+void InboxViewController::startNewItem()
+{
     MainWindowController& window = mainWindow();
     window.itemFilter().reset();
     // An entry still open ends first; its item is kept or discarded as usual.
@@ -346,7 +352,6 @@ void InboxViewController::addNewItemtoInbox()
         m_table->setFocus(Qt::OtherFocusReason);
         m_table->edit(m_model->index(row, kNameAndDescriptionColumn));
     }
-    Analytics::recordEvent(QStringLiteral("Create item"), origin());
 }
 
 void InboxViewController::editingItemDidEnd(bool returnKey)
@@ -416,6 +421,11 @@ TODOItem* InboxViewController::addItemWithTitle(const QString& title, const QStr
 void InboxViewController::captureSelectionFromScreen()
 {
     DSCapture::sharedCapture().captureSelection(this, [this](const QList<QImage>& images) { displayCaptureData(images); });
+}
+
+void InboxViewController::captureSelectionFromScreenFromMenu()
+{
+    captureSelectionFromScreen();
     Analytics::recordEvent(QStringLiteral("Create item"), origin(QStringLiteral("Screenshot")));
 }
 
@@ -443,6 +453,11 @@ void InboxViewController::uploadFiles()
             m_services.uploadFile(item);
     }
     m_items->rearrangeObjects();
+}
+
+void InboxViewController::uploadFilesFromMenu()
+{
+    uploadFiles();
     Analytics::recordEvent(QStringLiteral("Create item"), origin(QStringLiteral("File")));
 }
 

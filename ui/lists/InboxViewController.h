@@ -68,8 +68,9 @@ public:
     void viewShown() override;
     ArrayController* itemsController() override { return m_items; }
     void makeFirstResponder() override;
-    // The window's add command: an inbox item typed in place, whatever the quadrant.
-    void addNewItem(int) override { addNewItemtoInbox(); }
+    // The window's add commands, which record the item's creation themselves: an inbox item typed
+    // in place (whatever the quadrant), a screen capture, chosen files.
+    void addNewItem(int) override { startNewItem(); }
 
     void setAddInboxItem(AddInboxItem add) { m_services.addInboxItemWithTitle = std::move(add); }
     InboxTableView* tableView() const { return m_table; }
@@ -78,7 +79,8 @@ public:
     QMenu* contextMenu() const { return m_menu; }
 
     // ---- Commands ----
-    // Starts typing a new item at the top of the list (the filter is cleared so that it shows).
+    // Starts typing a new item at the top of the list (the filter is cleared so that it shows), as
+    // the inbox's own menu, keys and double click do.
     void addNewItemtoInbox();
     // The typing of a title ended; `returnKey` when it ended with Return.
     void editingItemDidEnd(bool returnKey);
@@ -103,6 +105,9 @@ public:
     void captureSelectionFromScreen() override;
     void displayCaptureData(const QList<QImage>& images);
     void uploadFiles() override;
+    // The same from the inbox's menu.
+    void captureSelectionFromScreenFromMenu();
+    void uploadFilesFromMenu();
     // Whether the inbox takes a drop: content of other programs (links, texts, colours, files), not
     // the program's own item drags. A drop lands on the list as a whole.
     bool canTakeDrop(const QMimeData& data) const;
@@ -129,6 +134,7 @@ Q_SIGNALS:
 private:
     void buildView();
     void buildMenu();
+    void startNewItem();
     void holdSelection(const QString& component);
     TODOItem* itemNamed(const QUrl& uri) const;
 

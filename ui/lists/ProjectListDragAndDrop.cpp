@@ -82,14 +82,19 @@ bool ProjectListDragAndDrop::acceptDrop(const QMimeData& data, const Target& tar
     if (dragged == target.row || !canDropProjectsAt(target) || dragged < 0 || dragged >= m_displayed.count())
         return false;
     auto* moved = static_cast<TODOList*>(m_displayed.objectAt(dragged));
-    const auto* onto = static_cast<const TODOList*>(m_displayed.objectAt(target.row));
+    auto* onto = static_cast<TODOList*>(m_displayed.objectAt(target.row));
     // Before the target when dropped between rows or onto a row above its own, after it otherwise.
-    const qint64 step = target.above || target.row < dragged ? 1 : -1;
-    const qint64 index = qint64(onto->index()) + step;
+    const bool before = target.above || target.row < dragged;
+    const qint64 index = qint64(onto->index()) + (before ? 1 : -1);
     moved->setIndex(qint32(std::clamp<qint64>(index, std::numeric_limits<qint32>::min(),
                                               std::numeric_limits<qint32>::max())));
+    // The indexes are renumbered along the order the user made, not along a sort of the new index:
+    // projects of equal index would sort in any order, and the list and the server would differ.
+    QList<TODOList*> order = projectsOf(m_displayed);
+    order.removeAt(dragged);
+    order.insert(order.indexOf(onto) + (before ? 0 : 1), moved);
+    IndexAdjuster::adjustListIndices(order);
     m_all.rearrangeObjects();
     m_displayed.rearrangeObjects();
-    IndexAdjuster::adjustListIndices(projectsOf(m_displayed));
     return true;
 }

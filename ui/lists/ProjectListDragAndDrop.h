@@ -10,9 +10,10 @@ class QMimeData;
 
 // How the project list's rows are dragged to another place of the manual order. A drag carries the
 // dragged rows' positions in the displayed list ("TODOListDataType") with a mark of the list they
-// came from, since they mean something only to that list. A drop writes the moved project's index next to its target's and then
-// renumbers the displayed projects so that their indexes strictly descend; the changed indexes are
-// ordinary project edits, sent like any other.
+// came from, since they mean something only to that list. A drop writes the moved project's index
+// next to its target's and then renumbers the displayed projects, in the order the drop made, so
+// that their indexes strictly descend; the changed indexes are ordinary project edits, sent like
+// any other.
 class ProjectListDragAndDrop
 {
 public:

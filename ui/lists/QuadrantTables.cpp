@@ -21,6 +21,8 @@
 #include <QDrag>
 #include <QHeaderView>
 
+#include <algorithm>
+
 QuadrantTables::QuadrantTables(Services services, QObject* parent) : QuadrantsView(parent), m_services(std::move(services))
 {
     Q_ASSERT(m_services.window);
@@ -278,6 +280,14 @@ void QuadrantTables::followChanges(const ObjectChanges& changes)
     // Titles and colours changed by another device, by undo or in the inspector.
     if (m_project && changes.updated.contains(m_project))
         showProjectLooks();
+    // The summary lines count fields that do not move a row (an item's estimated effort).
+    const bool itemChanged = std::any_of(changes.updated.cbegin(), changes.updated.cend(), [this](ManagedObject* object) {
+        const auto* item = dynamic_cast<const TODOItem*>(object);
+        return item && m_project && item->list() == m_project;
+    });
+    if (itemChanged)
+        for (QuadrantView* quadrantTable : m_tables)
+            quadrantTable->summaryNeeded();
 }
 
 void QuadrantTables::avatarsUpdated()

@@ -785,8 +785,6 @@ void QuadrantView::uploadFiles()
             FileManager::shared().uploadURLFileForUnsyncedItem(item);
     }
     m_items->rearrangeObjects();
-    Analytics::recordEvent(QStringLiteral("Create item"),
-                           {{QStringLiteral("Mode"), QStringLiteral("ContextMenu")}, {QStringLiteral("From"), QStringLiteral("File")}});
 }
 
 void QuadrantView::captureSelectionFromScreen()

@@ -56,6 +56,8 @@ public:
     QPushButton* messageButton() const { return m_messageButton; }
     QMenu* quadrantMenu() const { return m_menu; }
     QMenu* assignMenu() const { return m_assignMenu; }
+    // The summary line is shown anew at the next turn of the event loop (once for a burst of calls).
+    void summaryNeeded();
 
     // The window's selected project, and this quadrant's title as the field shows it.
     TODOList* project() const;
@@ -117,7 +119,6 @@ private:
     bool moveAcrossQuadrants(const QKeyEvent& event);
     void showDoubleClickMenu(const QPoint& globalPosition);
     void forwardCellRequest(QuadrantsView::ItemRequest request, const QString& event);
-    void summaryNeeded();
     void showSummary();
     void showMessageHover(bool hovered);
     bool isFetchingItems() const;

@@ -119,11 +119,10 @@ Avatar* avatarForEmail(const Sources& sources, const QString& email)
     return sources.avatarForEmail ? sources.avatarForEmail(email) : nullptr;
 }
 
-// The title of the quadrant that has the focus in the project.
-QString activeQuadrantName(const Sources& sources, const TODOList& project)
+// The quadrant that has the focus (-1 for none).
+int focusedQuadrant(const Sources& sources)
 {
-    const int quadrant = sources.window ? sources.window->activeQuadrant() : 0;
-    return project.nameForQuadrant(unsigned(qBound(0, quadrant, 3)));
+    return sources.window ? sources.window->activeQuadrant() : 0;
 }
 
 // ---- Styled texts ----
@@ -192,12 +191,13 @@ QString quadrantSummary(const Sources& sources, const QList<ManagedObject*>& sho
     }
     const double doneHours = doneMinutes / 60.0;
     const double totalHours = totalMinutes / 60.0;
+    const char* items = count == 1 ? "item" : "items";
     if (completed == count)
-        return QString::asprintf("%lld items, %.1f effort hours completed", qint64(count), doneHours);
+        return QString::asprintf("%lld %s, %.1f effort hours completed", qint64(count), items, doneHours);
     if (completed > 0)
         return QString::asprintf("%lld / %lld items, %.1f / %.1f effort hours left", qint64(completed), qint64(count),
                                  doneHours, totalHours);
-    return QString::asprintf("%lld items, %.1f effort hours", qint64(count), totalHours);
+    return QString::asprintf("%lld %s, %.1f effort hours", qint64(count), items, totalHours);
 }
 
 // The projects the list could show: all arranged ones, or those not archived while archived
@@ -323,10 +323,8 @@ void registerPlainTexts(ValueTransformerRegistry& registry, const SharedSources&
     };
     for (const auto& [name, title] : quadrantTitles) {
         registry.registerTransformer(QLatin1String(name), [sources, title = title](const QVariant& v) {
-            const TODOList* project = storeObject<TODOList>(v);
-            if (!project)
-                return QVariant(title);
-            return QVariant(QStringLiteral("%1 to '%2'").arg(title, activeQuadrantName(*sources, *project)));
+            return QVariant(
+                InterfaceValueTransformers::addToQuadrantTitle(title, storeObject<TODOList>(v), focusedQuadrant(*sources)));
         });
     }
     registry.registerTransformer(QStringLiteral("ProjectAndItemToNameValueTransformer"), [](const QVariant& v) {
@@ -498,6 +496,13 @@ void registerColors(ValueTransformerRegistry& registry, const SharedSources& sou
 }
 
 } // namespace
+
+QString InterfaceValueTransformers::addToQuadrantTitle(const QString& command, const TODOList* project, int activeQuadrant)
+{
+    if (!project || activeQuadrant < 0 || activeQuadrant > 3)
+        return command;
+    return QStringLiteral("%1 to '%2'").arg(command, project->nameForQuadrant(unsigned(activeQuadrant)));
+}
 
 void InterfaceValueTransformers::registerAll(ValueTransformerRegistry& registry, std::shared_ptr<const Sources> sources)
 {

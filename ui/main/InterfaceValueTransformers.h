@@ -7,6 +7,7 @@ class Avatar;
 class Clock;
 class MainWindowState;
 class QString;
+class TODOList;
 class UserDefaults;
 class ValueTransformerRegistry;
 
@@ -38,4 +39,9 @@ public:
 
     // Registers every transformer; they read `sources` each time they transform.
     static void registerAll(ValueTransformerRegistry& registry, std::shared_ptr<const Sources> sources);
+
+    // The title of an add command ("Add Item", "Add Files", "Add Screenshot"): with a project and a
+    // quadrant 0-3 that has the focus, followed by " to '<that quadrant's title>'"; otherwise the
+    // command alone.
+    static QString addToQuadrantTitle(const QString& command, const TODOList* project, int activeQuadrant);
 };

@@ -11,6 +11,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/widgets/ArrayController.h"
 #include "ui/main/FeedPanel.h"
+#include "ui/main/InterfaceValueTransformers.h"
 #include "ui/main/ItemFilter.h"
 #include "ui/main/ItemPanel.h"
 #include "ui/main/NavigationController.h"
@@ -388,23 +389,15 @@ void MainWindowController::setQuadrantRowHeight(double height)
 void MainWindowController::updateAddMenus()
 {
     const TODOList* project = getSelectedProject();
-    const QString quadrant = project && m_activeQuadrant >= 0 && m_activeQuadrant <= 3
-                                 ? project->nameForQuadrant(unsigned(m_activeQuadrant))
-                                 : QString();
-    m_addItemMenu->setText(QStringLiteral("Add Item to '%1'").arg(quadrant));
-    m_addFileMenu->setText(QStringLiteral("Add Files to '%1'").arg(quadrant));
-    m_addScreenshotMenu->setText(QStringLiteral("Add Screenshot to '%1'").arg(quadrant));
+    m_addItemMenu->setText(InterfaceValueTransformers::addToQuadrantTitle(QStringLiteral("Add Item"), project, m_activeQuadrant));
+    m_addFileMenu->setText(InterfaceValueTransformers::addToQuadrantTitle(QStringLiteral("Add Files"), project, m_activeQuadrant));
+    m_addScreenshotMenu->setText(
+        InterfaceValueTransformers::addToQuadrantTitle(QStringLiteral("Add Screenshot"), project, m_activeQuadrant));
 }
 
 void MainWindowController::showDetailViewForSelection()
 {
-    // The inspector shows exactly while no item of the active list is selected; the item shown
-    // goes into the history and counts as read, unless the user flagged it to come back to.
-    TODOItem* item = shownItem();
-    m_detailLayout->setCurrentWidget(item ? m_itemPanel->widget() : m_projectInspector->widget());
-    if (!item)
-        return;
-    m_navigation->visit(item, false);
-    if (item->attentionNeededState() != 1 && m_services.removeAllNotificationsForItem)
-        m_services.removeAllNotificationsForItem(item);
+    // The inspector shows exactly while no item of the active list is selected. The item panel
+    // visits the item it shows once the selection has rested on it.
+    m_detailLayout->setCurrentWidget(shownItem() ? m_itemPanel->widget() : m_projectInspector->widget());
 }
