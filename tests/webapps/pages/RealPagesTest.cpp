@@ -143,8 +143,10 @@ TEST_F(RealPagesTest, TheReportsShowTheListedProjectsAndPrint)
     EXPECT_TRUE(evaluate(view, QStringLiteral("document.getElementById('subtitle').innerText"))
                     .toString()
                     .startsWith(QStringLiteral("1 project · Ann Smith")));
-    EXPECT_EQ(evaluate(view, QStringLiteral("document.querySelector('#overdue td a').innerText")).toString(),
-              QStringLiteral("Fix roof"));
+    // Other items of the month are overdue too once their day has passed: the roof is among them.
+    EXPECT_TRUE(evaluate(view, QStringLiteral("[...document.querySelectorAll('#overdue td a')].map(a => a.innerText)"))
+                    .toStringList()
+                    .contains(QStringLiteral("Fix roof")));
     EXPECT_GT(nonWhitePixels(screenshot(view), QStringLiteral("reports-view.png")), 5000);
 
     window.printFile = folder.file(QStringLiteral("report.pdf"));
