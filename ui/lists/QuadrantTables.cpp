@@ -283,7 +283,7 @@ void QuadrantTables::followChanges(const ObjectChanges& changes)
     // The summary lines count fields that do not move a row (an item's estimated effort).
     const bool itemChanged = std::any_of(changes.updated.cbegin(), changes.updated.cend(), [this](ManagedObject* object) {
         const auto* item = dynamic_cast<const TODOItem*>(object);
-        return item && m_project && item->list() == m_project;
+        return item && m_project && item->list() == m_project.get();
     });
     if (itemChanged)
         for (QuadrantView* quadrantTable : m_tables)
