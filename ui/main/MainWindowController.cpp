@@ -45,6 +45,9 @@ namespace {
 QPointer<MainWindowController> g_mainWindow;
 
 constexpr QSize kDefaultWindowSize(1200, 760);
+// Below this height the view list, the project list's controls and the item panel's fields no
+// longer fit one above the other.
+constexpr int kMinimumWindowHeight = 560;
 
 // Takes a part from its factory, or the stand-in when there is none.
 template <class Part, class Factory, class MakeStandIn>
@@ -115,6 +118,7 @@ MainWindowController::MainWindowController(const Services& services, const MainW
     setWindowTitle(QStringLiteral("Quexel"));
     setObjectName(QStringLiteral("mainWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
+    setMinimumHeight(kMinimumWindowHeight);
     m_clearStatusTimer = std::make_unique<ScheduledTimer>(*services.scheduler, this, [this] { clearStatusBarMessage(); });
     m_sharingRequestsTimer =
         std::make_unique<ScheduledTimer>(*services.scheduler, this, [this] { checkForSharingRequestsForTimer(); });
@@ -282,6 +286,8 @@ void MainWindowController::buildLayout()
     m_statusBar->setObjectName(QStringLiteral("statusBar"));
     m_statusBar->setAccessibleName(QStringLiteral("Status"));
     m_statusBar->setMinimumWidth(50);
+    // A message longer than the room beside the filter's menus takes a second line, never a cut.
+    m_statusBar->setWordWrap(true);
     m_statusBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     status->addWidget(m_statusBar, 1);
     m_filterControls = new QWidget;
