@@ -379,9 +379,9 @@ TEST_F(SyncAcrossDevicesJourneyTest, TheSelectionAndTheTypingFollowAnItemMovedTo
 
 // ---- A refused session --------------------------------------------------------------------------------
 
-// Off for now: in the whole window the Sign In button shows, but the status line stays empty instead
-// of telling that the server refused the session.
-TEST_F(SyncAcrossDevicesJourneyTest, DISABLED_ARefusedSessionIsToldAndOffersToSignIn)
+const QString kSessionRefused = QStringLiteral("Offline -- The server refused the session. Sign in to sync again.");
+
+TEST_F(SyncAcrossDevicesJourneyTest, ARefusedSessionIsToldAndOffersToSignIn)
 {
     saveStore();
     MainWindowController& window = startOnline();
@@ -390,11 +390,16 @@ TEST_F(SyncAcrossDevicesJourneyTest, DISABLED_ARefusedSessionIsToldAndOffersToSi
     ASSERT_NE(signIn, nullptr);
     EXPECT_FALSE(signIn->isVisibleTo(&window));
 
+    // The start's own polls are answered first: a poll asked for while one is on its way is not made.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return settledHere(); }, 20s));
     server.failures().failNext("GET", QStringLiteral("item/"), 401);
     rest.itemLoop()->GETModifiedItems();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return signIn->isVisibleTo(&window); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return signIn->isVisibleTo(&window); }, 10s));
+    EXPECT_EQ(server.requestLog().last("GET", QStringLiteral("item/"))->status, 401);
     EXPECT_FALSE(rest.isOn());
-    EXPECT_EQ(window.statusBarMessage(), QStringLiteral("Offline -- The server refused the session. Sign in to sync again."));
+    // Refused within the window's first second, the status line tells it once the window listens.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return window.statusBarMessage() == kSessionRefused; }, 5s))
+        << window.statusBarMessage().toStdString();
 
     QTest::mouseClick(signIn, Qt::LeftButton);
     EXPECT_FALSE(signIn->isVisibleTo(&window));

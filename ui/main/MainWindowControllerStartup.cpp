@@ -194,6 +194,11 @@ void MainWindowController::observeRestClient()
     QXRestManager* rest = m_services.rest;
     m_statusMessageWatch = connect(rest, &QXRestManager::statusMessageChanged, m_statusBar, &QLabel::setText);
     m_onlineWatch = connect(rest, &QXRestManager::isOnlineChanged, this, &MainWindowController::redisplayLoginStatusButton);
+    // What the sync engine said before it was heard (a session refused by the first poll, say)
+    // shows now, unless a message of the window's own is up.
+    if (!m_clearStatusTimer->isActive())
+        m_statusBar->setText(rest->statusMessage());
+    redisplayLoginStatusButton();
 }
 
 void MainWindowController::loadInitialConfiguration()
