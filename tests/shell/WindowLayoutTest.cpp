@@ -7,7 +7,10 @@
 
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
+#include "ui/lists/ColorTheme.h"
+#include "ui/lists/ColorThemeProducer.h"
 #include "ui/lists/QuadrantView.h"
+#include "ui/main/ColorHelpers.h"
 #include "ui/main/ChoicesTableView.h"
 #include "ui/main/ChoicesTableViewController.h"
 #include "ui/main/FontTier.h"
@@ -18,6 +21,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStackedLayout>
@@ -189,6 +193,29 @@ TEST_F(WindowLayoutTest, EveryViewFitsTheWindowFromItsMinimumSizeUpWithSmallAndL
                 EXPECT_EQ(layoutFaults(window), QStringList());
                 savePicture(window, picture);
             }
+        }
+    }
+}
+
+// Every colour theme a user can give a project leaves the quadrant titles readable on their bars.
+TEST_F(WindowLayoutTest, QuadrantTitlesStayReadableOnEveryColourTheme)
+{
+    MainWindowController& window = startProgram();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() != nullptr; }));
+    const std::optional<ColorThemeProducer> producer = ColorThemeProducer::withResourceNamed(QStringLiteral("colorthemes"));
+    ASSERT_TRUE(producer && !producer->themes().isEmpty());
+    for (const ColorTheme& theme : producer->themes()) {
+        SCOPED_TRACE(theme.name().toStdString());
+        theme.applyTo(*window.getSelectedProject());
+        testsupport::spinEventLoop(std::chrono::milliseconds(20));
+        for (int quadrant = 0; quadrant < 4; ++quadrant) {
+            auto* title = window.findChild<QLineEdit*>(QStringLiteral("quadrantTitle%1").arg(quadrant));
+            ASSERT_NE(title, nullptr);
+            const QImage bar = title->grab().toImage();
+            const QColor background = bar.pixelColor(bar.width() - 2, bar.height() / 2);
+            const QColor text = title->palette().color(QPalette::Text);
+            EXPECT_GE(ColorHelpers::contrastRatio(text, background), 4.5)
+                << quadrant << " " << text.name().toStdString() << " on " << background.name().toStdString();
         }
     }
 }

@@ -15,6 +15,7 @@
 #include "ui/main/ClickableTextField.h"
 #include "ui/main/EncouragementTextField.h"
 #include "ui/main/ItemFilter.h"
+#include "ui/main/WrappingLabel.h"
 #include "ui/main/MainSplitView.h"
 #include "ui/main/MainWindowItemCommands.h"
 #include "ui/main/ManualSortingSuggestion.h"
@@ -282,12 +283,11 @@ void MainWindowController::buildLayout()
     m_loginStatusButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_loginStatusButton->setAutoRaise(true);
     status->addWidget(m_loginStatusButton);
-    m_statusBar = new QLabel;
+    m_statusBar = new WrappingLabel;
     m_statusBar->setObjectName(QStringLiteral("statusBar"));
     m_statusBar->setAccessibleName(QStringLiteral("Status"));
     m_statusBar->setMinimumWidth(50);
     // A message longer than the room beside the filter's menus takes a second line, never a cut.
-    m_statusBar->setWordWrap(true);
     m_statusBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     status->addWidget(m_statusBar, 1);
     m_filterControls = new QWidget;
