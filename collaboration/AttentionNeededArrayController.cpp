@@ -1,6 +1,7 @@
 #include "collaboration/AttentionNeededArrayController.h"
 
 #include "model/TODOItem.h"
+#include "platform/ObjectHandleLists.h"
 
 #include <algorithm>
 
@@ -14,10 +15,21 @@ bool AttentionNeededArrayController::isShown(const TODOItem* item)
     return !item->isDeleted() && !item->name().isEmpty() && item->state() <= 1;
 }
 
+QList<TODOItem*> AttentionNeededArrayController::content() const
+{
+    return objectsOf(m_content);
+}
+
+QList<TODOItem*> AttentionNeededArrayController::arrangedObjects() const
+{
+    return objectsOf(m_arranged);
+}
+
 void AttentionNeededArrayController::addObjects(const QList<TODOItem*>& items)
 {
-    m_content.append(items);
-    QList<TODOItem*> arranged = m_arranged;
+    for (TODOItem* item : items)
+        m_content.append(item);
+    QList<TODOItem*> arranged = arrangedObjects();
     arranged.append(items);
     setArranged(arranged);
 }
@@ -25,7 +37,7 @@ void AttentionNeededArrayController::addObjects(const QList<TODOItem*>& items)
 void AttentionNeededArrayController::insertObjectAtArrangedObjectIndex(TODOItem* item, qsizetype index)
 {
     m_content.prepend(item);
-    QList<TODOItem*> arranged = m_arranged;
+    QList<TODOItem*> arranged = arrangedObjects();
     arranged.insert(std::clamp<qsizetype>(index, 0, arranged.size()), item);
     setArranged(arranged);
 }
@@ -40,13 +52,15 @@ void AttentionNeededArrayController::removeObjects(const QList<TODOItem*>& items
     const auto listed = [&items](TODOItem* item) { return items.contains(item); };
     m_content.removeIf(listed);
     m_selection.removeIf(listed);
-    QList<TODOItem*> arranged = m_arranged;
+    QList<TODOItem*> arranged = arrangedObjects();
     arranged.removeIf(listed);
     setArranged(arranged);
 }
 
 void AttentionNeededArrayController::rearrangeObjects()
 {
+    // A deleted item is shown nowhere; the list lets go of it here.
+    m_content.removeIf([](TODOItem* item) { return item->isDeleted(); });
     QList<TODOItem*> arranged;
     for (TODOItem* item : m_content)
         if (isShown(item) && !arranged.contains(item))
@@ -59,12 +73,14 @@ void AttentionNeededArrayController::rearrangeObjects()
     setArranged(arranged);
 }
 
-void AttentionNeededArrayController::setArranged(QList<TODOItem*> arranged)
+void AttentionNeededArrayController::setArranged(const QList<TODOItem*>& arranged)
 {
     const qsizetype before = m_arranged.size();
     const QList<TODOItem*> selectedBefore = selectedObjects();
     beginResetModel();
-    m_arranged = std::move(arranged);
+    m_arranged.clear();
+    for (TODOItem* item : arranged)
+        m_arranged.append(item);
     endResetModel();
     if (m_arranged.size() != before)
         Q_EMIT countChanged(m_arranged.size());

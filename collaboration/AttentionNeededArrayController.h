@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ObjectHandle.h"
+
 #include <QAbstractListModel>
 #include <QList>
 
@@ -8,7 +10,8 @@ class TODOItem;
 // The attention-needed list as it is shown: the listed items without unnamed, trashed or deleted
 // ones, starred items first and then the most recently changed, with the selected row. The rows
 // are rearranged only when asked to (rearrangeObjects), so a row stays where it is while it is
-// looked at. The dock badge and the main window's counter read count().
+// looked at. The dock badge and the main window's counter read count(). A deleted item stays in
+// memory while listed and leaves the content at the next rearrange.
 class AttentionNeededArrayController : public QAbstractListModel
 {
     Q_OBJECT
@@ -21,7 +24,7 @@ public:
     // The counter's text: the count, or ">99" from 100 on.
     static QString counterText(qint64 count);
 
-    QList<TODOItem*> content() const { return m_content; }
+    QList<TODOItem*> content() const;
     void addObjects(const QList<TODOItem*>& items);
     // Inserts at a row of the shown list (and in front of the content), until the next rearrange.
     void insertObjectAtArrangedObjectIndex(TODOItem* item, qsizetype index);
@@ -30,7 +33,7 @@ public:
     // Applies the filter and the order to the content again.
     void rearrangeObjects();
 
-    QList<TODOItem*> arrangedObjects() const { return m_arranged; }
+    QList<TODOItem*> arrangedObjects() const;
     qsizetype count() const { return m_arranged.size(); }
 
     // The selected items among the shown ones, in their shown order.
@@ -49,9 +52,9 @@ Q_SIGNALS:
 
 private:
     static bool isShown(const TODOItem* item);
-    void setArranged(QList<TODOItem*> arranged);
+    void setArranged(const QList<TODOItem*>& arranged);
 
-    QList<TODOItem*> m_content;
-    QList<TODOItem*> m_arranged;
-    QList<TODOItem*> m_selection;
+    QList<ObjectHandle<TODOItem>> m_content;
+    QList<ObjectHandle<TODOItem>> m_arranged;
+    QList<ObjectHandle<TODOItem>> m_selection;
 };

@@ -4,6 +4,7 @@
 #include "collaboration/MainWindowSelection.h"
 #include "collaboration/QXNotificationManager.h"
 #include "model/TODOItem.h"
+#include "platform/ObjectHandle.h"
 #include "platform/widgets/ValueTransformerRegistry.h"
 
 #include <QApplication>
@@ -215,9 +216,11 @@ void AttentionNeededViewController::openSelectedItem()
     if (m_mainWindow)
         m_mainWindow->selectItem(item);
     close();
-    // Only compared, never read: the item may be gone by then.
-    m_timing.callAfter(std::chrono::milliseconds(500), this,
-                       [this, item] { m_manager.attentionNeededArrayController().removeObject(item); });
+    // The item may be deleted, and its deletion saved, by then.
+    m_timing.callAfter(std::chrono::milliseconds(500), this, [this, kept = ObjectHandle<TODOItem>(item)] {
+        if (kept)
+            m_manager.attentionNeededArrayController().removeObject(kept);
+    });
 }
 
 void AttentionNeededViewController::clearAll()

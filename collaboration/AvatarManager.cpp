@@ -186,9 +186,10 @@ void AvatarManager::download(const QString& email, Avatar* avatar, AvatarCallbac
     request.setTransferTimeout(kTransferTimeoutMs);
     QNetworkReply* reply = m_rest.manager().networkAccess()->get(request);
     const QPointer<ObjectContext> context = avatar->context();
-    connect(reply, &QNetworkReply::finished, this, [this, email, avatar, context, reply, callback] {
+    // The avatar may be deleted, and its deletion saved, before the reply comes.
+    connect(reply, &QNetworkReply::finished, this, [this, email, kept = ObjectHandle<Avatar>(avatar), context, reply, callback] {
         reply->deleteLater();
-        downloaded(email, avatar, context, reply, callback);
+        downloaded(email, kept, context, reply, callback);
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "collaboration/Timing.h"
+#include "platform/ObjectHandle.h"
 
 #include <QHash>
 #include <QImage>
@@ -65,7 +66,7 @@ private:
     QXRestManager& m_rest;
     AccountManager& m_account;
     Timing m_timing;
-    QHash<QString, Avatar*> m_memoryCached;
+    QHash<QString, ObjectHandle<Avatar>> m_memoryCached;
     QPointer<ObjectContext> m_cacheContext;
     QSet<QString> m_emailsBeingQueried;
 };

@@ -1,6 +1,7 @@
 #include "collaboration/NotificationsContainer.h"
 
 #include "platform/ManagedObject.h"
+#include "platform/ObjectHandleLists.h"
 
 #include <algorithm>
 
@@ -23,7 +24,7 @@ QList<ManagedObject*> NotificationsContainer::notificationsOfType(int bucket) co
 {
     if (!isBucket(bucket))
         return {};
-    QList<ManagedObject*> sorted = m_notificationsByType[size_t(bucket)];
+    QList<ManagedObject*> sorted = objectsOf(m_notificationsByType[size_t(bucket)]);
     std::stable_sort(sorted.begin(), sorted.end(), [](const ManagedObject* a, const ManagedObject* b) {
         return a->value(QStringLiteral("timestamp")).toLongLong() < b->value(QStringLiteral("timestamp")).toLongLong();
     });
@@ -32,7 +33,7 @@ QList<ManagedObject*> NotificationsContainer::notificationsOfType(int bucket) co
 
 void NotificationsContainer::clearAllNotifications()
 {
-    for (QList<ManagedObject*>& bucket : m_notificationsByType)
+    for (QList<ObjectHandle<ManagedObject>>& bucket : m_notificationsByType)
         bucket.clear();
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/ObjectHandle.h"
+
 #include <QList>
 
 #include <array>
-
-class ManagedObject;
 
 // The merged projects and items collected for change notifications since the last delivery, by
 // bucket (0 new projects, 1 assigned, 2 completed by others, 3 newly followed, 4 commented,
@@ -22,5 +22,5 @@ public:
     void clearAllNotificationsOfType(int bucket);
 
 private:
-    std::array<QList<ManagedObject*>, kBucketCount> m_notificationsByType;
+    std::array<QList<ObjectHandle<ManagedObject>>, kBucketCount> m_notificationsByType;
 };

@@ -598,6 +598,32 @@ bool ManagedObject::hasChangesForCurrentEvent() const
     return !changedValuesForCurrentEvent().isEmpty();
 }
 
+const ManagedObject::EventChanges* ManagedObject::currentEventChanges() const
+{
+    if (m_deliveringEventChanges)
+        return m_deliveringEventChanges.get();
+    if (m_context && m_context->m_delivering)
+        return nullptr;
+    return m_pendingEventChanges.get();
+}
+
+bool ManagedObject::attributeChangedForCurrentEvent(int attribute) const
+{
+    const EventChanges* changes = currentEventChanges();
+    return changes && attribute >= 0 && size_t(attribute) < m_entity->attributes().size()
+        && changes->oldValues[size_t(attribute)].has_value();
+}
+
+bool ManagedObject::relationshipChangedForCurrentEvent(int relationship) const
+{
+    const EventChanges* changes = currentEventChanges();
+    if (!changes || relationship < 0 || size_t(relationship) >= m_entity->relationships().size())
+        return false;
+    if (m_entity->relationship(relationship).toMany)
+        return changes->manyDeltas.contains(relationship);
+    return changes->oldValues[size_t(relationshipKey(relationship))].has_value();
+}
+
 QVariantHash ManagedObject::changedValues() const
 {
     if (!m_saveChanges)

@@ -95,6 +95,11 @@ public:
     // one), each with its value before the change.
     QVariantHash changedValuesForCurrentEvent() const;
     bool hasChangesForCurrentEvent() const;
+    // Whether one attribute, or one relationship, is among those changes: an observer that cares
+    // for a few keys asks this, without reading every old value (a to-many relationship's would
+    // list all its members).
+    bool attributeChangedForCurrentEvent(int attribute) const;
+    bool relationshipChangedForCurrentEvent(int relationship) const;
     // The keys changed since the last save, each with its value when last saved.
     QVariantHash changedValues() const;
     // The members added to and taken from a to-many relationship since some moment. What it held
@@ -163,6 +168,8 @@ private:
     int relationshipKey(int relationship) const { return int(m_entity->attributes().size()) + relationship; }
     // `later`: changes made after these (during their announcement), to look back through first.
     QVariantHash eventChangesHash(const EventChanges& changes, const EventChanges* later) const;
+    // The changes of the event being announced (or, outside an announcement, of the next one).
+    const EventChanges* currentEventChanges() const;
 
     void noteChange(int keyIndex, const QString& key, const QVariant& oldValue);
     // The undo manager that records this object's edits now; nothing while recording is off.

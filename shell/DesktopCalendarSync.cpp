@@ -3,6 +3,7 @@
 #include "model/MyDocument.h"
 #include "platform/CalendarStore.h"
 #include "platform/Clock.h"
+#include "platform/DeferredCalendarStore.h"
 #include "sync/QXRestManager.h"
 #include "ui/main/MainWindowController.h"
 #include "webapps/CalendarEventLinks.h"
@@ -42,6 +43,13 @@ DesktopCalendarSync::~DesktopCalendarSync()
 QWidget* DesktopCalendarSync::settingsWidget()
 {
     return m_settings;
+}
+
+QString DesktopCalendarSync::unavailableReason() const
+{
+    if (const auto* deferred = dynamic_cast<const DeferredCalendarStore*>(m_store.get()))
+        return deferred->unavailableReason();
+    return m_unavailableReason;
 }
 
 void DesktopCalendarSync::requestAccess(AccessReply reply)

@@ -40,7 +40,8 @@ public:
         QString linksFile;
     };
 
-    // `store` is the desktop's (CalendarStore::openSystemStore) or none, for the reason given.
+    // `store` is the desktop's (CalendarStore::openSystemStore, or a DeferredCalendarStore that opens
+    // it at its first use) or none, for the reason given.
     DesktopCalendarSync(MainWindowController& window, const Services& services, std::unique_ptr<CalendarStore> store,
                         const QString& unavailableReason = QString());
     ~DesktopCalendarSync() override;
@@ -51,7 +52,8 @@ public:
     QWidget* settingsWidget() override;
     void startObservingCalendarNotifications() override;
     void cleanSynchronisation() override;
-    QString unavailableReason() const override { return m_unavailableReason; }
+    // A store reached at its first use tells only then whether it can be.
+    QString unavailableReason() const override;
     void requestAccess(AccessReply reply) override;
     void setSettingsProject(TODOList* project) override;
 

@@ -10,6 +10,7 @@
 #include "model/MyDocument.h"
 #include "platform/CalendarStore.h"
 #include "platform/Clock.h"
+#include "platform/DeferredCalendarStore.h"
 #include "platform/DockTile.h"
 #include "platform/EventLogging.h"
 #include "platform/Scheduler.h"
@@ -48,8 +49,51 @@
 
 #include <QDebug>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QFileInfo>
 #include <QMenu>
+#include <QTimer>
+
+#include <chrono>
+
+namespace {
+
+// Runs `work` on the turn of the event loop after the window's first paint, so that what it starts
+// (the web engine, the network) never holds back the first picture of the window. A window that is
+// not painted within a while (hidden, on no screen) does not hold the work back for ever.
+class AfterFirstPaint : public QObject
+{
+public:
+    AfterFirstPaint(QWidget& window, std::function<void()> work) : QObject(&window), m_work(std::move(work))
+    {
+        window.installEventFilter(this);
+        QTimer::singleShot(kLongestWait, this, [this] { run(); });
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            QTimer::singleShot(0, this, [this] { run(); });
+        return false;
+    }
+
+private:
+    static constexpr std::chrono::seconds kLongestWait{2};
+
+    void run()
+    {
+        if (!m_work)
+            return;
+        parent()->removeEventFilter(this);
+        std::exchange(m_work, {})();
+        deleteLater();
+    }
+
+    std::function<void()> m_work;
+};
+
+} // namespace
 
 namespace {
 
@@ -195,11 +239,15 @@ MainWindowParts MainWindowWiring::parts()
         calendar.terminating = [&delegate] { return delegate.terminating(); };
         calendar.linksFile =
             QFileInfo(delegate.storeFiles().pathForDataFile()).absolutePath() + QStringLiteral("/calendar_links.json");
-        QString unavailable;
-        std::unique_ptr<CalendarStore> store = m_openCalendarStore(&unavailable);
-        if (!store)
-            qInfo().noquote() << QStringLiteral("Calendar sync is unavailable: %1").arg(unavailable);
-        return new DesktopCalendarSync(window, calendar, std::move(store), unavailable);
+        // The desktop's calendar service is reached at the first use of calendar sync, never before
+        // the window is drawn: reaching it starts the service and waits for it.
+        auto store = std::make_unique<DeferredCalendarStore>([open = m_openCalendarStore](QString* unavailable) {
+            std::unique_ptr<CalendarStore> opened = open(unavailable);
+            if (!opened)
+                qInfo().noquote() << QStringLiteral("Calendar sync is unavailable: %1").arg(*unavailable);
+            return opened;
+        });
+        return new DesktopCalendarSync(window, calendar, std::move(store));
     };
     // The inbox and the master list, and the embedded pages: the calendar, Gantt chart, reports and
     // analytics in the centre, the feed.
@@ -264,7 +312,12 @@ void MainWindowWiring::storeOpened(bool newlyCreated)
     connectShell();
     delegate.setMainWindow(m_window);
     m_window->show();
-    m_signIn->storeOpened(newlyCreated);
+    // The sign-in page of a new store and the kept session of an existing one come after the first
+    // picture of the window.
+    new AfterFirstPaint(*m_window, [this, newlyCreated] {
+        if (m_signIn)
+            m_signIn->storeOpened(newlyCreated);
+    });
 }
 
 void MainWindowWiring::addShellCommands()

@@ -6,8 +6,10 @@
 #include <QSet>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -132,6 +134,116 @@ int compareKeys(const SortKey& a, const SortKey& b)
 bool isLive(const ManagedObject* object)
 {
     return object && !object->isDeleted();
+}
+
+// The content sorted and, of that, what passes the filter, reading each object once: for number keys
+// only (the manual order, states, dates: the usual orders), every key of a column of one kind,
+// whole or real; nothing otherwise. Dropping the dead, sorting and filtering one after the other
+// reads every object three times, each time a cache miss on a list of 100,000 items.
+struct OnePassArrangement
+{
+    ArrayController::Objects sorted;
+    ArrayController::Objects arranged;
+    bool sawDeadObjects = false;
+};
+
+std::optional<OnePassArrangement> arrangeInOnePass(const ArrayController::Objects& content,
+                                                   const QList<SortDescriptor>& sortDescriptors, const Predicate& filter)
+{
+    // Number keys only (the manual order, states, dates: the usual orders); every key of a column
+    // of one kind, whole or real.
+    const size_t columns = size_t(sortDescriptors.size());
+    for (const SortDescriptor& sort : sortDescriptors)
+        if (sort.comparator)
+            return std::nullopt;
+    std::vector<KeySource> sources(columns);
+    std::vector<qint8> realColumn(columns, -1); // unknown until the first object
+    std::vector<quint32> positions; // live objects, by their place in the content
+    std::vector<quint8> shown;      // passes the filter
+    std::vector<qint64> keys;       // `columns` per live object; reals as their bits
+    std::vector<quint8> present;
+    const size_t n = size_t(content.size());
+    positions.reserve(n);
+    shown.reserve(n);
+    keys.reserve(n * columns);
+    present.reserve(n * columns);
+    std::vector<std::pair<const EntityDescription*, Predicate>> prepared;
+    bool dead = false;
+    for (size_t position = 0; position < n; ++position) {
+        const ManagedObject* object = content.at(qsizetype(position));
+        if (!isLive(object)) {
+            dead = true;
+            continue;
+        }
+        for (size_t c = 0; c < columns; ++c) {
+            KeySource& source = sources[c];
+            if (source.entity != &object->entity()) {
+                source = KeySource::of(object->entity(), sortDescriptors.at(qsizetype(c)).key);
+                if (!source.number || (realColumn[c] >= 0 && realColumn[c] != qint8(source.real)))
+                    return std::nullopt;
+                realColumn[c] = qint8(source.real);
+            }
+            qint64 key = 0;
+            bool has = object->hasValueAt(source.attribute);
+            if (has && source.real) {
+                // A value that is not a number has no place among numbers: it sorts as absent.
+                const double real = source.realOf(*object);
+                has = !std::isnan(real);
+                key = std::bit_cast<qint64>(real);
+            } else if (has) {
+                key = object->integerAt(source.attribute);
+            }
+            present.push_back(has);
+            keys.push_back(has ? key : 0);
+        }
+        bool passes = true;
+        if (!filter.isNull()) {
+            const Predicate* test = nullptr;
+            for (const auto& [entity, ready] : prepared)
+                if (entity == &object->entity())
+                    test = &ready;
+            if (!test)
+                test = &prepared.emplace_back(&object->entity(), filter.preparedFor(object->entity())).second;
+            passes = test->evaluate(*object);
+        }
+        positions.push_back(quint32(position));
+        shown.push_back(passes);
+    }
+    std::vector<quint32> order(positions.size());
+    std::iota(order.begin(), order.end(), quint32(0));
+    if (columns > 0) {
+        // Absent values first, as the store sorts them; objects equal in every key keep the
+        // content's order.
+        std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
+            for (size_t c = 0; c < columns; ++c) {
+                const size_t ka = a * columns + c;
+                const size_t kb = b * columns + c;
+                int result = 0;
+                if (present[ka] != present[kb])
+                    result = int(present[ka]) - int(present[kb]);
+                else if (!present[ka])
+                    result = 0;
+                else if (realColumn[c] == 1)
+                    result = sign(std::bit_cast<double>(keys[ka]), std::bit_cast<double>(keys[kb]));
+                else
+                    result = sign(keys[ka], keys[kb]);
+                if (result != 0)
+                    return (result < 0) == sortDescriptors.at(qsizetype(c)).ascending;
+            }
+            return a < b;
+        });
+    }
+    OnePassArrangement result;
+    result.sawDeadObjects = dead;
+    result.sorted.reserve(qsizetype(order.size()));
+    result.arranged.reserve(qsizetype(order.size()));
+    for (const quint32 entry : order) {
+        ManagedObject* object = content.at(qsizetype(positions[entry]));
+        result.sorted.append(object);
+        if (shown[entry])
+            result.arranged.append(object);
+    }
+    return result;
 }
 
 } // namespace
@@ -283,6 +395,16 @@ void ArrayController::rearrangeObjects()
 
 void ArrayController::arrange()
 {
+    if (!m_sortedValid) {
+        if (std::optional<OnePassArrangement> done = arrangeInOnePass(m_content, m_sortDescriptors, m_filter)) {
+            if (done->sawDeadObjects)
+                m_content.removeIf([](const ManagedObject* object) { return !isLive(object); });
+            m_sortedContent = std::move(done->sorted);
+            m_sortedValid = true;
+            replaceArranged(std::move(done->arranged));
+            return;
+        }
+    }
     m_content.removeIf([](const ManagedObject* object) { return !isLive(object); });
     if (!m_sortedValid) {
         m_sortedContent = m_content;

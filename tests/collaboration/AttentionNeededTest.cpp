@@ -1,5 +1,6 @@
 #include "NotificationFixture.h"
 
+#include "collaboration/AttentionNeededArrayController.h"
 #include "model/TagManager.h"
 #include "model/Utils.h"
 #include "platform/NotificationCenter.h"
@@ -277,6 +278,26 @@ TEST_F(AttentionNeededTest, LookingAtAnItemTakesItOffAndWithdrawsItsNotification
     EXPECT_TRUE(manager->isAttentionNeeded(item)) << "an item flagged by hand stays when completed";
     manager->attentionNeededArrayController().rearrangeObjects();
     EXPECT_EQ(shownNames(), QStringList{QStringLiteral("looked at")});
+}
+
+TEST_F(AttentionNeededTest, AnItemDeletedForGoodLeavesTheListAtItsNextRearrangement)
+{
+    // Flagged by hand, then its project deleted and cleared from the restore sheet: the item is
+    // deleted with no undo step to keep it, and the save frees it while the list still holds it.
+    TODOItem* kept = listedItem(QStringLiteral("Kept"), 5001, 1);
+    TODOItem* doomed = listedItem(QStringLiteral("Doomed"), 5002, 1);
+    ASSERT_EQ(shownNames().size(), 2);
+    rest->processPendingChangesDisablingRegistrationWithBlock([&] { context->deleteObject(doomed); });
+    ASSERT_TRUE(context->save());
+
+    AttentionNeededArrayController& list = manager->attentionNeededArrayController();
+    list.rearrangeObjects();
+    EXPECT_EQ(shownNames(), QStringList{QStringLiteral("Kept")});
+    EXPECT_EQ(list.content(), QList<TODOItem*>{kept});
+    EXPECT_EQ(list.count(), 1);
+    listedItem(QStringLiteral("Later"), 5003, 1);
+    EXPECT_EQ(shownNames().size(), 2);
+    EXPECT_TRUE(shownNames().contains(QStringLiteral("Later")));
 }
 
 } // namespace

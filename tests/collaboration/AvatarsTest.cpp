@@ -249,4 +249,21 @@ TEST_F(CompanyLogoTest, OnlyHttpsOrTheServersSchemeIsLoadedAndOnlyAPictureOfBoun
     EXPECT_EQ(logos->companyLogoImage(), CompanyAccountController::userGroupImage());
 }
 
+TEST_F(AvatarsTest, MyAvatarForgottenWhileItsPictureIsOnTheWayIsLeftAlone)
+{
+    server.collaboration().avatars.insert(kMe, png(Qt::green));
+    server.failures().delayNext("GET", "/avatar/*", std::chrono::milliseconds(200));
+    int answered = 0;
+    ASSERT_NE(avatars->avatarForMe([&](Avatar*) { ++answered; }), nullptr);
+    ASSERT_TRUE(avatars->isDownloading(kMe));
+    avatars->removeCachedAvatarForMe(); // no undo step keeps it
+    ASSERT_TRUE(context->save());
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !avatars->isDownloading(kMe); }));
+    EXPECT_EQ(downloads(), 1);
+    EXPECT_EQ(answered, 0) << "no picture for an avatar that is gone";
+    EXPECT_TRUE(updated.isEmpty());
+    EXPECT_EQ(storedAvatars(), 0);
+}
+
 } // namespace

@@ -1,3 +1,4 @@
+#include "platform/DeferredCalendarStore.h"
 #include "platform/MemoryCalendarStore.h"
 #include "support/CalendarStoreContract.h"
 
@@ -5,8 +6,68 @@
 
 INSTANTIATE_TEST_SUITE_P(Memory, CalendarStoreContract,
                          ::testing::Values(CalendarStoreFactory{"in-memory store", [] {
-                             return std::unique_ptr<CalendarStore>(new MemoryCalendarStore);
-                         }}));
+                                               return std::unique_ptr<CalendarStore>(new MemoryCalendarStore);
+                                           }},
+                                           CalendarStoreFactory{"in-memory store reached at its first use", [] {
+                                               return std::unique_ptr<CalendarStore>(new DeferredCalendarStore(
+                                                   [](QString*) { return std::make_unique<MemoryCalendarStore>(); }));
+                                           }}));
+
+// The real store is asked for once, at the first call, whatever that call is; one that cannot be
+// opened answers every call with the reason.
+TEST(DeferredCalendarStoreTest, TheStoreIsOpenedAtTheFirstCallOnlyAndAFailureAnswersEveryCall)
+{
+    using Call = std::function<QString(CalendarStore&)>;
+    const struct
+    {
+        const char* name;
+        Call call;
+    } calls[] = {
+        {"calendars", [](CalendarStore& store) { return store.calendars().error; }},
+        {"createLocalCalendar", [](CalendarStore& store) { return store.createLocalCalendar(QStringLiteral("T")).error; }},
+        {"events", [](CalendarStore& store) { return store.events(QStringLiteral("c"), {}, {}).error; }},
+        {"event", [](CalendarStore& store) { return store.event(QStringLiteral("c"), QStringLiteral("e")).error; }},
+        {"saveEvent", [](CalendarStore& store) { CalendarEvent event; return store.saveEvent(event); }},
+        {"removeEvent", [](CalendarStore& store) { return store.removeEvent(QStringLiteral("c"), QStringLiteral("e")); }},
+        {"requestAccess", [](CalendarStore& store) {
+             QString answer = QStringLiteral("no answer");
+             store.requestAccess([&answer](bool granted, const QString& error) { answer = granted ? QString() : error; });
+             return answer;
+         }},
+    };
+    for (const auto& first : calls) {
+        int opens = 0;
+        DeferredCalendarStore failing([&opens](QString* reason) {
+            ++opens;
+            *reason = QStringLiteral("no calendar service");
+            return nullptr;
+        });
+        EXPECT_FALSE(failing.hasTriedToOpen());
+        EXPECT_EQ(opens, 0);
+        EXPECT_EQ(first.call(failing), QStringLiteral("no calendar service")) << first.name;
+        for (const auto& next : calls)
+            EXPECT_EQ(next.call(failing), QStringLiteral("no calendar service")) << first.name << " then " << next.name;
+        EXPECT_EQ(opens, 1) << first.name;
+        EXPECT_EQ(failing.unavailableReason(), QStringLiteral("no calendar service"));
+    }
+}
+
+TEST(DeferredCalendarStoreTest, ChangesOfTheOpenedStoreAreAnnounced)
+{
+    MemoryCalendarStore* memory = nullptr;
+    DeferredCalendarStore store([&memory](QString*) {
+        auto made = std::make_unique<MemoryCalendarStore>();
+        memory = made.get();
+        return made;
+    });
+    int changes = 0;
+    QObject::connect(&store, &CalendarStore::storeChanged, [&changes] { ++changes; });
+    ASSERT_FALSE(store.calendars().failed());
+    ASSERT_NE(memory, nullptr);
+    Q_EMIT memory->storeChanged();
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(store.unavailableReason().isEmpty());
+}
 
 // Without a session bus there is no calendar service to reach: calendar sync is unavailable and
 // the reason says why, at once.

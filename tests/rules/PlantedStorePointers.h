@@ -11,9 +11,12 @@
 #include <functional>
 #include <vector>
 
+#include <memory>
+
+class Avatar;
+class ObjectContext;
 class TODOItem;
 class TODOList;
-class Avatar;
 
 class PlantedController : public QObject
 {
@@ -56,11 +59,52 @@ private:
     std::function<void(TODOItem* item)> m_done;
     QPointer<QObject> m_view;
     QList<qint64> m_serverIDs;
-    // plain pointer: handed to observers while the event is delivered, never kept
-    QList<TODOItem*> m_deliveredNow;
+    QList<Row> m_rows;
+    ItemsByID m_byID;
+    std::shared_ptr<const struct PlantedSnapshotJob> m_job;
+    QList<PlantedKeptValues> m_keptValues;
 };
 
-// Class bodies in source files are members too.
+// Values made for one call and dropped with it: nothing keeps them.
+struct PlantedPaintValues
+{
+    TODOItem* item = nullptr;
+    QString title;
+};
+struct PlantedChanges
+{
+    QList<TODOItem*> inserted;
+    QList<PlantedPaintValues> rows;
+    using ByProject = QHash<const TODOList*, QList<TODOItem*>>;
+};
+using PlantedItemsByURI = QHash<QString, TODOItem*>;
+
+// The same, kept by a member of a class above: rejected where the pointer is.
+struct PlantedKeptValues
+{
+    TODOItem* item = nullptr; // <- rejected
+};
+
+// A job that holds the read-only snapshot its objects live in.
+struct PlantedSnapshotJob
+{
+    std::shared_ptr<const ObjectContext> snapshot;
+    QList<const TODOItem*> items;
+    QHash<const TODOList*, int> slotOf;
+    TODOList* writable = nullptr; // <- rejected
+};
+
+// A class with a base may live anywhere: its members are always kept.
+struct PlantedDerived : PlantedPaintValues
+{
+    TODOList* project = nullptr; // <- rejected
+};
+
+// Variables at namespace scope live for good.
+QHash<qint64, TODOItem*> plantedCache; // <- rejected
+static TODOList* plantedLastProject = nullptr; // <- rejected
+
+// Class bodies in source files are members too; this one is made on the heap.
 struct PlantedJob
 {
     TODOItem* item = nullptr; // <- rejected
@@ -72,4 +116,7 @@ inline void plantedFunction(TODOItem* item)
     TODOItem* local = item;
     QList<TODOItem*> locals{local};
     Q_UNUSED(locals);
+    PlantedPaintValues values{item, QString()};
+    PlantedChanges::ByProject byProject;
+    auto job = std::make_shared<PlantedJob>();
 }

@@ -10,12 +10,16 @@
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "platform/ObjectContext.h"
+#include "platform/ObjectHandle.h"
 #include "platform/widgets/ArrayController.h"
 #include "shell/MainWindowWiring.h"
+#include "shell/ProjectsWiring.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
 #include "sync/SessionKeeper.h"
 #include "tests/fakeserver/FakeSyncServer.h"
+#include "ui/lists/NSTableProjects.h"
+#include "ui/lists/ProjectCountersTableCellView.h"
 #include "ui/lists/QuadrantTables.h"
 #include "ui/lists/QuadrantView.h"
 #include "ui/main/ItemAdder.h"
@@ -237,7 +241,7 @@ TEST_F(ItemsJourneyTest, ItemsAreTypedDraggedCompletedDeletedCutPastedAndDropped
     ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
     clickProject(window, QStringLiteral("Home"));
     ASSERT_EQ(window.getSelectedProject()->name(), QStringLiteral("Home"));
-    TODOList* homeProject = window.getSelectedProject();
+    const ObjectHandle<TODOList> homeProject = window.getSelectedProject();
 
     // Three items typed into the first quadrant, each Return opening the next row; Return on the
     // empty row ends the run and leaves nothing behind.
@@ -330,6 +334,52 @@ TEST_F(ItemsJourneyTest, ItemsAreTypedDraggedCompletedDeletedCutPastedAndDropped
     const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
     QDir().mkpath(artifacts);
     EXPECT_TRUE(window.grab().save(artifacts + QStringLiteral("/items-journey.png")));
+}
+
+TEST_F(ItemsJourneyTest, RowsLeftWithoutATitleInEveryQuadrantLeaveTheCountersRight)
+{
+    // Ctrl+1..4 opens a row, a title and Return keep it and open the next row, Escape on that empty
+    // row drops it with its undo step: nothing keeps the dropped item once the store is saved,
+    // while the project counters still have it among the items changed since their snapshot.
+    MainWindowController& window = startProgram();
+    window.resize(1200, 760);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+    clickProject(window, QStringLiteral("Home"));
+    const ObjectHandle<TODOList> homeProject = window.getSelectedProject();
+    ASSERT_EQ(homeProject->name(), QStringLiteral("Home"));
+    NSTableProjects& projects = *wiring->projects().projectList();
+    const auto counters = [&] {
+        QList<quint64> numbers;
+        if (ProjectCountersTableCellView* cell = projects.counterCell(homeProject))
+            for (int quadrant = 0; quadrant < 4; ++quadrant)
+                numbers << cell->quadrantCounter(quadrant);
+        return numbers;
+    };
+
+    for (int round = 0; round < 2; ++round) {
+        for (int quadrant = 0; quadrant < 4; ++quadrant) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(Qt::Key_1 + quadrant), Qt::ControlModifier);
+            typeTitle(QStringLiteral("Task %1.%2").arg(round).arg(quadrant + 1));
+            QLineEdit* empty = nullptr;
+            ASSERT_TRUE(testsupport::waitUntil([&] {
+                empty = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+                return empty && empty != m_lastEditor;
+            })) << "the next row is open";
+            m_lastEditor = empty;
+            QTest::keyClick(empty, Qt::Key_Escape);
+            // The store saves once the typing has paused.
+            ASSERT_TRUE(testsupport::waitUntil([&] { return document().saveContext(); }, 5s));
+        }
+        const quint64 each = quint64(round + 1);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return counters() == QList<quint64>{each, each, each, each}; }, 10s))
+            << "round " << round;
+    }
+    for (int quadrant = 0; quadrant < 4; ++quadrant)
+        EXPECT_EQ(shownNames(window, quadrant),
+                  (QStringList{QStringLiteral("Task 0.%1").arg(quadrant + 1), QStringLiteral("Task 1.%1").arg(quadrant + 1)}));
+    EXPECT_EQ(storeRows().size(), 8) << "the rows left empty went without a trace";
 }
 
 } // namespace

@@ -6,7 +6,8 @@
 // that takes them); the item, its selection and the typing follow it to its new quadrant; a
 // refused session is told and offers to sign in; every request
 // names the signed-in user; and a start after a crash takes back what the server stored for this
-// device before the store's last save.
+// device before the store's last save; and another device's changes are fetched here and never
+// sent back, nor is an item typed here sent twice.
 #include "tests/shell/WindowProgram.h"
 
 #include "model/InstantSyncStatus.h"
@@ -32,9 +33,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHash>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -273,6 +276,16 @@ protected:
         other = std::make_unique<OtherDevice>(server, home.file(QStringLiteral("other.sqlite")), session);
         return *other;
     }
+    // Polls the items once, as the item loop's timer does, and waits for its reply.
+    bool pollOnce()
+    {
+        const int before = server.requestLog().count("GET", QStringLiteral("item/"));
+        QXRestManager::sharedInstance().itemLoop()->GETModifiedItems();
+        return testsupport::waitUntil([&] {
+            const auto last = server.requestLog().last("GET", QStringLiteral("item/"));
+            return server.requestLog().count("GET", QStringLiteral("item/")) > before && last && last->status != 0;
+        });
+    }
     void TearDown() override
     {
         other.reset();
@@ -375,6 +388,113 @@ TEST_F(SyncAcrossDevicesJourneyTest, TheSelectionAndTheTypingFollowAnItemMovedTo
     EXPECT_EQ(onServer(bob).value("quadrant").toInt(), 3);
     EXPECT_EQ(item->name(), QStringLiteral("Call Bob back"));
     EXPECT_EQ(window.getSelectedItem(), item);
+}
+
+// ---- What another device's changes cost here -----------------------------------------------------
+
+// Another device moves one item, adds one and deletes one; the server pushes each change here,
+// and this device polls twice. Merged changes are no edits of this device: nothing goes back to
+// the server, nothing stays marked for sending, and each poll fetches its page once.
+TEST_F(SyncAcrossDevicesJourneyTest, AnotherDevicesChangesAreFetchedHereAndNeverSentBack)
+{
+    const qint64 flyers = seedItem(QStringLiteral("Print the flyers"), 2);
+    saveStore();
+    MainWindowController& window = startOnline();
+    // Bob is shown in the item panel while the other device changes it.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rowOf(window, 0, localItem(bob)) >= 0; }));
+    clickRow(window, 0, rowOf(window, 0, localItem(bob)));
+    ASSERT_EQ(window.getSelectedItem(), localItem(bob));
+    // The window re-sorts its lists on the loops' notices from its first second on; it shows the
+    // sync engine's status from then on too.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return settledHere() && !window.statusBarMessage().isEmpty(); }, 20s));
+    const int from = lastSequence();
+
+    server.items().edit(bob, {{"quadrant", 2},
+                              {"completionPercentage", 50},
+                              {"descriptionText", "Ask about Friday"},
+                              {"tags", QJsonArray{QJsonObject{{"name", "phone"}}}}});
+    const qint64 milk = seedItem(QStringLiteral("Buy milk"), 3);
+    server.items().edit(flyers, {{"state", 3}});
+    for (const qint64 id : {bob, milk, flyers})
+        ASSERT_GT(server.realtime().pushItem(id), 0);
+    QHash<qint64, qint64> versions;
+    for (const qint64 id : {bob, milk, flyers})
+        versions.insert(id, onServer(id).value("version_id").toInteger());
+
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            TODOItem* moved = localItem(bob);
+            TODOItem* deleted = localItem(flyers);
+            return moved && moved->quadrant() == 2 && localItem(milk) && (!deleted || deleted->state() == 3);
+        },
+        10s));
+    for (int poll = 0; poll < 2; ++poll) {
+        ASSERT_TRUE(pollOnce()) << poll;
+        EXPECT_TRUE(testsupport::waitUntil([&] { return settledHere(); }, 10s)) << poll;
+    }
+
+    EXPECT_EQ(described(requestsHere(from), false), QStringList()) << "nothing is sent back";
+    EXPECT_EQ(server.requestLog().count("GET", QStringLiteral("item/*/")), 0) << "no item is fetched again";
+    int pages = 0;
+    for (const fakeserver::RecordedRequest& record : requestsHere(from))
+        pages += record.method() == "GET" && record.path() == QLatin1String("/api/v1/item/") ? 1 : 0;
+    EXPECT_EQ(pages, 2) << "one page a poll";
+    for (const qint64 id : {bob, milk, flyers})
+        EXPECT_EQ(onServer(id).value("version_id").toInteger(), versions.value(id)) << id;
+    for (const qint64 id : {bob, milk, flyers})
+        if (TODOItem* item = localItem(id)) {
+            EXPECT_EQ(item->edited_since(), 0) << id;
+        }
+    // The lists show the changes.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return rowOf(window, 2, localItem(bob)) == 0; }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return rowOf(window, 0, localItem(milk)) >= 0; }));
+}
+
+// An item the user types here is sent once, and its echo from the server sends nothing back.
+TEST_F(SyncAcrossDevicesJourneyTest, AnItemTypedHereIsSentOnce)
+{
+    saveStore();
+    MainWindowController& window = startOnline();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return settledHere(); }, 20s));
+    const int from = lastSequence();
+
+    // A new row below the first quadrant's items, its title, Return; Return on the next empty row
+    // ends the run.
+    QuadrantView& first = table(window, 0);
+    QTest::mouseDClick(first.viewport(), Qt::LeftButton, {}, QPoint(first.viewport()->width() / 2, first.viewport()->height() - 5));
+    QPointer<QLineEdit> previous;
+    for (const QString& title : {QStringLiteral("Buy milk"), QString()}) {
+        QLineEdit* editor = nullptr;
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            return editor && editor != previous && first.isAncestorOf(editor);
+        })) << "a row is open for the title";
+        previous = editor;
+        QTest::keyClicks(editor, title);
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+    qint64 milk = 0;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            for (const QJsonObject& object : server.items().objects())
+                if (object.value("name").toString() == QLatin1String("Buy milk"))
+                    milk = object.value("id").toInteger();
+            return milk != 0 && settledHere();
+        },
+        20s));
+
+    // The server tells every device of the user, this one too; then this device polls.
+    ASSERT_GT(server.realtime().pushItem(milk), 0);
+    ASSERT_TRUE(pollOnce());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return settledHere(); }, 10s));
+
+    EXPECT_EQ(described(requestsHere(from), false), QStringList{QStringLiteral("POST /api/v1/item/")});
+    EXPECT_EQ(server.items().size(), 2);
+    EXPECT_EQ(onServer(milk).value("version_id").toInteger(), 1);
+    TODOItem* item = localItem(milk);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->versionID(), 1);
+    EXPECT_EQ(item->edited_since(), 0);
 }
 
 // ---- A refused session --------------------------------------------------------------------------------

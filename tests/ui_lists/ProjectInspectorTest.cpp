@@ -5,7 +5,9 @@
 #include "tests/ui_main/MainWindowFixture.h"
 
 #include "model/MyDocument.h"
+#include "model/TODOItem.h"
 #include "model/TODOList.h"
+#include "platform/ObjectContext.h"
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/Popover.h"
 #include "ui/lists/ColorThemeProducer.h"
@@ -15,6 +17,7 @@
 #include "ui/lists/ProjectViewController.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -146,6 +149,54 @@ TEST_F(ProjectInspectorTest, TheTeamProjectQuestionChangesNothingOnNo)
     alerts.answers = {AlertPresenter::kSecondButton};
     inspector->convertToTeamProject();
     EXPECT_FALSE(garden->accountURI().isEmpty());
+}
+
+// The statistics follow every change that moves a count, each announced on its own, and only those.
+TEST_F(ProjectInspectorTest, TheStatisticsFollowTheChangesThatMoveTheirCounts)
+{
+    TODOItem* first = document->newItemForProject(garden, QStringLiteral("first"), 0);
+    TODOItem* second = document->newItemForProject(garden, QStringLiteral("second"), 1);
+    TODOList* shed = document->newProject();
+    shed->setState(0);
+    context->processPendingChanges();
+    const QLabel* label = window->findChild<QLabel*>(QStringLiteral("projectStatsLabel"));
+    ASSERT_NE(label, nullptr);
+    ASSERT_EQ(label->text(), QStringLiteral("0 / 2"));
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        const char* label;
+    };
+    const Step steps[] = {
+        {"completed", [&] { first->setState(1); }, "1 / 2"},
+        {"renamed", [&] { second->setName(QStringLiteral("renamed")); }, "1 / 2"},
+        {"a new item", [&] { document->newItemForProject(garden, QStringLiteral("third"), 2); }, "1 / 3"},
+        {"trashed", [&] { second->setState(2); }, "1 / 2"},
+        {"put back", [&] { second->setState(0); }, "1 / 3"},
+        {"moved to another project", [&] { second->setList(shed); }, "1 / 2"},
+        {"moved back", [&] { second->setList(garden); }, "1 / 3"},
+        {"deleted", [&] { context->deleteObject(first); }, "0 / 2"},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        context->processPendingChanges();
+        EXPECT_EQ(label->text(), QString::fromLatin1(step.label)) << step.what;
+    }
+
+    // The counts of the quadrants follow a move between them.
+    TODOItem* moved = document->newItemForProject(garden, QStringLiteral("moved"), 3);
+    moved->setState(1);
+    context->processPendingChanges();
+    const auto q = [this](int quadrant) {
+        return window->findChild<QWidget*>(QStringLiteral("projectStatsQ%1").arg(quadrant))->toolTip();
+    };
+    EXPECT_EQ(q(4), QStringLiteral("1 / 1 completed in Q4"));
+    moved->setQuadrant(0);
+    context->processPendingChanges();
+    EXPECT_EQ(q(4), QStringLiteral("No items in Q4"));
+    EXPECT_EQ(q(1), QStringLiteral("1 / 1 completed in Q1"));
 }
 
 } // namespace

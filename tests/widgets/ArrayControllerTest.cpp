@@ -86,6 +86,10 @@ TEST_F(ArrayControllerTest, ArrangesInTheOrderOfTheStoresFetch)
         {"comparator, then rank", {byNameLength, by(QStringLiteral("rank"))}, {}},
         {"open ones by rank", {by(QStringLiteral("rank"))}, Predicate::key(QStringLiteral("done")) == false},
         {"no order", {}, Predicate::key(QStringLiteral("rank")) > 0},
+        {"done, then rank descending, then due date", {by(QStringLiteral("done")), by(QStringLiteral("rank"), false), by(QStringLiteral("due"))}, {}},
+        {"due date descending, then rank, open ones",
+         {by(QStringLiteral("due"), false), by(QStringLiteral("rank"))},
+         Predicate::key(QStringLiteral("done")) == false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

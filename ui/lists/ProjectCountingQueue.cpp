@@ -76,8 +76,8 @@ struct ProjectCountingQueue::Job
     QSet<qint64> changedRows; // the saved rows of changed items: counted from the live objects
     QList<Project> projects;
     // The saved projects in the snapshot, one slot each, and the slot of each.
-    QList<const ManagedObject*> saved;       // plain pointer: objects of the snapshot the job keeps
-    QHash<const ManagedObject*, int> slotOf; // plain pointer: objects of the snapshot the job keeps
+    QList<const ManagedObject*> saved;
+    QHash<const ManagedObject*, int> slotOf;
     // Whether the shares are ranges of the snapshot's items (when most of them are wanted, one
     // pass in memory order is faster) rather than ranges of slots.
     bool byItems = false;

@@ -34,7 +34,6 @@ struct ProjectCounts
 // the event is delivered; no cell keeps it.
 struct ProjectCountTriggers
 {
-    // plain pointer: each set is read while the event is delivered, never kept
     QSet<TODOList*> recount;    // an item moved in or out, or changed in what the item filter reads
     QSet<TODOList*> recoloured; // a quadrant colour changed
     QSet<TODOList*> retagged;   // the project's tags changed

@@ -3,6 +3,7 @@
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "model/Utils.h"
+#include "platform/ObjectContext.h"
 #include "platform/UserDefaults.h"
 #include "ui/main/ProgressCircleLineButton.h"
 
@@ -29,7 +30,8 @@ struct Sums
 Sums sumsOf(const TODOList& project, bool effort)
 {
     Sums sums;
-    for (const TODOItem* item : project.contains()) {
+    for (const ManagedObject* object : project.objectsAt(TODOList::containsRelationship)) {
+        const auto* item = static_cast<const TODOItem*>(object);
         const int state = item->state();
         if (state != 0 && state != 1)
             continue;
@@ -95,10 +97,29 @@ void ProjectStatsViewController::setRepresentedObject(TODOList* project)
     redisplay();
 }
 
+bool ProjectStatsViewController::changesCounts(const ObjectChanges& changes, const TODOList& project)
+{
+    if (changes.updated.contains(const_cast<TODOList*>(&project))
+        && project.relationshipChangedForCurrentEvent(TODOList::containsRelationship))
+        return true;
+    return std::any_of(changes.updated.cbegin(), changes.updated.cend(), [&project](const ManagedObject* object) {
+        if (object->entity().name() != TODOItem::entityName())
+            return false;
+        const auto* item = static_cast<const TODOItem*>(object);
+        if (item->list() != &project)
+            return false;
+        for (int attribute : {int(TODOItem::stateAttribute), int(TODOItem::quadrantAttribute),
+                              int(TODOItem::estimatedEffortAttribute), int(TODOItem::completionPercentageAttribute)})
+            if (item->attributeChangedForCurrentEvent(attribute))
+                return true;
+        return false;
+    });
+}
+
 void ProjectStatsViewController::redisplay()
 {
     const bool effort = m_defaults.boolValue(kShowEffortStats);
-    const Sums sums = m_project ? sumsOf(*m_project, effort) : Sums();
+    const Sums sums = m_project ? sumsOf(*m_project.get(), effort) : Sums();
 
     if (sums.total == 0) {
         m_mainIndicator->setRange(0, kBarStepsPerUnit);

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/ObjectHandle.h"
+
 #include <QWidget>
 
 #include <array>
 
+struct ObjectChanges;
 class ProgressCircleLineButton;
 class QLabel;
 class QProgressBar;
@@ -22,11 +25,15 @@ public:
 
     explicit ProjectStatsViewController(UserDefaults& defaults, QWidget* parent = nullptr);
 
-    TODOList* representedObject() const { return m_project; }
+    TODOList* representedObject() const { return m_project.get(); }
     // Shows the project's statistics (none for no project).
     void setRepresentedObject(TODOList* project);
     // Counts again and shows the result.
     void redisplay();
+    // Whether a change of the store reaches the counts of `project`: items joined or left it, or
+    // one of its items changed its state, quadrant, effort or completion. A rename does not, and a
+    // project of 100,000 items is not counted again for it.
+    static bool changesCounts(const ObjectChanges& changes, const TODOList& project);
 
     QProgressBar* mainIndicator() const { return m_mainIndicator; }
     QLabel* mainLabel() const { return m_mainLabel; }
@@ -35,7 +42,7 @@ public:
 
 private:
     UserDefaults& m_defaults;
-    TODOList* m_project = nullptr;
+    ObjectHandle<TODOList> m_project;
     QProgressBar* m_mainIndicator = nullptr;
     QLabel* m_mainLabel = nullptr;
     std::array<ProgressCircleLineButton*, 4> m_quadrantButtons{};

@@ -448,13 +448,7 @@ void ProjectViewController::objectsDidChange(const ObjectChanges& changes)
     }
     if (changes.updated.contains(m_project.get()))
         showProjectValues();
-    // Statistics count the project's items.
-    const auto ofProject = [this](const QSet<ManagedObject*>& objects) {
-        return std::any_of(objects.begin(), objects.end(), [this](ManagedObject* object) {
-            return object->entity().name() == TODOItem::entityName() && static_cast<TODOItem*>(object)->list() == m_project.get();
-        });
-    };
-    if (ofProject(changes.inserted) || ofProject(changes.updated) || ofProject(changes.deleted))
+    if (ProjectStatsViewController::changesCounts(changes, *m_project.get()))
         m_stats->redisplay();
 }
 

@@ -50,8 +50,16 @@ void MainWindowController::iCalSettingsWithProject(TODOList* project)
     m_calendarSync->requestAccess([self, shown, inbox](bool granted, const QString& error) {
         if (!error.isEmpty())
             QX_BREADCRUMB(QStringLiteral("Error while requesting access to calendar events: %1").arg(error));
-        if (!self || !granted)
+        if (!self || !granted) {
+            // A calendar store reached only now may turn out to be missing: say why.
+            if (self && !self->m_calendarSync->unavailableReason().isEmpty()) {
+                Alert alert;
+                alert.message = QStringLiteral("Calendar sync is unavailable");
+                alert.informativeText = self->m_calendarSync->unavailableReason();
+                self->m_services.alerts->runModal(alert);
+            }
             return;
+        }
         // The project may have gone while the desktop was asked.
         TODOList* chosen = shown.get();
         if (!inbox && (!chosen || chosen->isDeleted()))

@@ -1,0 +1,139 @@
+// What a start of the whole program leaves until it is needed: the desktop's calendar service is
+// reached at the first use of calendar sync, and the sign-in page of a new store is loaded once
+// the window has been drawn.
+#include "tests/shell/WindowProgram.h"
+
+#include "platform/MemoryCalendarStore.h"
+#include "platform/UserDefaults.h"
+#include "shell/MainWindowWiring.h"
+#include "shell/SignInCommands.h"
+#include "tests/fakeserver/FakeSyncServer.h"
+#include "tests/support/TestSupport.h"
+#include "ui/main/MainWindowController.h"
+#include "ui/signin/SyncViewController.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Notes, at the window's first paint, whether the sign-in sheet had its web view.
+class FirstPaintWatch : public QObject
+{
+public:
+    FirstPaintWatch(QWidget& window, std::function<bool()> hasWebView) : m_hasWebView(std::move(hasWebView))
+    {
+        window.installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            hadWebViewAtFirstPaint = m_hasWebView();
+        }
+        return false;
+    }
+
+    bool painted = false;
+    bool hadWebViewAtFirstPaint = false;
+
+private:
+    std::function<bool()> m_hasWebView;
+};
+
+class StartOrderJourneyTest : public shelltest::WindowProgram
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), server.baseUrl().toString());
+    }
+
+    // A start on a store that exists (no sign-in page), whose calendar store opener is counted.
+    MainWindowController& startWithCalendars(std::function<std::unique_ptr<CalendarStore>(QString*)> open)
+    {
+        QDir().mkpath(QFileInfo(storePath()).absolutePath());
+        {
+            MyDocument existing(storePath());
+            EXPECT_TRUE(existing.isOpen() && existing.saveContext());
+        }
+        MainWindowController& window = startProgram([this, open](MainWindowWiring& w) {
+            w.setCalendarStoreOpener([this, open](QString* reason) {
+                ++opens;
+                return open(reason);
+            });
+        });
+        QApplication::setActiveWindow(&window);
+        return window;
+    }
+
+    // Opens the Edit menu with a click on its title and clicks Calendar Sync….
+    void clickCalendarSync(MainWindowController& window)
+    {
+        auto* menu = window.findChild<QMenu*>(QStringLiteral("editMenu"));
+        auto* command = window.findChild<QAction*>(QStringLiteral("calendarSyncAction"));
+        ASSERT_TRUE(menu && command);
+        QMenuBar* bar = window.menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return menu->isVisible(); }, 2s));
+        ASSERT_TRUE(command->isEnabled());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(command).center());
+    }
+
+    fakeserver::FakeSyncServer server;
+    int opens = 0;
+};
+
+TEST_F(StartOrderJourneyTest, TheDesktopsCalendarsAreReachedAtTheFirstUseOfCalendarSync)
+{
+    MainWindowController& window = startWithCalendars([](QString*) { return std::make_unique<MemoryCalendarStore>(); });
+    window.showView(MainWindowController::InboxView);
+    // Past the window's first paint and the second after the start when calendar sync begins to
+    // listen: with no calendar coupled it has nothing to ask the desktop.
+    QTest::qWait(1500);
+    EXPECT_EQ(opens, 0);
+
+    clickCalendarSync(window);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.calendarSettingsWindow()->isVisible(); }, 5s));
+    EXPECT_EQ(opens, 1);
+    window.calendarSettingsWindow()->hide();
+    clickCalendarSync(window);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.calendarSettingsWindow()->isVisible(); }, 5s));
+    EXPECT_EQ(opens, 1) << "the store once reached stays";
+}
+
+TEST_F(StartOrderJourneyTest, WithoutTheDesktopsCalendarsTheFirstUseSaysWhy)
+{
+    MainWindowController& window = startWithCalendars([](QString* reason) {
+        *reason = QStringLiteral("No calendar service in this session");
+        return nullptr;
+    });
+    window.showView(MainWindowController::InboxView);
+    clickCalendarSync(window);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !alerts.shown.isEmpty(); }, 5s));
+    EXPECT_EQ(alerts.shown.first().message, QStringLiteral("Calendar sync is unavailable"));
+    EXPECT_EQ(alerts.shown.first().informativeText, QStringLiteral("No calendar service in this session"));
+    EXPECT_FALSE(window.calendarSettingsWindow()->isVisible());
+    EXPECT_EQ(opens, 1);
+}
+
+TEST_F(StartOrderJourneyTest, TheSignInPageOfANewStoreLoadsOnceTheWindowIsDrawn)
+{
+    MainWindowController& window = startProgram();
+    SyncViewController& sheet = wiring->signInCommands()->sheet();
+    EXPECT_EQ(sheet.webView(), nullptr) << "no web engine before the window's first paint";
+    FirstPaintWatch watch(window, [&] { return sheet.webView() != nullptr; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sheet.webView() != nullptr; }, 10s));
+    ASSERT_TRUE(watch.painted);
+    EXPECT_FALSE(watch.hadWebViewAtFirstPaint);
+}
+
+} // namespace
