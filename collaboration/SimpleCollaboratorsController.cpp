@@ -17,6 +17,7 @@
 
 #include <QComboBox>
 #include <QDebug>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -215,18 +216,19 @@ void SimpleCollaboratorsController::buildControls()
     connect(m_table, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { m_teamContextMenu->popup(m_table->viewport()->mapToGlobal(at)); });
 
-    auto* top = new QHBoxLayout;
-    top->addWidget(modeLabel);
-    top->addWidget(m_modePopUp, 1);
-    top->addWidget(m_progressIndicator);
-    top->addWidget(m_offlineLabel);
-    top->addWidget(m_refreshButton);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(m_addButton);
-    bottom->addWidget(m_removeButton);
-    bottom->addStretch();
-    bottom->addWidget(emailButton);
-    bottom->addWidget(filterButton);
+    auto* top = new QGridLayout;
+    top->addWidget(modeLabel, 0, 0);
+    top->addWidget(m_modePopUp, 0, 1, 1, 3);
+    top->addWidget(m_progressIndicator, 1, 0, 1, 2);
+    top->addWidget(m_offlineLabel, 1, 2);
+    top->addWidget(m_refreshButton, 1, 3);
+    top->setColumnStretch(1, 1);
+    // Two rows of two, so that the panel fits the narrowest side pane.
+    auto* bottom = new QGridLayout;
+    bottom->addWidget(m_addButton, 0, 0);
+    bottom->addWidget(m_removeButton, 0, 1);
+    bottom->addWidget(emailButton, 1, 0);
+    bottom->addWidget(filterButton, 1, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(top);

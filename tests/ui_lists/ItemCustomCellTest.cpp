@@ -141,6 +141,30 @@ TEST_F(ItemCustomCellTest, TheLayoutFollowsTheFontTier)
     EXPECT_DOUBLE_EQ(layoutOf(0).title.x(), 1.6 * 32);
 }
 
+// At every text size the title's line, the tag chips and the due date's disc each have a place of
+// their own in the row: below the title where the row has room for two lines, after it otherwise.
+TEST_F(ItemCustomCellTest, TheTitleTheTagsAndThePictureNeverLieOnEachOther)
+{
+    TODOItem* item = addItem(QStringLiteral("Write the quarterly report for the board"));
+    item->setDueDate(QDateTime::currentDateTime().addDays(2));
+    document->newTagWithName(QStringLiteral("finance"), item);
+    for (int tier = FontTier::kLowest; tier <= FontTier::kHighest; ++tier) {
+        SCOPED_TRACE(tier);
+        defaults.setValue(QStringLiteral("FONT_TIER"), tier);
+        const ItemCellContent content = cell->contentForItem(*item);
+        ASSERT_TRUE(cell->isShowingTags(content));
+        const ItemCustomCell::Layout at = layoutOf(0);
+        const QRect row = rowRect(0);
+        const QFontMetricsF title(cell->titleFont(content));
+        const QRectF titleLine(at.title.x(), at.title.y(), at.title.width(), title.height());
+        EXPECT_FALSE(titleLine.intersects(at.tags));
+        EXPECT_TRUE(QRectF(row).contains(at.tags));
+        EXPECT_TRUE(QRectF(row).contains(titleLine));
+        EXPECT_GE(at.tags.width(), ItemCustomCell::tagChipsWidth({QStringLiteral("finance")}) - 3);
+        EXPECT_LE(at.icon.right(), at.title.left());
+    }
+}
+
 TEST_F(ItemCustomCellTest, TagsWinOverNotesAndTheAvatarNeedsCollaborationAndRoom)
 {
     defaults.setValue(QStringLiteral("FONT_TIER"), 6);

@@ -156,15 +156,20 @@ void ItemFilesViewController::buildView()
     m_messageLine = new QLabel(this);
     m_messageLine->setObjectName(QStringLiteral("filesMessage"));
 
+    m_messageLine->setWordWrap(true);
+
+    // The transfer's stop button sits by its progress, so that the rows fit the narrowest panel.
+    auto* transfer = new QHBoxLayout;
+    transfer->addWidget(m_progressIndicator, 1);
+    transfer->addWidget(cancel);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_uploadButton);
     buttons->addWidget(screenshot);
     buttons->addStretch(1);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_collectionView, 1);
-    layout->addWidget(m_progressIndicator);
+    layout->addLayout(transfer);
     layout->addWidget(m_messageLine);
     layout->addLayout(buttons);
 

@@ -61,7 +61,9 @@ ItemOwnerController::ItemOwnerController(CollaborationManager& collaboration, Av
     m_avatarImageView->setAccessibleName(tr("Owner"));
     m_avatarImageView->setIconSize(QSize(Avatar::kImageSide, Avatar::kImageSide));
     m_avatarImageView->setAutoRaise(true);
-    m_avatarImageView->setFixedSize(Avatar::kImageSide + 8, Avatar::kImageSide + 8);
+    // At least the picture's size; wider while it shows its "Assign" text.
+    m_avatarImageView->setFixedHeight(Avatar::kImageSide + 8);
+    m_avatarImageView->setMinimumWidth(Avatar::kImageSide + 8);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_avatarImageView);

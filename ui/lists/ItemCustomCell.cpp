@@ -152,15 +152,28 @@ ItemCustomCell::Layout ItemCustomCell::layout(const QRectF& rowRect, const ItemC
     at.icon = QRectF(x + 0.6 * h, y, h, h);
     at.star = QRectF(x, y + (h - 0.6 * h) / 2, 0.6 * h, 0.6 * h);
     at.avatar = avatarShown ? QRectF(x + w - h + 8, y, h, h) : QRectF();
-    if (isShowingNotes(content) || isShowingTags(content)) {
-        at.title = QRectF(x + k, y, w - k - a, h);
+    const qreal titleLine = QFontMetricsF(systemFont(fs)).height();
+    const bool tagsBelow = isShowingTags(content) && h >= titleLine + kTagHeight;
+    if (isShowingTags(content) && !tagsBelow) {
+        // Too low a row for two lines: the tags follow the title on its line, at most half of it.
+        const qreal room = w - k - a;
+        const qreal tagsWidth = qMin(room / 2, tagChipsWidth(content.tags));
+        const qreal m = int((h - fs) / 2 - 3);
+        at.title = QRectF(x + k, y + m, room - tagsWidth, h - m);
+        at.tags = QRectF(x + k + room - tagsWidth, y + (h - kTagHeight) / 2, tagsWidth, kTagHeight);
+        at.notesBaseline = QPointF(x + k, y + h - fs / 2);
+        at.syncMarker = QRectF(x + w + 22, y, 6, h);
+        return at;
+    }
+    if (isShowingNotes(content) || tagsBelow) {
+        at.title = QRectF(x + k, y, w - k - a, tagsBelow ? h - kTagHeight : h);
     } else {
         const qreal m = int((h - fs) / 2 - 3); // one line, centred
         at.title = QRectF(x + k, y + m, w - k - a, h - m);
     }
     at.notesBaseline = QPointF(x + k, y + h - fs / 2);
     at.notesWidth = w - k - a;
-    at.tags = QRectF(x + k, y + h - fs - 3, w - k - a, kTagHeight);
+    at.tags = QRectF(x + k, y + h - kTagHeight, w - k - a, kTagHeight);
     at.syncMarker = QRectF(x + w + 22, y, 6, h);
     return at;
 }
@@ -270,6 +283,15 @@ QPixmap ItemCustomCell::star(bool starred, const QSizeF& size, qreal devicePixel
     scaled.setDevicePixelRatio(devicePixelRatio);
     m_stars.insert(key, scaled);
     return scaled;
+}
+
+qreal ItemCustomCell::tagChipsWidth(const QStringList& tags)
+{
+    const QFontMetricsF metrics(systemFont(kTagFontPixels));
+    qreal width = 0;
+    for (const QString& tag : tags)
+        width += metrics.horizontalAdvance(tag) + 10 + 3;
+    return width;
 }
 
 void ItemCustomCell::paintTags(QPainter& painter, const QRectF& area, const QStringList& tags)

@@ -93,6 +93,7 @@ public:
     QPixmap star(bool starred, const QSizeF& size, qreal devicePixelRatio) const;
     // The tags as chips on one line; what does not fit is left out.
     static void paintTags(QPainter& painter, const QRectF& area, const QStringList& tags);
+    static qreal tagChipsWidth(const QStringList& tags); // the chips side by side
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

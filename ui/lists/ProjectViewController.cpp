@@ -115,6 +115,8 @@ void ProjectViewController::buildWidget()
     scroll->setObjectName(QStringLiteral("projectInspector"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The inspector fits its pane's width at every size; only its height scrolls.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_widget = scroll;
     auto* content = new QWidget;
     content->setAutoFillBackground(true);
@@ -123,6 +125,7 @@ void ProjectViewController::buildWidget()
     content->setPalette(white);
     scroll->setWidget(content);
     auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(6, 6, 6, 6);
 
     m_nameField = new QLineEdit;
     m_nameField->setObjectName(QStringLiteral("projectNameField"));
@@ -277,8 +280,18 @@ QWidget* ProjectViewController::buildButtons()
     auto* buttons = new QWidget;
     buttons->setObjectName(QStringLiteral("projectButtons"));
     auto* grid = new QGridLayout(buttons);
+    grid->setContentsMargins(0, 0, 0, 0);
+    // Two buttons a row; a title too long for half the pane's narrowest width takes a row of its own.
+    constexpr int kHalfRow = 105;
     int position = 0;
-    const auto place = [grid, &position](QWidget* button) {
+    const auto place = [grid, &position](QPushButton* button) {
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        if (button->sizeHint().width() > kHalfRow) {
+            position += position % 2;
+            grid->addWidget(button, position / 2, 0, 1, 2);
+            position += 2;
+            return;
+        }
         grid->addWidget(button, position / 2, position % 2);
         ++position;
     };

@@ -362,8 +362,8 @@ void QuadrantView::showProjectLook()
         message.setColor(QPalette::Window, tint);
         m_messageButton->setPalette(message);
         m_header->setStyleSheet(QStringLiteral("#%1 { background-color: %2; }").arg(m_header->objectName(), color.name(QColor::HexArgb)));
-        m_nameTextField->setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; color: black; border: none; }")
-                                           .arg(color.name(QColor::HexArgb)));
+        m_nameTextField->setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; color: %2; border: none; }")
+                                           .arg(color.name(QColor::HexArgb), ColorHelpers::readableTextColor(color).name()));
     }
     m_colorWell->setColor(color);
 

@@ -1,5 +1,8 @@
 #include "ui/main/ColorHelpers.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -90,4 +93,31 @@ QColor ColorHelpers::textColorForBackground(const QColor& background, double thr
     if (background.toHsv().valueF() > float(threshold))
         return QColor(Qt::black);
     return QColor::fromRgbF(0.9f, 0.9f, 0.9f, 1.0f);
+}
+
+namespace {
+
+double relativeLuminance(const QColor& color)
+{
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = color.toRgb();
+    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+}
+
+} // namespace
+
+double ColorHelpers::contrastRatio(const QColor& first, const QColor& second)
+{
+    const double a = relativeLuminance(first);
+    const double b = relativeLuminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QColor ColorHelpers::readableTextColor(const QColor& background)
+{
+    const QColor black(Qt::black);
+    const QColor white(Qt::white);
+    return contrastRatio(black, background) >= contrastRatio(white, background) ? black : white;
 }

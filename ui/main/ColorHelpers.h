@@ -22,4 +22,8 @@ public:
     static std::optional<QColor> colorWithString(const QString& text);
     // Black on a background brighter than the threshold, light grey (0.9) on a darker one.
     static QColor textColorForBackground(const QColor& background, double threshold = 0.6);
+    // The contrast of two opaque colours by their relative luminance: 1 (alike) to 21 (black on white).
+    static double contrastRatio(const QColor& first, const QColor& second);
+    // Black or white, whichever stands out more from the background (at least 4.5:1 for any colour).
+    static QColor readableTextColor(const QColor& background);
 };

@@ -18,6 +18,7 @@
 #include "ui/main/GrayedOutPopUpButton.h"
 #include "ui/main/PanelSegmentedControl.h"
 #include "ui/main/ItemFilter.h"
+#include "ui/main/WrappingLabel.h"
 #include "ui/main/MainSplitView.h"
 #include "ui/main/MainWindowItemCommands.h"
 #include "ui/main/ManualSortingSuggestion.h"
@@ -48,6 +49,9 @@ namespace {
 QPointer<MainWindowController> g_mainWindow;
 
 constexpr QSize kDefaultWindowSize(1200, 760);
+// Below this height the view list, the project list's controls and the item panel's fields no
+// longer fit one above the other.
+constexpr int kMinimumWindowHeight = 560;
 
 // Takes a part from its factory, or the stand-in when there is none.
 template <class Part, class Factory, class MakeStandIn>
@@ -118,6 +122,7 @@ MainWindowController::MainWindowController(const Services& services, const MainW
     setWindowTitle(QStringLiteral("Quexel"));
     setObjectName(QStringLiteral("mainWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
+    setMinimumHeight(kMinimumWindowHeight);
     m_clearStatusTimer = std::make_unique<ScheduledTimer>(*services.scheduler, this, [this] { clearStatusBarMessage(); });
     m_sharingRequestsTimer =
         std::make_unique<ScheduledTimer>(*services.scheduler, this, [this] { checkForSharingRequestsForTimer(); });
@@ -281,10 +286,11 @@ void MainWindowController::buildLayout()
     m_loginStatusButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_loginStatusButton->setAutoRaise(true);
     status->addWidget(m_loginStatusButton);
-    m_statusBar = new QLabel;
+    m_statusBar = new WrappingLabel;
     m_statusBar->setObjectName(QStringLiteral("statusBar"));
     m_statusBar->setAccessibleName(QStringLiteral("Status"));
     m_statusBar->setMinimumWidth(50);
+    // A message longer than the room beside the filter's menus takes a second line, never a cut.
     m_statusBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     status->addWidget(m_statusBar, 1);
     m_filterControls = new QWidget;

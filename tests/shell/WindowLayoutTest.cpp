@@ -1,0 +1,223 @@
+// The whole window looked over as a person would see it: at its minimum size, at 1280x800 and at
+// 1920x1080, with the smallest and the largest text, every view (the choices, a project with an item
+// selected and without) is walked widget by widget. A widget cut by its parent, two siblings on top
+// of each other, a side panel that needs a horizontal scroll bar or a label that does not get the
+// room its text needs is a fault. Pictures of every view at every size go to the test-artifacts.
+#include "tests/shell/WindowProgram.h"
+
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "ui/lists/ColorTheme.h"
+#include "ui/lists/ColorThemeProducer.h"
+#include "ui/lists/QuadrantView.h"
+#include "ui/main/ColorHelpers.h"
+#include "ui/main/ChoicesTableView.h"
+#include "ui/main/ChoicesTableViewController.h"
+#include "ui/main/FontTier.h"
+#include "ui/main/ProjectListView.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStackedLayout>
+#include <QTest>
+
+namespace {
+
+using shelltest::WindowProgram;
+
+// What is wrong with the layout of `root`'s visible widgets, one line per fault.
+QStringList layoutFaults(QWidget& root)
+{
+    QStringList faults;
+    const auto name = [&root](const QWidget* widget) {
+        QStringList path;
+        for (const QWidget* step = widget; step && step != &root; step = step->parentWidget())
+            path.prepend(step->objectName().isEmpty() ? QString::fromLatin1(step->metaObject()->className())
+                                                      : step->objectName());
+        return path.join(QLatin1Char('/'));
+    };
+    // Content inside a scroll area's viewport scrolls by design; what matters there is the bar.
+    const auto scrolls = [](const QWidget* parent) {
+        return parent && qobject_cast<const QAbstractScrollArea*>(parent->parentWidget())
+               && static_cast<const QAbstractScrollArea*>(parent->parentWidget())->viewport() == parent;
+    };
+    const auto inSidePanel = [&root](const QWidget* widget) {
+        for (const QWidget* step = widget; step && step != &root; step = step->parentWidget())
+            if (step->objectName() == QLatin1String("detailView") || step->objectName() == QLatin1String("projectsView"))
+                return true;
+        return false;
+    };
+    for (QWidget* widget : root.findChildren<QWidget*>()) {
+        if (widget->isWindow() || !widget->isVisibleTo(&root) || widget->width() <= 0 || widget->height() <= 0)
+            continue;
+        QWidget* parent = widget->parentWidget();
+        if (parent->width() <= 0 || parent->height() <= 0 || qobject_cast<QSplitter*>(parent))
+            continue;
+        if (!scrolls(parent) && !parent->rect().contains(widget->geometry()))
+            faults << QStringLiteral("%1 is cut by its parent (%2 in %3x%4)")
+                          .arg(name(widget))
+                          .arg(QStringLiteral("%1,%2 %3x%4").arg(widget->x()).arg(widget->y()).arg(widget->width()).arg(widget->height()))
+                          .arg(parent->width())
+                          .arg(parent->height());
+        if (auto* bar = qobject_cast<QScrollBar*>(widget); bar && bar->orientation() == Qt::Horizontal && inSidePanel(bar))
+            faults << QStringLiteral("%1 scrolls sideways").arg(name(parent));
+        if (scrolls(parent) && inSidePanel(widget) && widget->x() + widget->width() > parent->width())
+            faults << QStringLiteral("%1 is wider than its panel (%2 of %3 pixels)")
+                          .arg(name(widget))
+                          .arg(widget->x() + widget->width())
+                          .arg(parent->width());
+        if (auto* label = qobject_cast<QLabel*>(widget); label && !label->wordWrap() && !label->text().isEmpty()
+                                                          && label->pixmap().isNull()
+                                                          && label->sizeHint().width() > label->width() + 1)
+            faults << QStringLiteral("%1 shows \"%2\" cut (%3 of %4 pixels)")
+                          .arg(name(label), label->text())
+                          .arg(label->width())
+                          .arg(label->sizeHint().width());
+        if (auto* label = qobject_cast<QLabel*>(widget); label && label->wordWrap() && !label->text().isEmpty()
+                                                          && label->heightForWidth(label->width()) > label->height() + 1)
+            faults << QStringLiteral("%1 shows \"%2\" cut (%3 of %4 pixels high)")
+                          .arg(name(label), label->text())
+                          .arg(label->height())
+                          .arg(label->heightForWidth(label->width()));
+        if (auto* button = qobject_cast<QAbstractButton*>(widget);
+            button && !button->text().isEmpty() && button->sizeHint().width() > button->width() + 1)
+            faults << QStringLiteral("%1 shows \"%2\" cut (%3 of %4 pixels)")
+                          .arg(name(button), button->text())
+                          .arg(button->width())
+                          .arg(button->sizeHint().width());
+        // Siblings side by side: none lies on another (a stack shows one at a time).
+        // A handle or a badge placed by hand floats over its neighbours on purpose.
+        if (scrolls(parent) || !parent->layout() || parent->layout()->indexOf(widget) < 0
+            || qobject_cast<QStackedLayout*>(parent->layout()))
+            continue;
+        for (QObject* other : parent->children()) {
+            auto* sibling = qobject_cast<QWidget*>(other);
+            if (!sibling || sibling <= widget || parent->layout()->indexOf(sibling) < 0 || sibling->isWindow() || !sibling->isVisibleTo(&root)
+                || sibling->width() <= 0 || sibling->height() <= 0)
+                continue;
+            if (widget->geometry().intersects(sibling->geometry()))
+                faults << QStringLiteral("%1 overlaps %2").arg(name(widget), name(sibling));
+        }
+    }
+    faults.removeDuplicates();
+    return faults;
+}
+
+class WindowLayoutTest : public WindowProgram
+{
+protected:
+    void SetUp() override
+    {
+        // No sync server answers: the sign-in offered to a new store fails quietly.
+        UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), QStringLiteral("http://127.0.0.1:9"));
+    }
+
+    static void savePicture(QWidget& window, const QString& name)
+    {
+        const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+        QDir().mkpath(artifacts);
+        EXPECT_TRUE(window.grab().save(artifacts + QStringLiteral("/layout-") + name + QStringLiteral(".png")));
+    }
+};
+
+TEST_F(WindowLayoutTest, EveryViewFitsTheWindowFromItsMinimumSizeUpWithSmallAndLargeText)
+{
+    MainWindowController& window = startProgram();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() != nullptr; }));
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !window.isShowingGrayOverlay(); })); // the first full sync
+    // A project with a due, tagged, half-done item, so that the rows and the item panel show it all.
+    TODOList* project = window.getSelectedProject();
+    TODOItem* item = document().newItemForProject(project, QStringLiteral("Write the quarterly report for the board"), 0, 1);
+    item->setDueDate(QDateTime::currentDateTime().addDays(2));
+    item->setCompletionPercentage(60);
+    document().newTagWithName(QStringLiteral("finance"), item);
+    document().newItemForProject(project, QStringLiteral("Call the printer"), 1, 1);
+    document().newItemForProject(nullptr, QStringLiteral("Buy stamps"));
+    testsupport::spinEventLoop(std::chrono::milliseconds(200));
+
+    ChoicesTableView* choices = window.choicesTableViewController().tableView();
+    auto* projects = window.findChild<QAbstractItemView*>(QStringLiteral("projectsTableView"));
+    ASSERT_NE(projects, nullptr);
+    auto* firstQuadrant = window.findChild<QAbstractItemView*>(QStringLiteral("quadrantTable0"));
+    ASSERT_NE(firstQuadrant, nullptr);
+
+    const auto clickRow = [](QAbstractItemView* view, int row) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 0)).center());
+        testsupport::spinEventLoop(std::chrono::milliseconds(150));
+    };
+    struct View
+    {
+        const char* name;
+        std::function<void()> show;
+    };
+    const QList<View> views{
+        {"inbox", [&] { clickRow(choices, 0); }},
+        {"master-list", [&] { clickRow(choices, 1); }},
+        {"reports", [&] { clickRow(choices, 2); }},
+        {"gantt", [&] { clickRow(choices, 3); }},
+        {"calendar", [&] { clickRow(choices, 4); }},
+        {"project", [&] { clickRow(projects, 0); }},
+        {"item", [&] {
+             clickRow(projects, 0);
+             QTest::mouseClick(firstQuadrant->viewport(), Qt::LeftButton, {},
+                               firstQuadrant->visualRect(firstQuadrant->model()->index(0, QuadrantView::kNameAndDescriptionColumn)).center());
+             testsupport::spinEventLoop(std::chrono::milliseconds(150));
+         }},
+    };
+
+    window.resize(1, 1); // as small as the window lets itself be made
+    QCoreApplication::processEvents();
+    const QSize minimum = window.size();
+    EXPECT_LE(minimum.width(), 1200);
+    EXPECT_LE(minimum.height(), 760);
+    for (const int tier : {FontTier::kLowest, FontTier::kHighest}) {
+        defaults.setValue(QStringLiteral("FONT_TIER"), tier);
+        for (const QSize size : {minimum, QSize(1280, 800), QSize(1920, 1080)}) {
+            window.resize(size);
+            for (const View& view : views) {
+                view.show();
+                const QString picture = QStringLiteral("%1-%2x%3-tier%4")
+                                            .arg(QString::fromLatin1(view.name))
+                                            .arg(size.width())
+                                            .arg(size.height())
+                                            .arg(tier);
+                SCOPED_TRACE(picture.toStdString());
+                EXPECT_EQ(layoutFaults(window), QStringList());
+                savePicture(window, picture);
+            }
+        }
+    }
+}
+
+// Every colour theme a user can give a project leaves the quadrant titles readable on their bars.
+TEST_F(WindowLayoutTest, QuadrantTitlesStayReadableOnEveryColourTheme)
+{
+    MainWindowController& window = startProgram();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() != nullptr; }));
+    const std::optional<ColorThemeProducer> producer = ColorThemeProducer::withResourceNamed(QStringLiteral("colorthemes"));
+    ASSERT_TRUE(producer && !producer->themes().isEmpty());
+    for (const ColorTheme& theme : producer->themes()) {
+        SCOPED_TRACE(theme.name().toStdString());
+        theme.applyTo(*window.getSelectedProject());
+        testsupport::spinEventLoop(std::chrono::milliseconds(20));
+        for (int quadrant = 0; quadrant < 4; ++quadrant) {
+            auto* title = window.findChild<QLineEdit*>(QStringLiteral("quadrantTitle%1").arg(quadrant));
+            ASSERT_NE(title, nullptr);
+            const QImage bar = title->grab().toImage();
+            const QColor background = bar.pixelColor(bar.width() - 2, bar.height() / 2);
+            const QColor text = title->palette().color(QPalette::Text);
+            EXPECT_GE(ColorHelpers::contrastRatio(text, background), 4.5)
+                << quadrant << " " << text.name().toStdString() << " on " << background.name().toStdString();
+        }
+    }
+}
+
+} // namespace
