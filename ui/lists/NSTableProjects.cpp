@@ -16,6 +16,7 @@
 #include "platform/widgets/ArrayTableModel.h"
 #include "platform/widgets/TokenField.h"
 #include "sync/AccountManager.h"
+#include "sync/QXRestManager.h"
 #include "ui/lists/NameProjectTableCellView.h"
 #include "ui/lists/NewProjectFactory.h"
 #include "ui/lists/ProjectArchive.h"
@@ -414,14 +415,57 @@ void NSTableProjects::selectionDidChange()
 {
     Q_EMIT selectionChanged();
     TODOList* project = selectedProject();
-    if (!project || project == m_lastSelectedProject.get())
+    if (project == m_lastSelectedProject.get())
+        return;
+    m_window.setNoQuadrantsMessageLabel(QString());
+    if (!project)
         return;
     m_lastSelectedProject = project;
+    fetchItemsIfNeeded(project);
     // A project changed by others stays marked until the user has looked at it for a moment.
     m_window.services().scheduler->callAfter(std::chrono::seconds(1), this, [shown = ObjectHandle<TODOList>(project)] {
         if (shown && !shown->isDeleted() && shown->highlight())
             shown->setHighlight(false);
     });
+}
+
+void NSTableProjects::fetchItemsIfNeeded(TODOList* project)
+{
+    QXRestManager* rest = m_window.services().rest;
+    if (!project->lazyFetch() || !project->isValidUniID() || !rest)
+        return;
+    const qint64 id = project->id_();
+    const QString name = project->name();
+    m_window.setNoQuadrantsMessageLabel(QStringLiteral("Fetching project \"%1\"").arg(name));
+    if (m_fetchingIDProjects.contains(id))
+        return;
+    m_fetchingIDProjects.insert(id);
+    // The answer tells the quadrants only while the user still looks at this project.
+    const auto stillSelected = [this, id] {
+        const TODOList* selected = selectedProject();
+        return selected && selected->id_() == id;
+    };
+    QPointer<NSTableProjects> self(this);
+    rest->getProjectWithID(
+        id, true,
+        [self, id, stillSelected](TODOList* fetched) {
+            if (!self)
+                return;
+            self->m_fetchingIDProjects.remove(id);
+            if (fetched)
+                fetched->setLazyFetch(false);
+            self->reloadFilters();
+            if (stillSelected())
+                self->m_window.setNoQuadrantsMessageLabel(QString());
+        },
+        [self, id, name, stillSelected](const std::optional<SyncError>&) {
+            if (!self)
+                return;
+            self->m_fetchingIDProjects.remove(id);
+            if (stillSelected())
+                self->m_window.setNoQuadrantsMessageLabel(
+                    QStringLiteral("At this moment, we cannot fetch project \"%1\"").arg(name));
+        });
 }
 
 // ---- Creation and copies ------------------------------------------------------------------------------

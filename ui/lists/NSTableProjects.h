@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -168,6 +169,9 @@ private:
     void selectionDidChange();
     void archivedTag(bool shown);
     void selectFirstWhenNone();
+    // The selected project's items when the store does not hold them yet, fetched once at a time,
+    // with the quadrants telling the user meanwhile.
+    void fetchItemsIfNeeded(TODOList* project);
     QString signedInUsername() const;
     int ownerCount(const TODOList* project) const;
     QString searchText() const;
@@ -189,6 +193,7 @@ private:
     bool m_filteringTags = false;
     int m_clickedRow = -1;
     ObjectHandle<TODOList> m_lastSelectedProject;
+    QSet<qint64> m_fetchingIDProjects;
 
     QPointer<QWidget> m_widget;
     ProjectsTableView* m_tableView = nullptr;
