@@ -301,18 +301,20 @@ bool MyDocument::isUserTyping() const
     return event->type == InputEvent::FlagsChanged;
 }
 
+namespace {
+
+// What holds every save back, the explicit ones too: an edit under way, a full sync, a migration.
+bool savesAreHeld(const MyDocument::Services& s)
+{
+    return (s.hasObjectsBeingEdited && s.hasObjectsBeingEdited()) || (s.isFullSyncRunning && s.isFullSyncRunning())
+        || (s.isMigrating && s.isMigrating());
+}
+
+} // namespace
+
 bool MyDocument::canBeSaved() const
 {
-    const Services& s = services();
-    if (isUserTyping())
-        return false;
-    if (s.hasObjectsBeingEdited && s.hasObjectsBeingEdited())
-        return false;
-    if (s.isFullSyncRunning && s.isFullSyncRunning())
-        return false;
-    if (s.isMigrating && s.isMigrating())
-        return false;
-    return true;
+    return !isUserTyping() && !savesAreHeld(services());
 }
 
 void MyDocument::scheduleAutosave()
@@ -390,7 +392,9 @@ bool MyDocument::saveContext()
 {
     if (!m_context)
         return false;
-    if (!canBeSaved())
+    // The pause after a key press holds back autosaves only: an explicit save (a full sync's
+    // merge, asked for with a key) must not fail because that key was pressed a moment ago.
+    if (savesAreHeld(services()))
         return !m_context->hasChanges();
     if (!m_context->hasChanges())
         return true;

@@ -248,6 +248,15 @@ TEST_F(MyDocumentTest, SaveContextWaitsForTheGateAndKeepsChanges)
     EXPECT_FALSE(context->hasChanges());
 }
 
+TEST_F(MyDocumentTest, SaveContextIsNotHeldBackByTheKeyThatAskedForIt)
+{
+    // A full sync asked for with a key merges and saves within the pause that holds autosaves back.
+    document->newItemForProject(nullptr, QStringLiteral("merged"));
+    MyDocument::services().currentEvent = [] { return std::optional(InputEvent{InputEvent::KeyDown, QString(), false}); };
+    EXPECT_TRUE(document->saveContext());
+    EXPECT_FALSE(context->hasChanges());
+}
+
 // While saves fail, each failure puts the next try further off, up to a minute; the first save that
 // works ends the episode, and autosave goes back to its usual pace.
 TEST_F(MyDocumentTest, AfterAFailedSaveAutosaveWaitsLongerEachTimeUpToAMinute)

@@ -18,6 +18,7 @@
 #include "platform/ObjectContext.h"
 #include "platform/widgets/ArrayController.h"
 #include "shell/MainWindowWiring.h"
+#include "shell/SignInCommands.h"
 #include "shell/ShellDefaults.h"
 #include "sync/AccountManager.h"
 #include "sync/ItemUpdaterLoop.h"
@@ -30,6 +31,7 @@
 #include "ui/lists/QuadrantView.h"
 #include "ui/main/ItemFilter.h"
 #include "ui/main/MainWindowController.h"
+#include "ui/signin/SyncViewController.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,6 +39,8 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -559,6 +563,42 @@ TEST_F(SyncAcrossDevicesJourneyTest, AConfigurationAnswerThatArrivesAfterTheRefu
 
     // Signing in again asks afresh, and that answer counts.
     QTest::mouseClick(signIn, Qt::LeftButton);
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return server.requestLog().count("GET", QStringLiteral("/isloggedindesktop")) == 1; }, 20s));
+}
+
+TEST_F(SyncAcrossDevicesJourneyTest, SigningOutWhileAnItemIsOnItsWayOffersTheSignInPageAtOnce)
+{
+    saveStore();
+    MainWindowController& window = startOnline();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return settledHere(); }, 20s));
+
+    // A new item's upload is held by a slow server while the user signs out.
+    server.failures().delayNext("POST", QStringLiteral("item/"), 3000ms);
+    QuadrantView& first = table(window, 0);
+    QTest::mouseDClick(first.viewport(), Qt::LeftButton, {}, QPoint(first.viewport()->width() / 2, first.viewport()->height() - 5));
+    QLineEdit* editor = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return editor && first.isAncestorOf(editor);
+    }));
+    QTest::keyClicks(editor, QStringLiteral("Buy milk"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.requestLog().count("POST", QStringLiteral("item/")) == 1; }, 10s));
+    ASSERT_GE(QXRestManager::sharedInstance().syncingObjectsCount(), 1);
+
+    QMenu* account = window.accountMenu();
+    QAction* signOut = account->findChild<QAction*>(QStringLiteral("signOutAction"));
+    ASSERT_NE(signOut, nullptr);
+    QMenuBar* bar = window.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(account->menuAction()).center());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return account->isVisible(); }, 2s));
+    QTest::mouseClick(account, Qt::LeftButton, {}, account->actionGeometry(signOut).center());
+
+    SyncViewController& sheet = wiring->signInCommands()->sheet();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return sheet.isVisible(); }, 5s));
+    EXPECT_FALSE(alerts.messages().contains(QStringLiteral("Instant Sync")))
+        << alerts.messages().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(testsupport::waitUntil(
         [&] { return server.requestLog().count("GET", QStringLiteral("/isloggedindesktop")) == 1; }, 20s));
 }

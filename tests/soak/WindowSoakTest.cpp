@@ -16,6 +16,7 @@
 #include "platform/widgets/ArrayController.h"
 #include "shell/SignInCommands.h"
 #include "sync/AccountManager.h"
+#include "sync/ItemUpdaterLoop.h"
 #include "sync/QXRestManager.h"
 #include "tests/fakeserver/FullSyncEndpoint.h"
 #include "tests/fakeserver/RealtimeChannel.h"
@@ -192,7 +193,17 @@ protected:
 
     // ---- A person's means -----------------------------------------------------------------------
 
-    QWidget* focused() { return QApplication::focusWidget() ? QApplication::focusWidget() : window.data(); }
+    QWidget* focused()
+    {
+        QWidget* focus = QApplication::focusWidget();
+        // A closed popover can keep the focus where no window manager gives it back to the window;
+        // a person would click into the window first.
+        if (focus && !focus->window()->isVisible()) {
+            QApplication::setActiveWindow(window.data());
+            focus = window->focusWidget();
+        }
+        return focus ? focus : window.data();
+    }
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(focused(), key, modifiers); }
     void clickRow(QAbstractItemView& view, int row, int column = 0, Qt::KeyboardModifiers modifiers = {})
     {
@@ -278,6 +289,9 @@ protected:
                  const Qt::Key keys[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right};
                  const Qt::Key key = keys[pick(4)];
                  press(key, chance(20) ? Qt::ShiftModifier : Qt::NoModifier);
+                 // Down in the search field opens the filter popover; a person closes it again.
+                 if (QApplication::activePopupWidget())
+                     press(Qt::Key_Escape);
                  return QStringLiteral("key %1").arg(int(key), 0, 16);
              }},
             {"add items", 8, [this] { return addItems(); }},
@@ -394,7 +408,19 @@ protected:
     {
         const QString clicked = clickQuadrantRow();
         press(key, modifiers);
+        closeRestoreSheet();
         return clicked;
+    }
+
+    // Trashing with no item selected opens the restore sheet of deleted items; a person who did not
+    // mean to closes it with Escape.
+    void closeRestoreSheet()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->objectName() == QLatin1String("undeleteItemsSheet")) {
+            QTest::keyClick(modal, Qt::Key_Escape);
+            testsupport::waitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 5s);
+        }
     }
 
     QString dragWithinQuadrants()
@@ -453,6 +479,7 @@ protected:
                                   "moveToTrashAction", "editSelectedRowAction"};
         const QString command = QString::fromLatin1(commands[pick(6)]);
         chooseMenuCommand(QStringLiteral("itemMenu"), command);
+        closeRestoreSheet();
         // An opened title editor is left as a person would: Escape.
         if (qobject_cast<QLineEdit*>(QApplication::focusWidget()) && command == QLatin1String("editSelectedRowAction"))
             press(Qt::Key_Escape);
@@ -608,7 +635,12 @@ protected:
                 return sheet.isVisible() && sheet.webView() && sheet.webView()->url().path() == QLatin1String("/desktoplogin")
                     && !sheet.webView()->page()->isLoading();
             }, 30s))
-            return QStringLiteral("no sign-in page");
+            return QStringLiteral("no sign-in page (sheet %1, page %2%3, syncing objects %4, last alert '%5')")
+                .arg(sheet.isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"),
+                     sheet.webView() ? sheet.webView()->url().toString() : QStringLiteral("none"),
+                     sheet.webView() && sheet.webView()->page()->isLoading() ? QStringLiteral(", loading") : QString())
+                .arg(QXRestManager::sharedInstance().syncingObjectsCount())
+                .arg(alerts.shown.isEmpty() ? QString() : alerts.shown.last().message);
         evaluate(*sheet.webView()->page(), QStringLiteral("window.setEmail(%1); window.setPassword(%2); window.login();")
                                                  .arg(jsString(kEmail), jsString(kPassword)));
         if (!testsupport::waitUntil([&] { return server.fullSync().uploads().size() > before; }, 30s))
@@ -719,11 +751,15 @@ protected:
         server.fullSync().replyNext(soak::fullSyncAnswer(server));
         const qsizetype before = server.fullSync().uploads().size();
         alerts.answers = {AlertPresenter::kThirdButton}; // "Force full sync, just now"
-        press(Qt::Key_R, Qt::ControlModifier);
+        press(Qt::Key_F5);
         alerts.answers.clear();
         if (!testsupport::waitUntil([&] { return server.fullSync().uploads().size() > before; }, 20s))
             return dropped.join(QLatin1Char(',')) + QStringLiteral(", no full sync started");
-        testsupport::waitUntil([&] { return !QApplication::activeModalWidget(); }, 30s);
+        // The full sync has ended once instant sync runs again.
+        if (!testsupport::waitUntil([&] { return !QApplication::activeModalWidget() && QXRestManager::sharedInstance().isOn(); }, 30s))
+            return dropped.join(QLatin1Char(',')) + QStringLiteral(", the full sync did not end (objects being edited: %1, focus %2)")
+                .arg(QXRestManager::sharedInstance().hasObjectsBeingEditing())
+                .arg(QApplication::focusWidget() ? QString::fromLatin1(QApplication::focusWidget()->metaObject()->className()) + QLatin1Char(' ') + QApplication::focusWidget()->objectName() : QStringLiteral("none"));
         return dropped.join(QLatin1Char(','));
     }
 
@@ -740,15 +776,24 @@ protected:
     // The items the store has not sent (or whose change the server has not taken), for failure messages.
     std::string unsent()
     {
-        QStringList lines;
+        QXRestManager& rest = QXRestManager::sharedInstance();
+        QStringList lines{QStringLiteral("sync: can sync %1, on %2, online %3, server clock %4")
+                              .arg(rest.canInstantSync())
+                              .arg(rest.isOn())
+                              .arg(rest.isOnline())
+                              .arg(rest.getServerSecondsSince1970().value_or(0))};
         for (TODOItem* item : storeItems())
             if (item->state() != 3 && (item->serverID() <= 0 || item->edited_since() != 0))
-                lines << QStringLiteral("%1 (server id %2, edited %3, state %4, project %5)")
+                lines << QStringLiteral("%1 (server id %2, edited %3, state %4, project %5%6%7%8%9)")
                              .arg(item->name())
                              .arg(item->serverID())
                              .arg(item->edited_since())
                              .arg(item->state())
-                             .arg(item->list() ? item->list()->id_() : 0);
+                             .arg(item->list() ? item->list()->id_() : 0)
+                             .arg(rest.isObjectBeingEditing(item) ? QStringLiteral(", being edited") : QString())
+                             .arg(item->list() && rest.isObjectBeingEditing(item->list()) ? QStringLiteral(", project being edited") : QString())
+                             .arg(rest.itemLoop()->isItemBlocked(item) ? QStringLiteral(", held back") : QString())
+                             .arg(rest.itemLoop()->resubmitPool().shouldResubmit(item) ? QString() : QStringLiteral(", waits to resubmit"));
         return lines.join(QLatin1Char('\n')).toStdString();
     }
 
@@ -772,9 +817,21 @@ protected:
                 }
             const QList<ManagedObject*>& shown = controller.arrangedObjects();
             const QSet<ManagedObject*> shownSet(shown.begin(), shown.end());
-            if (shownSet != expected || shown.size() != shownSet.size())
-                return QStringLiteral("Q%1 shows %2 rows, the store has %3 (%4 in both)")
-                    .arg(quadrant).arg(shown.size()).arg(expected.size()).arg((shownSet & expected).size());
+            if (shownSet != expected || shown.size() != shownSet.size()) {
+                QStringList odd;
+                for (ManagedObject* object : (shownSet - expected) + (expected - shownSet)) {
+                    const auto* item = static_cast<const TODOItem*>(object);
+                    odd << QStringLiteral("%1 '%2' (%3, state %4, quadrant %5%6)")
+                               .arg(shownSet.contains(object) ? QStringLiteral("shown only") : QStringLiteral("stored only"))
+                               .arg(object->isDeleted() ? QString() : item->name())
+                               .arg(object->isDeleted() ? QStringLiteral("deleted") : QStringLiteral("live"))
+                               .arg(object->isDeleted() ? -1 : item->state())
+                               .arg(object->isDeleted() ? -1 : item->quadrant())
+                               .arg(!object->isDeleted() && item->list() != project ? QStringLiteral(", other project") : QString());
+                }
+                return QStringLiteral("Q%1 shows %2 rows, the store has %3 (%4 in both): %5")
+                    .arg(quadrant).arg(shown.size()).arg(expected.size()).arg((shownSet & expected).size()).arg(odd.join(QStringLiteral("; ")));
+            }
             if (table(quadrant).model()->rowCount() != shown.size())
                 return QStringLiteral("Q%1 table has %2 rows, its list %3").arg(quadrant).arg(table(quadrant).model()->rowCount()).arg(shown.size());
         }
@@ -907,14 +964,22 @@ TEST_F(WindowSoakTest, ARandomWalkOfAPersonsActionsKeepsEveryListTrueToTheStoreA
         alerts.answers.clear();
         // Each step is told before it runs, so that a crash's output names it.
         std::cout << "soak " << done + 1 << ": " << step->name << std::flush;
-        const QString what = step->run();
+        const bool syncWasOn = QXRestManager::sharedInstance().isOn();
+        QString what = step->run();
+        settle();
+        // Sync stopping or starting is part of the step's story.
+        if (const bool syncIsOn = QXRestManager::sharedInstance().isOn(); syncIsOn != syncWasOn)
+            what += syncIsOn ? QStringLiteral(" [sync on]") : QStringLiteral(" [sync off]");
         std::cout << ": " << what.toStdString() << std::endl;
         ++done;
         trail.push_back(QStringLiteral("%1. %2: %3").arg(done).arg(QString::fromLatin1(step->name), what));
         if (trail.size() > 40)
             trail.pop_front();
-        settle();
-        const QString broken = brokenInvariant();
+        // The lists follow the store through its change notices, which a busy event loop may deliver
+        // a little later: a fault is a disagreement that lasts.
+        QString broken = brokenInvariant();
+        if (!broken.isEmpty() && testsupport::waitUntil([&] { return brokenInvariant().isEmpty(); }, 2s))
+            broken.clear();
         ASSERT_TRUE(broken.isEmpty()) << "After step " << done << " of seed " << settings.seed << ": "
                                       << broken.toStdString() << "\nThe last steps:\n" << trailText();
     }
@@ -929,8 +994,15 @@ TEST_F(WindowSoakTest, ARandomWalkOfAPersonsActionsKeepsEveryListTrueToTheStoreA
     const qsizetype before = server.fullSync().uploads().size();
     window->setFocus();
     alerts.answers = {AlertPresenter::kThirdButton};
-    press(Qt::Key_R, Qt::ControlModifier);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return server.fullSync().uploads().size() > before; }, 30s));
+    const qsizetype alertsBefore = alerts.shown.size();
+    press(Qt::Key_F5);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.fullSync().uploads().size() > before; }, 30s))
+        << "Seed " << settings.seed << ": the last full sync did not start; alerts: "
+        << alerts.messages().mid(alertsBefore).join(QLatin1Char('|')).toStdString() << "; focus: "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none") << " "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() + " in " + QApplication::focusWidget()->window()->objectName().toStdString() + (QApplication::focusWidget()->window()->isVisible() ? " (shown)" : " (hidden)") : std::string())
+        << "; sheet shown: " << wiring->signInCommands()->sheet().isVisible()
+        << "; syncing objects: " << QXRestManager::sharedInstance().syncingObjectsCount();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !QApplication::activeModalWidget() && allSent(); }, 60s));
     testsupport::spinEventLoop(500ms);
     EXPECT_EQ(storeRows(), serverRows()) << "Seed " << settings.seed << "\n" << trailText();

@@ -226,8 +226,9 @@ TEST_F(SignInSheetTest, CancelEscapeUnreachableServerAndBusyInstantSync)
         EXPECT_FALSE(sheet->isVisible());
     }
 
-    // While instant sync sends objects, sign-in waits and says why.
+    // While instant sync sends objects (it runs only for a signed-in user), sign-in waits and says why.
     UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), server.baseUrl().toString());
+    account->setUserWithEmail(kEmail);
     rest->setSyncingObjectsCount(1);
     const int requests = server.requestLog().all().size();
     sheet->sync();

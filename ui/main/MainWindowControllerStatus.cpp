@@ -117,6 +117,10 @@ void MainWindowController::syncSucceededWithMessage(const QString& message)
     if (terminating(m_services))
         return;
     updateFilters();
+    // The full sync is a merge like a poll: its end arranges the lists anew, so that items it
+    // brought back (or moved) into a shown list appear, as after a poll.
+    itemUpdaterLooped();
+    projectUpdaterLooped();
     setStatusBarMessage(QStringLiteral("Done syncing your data!"));
     if (m_services.askFirstDownloadHelpList) {
         // The offer timer ends itself once the offer was made.

@@ -163,7 +163,9 @@ void SyncViewController::sync()
         return;
     if (m_fullSync && m_fullSync->isSyncing())
         return;
-    if (m_restManager.syncingObjectsCount() >= 1) {
+    // Signed out, instant sync has stopped with the session: a request still on its way is no
+    // reason to keep the sign-in page from the user.
+    if (!getCurrentUsername().isEmpty() && m_restManager.syncingObjectsCount() >= 1) {
         showAlert({Utils::Alert::Style::Informational, QStringLiteral("Instant Sync"),
                    QStringLiteral("Instant sync is running now. Try syncing afterwards."), {QStringLiteral("Ok")}});
         return;
