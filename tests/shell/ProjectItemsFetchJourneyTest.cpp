@@ -2,11 +2,14 @@
 // in to the fake sync server: clicked in the project list, its quadrants say that it is being
 // fetched until the items are in; a fetch the server refuses says so and leaves the project to be
 // fetched on a later visit. The line under the project list counts the projects, the open items and
-// the overdue ones, and follows the fetched items.
+// the overdue ones, and follows the fetched items. While a filter hides projects, the counter above
+// the list says how many it shows, and its menu shows them all again.
 #include "tests/shell/WindowProgram.h"
 
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
+#include "model/TagManager.h"
+#include "platform/widgets/TokenField.h"
 #include "shell/MainWindowWiring.h"
 #include "shell/ProjectsWiring.h"
 #include "sync/AccountManager.h"
@@ -16,9 +19,14 @@
 #include "ui/lists/ProjectsTableView.h"
 #include "ui/main/MainWindowController.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QTest>
 
 namespace {
@@ -148,6 +156,43 @@ TEST_F(ProjectItemsFetchJourneyTest, QuadrantsTellTheFetchAndTheCountsFollowTheI
     const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
     QDir().mkpath(artifacts);
     EXPECT_TRUE(window->grab().save(artifacts + QStringLiteral("/project-items-fetch-journey.png")));
+}
+
+TEST_F(ProjectItemsFetchJourneyTest, TheCounterTellsWhileFiltersHideProjectsAndItsMenuShowsThemAgain)
+{
+    window = &startProgram();
+    window->resize(1280, 800);
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+    auto* counter = window->findChild<QToolButton*>(QStringLiteral("projectCounterButton"));
+    ASSERT_NE(counter, nullptr);
+    EXPECT_FALSE(counter->isVisible());
+
+    // The project tag typed in the list's filter field leaves Home alone in the list.
+    project(kHome)->addTagsObject(
+        TagManager::sharedInstance().getListTagForName(QStringLiteral("errands"), document().managedObjectContext()));
+    auto* tags = window->findChild<TokenField*>(QStringLiteral("projectFilterTokenField"));
+    ASSERT_NE(tags, nullptr);
+    QTest::mouseClick(tags->editor(), Qt::LeftButton);
+    QTest::keyClicks(tags->editor(), QStringLiteral("erra"));
+    // The field offers the tag in its list; the arrow picks it and Return makes it the filter.
+    QAbstractItemView* offered = tags->completer()->popup();
+    ASSERT_TRUE(offered->isVisible());
+    QTest::keyClick(offered, Qt::Key_Down);
+    QTest::keyClick(offered, Qt::Key_Return);
+    EXPECT_EQ(tags->tokens(), QStringList{"errands"});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return counter->isVisible(); }));
+    EXPECT_EQ(list().displayedProjects(), QList<TODOList*>{project(kHome)});
+    EXPECT_EQ(counter->text(), QStringLiteral("Showing 1 out of 3"));
+
+    // Its menu, opened with a click and worked with the keys, resets the filters.
+    QTest::mouseClick(counter, Qt::LeftButton);
+    QMenu* menu = counter->menu();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return menu->isVisible(); }));
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !counter->isVisible(); }));
+    EXPECT_EQ(list().displayedProjects().size(), 3);
 }
 
 } // namespace
