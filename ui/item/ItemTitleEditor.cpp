@@ -85,6 +85,10 @@ void ItemTitleEditor::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Tab) {
         Q_EMIT gotoCommentInput();
+        // With no conversation to type in (offline, say) the focus moves on as Tab moves it.
+        // (The text editor's own step refuses while its text is editable.)
+        if (hasFocus())
+            QWidget::focusNextPrevChild(true);
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
