@@ -5,6 +5,7 @@
 
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
+#include "platform/widgets/Popover.h"
 #include "ui/lists/QuadrantView.h"
 #include "ui/main/ChoicesTableView.h"
 #include "ui/main/ChoicesTableViewController.h"
@@ -14,6 +15,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QMenu>
+#include <QTimer>
 #include <QLineEdit>
 #include <QSet>
 #include <QTest>
@@ -144,6 +147,22 @@ TEST_F(WindowAccessibilityTest, EveryControlOfTheWindowHasANameAndEveryValueCont
     EXPECT_EQ(accessibilityFaults(QAccessible::queryAccessibleInterface(&window), &checked), QStringList());
     EXPECT_GT(checked, 40) << "the walk reaches the window's controls";
 
+    // A popover is named after the button that opened it, and its controls are named too.
+    auto* completion = window.findChild<QAbstractButton*>(QStringLiteral("progressButton"));
+    ASSERT_NE(completion, nullptr);
+    QTest::mouseClick(completion, Qt::LeftButton);
+    Popover* popover = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        for (Popover* shown : window.findChildren<Popover*>())
+            if (shown->isVisible())
+                popover = shown;
+        return popover != nullptr;
+    }));
+    QAccessibleInterface* popoverNode = QAccessible::queryAccessibleInterface(popover);
+    EXPECT_EQ(popoverNode->text(QAccessible::Name), completion->accessibleName());
+    EXPECT_EQ(accessibilityFaults(popoverNode), QStringList());
+    popover->close();
+
     // The project's side: the inspector, its statistics and their circles.
     auto* projects = window.findChild<QAbstractItemView*>(QStringLiteral("projectsTableView"));
     ASSERT_NE(projects, nullptr);
@@ -160,6 +179,20 @@ TEST_F(WindowAccessibilityTest, EveryControlOfTheWindowHasANameAndEveryValueCont
     QAccessibleInterface* statusText = QAccessible::queryAccessibleInterface(status);
     EXPECT_EQ(statusText->text(QAccessible::Name), QStringLiteral("Status"));
     EXPECT_EQ(statusText->text(QAccessible::Value), status->text());
+
+    // A menu that a button pops up is named after the button.
+    auto* themes = window.findChild<QAbstractButton*>(QStringLiteral("colorThemeButton"));
+    ASSERT_NE(themes, nullptr);
+    QString menuName;
+    QTimer::singleShot(300, [&menuName] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            menuName = QAccessible::queryAccessibleInterface(menu)->text(QAccessible::Name);
+            menu->close();
+        }
+    });
+    QTest::mouseClick(themes, Qt::LeftButton);
+    testsupport::spinEventLoop(std::chrono::milliseconds(400));
+    EXPECT_EQ(menuName, themes->accessibleName());
 
     // The New Project dialog from the "+" below the project list.
     auto* newProject = window.findChild<QAbstractButton*>(QStringLiteral("newProjectButton"));
@@ -182,7 +215,7 @@ TEST_F(WindowAccessibilityTest, TabGoesThroughEveryControlOfTheWindowAndComesBac
 {
     // The walk starts in the last quadrant, on the selected item, with the item panel beside it.
     MainWindowController& window = showItem();
-    auto* start = window.findChild<QWidget*>(QStringLiteral("quadrantTable3"));
+    auto* start = window.findChild<QAbstractItemView*>(QStringLiteral("quadrantTable3"));
     ASSERT_NE(start, nullptr);
     ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::focusWidget() == start; }));
 

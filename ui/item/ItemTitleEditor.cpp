@@ -85,9 +85,9 @@ void ItemTitleEditor::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Tab) {
         Q_EMIT gotoCommentInput();
-        // With no conversation to type in (offline, say) the focus moves on as Tab moves it.
+        // With no conversation to type in (offline, say) Tab moves the focus on as anywhere else.
         // (The text editor's own step refuses while its text is editable.)
-        if (hasFocus())
+        if (event->key() == Qt::Key_Tab && hasFocus())
             QWidget::focusNextPrevChild(true);
         return;
     }

@@ -4,7 +4,11 @@
 #include "ui/main/ProgressCircleLineButton.h"
 #include "ui/main/WrappingLabel.h"
 
+#include <QAbstractButton>
 #include <QAccessibleWidget>
+#include <QApplication>
+#include <QEvent>
+#include <QMenu>
 
 #include <cmath>
 
@@ -85,12 +89,35 @@ QAccessibleInterface* controlsFactory(const QString& className, QObject* object)
     return nullptr;
 }
 
+// A menu without a title, popped up by a button or a view, is named after it when it shows.
+class MenuNamer : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* menu = qobject_cast<QMenu*>(watched); menu && menu->title().isEmpty() && menu->accessibleName().isEmpty())
+                if (QWidget* owner = menu->parentWidget()) {
+                    QString name = owner->accessibleName();
+                    if (name.isEmpty())
+                        if (auto* button = qobject_cast<QAbstractButton*>(owner))
+                            name = button->text();
+                    if (!name.isEmpty())
+                        menu->setAccessibleName(name);
+                }
+        return false;
+    }
+};
+
 } // namespace
 
 void AccessibleControls::install()
 {
     static const bool installed = [] {
         QAccessible::installFactory(controlsFactory);
+        qApp->installEventFilter(new MenuNamer(qApp));
         return true;
     }();
     Q_UNUSED(installed);
