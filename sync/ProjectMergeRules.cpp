@@ -81,7 +81,10 @@ bool ProjectMergeRules::updateOrCreateProject(TODOList** local, TODOList* server
         std::optional<SyncError> error;
         const bool dealt = update(*local, server, true, &error);
         if (dealt) {
-            if (success)
+            // A held project whose items were never downloaded gets them now, when asked to.
+            if (downloadingItemsIfNeeded && (*local)->lazyFetch())
+                downloadItems(*local, success, failure);
+            else if (success)
                 success(*local);
         } else if (failure) {
             failure(error);

@@ -25,7 +25,8 @@ public:
     // True when the server's project is dealt with (applied, or the newer local project kept).
     bool update(TODOList* local, TODOList* server, bool copyTags, std::optional<SyncError>* error = nullptr);
     // `local` may hold nothing and then receives a created project. A project that is created or
-    // restored has its items downloaded when asked; success is called once they are in the store.
+    // restored, or held without its items (lazyFetch), has its items downloaded when asked; success
+    // is called once they are in the store.
     // False when refused.
     bool updateOrCreateProject(TODOList** local, TODOList* server, bool downloadingItemsIfNeeded,
                                const ProjectCallback& success, const SyncFailure& failure);

@@ -394,6 +394,9 @@ private:
     bool m_collaborationEnabled = false;
     bool m_sessionForThisRunOnly = false;
     bool m_sessionRefused = false;
+    // Counts the refusals: a configuration answer to a request sent before the latest refusal
+    // leaves the online flag as it is.
+    quint64 m_refusalCount = 0;
     bool m_recoveringFromUncleanEnd = false;
     std::optional<qint64> m_itemPollingInterval;
     std::optional<qint64> m_projectPollingInterval;

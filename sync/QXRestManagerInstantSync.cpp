@@ -209,16 +209,20 @@ void QXRestManager::_loadRESTConfigFromServerWith(std::function<void()> success,
 {
     const QueryParameters parameters{{QStringLiteral("limit"), QStringLiteral("1")},
                                      {QStringLiteral("device_type"), QStringLiteral("Mac")}};
+    const quint64 refusalsWhenAsked = m_refusalCount;
     m_session->GET(
         QStringLiteral("rest_config/"), parameters,
-        [this, success, failure](const QJsonDocument& reply) {
+        [this, success, failure, refusalsWhenAsked](const QJsonDocument& reply) {
             const std::optional<RestConfig> config = RestConfig::fromListReply(reply.object());
             if (!config) {
                 if (failure)
                     failure(200, std::nullopt);
                 return;
             }
-            applyRestConfig(config->lastServerSecondsSince1970, config->isOnline, config->itemPollingInterval,
+            // An answer asked for before the session was refused speaks for the refused session: it
+            // must not put the program back online.
+            const bool online = refusalsWhenAsked == m_refusalCount ? config->isOnline : m_isOnline;
+            applyRestConfig(config->lastServerSecondsSince1970, online, config->itemPollingInterval,
                             config->projectPollingInterval, config->collaborationEnabled);
             if (success)
                 success();
@@ -403,6 +407,7 @@ void QXRestManager::refuseSession()
 {
     const bool first = !m_sessionRefused;
     m_sessionRefused = true;
+    ++m_refusalCount;
     // Stopping sets the online flag, which puts the refusal in the status line.
     stopAllLoops();
     if (first)

@@ -5,9 +5,35 @@
 #include "sync/QXRestManager.h"
 #include "webapps/EmbeddedPageWindow.h"
 
+#include <QHBoxLayout>
 #include <QProgressBar>
 #include <QShowEvent>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+struct CalendarCommand
+{
+    const char* objectName;
+    const char* title;
+    const char* description;
+    void (CalendarViewController::*run)();
+};
+
+// Left to right as the row shows them.
+constexpr CalendarCommand kCommands[] = {
+    {"calendarProjectsButton", "Projects", "Show or hide the calendar's projects", &CalendarViewController::openProjectsWindow},
+    {"calendarPrevButton", "\u2039", "Previous", &CalendarViewController::goToPrevView},
+    {"calendarTodayButton", "Today", "Today", &CalendarViewController::goToTodayView},
+    {"calendarNextButton", "\u203A", "Next", &CalendarViewController::goToNextView},
+    {"calendarMonthButton", "Month", "Month", &CalendarViewController::goToMonthView},
+    {"calendarWeekButton", "Week", "Week", &CalendarViewController::goToWeekView},
+    {"calendarDayButton", "Day", "Day", &CalendarViewController::goToDayView},
+    {"calendarReloadButton", "Reload", "Reload the calendar", &CalendarViewController::forceReload},
+};
+
+} // namespace
 
 CalendarViewController::CalendarViewController(const EmbeddedPageServices& services, QWidget* parent)
     : QWidget(parent), m_services(services), m_calendar(new QXCalendarController(services, this))
@@ -21,6 +47,7 @@ CalendarViewController::CalendarViewController(const EmbeddedPageServices& servi
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(makeCommandRow());
     m_progressIndicator = new QProgressBar(this);
     m_progressIndicator->setObjectName(QStringLiteral("webViewProgressIndicator"));
     m_progressIndicator->setAccessibleName(QStringLiteral("Loading the calendar"));
@@ -46,6 +73,32 @@ CalendarViewController::CalendarViewController(const EmbeddedPageServices& servi
             m_calendar->restart();
         });
     }
+}
+
+QWidget* CalendarViewController::makeCommandRow()
+{
+    auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("calendarCommands"));
+    auto* commands = new QHBoxLayout(row);
+    commands->setContentsMargins(6, 4, 6, 4);
+    commands->setSpacing(4);
+    for (const CalendarCommand& command : kCommands) {
+        auto* button = new QToolButton(row);
+        button->setObjectName(QLatin1String(command.objectName));
+        button->setText(QString::fromUtf8(command.title));
+        button->setToolTip(QString::fromUtf8(command.description));
+        button->setAccessibleName(QString::fromUtf8(command.description));
+        button->setFocusPolicy(Qt::StrongFocus);
+        connect(button, &QToolButton::clicked, this, command.run);
+        commands->addWidget(button);
+        // The projects panel and the reload stand apart from the moves through time.
+        if (command.run == &CalendarViewController::openProjectsWindow
+            || command.run == &CalendarViewController::goToNextView)
+            commands->addSpacing(12);
+        if (command.run == &CalendarViewController::goToDayView)
+            commands->addStretch(1);
+    }
+    return row;
 }
 
 CalendarViewController::~CalendarViewController()

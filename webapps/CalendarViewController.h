@@ -10,7 +10,8 @@ class QProgressBar;
 class TODOList;
 
 // The calendar in the main window's centre, for one project or for all of them: the calendar page
-// with a progress line above it. It gives the page controller its container, the projects to show
+// with a row of commands (the page's projects panel, earlier and later, today, month, week, day,
+// reload) and a progress line above it. It gives the page controller its container, the projects to show
 // and the current item filter, tells it whether the calendar can be seen, and turns the main
 // window's commands (views, new item, print, refresh) into page commands. The main window makes it
 // once and shows and hides it with its centre views.
@@ -53,6 +54,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    QWidget* makeCommandRow();
+
     EmbeddedPageServices m_services;
     QXCalendarController* m_calendar = nullptr;
     QWidget* m_webViewContainer = nullptr;

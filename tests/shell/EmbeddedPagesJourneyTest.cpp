@@ -3,7 +3,8 @@
 // another day with the mouse, switches to the Gantt chart and stretches an item's bar, opens the
 // reports, writes a comment in an item's conversation (Shift+Return breaks the line, Return sends)
 // and finds it in the activity feed. The store and the server hold both edits and the comment.
-// A picture of the window is kept in the build folder's test-artifacts.
+// The row above the calendar switches its views, moves through time, opens its projects panel and
+// reloads it. A picture of the window is kept in the build folder's test-artifacts.
 #include "tests/shell/WindowProgram.h"
 
 #include "model/TODOItem.h"
@@ -15,6 +16,7 @@
 #include "sync/QXRestManager.h"
 #include "sync/SessionKeeper.h"
 #include "tests/fakeserver/FakeSyncServer.h"
+#include "tests/support/RecordedEvents.h"
 #include "ui/main/ChoicesTableView.h"
 #include "ui/main/ChoicesTableViewController.h"
 #include "ui/main/ItemConversation.h"
@@ -32,6 +34,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolButton>
 
 // The page tests' helpers (tests/webapps/pages/PageTestSupport.cpp), whose header brings printers
 // that this program already has.
@@ -272,6 +275,75 @@ TEST_F(EmbeddedPagesJourneyTest, MoveStretchReportAndCommentEndUpInTheStoreAndOn
     QDir().mkpath(artifacts);
     EXPECT_TRUE(window.grab().save(artifacts + QStringLiteral("/embedded-pages-journey.png")));
     EXPECT_TRUE(conversationWindow->grab().save(artifacts + QStringLiteral("/embedded-pages-journey-conversation.png")));
+}
+
+// The row above the calendar: the page's projects panel, the moves through time, the three views
+// and the reload, each clicked (or pressed with the keyboard) as a person would, each view change
+// recorded as the calendar's mode.
+TEST_F(EmbeddedPagesJourneyTest, TheCalendarsCommandRowDrivesThePageAndRecordsItsMode)
+{
+    MainWindowController& window = startProgram();
+    window.resize(1400, 900);
+    QApplication::setActiveWindow(&window);
+    RecordedEvents events(home.file(QStringLiteral("events.log")));
+    TODOList* homeProject = TODOList::findWithID(kHome, document().managedObjectContext());
+    ASSERT_NE(homeProject, nullptr);
+    window.selectProject(homeProject);
+    clickTab(window.findChild<QTabBar*>(QStringLiteral("totalViewSegmentedControl")), QStringLiteral("Calendar"));
+    ASSERT_TRUE(window.isShowingCalendar());
+    CalendarViewController& calendar = MainWindowPages::of(window).calendar();
+    EmbeddedPageView* page = calendar.calendar().webView();
+    ASSERT_TRUE(waitForScript(page, QStringLiteral("document.querySelector('.fc-dayGridMonth-view')")));
+
+    const auto button = [&](const char* name) {
+        auto* found = calendar.findChild<QToolButton*>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        EXPECT_TRUE(found && found->isVisible()) << name;
+        return found;
+    };
+    const auto title = [&] { return evaluate(page, QStringLiteral("document.querySelector('.fc-toolbar-title').innerText")).toString(); };
+
+    struct ViewCase
+    {
+        const char* button;
+        const char* shownView;
+    };
+    for (const ViewCase& step : {ViewCase{"calendarWeekButton", ".fc-timeGridWeek-view"},
+                                 ViewCase{"calendarDayButton", ".fc-timeGridDay-view"},
+                                 ViewCase{"calendarMonthButton", ".fc-dayGridMonth-view"}}) {
+        QTest::mouseClick(button(step.button), Qt::LeftButton);
+        EXPECT_TRUE(waitForScript(page, QStringLiteral("document.querySelector('%1')").arg(QLatin1String(step.shownView))))
+            << step.button;
+    }
+
+    // Earlier and later months, and back to today's with the keyboard.
+    const QString thisMonthTitle = title();
+    QTest::mouseClick(button("calendarNextButton"), Qt::LeftButton);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return title() != thisMonthTitle; }));
+    QTest::mouseClick(button("calendarPrevButton"), Qt::LeftButton);
+    QTest::mouseClick(button("calendarPrevButton"), Qt::LeftButton);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !title().isEmpty() && title() != thisMonthTitle; }));
+    QToolButton* today = button("calendarTodayButton");
+    today->setFocus();
+    QTest::keyClick(today, Qt::Key_Space);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return title() == thisMonthTitle; }));
+
+    // The projects panel of the page opens and closes.
+    QTest::mouseClick(button("calendarProjectsButton"), Qt::LeftButton);
+    EXPECT_TRUE(waitForScript(page, QStringLiteral("!document.getElementById('projectsMenu').hidden")));
+    QTest::mouseClick(button("calendarProjectsButton"), Qt::LeftButton);
+    EXPECT_TRUE(waitForScript(page, QStringLiteral("document.getElementById('projectsMenu').hidden")));
+
+    // The reload loads the page anew and draws the project's items again.
+    evaluate(page, QStringLiteral("window.loadedBefore = true"));
+    QTest::mouseClick(button("calendarReloadButton"), Qt::LeftButton);
+    EXPECT_TRUE(waitForScript(page, QStringLiteral("window.loadedBefore === undefined && document.querySelector('a.fc-event')")));
+
+    EXPECT_EQ(events.described().filter(QStringLiteral("Calendar Mode")),
+              QStringList({"Calendar Mode Mode=week", "Calendar Mode Mode=day", "Calendar Mode Mode=month",
+                           "Calendar Mode Mode=next", "Calendar Mode Mode=prev", "Calendar Mode Mode=prev",
+                           "Calendar Mode Mode=today", "Calendar Mode Mode=projectsMenu",
+                           "Calendar Mode Mode=projectsMenu"}));
 }
 
 } // namespace

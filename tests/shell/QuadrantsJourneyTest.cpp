@@ -101,6 +101,10 @@ protected:
     {
         QuadrantView& view = table(window, quadrant);
         const auto* item = static_cast<TODOItem*>(view.itemsArrayController().objectAt(row));
+        if (!item) {
+            ADD_FAILURE() << "no row " << row << " in quadrant " << quadrant;
+            return {};
+        }
         return view.itemCell().layout(rowRect(window, quadrant, row), view.itemCell().contentForItem(*item));
     }
 
@@ -113,10 +117,12 @@ protected:
     MainWindowWiring* wiring = nullptr; // a child of the delegate
 };
 
-// Off until mended: it fails since the window, sync and layout branches met on main.
-TEST_F(QuadrantsJourneyTest, DISABLED_AProjectShowsItsItemsInFourQuadrantsTheKeysWalkThemAndTheSplitIsKept)
+TEST_F(QuadrantsJourneyTest, AProjectShowsItsItemsInFourQuadrantsTheKeysWalkThemAndTheSplitIsKept)
 {
     MainWindowController& window = startProgram();
+    // A new store offers the sign-in after the window's first picture, and that clears the
+    // filters: the journey's own filter comes after it.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !window.statusBarMessage().isEmpty(); }));
     window.resize(1200, 760);
     // A project with items in all four quadrants, made through the store. A new project clears the
     // filters; completed items are hidden until the user asks for all of them.
@@ -155,7 +161,8 @@ TEST_F(QuadrantsJourneyTest, DISABLED_AProjectShowsItsItemsInFourQuadrantsTheKey
     testsupport::spinEventLoop(std::chrono::milliseconds(100));
     const auto showsPicture = [&](int quadrant, int row) {
         QuadrantView& view = table(window, quadrant);
-        return view.itemCell().isShowingIcon(view.itemCell().contentForItem(*static_cast<TODOItem*>(view.itemsArrayController().objectAt(row))));
+        const auto* item = static_cast<TODOItem*>(view.itemsArrayController().objectAt(row));
+        return item && view.itemCell().isShowingIcon(view.itemCell().contentForItem(*item));
     };
     EXPECT_TRUE(showsPicture(0, 0));
     EXPECT_GT(drawnPixels(window, 0, layoutOf(window, 0, 0).icon), 20);
@@ -173,6 +180,7 @@ TEST_F(QuadrantsJourneyTest, DISABLED_AProjectShowsItsItemsInFourQuadrantsTheKey
     }()) << "the tag chip";
     QuadrantView& delegate = table(window, 2);
     const auto* sent = static_cast<TODOItem*>(delegate.itemsArrayController().objectAt(1));
+    ASSERT_NE(sent, nullptr);
     EXPECT_TRUE(delegate.itemCell().titleFont(delegate.itemCell().contentForItem(*sent)).strikeOut());
     EXPECT_EQ(delegate.model()->index(1, QuadrantView::kStateColumn).data(Qt::CheckStateRole).toInt(), Qt::Checked);
 

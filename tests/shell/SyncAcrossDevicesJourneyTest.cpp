@@ -529,6 +529,40 @@ TEST_F(SyncAcrossDevicesJourneyTest, ARefusedSessionIsToldAndOffersToSignIn)
         [&] { return server.requestLog().count("GET", QStringLiteral("/isloggedindesktop")) == 1; }, 20s));
 }
 
+TEST_F(SyncAcrossDevicesJourneyTest, AConfigurationAnswerThatArrivesAfterTheRefusalKeepsTheProgramOffline)
+{
+    saveStore();
+    MainWindowController& window = startOnline();
+    QXRestManager& rest = QXRestManager::sharedInstance();
+    auto* signIn = window.findChild<QPushButton*>(QStringLiteral("statusSignInButton"));
+    ASSERT_NE(signIn, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return settledHere(); }, 20s));
+
+    // The timer's configuration poll is on its way, slowly, when the items poll is refused.
+    server.failures().delayNext("GET", QStringLiteral("rest_config/"), 1500ms);
+    const int configsBefore = server.requestLog().count("GET", QStringLiteral("rest_config/"));
+    rest.fire();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return server.requestLog().count("GET", QStringLiteral("rest_config/")) > configsBefore; }, 5s));
+    server.failures().failNext("GET", QStringLiteral("item/"), 401);
+    rest.itemLoop()->GETModifiedItems();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return signIn->isVisibleTo(&window); }, 10s));
+
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return server.requestLog().last("GET", QStringLiteral("rest_config/"))->status == 200; }, 10s));
+    QTest::qWait(200); // the late answer is read on the next turns of the event loop
+    EXPECT_FALSE(rest.isOnline());
+    EXPECT_FALSE(rest.isOn());
+    EXPECT_TRUE(signIn->isVisibleTo(&window));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return window.statusBarMessage() == kSessionRefused; }, 5s))
+        << window.statusBarMessage().toStdString();
+
+    // Signing in again asks afresh, and that answer counts.
+    QTest::mouseClick(signIn, Qt::LeftButton);
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return server.requestLog().count("GET", QStringLiteral("/isloggedindesktop")) == 1; }, 20s));
+}
+
 // ---- The user's name on every request ----------------------------------------------------------------
 
 TEST_F(SyncAcrossDevicesJourneyTest, EveryRequestAfterARestartNamesTheSignedInUser)

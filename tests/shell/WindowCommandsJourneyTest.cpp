@@ -361,8 +361,7 @@ TEST_F(WindowCommandsJourneyTest, ThePanelButtonsOpenTheirPanelsAndTheInboxButto
     EXPECT_TRUE(testsupport::waitUntil([&] { return window.isShowingFeed(); }));
 }
 
-// Off until mended: it fails since the window, sync and layout branches met on main.
-TEST_F(WindowCommandsJourneyTest, DISABLED_TheStatusBarsPopUpsReadAsSecondaryAndTheInvitationFieldTakesAnAddress)
+TEST_F(WindowCommandsJourneyTest, TheStatusBarsPopUpsReadAsSecondaryAndTheInvitationFieldTakesAnAddress)
 {
     MainWindowController& window = openWindow();
     for (const char* name : {"sortPopUp", "itemFilterPopUp", "timeFilterPopUp", "delegatedToPopUp"}) {
@@ -377,6 +376,10 @@ TEST_F(WindowCommandsJourneyTest, DISABLED_TheStatusBarsPopUpsReadAsSecondaryAnd
     // The project inspector's invitation field is typed into like any field.
     auto* invite = window.findChild<AvatarSearchFieldCell*>(QStringLiteral("addCollaboratorField"));
     ASSERT_NE(invite, nullptr);
+    // The inspector takes the selected project once the selection has settled; until then it
+    // shows none and takes no typing.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return invite->isEnabled(); }));
+    QTest::mouseClick(invite, Qt::LeftButton);
     QTest::keyClicks(invite, kEmail);
     EXPECT_EQ(invite->text(), kEmail);
 }

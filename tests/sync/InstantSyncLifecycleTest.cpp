@@ -249,8 +249,11 @@ TEST_F(InstantSyncLifecycleTest, A401StopsTheLoopsOnlyForTheListAndCreateAddress
         EXPECT_FALSE(scheduler.hasPending()) << c.path;
     }
 
-    // Through the session: the item list answers 401 while running.
-    rest->startAllLoops();
+    // Through the session: the item list answers 401 while running. The cases above refused the
+    // session, so the loops come back the way a new sign-in brings them.
+    rest->startInstantSyncFromDate();
+    runAttempt();
+    ASSERT_TRUE(rest->isOn());
     // The loops' own first polls go out at once; the 401 must meet a poll sent after it is set.
     ASSERT_TRUE(testsupport::waitUntil([&] {
         return !rest->isRetrievingRestConfig() && !loop->itemStream().isLoading() && !loop->inboxStream().isLoading();

@@ -15,7 +15,9 @@
 #include "platform/widgets/ArrayController.h"
 #include "platform/widgets/ArrayTableModel.h"
 #include "platform/widgets/TokenField.h"
+#include "platform/widgets/ValueTransformerRegistry.h"
 #include "sync/AccountManager.h"
+#include "sync/QXRestManager.h"
 #include "ui/lists/NameProjectTableCellView.h"
 #include "ui/lists/NewProjectFactory.h"
 #include "ui/lists/ProjectArchive.h"
@@ -24,6 +26,7 @@
 #include "ui/lists/ProjectDeletion.h"
 #include "ui/lists/ProjectTagFilter.h"
 #include "ui/lists/ProjectsTableView.h"
+#include "ui/main/AttributedText.h"
 #include "ui/main/ItemFilter.h"
 #include "ui/main/MainWindowController.h"
 #include "ui/main/NavigationController.h"
@@ -185,6 +188,24 @@ void NSTableProjects::buildWidget()
         m_toggleArchiveButton->hide();
     }
     connect(orderButton, &QToolButton::clicked, this, [this, orderButton] { showProjectOrderMenu(orderButton); });
+
+    // While filters hide projects: how many the list shows, and a menu that shows them all again.
+    m_counterButton = new QToolButton;
+    m_counterButton->setObjectName(QStringLiteral("projectCounterButton"));
+    m_counterButton->setAccessibleName(QStringLiteral("Hidden projects"));
+    m_counterButton->setAutoRaise(true);
+    m_counterButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* resetMenu = new QMenu(m_counterButton);
+    resetMenu->setObjectName(QStringLiteral("projectResetFilterMenu"));
+    resetMenu->addAction(QStringLiteral("Reset Filters"), this, [this] { m_window.resetAllFilters(); })
+        ->setObjectName(QStringLiteral("resetProjectFiltersAction"));
+    m_counterButton->setMenu(resetMenu);
+    connect(m_counterButton, &QToolButton::clicked, this, [this] { m_window.showProjectResetFilterQuick(m_counterButton); });
+    rows->addWidget(m_counterButton);
+    connect(m_displayed, &ArrayController::rearranged, this, &NSTableProjects::updateCounterButton);
+    connect(m_displayed, &ArrayController::inserted, this, &NSTableProjects::updateCounterButton);
+    connect(m_displayed, &ArrayController::removed, this, &NSTableProjects::updateCounterButton);
+    updateCounterButton();
     m_tableView->setTopBar(bar);
 
     // Below the rows: the new project's "+", where the welcome tour points.
@@ -429,14 +450,72 @@ void NSTableProjects::selectionDidChange()
 {
     Q_EMIT selectionChanged();
     TODOList* project = selectedProject();
-    if (!project || project == m_lastSelectedProject.get())
+    if (project == m_lastSelectedProject.get())
+        return;
+    m_window.setNoQuadrantsMessageLabel(QString());
+    if (!project)
         return;
     m_lastSelectedProject = project;
+    fetchItemsIfNeeded(project);
     // A project changed by others stays marked until the user has looked at it for a moment.
     m_window.services().scheduler->callAfter(std::chrono::seconds(1), this, [shown = ObjectHandle<TODOList>(project)] {
         if (shown && !shown->isDeleted() && shown->highlight())
             shown->setHighlight(false);
     });
+}
+
+void NSTableProjects::fetchItemsIfNeeded(TODOList* project)
+{
+    QXRestManager* rest = m_window.services().rest;
+    if (!project->lazyFetch() || !project->isValidUniID() || !rest)
+        return;
+    const qint64 id = project->id_();
+    const QString name = project->name();
+    m_window.setNoQuadrantsMessageLabel(QStringLiteral("Fetching project \"%1\"").arg(name));
+    if (m_fetchingIDProjects.contains(id))
+        return;
+    m_fetchingIDProjects.insert(id);
+    // The answer tells the quadrants only while the user still looks at this project.
+    const auto stillSelected = [this, id] {
+        const TODOList* selected = selectedProject();
+        return selected && selected->id_() == id;
+    };
+    QPointer<NSTableProjects> self(this);
+    rest->getProjectWithID(
+        id, true,
+        [self, id, stillSelected](TODOList* fetched) {
+            if (!self)
+                return;
+            self->m_fetchingIDProjects.remove(id);
+            if (fetched)
+                fetched->setLazyFetch(false);
+            self->reloadFilters();
+            if (stillSelected())
+                self->m_window.setNoQuadrantsMessageLabel(QString());
+        },
+        [self, id, name, stillSelected](const std::optional<SyncError>&) {
+            if (!self)
+                return;
+            self->m_fetchingIDProjects.remove(id);
+            if (stillSelected())
+                self->m_window.setNoQuadrantsMessageLabel(
+                    QStringLiteral("At this moment, we cannot fetch project \"%1\"").arg(name));
+        });
+}
+
+void NSTableProjects::updateCounterButton()
+{
+    if (!m_counterButton)
+        return;
+    const AttributedText message = ValueTransformerRegistry::shared()
+                                       .transformedValue(QStringLiteral("FilterProjectMessageValueTransformer"),
+                                                         QVariant::fromValue(qint64(m_displayed->count())))
+                                       .value<AttributedText>();
+    m_counterButton->setText(message.text);
+    QPalette palette = m_counterButton->palette();
+    palette.setColor(QPalette::ButtonText, message.foreground.value_or(palette.color(QPalette::ButtonText)));
+    m_counterButton->setPalette(palette);
+    m_counterButton->setVisible(!message.text.isEmpty());
 }
 
 // ---- Creation and copies ------------------------------------------------------------------------------

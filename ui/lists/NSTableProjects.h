@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -168,6 +169,11 @@ private:
     void selectionDidChange();
     void archivedTag(bool shown);
     void selectFirstWhenNone();
+    // The selected project's items when the store does not hold them yet, fetched once at a time,
+    // with the quadrants telling the user meanwhile.
+    void fetchItemsIfNeeded(TODOList* project);
+    // "Showing s out of t" while filters hide projects; hidden otherwise.
+    void updateCounterButton();
     QString signedInUsername() const;
     int ownerCount(const TODOList* project) const;
     QString searchText() const;
@@ -189,11 +195,13 @@ private:
     bool m_filteringTags = false;
     int m_clickedRow = -1;
     ObjectHandle<TODOList> m_lastSelectedProject;
+    QSet<qint64> m_fetchingIDProjects;
 
     QPointer<QWidget> m_widget;
     ProjectsTableView* m_tableView = nullptr;
     TokenField* m_tokenField = nullptr;
     QToolButton* m_toggleArchiveButton = nullptr;
+    QToolButton* m_counterButton = nullptr;
     QMenu* m_contextMenu = nullptr;
     QMenu* m_orderMenu = nullptr;
 };

@@ -126,6 +126,7 @@ MainWindowController::MainWindowController(const Services& services, const MainW
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumHeight(kMinimumWindowHeight);
     m_clearStatusTimer = std::make_unique<ScheduledTimer>(*services.scheduler, this, [this] { clearStatusBarMessage(); });
+    m_projectCountsTimer = std::make_unique<ScheduledTimer>(*services.scheduler, this, [this] { updateProjectCounts(); });
     m_sharingRequestsTimer =
         std::make_unique<ScheduledTimer>(*services.scheduler, this, [this] { checkForSharingRequestsForTimer(); });
     // Made before the parts, which connect to its clicks as they are made.
@@ -226,6 +227,13 @@ void MainWindowController::buildLayout()
     projects->addWidget(projectsTitle);
     projects->addWidget(m_sharedAlertView);
     projects->addWidget(m_projectList->widget(), 1);
+    m_projectCounts = new WrappingLabel;
+    m_projectCounts->setObjectName(QStringLiteral("projectCounts"));
+    m_projectCounts->setAccessibleName(QStringLiteral("Project counts"));
+    m_projectCounts->setContentsMargins(6, 4, 6, 4);
+    m_projectCounts->setForegroundRole(QPalette::PlaceholderText);
+    m_projectCounts->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    projects->addWidget(m_projectCounts);
 
     // Centre: the centre area and, while the connection is lost, the banner above it.
     m_mainView = new QWidget;
@@ -442,6 +450,14 @@ void MainWindowController::buildTotalView()
     m_totalContainerView->setObjectName(QStringLiteral("totalContainerView"));
     m_totalContainerLayout = new QStackedLayout(m_totalContainerView);
     m_totalContainerLayout->addWidget(m_quadrants->widget());
+    // Covers the quadrants while the selected project's items are on their way.
+    m_noQuadrantsMessage = new QLabel(m_quadrants->widget());
+    m_noQuadrantsMessage->setObjectName(QStringLiteral("noQuadrantsMessage"));
+    m_noQuadrantsMessage->setAlignment(Qt::AlignCenter);
+    m_noQuadrantsMessage->setWordWrap(true);
+    m_noQuadrantsMessage->setAutoFillBackground(true);
+    m_noQuadrantsMessage->hide();
+    m_quadrants->widget()->installEventFilter(this);
     for (int slot = int(CentreSlot::ProjectGantt); slot < kCentreSlotCount; ++slot)
         m_totalContainerLayout->addWidget(new QWidget); // filled when the views are made
     layout->addWidget(m_totalContainerView, 1);
@@ -586,6 +602,8 @@ bool MainWindowController::eventFilter(QObject* watched, QEvent* event)
             layoutMainView();
         else if (watched == m_contentView)
             m_grayOverlay->setGeometry(m_contentView->rect());
+        else if (watched == m_quadrants->widget())
+            m_noQuadrantsMessage->setGeometry(m_quadrants->widget()->rect());
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -286,7 +286,9 @@ public:
     int activeQuadrant() const override { return m_activeQuadrant; }
     // 0-3 makes that quadrant active (focus, detail panel); anything else clears the detail panel.
     void setActiveQuadrant(int quadrant);
-    void setNoQuadrantsMessageLabel(const QString& text) { m_fetchingMessage = text; }
+    // Shown in place of the quadrants while the text is not empty (the project list fetching the
+    // selected project's items, or telling why it could not).
+    void setNoQuadrantsMessageLabel(const QString& text);
     QString fetchingMessage() const { return m_fetchingMessage; }
     void setIsShowingArchived(bool showing) { m_isShowingArchived = showing; }
     bool isShowingArchived() const override { return m_isShowingArchived; }
@@ -297,6 +299,9 @@ public:
     qint32 countOverdueItems() const;
     // Open overdue items of the project; with collaboration on and a user signed in, only theirs.
     qint32 countOverdueItemsInProject(TODOList* project) const;
+    // The line under the project list with the three counts above, drawn anew a moment after the
+    // store changed.
+    void updateProjectCounts();
     // Whether a link can be made: the object is on the server. Otherwise an alert says why.
     bool checkProjectIsLinkable(TODOList* project);
     bool checkItemIsLinkable(TODOItem* item);
@@ -420,13 +425,9 @@ public:
 
     // ---- Item filter and orders on the lists (MainWindowControllerFilters.cpp) ----
 
-    static constexpr int kFiltersDelayMs = 100;
-
     QList<SortDescriptor> sortDescriptors() const;
     // Applies the filter to the quadrants and the inbox count, and has the other views follow it.
     void updateFilters();
-    // The same a tenth of a second later (every call, none coalesced).
-    void updateFiltersWithDelay();
     void updateSortDescriptor();
     // Each quadrant lists its open and completed items, without the user's filter.
     void changeFiltersToNormal();
@@ -580,6 +581,8 @@ private:
     QWidget* m_feedView = nullptr;
     QWidget* m_statusView = nullptr;
     QLabel* m_statusBar = nullptr;
+    QLabel* m_projectCounts = nullptr;
+    QLabel* m_noQuadrantsMessage = nullptr;
     QWidget* m_filterControls = nullptr;
     QComboBox* m_sortPopUp = nullptr;
     QComboBox* m_itemFilterPopUp = nullptr;
@@ -644,6 +647,7 @@ private:
     ObjectHandle<TODOList> m_lastSeenProject; // the project whose view the selection last showed
     bool m_collaboratorsMenuPending = false;
     std::unique_ptr<ScheduledTimer> m_clearStatusTimer;
+    std::unique_ptr<ScheduledTimer> m_projectCountsTimer;
     std::unique_ptr<ScheduledTimer> m_sharingRequestsTimer;
     std::unique_ptr<ScheduledTimer> m_helpListTimer;
     QMetaObject::Connection m_statusMessageWatch;

@@ -4,6 +4,7 @@
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "platform/ObjectContext.h"
+#include "platform/ScheduledTimer.h"
 #include "platform/UndoManager.h"
 #include "platform/widgets/ArrayController.h"
 #include "sync/ContextEditMarking.h"
@@ -25,6 +26,12 @@ void MainWindowController::enableUndoRegistration()
         m_editMarking = new ContextEditMarking(context, m_services.rest, this);
         m_services.rest->setUndoRegistrationSwitch(m_editMarking);
         connect(context, &ObjectContext::objectsDidChange, this, &MainWindowController::rearrangeIfNeeded);
+        // Counting walks every open item: at most once a second however busy the store is.
+        connect(context, &ObjectContext::objectsDidChange, this, [this] {
+            if (!m_projectCountsTimer->isActive())
+                m_projectCountsTimer->start(std::chrono::seconds(1));
+        });
+        updateProjectCounts();
         // What the program wrote while it started (the account record, the sync dates) is no edit
         // of the user's to undo.
         context->processPendingChanges();

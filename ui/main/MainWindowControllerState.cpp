@@ -20,6 +20,8 @@
 #include "ui/main/QuadrantsView.h"
 #include "ui/main/SharingRequestsPanel.h"
 
+#include <QLabel>
+
 
 // ---- Panel flags ------------------------------------------------------------------------------------
 
@@ -105,6 +107,29 @@ qint32 MainWindowController::countOverdueItems() const
     for (TODOList* project : getAllProjects())
         total += countOverdueItemsInProject(project);
     return total;
+}
+
+void MainWindowController::updateProjectCounts()
+{
+    if (!m_services.document)
+        return;
+    const qint64 projects = totalNumberOfLists();
+    const qint64 items = totalNumberOfItems();
+    const qint32 overdue = countOverdueItems();
+    QString text = projects == 1 ? QStringLiteral("1 project") : QStringLiteral("%1 projects").arg(projects);
+    text += items == 1 ? QStringLiteral(", 1 open item") : QStringLiteral(", %1 open items").arg(items);
+    if (overdue > 0)
+        text += QStringLiteral(", %1 overdue").arg(overdue);
+    m_projectCounts->setText(text);
+}
+
+void MainWindowController::setNoQuadrantsMessageLabel(const QString& text)
+{
+    m_fetchingMessage = text;
+    m_noQuadrantsMessage->setText(text);
+    m_noQuadrantsMessage->setGeometry(m_quadrants->widget()->rect());
+    m_noQuadrantsMessage->setVisible(!text.isEmpty());
+    m_noQuadrantsMessage->raise();
 }
 
 qint32 MainWindowController::countOverdueItemsInProject(TODOList* project) const

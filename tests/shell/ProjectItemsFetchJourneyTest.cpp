@@ -1,0 +1,198 @@
+// A project whose items the store does not hold yet, as a user meets it in the whole program signed
+// in to the fake sync server: clicked in the project list, its quadrants say that it is being
+// fetched until the items are in; a fetch the server refuses says so and leaves the project to be
+// fetched on a later visit. The line under the project list counts the projects, the open items and
+// the overdue ones, and follows the fetched items. While a filter hides projects, the counter above
+// the list says how many it shows, and its menu shows them all again.
+#include "tests/shell/WindowProgram.h"
+
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "model/TagManager.h"
+#include "platform/widgets/TokenField.h"
+#include "shell/MainWindowWiring.h"
+#include "shell/ProjectsWiring.h"
+#include "sync/AccountManager.h"
+#include "sync/QXRestManager.h"
+#include "tests/fakeserver/FakeSyncServer.h"
+#include "ui/lists/NSTableProjects.h"
+#include "ui/lists/ProjectsTableView.h"
+#include "ui/main/MainWindowController.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+#include <QTest>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kEmail = QStringLiteral("tester@example.com");
+constexpr qint64 kHome = 2001;
+constexpr qint64 kLaunch = 2002;
+constexpr qint64 kGarden = 2003;
+
+class ProjectItemsFetchJourneyTest : public shelltest::WindowProgram
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        const struct
+        {
+            qint64 idd;
+            const char* name;
+            int index;
+        } projects[] = {{kHome, "Home", 9000}, {kLaunch, "Launch", 5000}, {kGarden, "Garden", 1000}};
+        for (const auto& project : projects)
+            server.projects().seed({{"idd", project.idd}, {"name", project.name}, {"state", 0},
+                                    {"creator_username", kEmail}, {"index", project.index}});
+        // Launch's items wait on the server: one of them was due yesterday.
+        const QString launchUri = fakeserver::FakeSyncServer::projectUri(kLaunch);
+        server.items().seed({{"name", "Draft the plan"}, {"idd", 11}, {"state", 0}, {"quadrant", 0},
+                             {"projects", QJsonArray{launchUri}},
+                             {"dueDate", QDateTime::currentDateTime().addDays(-1).toSecsSinceEpoch()}});
+        server.items().seed({{"name", "Book the venue"}, {"idd", 12}, {"state", 0}, {"quadrant", 1},
+                             {"projects", QJsonArray{launchUri}}});
+        keepSessionOn(server, kEmail);
+
+        // The store holds the three projects, Home with its items, the other two without theirs.
+        QDir().mkpath(QFileInfo(storePath()).absolutePath());
+        MyDocument store(storePath());
+        ASSERT_TRUE(store.isOpen());
+        AccountManager account;
+        account.setMoc(store.managedObjectContext());
+        account.setUserWithEmail(kEmail);
+        for (const auto& seeded : projects) {
+            TODOList* project = store.newProject();
+            project->setName(QString::fromLatin1(seeded.name));
+            project->setId_(seeded.idd);
+            project->setIndex(seeded.index);
+            project->setState(0);
+            project->setCreatorUsername(kEmail);
+            project->setLazyFetch(seeded.idd != kHome);
+            project->setEdited_since(0);
+            if (seeded.idd == kHome) {
+                store.newItemForProject(project, QStringLiteral("Water the plants"), 0, 1)->setEdited_since(0);
+                TODOItem* done = store.newItemForProject(project, QStringLiteral("Fix the gate"), 2, 1);
+                done->setState(1);
+                done->setEdited_since(0);
+            }
+        }
+        ASSERT_TRUE(store.saveContext());
+        account.setMoc(nullptr);
+    }
+
+    NSTableProjects& list() const { return *wiring->projects().projectList(); }
+    TODOList* project(qint64 id) { return TODOList::findWithID(id, document().managedObjectContext()); }
+
+    void clickProject(qint64 id)
+    {
+        ProjectsTableView& table = *list().tableView();
+        const int row = int(list().displayedProjects().indexOf(project(id)));
+        ASSERT_GE(row, 0) << id;
+        QTest::mouseClick(table.viewport(), Qt::LeftButton, {},
+                          table.visualRect(table.model()->index(row, NSTableProjects::kNameColumn)).center());
+        ASSERT_EQ(window->getSelectedProject(), project(id));
+    }
+
+    fakeserver::FakeSyncServer server;
+    MainWindowController* window = nullptr;
+};
+
+TEST_F(ProjectItemsFetchJourneyTest, QuadrantsTellTheFetchAndTheCountsFollowTheItems)
+{
+    window = &startProgram();
+    window->resize(1280, 800);
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+    auto* message = window->findChild<QLabel*>(QStringLiteral("noQuadrantsMessage"));
+    auto* counts = window->findChild<QLabel*>(QStringLiteral("projectCounts"));
+    ASSERT_NE(message, nullptr);
+    ASSERT_NE(counts, nullptr);
+    EXPECT_TRUE(counts->isVisible());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return counts->text() == QStringLiteral("3 projects, 1 open item"); }))
+        << counts->text().toStdString();
+
+    // A slow server: the quadrants say what is on its way until the items are in.
+    server.failures().delayNext("GET", QStringLiteral("project/%1/*").arg(kLaunch), 1500ms);
+    clickProject(kLaunch);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->text(), QStringLiteral("Fetching project \"Launch\""));
+    EXPECT_EQ(window->fetchingMessage(), message->text());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !project(kLaunch)->lazyFetch(); }, 10s));
+    EXPECT_FALSE(message->isVisible());
+    QStringList names;
+    for (TODOItem* item : document().getAllItemsForTODOList(project(kLaunch), Predicate()))
+        names << item->name();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Book the venue", "Draft the plan"}));
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return counts->text() == QStringLiteral("3 projects, 3 open items, 1 overdue"); }, 5s))
+        << counts->text().toStdString();
+
+    // A refused fetch says so; the project is fetched again on a later visit.
+    server.failures().failNext("GET", QStringLiteral("project/%1/*").arg(kGarden), 500);
+    clickProject(kGarden);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return message->text() == QStringLiteral("At this moment, we cannot fetch project \"Garden\"");
+    }));
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_TRUE(project(kGarden)->lazyFetch());
+    // Another project leaves the message behind.
+    clickProject(kHome);
+    EXPECT_FALSE(message->isVisible());
+    clickProject(kGarden);
+    EXPECT_EQ(message->text(), QStringLiteral("Fetching project \"Garden\""));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !project(kGarden)->lazyFetch(); }, 10s));
+    EXPECT_FALSE(message->isVisible());
+
+    const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+    QDir().mkpath(artifacts);
+    EXPECT_TRUE(window->grab().save(artifacts + QStringLiteral("/project-items-fetch-journey.png")));
+}
+
+TEST_F(ProjectItemsFetchJourneyTest, TheCounterTellsWhileFiltersHideProjectsAndItsMenuShowsThemAgain)
+{
+    window = &startProgram();
+    window->resize(1280, 800);
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+    auto* counter = window->findChild<QToolButton*>(QStringLiteral("projectCounterButton"));
+    ASSERT_NE(counter, nullptr);
+    EXPECT_FALSE(counter->isVisible());
+
+    // The project tag typed in the list's filter field leaves Home alone in the list.
+    project(kHome)->addTagsObject(
+        TagManager::sharedInstance().getListTagForName(QStringLiteral("errands"), document().managedObjectContext()));
+    auto* tags = window->findChild<TokenField*>(QStringLiteral("projectFilterTokenField"));
+    ASSERT_NE(tags, nullptr);
+    QTest::mouseClick(tags->editor(), Qt::LeftButton);
+    QTest::keyClicks(tags->editor(), QStringLiteral("erra"));
+    // The field offers the tag in its list; the arrow picks it and Return makes it the filter.
+    QAbstractItemView* offered = tags->completer()->popup();
+    ASSERT_TRUE(offered->isVisible());
+    QTest::keyClick(offered, Qt::Key_Down);
+    QTest::keyClick(offered, Qt::Key_Return);
+    EXPECT_EQ(tags->tokens(), QStringList{"errands"});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return counter->isVisible(); }));
+    EXPECT_EQ(list().displayedProjects(), QList<TODOList*>{project(kHome)});
+    EXPECT_EQ(counter->text(), QStringLiteral("Showing 1 out of 3"));
+
+    // Its menu, opened with a click and worked with the keys, resets the filters.
+    QTest::mouseClick(counter, Qt::LeftButton);
+    QMenu* menu = counter->menu();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return menu->isVisible(); }));
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !counter->isVisible(); }));
+    EXPECT_EQ(list().displayedProjects().size(), 3);
+}
+
+} // namespace
