@@ -491,14 +491,10 @@ void ItemViewController::gotoCommentInput()
 {
     if (!m_conversation)
         return;
-    // The input takes the keyboard only while it can be typed in (online); otherwise the title
-    // editor moves the focus on. From the input Tab goes on through the panel's other controls,
-    // so that the keyboard reaches every one of them.
-    QWidget* input = m_conversation->commentInput();
-    if (input && input->focusPolicy() == Qt::NoFocus)
-        return;
     m_conversation->gotoCommentInput();
-    if (input)
+    // From the comment input Tab goes on through the panel's other controls, so that the keyboard
+    // reaches every one of them (an input that cannot be typed in keeps out of the order).
+    if (QWidget* input = m_conversation->commentInput(); input && input->focusPolicy() != Qt::NoFocus)
         QWidget::setTabOrder(m_nameTextView, input);
 }
 
