@@ -238,8 +238,7 @@ struct KeyCase
     std::function<void(MainWindowController&)> after;
 };
 
-// Off until mended: it fails since the window, sync and layout branches met on main.
-TEST_F(WindowCommandsJourneyTest, DISABLED_EveryKeyOfTheMenusDoesItsCommandsWorkFromTheFocusedWidget)
+TEST_F(WindowCommandsJourneyTest, EveryKeyOfTheMenusDoesItsCommandsWorkFromTheFocusedWidget)
 {
     MainWindowController& window = openWindow();
     const auto typingInQuadrant = [](int quadrant) {

@@ -10,6 +10,7 @@
 #include "sync/QXRestManager.h"
 #include "collaboration/AttentionNeededArrayController.h"
 #include "collaboration/CapManager.h"
+#include "ui/main/AccessibleControls.h"
 #include "ui/main/AttentionNeededCounterSegmentedCell.h"
 #include "ui/main/ChoicesTableView.h"
 #include "ui/main/ChoicesTableViewController.h"
@@ -121,6 +122,7 @@ MainWindowController::MainWindowController(const Services& services, const MainW
              && services.scheduler);
     setWindowTitle(QStringLiteral("Quexel"));
     setObjectName(QStringLiteral("mainWindow"));
+    AccessibleControls::install();
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumHeight(kMinimumWindowHeight);
     m_clearStatusTimer = std::make_unique<ScheduledTimer>(*services.scheduler, this, [this] { clearStatusBarMessage(); });
@@ -395,7 +397,11 @@ void MainWindowController::buildLayout()
         attention->setAccessibleName(QStringLiteral("Attention Needed"));
         attention->setToolTip(QStringLiteral("Items that need your attention"));
         connect(attention, &QToolButton::clicked, this, &MainWindowController::showAttentionNeeded);
-        toolbar->addWidget(attention);
+        // A toolbar shows and hides its widgets through their actions.
+        QAction* shown = toolbar->addWidget(attention);
+        shown->setVisible(attention->counter() > 0);
+        connect(attention, &AttentionNeededCounterSegmentedCell::counterChanged, shown,
+                [shown](qint64 counter) { shown->setVisible(counter > 0); });
     }
     auto* spacer = new QWidget;
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
