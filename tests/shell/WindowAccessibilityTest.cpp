@@ -248,4 +248,19 @@ TEST_F(WindowAccessibilityTest, TabGoesThroughEveryControlOfTheWindowAndComesBac
         EXPECT_TRUE(names.contains(QString::fromLatin1(place))) << place << " in " << names.join(QLatin1Char(' ')).toStdString();
 }
 
+TEST_F(WindowAccessibilityTest, TheNotesOpenByTheKeyboardAndTabGoesOnToTheirChecklistButton)
+{
+    MainWindowController& window = showItem();
+    auto* notesSummary = window.findChild<QAbstractButton*>(QStringLiteral("notesStackedView"));
+    ASSERT_NE(notesSummary, nullptr);
+    ASSERT_TRUE(notesSummary->isVisible());
+    notesSummary->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(notesSummary, Qt::Key_Space);
+    auto* notes = window.findChild<QWidget*>(QStringLiteral("notesTextView"));
+    ASSERT_NE(notes, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return notes->isVisible() && QApplication::focusWidget() == notes; }));
+    QTest::keyClick(notes, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("addSubtaskButton"));
+}
+
 } // namespace
