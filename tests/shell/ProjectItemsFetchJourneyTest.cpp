@@ -2,7 +2,8 @@
 // in to the fake sync server: clicked in the project list, its quadrants say that it is being
 // fetched until the items are in; a fetch the server refuses says so and leaves the project to be
 // fetched on a later visit. The line under the project list counts the projects, the open items and
-// the overdue ones, and follows the fetched items. While a filter hides projects, the counter above
+// the overdue ones, and follows the fetched items. The inspector's statistics count items or, with
+// its switch, effort hours. While a filter hides projects, the counter above
 // the list says how many it shows, and its menu shows them all again.
 #include "tests/shell/WindowProgram.h"
 
@@ -15,6 +16,8 @@
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
 #include "tests/fakeserver/FakeSyncServer.h"
+#include "tests/support/CheckBoxClick.h"
+#include "ui/lists/ProjectStatsViewController.h"
 #include "ui/lists/NSTableProjects.h"
 #include "ui/lists/ProjectsTableView.h"
 #include "ui/main/MainWindowController.h"
@@ -79,9 +82,13 @@ protected:
             project->setLazyFetch(seeded.idd != kHome);
             project->setEdited_since(0);
             if (seeded.idd == kHome) {
-                store.newItemForProject(project, QStringLiteral("Water the plants"), 0, 1)->setEdited_since(0);
+                TODOItem* open = store.newItemForProject(project, QStringLiteral("Water the plants"), 0, 1);
+                open->setEstimatedEffort(120);
+                open->setCompletionPercentage(50);
+                open->setEdited_since(0);
                 TODOItem* done = store.newItemForProject(project, QStringLiteral("Fix the gate"), 2, 1);
                 done->setState(1);
+                done->setEstimatedEffort(60);
                 done->setEdited_since(0);
             }
         }
@@ -193,6 +200,30 @@ TEST_F(ProjectItemsFetchJourneyTest, TheCounterTellsWhileFiltersHideProjectsAndI
     QTest::keyClick(menu, Qt::Key_Return);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !counter->isVisible(); }));
     EXPECT_EQ(list().displayedProjects().size(), 3);
+}
+
+TEST_F(ProjectItemsFetchJourneyTest, TheInspectorsSwitchCountsEffortHoursInPlaceOfItems)
+{
+    window = &startProgram();
+    window->resize(1280, 800);
+    QApplication::setActiveWindow(window);
+    clickProject(kHome);
+    auto* stats = window->findChild<ProjectStatsViewController*>();
+    ASSERT_NE(stats, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return stats->isVisible() && stats->representedObject() == project(kHome); }));
+    QCheckBox* effort = stats->effortSwitch();
+    ASSERT_TRUE(effort->isVisible());
+    EXPECT_FALSE(effort->isChecked());
+    EXPECT_EQ(stats->mainLabel()->text(), QStringLiteral("1 / 2"));
+
+    // An hour of the open item's two is done, and the completed item's hour: 2 of 3 hours.
+    testsupport::clickCheckBox(effort);
+    EXPECT_EQ(stats->mainLabel()->text(), QStringLiteral("2 / 3"));
+    EXPECT_TRUE(defaults.boolValue(ProjectStatsViewController::kShowEffortStats));
+    effort->setFocus();
+    QTest::keyClick(effort, Qt::Key_Space);
+    EXPECT_EQ(stats->mainLabel()->text(), QStringLiteral("1 / 2"));
+    EXPECT_FALSE(defaults.boolValue(ProjectStatsViewController::kShowEffortStats));
 }
 
 } // namespace

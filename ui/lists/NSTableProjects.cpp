@@ -208,6 +208,21 @@ void NSTableProjects::buildWidget()
     updateCounterButton();
     m_tableView->setTopBar(bar);
 
+    // Below the rows: the new project's "+", where the welcome tour points.
+    auto* bottom = new QWidget;
+    bottom->setObjectName(QStringLiteral("projectListBottomBar"));
+    auto* bottomLayout = new QHBoxLayout(bottom);
+    bottomLayout->setContentsMargins(4, 2, 4, 2);
+    auto* newProject = new QToolButton;
+    newProject->setObjectName(QStringLiteral("newProjectButton"));
+    newProject->setText(QStringLiteral("+"));
+    newProject->setAccessibleName(QStringLiteral("New Project"));
+    newProject->setToolTip(QStringLiteral("New Project"));
+    bottomLayout->addWidget(newProject);
+    bottomLayout->addStretch(1);
+    connect(newProject, &QToolButton::clicked, this, &NSTableProjects::newProjectRequested);
+    m_tableView->setBottomBar(bottom);
+
     buildContextMenu();
 }
 

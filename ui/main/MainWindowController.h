@@ -516,6 +516,8 @@ private:
     void buildLayout();
     void buildMenus();
     void makeParts();
+    // The team's commands and panel button show only while the server offers collaboration.
+    void updateTeamCommands();
     void restoreWindowGeometry();
     // MainWindowControllerItems.cpp
     void buildItemMenus();
@@ -561,6 +563,7 @@ private:
     QWidget* m_projectsView = nullptr;
     ClickableTextField* m_sharedAlertView = nullptr;
     PanelSegmentedControl* m_panelSwitcher = nullptr;
+    QList<QAction*> m_teamActions;
     QWidget* m_mainView = nullptr;          // the centre pane: the container and the banner
     QWidget* m_mainContainerView = nullptr; // the centre area
     QStackedLayout* m_centreLayout = nullptr; // the global views, then the project view
