@@ -141,6 +141,7 @@ void SimpleCollaboratorsController::buildControls()
     m_table = new CollaboratorTableView(this);
     m_table->setObjectName(QStringLiteral("membersTable"));
     m_table->setAccessibleName(tr("Members"));
+    m_table->setTabKeyNavigation(false);
     m_table->setModel(&m_model);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -242,10 +242,9 @@ void AppDelegate::applicationDidFinishLaunching()
     reloadFile([this](bool newlyCreated, const QString& error) { launchCompletion(newlyCreated, error); });
     // Without a data folder the program has already ended normally; counting this run as a failed
     // start would offer a reset at the next one.
-    if (!m_terminating) {
+    // One question at a start: after a crash the offer of the browser extension waits for a later one.
+    if (!m_terminating && !checkForCrashes())
         BrowserExtensionOffer(m_defaults, m_alerts, m_openUrl).addChromeExtension(launchAmounts());
-        checkForCrashes();
-    }
 }
 
 void AppDelegate::applicationDidBecomeActive()
@@ -616,14 +615,14 @@ void AppDelegate::syncLaunchAtLogin()
 
 // --- Failed starts, reset and support export ------------------------------------------------------
 
-void AppDelegate::checkForCrashes()
+bool AppDelegate::checkForCrashes()
 {
     if (!m_failedStartDetector) {
         m_failedStartDetector = new FailedStartDetector(m_defaults, m_alerts, defaultText(ShellDefaults::kWebAppAddress),
                                                         std::chrono::minutes(5), this);
         connect(m_failedStartDetector, &FailedStartDetector::resetRequested, this, &AppDelegate::doResetDataModel);
     }
-    m_failedStartDetector->checkForCrashes();
+    return m_failedStartDetector->checkForCrashes();
 }
 
 void AppDelegate::resetDataModelAndForceRestart()

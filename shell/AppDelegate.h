@@ -118,7 +118,7 @@ public:
     void backupCurrentStoreWithTrack(const QString& track);
 
     // Failed-start detection and recovery.
-    void checkForCrashes();
+    bool checkForCrashes();
     void resetDataModelAndForceRestart();
     void doResetDataModel();
     void supportAssistance();

@@ -14,10 +14,11 @@ FailedStartDetector::FailedStartDetector(UserDefaults& defaults, AlertPresenter&
 {
 }
 
-void FailedStartDetector::checkForCrashes()
+bool FailedStartDetector::checkForCrashes()
 {
     const qint64 running = m_defaults.integerValue(ShellDefaults::kIsRunning);
-    if (running >= 2) {
+    const bool asking = running >= 2;
+    if (asking) {
         qInfo() << "The app didn't start properly. Offer to wipe data.";
         Alert alert;
         alert.style = Alert::Style::Informational;
@@ -38,4 +39,5 @@ void FailedStartDetector::checkForCrashes()
         m_defaults.removeValue(ShellDefaults::kIsRunning);
         m_defaults.synchronize();
     });
+    return asking;
 }

@@ -18,7 +18,8 @@ public:
     FailedStartDetector(UserDefaults& defaults, AlertPresenter& alerts, const QString& webAppAddress,
                         std::chrono::milliseconds clearAfter = std::chrono::minutes(5), QObject* parent = nullptr);
 
-    void checkForCrashes();
+    // Whether it asked the user: a start asks one question at most, so others wait for a later one.
+    bool checkForCrashes();
 
 Q_SIGNALS:
     // The user chose to clear the local data (delivered on a later turn of the event loop).

@@ -297,6 +297,7 @@ public:
     }
     TODOItem* item() const override { return m_item.get(); }
     void gotoCommentInput() override { m_chat->gotoCommentInput(); }
+    QWidget* commentInput() const override { return m_chat ? m_chat->commentInput() : nullptr; }
     void print() override { m_chat->printFeed(); }
 
 private:

@@ -151,6 +151,7 @@ void ProjectsWiring::addParts(MainWindowParts& parts)
         m_membersFilter = std::make_unique<MembersItemFilter>(window);
         members->setFilterController(m_membersFilter.get());
         services.membersPanel = members;
+        services.showCalendarSettings = [&window](TODOList* project) { window.iCalSettingsWithProject(project); };
         return new ProjectViewController(window, *m_list, services);
     };
 }

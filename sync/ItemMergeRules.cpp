@@ -124,11 +124,7 @@ bool ItemMergeRules::updateOrCreate(TODOItem** local, TODOItem* server, const It
         return false;
     }
     if (*local) {
-        if (m_manager.isObjectBeingEditing(*local)) {
-            if (failure)
-                failure(SyncError::refusal(SyncError::ItemBeingEdited, *local));
-            return false;
-        }
+        // An item being edited is refused there, and its newer version noted for when the edit ends.
         std::optional<SyncError> error;
         const bool dealt = update(*local, server, &error);
         if (dealt) {

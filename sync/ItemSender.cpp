@@ -7,6 +7,7 @@
 #include "platform/CrashReporter.h"
 #include "platform/ObjectContext.h"
 #include "platform/ObjectHandle.h"
+#include "platform/Scheduler.h"
 #include "sync/ItemJSON.h"
 #include "sync/ItemUpdaterLoop.h"
 #include "sync/QXRestManager.h"
@@ -178,13 +179,17 @@ void ItemSender::handleSingleFailure(TODOItem* item, bool wasNew, const SyncErro
     QX_BREADCRUMB(wasNew ? QStringLiteral("ItemUpdaterLoop: post failed") : QStringLiteral("ItemUpdaterLoop: put failed"));
     if (wasNew && UnconfirmedCreates::mayHaveBeenStored(error))
         m_unconfirmedCreates.add(item);
+    bool resolved = false;
     m_manager.processPendingChangesDisablingRegistrationWithBlock([&] {
         item->setEdited_since(1);
-        const bool resolved = !wasNew && error.httpStatus == 409 && resolveVersionConflict(item, error);
+        resolved = !wasNew && error.httpStatus == 409 && resolveVersionConflict(item, error);
         if (!resolved)
             m_loop.resubmitPool().failedObject(item);
         m_loop.objectsBeingSent().remove(item);
     });
+    // The edit put on top of the server's version goes out again now, not at the next round of sends.
+    if (resolved)
+        m_manager.scheduler().callAfter(std::chrono::milliseconds(0), &m_loop, [loop = &m_loop] { loop->fireSendModifiedItems(); });
     m_manager.addSyncingObjects(-1);
     updateSendProblem();
     if (failure)

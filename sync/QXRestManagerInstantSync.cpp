@@ -256,8 +256,9 @@ void QXRestManager::applyRestConfig(double serverSeconds, bool online, qint64 it
         if (m_collaboration.getCollaborators)
             m_collaboration.getCollaborators(true);
     }
-    setCollaborationEnabled(collaboration);
+    // Stored first: whoever hears the change reads the capability from the stored value.
     defaults().setValue(kCollaborationEnabledKey, collaboration);
+    setCollaborationEnabled(collaboration);
 
     InstantSyncStatus* status = getInstantSyncStatus();
     if (!status)

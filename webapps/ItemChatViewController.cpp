@@ -11,6 +11,8 @@
 #include "platform/Analytics.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectContext.h"
+#include "platform/widgets/EmojiPalette.h"
+#include "platform/widgets/Popover.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
 #include "webapps/EmbeddedAppDataSource.h"
@@ -105,6 +107,14 @@ ItemChatViewController::ItemChatViewController(const EmbeddedPageServices& servi
     m_input->installEventFilter(this);
     inputLayout->addWidget(m_input, 1);
 
+    m_emojiButton = new QToolButton(m_inputContainer);
+    m_emojiButton->setObjectName(QStringLiteral("emojiButton"));
+    m_emojiButton->setText(QString(QChar(0x263A)));
+    m_emojiButton->setAccessibleName(QStringLiteral("Emoji"));
+    m_emojiButton->setToolTip(QStringLiteral("Emoji"));
+    m_emojiButton->setAutoRaise(true);
+    connect(m_emojiButton, &QToolButton::clicked, this, &ItemChatViewController::showEmoji);
+    inputLayout->addWidget(m_emojiButton, 0, Qt::AlignBottom);
 
     m_sendButton = new QToolButton(m_inputContainer);
     m_sendButton->setObjectName(QStringLiteral("sendButton"));
@@ -365,6 +375,26 @@ void ItemChatViewController::computeInputIsEnabled()
         m_subject && m_subject->isValidUniID() && !m_sendingCommentByObject.contains(m_subject->uniID());
     m_input->setReadOnly(!m_inputEnabled);
     m_sendButton->setEnabled(m_inputEnabled);
+    m_emojiButton->setEnabled(m_inputEnabled);
+}
+
+void ItemChatViewController::showEmoji()
+{
+    if (!m_inputEnabled)
+        return;
+    m_input->setFocus(Qt::OtherFocusReason);
+    if (!m_emojiPopover) {
+        m_emojiPopover = new Popover(this);
+        auto* palette = new EmojiPalette;
+        connect(palette, &EmojiPalette::emojiChosen, this, [this](const QString& emoji) {
+            m_emojiPopover->close();
+            m_input->setFocus(Qt::OtherFocusReason);
+            if (m_inputEnabled)
+                m_input->insertPlainText(emoji);
+        });
+        m_emojiPopover->setContentWidget(palette);
+    }
+    m_emojiPopover->showRelativeTo(m_emojiButton->rect(), m_emojiButton, Qt::TopEdge);
 }
 
 void ItemChatViewController::updateInputHeight()

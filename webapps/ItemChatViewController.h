@@ -11,6 +11,7 @@
 #include <QString>
 #include <QWidget>
 
+class Popover;
 class QFrame;
 class QTextEdit;
 class QToolButton;
@@ -50,6 +51,8 @@ public:
     void setConversationVisible(bool visible);
 
     void sendCommentForCurrentObject();
+    // The input takes the focus and the emoji palette opens beside it; a picked emoji is typed.
+    void showEmoji();
     // The input takes text: the item is on the server and no message of it is on its way.
     bool isInputEnabled() const { return m_inputEnabled; }
     void gotoCommentInput();
@@ -98,4 +101,6 @@ private:
     ResponderTextView* m_input = nullptr;
     QToolButton* m_sendButton = nullptr;
     QToolButton* m_uploadButton = nullptr;
+    QToolButton* m_emojiButton = nullptr;
+    Popover* m_emojiPopover = nullptr;
 };

@@ -3,6 +3,8 @@
 #include <QColorDialog>
 #include <QPainter>
 
+#include <algorithm>
+
 ColorWell::ColorWell(QWidget* parent) : QToolButton(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -37,14 +39,17 @@ void ColorWell::openDialog()
     m_dialog->open();
 }
 
+// A round swatch of the colour with a ring that stands out from any background, so that the well
+// reads as a colour even on a bar of that same colour.
 void ColorWell::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(palette().color(hasFocus() ? QPalette::Highlight : QPalette::Mid));
-    painter.setBrush(palette().color(QPalette::Button));
-    painter.drawRect(frame);
-    painter.setPen(Qt::NoPen);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal side = std::min(width(), height()) - 4;
+    const QRectF swatch((width() - side) / 2, (height() - side) / 2, side, side);
+    const QColor ring = hasFocus() ? palette().color(QPalette::Highlight)
+                                   : (m_color.lightnessF() > 0.55 ? QColor(0, 0, 0, 150) : QColor(255, 255, 255, 220));
+    painter.setPen(QPen(ring, hasFocus() ? 2 : 1.5));
     painter.setBrush(m_color);
-    painter.drawRect(frame.adjusted(3, 3, -3, -3));
+    painter.drawEllipse(swatch);
 }

@@ -55,6 +55,11 @@ void Popover::showRelativeTo(const QRect& anchorRect, QWidget* anchor, Qt::Edge 
     if (!anchor || !anchor->window()->isVisible())
         return;
     m_anchor = anchor;
+    // A popover without a name of its own is named after the control that opened it.
+    if ((accessibleName().isEmpty() || m_namedAfterAnchor) && !anchor->accessibleName().isEmpty()) {
+        setAccessibleName(anchor->accessibleName());
+        m_namedAfterAnchor = true;
+    }
     showAt(QRect(anchor->mapToGlobal(anchorRect.topLeft()), anchorRect.size()), anchor->screen(), preferredEdge);
 }
 

@@ -41,4 +41,5 @@ private:
 
     QPointer<QWidget> m_content;
     QPointer<QWidget> m_anchor;
+    bool m_namedAfterAnchor = false; // the name follows the control that opened it
 };

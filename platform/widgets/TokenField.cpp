@@ -361,3 +361,10 @@ bool TokenField::chipKey(int position, QKeyEvent* event)
         return false;
     }
 }
+
+void TokenField::showEvent(QShowEvent* event)
+{
+    QFrame::showEvent(event);
+    if (!accessibleName().isEmpty())
+        m_editor->setAccessibleName(accessibleName());
+}

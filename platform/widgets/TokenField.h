@@ -55,6 +55,8 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The typing line takes the field's name, so that a screen reader says which field it is in.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void rebuildChips();

@@ -134,8 +134,7 @@ TEST_F(FullSyncEndToEndTest, AFirstFullSyncThenInstantSyncBringsAServerEditThrou
 // holding the store) is a failed sync: it is neither recorded nor followed by instant sync from its
 // start, so the server's data are fetched again. The merged data stay in memory and are saved once
 // the cause is gone.
-// Off until mended: under the full parallel suite it aborts in two runs of three.
-TEST_F(FullSyncEndToEndTest, DISABLED_AFullSyncWhoseMergeIsNotSavedFailsAndIsNotRecorded)
+TEST_F(FullSyncEndToEndTest, AFullSyncWhoseMergeIsNotSavedFailsAndIsNotRecorded)
 {
     testsupport::FaultyVfs vfs;
     reopenDocument(); // through the layer
@@ -195,4 +194,8 @@ TEST_F(FullSyncEndToEndTest, DISABLED_AFullSyncWhoseMergeIsNotSavedFailsAndIsNot
     MyDocument::services() = MyDocument::Services();
     converter.setMergeBracket(nullptr);
     defaults.removeValue(QXRestManager::kCurrentSessionIDKey);
+    // The store was opened through the faulty layer: it is closed while the layer is still there.
+    account.setMoc(nullptr);
+    converter.setDatamodel(nullptr);
+    document.reset();
 }

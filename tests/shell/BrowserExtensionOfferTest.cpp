@@ -82,7 +82,8 @@ class BrowserExtensionLaunchTest : public shelltest::ProgramInProcess
 TEST_F(BrowserExtensionLaunchTest, TheOfferComesWithTheThirdLaunchAndWritesNothingOutsideTheProgram)
 {
     for (int launch = 1; launch <= 3; ++launch) {
-        stop();
+        if (delegate)
+            quit(); // a normal end: a start after a crash asks about the crash alone
         store = std::make_unique<DocumentStoreOpener>();
         delegate = std::make_unique<AppDelegate>(environment(), defaults, *store, alerts);
         delegate->setQuitApplication([this] { ++quits; });

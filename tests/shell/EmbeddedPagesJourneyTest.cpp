@@ -1,7 +1,8 @@
 // The embedded pages as a user meets them, in the test's process with the whole program's wiring,
 // signed in to the fake sync server: the user opens the project's calendar and moves an item to
 // another day with the mouse, switches to the Gantt chart and stretches an item's bar, opens the
-// reports, writes a comment in an item's conversation (Shift+Return breaks the line, Return sends)
+// reports, writes a comment in an item's conversation (Shift+Return breaks the line, an emoji comes
+// from the palette, Return sends)
 // and finds it in the activity feed. The store and the server hold both edits and the comment.
 // The row above the calendar switches its views, moves through time, opens its projects panel and
 // reloads it. A picture of the window is kept in the build folder's test-artifacts.
@@ -10,6 +11,7 @@
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "platform/ObjectContext.h"
+#include "platform/widgets/EmojiPalette.h"
 #include "shell/MainWindowPages.h"
 #include "shell/MainWindowWiring.h"
 #include "sync/AccountManager.h"
@@ -245,7 +247,17 @@ TEST_F(EmbeddedPagesJourneyTest, MoveStretchReportAndCommentEndUpInTheStoreAndOn
     conversation->gotoCommentInput();
     QTest::keyClicks(input, QStringLiteral("Moved to the 13th,"));
     QTest::keyClick(input, Qt::Key_Return, Qt::ShiftModifier);
-    QTest::keyClicks(input, QStringLiteral("see you there"));
+    QTest::keyClicks(input, QStringLiteral("see you there "));
+    // The emoji button opens the palette; the arrow walks to the second emoji and Return types it.
+    auto* emojiButton = conversation->widget()->findChild<QToolButton*>(QStringLiteral("emojiButton"));
+    ASSERT_NE(emojiButton, nullptr);
+    QTest::mouseClick(emojiButton, Qt::LeftButton);
+    auto* palette = conversation->widget()->findChild<EmojiPalette*>();
+    ASSERT_NE(palette, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return palette->isVisible(); }));
+    QTest::keyClick(palette->buttons().first(), Qt::Key_Right);
+    QTest::keyClick(palette->buttons().at(1), Qt::Key_Return);
+    EXPECT_FALSE(palette->isVisible());
     QTest::keyClick(input, Qt::Key_Return);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !server.comments().objects().isEmpty(); }, 10s));
     EXPECT_TRUE(input->toPlainText().isEmpty());
@@ -267,7 +279,7 @@ TEST_F(EmbeddedPagesJourneyTest, MoveStretchReportAndCommentEndUpInTheStoreAndOn
     EXPECT_EQ(serverDate(trip, "startDate"), fromToday(2, 0));
     ASSERT_TRUE(testsupport::waitUntil([&] { return item(review)->edited_since() == 0 && item(trip)->edited_since() == 0; }));
     const QJsonObject comment = server.comments().objects().first();
-    EXPECT_EQ(comment.value("text").toString(), QStringLiteral("Moved to the 13th,\nsee you there"));
+    EXPECT_EQ(comment.value("text").toString(), QStringLiteral("Moved to the 13th,\nsee you there \U0001F603"));
     EXPECT_EQ(comment.value("item").toString(), QStringLiteral("/api/v1/item/%1/").arg(review.serverID));
 
     testsupport::spinEventLoop(300ms);

@@ -59,12 +59,15 @@ protected:
     QString dataFile(const QString& name) const { return home.file(QStringLiteral("data/Vornhalt/Quexel/") + name); }
 
     // One launch of the program up to an open store; quitting is recorded instead of done.
-    std::unique_ptr<AppDelegate> launch()
+    std::unique_ptr<AppDelegate> launch(bool extensionOfferDue = false)
     {
         store = std::make_unique<DocumentStoreOpener>();
         auto delegate = std::make_unique<AppDelegate>(environment(), defaults, *store, alerts);
         // The browser-extension offer of the third launch has tests of its own.
-        defaults.setValue(QStringLiteral("ASK_CHROME_EXTENSION"), true);
+        if (extensionOfferDue)
+            defaults.removeValue(QStringLiteral("ASK_CHROME_EXTENSION"));
+        else
+            defaults.setValue(QStringLiteral("ASK_CHROME_EXTENSION"), true);
         delegate->setQuitApplication([this] { ++quits; });
         delegate->setRelaunch([this] { ++relaunches; });
         delegate->setRevealFile([](const QString&) { return true; });
@@ -304,6 +307,23 @@ TEST_F(LaunchTest, TwoShortLivedLaunchesInARowLeadToTheOfferToClearLocalData)
     alerts.shown.clear();
     launch();
     EXPECT_TRUE(alerts.shown.isEmpty());
+}
+
+TEST_F(LaunchTest, AStartAfterACrashAsksOnlyAboutTheCrashAndOffersTheExtensionAtTheNextStart)
+{
+    launch();
+    launch();
+    alerts.answers = {AlertPresenter::kFirstButton}; // run normally
+    auto third = launch(true);
+    EXPECT_EQ(alerts.messages(), QStringList{QStringLiteral("Well, this is so embarrassing...")});
+    EXPECT_TRUE(openedUrls.isEmpty());
+
+    third->terminate();
+    alerts.shown.clear();
+    alerts.answers = {AlertPresenter::kFirstButton}; // install it
+    auto fourth = launch(true);
+    EXPECT_EQ(alerts.messages(), QStringList{QStringLiteral("Install Quexel for Chrome?")});
+    EXPECT_EQ(openedUrls.size(), 1);
 }
 
 TEST_F(LaunchTest, ClearingLocalDataPacksTheSessionRemovesTheStoreAndStartsAgain)

@@ -2,23 +2,34 @@
 // in to the fake sync server: clicked in the project list, its quadrants say that it is being
 // fetched until the items are in; a fetch the server refuses says so and leaves the project to be
 // fetched on a later visit. The line under the project list counts the projects, the open items and
-// the overdue ones, and follows the fetched items.
+// the overdue ones, and follows the fetched items. The inspector's statistics count items or, with
+// its switch, effort hours. While a filter hides projects, the counter above
+// the list says how many it shows, and its menu shows them all again.
 #include "tests/shell/WindowProgram.h"
 
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
+#include "model/TagManager.h"
+#include "platform/widgets/TokenField.h"
 #include "shell/MainWindowWiring.h"
 #include "shell/ProjectsWiring.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
 #include "tests/fakeserver/FakeSyncServer.h"
+#include "tests/support/CheckBoxClick.h"
+#include "ui/lists/ProjectStatsViewController.h"
 #include "ui/lists/NSTableProjects.h"
 #include "ui/lists/ProjectsTableView.h"
 #include "ui/main/MainWindowController.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QTest>
 
 namespace {
@@ -71,9 +82,13 @@ protected:
             project->setLazyFetch(seeded.idd != kHome);
             project->setEdited_since(0);
             if (seeded.idd == kHome) {
-                store.newItemForProject(project, QStringLiteral("Water the plants"), 0, 1)->setEdited_since(0);
+                TODOItem* open = store.newItemForProject(project, QStringLiteral("Water the plants"), 0, 1);
+                open->setEstimatedEffort(120);
+                open->setCompletionPercentage(50);
+                open->setEdited_since(0);
                 TODOItem* done = store.newItemForProject(project, QStringLiteral("Fix the gate"), 2, 1);
                 done->setState(1);
+                done->setEstimatedEffort(60);
                 done->setEdited_since(0);
             }
         }
@@ -148,6 +163,67 @@ TEST_F(ProjectItemsFetchJourneyTest, QuadrantsTellTheFetchAndTheCountsFollowTheI
     const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
     QDir().mkpath(artifacts);
     EXPECT_TRUE(window->grab().save(artifacts + QStringLiteral("/project-items-fetch-journey.png")));
+}
+
+TEST_F(ProjectItemsFetchJourneyTest, TheCounterTellsWhileFiltersHideProjectsAndItsMenuShowsThemAgain)
+{
+    window = &startProgram();
+    window->resize(1280, 800);
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+    auto* counter = window->findChild<QToolButton*>(QStringLiteral("projectCounterButton"));
+    ASSERT_NE(counter, nullptr);
+    EXPECT_FALSE(counter->isVisible());
+
+    // The project tag typed in the list's filter field leaves Home alone in the list.
+    project(kHome)->addTagsObject(
+        TagManager::sharedInstance().getListTagForName(QStringLiteral("errands"), document().managedObjectContext()));
+    auto* tags = window->findChild<TokenField*>(QStringLiteral("projectFilterTokenField"));
+    ASSERT_NE(tags, nullptr);
+    QTest::mouseClick(tags->editor(), Qt::LeftButton);
+    QTest::keyClicks(tags->editor(), QStringLiteral("erra"));
+    // The field offers the tag in its list; the arrow picks it and Return makes it the filter.
+    QAbstractItemView* offered = tags->completer()->popup();
+    ASSERT_TRUE(offered->isVisible());
+    QTest::keyClick(offered, Qt::Key_Down);
+    QTest::keyClick(offered, Qt::Key_Return);
+    EXPECT_EQ(tags->tokens(), QStringList{"errands"});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return counter->isVisible(); }));
+    EXPECT_EQ(list().displayedProjects(), QList<TODOList*>{project(kHome)});
+    EXPECT_EQ(counter->text(), QStringLiteral("Showing 1 out of 3"));
+
+    // Its menu, opened with a click and worked with the keys, resets the filters.
+    QTest::mouseClick(counter, Qt::LeftButton);
+    QMenu* menu = counter->menu();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return menu->isVisible(); }));
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !counter->isVisible(); }));
+    EXPECT_EQ(list().displayedProjects().size(), 3);
+}
+
+TEST_F(ProjectItemsFetchJourneyTest, TheInspectorsSwitchCountsEffortHoursInPlaceOfItems)
+{
+    window = &startProgram();
+    window->resize(1280, 800);
+    QApplication::setActiveWindow(window);
+    clickProject(kHome);
+    auto* stats = window->findChild<ProjectStatsViewController*>();
+    ASSERT_NE(stats, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return stats->isVisible() && stats->representedObject() == project(kHome); }));
+    QCheckBox* effort = stats->effortSwitch();
+    ASSERT_TRUE(effort->isVisible());
+    EXPECT_FALSE(effort->isChecked());
+    EXPECT_EQ(stats->mainLabel()->text(), QStringLiteral("1 / 2"));
+
+    // An hour of the open item's two is done, and the completed item's hour: 2 of 3 hours.
+    testsupport::clickCheckBox(effort);
+    EXPECT_EQ(stats->mainLabel()->text(), QStringLiteral("2 / 3"));
+    EXPECT_TRUE(defaults.boolValue(ProjectStatsViewController::kShowEffortStats));
+    effort->setFocus();
+    QTest::keyClick(effort, Qt::Key_Space);
+    EXPECT_EQ(stats->mainLabel()->text(), QStringLiteral("1 / 2"));
+    EXPECT_FALSE(defaults.boolValue(ProjectStatsViewController::kShowEffortStats));
 }
 
 } // namespace

@@ -32,6 +32,7 @@
 #include "ui/lists/QuadrantView.h"
 #include "ui/main/ClickableTextField.h"
 #include "ui/main/MainWindowController.h"
+#include "ui/main/PanelSegmentedControl.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -206,6 +207,10 @@ TEST_F(SharedProjectJourneyTest, BobSharesAProjectAndHisCommentIsToldUntilAnnHas
     EXPECT_EQ(panel.table()->model()->index(0, SharingRequestTableModel::ProjectColumn).data().toString(),
               QStringLiteral("Garden"));
     EXPECT_TRUE(window.isShowingSharedAlert());
+    // The Team button of the toolbar carries the invitation as a red badge.
+    auto* panels = window.findChild<PanelSegmentedControl*>(QStringLiteral("panelSegmentedControl"));
+    ASSERT_NE(panels, nullptr);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !panels->segment(2)->icon().isNull(); }));
     ASSERT_TRUE(testsupport::waitUntil([&] { return shownSummaries().contains(QStringLiteral("Invited to project: Garden")); }))
         << shownSummaries().join(" | ").toStdString();
     keep(*panel.window(), QStringLiteral("shared-project-journey-invitations.png"));
@@ -233,6 +238,7 @@ TEST_F(SharedProjectJourneyTest, BobSharesAProjectAndHisCommentIsToldUntilAnnHas
     EXPECT_EQ(item->list(), garden);
     EXPECT_TRUE(server.collaboration().owners.value(kGarden).contains(kAnn));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !window.isShowingSharedAlert(); }));
+    EXPECT_TRUE(panels->segment(2)->icon().isNull()) << "no invitation left, no badge";
     EXPECT_TRUE(testsupport::waitUntil([&] { return !shownSummaries().contains(QStringLiteral("Invited to project: Garden")); }))
         << shownSummaries().join(" | ").toStdString();
 

@@ -1,7 +1,7 @@
 // The program and another device of the same user on one fake sync server, in the test's process
-// with the whole program's wiring. The other device is a second program's sync engine (its own
-// store, REST client and session); its changes reach the program through the change channel, as
-// the real server pushes them. Here: a title typed while the other device changes the same item
+// with the whole program's wiring. The other device's changes are made on the server, as its sends
+// would store them, and reach the program through the change channel, as the real server pushes
+// them. Here: a title typed while the other device changes the same item
 // ends up on top of that change on both sides (with a server that refuses stale versions and one
 // that takes them); the item, its selection and the typing follow it to its new quadrant; a
 // refused session is told and offers to sign in; every request
@@ -53,77 +53,6 @@ using namespace std::chrono_literals;
 
 const QString kEmail = QStringLiteral("tester@example.com");
 constexpr qint64 kHome = 3001;
-
-// A second program of the same user on its own store: its own sync engine, signed in with the
-// user's session (the session the process has registered). Its user's edits are marked by its
-// own edit marking and sent at once; the requests it makes are told apart by when they are made.
-class OtherDevice
-{
-public:
-    OtherDevice(fakeserver::FakeSyncServer& server, const QString& storePath, const QString& session)
-        : m_server(server), m_document(storePath), m_rest(Clock::system())
-    {
-        m_rest.setAccountManager(&m_account);
-        m_rest.configureWithDataModel(&m_document);
-        m_rest.setSessionCookie(session);
-        m_rest.serverClock().replyReceived(server.clock().now());
-        m_rest.setIsOnline(true);
-        m_rest.processPendingChangesDisablingRegistrationWithBlock([&] {
-            TODOList* home = m_document.newProjectToCopy();
-            home->setId_(kHome);
-            home->setName(QStringLiteral("Home"));
-            home->setState(0);
-        });
-    }
-    ~OtherDevice() { m_rest.itemLoop()->stopLoop(); }
-
-    // The item as this device has it, fetched once.
-    TODOItem* item(qint64 serverID)
-    {
-        if (TODOItem* known = TODOItem::findWithID(serverID, m_document.managedObjectContext()))
-            return known;
-        bool done = false;
-        m_rest.getItemWithServerID(serverID, [&](TODOItem*) { done = true; }, [&](const std::optional<SyncError>&) { done = true; });
-        EXPECT_TRUE(testsupport::waitUntil([&] { return done; }));
-        return TODOItem::findWithID(serverID, m_document.managedObjectContext());
-    }
-
-    // The user of this device changes the item; the change is sent and, once stored, pushed by
-    // the server to the user's other devices when `push` is set.
-    void edit(qint64 serverID, const std::function<void(TODOItem&)>& change, bool push = true)
-    {
-        TODOItem* local = item(serverID);
-        ASSERT_NE(local, nullptr);
-        change(*local);
-        m_document.managedObjectContext()->processPendingChanges();
-        ASSERT_EQ(local->edited_since(), 1);
-        const qint64 version = m_server.items().find(serverID)->value(QStringLiteral("version_id")).toInteger();
-        const auto all = m_server.requestLog().all();
-        const int first = all.isEmpty() ? 1 : all.last().sequence + 1;
-        m_rest.itemLoop()->sendModifiedItems();
-        ASSERT_TRUE(testsupport::waitUntil([&] {
-            return m_rest.syncingObjectsCount() == 0
-                && m_server.items().find(serverID)->value(QStringLiteral("version_id")).toInteger() > version;
-        }));
-        m_ownRequests.append({first, m_server.requestLog().all().last().sequence});
-        if (push) {
-            ASSERT_GT(m_server.realtime().pushItem(serverID), 0);
-        }
-    }
-
-    bool isOwnRequest(int sequence) const
-    {
-        return std::any_of(m_ownRequests.cbegin(), m_ownRequests.cend(),
-                           [sequence](const QPair<int, int>& range) { return sequence >= range.first && sequence <= range.second; });
-    }
-
-private:
-    fakeserver::FakeSyncServer& m_server;
-    QList<QPair<int, int>> m_ownRequests;
-    MyDocument m_document;
-    AccountManager m_account;
-    QXRestManager m_rest;
-};
 
 class SyncAcrossDevicesJourneyTest : public shelltest::WindowProgram
 {
@@ -245,7 +174,7 @@ protected:
         QList<fakeserver::RecordedRequest> mine;
         for (const fakeserver::RecordedRequest& record : server.requestLog().all())
             if (record.sequence > from && record.request.cookie(QStringLiteral("sessionid")) == session
-                && !(other && other->isOwnRequest(record.sequence)))
+)
                 mine.append(record);
         return mine;
     }
@@ -275,10 +204,16 @@ protected:
         return true;
     }
 
-    OtherDevice& otherDevice()
+    // The user changes the item on another device: the change reaches the server as that
+    // device's send would (a new version), and the server pushes it to this device when `push` is
+    // set. (A second sync engine in this process would share the program's objects: every store
+    // document of a process works in one context.)
+    void editOnAnotherDevice(qint64 serverID, const QJsonObject& changes, bool push = true)
     {
-        other = std::make_unique<OtherDevice>(server, home.file(QStringLiteral("other.sqlite")), session);
-        return *other;
+        ASSERT_TRUE(server.items().edit(serverID, changes));
+        if (push) {
+            ASSERT_GT(server.realtime().pushItem(serverID), 0);
+        }
     }
     // Polls the items once, as the item loop's timer does, and waits for its reply.
     bool pollOnce()
@@ -290,16 +225,9 @@ protected:
             return server.requestLog().count("GET", QStringLiteral("item/")) > before && last && last->status != 0;
         });
     }
-    void TearDown() override
-    {
-        other.reset();
-        WindowProgram::TearDown();
-    }
-
     fakeserver::FakeSyncServer server;
     QString session;
     qint64 bob = 0;
-    std::unique_ptr<OtherDevice> other;
 };
 
 // ---- A title typed while another device changes the item ------------------------------------------
@@ -322,18 +250,10 @@ TEST_P(TypingWhileAnotherDeviceChanges, TheTypedTitleGoesOnTopOfTheOtherDevicesC
     server.setStaleVersionPolicy(c.policy);
     saveStore();
     MainWindowController& window = startOnline();
-    OtherDevice& other = otherDevice();
-
     ItemTitleEditor& title = startTyping(window, bob);
     QTest::keyClicks(&title, QStringLiteral(" today"));
     // The other device moves the item to the third quadrant and half completes it.
-    other.edit(
-        bob,
-        [](TODOItem& item) {
-            item.setQuadrant(2);
-            item.setCompletionPercentage(50);
-        },
-        c.pushed);
+    editOnAnotherDevice(bob, {{"quadrant", 2}, {"completionPercentage", 50}}, c.pushed);
     testsupport::spinEventLoop(300ms); // the pushed change arrives while the user types
     EXPECT_EQ(QApplication::focusWidget(), &title);
     EXPECT_EQ(title.toPlainText(), QStringLiteral("Call Bob today"));
@@ -368,17 +288,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- The shown item moved to another quadrant ----------------------------------------------------
 
-// Off until mended: it fails since the window, sync and layout branches met on main.
-TEST_F(SyncAcrossDevicesJourneyTest, DISABLED_TheSelectionAndTheTypingFollowAnItemMovedToAnotherQuadrant)
+TEST_F(SyncAcrossDevicesJourneyTest, TheSelectionAndTheTypingFollowAnItemMovedToAnotherQuadrant)
 {
     saveStore();
     MainWindowController& window = startOnline();
-    OtherDevice& other = otherDevice();
     TODOItem* item = localItem(bob);
 
     // The user has the title under the cursor when the other device moves the item.
     ItemTitleEditor& title = startTyping(window, bob);
-    other.edit(bob, [](TODOItem& changed) { changed.setQuadrant(3); });
+    editOnAnotherDevice(bob, {{"quadrant", 3}});
     ASSERT_TRUE(testsupport::waitUntil([&] { return rowOf(window, 3, item) >= 0; }, 10s));
     EXPECT_EQ(rowOf(window, 0, item), -1);
     EXPECT_EQ(window.getSelectedItem(), item);

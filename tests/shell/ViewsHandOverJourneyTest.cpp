@@ -335,16 +335,16 @@ TEST_F(ViewsHandOverJourneyTest, CompletingAnItemOfTheGroupedMasterListSelectsAn
     EXPECT_EQ(window.shownItem(), flyers);
 }
 
-// Off for now: under a full parallel run the panel is not seen loading within its time, although the
-// test passes alone; it needs a wait that does not race the members' request.
-TEST_F(ViewsHandOverJourneyTest, DISABLED_SigningOutWhileTheMembersPanelLoadsEndsItsWait)
+TEST_F(ViewsHandOverJourneyTest, SigningOutWhileTheMembersPanelLoadsEndsItsWait)
 {
-    server.failures().delayNext("GET", QStringLiteral("me/collaborators/*"), 8s);
+    // Every load of the members hangs for longer than the test runs, so the panel is loading
+    // whichever request it waits for: the start's own or the one it sends for the project.
+    server.failures().delayNext("GET", QStringLiteral("me/collaborators/*"), 60s, 10);
     MainWindowController& window = startOnline();
     clickProject(QStringLiteral("Garden"));
     auto* members = window.findChild<SimpleCollaboratorsController*>();
     ASSERT_NE(members, nullptr);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return members->isBusy(); }, 10s)) << "the members are loading";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return members->isBusy(); }, 20s)) << "the members are loading";
 
     bool signedOut = false;
     wiring->signInCommands()->signOut([&] { signedOut = true; });

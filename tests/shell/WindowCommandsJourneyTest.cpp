@@ -238,8 +238,7 @@ struct KeyCase
     std::function<void(MainWindowController&)> after;
 };
 
-// Off until mended: it fails since the window, sync and layout branches met on main.
-TEST_F(WindowCommandsJourneyTest, DISABLED_EveryKeyOfTheMenusDoesItsCommandsWorkFromTheFocusedWidget)
+TEST_F(WindowCommandsJourneyTest, EveryKeyOfTheMenusDoesItsCommandsWorkFromTheFocusedWidget)
 {
     MainWindowController& window = openWindow();
     const auto typingInQuadrant = [](int quadrant) {
@@ -357,6 +356,56 @@ TEST_F(WindowCommandsJourneyTest, ThePanelButtonsOpenTheirPanelsAndTheInboxButto
     const bool projectsShown = !window.isPaneCollapsed(MainWindowController::ProjectsPane);
     QTest::mouseClick(panels->segment(1), Qt::LeftButton);
     EXPECT_TRUE(testsupport::waitUntil([&] { return window.isPaneCollapsed(MainWindowController::ProjectsPane) == projectsShown; }));
+    QTest::mouseClick(panels->segment(2), Qt::LeftButton);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return window.isShowingFeed(); }));
+}
+
+// The server switches collaboration off (and on again): the team's commands of the View menu and
+// the Team panel button go (and come back) at the next configuration the program reads.
+TEST_F(WindowCommandsJourneyTest, TheTeamsCommandsFollowTheServersCollaborationSwitch)
+{
+    MainWindowController& window = openWindow();
+    auto* panels = window.findChild<PanelSegmentedControl*>(QStringLiteral("panelSegmentedControl"));
+    auto* viewMenu = window.findChild<QMenu*>(QStringLiteral("viewMenu"));
+    ASSERT_NE(panels, nullptr);
+    ASSERT_NE(viewMenu, nullptr);
+    const QStringList teamCommands{"showTeamFeedAction", "showProjectFeedAction", "showFollowedItemsFeedAction",
+                                   "closeFeedAction"};
+    // What a person finds in the View menu, opened from the menu bar.
+    const auto shownInViewMenu = [&] {
+        QMenuBar* bar = window.menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(viewMenu->menuAction()).center());
+        EXPECT_TRUE(testsupport::waitUntil([&] { return viewMenu->isVisible(); }));
+        QStringList shown;
+        for (QAction* action : viewMenu->actions())
+            if (teamCommands.contains(action->objectName()) && !viewMenu->actionGeometry(action).isEmpty()
+                && action->isVisible() && action->isEnabled())
+                shown << action->objectName();
+        QTest::keyClick(viewMenu, Qt::Key_Escape);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !viewMenu->isVisible(); }));
+        return shown;
+    };
+    EXPECT_EQ(shownInViewMenu(), teamCommands);
+    EXPECT_TRUE(panels->segment(2)->isVisible());
+
+    QXRestManager& rest = QXRestManager::sharedInstance();
+    server.restConfig().collaborationEnabled = false;
+    // The configuration the program reads every two minutes, read now (again while one is on its way).
+    const auto readConfiguration = [&rest](bool collaboration) {
+        return testsupport::waitUntil([&] {
+            rest.loadRESTConfigFromServer();
+            return rest.collaborationEnabled() == collaboration;
+        }, 20s);
+    };
+    ASSERT_TRUE(readConfiguration(false));
+    EXPECT_EQ(shownInViewMenu(), QStringList());
+    EXPECT_FALSE(panels->segment(2)->isVisible());
+    EXPECT_TRUE(panels->segment(0)->isVisible());
+
+    server.restConfig().collaborationEnabled = true;
+    ASSERT_TRUE(readConfiguration(true));
+    EXPECT_EQ(shownInViewMenu(), teamCommands);
+    EXPECT_TRUE(panels->segment(2)->isVisible());
     QTest::mouseClick(panels->segment(2), Qt::LeftButton);
     EXPECT_TRUE(testsupport::waitUntil([&] { return window.isShowingFeed(); }));
 }

@@ -151,7 +151,8 @@ TEST_F(WindowLayoutTest, EveryViewFitsTheWindowFromItsMinimumSizeUpWithSmallAndL
 
     const auto clickRow = [](QAbstractItemView* view, int row) {
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 0)).center());
-        testsupport::spinEventLoop(std::chrono::milliseconds(150));
+        // The inspector follows the project list once the selection has settled (0.2 s).
+        testsupport::spinEventLoop(std::chrono::milliseconds(300));
     };
     struct View
     {

@@ -525,7 +525,7 @@ protected:
             text = QStringLiteral("Task %1").arg(pick(10));
             QTest::keyClicks(field, text);
         }
-        testsupport::spinEventLoop(std::chrono::milliseconds(MainWindowController::kFiltersDelayMs + 50));
+        testsupport::spinEventLoop(std::chrono::milliseconds(150));
         // The popover the field opened goes again with Escape.
         press(Qt::Key_Escape);
         return QStringLiteral("'%1'").arg(text);

@@ -80,8 +80,7 @@ TEST_F(GanttPageTest, ShowsDatedItemsAsBarsOnScreenAndInPrint)
     EXPECT_TRUE(printed.contains(QStringLiteral("Build <i>it</i>")));
 }
 
-// Off until mended: it fails since the window, sync and layout branches met on main.
-TEST_F(GanttPageTest, DISABLED_MovingABarSendsBothDatesOnceOnRelease)
+TEST_F(GanttPageTest, MovingABarSendsBothDatesOnceOnRelease)
 {
     const QRect design = harness.elementRect(bar(0) + QStringLiteral(" .bar"));
     const QPoint from = design.center();

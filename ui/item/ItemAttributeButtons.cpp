@@ -254,6 +254,8 @@ void ItemAttributeButtons::show(QWidget* editor, CircleButton* button, const QSt
 {
     m_editors->setCurrentWidget(editor);
     m_editors->setFixedSize(editor->sizeHint().expandedTo(editor->minimumSizeHint()));
+    // One popover serves the four buttons: it takes the name of the one that opened it.
+    m_buttonsPopover->setAccessibleName(button->accessibleName());
     m_buttonsPopover->showRelativeTo(button->geometry(), this, Qt::BottomEdge);
     editor->setFocus(Qt::PopupFocusReason);
     Analytics::recordEvent(event);

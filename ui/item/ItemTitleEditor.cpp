@@ -4,6 +4,7 @@
 #include "platform/widgets/AlertPresenter.h"
 #include "ui/item/SelectionBinding.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 
@@ -85,9 +86,24 @@ void ItemTitleEditor::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Tab) {
         Q_EMIT gotoCommentInput();
+        // Where there is no comment input to type in (offline, say) Tab goes on from the title to
+        // the next control, as anywhere else.
+        const QWidget* focused = QApplication::focusWidget();
+        if (event->key() == Qt::Key_Tab && (!focused || focused == this || focused->focusPolicy() == Qt::NoFocus))
+            moveFocusOn();
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+void ItemTitleEditor::moveFocusOn()
+{
+    for (QWidget* next = nextInFocusChain(); next && next != this; next = next->nextInFocusChain())
+        if (next->window() == window() && next->isVisible() && next->isEnabled() && !next->focusProxy()
+            && (next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+            next->setFocus(Qt::TabFocusReason);
+            return;
+        }
 }
 
 void ItemTitleEditor::focusOutEvent(QFocusEvent* event)

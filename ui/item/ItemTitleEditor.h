@@ -37,6 +37,8 @@ protected:
 
 private:
     void showTitle();
+    // To the next control that Tab reaches, past the text editor's own refusal to leave by Tab.
+    void moveFocusOn();
     void userChanged();
     void endEditing();
 

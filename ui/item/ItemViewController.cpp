@@ -1,5 +1,7 @@
 #include "ui/item/ItemViewController.h"
 
+#include "ui/main/NamedImages.h"
+
 #include "exchange/ItemLinkOpener.h"
 #include "model/TODOItem.h"
 #include "model/Utils.h"
@@ -52,11 +54,14 @@ QList<ManagedObject*> objects(const QList<TODOItem*>& items)
     return QList<ManagedObject*>(items.begin(), items.end());
 }
 
-QToolButton* makeToolButton(const QString& name, const QString& text, const QString& accessibleName, QWidget* parent)
+// A command of the title area, shown by its picture; its name serves the tooltip and screen readers.
+QToolButton* makeToolButton(const QString& name, const QString& picture, const QString& accessibleName, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
-    button->setText(text);
+    if (!picture.isEmpty())
+        button->setIcon(NamedImages::icon(picture));
+    button->setIconSize(QSize(18, 18));
     button->setAccessibleName(accessibleName);
     button->setToolTip(accessibleName);
     button->setFocusPolicy(Qt::StrongFocus);
@@ -114,11 +119,11 @@ void ItemViewController::buildView()
     m_iconButton = makeToolButton(QStringLiteral("iconButton"), QString(), tr("Choose an icon"), m_titleContainerView);
     m_iconButton->setIconSize(QSize(32, 32));
     m_nameTextView = new ItemTitleEditor(rest, alerts, m_titleContainerView);
-    m_starButton = makeToolButton(QStringLiteral("starButton"), QStringLiteral("☆"), tr("Star"), m_titleContainerView);
+    m_starButton = makeToolButton(QStringLiteral("starButton"), QStringLiteral("star_off"), tr("Star"), m_titleContainerView);
     m_starButton->setCheckable(true);
-    m_attentionButton = makeToolButton(QStringLiteral("attentionButton"), QStringLiteral("!"),
+    m_attentionButton = makeToolButton(QStringLiteral("attentionButton"), QStringLiteral("item_attention"),
                                        tr("Add to Attention Needed"), m_titleContainerView);
-    m_infoButton = makeToolButton(QStringLiteral("infoButton"), QStringLiteral("i"), tr("Item information"),
+    m_infoButton = makeToolButton(QStringLiteral("infoButton"), QStringLiteral("item_info"), tr("Item information"),
                                   m_titleContainerView);
     auto* commands = new QVBoxLayout;
     commands->setSpacing(0);
@@ -165,7 +170,7 @@ void ItemViewController::buildView()
     m_itemTagController = new ItemTagController(m_tagField, rest, alerts, this);
     m_itemTagController->setMainContext(m_services.mainContext);
     m_itemTagController->setFilterByTag(m_services.filterByTag);
-    m_tagsButton = makeToolButton(QStringLiteral("tagsButton"), QStringLiteral("#"), tr("Choose tags"),
+    m_tagsButton = makeToolButton(QStringLiteral("tagsButton"), QStringLiteral("item_tags"), tr("Choose tags"),
                                   m_titleContainerView);
     commands->insertWidget(3, m_tagsButton);
     m_tagSelector = new TagSelectionViewController(m_services.mainContext, view);
@@ -385,7 +390,7 @@ void ItemViewController::loadItemsInfo()
     const bool allStarred =
         !selected.isEmpty() && std::all_of(selected.begin(), selected.end(), [](const TODOItem* item) { return item->starred(); });
     m_starButton->setChecked(allStarred);
-    m_starButton->setText(allStarred ? QStringLiteral("★") : QStringLiteral("☆"));
+    m_starButton->setIcon(NamedImages::icon(allStarred ? QStringLiteral("star_on") : QStringLiteral("star_off")));
 }
 
 void ItemViewController::toggleStarForSelectedItems(bool starred)
@@ -484,8 +489,13 @@ void ItemViewController::sizeToFitNameTextView()
 
 void ItemViewController::gotoCommentInput()
 {
-    if (m_conversation)
-        m_conversation->gotoCommentInput();
+    if (!m_conversation)
+        return;
+    m_conversation->gotoCommentInput();
+    // From the comment input Tab goes on through the panel's other controls, so that the keyboard
+    // reaches every one of them (an input that cannot be typed in keeps out of the order).
+    if (QWidget* input = m_conversation->commentInput(); input && input->focusPolicy() != Qt::NoFocus)
+        QWidget::setTabOrder(m_nameTextView, input);
 }
 
 void ItemViewController::uploadFile()

@@ -47,6 +47,8 @@ CreateProjectViewController::CreateProjectViewController(Services services, QWid
     if (!m_services.clock)
         m_services.clock = &Clock::system();
     setObjectName(QStringLiteral("createProjectSheet"));
+    setWindowTitle(QStringLiteral("New Project"));
+    setAccessibleName(QStringLiteral("New Project"));
     setWindowModality(Qt::WindowModal);
 
     m_nameField = new QLineEdit(this);

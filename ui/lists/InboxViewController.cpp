@@ -22,6 +22,7 @@
 #include "ui/lists/InboxTableView.h"
 #include "ui/lists/ItemCustomCell.h"
 #include "ui/lists/ItemStateCell.h"
+#include "ui/main/EmptyListHint.h"
 #include "ui/main/FontTier.h"
 #include "ui/main/ItemFilter.h"
 #include "ui/main/ItemLists.h"
@@ -178,12 +179,15 @@ void InboxViewController::buildView()
                         {},
                         Qt::ItemIsUserCheckable});
     m_table->setModel(m_model);
+    new EmptyListHint(*m_table, tr("Your inbox is empty. Press Ctrl+N to write down a thought; "
+                                   "drag it to a project when you know where it belongs."));
     m_table->setSelectionModel(m_model->selectionModel());
 
     UserDefaults& defaults = *mainWindow().services().defaults;
     ItemCustomCell::Sources cellSources;
     cellSources.defaults = &defaults;
     cellSources.highlightFollowedOnly = true;
+    cellSources.syncing = [account = mainWindow().services().account] { return !account || account->isLoggedIn(); };
     m_cell = new ItemCustomCell(cellSources, this);
     m_stateCell = new ItemStateCell(this);
     m_table->setItemDelegateForColumn(kNameAndDescriptionColumn, m_cell);

@@ -97,7 +97,7 @@ ItemCellContent ItemCustomCell::contentForItem(const TODOItem& item, qreal devic
     content.ownerNotInProject = inProject.has_value() && !*inProject;
     if (content.ownerNotInProject && m_sources.userInvitedToProject)
         content.ownerInvitedToProject = m_sources.userInvitedToProject(content.ownerUsername, project).value_or(false);
-    content.needsSync = item.edited_since() != 0;
+    content.needsSync = item.edited_since() != 0 && (!m_sources.syncing || m_sources.syncing());
     return content;
 }
 

@@ -37,6 +37,9 @@ public:
         ImageFactory* images = nullptr;         // the shared item pictures when none is given
         Membership userInProject;
         Membership userInvitedToProject;
+        // Whether edits go anywhere (a signed-in account): without one no row waits to sync, so the
+        // unsent mark stays away. Unset: edits always go.
+        std::function<bool()> syncing;
         // The inbox marks only the items the user follows.
         bool highlightFollowedOnly = false;
     };

@@ -9,6 +9,7 @@
 #include "ui/lists/MasterListDataSource.h"
 #include "ui/lists/MasterListTableView.h"
 #include "ui/lists/ItemMainTableCellView.h"
+#include "ui/main/EmptyListHint.h"
 #include "ui/main/FontTier.h"
 #include "ui/main/ItemFilter.h"
 #include "ui/main/ItemLists.h"
@@ -138,6 +139,8 @@ void MasterListViewController::buildView()
     m_table->setObjectName(QStringLiteral("masterListTable"));
     m_table->setAccessibleName(QStringLiteral("Master list"));
     m_table->setModel(m_model);
+    new EmptyListHint(*m_table, tr("No items to list. Choose a project and click + in a quadrant's title bar to add one, "
+                                   "or change the filter below."));
     m_table->setSelectionModel(m_model->selectionModel());
     ItemCustomCell::Sources cellSources;
     cellSources.defaults = &defaults;

@@ -15,6 +15,7 @@
 #include "platform/widgets/ArrayController.h"
 #include "platform/widgets/ArrayTableModel.h"
 #include "platform/widgets/TokenField.h"
+#include "platform/widgets/ValueTransformerRegistry.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
 #include "ui/lists/NameProjectTableCellView.h"
@@ -25,6 +26,7 @@
 #include "ui/lists/ProjectDeletion.h"
 #include "ui/lists/ProjectTagFilter.h"
 #include "ui/lists/ProjectsTableView.h"
+#include "ui/main/AttributedText.h"
 #include "ui/main/ItemFilter.h"
 #include "ui/main/MainWindowController.h"
 #include "ui/main/NavigationController.h"
@@ -186,7 +188,40 @@ void NSTableProjects::buildWidget()
         m_toggleArchiveButton->hide();
     }
     connect(orderButton, &QToolButton::clicked, this, [this, orderButton] { showProjectOrderMenu(orderButton); });
+
+    // While filters hide projects: how many the list shows, and a menu that shows them all again.
+    m_counterButton = new QToolButton;
+    m_counterButton->setObjectName(QStringLiteral("projectCounterButton"));
+    m_counterButton->setAccessibleName(QStringLiteral("Hidden projects"));
+    m_counterButton->setAutoRaise(true);
+    m_counterButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* resetMenu = new QMenu(m_counterButton);
+    resetMenu->setObjectName(QStringLiteral("projectResetFilterMenu"));
+    resetMenu->addAction(QStringLiteral("Reset Filters"), this, [this] { m_window.resetAllFilters(); })
+        ->setObjectName(QStringLiteral("resetProjectFiltersAction"));
+    m_counterButton->setMenu(resetMenu);
+    connect(m_counterButton, &QToolButton::clicked, this, [this] { m_window.showProjectResetFilterQuick(m_counterButton); });
+    rows->addWidget(m_counterButton);
+    connect(m_displayed, &ArrayController::rearranged, this, &NSTableProjects::updateCounterButton);
+    connect(m_displayed, &ArrayController::inserted, this, &NSTableProjects::updateCounterButton);
+    connect(m_displayed, &ArrayController::removed, this, &NSTableProjects::updateCounterButton);
+    updateCounterButton();
     m_tableView->setTopBar(bar);
+
+    // Below the rows: the new project's "+", where the welcome tour points.
+    auto* bottom = new QWidget;
+    bottom->setObjectName(QStringLiteral("projectListBottomBar"));
+    auto* bottomLayout = new QHBoxLayout(bottom);
+    bottomLayout->setContentsMargins(4, 2, 4, 2);
+    auto* newProject = new QToolButton;
+    newProject->setObjectName(QStringLiteral("newProjectButton"));
+    newProject->setText(QStringLiteral("+"));
+    newProject->setAccessibleName(QStringLiteral("New Project"));
+    newProject->setToolTip(QStringLiteral("New Project"));
+    bottomLayout->addWidget(newProject);
+    bottomLayout->addStretch(1);
+    connect(newProject, &QToolButton::clicked, this, &NSTableProjects::newProjectRequested);
+    m_tableView->setBottomBar(bottom);
 
     buildContextMenu();
 }
@@ -466,6 +501,21 @@ void NSTableProjects::fetchItemsIfNeeded(TODOList* project)
                 self->m_window.setNoQuadrantsMessageLabel(
                     QStringLiteral("At this moment, we cannot fetch project \"%1\"").arg(name));
         });
+}
+
+void NSTableProjects::updateCounterButton()
+{
+    if (!m_counterButton)
+        return;
+    const AttributedText message = ValueTransformerRegistry::shared()
+                                       .transformedValue(QStringLiteral("FilterProjectMessageValueTransformer"),
+                                                         QVariant::fromValue(qint64(m_displayed->count())))
+                                       .value<AttributedText>();
+    m_counterButton->setText(message.text);
+    QPalette palette = m_counterButton->palette();
+    palette.setColor(QPalette::ButtonText, message.foreground.value_or(palette.color(QPalette::ButtonText)));
+    m_counterButton->setPalette(palette);
+    m_counterButton->setVisible(!message.text.isEmpty());
 }
 
 // ---- Creation and copies ------------------------------------------------------------------------------

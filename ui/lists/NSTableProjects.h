@@ -172,6 +172,8 @@ private:
     // The selected project's items when the store does not hold them yet, fetched once at a time,
     // with the quadrants telling the user meanwhile.
     void fetchItemsIfNeeded(TODOList* project);
+    // "Showing s out of t" while filters hide projects; hidden otherwise.
+    void updateCounterButton();
     QString signedInUsername() const;
     int ownerCount(const TODOList* project) const;
     QString searchText() const;
@@ -199,6 +201,7 @@ private:
     ProjectsTableView* m_tableView = nullptr;
     TokenField* m_tokenField = nullptr;
     QToolButton* m_toggleArchiveButton = nullptr;
+    QToolButton* m_counterButton = nullptr;
     QMenu* m_contextMenu = nullptr;
     QMenu* m_orderMenu = nullptr;
 };

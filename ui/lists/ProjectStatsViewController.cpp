@@ -7,6 +7,7 @@
 #include "platform/UserDefaults.h"
 #include "ui/main/ProgressCircleLineButton.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -85,10 +86,19 @@ ProjectStatsViewController::ProjectStatsViewController(UserDefaults& defaults, Q
         m_quadrantButtons[size_t(q)] = button;
         quadrants->addWidget(button);
     }
+    m_effortSwitch = new QCheckBox(QStringLiteral("Effort hours"), this);
+    m_effortSwitch->setObjectName(QStringLiteral("showEffortStatsCheckBox"));
+    m_effortSwitch->setAccessibleName(QStringLiteral("Count effort hours instead of items"));
+    m_effortSwitch->setChecked(m_defaults.boolValue(kShowEffortStats));
+    connect(m_effortSwitch, &QCheckBox::toggled, this, [this](bool effort) {
+        m_defaults.setValue(kShowEffortStats, effort);
+        redisplay();
+    });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_mainIndicator);
     layout->addWidget(m_mainLabel);
     layout->addLayout(quadrants);
+    layout->addWidget(m_effortSwitch, 0, Qt::AlignHCenter);
 }
 
 void ProjectStatsViewController::setRepresentedObject(TODOList* project)

@@ -9,6 +9,7 @@
 
 struct ObjectChanges;
 class ProgressCircleLineButton;
+class QCheckBox;
 class QLabel;
 class QProgressBar;
 class TODOList;
@@ -18,6 +19,7 @@ class UserDefaults;
 // it, and a round progress button per quadrant with its percentage. It counts open and completed
 // items, or, with the setting `_showEffortStats`, their estimated effort in hours (an open item
 // contributes its completion percentage of its effort). Trashed and deleted items count nowhere.
+// A check box under the quadrants switches between the two.
 class ProjectStatsViewController : public QWidget
 {
     Q_OBJECT
@@ -40,6 +42,7 @@ public:
     QLabel* mainLabel() const { return m_mainLabel; }
     // Quadrant 0 to 3 (shown as Q1 to Q4).
     ProgressCircleLineButton* quadrantButton(int quadrant) const { return m_quadrantButtons[size_t(quadrant)]; }
+    QCheckBox* effortSwitch() const { return m_effortSwitch; }
 
 private:
     UserDefaults& m_defaults;
@@ -47,4 +50,5 @@ private:
     QProgressBar* m_mainIndicator = nullptr;
     QLabel* m_mainLabel = nullptr;
     std::array<ProgressCircleLineButton*, 4> m_quadrantButtons{};
+    QCheckBox* m_effortSwitch = nullptr;
 };

@@ -6,6 +6,8 @@
 #include "ui/lists/NameProjectTableCellView.h"
 #include "ui/lists/ProjectCountersTableCellView.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDrag>
 #include <QHeaderView>
@@ -40,42 +42,57 @@ ProjectsTableView::ProjectsTableView(NSTableProjects& list, QWidget* parent) : Q
     setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DragDrop);
     setFocusPolicy(Qt::StrongFocus);
+    // Up and down move between projects; Tab goes on to the window's next control.
+    setTabKeyNavigation(false);
 }
 
 void ProjectsTableView::setTopBar(QWidget* bar)
 {
     m_topBar = bar;
     bar->setParent(this);
-    setViewportMargins(0, bar->sizeHint().height(), 0, 0);
-    placeTopBar();
+    const QMargins margins = viewportMargins();
+    setViewportMargins(margins.left(), bar->sizeHint().height(), margins.right(), margins.bottom());
+    placeBars();
 }
 
-void ProjectsTableView::placeTopBar()
+void ProjectsTableView::setBottomBar(QWidget* bar)
 {
-    if (!m_topBar)
-        return;
+    m_bottomBar = bar;
+    bar->setParent(this);
+    const QMargins margins = viewportMargins();
+    setViewportMargins(margins.left(), margins.top(), margins.right(), bar->sizeHint().height());
+    placeBars();
+}
+
+void ProjectsTableView::placeBars()
+{
     const QRect area = contentsRect();
-    m_topBar->setGeometry(area.left(), area.top(), area.width(), m_topBar->sizeHint().height());
+    if (m_topBar)
+        m_topBar->setGeometry(area.left(), area.top(), area.width(), m_topBar->sizeHint().height());
+    if (m_bottomBar) {
+        const int height = m_bottomBar->sizeHint().height();
+        m_bottomBar->setGeometry(area.left(), area.bottom() + 1 - height, area.width(), height);
+    }
 }
 
 void ProjectsTableView::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);
-    placeTopBar();
+    placeBars();
 }
 
-// The table sets its margins for its headers anew whenever its geometry changes; the bar keeps its
-// room above the rows.
+// The table sets its margins for its headers anew whenever its geometry changes; the bars keep
+// their room above and below the rows.
 void ProjectsTableView::updateGeometries()
 {
     QTableView::updateGeometries();
-    if (!m_topBar)
-        return;
     const QMargins margins = viewportMargins();
-    const int barHeight = m_topBar->sizeHint().height();
-    if (margins.top() < barHeight)
-        setViewportMargins(margins.left(), margins.top() + barHeight, margins.right(), margins.bottom());
-    placeTopBar();
+    const int top = m_topBar ? m_topBar->sizeHint().height() : 0;
+    const int bottom = m_bottomBar ? m_bottomBar->sizeHint().height() : 0;
+    if (margins.top() < top || margins.bottom() < bottom)
+        setViewportMargins(margins.left(), margins.top() < top ? margins.top() + top : margins.top(), margins.right(),
+                           std::max(margins.bottom(), bottom));
+    placeBars();
 }
 
 ProjectListDragAndDrop::Target ProjectsTableView::dropTargetAt(const QPoint& viewportPoint) const

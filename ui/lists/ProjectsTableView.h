@@ -20,6 +20,8 @@ public:
 
     // A bar of controls above the rows.
     void setTopBar(QWidget* bar);
+    // A bar of controls below the rows.
+    void setBottomBar(QWidget* bar);
 
     // Where a drop at a point of the viewport lands.
     ProjectListDragAndDrop::Target dropTargetAt(const QPoint& viewportPoint) const;
@@ -41,12 +43,13 @@ protected:
     void updateGeometries() override;
 
 private:
-    void placeTopBar();
+    void placeBars();
 
     void showDropTarget(const std::optional<ProjectListDragAndDrop::Target>& target);
 
     NSTableProjects& m_list;
     QWidget* m_topBar = nullptr;
+    QWidget* m_bottomBar = nullptr;
     std::optional<ProjectListDragAndDrop::Target> m_dropTarget;
 };
 

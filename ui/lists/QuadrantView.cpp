@@ -22,6 +22,7 @@
 #include "ui/lists/QuadrantTitleTextField.h"
 #include "ui/main/AttributedText.h"
 #include "ui/main/ColorHelpers.h"
+#include "ui/main/EmptyListHint.h"
 #include "ui/main/FontTier.h"
 #include "ui/main/ItemFilter.h"
 #include "ui/main/MainWindowController.h"
@@ -43,6 +44,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QToolButton>
 #include <QToolTip>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -136,6 +138,7 @@ QuadrantView::QuadrantView(QuadrantTables& tables, int quadrant, QWidget* parent
     setAccessibleName(tr("Quadrant %1").arg(quadrant + 1));
     addColumns();
     setModel(m_model);
+    new EmptyListHint(*this, tr("Click + or press Ctrl+%1 to add an item here").arg(quadrant + 1));
     setSelectionModel(m_model->selectionModel());
     m_model->followChanges(*tables.window().managedObjectContext());
 
@@ -143,6 +146,7 @@ QuadrantView::QuadrantView(QuadrantTables& tables, int quadrant, QWidget* parent
     cellSources.defaults = &defaults;
     cellSources.userInProject = tables.services().userInProject;
     cellSources.userInvitedToProject = tables.services().userInvitedToProject;
+    cellSources.syncing = [account = tables.window().services().account] { return !account || account->isLoggedIn(); };
     m_cell = new ItemCustomCell(cellSources, this);
     m_stateCell = new ItemStateCell(this);
     setItemDelegateForColumn(kNameAndDescriptionColumn, m_cell);
@@ -151,6 +155,8 @@ QuadrantView::QuadrantView(QuadrantTables& tables, int quadrant, QWidget* parent
     setSelectionBehavior(SelectRows);
     setSelectionMode(ExtendedSelection);
     setEditTriggers(EditKeyPressed);
+    // The arrow keys move between rows and tables; Tab leaves for the window's next control.
+    setTabKeyNavigation(false);
     // Rows are dragged to other places, quadrants and projects; items and other programs' content
     // are dropped between rows.
     setDragEnabled(true);
@@ -244,6 +250,14 @@ void QuadrantView::buildArea()
     m_colorWell->setAccessibleName(tr("Colour of quadrant %1").arg(m_quadrant + 1));
     m_colorWell->setToolTip(tr("Quadrant colour"));
     header->addWidget(m_colorWell);
+    // The "+" of the title bar adds an item here (the welcome tour points to it).
+    m_addButton = new QToolButton;
+    m_addButton->setObjectName(QStringLiteral("quadrantAddButton%1").arg(m_quadrant));
+    m_addButton->setText(QStringLiteral("+"));
+    m_addButton->setAccessibleName(tr("Add Item to Quadrant %1").arg(m_quadrant + 1));
+    m_addButton->setToolTip(tr("Add Item to Quadrant %1").arg(m_quadrant + 1));
+    m_addButton->setAutoRaise(true);
+    header->addWidget(m_addButton);
     layout->addWidget(m_header);
     layout->addWidget(this, 1);
 
@@ -252,7 +266,7 @@ void QuadrantView::buildArea()
     m_messageButton->setAccessibleName(tr("Summary of quadrant %1").arg(m_quadrant + 1));
     m_messageButton->setFlat(true);
     m_messageButton->setAutoFillBackground(true);
-    m_messageButton->setFocusPolicy(Qt::NoFocus);
+    m_messageButton->setFocusPolicy(Qt::TabFocus); // a click leaves the focus with the rows
     m_messageButton->installEventFilter(this);
     layout->addWidget(m_messageButton);
     showMessageHover(false);
@@ -267,6 +281,7 @@ void QuadrantView::buildArea()
             showProjectLook();
         }
     });
+    connect(m_addButton, &QToolButton::clicked, this, [this] { m_tables.window().addTODOItemUsingShortcutsToQuadrant(m_quadrant); });
     // "No items match filter. Click to reset"
     connect(m_messageButton, &QPushButton::clicked, this, [this] {
         if (m_tables.window().isFiltering())
@@ -364,11 +379,14 @@ void QuadrantView::showProjectLook()
         m_header->setStyleSheet(QStringLiteral("#%1 { background-color: %2; }").arg(m_header->objectName(), color.name(QColor::HexArgb)));
         m_nameTextField->setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; color: %2; border: none; }")
                                            .arg(color.name(QColor::HexArgb), ColorHelpers::readableTextColor(color).name()));
+        m_addButton->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; font-size: 16px; font-weight: bold; padding: 0 4px; }")
+                                       .arg(ColorHelpers::readableTextColor(color).name()));
     }
     m_colorWell->setColor(color);
 
     m_nameTextField->setEnabled(list != nullptr);
     m_colorWell->setEnabled(list != nullptr);
+    m_addButton->setEnabled(list != nullptr);
     // A title being typed is not overwritten.
     if (!m_nameTextField->hasFocus())
         m_nameTextField->setText(list ? list->nameForQuadrant(unsigned(m_quadrant)) : QString());

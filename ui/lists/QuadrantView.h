@@ -15,6 +15,7 @@ class ItemCustomCell;
 class ItemStateCell;
 class QMenu;
 class QPushButton;
+class QToolButton;
 class QuadrantTables;
 class QuadrantTitleTextField;
 class TODOItem;
@@ -147,6 +148,7 @@ private:
     QWidget* m_header = nullptr;
     QuadrantTitleTextField* m_nameTextField = nullptr;
     ColorWell* m_colorWell = nullptr;
+    QToolButton* m_addButton = nullptr;
     QPushButton* m_messageButton = nullptr;
     QMenu* m_menu = nullptr;
     QMenu* m_assignMenu = nullptr; // rebuilt for the selected item each time it opens

@@ -22,6 +22,7 @@ void AttentionNeededCounterSegmentedCell::setCounter(qint64 counter)
     // The text is what screen readers read; the painting covers it.
     setText(AttentionNeededArrayController::counterText(counter));
     update();
+    Q_EMIT counterChanged(counter);
 }
 
 void AttentionNeededCounterSegmentedCell::paintEvent(QPaintEvent* event)

@@ -2,11 +2,10 @@
 
 #include "ui/main/ChoicesTableView.h"
 #include "ui/main/ChoicesTableViewDelegate.h"
+#include "ui/main/NamedImages.h"
 
 #include <QAbstractListModel>
-#include <QApplication>
 #include <QIcon>
-#include <QStyle>
 
 namespace {
 
@@ -14,16 +13,14 @@ struct Choice
 {
     const char* imageName;
     const char* title;
-    const char* themeIcon;
-    QStyle::StandardPixmap fallback;
 };
 
 const Choice kChoices[ChoicesTableViewController::kRowCount] = {
-    {"UI_icon_mac_choice_inbox", "Inbox", "mail-folder-inbox", QStyle::SP_DirHomeIcon},
-    {"UI_icon_mac_choice_master", "Master View", "view-list-details", QStyle::SP_FileDialogDetailedView},
-    {"UI_icon_mac_report", "Reports", "x-office-spreadsheet", QStyle::SP_FileDialogInfoView},
-    {"UI_Icon_mac_gantt", "Gantt", "view-time-schedule", QStyle::SP_FileDialogListView},
-    {"UI_icon_mac_calendar", "Calendar", "x-office-calendar", QStyle::SP_FileDialogContentsView},
+    {"UI_icon_mac_choice_inbox", "Inbox"},
+    {"UI_icon_mac_choice_master", "Master View"},
+    {"UI_icon_mac_report", "Reports"},
+    {"UI_Icon_mac_gantt", "Gantt"},
+    {"UI_icon_mac_calendar", "Calendar"},
 };
 
 } // namespace
@@ -46,8 +43,7 @@ public:
         case Qt::AccessibleTextRole:
             return value.at(1);
         case Qt::DecorationRole: {
-            const Choice& choice = kChoices[index.row()];
-            return QIcon::fromTheme(QString::fromLatin1(choice.themeIcon), QApplication::style()->standardIcon(choice.fallback));
+            return NamedImages::icon(QString::fromLatin1(kChoices[index.row()].imageName));
         }
         default:
             return {};

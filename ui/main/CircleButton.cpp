@@ -5,6 +5,8 @@
 #include <QFontDatabase>
 #include <QPainter>
 
+#include <algorithm>
+
 #include <cmath>
 
 CircleButton::CircleButton(QWidget* parent) : QAbstractButton(parent), m_tintColor(Utils::systemBlueColor())
@@ -68,11 +70,15 @@ void CircleButton::paintEvent(QPaintEvent*)
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     painter.setPen(m_titleColor);
     painter.drawText(rect(), Qt::AlignCenter, text());
-    drawCanvas(painter, QRectF(rect()));
+    // A layout may make the button wider or taller than it asked: the circle keeps to the middle
+    // square, whole.
+    const qreal side = std::min(width(), height());
+    const QRectF canvas((width() - side) / 2, (height() - side) / 2, side, side);
+    drawCanvas(painter, canvas);
     if (hasFocus()) {
         painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
         painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(circleRect(QRectF(rect())).adjusted(-1, -1, 1, 1));
+        painter.drawEllipse(circleRect(canvas).adjusted(-1, -1, 1, 1));
     }
 }
 
@@ -80,7 +86,7 @@ void CircleButton::drawCanvas(QPainter& painter, const QRectF& canvas)
 {
     painter.save();
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(m_tintColor, width() * m_lineWidth));
+    painter.setPen(QPen(m_tintColor, canvas.width() * m_lineWidth));
     painter.drawEllipse(circleRect(canvas));
     if (m_extraInfo) {
         const QRectF badge = badgeRect(canvas);

@@ -21,6 +21,8 @@ public:
     // The keyboard focus goes to the message input (the go-to-comment command, Return or Tab in
     // the item's title).
     virtual void gotoCommentInput() = 0;
+    // The message input, which follows the item's title in the order of Tab; none without one.
+    virtual QWidget* commentInput() const { return nullptr; }
     // Prints the conversation as shown.
     virtual void print() = 0;
 

@@ -10,6 +10,7 @@
 #include "sync/QXRestManager.h"
 #include "collaboration/AttentionNeededArrayController.h"
 #include "collaboration/CapManager.h"
+#include "ui/main/AccessibleControls.h"
 #include "ui/main/AttentionNeededCounterSegmentedCell.h"
 #include "ui/main/ChoicesTableView.h"
 #include "ui/main/ChoicesTableViewController.h"
@@ -121,6 +122,7 @@ MainWindowController::MainWindowController(const Services& services, const MainW
              && services.scheduler);
     setWindowTitle(QStringLiteral("Quexel"));
     setObjectName(QStringLiteral("mainWindow"));
+    AccessibleControls::install();
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumHeight(kMinimumWindowHeight);
     m_clearStatusTimer = std::make_unique<ScheduledTimer>(*services.scheduler, this, [this] { clearStatusBarMessage(); });
@@ -145,6 +147,20 @@ MainWindowController::MainWindowController(const Services& services, const MainW
     buildLayout();
     buildMenus();
     restoreWindowGeometry();
+    updateTeamCommands();
+    if (m_services.rest)
+        connect(m_services.rest, &QXRestManager::collaborationEnabledChanged, this, &MainWindowController::updateTeamCommands);
+}
+
+void MainWindowController::updateTeamCommands()
+{
+    const bool team = m_services.hasCollaboration && m_services.hasCollaboration();
+    for (QAction* action : std::as_const(m_teamActions)) {
+        action->setVisible(team);
+        action->setEnabled(team);
+    }
+    if (m_panelSwitcher)
+        m_panelSwitcher->segment(2)->setVisible(team);
 }
 
 MainWindowController::~MainWindowController()
@@ -381,7 +397,11 @@ void MainWindowController::buildLayout()
         attention->setAccessibleName(QStringLiteral("Attention Needed"));
         attention->setToolTip(QStringLiteral("Items that need your attention"));
         connect(attention, &QToolButton::clicked, this, &MainWindowController::showAttentionNeeded);
-        toolbar->addWidget(attention);
+        // A toolbar shows and hides its widgets through their actions.
+        QAction* shown = toolbar->addWidget(attention);
+        shown->setVisible(attention->counter() > 0);
+        connect(attention, &AttentionNeededCounterSegmentedCell::counterChanged, shown,
+                [shown](qint64 counter) { shown->setVisible(counter > 0); });
     }
     auto* spacer = new QWidget;
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -508,15 +528,19 @@ void MainWindowController::buildMenus()
               QKeySequence(QStringLiteral("Ctrl+Alt+3")), &MainWindowController::toggleFeed, FeedPane);
     m_viewMenu->addSeparator();
     const auto addCommand = [this](QMenu* menu, const QString& title, const QString& name, void (MainWindowController::*command)()) {
-        menu->addAction(title, this, command)->setObjectName(name);
+        QAction* action = menu->addAction(title, this, command);
+        action->setObjectName(name);
+        return action;
     };
-    addCommand(m_viewMenu, QStringLiteral("Team Feed"), QStringLiteral("showTeamFeedAction"), &MainWindowController::showTeamFeed);
-    addCommand(m_viewMenu, QStringLiteral("Project Feed"), QStringLiteral("showProjectFeedAction"),
-               &MainWindowController::showProjectFeed);
-    addCommand(m_viewMenu, QStringLiteral("Followed Items Feed"), QStringLiteral("showFollowedItemsFeedAction"),
-               &MainWindowController::showFollowedItemsFeed);
-    addCommand(m_viewMenu, QStringLiteral("Close Feed"), QStringLiteral("closeFeedAction"), &MainWindowController::closeFeed);
-    m_viewMenu->addSeparator();
+    m_teamActions = {
+        addCommand(m_viewMenu, QStringLiteral("Team Feed"), QStringLiteral("showTeamFeedAction"), &MainWindowController::showTeamFeed),
+        addCommand(m_viewMenu, QStringLiteral("Project Feed"), QStringLiteral("showProjectFeedAction"),
+                   &MainWindowController::showProjectFeed),
+        addCommand(m_viewMenu, QStringLiteral("Followed Items Feed"), QStringLiteral("showFollowedItemsFeedAction"),
+                   &MainWindowController::showFollowedItemsFeed),
+        addCommand(m_viewMenu, QStringLiteral("Close Feed"), QStringLiteral("closeFeedAction"), &MainWindowController::closeFeed),
+        m_viewMenu->addSeparator(),
+    };
     addCommand(m_viewMenu, QStringLiteral("Show Unfinished Items Only"), QStringLiteral("showUnfinishedItemsOnlyAction"),
                &MainWindowController::showUnfinishedItemsOnly);
     addCommand(m_viewMenu, QStringLiteral("Show Finished Items Only"), QStringLiteral("showFinishedItemsOnlyAction"),

@@ -425,13 +425,9 @@ public:
 
     // ---- Item filter and orders on the lists (MainWindowControllerFilters.cpp) ----
 
-    static constexpr int kFiltersDelayMs = 100;
-
     QList<SortDescriptor> sortDescriptors() const;
     // Applies the filter to the quadrants and the inbox count, and has the other views follow it.
     void updateFilters();
-    // The same a tenth of a second later (every call, none coalesced).
-    void updateFiltersWithDelay();
     void updateSortDescriptor();
     // Each quadrant lists its open and completed items, without the user's filter.
     void changeFiltersToNormal();
@@ -520,6 +516,8 @@ private:
     void buildLayout();
     void buildMenus();
     void makeParts();
+    // The team's commands and panel button show only while the server offers collaboration.
+    void updateTeamCommands();
     void restoreWindowGeometry();
     // MainWindowControllerItems.cpp
     void buildItemMenus();
@@ -565,6 +563,7 @@ private:
     QWidget* m_projectsView = nullptr;
     ClickableTextField* m_sharedAlertView = nullptr;
     PanelSegmentedControl* m_panelSwitcher = nullptr;
+    QList<QAction*> m_teamActions;
     QWidget* m_mainView = nullptr;          // the centre pane: the container and the banner
     QWidget* m_mainContainerView = nullptr; // the centre area
     QStackedLayout* m_centreLayout = nullptr; // the global views, then the project view

@@ -191,6 +191,10 @@ void MainWindowController::observeUpdaterLoops()
     NotificationCenter& center = NotificationCenter::defaultCenter();
     center.addObserver(this, kNotificationItemUpdaterLooped, [this](const Notification&) { itemUpdaterLooped(); });
     center.addObserver(this, kNotificationProjectUpdaterLooped, [this](const Notification&) { projectUpdaterLooped(); });
+    // What the loops merged before they were heard (a change pushed in the window's first second)
+    // shows now.
+    projectUpdaterLooped();
+    itemUpdaterLooped();
 }
 
 void MainWindowController::observeRestClient()

@@ -1,5 +1,6 @@
 #include "ui/main/NamedImages.h"
 
+#include <QFile>
 #include <QHash>
 
 // Outside any namespace: the resource's initialiser is declared where it is called.
@@ -27,4 +28,11 @@ QImage NamedImages::image(const QString& name)
         picture = QImage(QStringLiteral(":/images/") + name + QStringLiteral(".png"));
     loaded.insert(name, picture);
     return picture;
+}
+
+QIcon NamedImages::icon(const QString& name)
+{
+    loadResources();
+    const QString path = QStringLiteral(":/images/") + name + (name.endsWith(QLatin1String(".png")) ? QString() : QStringLiteral(".png"));
+    return QFile::exists(path) ? QIcon(path) : QIcon();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QImage>
 #include <QString>
 
@@ -12,4 +13,7 @@ public:
 
     // A null image for a name the program has no picture of. Main thread only.
     static QImage image(const QString& name);
+    // The picture as an icon for buttons and lists: a "name@2x.png" beside it serves screens of
+    // twice the density, so the picture stays crisp there. A null icon for an unknown name.
+    static QIcon icon(const QString& name);
 };

@@ -1,0 +1,266 @@
+// The window as a screen reader and a keyboard user meet it: every control that can be worked has
+// a name in the accessibility tree, every control that shows a value gives it, and Tab from the
+// window's start reaches every control that takes the keyboard focus and comes back round.
+#include "tests/shell/WindowProgram.h"
+
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "platform/widgets/Popover.h"
+#include "ui/lists/QuadrantView.h"
+#include "ui/main/ChoicesTableView.h"
+#include "ui/main/ChoicesTableViewController.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+#include <QLineEdit>
+#include <QSet>
+#include <QTest>
+
+namespace {
+
+using shelltest::WindowProgram;
+
+bool interactive(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::PushButton:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::ComboBox:
+    case QAccessible::EditableText:
+    case QAccessible::SpinBox:
+    case QAccessible::Slider:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::Link:
+    case QAccessible::ProgressBar:
+    case QAccessible::List:
+    case QAccessible::Table:
+    case QAccessible::Tree:
+    case QAccessible::PageTab:
+    case QAccessible::MenuItem:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString pathOf(const QObject* object)
+{
+    QStringList path;
+    for (; object; object = object->parent())
+        path.prepend(object->objectName().isEmpty() ? QString::fromLatin1(object->metaObject()->className()) : object->objectName());
+    return path.join(QLatin1Char('/'));
+}
+
+// Controls of the tree under `root` that a screen reader could not tell apart or read.
+QStringList accessibilityFaults(QAccessibleInterface* root, int* checked = nullptr)
+{
+    QStringList faults;
+    int controls = 0;
+    QList<QAccessibleInterface*> open{root};
+    while (!open.isEmpty()) {
+        QAccessibleInterface* node = open.takeFirst();
+        if (!node || !node->isValid())
+            continue;
+        if (node->state().invisible || node->state().offscreen)
+            continue;
+        auto* widget = qobject_cast<QWidget*>(node->object());
+        const QAccessible::Role role = node->role();
+        // Rows, cells and headers of a table or list are read from the table itself.
+        const bool partOfView = role == QAccessible::Cell || role == QAccessible::Row || role == QAccessible::ListItem
+                                || role == QAccessible::ColumnHeader || role == QAccessible::RowHeader || !widget;
+        if (interactive(role) && !partOfView && widget->isVisible()) {
+            ++controls;
+            if (node->text(QAccessible::Name).trimmed().isEmpty())
+                faults << QStringLiteral("%1 (role %2) has no name").arg(pathOf(widget)).arg(int(role));
+            const bool showsValue = role == QAccessible::ProgressBar || role == QAccessible::Slider || role == QAccessible::SpinBox
+                                    || node->valueInterface();
+            if (showsValue && node->text(QAccessible::Value).trimmed().isEmpty()
+                && !(node->valueInterface() && node->valueInterface()->currentValue().isValid()))
+                faults << QStringLiteral("%1 gives no value").arg(pathOf(widget));
+        }
+        for (int child = 0; child < node->childCount(); ++child)
+            open << node->child(child);
+    }
+    faults.removeDuplicates();
+    if (checked)
+        *checked = controls;
+    return faults;
+}
+
+// The widgets that Tab should reach: shown, enabled and taking the focus by Tab.
+QSet<QWidget*> tabStops(QWidget& window)
+{
+    QSet<QWidget*> stops;
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (widget->window() != &window || !widget->isVisible() || !widget->isEnabled() || widget->visibleRegion().isEmpty())
+            continue;
+        if ((widget->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || widget->focusProxy())
+            continue;
+        stops.insert(widget);
+    }
+    return stops;
+}
+
+class WindowAccessibilityTest : public WindowProgram
+{
+protected:
+    void SetUp() override
+    {
+        UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), QStringLiteral("http://127.0.0.1:9"));
+    }
+
+    // The window on a project with a due, half-done and tagged item selected in the last quadrant,
+    // whose table the item panel follows in the order of Tab.
+    MainWindowController& showItem()
+    {
+        MainWindowController& window = startProgram();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() != nullptr; }));
+        window.resize(1280, 800);
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !window.isShowingGrayOverlay(); }));
+        TODOItem* item = document().newItemForProject(window.getSelectedProject(), QStringLiteral("Write the report"), 3, 1);
+        item->setDueDate(QDateTime::currentDateTime().addDays(2));
+        item->setCompletionPercentage(60);
+        document().newTagWithName(QStringLiteral("finance"), item);
+        testsupport::spinEventLoop(std::chrono::milliseconds(300));
+        auto* lastQuadrant = window.findChild<QAbstractItemView*>(QStringLiteral("quadrantTable3"));
+        EXPECT_NE(lastQuadrant, nullptr);
+        QTest::mouseClick(lastQuadrant->viewport(), Qt::LeftButton, {},
+                          lastQuadrant->visualRect(lastQuadrant->model()->index(0, QuadrantView::kNameAndDescriptionColumn)).center());
+        testsupport::spinEventLoop(std::chrono::milliseconds(300));
+        return window;
+    }
+};
+
+TEST_F(WindowAccessibilityTest, EveryControlOfTheWindowHasANameAndEveryValueControlItsValue)
+{
+    MainWindowController& window = showItem();
+    int checked = 0;
+    EXPECT_EQ(accessibilityFaults(QAccessible::queryAccessibleInterface(&window), &checked), QStringList());
+    EXPECT_GT(checked, 40) << "the walk reaches the window's controls";
+
+    // A popover is named after the button that opened it, and its controls are named too.
+    auto* completion = window.findChild<QAbstractButton*>(QStringLiteral("progressButton"));
+    ASSERT_NE(completion, nullptr);
+    QTest::mouseClick(completion, Qt::LeftButton);
+    Popover* popover = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        for (Popover* shown : window.findChildren<Popover*>())
+            if (shown->isVisible())
+                popover = shown;
+        return popover != nullptr;
+    }));
+    QAccessibleInterface* popoverNode = QAccessible::queryAccessibleInterface(popover);
+    EXPECT_EQ(popoverNode->text(QAccessible::Name), completion->accessibleName());
+    EXPECT_EQ(accessibilityFaults(popoverNode), QStringList());
+    popover->close();
+
+    // The project's side: the inspector, its statistics and their circles.
+    auto* projects = window.findChild<QAbstractItemView*>(QStringLiteral("projectsTableView"));
+    ASSERT_NE(projects, nullptr);
+    QTest::mouseClick(projects->viewport(), Qt::LeftButton, {}, projects->visualRect(projects->model()->index(0, 0)).center());
+    testsupport::spinEventLoop(std::chrono::milliseconds(300));
+    EXPECT_EQ(accessibilityFaults(QAccessible::queryAccessibleInterface(&window)), QStringList());
+
+    // What the circles and the status text give.
+    auto* progress = window.findChild<QWidget*>(QStringLiteral("projectStatsQ1"));
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(progress)->text(QAccessible::Value), QStringLiteral("0 %"));
+    auto* status = window.findChild<QLabel*>(QStringLiteral("statusBar"));
+    ASSERT_NE(status, nullptr);
+    QAccessibleInterface* statusText = QAccessible::queryAccessibleInterface(status);
+    EXPECT_EQ(statusText->text(QAccessible::Name), QStringLiteral("Status"));
+    EXPECT_EQ(statusText->text(QAccessible::Value), status->text());
+
+    // A menu that a button pops up is named after the button.
+    auto* themes = window.findChild<QAbstractButton*>(QStringLiteral("colorThemeButton"));
+    ASSERT_NE(themes, nullptr);
+    QString menuName;
+    QTimer::singleShot(300, [&menuName] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            menuName = QAccessible::queryAccessibleInterface(menu)->text(QAccessible::Name);
+            menu->close();
+        }
+    });
+    QTest::mouseClick(themes, Qt::LeftButton);
+    testsupport::spinEventLoop(std::chrono::milliseconds(400));
+    EXPECT_EQ(menuName, themes->accessibleName());
+
+    // The New Project dialog from the "+" below the project list.
+    auto* newProject = window.findChild<QAbstractButton*>(QStringLiteral("newProjectButton"));
+    ASSERT_NE(newProject, nullptr);
+    QTest::mouseClick(newProject, Qt::LeftButton);
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            if (auto* candidate = qobject_cast<QDialog*>(shown); candidate && candidate->isVisible())
+                dialog = candidate;
+        return dialog != nullptr;
+    }));
+    QAccessibleInterface* sheet = QAccessible::queryAccessibleInterface(dialog);
+    EXPECT_FALSE(sheet->text(QAccessible::Name).isEmpty());
+    EXPECT_EQ(accessibilityFaults(sheet), QStringList());
+    dialog->reject();
+}
+
+TEST_F(WindowAccessibilityTest, TabGoesThroughEveryControlOfTheWindowAndComesBackRound)
+{
+    // The walk starts in the last quadrant, on the selected item, with the item panel beside it.
+    MainWindowController& window = showItem();
+    auto* start = window.findChild<QAbstractItemView*>(QStringLiteral("quadrantTable3"));
+    ASSERT_NE(start, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::focusWidget() == start; }));
+
+    const QSet<QWidget*> stops = tabStops(window);
+    QSet<QWidget*> reached;
+    QList<QWidget*> order;
+    for (int press = 0; press < 400; ++press) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr) << "the focus left the window after " << order.size() << " presses";
+        reached.insert(focused);
+        order.append(focused);
+        QTest::keyClick(focused, Qt::Key_Tab);
+        if (QApplication::focusWidget() == start)
+            break;
+    }
+    EXPECT_EQ(QApplication::focusWidget(), start) << "Tab did not come back round";
+    QStringList missed;
+    for (QWidget* stop : stops)
+        if (!reached.contains(stop))
+            missed << pathOf(stop);
+    missed.sort();
+    EXPECT_EQ(missed, QStringList());
+    // The places a person works in are all on the way.
+    QStringList names;
+    for (QWidget* step : order)
+        names << step->objectName();
+    for (const char* place : {"projectsTableView", "tokenFieldEditor", "projectTagsButton", "newProjectButton",
+                              "quadrantTable0", "quadrantTable3", "quadrantMessage0", "searchField", "starButton", "progressButton", "notesStackedView",
+                              "loginStatusButton"})
+        EXPECT_TRUE(names.contains(QString::fromLatin1(place))) << place << " in " << names.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(WindowAccessibilityTest, TheNotesOpenByTheKeyboardAndTabGoesOnToTheirChecklistButton)
+{
+    MainWindowController& window = showItem();
+    auto* notesSummary = window.findChild<QAbstractButton*>(QStringLiteral("notesStackedView"));
+    ASSERT_NE(notesSummary, nullptr);
+    ASSERT_TRUE(notesSummary->isVisible());
+    notesSummary->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(notesSummary, Qt::Key_Space);
+    auto* notes = window.findChild<QWidget*>(QStringLiteral("notesTextView"));
+    ASSERT_NE(notes, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return notes->isVisible() && QApplication::focusWidget() == notes; }));
+    QTest::keyClick(notes, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("addSubtaskButton"));
+}
+
+} // namespace
