@@ -122,7 +122,12 @@ TEST_F(ConversationTest, ReturnSendsShiftReturnBreaksTheLineAndTabMovesTheFocus)
     testsupport::spinEventLoop(std::chrono::milliseconds(200));
     EXPECT_EQ(sent().size(), 1);
 
+    // Tab leaves the input for the emoji button beside it, then for what follows the conversation.
     QTest::keyClick(input, Qt::Key_Tab);
+    QWidget* emoji = chat->findChild<QWidget*>(QStringLiteral("emojiButton"));
+    ASSERT_NE(emoji, nullptr);
+    EXPECT_TRUE(emoji->hasFocus());
+    QTest::keyClick(emoji, Qt::Key_Tab);
     EXPECT_TRUE(chat->after->hasFocus());
     input->setFocus();
     QTest::keyClick(input, Qt::Key_Backtab, Qt::ShiftModifier);
