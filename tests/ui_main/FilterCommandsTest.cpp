@@ -99,6 +99,20 @@ TEST_F(FilterCommandsTest, ClearingShowsCompletedItemsAtOnceAndTheShortcutsStore
     EXPECT_EQ(filter->calls, (QStringList{"reset", "reset"}));
 }
 
+TEST_F(FilterCommandsTest, ADelayedUpdateRunsATenthOfASecondLaterForEveryCall)
+{
+    startWithFilter();
+    RecordingView* gantt = views.at(CentreSlot::GlobalGantt);
+    const int refreshed = gantt->refreshed;
+    window->updateFiltersWithDelay();
+    scheduler.advance(50ms);
+    window->updateFiltersWithDelay();
+    scheduler.advance(50ms);
+    EXPECT_EQ(gantt->refreshed, refreshed + 1);
+    scheduler.advance(50ms);
+    EXPECT_EQ(gantt->refreshed, refreshed + 2);
+}
+
 TEST_F(FilterCommandsTest, ANewOrderSortsEveryQuadrantAndKeepsTheSelectionInView)
 {
     TODOList* home = addProject(QStringLiteral("Home"));

@@ -53,6 +53,11 @@ void MainWindowController::updateFilters()
             view->refresh();
 }
 
+void MainWindowController::updateFiltersWithDelay()
+{
+    m_services.scheduler->callAfter(std::chrono::milliseconds(kFiltersDelayMs), this, [this] { updateFilters(); });
+}
+
 void MainWindowController::updateSortDescriptor()
 {
     for (int quadrant = 0; quadrant < 4; ++quadrant)
