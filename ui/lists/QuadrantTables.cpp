@@ -280,10 +280,14 @@ void QuadrantTables::followChanges(const ObjectChanges& changes)
     // Titles and colours changed by another device, by undo or in the inspector.
     if (m_project && changes.updated.contains(m_project))
         showProjectLooks();
-    // The summary lines count fields that do not move a row (an item's estimated effort).
+    // The summary lines count fields that do not move a row (an item's estimated effort, its
+    // completion); other changes (a title) leave them as they are and cost no count.
     const bool itemChanged = std::any_of(changes.updated.cbegin(), changes.updated.cend(), [this](ManagedObject* object) {
         const auto* item = dynamic_cast<const TODOItem*>(object);
-        return item && m_project && item->list() == m_project.get();
+        return item && m_project && item->list() == m_project.get()
+            && (item->attributeChangedForCurrentEvent(TODOItem::estimatedEffortAttribute)
+                || item->attributeChangedForCurrentEvent(TODOItem::completionPercentageAttribute)
+                || item->attributeChangedForCurrentEvent(TODOItem::stateAttribute));
     });
     if (itemChanged)
         for (QuadrantView* quadrantTable : m_tables)
