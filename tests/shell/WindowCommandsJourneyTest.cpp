@@ -299,7 +299,12 @@ TEST_F(WindowCommandsJourneyTest, EveryKeyOfTheMenusDoesItsCommandsWorkFromTheFo
         {"Ctrl+Backspace moves the selected item to the trash", Qt::CTRL | Qt::Key_Backspace, nothing,
          [](MainWindowController& w) { return table(w, 0).itemsArrayController().arrangedObjects().size() == 1; },
          nothing},
-        {"Ctrl+Z brings it back", Qt::CTRL | Qt::Key_Z, nothing,
+        {"Ctrl+Z brings it back", Qt::CTRL | Qt::Key_Z,
+         [](MainWindowController& w) {
+             // A poll merged meanwhile switches the marking of edits, and with it undo, off until its
+             // change notice has been delivered.
+             EXPECT_TRUE(testsupport::waitUntil([&] { return w.isMarkingEdits(); }));
+         },
          [](MainWindowController& w) { return table(w, 0).itemsArrayController().arrangedObjects().size() == 2; },
          nothing},
         {"Ctrl+Alt+2 closes or opens the detail panel", Qt::CTRL | Qt::ALT | Qt::Key_2,
