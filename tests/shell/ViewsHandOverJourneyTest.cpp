@@ -337,9 +337,12 @@ TEST_F(ViewsHandOverJourneyTest, CompletingAnItemOfTheGroupedMasterListSelectsAn
 
 TEST_F(ViewsHandOverJourneyTest, SigningOutWhileTheMembersPanelLoadsEndsItsWait)
 {
-    // Every load of the members hangs for longer than the test runs, so the panel is loading
-    // whichever request it waits for: the start's own or the one it sends for the project.
-    server.failures().delayNext("GET", QStringLiteral("me/collaborators/*"), 60s, 10);
+    // Every load of the members, owners and invitations hangs for longer than the test runs, so the
+    // panel stays empty and loading whichever request it waits for: a quick owners' reply would fill
+    // it and end the wait before the test sees it.
+    for (const QString& path : {QStringLiteral("me/collaborators/*"), QStringLiteral("project/*/owners/*"),
+                                QStringLiteral("sharing_request/*")})
+        server.failures().delayNext("GET", path, 60s, 10);
     MainWindowController& window = startOnline();
     clickProject(QStringLiteral("Garden"));
     auto* members = window.findChild<SimpleCollaboratorsController*>();
