@@ -25,6 +25,7 @@
 #include "tests/fakeserver/FakeSyncServer.h"
 #include "ui/item/CalendarDatePicker.h"
 #include "ui/item/DateAndTimeViewController.h"
+#include "ui/item/DatePickerWithPopup.h"
 #include "ui/item/DatesViewController.h"
 #include "ui/item/EffortViewController.h"
 #include "ui/item/IKBViewController.h"
@@ -244,6 +245,25 @@ TEST_F(ItemDetailsJourneyTest, EveryEditInThePanelIsStoredSentAndShownAgainAfter
     const QDateTime due = dates->suggestedDueDate().addDays(1);
     EXPECT_EQ(item->dueDate(), due);
     dates->getDatePopover()->close();
+
+    // Tab from the dates switch to the due date field opens the field's own date-and-time picker
+    // beside it: a day on and back there.
+    DatePickerWithPopup* dueField = dates->dueDateDatePicker();
+    ASSERT_EQ(QApplication::focusWidget(), dates->datesCheckBox());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return dueField->dateTime() == due; })) << "the field shows the new date";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // the picker takes the keys at once
+    ASSERT_NE(dueField->dateAndTimePopover(), nullptr);
+    ASSERT_TRUE(dueField->dateAndTimePopover()->isShown());
+    EXPECT_EQ(dueField->dateAndTimeViewController()->datePicker()->dateTime(), due);
+    auto* fieldDays = dueField->dateAndTimeViewController()->datePicker()->calendar()->findChild<QTableView*>(
+        QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_EQ(QApplication::focusWidget(), fieldDays);
+    QTest::keyClick(fieldDays, Qt::Key_Right);
+    EXPECT_EQ(item->dueDate(), due.addDays(1));
+    QTest::keyClick(fieldDays, Qt::Key_Left);
+    EXPECT_EQ(item->dueDate(), due);
+    QTest::keyClick(dueField->dateAndTimePopover(), Qt::Key_Escape);
+    EXPECT_FALSE(dueField->dateAndTimePopover()->isShown());
     buttons->dismissItemPopover();
 
     // A reminder at 9:30 on the due day.

@@ -7,9 +7,10 @@
 
 class DateAndTimeViewController;
 
-// A date field that opens a date-and-time popover beside it when it gets the keyboard focus; the
-// popover's picker starts at the field's date and every pick goes into the field. Focus that
-// comes back when a popover or a window closes does not open it again.
+// A date field that opens a date-and-time popover beside it when the person moves the keyboard
+// focus to it (a click, Tab, a shortcut); the popover's picker starts at the field's date and every
+// pick goes into the field. Focus handed over when a popover or a window opens or closes does not
+// open it.
 class DatePickerWithPopup : public QDateTimeEdit
 {
     Q_OBJECT

@@ -8,6 +8,7 @@
 #include "ui/item/CalendarDatePicker.h"
 #include "ui/item/DateAndTimeViewController.h"
 #include "ui/item/DatePickerBinding.h"
+#include "ui/item/DatePickerWithPopup.h"
 #include "ui/item/DateViewController.h"
 #include "ui/item/SelectionBinding.h"
 
@@ -26,9 +27,10 @@ constexpr qint64 kDay = 86400;
 constexpr qint64 kYear = 365 * kDay;
 const QString kNever = QStringLiteral("Never");
 
-QDateTimeEdit* makeDatePicker(const QString& name, const QString& accessibleName, QWidget* parent)
+template <class Picker = QDateTimeEdit>
+Picker* makeDatePicker(const QString& name, const QString& accessibleName, QWidget* parent)
 {
-    auto* picker = new QDateTimeEdit(parent);
+    auto* picker = new Picker(parent);
     picker->setObjectName(name);
     picker->setAccessibleName(accessibleName);
     picker->setTimeSpec(Qt::LocalTime);
@@ -72,7 +74,9 @@ void DatesViewController::buildView()
     grid->addWidget(m_datesCheckBox, 0, 0, 1, 3);
 
     auto* dueLabel = new QLabel(tr("Due"), m_datesContainerView);
-    m_dueDateDatePicker = makeDatePicker(QStringLiteral("dueDatePicker"), tr("Due date"), m_datesContainerView);
+    // The dates with a time open their date-and-time picker beside them as soon as they get the focus.
+    m_dueDateDatePicker =
+        makeDatePicker<DatePickerWithPopup>(QStringLiteral("dueDatePicker"), tr("Due date"), m_datesContainerView);
     dueLabel->setBuddy(m_dueDateDatePicker);
     m_DOWDueDate = makePopoverButton(QStringLiteral("dueDatePopoverButton"), tr("Choose due date"), m_datesContainerView);
     grid->addWidget(dueLabel, 1, 0);
@@ -81,7 +85,8 @@ void DatesViewController::buildView()
 
     m_hasStartDateCheckBox = new QCheckBox(tr("Start"), m_datesContainerView);
     m_hasStartDateCheckBox->setObjectName(QStringLiteral("hasStartDateCheckBox"));
-    m_startDateDatePicker = makeDatePicker(QStringLiteral("startDatePicker"), tr("Start date"), m_datesContainerView);
+    m_startDateDatePicker =
+        makeDatePicker<DatePickerWithPopup>(QStringLiteral("startDatePicker"), tr("Start date"), m_datesContainerView);
     m_DOWStartDate =
         makePopoverButton(QStringLiteral("startDatePopoverButton"), tr("Choose start date"), m_datesContainerView);
     grid->addWidget(m_hasStartDateCheckBox, 2, 0);
@@ -213,7 +218,8 @@ void DatesViewController::showDatesWithTime(bool withTime)
 {
     const QLocale locale;
     const QString format = withTime ? locale.dateTimeFormat(QLocale::ShortFormat) : locale.dateFormat(QLocale::ShortFormat);
-    for (QDateTimeEdit* picker : {m_dueDateDatePicker, m_startDateDatePicker, m_untilDateDatePicker})
+    for (QDateTimeEdit* picker :
+         std::initializer_list<QDateTimeEdit*>{m_dueDateDatePicker, m_startDateDatePicker, m_untilDateDatePicker})
         picker->setDisplayFormat(format);
 }
 

@@ -13,6 +13,7 @@ class DatePickerBinding;
 class DateViewController;
 class QCheckBox;
 class QComboBox;
+class DatePickerWithPopup;
 class QDateTimeEdit;
 class QLabel;
 class QToolButton;
@@ -68,8 +69,8 @@ public:
     QCheckBox* hasStartDateCheckBox() const { return m_hasStartDateCheckBox; }
     QCheckBox* untilButton() const { return m_untilButton; }
     QComboBox* frequencyComboBox() const { return m_frequencyComboBox; }
-    QDateTimeEdit* dueDateDatePicker() const { return m_dueDateDatePicker; }
-    QDateTimeEdit* startDateDatePicker() const { return m_startDateDatePicker; }
+    DatePickerWithPopup* dueDateDatePicker() const { return m_dueDateDatePicker; }
+    DatePickerWithPopup* startDateDatePicker() const { return m_startDateDatePicker; }
     QDateTimeEdit* untilDateDatePicker() const { return m_untilDateDatePicker; }
     QDateTimeEdit* completedDateDatePicker() const { return m_completedDateDatePicker; }
     QToolButton* DOWDueDate() const { return m_DOWDueDate; }
@@ -93,8 +94,8 @@ private:
     QCheckBox* m_hasStartDateCheckBox = nullptr;
     QCheckBox* m_untilButton = nullptr;
     QComboBox* m_frequencyComboBox = nullptr;
-    QDateTimeEdit* m_dueDateDatePicker = nullptr;
-    QDateTimeEdit* m_startDateDatePicker = nullptr;
+    DatePickerWithPopup* m_dueDateDatePicker = nullptr;
+    DatePickerWithPopup* m_startDateDatePicker = nullptr;
     QDateTimeEdit* m_untilDateDatePicker = nullptr;
     QDateTimeEdit* m_completedDateDatePicker = nullptr;
     QToolButton* m_DOWDueDate = nullptr;
