@@ -20,7 +20,6 @@ std::shared_ptr<InterfaceValueTransformers::Sources>& sources()
         auto made = std::make_shared<InterfaceValueTransformers::Sources>();
         made->isOnline = [] { return QXRestManager::sharedInstance().isOnline(); };
         made->avatarForEmail = [](const QString& email) { return AvatarManager::sharedInstance().avatarForEmail(email); };
-        made->avatarForMe = [] { return AvatarManager::sharedInstance().avatarForMe(); };
         InterfaceValueTransformers::registerAll(ValueTransformerRegistry::shared(), made);
         ProjectListValueTransformers::registerAll(ValueTransformerRegistry::shared());
         return made;

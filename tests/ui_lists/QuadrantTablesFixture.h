@@ -22,23 +22,6 @@ class QuadrantTablesFixture : public MainWindowFixture
 protected:
     static inline const QString kEmailInDomain = QStringLiteral("in.example.com");
 
-    void TearDown() override
-    {
-        transformerSources().window = nullptr;
-        MainWindowFixture::TearDown();
-    }
-
-    // What the views bind by name (registered once per process), reading the window under test.
-    static InterfaceValueTransformers::Sources& transformerSources()
-    {
-        static const auto sources = [] {
-            auto made = std::make_shared<InterfaceValueTransformers::Sources>();
-            InterfaceValueTransformers::registerAll(ValueTransformerRegistry::shared(), made);
-            return made;
-        }();
-        return *sources;
-    }
-
     MainWindowParts tableParts()
     {
         MainWindowParts parts;

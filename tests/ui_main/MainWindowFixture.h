@@ -7,9 +7,11 @@
 #include "collaboration/AttentionNeededArrayController.h"
 #include "platform/DockTile.h"
 #include "platform/UserDefaults.h"
+#include "platform/widgets/ValueTransformerRegistry.h"
 #include "sync/ProjectUpdaterLoop.h"
 #include "ui/lists/NSTableProjects.h"
 #include "ui/lists/ProjectViewController.h"
+#include "ui/main/InterfaceValueTransformers.h"
 #include "ui/main/MainWindowController.h"
 
 #include <QPointer>
@@ -32,7 +34,19 @@ protected:
     {
         stopLoops();
         closeWindow();
+        transformerSources().window = nullptr;
         SyncFixture::TearDown();
+    }
+
+    // What the views bind by name (registered once per process), reading the window under test.
+    static InterfaceValueTransformers::Sources& transformerSources()
+    {
+        static const auto sources = [] {
+            auto made = std::make_shared<InterfaceValueTransformers::Sources>();
+            InterfaceValueTransformers::registerAll(ValueTransformerRegistry::shared(), made);
+            return made;
+        }();
+        return *sources;
     }
 
     MainWindowController::Services services()
@@ -86,7 +100,9 @@ protected:
     // The window's start, shown; what it queued has not run yet.
     MainWindowController& start(const MainWindowParts& parts = {})
     {
+        transformerSources();
         window = MainWindowController::create(services(), withProjectParts(parts));
+        transformerSources().window = window;
         window->resize(1200, 700);
         window->show();
         return *window;

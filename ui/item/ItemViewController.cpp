@@ -10,6 +10,7 @@
 #include "platform/Scheduler.h"
 #include "platform/widgets/ArrayController.h"
 #include "platform/widgets/TokenField.h"
+#include "platform/widgets/ValueTransformerRegistry.h"
 #include "sync/ItemUpdaterLoop.h"
 #include "sync/QXRestManager.h"
 #include "ui/item/IKBViewController.h"
@@ -390,7 +391,9 @@ void ItemViewController::loadItemsInfo()
     const bool allStarred =
         !selected.isEmpty() && std::all_of(selected.begin(), selected.end(), [](const TODOItem* item) { return item->starred(); });
     m_starButton->setChecked(allStarred);
-    m_starButton->setIcon(NamedImages::icon(allStarred ? QStringLiteral("star_on") : QStringLiteral("star_off")));
+    const QImage star =
+        ValueTransformerRegistry::shared().transformedValue(QStringLiteral("StarredToNSImage"), allStarred).value<QImage>();
+    m_starButton->setIcon(QIcon(QPixmap::fromImage(star)));
 }
 
 void ItemViewController::toggleStarForSelectedItems(bool starred)

@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "platform/widgets/ArrayTableModel.h"
+#include "platform/widgets/ValueTransformerRegistry.h"
 #include "ui/main/FontTier.h"
 #include "ui/main/ImageFactory.h"
 #include "ui/main/NamedImages.h"
@@ -278,7 +279,8 @@ QPixmap ItemCustomCell::star(bool starred, const QSizeF& size, qreal devicePixel
     const quint64 key = (quint64(starred) << 40) | (quint64(quint32(pixels.width())) << 20) | quint32(pixels.height());
     if (const auto found = m_stars.constFind(key); found != m_stars.constEnd())
         return *found;
-    const QImage image = NamedImages::image(starred ? QStringLiteral("star_on") : QStringLiteral("star_off.png"));
+    const QImage image =
+        ValueTransformerRegistry::shared().transformedValue(QStringLiteral("StarredToNSImage"), starred).value<QImage>();
     QPixmap scaled = QPixmap::fromImage(image.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     scaled.setDevicePixelRatio(devicePixelRatio);
     m_stars.insert(key, scaled);

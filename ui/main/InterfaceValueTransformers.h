@@ -4,16 +4,16 @@
 #include <memory>
 
 class Avatar;
-class Clock;
 class MainWindowState;
 class QString;
 class TODOList;
 class UserDefaults;
 class ValueTransformerRegistry;
 
-// The program's own value transformers, by the names that views bind them with: yes/no tests for
-// hidden and enabled states, titles and counters of menus and buttons, status images, avatars,
-// colours, links. Each name has one conversion; none is registered under two names.
+// The program's own value transformers, by the names that views read their values with: the add
+// menus' titles, the quadrant and project-list summaries, members' names and avatars, the account
+// button's picture, stars, item icons and quadrant colours. Each name has one conversion; none is
+// registered under two names.
 //
 // Values go in and out as QVariant: numbers and texts as themselves, store objects as
 // ManagedObject*, lists of store objects as QList<ManagedObject*>, people as User, pictures as
@@ -28,11 +28,9 @@ public:
         // first quadrant has the focus and no filter narrows the lists.
         const MainWindowState* window = nullptr;
         const UserDefaults* defaults = nullptr; // the user's defaults when none is given
-        const Clock* clock = nullptr;           // the system clock when none is given
         std::function<bool()> isOnline;         // the sync client's online state; offline when not set
-        // The avatar manager's avatar of an e-mail address, and the signed-in user's; none when not set.
+        // The avatar manager's avatar of an e-mail address; none when not set.
         std::function<Avatar*(const QString& email)> avatarForEmail;
-        std::function<Avatar*()> avatarForMe;
     };
 
     InterfaceValueTransformers() = delete;

@@ -10,8 +10,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/widgets/ArrayController.h"
+#include "platform/widgets/ValueTransformerRegistry.h"
 #include "ui/main/FeedPanel.h"
-#include "ui/main/InterfaceValueTransformers.h"
 #include "ui/main/ItemFilter.h"
 #include "ui/main/ItemPanel.h"
 #include "ui/main/NavigationController.h"
@@ -386,13 +386,18 @@ void MainWindowController::setQuadrantRowHeight(double height)
     m_quadrants->setRowHeight(height);
 }
 
+// The titles name the quadrant that has the focus, as the transformers of these menus read it.
 void MainWindowController::updateAddMenus()
 {
-    const TODOList* project = getSelectedProject();
-    m_addItemMenu->setText(InterfaceValueTransformers::addToQuadrantTitle(QStringLiteral("Add Item"), project, m_activeQuadrant));
-    m_addFileMenu->setText(InterfaceValueTransformers::addToQuadrantTitle(QStringLiteral("Add Files"), project, m_activeQuadrant));
-    m_addScreenshotMenu->setText(
-        InterfaceValueTransformers::addToQuadrantTitle(QStringLiteral("Add Screenshot"), project, m_activeQuadrant));
+    const QVariant project = QVariant::fromValue<ManagedObject*>(getSelectedProject());
+    ValueTransformerRegistry& transformers = ValueTransformerRegistry::shared();
+    const std::pair<QAction*, const char*> menus[] = {
+        {m_addItemMenu, "AddItemToQuadrantMenuTitleValueTransformer"},
+        {m_addFileMenu, "AddFileToQuadrantMenuTitleValueTransformer"},
+        {m_addScreenshotMenu, "AddScreenshotToQuadrantMenuTitleValueTransformer"},
+    };
+    for (const auto& [menu, transformer] : menus)
+        menu->setText(transformers.transformedValue(QLatin1String(transformer), project).toString());
 }
 
 void MainWindowController::showDetailViewForSelection()
