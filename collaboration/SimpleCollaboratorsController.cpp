@@ -12,6 +12,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/widgets/AlertDialog.h"
 #include "platform/widgets/AlertPresenter.h"
+#include "platform/widgets/CVTextFieldCell.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
 
@@ -155,6 +156,8 @@ void SimpleCollaboratorsController::buildControls()
     m_table->horizontalHeader()->setSectionResizeMode(CollaboratorTableModel::InviteStateColumn, QHeaderView::Fixed);
     m_table->horizontalHeader()->resizeSection(CollaboratorTableModel::InviteStateColumn, 28);
     m_table->horizontalHeader()->setSectionResizeMode(CollaboratorTableModel::NameColumn, QHeaderView::Stretch);
+    // Names stand level with the avatars beside them.
+    m_table->setItemDelegateForColumn(CollaboratorTableModel::NameColumn, new CVTextFieldCell(m_table));
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(&m_model, &CollaboratorTableModel::inviteStateClicked, this,
             &SimpleCollaboratorsController::inviteCollaborator);

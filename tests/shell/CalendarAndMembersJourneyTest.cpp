@@ -7,18 +7,21 @@
 #include "tests/shell/WindowProgram.h"
 
 #include "collaboration/CollaborationManager.h"
+#include "collaboration/CollaboratorTableModel.h"
 #include "collaboration/SimpleCollaboratorsController.h"
 #include "collaboration/Timing.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "platform/MemoryCalendarStore.h"
 #include "platform/ObjectContext.h"
+#include "platform/widgets/CVTextFieldCell.h"
 #include "shell/MainWindowWiring.h"
 #include "shell/SignInCommands.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
 #include "sync/SessionKeeper.h"
 #include "tests/fakeserver/FakeSyncServer.h"
+#include "ui/lists/ProjectViewController.h"
 #include "ui/main/MainWindowController.h"
 #include "webapps/CalendarSyncViewController.h"
 #include "webapps/iCalController.h"
@@ -30,6 +33,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -207,18 +211,24 @@ TEST_F(CalendarAndMembersJourneyTest, ACoupledProjectAndItsCalendarFollowEachOth
 }
 
 // The inspector of the selected project opens the same settings from its own button.
-// Off: it passes alone, but under the parallel suite the settings once never opened after the click.
-TEST_F(CalendarAndMembersJourneyTest, DISABLED_TheProjectInspectorsCalendarButtonOpensTheProjectsCalendarSettings)
+TEST_F(CalendarAndMembersJourneyTest, TheProjectInspectorsCalendarButtonOpensTheProjectsCalendarSettings)
 {
     MainWindowController& window = startProgram();
     window.resize(1280, 800);
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
     ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().collaborationEnabled(); }));
-    window.selectProject(launchProject());
+    TODOList* launch = launchProject();
+    ASSERT_NE(launch, nullptr);
+    window.selectProject(launch);
     auto* button = window.findChild<QPushButton*>(QStringLiteral("projectCalendarButton"));
     ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return button->isVisible(); }));
+    // The inspector takes a new selection once it has settled, and stays disabled until then: a
+    // click before that would fall on a disabled button, as it would for a person.
+    auto* inspector = dynamic_cast<ProjectViewController*>(&window.projectInspector());
+    ASSERT_NE(inspector, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return inspector->project() == launch && button->isVisible() && button->isEnabled(); }, 20s));
     QTest::mouseClick(button, Qt::LeftButton);
     QDialog* settingsWindow = window.calendarSettingsWindow();
     ASSERT_NE(settingsWindow, nullptr);
@@ -228,6 +238,24 @@ TEST_F(CalendarAndMembersJourneyTest, DISABLED_TheProjectInspectorsCalendarButto
     EXPECT_EQ(settings->calendarSyncCheck()->text(), QStringLiteral("(Beta) Sync Project Launch"));
     QTest::mouseClick(settings->doneButton(), Qt::LeftButton);
     EXPECT_FALSE(settingsWindow->isVisible());
+}
+
+// The inspector lists the selected project's members, each name standing level with its avatar.
+TEST_F(CalendarAndMembersJourneyTest, TheInspectorsMembersStandLevelWithTheirAvatars)
+{
+    MainWindowController& window = startProgram();
+    window.resize(1280, 800);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().collaborationEnabled(); }));
+    window.selectProject(launchProject());
+    auto* members = window.findChild<SimpleCollaboratorsController*>();
+    ASSERT_NE(members, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return members->rows().size() == 1; }, 20s));
+    QTableView* table = members->table();
+    const QModelIndex name = table->model()->index(0, CollaboratorTableModel::NameColumn);
+    auto* cell = qobject_cast<CVTextFieldCell*>(table->itemDelegateForIndex(name));
+    ASSERT_NE(cell, nullptr) << "names are drawn by the centring cell";
+    EXPECT_FALSE(name.data().toString().isEmpty());
 }
 
 } // namespace
