@@ -100,7 +100,7 @@ protected:
     // The window's start, shown; what it queued has not run yet.
     MainWindowController& start(const MainWindowParts& parts = {})
     {
-        transformerSources();
+        transformerSources().window = nullptr; // never a window of an earlier start
         window = MainWindowController::create(services(), withProjectParts(parts));
         transformerSources().window = window;
         window->resize(1200, 700);
@@ -116,7 +116,11 @@ protected:
         finishStart();
         return *window;
     }
-    void closeWindow() { delete window.data(); }
+    void closeWindow()
+    {
+        transformerSources().window = nullptr;
+        delete window.data();
+    }
 
     QList<TODOList*> liveProjects() const
     {
