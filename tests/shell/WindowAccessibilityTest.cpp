@@ -8,7 +8,10 @@
 #include "platform/widgets/Popover.h"
 #include "ui/lists/QuadrantView.h"
 #include "ui/main/ChoicesTableView.h"
+#include "shell/SignInCommands.h"
 #include "ui/main/ChoicesTableViewController.h"
+#include "ui/signin/SyncViewController.h"
+#include "webapps/EmbeddedPageView.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -92,6 +95,22 @@ QStringList accessibilityFaults(QAccessibleInterface* root, int* checked = nullp
     if (checked)
         *checked = controls;
     return faults;
+}
+
+// What a screen reader reads of the tree under `root`: each node's role and name, depth first.
+QStringList readOut(QAccessibleInterface* root)
+{
+    QStringList nodes;
+    QList<QAccessibleInterface*> open{root};
+    while (!open.isEmpty() && nodes.size() < 2000) {
+        QAccessibleInterface* node = open.takeFirst();
+        if (!node || !node->isValid())
+            continue;
+        nodes << QStringLiteral("%1:%2").arg(int(node->role())).arg(node->text(QAccessible::Name).simplified());
+        for (int child = node->childCount() - 1; child >= 0; --child)
+            open.prepend(node->child(child));
+    }
+    return nodes;
 }
 
 // The widgets that Tab should reach: shown, enabled and taking the focus by Tab.
@@ -261,6 +280,44 @@ TEST_F(WindowAccessibilityTest, TheNotesOpenByTheKeyboardAndTabGoesOnToTheirChec
     ASSERT_TRUE(testsupport::waitUntil([&] { return notes->isVisible() && QApplication::focusWidget() == notes; }));
     QTest::keyClick(notes, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("addSubtaskButton"));
+}
+
+// An embedded page is read as its own content once a screen reader listens: the calendar's commands
+// are named buttons, and the sign-in page's fields are text fields a person can find.
+TEST_F(WindowAccessibilityTest, EmbeddedPagesAreReadAsTheirContentOnceAScreenReaderListens)
+{
+    MainWindowController& window = showItem();
+    QAccessible::setActive(true); // what a screen reader's arrival does
+    ChoicesTableView* choices = window.choicesTableViewController().tableView();
+    QTest::mouseClick(choices->viewport(), Qt::LeftButton, {},
+                      choices->visualRect(choices->model()->index(MainWindowController::GlobalCalendarView, 0)).center());
+    EmbeddedPageView* calendar = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        for (EmbeddedPageView* view : window.findChildren<EmbeddedPageView*>())
+            if (view->isVisible() && view->isShowingLoadedPage())
+                calendar = view;
+        return calendar != nullptr;
+    }, std::chrono::seconds(20)));
+    const QString button = QString::number(int(QAccessible::Button)) + QLatin1Char(':');
+    QStringList nodes;
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        nodes = readOut(QAccessible::queryAccessibleInterface(calendar));
+        return nodes.contains(button + QStringLiteral("Next month"));
+    }, std::chrono::seconds(10))) << nodes.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(nodes.contains(button + QStringLiteral("Previous month")));
+    EXPECT_FALSE(nodes.contains(button)) << "every button of the page is named";
+
+    fakeserver::FakeSyncServer server;
+    ASSERT_TRUE(server.start());
+    UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), server.baseUrl().toString());
+    SyncViewController& sheet = wiring->signInCommands()->sheet();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5); // Sync, which asks to sign in first
+    const QString field = QString::number(int(QAccessible::EditableText)) + QLatin1Char(':');
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        nodes = readOut(QAccessible::queryAccessibleInterface(sheet.webView()));
+        return nodes.filter(field).size() >= 2;
+    }, std::chrono::seconds(20))) << nodes.join(QLatin1Char(' ')).toStdString();
+    sheet.closeSheet();
 }
 
 } // namespace
