@@ -524,6 +524,13 @@ void ArrayController::sortObjects(Objects& objects, const QList<SortDescriptor>&
 {
     if (descriptors.isEmpty() || objects.size() < 2)
         return;
+    // Number keys (the usual orders) sort as packed records, as an arrangement does; a list that
+    // holds deleted objects keeps them, so it takes the general way.
+    if (std::optional<OnePassArrangement> done = arrangeInOnePass(objects, descriptors, Predicate());
+        done && !done->sawDeadObjects) {
+        objects = std::move(done->sorted);
+        return;
+    }
     const size_t n = size_t(objects.size());
     // One column of keys per descriptor, by object position. A column of numbers of one kind
     // only (the usual case: quadrant, index, state, dates) is kept as plain numbers, which sort
