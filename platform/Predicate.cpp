@@ -369,10 +369,17 @@ Predicate Predicate::block(std::function<bool(const ManagedObject&)> test)
 
 Predicate Predicate::all(const QList<Predicate>& parts)
 {
+    // Conditions of conditions are taken in as one list: a filter built of parts is then tested
+    // in one loop per object instead of a call per level.
     QList<Predicate> kept;
-    for (const Predicate& part : parts)
-        if (!part.isNull())
+    for (const Predicate& part : parts) {
+        if (part.isNull())
+            continue;
+        if (part.m_node->kind == Node::Kind::And)
+            kept.append(part.m_node->parts);
+        else
             kept.append(part);
+    }
     if (kept.isEmpty())
         return {};
     if (kept.size() == 1)
