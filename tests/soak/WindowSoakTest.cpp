@@ -102,6 +102,12 @@ QString describe(qint64 project, int quadrant, const QString& name, int state)
 class WindowSoakTest : public shelltest::WindowProgram
 {
 protected:
+    void TearDown() override
+    {
+        WindowProgram::TearDown();
+        UserDefaults::standardUserDefaults().removeValue(SyncViewController::kShowedLoggedInScreenKey);
+    }
+
     void SetUp() override
     {
         settings = WalkSettings::fromEnvironment();
@@ -119,8 +125,10 @@ protected:
         defaults.setValue(ItemFilter::kItemSortingState, 0);
         defaults.setValue(ItemFilter::kItemFilterState, 1);
         defaults.setValue(MainWindowController::kAddedMyProject, true);
-        // No sheet about the browser extension or the tutorial comes up by itself during the walk.
+        // No sheet about the browser extension or the tutorial comes up by itself during the walk,
+        // nor the server's signed-in page that a first full sync on a machine shows once.
         defaults.setValue(QStringLiteral("ASK_CHROME_EXTENSION"), true);
+        UserDefaults::standardUserDefaults().setValue(SyncViewController::kShowedLoggedInScreenKey, true);
     }
 
     // The same projects and items on the server and in the store, as after an earlier sync.
@@ -893,8 +901,13 @@ protected:
 
     QString leftOpen()
     {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            return QStringLiteral("a modal window is open: %1 '%2'").arg(modal->objectName(), modal->windowTitle());
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            // The sign-in sheet tells which of its pages it shows.
+            const SyncViewController& sheet = wiring->signInCommands()->sheet();
+            const QString page = modal == &sheet && sheet.webView() ? QStringLiteral(" at %1").arg(sheet.webView()->url().toString())
+                                                                     : QString();
+            return QStringLiteral("a modal window is open: %1 '%2'%3").arg(modal->objectName(), modal->windowTitle(), page);
+        }
         if (QWidget* popup = QApplication::activePopupWidget())
             return QStringLiteral("a pop-up is open: %1").arg(popup->objectName());
         return {};
