@@ -180,6 +180,21 @@ void CollaborationManager::deleteCollaboration()
     for (const SyncFailure& failure : waiting)
         if (failure)
             failure(std::nullopt);
+    for (const SyncFailure& failure : std::exchange(m_waitingProjectLoads, {}))
+        if (failure)
+            failure(std::nullopt);
+}
+
+RestSession::Failure CollaborationManager::waitForProjectLoad(quint64 ticket, SyncFailure failure)
+{
+    m_waitingProjectLoads.insert(ticket, std::move(failure));
+    const std::function<bool()> current = stillCurrent();
+    return [this, current, ticket](const SyncError& error) {
+        if (!current())
+            return; // told at the sign-out
+        if (const SyncFailure failure = m_waitingProjectLoads.take(ticket))
+            failure(error);
+    };
 }
 
 // ---- Collaborators ----
@@ -304,18 +319,20 @@ QList<User> CollaborationManager::getOwnersForProject(TODOList* project, Start s
     if (start)
         start();
     const std::function<bool()> current = stillCurrent();
+    const quint64 ticket = ++m_nextProjectLoad;
     m_rest.manager().GET(
         QStringLiteral("project/%1/owners/").arg(projectID), kFirstPage,
-        [this, current, projectID, success = std::move(success)](const QJsonDocument& reply) {
+        [this, current, ticket, projectID, success = std::move(success)](const QJsonDocument& reply) {
+            if (!current())
+                return; // the sign-out told the caller the load ended
+            m_waitingProjectLoads.remove(ticket);
             const QList<User> owners = usersFrom(reply);
-            if (current()) {
-                m_ownersByProject.insert(projectID, owners);
-                m_ownersFetchDates.insert(projectID, m_timing.now());
-            }
+            m_ownersByProject.insert(projectID, owners);
+            m_ownersFetchDates.insert(projectID, m_timing.now());
             if (success)
                 success(owners);
         },
-        failed(std::move(failure)));
+        waitForProjectLoad(ticket, std::move(failure)));
     return cached;
 }
 
@@ -424,21 +441,23 @@ QList<SharingRequest> CollaborationManager::getSharingRequestsForProject(TODOLis
     if (start)
         start();
     const std::function<bool()> current = stillCurrent();
+    const quint64 ticket = ++m_nextProjectLoad;
     m_rest.manager().GET(
         QStringLiteral("sharing_request/"),
         {{QStringLiteral("status"), SharingRequest::kStatusInit},
          {QStringLiteral("project"), QString::number(projectID)},
          {QStringLiteral("target_user__isnull"), QStringLiteral("false")}},
-        [this, current, projectID, success = std::move(success)](const QJsonDocument& reply) {
+        [this, current, ticket, projectID, success = std::move(success)](const QJsonDocument& reply) {
+            if (!current())
+                return; // the sign-out told the caller the load ended
+            m_waitingProjectLoads.remove(ticket);
             const QList<SharingRequest> requests = SharingRequest::listFromJSON(reply.object());
-            if (current()) {
-                m_sharingRequestsByProject.insert(projectID, requests);
-                m_sharingRequestFetchDates.insert(projectID, m_timing.now());
-            }
+            m_sharingRequestsByProject.insert(projectID, requests);
+            m_sharingRequestFetchDates.insert(projectID, m_timing.now());
             if (success)
                 success(requests);
         },
-        failed(std::move(failure)));
+        waitForProjectLoad(ticket, std::move(failure)));
     return cached;
 }
 

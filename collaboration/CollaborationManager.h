@@ -134,6 +134,9 @@ private:
                       SyncFailure failure);
     // Drops the reply when the user signed out since the request left.
     std::function<bool()> stillCurrent() const;
+    // A project's owners or invitations on their way: a sign-out tells the caller the load ended, and the
+    // late reply then tells it nothing more. Returns the failure to hand the request.
+    RestSession::Failure waitForProjectLoad(quint64 ticket, SyncFailure failure);
 
     QXRestManager& m_rest;
     AccountManager& m_account;
@@ -152,4 +155,6 @@ private:
     bool m_collaboratorsLoadedBefore = false;
     std::optional<QDateTime> m_lastCollaboratorLoad;
     quint64 m_generation = 0; // moves on at every sign-out
+    QHash<quint64, SyncFailure> m_waitingProjectLoads;
+    quint64 m_nextProjectLoad = 0;
 };

@@ -34,6 +34,11 @@ struct Predicate::Node
     // Prepared comparison of any other plain attribute of `keyEntity`: its index, looked up once.
     const EntityDescription* keyEntity = nullptr;
     int attribute = -1;
+    // Prepared text match (contains, begins, ends) on a text attribute of `keyEntity`: the text is
+    // read where the object keeps it, the pattern taken and checked once.
+    int textSlot = -1;
+    QString pattern;
+    bool patternIsAscii = false;
 };
 
 namespace {
@@ -60,10 +65,30 @@ bool isNumber(const QVariant& value)
 
 bool isAscii(const QString& text)
 {
-    for (const QChar c : text)
-        if (c.unicode() >= 0x80)
-            return false;
-    return true;
+    return QtPrivate::isAscii(QStringView(text));
+}
+
+bool matchesText(Predicate::Operator op, const QString& text, const QString& pattern, bool patternIsAscii,
+                 Predicate::Options options)
+{
+    using Op = Predicate::Operator;
+    if (patternIsAscii && isAscii(text)) {
+        // ASCII has no accents to drop and folds its case as Qt's case-insensitive matching
+        // does, so the texts are compared in place: a search over every title makes no copies.
+        const Qt::CaseSensitivity cs = options & Predicate::CaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        if (op == Op::Contains)
+            return text.contains(pattern, cs);
+        if (op == Op::BeginsWith)
+            return text.startsWith(pattern, cs);
+        return text.endsWith(pattern, cs);
+    }
+    const QString haystack = Predicate::fold(text, options);
+    const QString needle = Predicate::fold(pattern, options);
+    if (op == Op::Contains)
+        return haystack.contains(needle);
+    if (op == Op::BeginsWith)
+        return haystack.startsWith(needle);
+    return haystack.endsWith(needle);
 }
 
 bool isObject(const QVariant& value)
@@ -124,25 +149,8 @@ bool compareOne(const QVariant& left, Predicate::Operator op, const QVariant& ri
     case Op::EndsWith: {
         if (!left.isValid() || left.isNull())
             return false;
-        const QString text = left.toString();
         const QString pattern = right.toString();
-        if (isAscii(text) && isAscii(pattern)) {
-            // ASCII has no accents to drop and folds its case as Qt's case-insensitive matching
-            // does, so the texts are compared in place: a search over every title makes no copies.
-            const Qt::CaseSensitivity cs = options & Predicate::CaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
-            if (op == Op::Contains)
-                return text.contains(pattern, cs);
-            if (op == Op::BeginsWith)
-                return text.startsWith(pattern, cs);
-            return text.endsWith(pattern, cs);
-        }
-        const QString haystack = Predicate::fold(left.toString(), options);
-        const QString needle = Predicate::fold(right.toString(), options);
-        if (op == Op::Contains)
-            return haystack.contains(needle);
-        if (op == Op::BeginsWith)
-            return haystack.startsWith(needle);
-        return haystack.endsWith(needle);
+        return matchesText(op, left.toString(), pattern, isAscii(pattern), options);
     }
     default:
         break;
@@ -361,10 +369,17 @@ Predicate Predicate::block(std::function<bool(const ManagedObject&)> test)
 
 Predicate Predicate::all(const QList<Predicate>& parts)
 {
+    // Conditions of conditions are taken in as one list: a filter built of parts is then tested
+    // in one loop per object instead of a call per level.
     QList<Predicate> kept;
-    for (const Predicate& part : parts)
-        if (!part.isNull())
+    for (const Predicate& part : parts) {
+        if (part.isNull())
+            continue;
+        if (part.m_node->kind == Node::Kind::And)
+            kept.append(part.m_node->parts);
+        else
             kept.append(part);
+    }
     if (kept.isEmpty())
         return {};
     if (kept.size() == 1)
@@ -438,6 +453,10 @@ bool Predicate::evaluate(const ManagedObject& object) const
     }
     if (node.entity == &object.entity())
         return comparePreparedNumber(node, object);
+    if (node.keyEntity == &object.entity() && node.textSlot >= 0) {
+        const QString& text = object.m_texts[node.textSlot];
+        return !text.isNull() && matchesText(node.op, text, node.pattern, node.patternIsAscii, node.options);
+    }
     if (node.keyEntity == &object.entity())
         return compareOne(object.valueAt(node.attribute), node.op, node.value, node.options, node.foldedList);
     // Fast path: a plain attribute of the object itself.
@@ -493,6 +512,14 @@ Predicate Predicate::preparedFor(const EntityDescription& entity) const
         auto prepared = std::make_shared<Node>(node);
         prepared->keyEntity = &entity;
         prepared->attribute = attribute;
+        const bool textMatch = node.op == Operator::Contains || node.op == Operator::BeginsWith
+            || node.op == Operator::EndsWith;
+        if (textMatch && entity.attribute(attribute).storage() == ValueStorage::Text
+            && node.value.metaType().id() == QMetaType::QString) {
+            prepared->textSlot = entity.attribute(attribute).slot;
+            prepared->pattern = node.value.toString();
+            prepared->patternIsAscii = isAscii(prepared->pattern);
+        }
         return Predicate(prepared);
     }
     auto prepared = std::make_shared<Node>(node);

@@ -109,7 +109,43 @@ bool FeedViewController::isOnline() const
 
 bool FeedViewController::isFeedVisible() const
 {
-    return parentWidget() != nullptr;
+    if (!isVisible())
+        return false;
+    // A collapsed pane keeps its widgets shown but gives them no room: the feed's rectangle, cut
+    // by each of its parents in turn, is then empty. (The visible region would not do: the page
+    // covers the whole feed, which leaves nothing of the feed itself to be seen.)
+    QRect shown = rect();
+    for (const QWidget* child = this; !child->isWindow() && child->parentWidget(); child = child->parentWidget()) {
+        shown = shown.translated(child->pos()).intersected(child->parentWidget()->rect());
+        if (shown.isEmpty())
+            return false;
+    }
+    return true;
+}
+
+void FeedViewController::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    catchUpWhenSeen();
+}
+
+void FeedViewController::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    catchUpWhenSeen();
+}
+
+void FeedViewController::catchUpWhenSeen()
+{
+    if (!m_needsToRefresh || m_catchUpQueued)
+        return;
+    // After the layout has placed the feed: only then does it know whether it can be seen.
+    m_catchUpQueued = true;
+    m_services.scheduler->callAfter(std::chrono::milliseconds(0), this, [this] {
+        m_catchUpQueued = false;
+        if (m_needsToRefresh && isFeedVisible())
+            refreshComments();
+    });
 }
 
 void FeedViewController::setMode(int mode)
@@ -166,8 +202,13 @@ void FeedViewController::pageDidLoad(bool ok)
 
 void FeedViewController::refreshComments()
 {
-    if (!isFeedVisible() || !isOnline() || m_loading)
+    if (!isOnline() || m_loading)
         return;
+    if (!isFeedVisible()) {
+        // Nothing is asked of the server behind a collapsed pane; the feed catches up once seen.
+        m_needsToRefresh = true;
+        return;
+    }
     if (!m_webView->isShowingLoadedPage()) {
         loadPage();
         return;

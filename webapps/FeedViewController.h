@@ -44,9 +44,14 @@ public:
 
     EmbeddedPageView* webView() const { return m_webView; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     QUrl feedBaseUrl() const;
     bool isFeedVisible() const;
+    void catchUpWhenSeen();
     void loadPage();
     void pageDidLoad(bool ok);
     void selectObject(const QUrl& url);
@@ -56,6 +61,7 @@ private:
     int m_mode = -1;
     ObjectHandle<TODOList> m_project;
     bool m_needsToRefresh = false;
+    bool m_catchUpQueued = false;
     QString m_loadingScript;
     bool m_loading = false;
     bool m_online = false;

@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <numeric>
@@ -131,6 +132,15 @@ int compareKeys(const SortKey& a, const SortKey& b)
     return Predicate::compareValues(a.asVariant(), b.asVariant()).value_or(0);
 }
 
+// A scan over many objects waits on memory, not on work: each object is asked for a few turns
+// ahead of its own, so the reads of several overlap. A hint only.
+void prefetchAhead(const ArrayController::Objects& objects, qsizetype position)
+{
+    constexpr qsizetype kLookahead = 12;
+    if (position + kLookahead < objects.size())
+        __builtin_prefetch(objects.at(position + kLookahead));
+}
+
 bool isLive(const ManagedObject* object)
 {
     return object && !object->isDeleted();
@@ -147,11 +157,82 @@ struct OnePassArrangement
     bool sawDeadObjects = false;
 };
 
+// A key as an unsigned number whose plain order is the descriptor's order: an absent value is 0,
+// below every present one (the store sorts absent values first), and a descending column is
+// turned over as a whole.
+constexpr quint64 kAbsentKey = 0;
+constexpr quint64 kSignBit = quint64(1) << 63;
+
+quint64 wholeKey(qint64 value)
+{
+    return quint64(value) ^ kSignBit;
+}
+
+quint64 realKey(double value)
+{
+    // Negative numbers turned over, positive ones above them; the lowest code a number (not a
+    // NaN, which sorts as absent) can have is that of minus infinity, well above 0.
+    // Minus zero is zero.
+    const quint64 bits = std::bit_cast<quint64>(value == 0.0 ? 0.0 : value);
+    return (bits & kSignBit) ? ~bits : bits | kSignBit;
+}
+
+// The order of the entries by their keys (`columns` a row), equal keys in the entries' order.
+// Records that carry their keys sort several times faster than indexes into a table of keys.
+template <size_t Columns> std::vector<quint32> orderByKeys(const std::vector<quint64>& keys, size_t entries)
+{
+    struct Record
+    {
+        std::array<quint64, Columns> key;
+        quint32 entry;
+    };
+    std::vector<Record> records(entries);
+    for (size_t e = 0; e < entries; ++e) {
+        std::copy_n(keys.begin() + qptrdiff(e * Columns), Columns, records[e].key.begin());
+        records[e].entry = quint32(e);
+    }
+    std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
+        for (size_t c = 0; c < Columns; ++c)
+            if (a.key[c] != b.key[c])
+                return a.key[c] < b.key[c];
+        return a.entry < b.entry;
+    });
+    std::vector<quint32> order(entries);
+    for (size_t e = 0; e < entries; ++e)
+        order[e] = records[e].entry;
+    return order;
+}
+
+std::vector<quint32> orderByKeys(const std::vector<quint64>& keys, size_t columns, size_t entries)
+{
+    switch (columns) {
+    case 1:
+        return orderByKeys<1>(keys, entries);
+    case 2:
+        return orderByKeys<2>(keys, entries);
+    case 3:
+        return orderByKeys<3>(keys, entries);
+    case 4:
+        return orderByKeys<4>(keys, entries);
+    default:
+        break;
+    }
+    std::vector<quint32> order(entries);
+    std::iota(order.begin(), order.end(), quint32(0));
+    if (columns == 0)
+        return order;
+    std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
+        const auto first = keys.begin() + qptrdiff(size_t(a) * columns);
+        const auto second = keys.begin() + qptrdiff(size_t(b) * columns);
+        const auto [atA, atB] = std::mismatch(first, first + qptrdiff(columns), second);
+        return atA != first + qptrdiff(columns) ? *atA < *atB : a < b;
+    });
+    return order;
+}
+
 std::optional<OnePassArrangement> arrangeInOnePass(const ArrayController::Objects& content,
                                                    const QList<SortDescriptor>& sortDescriptors, const Predicate& filter)
 {
-    // Number keys only (the manual order, states, dates: the usual orders); every key of a column
-    // of one kind, whole or real.
     const size_t columns = size_t(sortDescriptors.size());
     for (const SortDescriptor& sort : sortDescriptors)
         if (sort.comparator)
@@ -160,16 +241,15 @@ std::optional<OnePassArrangement> arrangeInOnePass(const ArrayController::Object
     std::vector<qint8> realColumn(columns, -1); // unknown until the first object
     std::vector<quint32> positions; // live objects, by their place in the content
     std::vector<quint8> shown;      // passes the filter
-    std::vector<qint64> keys;       // `columns` per live object; reals as their bits
-    std::vector<quint8> present;
+    std::vector<quint64> keys;      // `columns` per live object
     const size_t n = size_t(content.size());
     positions.reserve(n);
     shown.reserve(n);
     keys.reserve(n * columns);
-    present.reserve(n * columns);
     std::vector<std::pair<const EntityDescription*, Predicate>> prepared;
     bool dead = false;
     for (size_t position = 0; position < n; ++position) {
+        prefetchAhead(content, qsizetype(position));
         const ManagedObject* object = content.at(qsizetype(position));
         if (!isLive(object)) {
             dead = true;
@@ -183,18 +263,21 @@ std::optional<OnePassArrangement> arrangeInOnePass(const ArrayController::Object
                     return std::nullopt;
                 realColumn[c] = qint8(source.real);
             }
-            qint64 key = 0;
-            bool has = object->hasValueAt(source.attribute);
-            if (has && source.real) {
-                // A value that is not a number has no place among numbers: it sorts as absent.
-                const double real = source.realOf(*object);
-                has = !std::isnan(real);
-                key = std::bit_cast<qint64>(real);
-            } else if (has) {
-                key = object->integerAt(source.attribute);
+            quint64 key = kAbsentKey;
+            if (object->hasValueAt(source.attribute)) {
+                if (source.real) {
+                    // A value that is not a number has no place among numbers: it sorts as absent.
+                    const double real = source.realOf(*object);
+                    if (!std::isnan(real))
+                        key = realKey(real);
+                } else {
+                    key = wholeKey(object->integerAt(source.attribute));
+                    // The one whole number whose code is that of an absent value.
+                    if (key == kAbsentKey)
+                        return std::nullopt;
+                }
             }
-            present.push_back(has);
-            keys.push_back(has ? key : 0);
+            keys.push_back(sortDescriptors.at(qsizetype(c)).ascending ? key : ~key);
         }
         bool passes = true;
         if (!filter.isNull()) {
@@ -209,30 +292,7 @@ std::optional<OnePassArrangement> arrangeInOnePass(const ArrayController::Object
         positions.push_back(quint32(position));
         shown.push_back(passes);
     }
-    std::vector<quint32> order(positions.size());
-    std::iota(order.begin(), order.end(), quint32(0));
-    if (columns > 0) {
-        // Absent values first, as the store sorts them; objects equal in every key keep the
-        // content's order.
-        std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
-            for (size_t c = 0; c < columns; ++c) {
-                const size_t ka = a * columns + c;
-                const size_t kb = b * columns + c;
-                int result = 0;
-                if (present[ka] != present[kb])
-                    result = int(present[ka]) - int(present[kb]);
-                else if (!present[ka])
-                    result = 0;
-                else if (realColumn[c] == 1)
-                    result = sign(std::bit_cast<double>(keys[ka]), std::bit_cast<double>(keys[kb]));
-                else
-                    result = sign(keys[ka], keys[kb]);
-                if (result != 0)
-                    return (result < 0) == sortDescriptors.at(qsizetype(c)).ascending;
-            }
-            return a < b;
-        });
-    }
+    const std::vector<quint32> order = orderByKeys(keys, columns, positions.size());
     OnePassArrangement result;
     result.sawDeadObjects = dead;
     result.sorted.reserve(qsizetype(order.size()));
@@ -448,7 +508,9 @@ ArrayController::Objects ArrayController::filteredObjects(const Objects& candida
                 return ready;
         return prepared.emplace_back(&entity, predicate.preparedFor(entity)).second;
     };
-    for (ManagedObject* object : candidates) {
+    for (qsizetype position = 0; position < candidates.size(); ++position) {
+        prefetchAhead(candidates, position);
+        ManagedObject* object = candidates.at(position);
         if (!isLive(object))
             continue;
         if (!predicate.isNull() && !preparedFor(object->entity()).evaluate(*object))
@@ -462,6 +524,13 @@ void ArrayController::sortObjects(Objects& objects, const QList<SortDescriptor>&
 {
     if (descriptors.isEmpty() || objects.size() < 2)
         return;
+    // Number keys (the usual orders) sort as packed records, as an arrangement does; a list that
+    // holds deleted objects keeps them, so it takes the general way.
+    if (std::optional<OnePassArrangement> done = arrangeInOnePass(objects, descriptors, Predicate());
+        done && !done->sawDeadObjects) {
+        objects = std::move(done->sorted);
+        return;
+    }
     const size_t n = size_t(objects.size());
     // One column of keys per descriptor, by object position. A column of numbers of one kind
     // only (the usual case: quadrant, index, state, dates) is kept as plain numbers, which sort

@@ -139,15 +139,18 @@ TEST_F(CollaborationManagerTest, SignOutForgetsEveryCacheQueueAndMarkOfTheUser)
     ASSERT_TRUE(testsupport::waitUntil([&] { return posted; }));
     bool lateAnswer = false;
     int endedWithoutResult = 0;
-    manager->getCollaborators([&](const QList<User>&) { lateAnswer = true; },
-                              [&](const std::optional<SyncError>& error) { endedWithoutResult += !error; });
+    const auto ended = [&](const std::optional<SyncError>& error) { endedWithoutResult += !error; };
+    manager->getCollaborators([&](const QList<User>&) { lateAnswer = true; }, ended);
+    manager->getOwnersForProject(project, {}, [&](const QList<User>&) { lateAnswer = true; }, ended, true);
+    manager->getSharingRequestsForProject(project, {}, [&](const QList<SharingRequest>&) { lateAnswer = true; },
+                                          ended, true);
 
     manager->deleteCollaboration();
-    EXPECT_EQ(endedWithoutResult, 1) << "callers waiting at sign-out hear that the load ended";
+    EXPECT_EQ(endedWithoutResult, 3) << "callers waiting at sign-out hear that the load ended";
     testsupport::spinEventLoop(std::chrono::milliseconds(200));
 
-    EXPECT_FALSE(lateAnswer) << "the answer of the dropped load reaches nobody";
-    EXPECT_EQ(endedWithoutResult, 1);
+    EXPECT_FALSE(lateAnswer) << "the answer of a dropped load reaches nobody";
+    EXPECT_EQ(endedWithoutResult, 3);
     EXPECT_TRUE(manager->getCachedCollaborators().isEmpty()) << "the reply of a load sent before sign-out is dropped";
     EXPECT_TRUE(manager->getCachedSharingRequestsForProject(project).isEmpty());
     EXPECT_EQ(storedStatus(), nullptr);

@@ -86,6 +86,8 @@ FakeReply FullSyncEndpoint::answer(const FakeRequest& request)
         m_replies.pop_front();
         return reply;
     }
+    if (m_answer)
+        return textReply(200, m_answer());
     return textReply(200, "<>\n");
 }
 

@@ -10,6 +10,7 @@
 #include <QUrlQuery>
 
 #include <deque>
+#include <functional>
 
 namespace fakeserver {
 
@@ -30,8 +31,10 @@ struct FullSyncUpload
 
 // The full-sync endpoint "/sync/fullSyncV4/": a form POST (uid, message, force, version, devicetype)
 // with the client parameters in the query. It records every upload and answers "<>\n" (success,
-// nothing to merge) unless a test queued another reply: a reply code, the Base64 of a transfer
-// message, or any status and body. Without a valid session it answers "AccountDoesNotExist".
+// nothing to merge) unless a test queued another reply (a reply code, the Base64 of a transfer
+// message, or any status and body) or gave the answer's maker, which builds the reply to each
+// upload when it arrives (the server's data set as it stands then). Without a valid session it
+// answers "AccountDoesNotExist".
 // Delays and dropped connections come from the server's failure injection ("/sync/fullSyncV4/*").
 class FullSyncEndpoint
 {
@@ -41,8 +44,10 @@ public:
     explicit FullSyncEndpoint(FakeSyncServer& server);
 
     const QList<FullSyncUpload>& uploads() const { return m_uploads; }
-    // The body (and status) of the next reply; later uploads get "<>\n" again.
+    // The body (and status) of the next reply; later uploads get the usual answer again.
     void replyNext(const QByteArray& body, int status = 200);
+    // The body of every reply no queued one takes, made when the upload arrives; none: "<>\n".
+    void answerWith(std::function<QByteArray()> makeBody) { m_answer = std::move(makeBody); }
 
     // Reads a form body: "+" and "%xx" are kept in the message and decoded in the other fields.
     static FullSyncUpload readUpload(const FakeRequest& request);
@@ -53,6 +58,7 @@ private:
 
     QList<FullSyncUpload> m_uploads;
     std::deque<FakeReply> m_replies;
+    std::function<QByteArray()> m_answer;
 };
 
 } // namespace fakeserver

@@ -6,8 +6,9 @@
 // that takes them); the item, its selection and the typing follow it to its new quadrant; a
 // refused session is told and offers to sign in; every request
 // names the signed-in user; and a start after a crash takes back what the server stored for this
-// device before the store's last save; and another device's changes are fetched here and never
-// sent back, nor is an item typed here sent twice.
+// device before the store's last save; another device's changes are fetched here and never
+// sent back, nor is an item typed here sent twice; and an item a full sync brings back from the
+// trash shows as that sync ends.
 #include "tests/shell/WindowProgram.h"
 
 #include "model/InstantSyncStatus.h"
@@ -23,8 +24,11 @@
 #include "sync/AccountManager.h"
 #include "sync/ItemUpdaterLoop.h"
 #include "sync/QXRestManager.h"
+#include "sync/SyncController.h"
 #include "tests/fakeserver/FakeSyncServer.h"
+#include "tests/fakeserver/FullSyncEndpoint.h"
 #include "tests/fakeserver/RealtimeChannel.h"
+#include "tests/shell/ServerDataSet.h"
 #include "ui/item/ItemTitleEditor.h"
 #include "ui/item/ItemViewController.h"
 #include "ui/lists/QuadrantTables.h"
@@ -311,6 +315,44 @@ TEST_F(SyncAcrossDevicesJourneyTest, TheSelectionAndTheTypingFollowAnItemMovedTo
     EXPECT_EQ(onServer(bob).value("quadrant").toInt(), 3);
     EXPECT_EQ(item->name(), QStringLiteral("Call Bob back"));
     EXPECT_EQ(window.getSelectedItem(), item);
+}
+
+// ---- A full sync asked for with its key ----------------------------------------------------------
+
+// The user moves an item to the trash here; another device takes it back out, and its notice never
+// reaches this one (no push, polls far apart). The full sync the user asks for brings the item
+// back, and its quadrant shows it as the sync ends, not only at the next change that happens to
+// arrange the lists.
+TEST_F(SyncAcrossDevicesJourneyTest, AnItemTheFullSyncBringsBackShowsInItsQuadrantAsTheSyncEnds)
+{
+    saveStore();
+    MainWindowController& window = startOnline();
+    TODOItem* item = localItem(bob);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return settledHere() && rowOf(window, 0, item) >= 0; }, 20s));
+    clickRow(window, 0, rowOf(window, 0, item));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return onServer(bob).value("state").toInt() == 2 && settledHere() && rowOf(window, 0, item) < 0; }, 20s));
+
+    server.clock().advance(1);
+    ASSERT_TRUE(server.items().edit(bob, {{"state", 0}}));
+    server.fullSync().replyNext(shelltest::fullSyncAnswer(server));
+    alerts.answers = {AlertPresenter::kThirdButton}; // "Force full sync, just now"
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.fullSync().uploads().size() == 1; }, 10s))
+        << alerts.messages().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return !SyncController::sharedInstance().isSyncing() && QXRestManager::sharedInstance().isOn(); }, 20s));
+
+    item = localItem(bob);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->state(), 0);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return rowOf(window, 0, item) >= 0; }, 5s));
+    QuadrantView& first = table(window, 0);
+    QStringList shown;
+    for (int row = 0; row < first.model()->rowCount(); ++row)
+        shown << first.model()->index(row, QuadrantView::kNameAndDescriptionColumn).data().toString();
+    EXPECT_EQ(shown.filter(QStringLiteral("Call Bob")).size(), 1) << shown.join(QLatin1Char('|')).toStdString();
 }
 
 // ---- What another device's changes cost here -----------------------------------------------------

@@ -1,7 +1,11 @@
 // Where one view of the window hands work to another, in the test's process with the whole
 // program's wiring, signed in to the fake sync server: a dragged item takes its files into the
 // other project, a clone stands beside its source, the master list never selects a project's
-// header, and a sign-out ends the members panel's wait.
+// header, a sign-out ends the members panel's wait, a screenshot or file added to a quadrant is
+// made like any new item, Clear in the restore sheet erases for good, a link shows what the
+// filters hide, and the reports and the Gantt chart of all projects show the projects the list
+// shows.
+#include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
 
 #include "collaboration/CapManager.h"
@@ -23,6 +27,8 @@
 #include "ui/item/ItemViewController.h"
 #include "ui/item/ProjectTagFilterViewController.h"
 #include "ui/item/TagSelectionViewController.h"
+#include "ui/lists/InboxTableView.h"
+#include "ui/lists/InboxViewController.h"
 #include "ui/lists/MasterListDataSource.h"
 #include "ui/lists/MasterListTableView.h"
 #include "ui/lists/MasterListViewController.h"
@@ -38,12 +44,16 @@
 #include "ui/main/ItemFilter.h"
 #include "ui/main/MainWindowController.h"
 #include "ui/main/TokenCollectionView.h"
+#include "webapps/EmbeddedPageView.h"
+#include "webapps/ReportsViewController.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDrag>
+#include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -54,6 +64,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+// The page tests' helpers (tests/webapps/pages/PageTestSupport.cpp), whose header brings printers
+// that this program already has.
+namespace pagetest {
+QVariant evaluate(EmbeddedPageView* view, const QString& script);
+bool waitForScript(EmbeddedPageView* view, const QString& condition);
+} // namespace pagetest
 
 namespace {
 
@@ -199,6 +216,29 @@ protected:
         field->selectAll();
         QTest::keyClicks(field, text);
         QTest::keyClick(field, Qt::Key_Return);
+    }
+    // The project list's tag filter opened with its button, a click on the tag, Escape.
+    static void filterProjectsByTag(MainWindowController& window, const QString& name)
+    {
+        QTest::mouseClick(window.findChild<QToolButton*>(QStringLiteral("projectTagsButton")), Qt::LeftButton);
+        QWidget* tagFilter = nullptr;
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->objectName() == QLatin1String("projectTagFilterPopover") && top->isVisible())
+                    tagFilter = top;
+            return tagFilter != nullptr;
+        }));
+        auto* tags = tagFilter->findChild<QListView*>(QStringLiteral("projectTagList"));
+        ASSERT_NE(tags, nullptr);
+        const auto rowOf = [&] {
+            for (int row = 0; row < tags->model()->rowCount(); ++row)
+                if (tags->model()->index(row, 0).data().toString() == name)
+                    return row;
+            return -1;
+        };
+        ASSERT_GE(rowOf(), 0) << name.toStdString();
+        QTest::mouseClick(tags->viewport(), Qt::LeftButton, {}, rowCentre(*tags, rowOf()));
+        QTest::keyClick(tags, Qt::Key_Escape);
     }
     // An item made here, once the server has it.
     TODOItem* syncedItem(TODOList* in, const QString& name, int quadrant = 0, int index = 0)
@@ -354,6 +394,166 @@ TEST_F(ViewsHandOverJourneyTest, SigningOutWhileTheMembersPanelLoadsEndsItsWait)
     ASSERT_TRUE(testsupport::waitUntil([&] { return signedOut; }));
     EXPECT_TRUE(testsupport::waitUntil([&] { return !members->isBusy(); }, 2s)) << "well before the slow reply";
     EXPECT_FALSE(members->progressIndicator()->isVisible());
+}
+
+TEST_F(ViewsHandOverJourneyTest, AScreenshotOrAFileAddedToAQuadrantIsMadeLikeAnyNewItem)
+{
+    defaults.setValue(QString::fromLatin1(ItemAdder::kAddNewItemsToTopKey), true);
+    ScriptedScreenCapture capture;
+    const QString budget = home.file(QStringLiteral("budget.ods"));
+    {
+        QFile file(budget);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("sheet");
+    }
+    MainWindowController& window = startOnline();
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().collaborationEnabled(); }, 20s));
+    TODOItem* alpha = syncedItem(project(kLaunch), QStringLiteral("Alpha"), 0, 200);
+    syncedItem(project(kLaunch), QStringLiteral("Beta"), 0, 100);
+    clickProject(QStringLiteral("Launch"));
+
+    struct Case
+    {
+        const char* command;
+        QString title;
+        std::function<void()> answer; // the user's answer to what the command asks
+    };
+    const QList<Case> cases{
+        {"addScreenshotMenu", {}, [&] { ASSERT_TRUE(testsupport::waitUntil([&] { return capture.pendingCount() == 1; }));
+                                        QImage area(40, 30, QImage::Format_RGB32);
+                                        area.fill(Qt::darkCyan);
+                                        capture.answer({area}); }},
+        {"addFileMenu", QStringLiteral("budget.ods"), [] {}},
+    };
+    qsizetype listed = 2; // Alpha and Beta
+    for (const Case& step : cases) {
+        SCOPED_TRACE(step.command);
+        // The search hides Beta; the first quadrant is the active one.
+        search(window, QStringLiteral("Alpha"));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0) == QStringList{"Alpha"}; }))
+            << shownNames(window, 0).join(", ").toStdString();
+        clickItem(window, alpha);
+        if (step.title == QLatin1String("budget.ods"))
+            shelltest::answerFileDialog(budget);
+        shelltest::chooseFromMenuBar(window, QStringLiteral("editMenu"), QString::fromLatin1(step.command));
+        step.answer();
+
+        // The new item stands at the top, selected, with the search cleared so that it shows.
+        ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0).size() == listed + 1; }))
+            << shownNames(window, 0).join(", ").toStdString();
+        ++listed;
+        auto* added = static_cast<TODOItem*>(table(window, 0).itemsArrayController().objectAt(0));
+        // One title rule: the file's name.
+        EXPECT_TRUE(step.title.isEmpty() ? added->name().endsWith(QStringLiteral(".png")) : added->name() == step.title)
+            << added->name().toStdString();
+        EXPECT_EQ(window.getSelectedItem(), added);
+        EXPECT_TRUE(window.findChild<QLineEdit*>(QStringLiteral("searchField"))->text().isEmpty());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return added->serverID() > 0 && stateOnServer(added->serverID()) == 0; }, 20s));
+    }
+}
+
+TEST_F(ViewsHandOverJourneyTest, ClearInTheRestoreSheetEmptiesItAndErasesTheItemsHereAndOnTheServer)
+{
+    MainWindowController& window = startOnline();
+    TODOItem* draft = syncedItem(project(kLaunch), QStringLiteral("Old draft"));
+    const qint64 draftID = draft->serverID();
+    draft->setState(2);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return stateOnServer(draftID) == 2; }, 20s));
+    TODOItem* scratch = document().newItemForProject(project(kLaunch), QStringLiteral("Scratch"), 0, 50);
+    scratch->setState(2);
+    const QUrl scratchURI = scratch->objectID();
+    syncedItem(project(kLaunch), QStringLiteral("Keep me"));
+    clickProject(QStringLiteral("Launch"));
+
+    const auto openSheet = [&]() -> UndeleteViewController* {
+        shelltest::chooseFromMenuBar(window, QStringLiteral("windowMenu"), QStringLiteral("showUndeleteWindowAction"));
+        UndeleteViewController* shown = nullptr;
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            for (auto* sheet : window.findChildren<UndeleteViewController*>())
+                if (sheet->isVisible())
+                    shown = sheet;
+            return shown != nullptr;
+        }));
+        return shown;
+    };
+    UndeleteViewController* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->tableView()->model()->rowCount(), 2);
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("undeleteItemsClear")), Qt::LeftButton);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return sheet->tableView()->model()->rowCount() == 0; }, 20s))
+        << sheet->tableView()->model()->rowCount();
+    ObjectContext* context = document().managedObjectContext();
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return !TODOItem::findWithID(draftID, context) && !TODOItem::findWithObjectID(scratchURI, context);
+    }));
+    EXPECT_EQ(stateOnServer(draftID), 3);
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("undeleteItemsCancel")), Qt::LeftButton);
+
+    // Opened again, the sheet has nothing to offer; the open item is untouched.
+    sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->tableView()->model()->rowCount(), 0);
+    EXPECT_EQ(shownNames(window, 0), QStringList{"Keep me"});
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("undeleteItemsCancel")), Qt::LeftButton);
+}
+
+TEST_F(ViewsHandOverJourneyTest, ALinkShowsAnItemOrProjectTheFiltersHideAndKeepsTheFiltersItCannotHelp)
+{
+    MainWindowController& window = startOnline();
+    TODOItem* errand = syncedItem(nullptr, QStringLiteral("Call the bank"));
+
+    // The inbox searched for something else hides the errand; its link shows it.
+    ChoicesTableView* choices = window.choicesTableViewController().tableView();
+    QTest::mouseClick(choices->viewport(), Qt::LeftButton, {}, rowCentre(*choices, MainWindowController::InboxView));
+    auto* inbox = qobject_cast<InboxViewController*>(window.centreView(CentreSlot::Inbox));
+    ASSERT_NE(inbox, nullptr);
+    search(window, QStringLiteral("groceries"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return inbox->arrayController().indexOf(errand) < 0; }));
+    delegate->handleURLEvent(link(QStringLiteral("/api/v1/item/%1/").arg(errand->serverID())));
+    EXPECT_TRUE(window.isShowingInbox());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return window.getSelectedItem() == errand; }));
+    EXPECT_GE(inbox->arrayController().indexOf(errand), 0);
+    EXPECT_TRUE(window.findChild<QLineEdit*>(QStringLiteral("searchField"))->text().isEmpty());
+
+    // The project list narrowed to the tag "work" shows Launch alone.
+    filterProjectsByTag(window, QStringLiteral("work"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownProjects() == QStringList{"Launch"}; }))
+        << shownProjects().join(", ").toStdString();
+
+    // A project in the trash cannot be shown: the list stays as the user narrowed it.
+    delegate->handleURLEvent(link(QStringLiteral("/api/v1/project/%1/").arg(kAttic)));
+    EXPECT_EQ(shownProjects(), QStringList{"Launch"});
+    // Garden can, once the tag no longer narrows the list.
+    delegate->handleURLEvent(link(QStringLiteral("/api/v1/project/%1/").arg(kGarden)));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() == project(kGarden); }));
+    EXPECT_TRUE(shownProjects().contains(QStringLiteral("Garden")));
+}
+
+TEST_F(ViewsHandOverJourneyTest, TheReportsAndTheGanttChartOfAllProjectsShowTheProjectsTheListShows)
+{
+    MainWindowController& window = startOnline();
+    ASSERT_EQ(shownProjects(), (QStringList{"Garden", "Launch"}));
+
+    // The tag "work" narrows the list to Launch; the reports count the one project.
+    filterProjectsByTag(window, QStringLiteral("work"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownProjects() == QStringList{"Launch"}; }))
+        << shownProjects().join(", ").toStdString();
+    ChoicesTableView* choices = window.choicesTableViewController().tableView();
+    QTest::mouseClick(choices->viewport(), Qt::LeftButton, {}, rowCentre(*choices, MainWindowController::ReportsView));
+    ASSERT_TRUE(window.isShowingReports());
+    MainWindowPages& pages = MainWindowPages::of(window);
+    EXPECT_TRUE(pagetest::waitForScript(pages.reports().webView(),
+                                        QStringLiteral("document.getElementById('subtitle')?.innerText.startsWith('1 project ')")))
+        << pagetest::evaluate(pages.reports().webView(), QStringLiteral("document.getElementById('subtitle')?.innerText"))
+               .toString()
+               .toStdString();
+
+    // The Gantt chart of all projects is handed the projects in the list's order.
+    filterProjectsByTag(window, QStringLiteral("work"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownProjects().size() == 2; }));
+    QTest::mouseClick(choices->viewport(), Qt::LeftButton, {}, rowCentre(*choices, MainWindowController::GlobalGanttView));
+    ASSERT_TRUE(window.isShowingGlobalGantt());
+    EXPECT_EQ(pages.listedProjects(), list().displayedProjects());
 }
 
 } // namespace

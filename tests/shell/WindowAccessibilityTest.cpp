@@ -8,7 +8,10 @@
 #include "platform/widgets/Popover.h"
 #include "ui/lists/QuadrantView.h"
 #include "ui/main/ChoicesTableView.h"
+#include "shell/SignInCommands.h"
 #include "ui/main/ChoicesTableViewController.h"
+#include "ui/signin/SyncViewController.h"
+#include "webapps/EmbeddedPageView.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -94,6 +97,22 @@ QStringList accessibilityFaults(QAccessibleInterface* root, int* checked = nullp
     return faults;
 }
 
+// What a screen reader reads of the tree under `root`: each node's role and name, depth first.
+QStringList readOut(QAccessibleInterface* root)
+{
+    QStringList nodes;
+    QList<QAccessibleInterface*> open{root};
+    while (!open.isEmpty() && nodes.size() < 2000) {
+        QAccessibleInterface* node = open.takeFirst();
+        if (!node || !node->isValid())
+            continue;
+        nodes << QStringLiteral("%1:%2").arg(int(node->role())).arg(node->text(QAccessible::Name).simplified());
+        for (int child = node->childCount() - 1; child >= 0; --child)
+            open.prepend(node->child(child));
+    }
+    return nodes;
+}
+
 // The widgets that Tab should reach: shown, enabled and taking the focus by Tab.
 QSet<QWidget*> tabStops(QWidget& window)
 {
@@ -148,20 +167,24 @@ TEST_F(WindowAccessibilityTest, EveryControlOfTheWindowHasANameAndEveryValueCont
     EXPECT_GT(checked, 40) << "the walk reaches the window's controls";
 
     // A popover is named after the button that opened it, and its controls are named too.
-    auto* completion = window.findChild<QAbstractButton*>(QStringLiteral("progressButton"));
-    ASSERT_NE(completion, nullptr);
-    QTest::mouseClick(completion, Qt::LeftButton);
-    Popover* popover = nullptr;
-    ASSERT_TRUE(testsupport::waitUntil([&] {
-        for (Popover* shown : window.findChildren<Popover*>())
-            if (shown->isVisible())
-                popover = shown;
-        return popover != nullptr;
-    }));
-    QAccessibleInterface* popoverNode = QAccessible::queryAccessibleInterface(popover);
-    EXPECT_EQ(popoverNode->text(QAccessible::Name), completion->accessibleName());
-    EXPECT_EQ(accessibilityFaults(popoverNode), QStringList());
-    popover->close();
+    for (const char* opener : {"progressButton", "effortButton", "datesButton", "remindersButton"}) {
+        SCOPED_TRACE(opener);
+        auto* button = window.findChild<QAbstractButton*>(QString::fromLatin1(opener));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        Popover* popover = nullptr;
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            for (Popover* shown : window.findChildren<Popover*>())
+                if (shown->isVisible())
+                    popover = shown;
+            return popover != nullptr;
+        }));
+        QAccessibleInterface* popoverNode = QAccessible::queryAccessibleInterface(popover);
+        EXPECT_EQ(popoverNode->text(QAccessible::Name), button->accessibleName());
+        EXPECT_EQ(accessibilityFaults(popoverNode), QStringList());
+        QTest::keyClick(popover, Qt::Key_Escape);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !popover->isVisible(); }));
+    }
 
     // The project's side: the inspector, its statistics and their circles.
     auto* projects = window.findChild<QAbstractItemView*>(QStringLiteral("projectsTableView"));
@@ -169,6 +192,17 @@ TEST_F(WindowAccessibilityTest, EveryControlOfTheWindowHasANameAndEveryValueCont
     QTest::mouseClick(projects->viewport(), Qt::LeftButton, {}, projects->visualRect(projects->model()->index(0, 0)).center());
     testsupport::spinEventLoop(std::chrono::milliseconds(300));
     EXPECT_EQ(accessibilityFaults(QAccessible::queryAccessibleInterface(&window)), QStringList());
+
+    // A project's counters are read out by quadrant name.
+    QAccessibleTableInterface* projectRows = QAccessible::queryAccessibleInterface(projects)->tableInterface();
+    ASSERT_NE(projectRows, nullptr);
+    QString counters;
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        QAccessibleInterface* cell = projectRows->cellAt(0, 0);
+        counters = cell ? cell->text(QAccessible::Name) : QString();
+        return counters.contains(QStringLiteral("Postpone: 1"));
+    })) << counters.toStdString();
+    EXPECT_TRUE(counters.startsWith(QStringLiteral("Do Now: 0, "))) << counters.toStdString();
 
     // What the circles and the status text give.
     auto* progress = window.findChild<QWidget*>(QStringLiteral("projectStatsQ1"));
@@ -180,19 +214,31 @@ TEST_F(WindowAccessibilityTest, EveryControlOfTheWindowHasANameAndEveryValueCont
     EXPECT_EQ(statusText->text(QAccessible::Name), QStringLiteral("Status"));
     EXPECT_EQ(statusText->text(QAccessible::Value), status->text());
 
-    // A menu that a button pops up is named after the button.
-    auto* themes = window.findChild<QAbstractButton*>(QStringLiteral("colorThemeButton"));
-    ASSERT_NE(themes, nullptr);
-    QString menuName;
-    QTimer::singleShot(300, [&menuName] {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            menuName = QAccessible::queryAccessibleInterface(menu)->text(QAccessible::Name);
-            menu->close();
-        }
-    });
-    QTest::mouseClick(themes, Qt::LeftButton);
-    testsupport::spinEventLoop(std::chrono::milliseconds(400));
-    EXPECT_EQ(menuName, themes->accessibleName());
+    // A menu that a button pops up is named after the button, or by its own title, and so is each of
+    // its entries.
+    for (const char* opener : {"colorThemeButton", "addItemPopUpButton", "projectOrderButton", "quickFilterButton"}) {
+        SCOPED_TRACE(opener);
+        auto* button = window.findChild<QAbstractButton*>(QString::fromLatin1(opener));
+        ASSERT_NE(button, nullptr);
+        QString menuName;
+        QStringList entryFaults;
+        QTimer::singleShot(300, [&menuName, &entryFaults] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                QAccessibleInterface* node = QAccessible::queryAccessibleInterface(menu);
+                menuName = node->text(QAccessible::Name);
+                for (int entry = 0; entry < node->childCount(); ++entry)
+                    if (QAccessibleInterface* child = node->child(entry);
+                        child->role() == QAccessible::MenuItem && child->text(QAccessible::Name).trimmed().isEmpty())
+                        entryFaults << QStringLiteral("entry %1 has no name").arg(entry);
+                menu->close();
+            }
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        testsupport::spinEventLoop(std::chrono::milliseconds(400));
+        EXPECT_TRUE(menuName == button->accessibleName() || menuName.compare(button->text(), Qt::CaseInsensitive) == 0)
+            << menuName.toStdString();
+        EXPECT_EQ(entryFaults, QStringList());
+    }
 
     // The New Project dialog from the "+" below the project list.
     auto* newProject = window.findChild<QAbstractButton*>(QStringLiteral("newProjectButton"));
@@ -261,6 +307,44 @@ TEST_F(WindowAccessibilityTest, TheNotesOpenByTheKeyboardAndTabGoesOnToTheirChec
     ASSERT_TRUE(testsupport::waitUntil([&] { return notes->isVisible() && QApplication::focusWidget() == notes; }));
     QTest::keyClick(notes, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("addSubtaskButton"));
+}
+
+// An embedded page is read as its own content once a screen reader listens: the calendar's commands
+// are named buttons, and the sign-in page's fields are text fields a person can find.
+TEST_F(WindowAccessibilityTest, EmbeddedPagesAreReadAsTheirContentOnceAScreenReaderListens)
+{
+    MainWindowController& window = showItem();
+    QAccessible::setActive(true); // what a screen reader's arrival does
+    ChoicesTableView* choices = window.choicesTableViewController().tableView();
+    QTest::mouseClick(choices->viewport(), Qt::LeftButton, {},
+                      choices->visualRect(choices->model()->index(MainWindowController::GlobalCalendarView, 0)).center());
+    EmbeddedPageView* calendar = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        for (EmbeddedPageView* view : window.findChildren<EmbeddedPageView*>())
+            if (view->isVisible() && view->isShowingLoadedPage())
+                calendar = view;
+        return calendar != nullptr;
+    }, std::chrono::seconds(20)));
+    const QString button = QString::number(int(QAccessible::Button)) + QLatin1Char(':');
+    QStringList nodes;
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        nodes = readOut(QAccessible::queryAccessibleInterface(calendar));
+        return nodes.contains(button + QStringLiteral("Next month"));
+    }, std::chrono::seconds(10))) << nodes.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(nodes.contains(button + QStringLiteral("Previous month")));
+    EXPECT_FALSE(nodes.contains(button)) << "every button of the page is named";
+
+    fakeserver::FakeSyncServer server;
+    ASSERT_TRUE(server.start());
+    UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), server.baseUrl().toString());
+    SyncViewController& sheet = wiring->signInCommands()->sheet();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5); // Sync, which asks to sign in first
+    const QString field = QString::number(int(QAccessible::EditableText)) + QLatin1Char(':');
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        nodes = readOut(QAccessible::queryAccessibleInterface(sheet.webView()));
+        return nodes.filter(field).size() >= 2;
+    }, std::chrono::seconds(20))) << nodes.join(QLatin1Char(' ')).toStdString();
+    sheet.closeSheet();
 }
 
 } // namespace

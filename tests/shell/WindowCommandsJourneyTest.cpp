@@ -3,6 +3,7 @@
 // work to do, no two commands that are on at the same time answer the same keys, and every key of
 // the menus, pressed on the widget that has the focus, does what its command says.
 #include "tests/shell/WindowProgram.h"
+#include "tests/shell/WindowMenus.h"
 
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
@@ -45,6 +46,8 @@
 namespace {
 
 using namespace std::chrono_literals;
+using shelltest::answerFileDialog;
+using shelltest::chooseFromMenuBar;
 
 const QString kEmail = QStringLiteral("tester@example.com");
 constexpr qint64 kHome = 3101;
@@ -436,41 +439,6 @@ TEST_F(WindowCommandsJourneyTest, TheStatusBarsPopUpsReadAsSecondaryAndTheInvita
     QTest::mouseClick(invite, Qt::LeftButton);
     QTest::keyClicks(invite, kEmail);
     EXPECT_EQ(invite->text(), kEmail);
-}
-
-// The command `name` of the menu bar's `menu` chosen with the mouse, as a person would.
-void chooseFromMenuBar(MainWindowController& window, const QString& menu, const QString& name)
-{
-    QMenuBar* bar = window.menuBar();
-    QMenu* shown = nullptr;
-    for (QAction* top : bar->actions())
-        if (top->menu() && top->menu()->objectName() == menu) {
-            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
-            shown = top->menu();
-        }
-    ASSERT_NE(shown, nullptr) << menu.toStdString();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return shown->isVisible(); })) << menu.toStdString();
-    auto* action = shown->findChild<QAction*>(name);
-    ASSERT_NE(action, nullptr) << name.toStdString();
-    ASSERT_TRUE(action->isEnabled()) << name.toStdString();
-    QTest::mouseClick(shown, Qt::LeftButton, {}, shown->actionGeometry(action).center());
-}
-
-// Answers the next file dialog by typing `path` into its name field and pressing Return.
-void answerFileDialog(const QString& path)
-{
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, path] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-        if (!name)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        name->setText(path);
-        QTest::keyClick(name, Qt::Key_Return);
-    });
-    poll->start(20);
 }
 
 TEST_F(WindowCommandsJourneyTest, FilesChosenFromTheItemMenuBecomeItemsOfTheQuadrantItNames)

@@ -8,7 +8,7 @@
 // QUEXEL_SOAK_SECONDS (default 30) or QUEXEL_SOAK_STEPS steps. The same seed takes the same choices
 // again; the program's own timing (replies, timers) may still differ between runs.
 #include "tests/shell/WindowProgram.h"
-#include "tests/soak/SoakServer.h"
+#include "tests/shell/ServerDataSet.h"
 
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
@@ -102,6 +102,12 @@ QString describe(qint64 project, int quadrant, const QString& name, int state)
 class WindowSoakTest : public shelltest::WindowProgram
 {
 protected:
+    void TearDown() override
+    {
+        WindowProgram::TearDown();
+        UserDefaults::standardUserDefaults().removeValue(SyncViewController::kShowedLoggedInScreenKey);
+    }
+
     void SetUp() override
     {
         settings = WalkSettings::fromEnvironment();
@@ -113,11 +119,16 @@ protected:
         keepSessionOn(server, kEmail);
         server.state().passwords.insert(kEmail, kPassword);
         seedStoreAndServer();
+        // A full sync gets the server's data set as it stands when the upload arrives (a full sync
+        // that did not start leaves no stale answer behind for the next one).
+        server.fullSync().answerWith([this] { return shelltest::fullSyncAnswer(server); });
         defaults.setValue(ItemFilter::kItemSortingState, 0);
         defaults.setValue(ItemFilter::kItemFilterState, 1);
         defaults.setValue(MainWindowController::kAddedMyProject, true);
-        // No sheet about the browser extension or the tutorial comes up by itself during the walk.
+        // No sheet about the browser extension or the tutorial comes up by itself during the walk,
+        // nor the server's signed-in page that a first full sync on a machine shows once.
         defaults.setValue(QStringLiteral("ASK_CHROME_EXTENSION"), true);
+        UserDefaults::standardUserDefaults().setValue(SyncViewController::kShowedLoggedInScreenKey, true);
     }
 
     // The same projects and items on the server and in the store, as after an earlier sync.
@@ -196,9 +207,11 @@ protected:
     QWidget* focused()
     {
         QWidget* focus = QApplication::focusWidget();
-        // A closed popover can keep the focus where no window manager gives it back to the window;
-        // a person would click into the window first.
-        if (focus && !focus->window()->isVisible()) {
+        // A closed popover or menu can stay the active window, with the focus or without, where no
+        // window manager gives the activation back to the window (and its shortcuts answer only
+        // while it is active); a person would click into the window first.
+        QWidget* active = QApplication::activeWindow();
+        if ((focus && !focus->window()->isVisible()) || (active && !active->isVisible()) || (!focus && active != window)) {
             QApplication::setActiveWindow(window.data());
             focus = window->focusWidget();
         }
@@ -625,9 +638,8 @@ protected:
     // and the first full sync brings the server's data set. Runs once the store has sent everything.
     QString signOutAndIn()
     {
-        if (!testsupport::waitUntil([&] { return allSent(); }, 5s))
+        if (!testsupport::waitUntil([&] { return nothingOnItsWay(); }, 5s))
             return QStringLiteral("not everything sent yet");
-        server.fullSync().replyNext(soak::fullSyncAnswer(server));
         const qsizetype before = server.fullSync().uploads().size();
         chooseMenuCommand(QStringLiteral("accountMenu"), QStringLiteral("signOutAction"));
         SyncViewController& sheet = wiring->signInCommands()->sheet();
@@ -730,7 +742,7 @@ protected:
     // everything, as the real server would merge what the full sync uploads first.
     QString fullSyncDroppingObjects()
     {
-        if (!testsupport::waitUntil([&] { return allSent(); }, 5s))
+        if (!testsupport::waitUntil([&] { return nothingOnItsWay(); }, 5s))
             return QStringLiteral("not everything sent yet");
         QStringList dropped;
         const QList<QJsonObject> items = server.items().objects();
@@ -743,18 +755,19 @@ protected:
         if (projects.size() > 2 && chance(30)) {
             const qint64 project = projects.at(pick(int(projects.size())));
             for (const QJsonObject& item : server.items().objects())
-                if (soak::projectOf(item) == project)
+                if (shelltest::projectOf(item) == project)
                     server.items().remove(item.value(QStringLiteral("id")).toInteger());
             server.projects().remove(project);
             dropped << QStringLiteral("project %1").arg(project);
         }
-        server.fullSync().replyNext(soak::fullSyncAnswer(server));
         const qsizetype before = server.fullSync().uploads().size();
         alerts.answers = {AlertPresenter::kThirdButton}; // "Force full sync, just now"
+        const qsizetype alertsBefore = alerts.shown.size();
         press(Qt::Key_F5);
         alerts.answers.clear();
         if (!testsupport::waitUntil([&] { return server.fullSync().uploads().size() > before; }, 20s))
-            return dropped.join(QLatin1Char(',')) + QStringLiteral(", no full sync started");
+            return dropped.join(QLatin1Char(',')) + QStringLiteral(", no full sync started (alerts: %1; %2)")
+                .arg(alerts.messages().mid(alertsBefore).join(QLatin1Char('|')), whereInput());
         // The full sync has ended once instant sync runs again.
         if (!testsupport::waitUntil([&] { return !QApplication::activeModalWidget() && QXRestManager::sharedInstance().isOn(); }, 30s))
             return dropped.join(QLatin1Char(',')) + QStringLiteral(", the full sync did not end (objects being edited: %1, focus %2)")
@@ -763,7 +776,25 @@ protected:
         return dropped.join(QLatin1Char(','));
     }
 
+    // Where key presses go and what holds sync back, for failure messages.
+    static QString whereInput()
+    {
+        QWidget* focus = QApplication::focusWidget();
+        QXRestManager& rest = QXRestManager::sharedInstance();
+        return QStringLiteral("focus %1 '%2', active window '%3', held by '%4'%5, syncing objects %6")
+            .arg(focus ? QString::fromLatin1(focus->metaObject()->className()) : QStringLiteral("none"),
+                 focus ? focus->objectName() : QString(),
+                 QApplication::activeWindow() ? QApplication::activeWindow()->objectName() : QStringLiteral("none"),
+                 rest.editingComponentName())
+            .arg(rest.hasObjectsBeingEditing() ? QStringLiteral(" (objects held)") : QString())
+            .arg(rest.syncingObjectsCount());
+    }
+
     // ---- What must hold after every step --------------------------------------------------------
+
+    // Everything sent and answered: a full sync asked for now starts (one is refused while sends
+    // are on their way).
+    bool nothingOnItsWay() { return allSent() && QXRestManager::sharedInstance().syncingObjectsCount() == 0; }
 
     bool allSent()
     {
@@ -870,8 +901,13 @@ protected:
 
     QString leftOpen()
     {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            return QStringLiteral("a modal window is open: %1 '%2'").arg(modal->objectName(), modal->windowTitle());
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            // The sign-in sheet tells which of its pages it shows.
+            const SyncViewController& sheet = wiring->signInCommands()->sheet();
+            const QString page = modal == &sheet && sheet.webView() ? QStringLiteral(" at %1").arg(sheet.webView()->url().toString())
+                                                                     : QString();
+            return QStringLiteral("a modal window is open: %1 '%2'%3").arg(modal->objectName(), modal->windowTitle(), page);
+        }
         if (QWidget* popup = QApplication::activePopupWidget())
             return QStringLiteral("a pop-up is open: %1").arg(popup->objectName());
         return {};
@@ -912,7 +948,7 @@ protected:
             if (project.value(QStringLiteral("state")).toInt() != 3)
                 projects.insert(project.value(QStringLiteral("idd")).toInteger());
         for (const QJsonObject& item : server.items().objects()) {
-            const qint64 project = soak::projectOf(item);
+            const qint64 project = shelltest::projectOf(item);
             if (item.value(QStringLiteral("state")).toInt() != 3 && (project == 0 || projects.contains(project)))
                 rows << describe(project, item.value(QStringLiteral("quadrant")).toInt(),
                                  item.value(QStringLiteral("name")).toString(), item.value(QStringLiteral("state")).toInt());
@@ -988,9 +1024,8 @@ TEST_F(WindowSoakTest, ARandomWalkOfAPersonsActionsKeepsEveryListTrueToTheStoreA
 
     // The end: the store has sent everything, a full sync brings the server's data set, and both
     // hold the same items.
-    ASSERT_TRUE(testsupport::waitUntil([&] { return allSent(); }, 60s))
+    ASSERT_TRUE(testsupport::waitUntil([&] { return nothingOnItsWay(); }, 60s))
         << "Seed " << settings.seed << ", not sent:\n" << unsent() << "\nThe last steps:\n" << trailText();
-    server.fullSync().replyNext(soak::fullSyncAnswer(server));
     const qsizetype before = server.fullSync().uploads().size();
     window->setFocus();
     alerts.answers = {AlertPresenter::kThirdButton};

@@ -28,6 +28,8 @@ int main(int argc, char** argv)
     if (!std::getenv("TZ"))
         setenv("TZ", "Europe/Berlin", 1);
     tzset();
+    // As the program starts: the embedded pages' content reaches the accessibility tree.
+    setenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1", 0);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QCoreApplication::setOrganizationName(QStringLiteral("Vornhalt"));
     QCoreApplication::setApplicationName(QStringLiteral("QuexelTests"));

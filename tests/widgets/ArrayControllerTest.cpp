@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+
 namespace {
 
 using namespace testmodel;
@@ -100,6 +103,49 @@ TEST_F(ArrayControllerTest, ArrangesInTheOrderOfTheStoresFetch)
         FetchRequest request(Task::entityName(), c.filter);
         request.sortDescriptors = c.sort;
         EXPECT_EQ(controller.arrangedObjects(), context->fetch(request));
+    }
+}
+
+// Number keys at the edges of their kinds keep the store's order too: negative reals, minus zero
+// beside zero, infinities, whole numbers at both ends of 64 bits, absent values, and more keys
+// than the usual orders have.
+TEST_F(ArrayControllerTest, ArrangesNumbersAtTheirEdgesInTheOrderOfTheStoresFetch)
+{
+    const qint64 lowest = std::numeric_limits<qint64>::min() + 1;
+    const qint64 highest = std::numeric_limits<qint64>::max();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const QList<std::optional<double>> ratios{-2.5, -0.0, 0.0, 1.25, std::nullopt, 1e300, -1e300, -infinity, infinity};
+    const QList<std::optional<qint64>> serials{lowest, -1, 0, 1, highest, std::nullopt};
+    QRandomGenerator random(11);
+    for (int n = 0; n < 80; ++n) {
+        auto* made = context->insert<Project>();
+        made->setName(QStringLiteral("p%1").arg(n));
+        made->setRatio(ratios.at(int(random.bounded(quint32(ratios.size())))));
+        made->setSerial(serials.at(int(random.bounded(quint32(serials.size())))));
+        made->setPosition(int(random.bounded(3u)));
+        made->setCounter(int(random.bounded(3u)) - 1);
+        made->setArchived(random.bounded(2u) == 1);
+    }
+    const QList<ManagedObject*> projects = [this] {
+        const auto& live = context->objectsOfEntity(Project::entityName());
+        return QList<ManagedObject*>(live.begin(), live.end());
+    }();
+    const QList<QList<SortDescriptor>> orders{
+        {by(QStringLiteral("ratio"))},
+        {by(QStringLiteral("ratio"), false)},
+        {by(QStringLiteral("serial"))},
+        {by(QStringLiteral("serial"), false), by(QStringLiteral("ratio"))},
+        {by(QStringLiteral("archived")), by(QStringLiteral("position"), false), by(QStringLiteral("counter")),
+         by(QStringLiteral("ratio"), false), by(QStringLiteral("serial"))},
+    };
+    for (const QList<SortDescriptor>& order : orders) {
+        SCOPED_TRACE(order.size());
+        ArrayController controller;
+        controller.setContent(projects);
+        controller.setSortDescriptors(order);
+        FetchRequest request(Project::entityName());
+        request.sortDescriptors = order;
+        EXPECT_EQ(namesOf(controller.arrangedObjects()), namesOf(context->fetch(request)));
     }
 }
 

@@ -31,7 +31,8 @@ QPushButton* makeSummary(const QString& name, const QString& accessibleName, QWi
     summary->setObjectName(name);
     summary->setAccessibleName(accessibleName);
     summary->setFlat(true);
-    summary->setStyleSheet(QStringLiteral("text-align: left; padding: 4px;"));
+    // Read from the top, where the notes themselves begin once opened.
+    summary->setStyleSheet(QStringLiteral("text-align: left top; padding: 4px;"));
     return summary;
 }
 
@@ -50,10 +51,13 @@ ItemNotesFilesStack::ItemNotesFilesStack(NotesViewController* notes, ItemFilesVi
     m_notesArea->addWidget(notes);
     m_filesArea->addWidget(m_filesStackedView);
     m_filesArea->addWidget(files);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_notesArea, 1);
-    layout->addWidget(m_filesArea, 1);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->addWidget(m_notesArea, 1);
+    m_layout->addWidget(m_filesArea, 1);
+    connect(m_notesArea, &QStackedWidget::currentChanged, this, &ItemNotesFilesStack::fitAreas);
+    connect(m_filesArea, &QStackedWidget::currentChanged, this, &ItemNotesFilesStack::fitAreas);
+    fitAreas();
 
     connect(m_notesStackedView, &QPushButton::clicked, this, &ItemNotesFilesStack::showNotes);
     connect(m_filesStackedView, &QPushButton::clicked, this, &ItemNotesFilesStack::showFiles);
@@ -123,6 +127,22 @@ void ItemNotesFilesStack::unstack()
 {
     unstackFiles();
     unstackNotes();
+}
+
+// The notes take the room the panel has left; the files take it too only while their list is open,
+// and their closed summary is one line under the notes. A page not shown asks for no room.
+void ItemNotesFilesStack::fitAreas()
+{
+    for (QStackedWidget* area : {m_notesArea, m_filesArea})
+        for (int index = 0; index < area->count(); ++index) {
+            QWidget* page = area->widget(index);
+            QSizePolicy policy = page->sizePolicy();
+            policy.setVerticalPolicy(page == area->currentWidget() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+            page->setSizePolicy(policy);
+        }
+    m_layout->setStretchFactor(m_filesArea, isFilesOpen() ? 1 : 0);
+    m_filesArea->setSizePolicy(QSizePolicy::Preferred, isFilesOpen() ? QSizePolicy::Preferred : QSizePolicy::Fixed);
+    updateGeometry();
 }
 
 void ItemNotesFilesStack::refreshSummaries()

@@ -7,6 +7,7 @@ class ItemFilesViewController;
 class NotesViewController;
 class QPushButton;
 class QStackedWidget;
+class QVBoxLayout;
 class SelectionBinding;
 
 // The notes and files areas of the item panel: each shows a collapsed summary until it is opened,
@@ -35,10 +36,12 @@ public:
 
 private:
     void refreshSummaries();
+    void fitAreas();
 
     NotesViewController* m_notes;
     ItemFilesViewController* m_files;
     SelectionBinding* m_selection = nullptr;
+    QVBoxLayout* m_layout = nullptr;
     QStackedWidget* m_notesArea = nullptr;
     QStackedWidget* m_filesArea = nullptr;
     QPushButton* m_notesStackedView = nullptr;

@@ -23,6 +23,12 @@
 
 #include <algorithm>
 
+namespace {
+
+constexpr qsizetype kScanLookahead = 12;
+
+} // namespace
+
 QuadrantTables::QuadrantTables(Services services, QObject* parent) : QuadrantsView(parent), m_services(std::move(services))
 {
     Q_ASSERT(m_services.window);
@@ -88,7 +94,14 @@ void QuadrantTables::setProject(TODOList* project)
         // One pass over the project's items fills the four lists; their later rearrangements fetch
         // each quadrant anew. Trashed and deleted items are in no list, whatever the filter.
         std::array<ArrayController::Objects, 4> quadrants;
-        for (ManagedObject* object : project->objectsAt(TODOList::containsRelationship)) {
+        const QSet<ManagedObject*>& members = project->objectsAt(TODOList::containsRelationship);
+        // The scan waits on memory: each item is asked for a few turns ahead of its own.
+        auto ahead = members.cbegin();
+        for (qsizetype step = 0; step < kScanLookahead && ahead != members.cend(); ++step)
+            ++ahead;
+        for (ManagedObject* object : members) {
+            if (ahead != members.cend())
+                __builtin_prefetch(*ahead++);
             const auto* item = static_cast<const TODOItem*>(object);
             const qint32 quadrant = item->quadrant();
             if (!object->isDeleted() && item->state() != 2 && item->state() != 3 && quadrant >= 0 && quadrant < 4)

@@ -258,7 +258,11 @@ QString InterfaceValueTransformers::addToQuadrantTitle(const QString& command, c
 {
     if (!project || activeQuadrant < 0 || activeQuadrant > 3)
         return command;
-    return QStringLiteral("%1 to '%2'").arg(command, project->nameForQuadrant(unsigned(activeQuadrant)));
+    // A quadrant without a title (a project from the server that names none) is not named either.
+    const QString quadrant = project->nameForQuadrant(unsigned(activeQuadrant));
+    if (quadrant.trimmed().isEmpty())
+        return command;
+    return QStringLiteral("%1 to '%2'").arg(command, quadrant);
 }
 
 void InterfaceValueTransformers::registerAll(ValueTransformerRegistry& registry, std::shared_ptr<const Sources> sources)

@@ -10,7 +10,7 @@
 #include <QJsonObject>
 #include <QMap>
 
-namespace soak {
+namespace shelltest {
 
 // The project an item of the fake server is in (its "projects" URI), 0 for the inbox.
 inline qint64 projectOf(const QJsonObject& item)
@@ -61,4 +61,4 @@ inline QByteArray fullSyncAnswer(fakeserver::FakeSyncServer& server)
     return envelope.build().data().toBase64();
 }
 
-} // namespace soak
+} // namespace shelltest
