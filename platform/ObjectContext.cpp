@@ -12,12 +12,20 @@ namespace {
 const std::vector<ManagedObject*> kNoObjects;
 const QSet<ManagedObject*> kNoMembers;
 
-// Visits the objects of a container until `visit` returns false.
+// Visits the objects of a container until `visit` returns false. A visit waits on memory, not on
+// work: each object is asked for a few turns ahead of its own, so the reads of several overlap.
 template <class Container, class Visit> void visitUntil(const Container& objects, Visit visit)
 {
-    for (ManagedObject* object : objects)
+    constexpr int kLookahead = 12;
+    auto ahead = objects.begin();
+    for (int step = 0; step < kLookahead && ahead != objects.end(); ++step)
+        ++ahead;
+    for (ManagedObject* object : objects) {
+        if (ahead != objects.end())
+            __builtin_prefetch(*ahead++);
         if (!visit(object))
             break;
+    }
 }
 } // namespace
 

@@ -167,20 +167,24 @@ TEST_F(WindowAccessibilityTest, EveryControlOfTheWindowHasANameAndEveryValueCont
     EXPECT_GT(checked, 40) << "the walk reaches the window's controls";
 
     // A popover is named after the button that opened it, and its controls are named too.
-    auto* completion = window.findChild<QAbstractButton*>(QStringLiteral("progressButton"));
-    ASSERT_NE(completion, nullptr);
-    QTest::mouseClick(completion, Qt::LeftButton);
-    Popover* popover = nullptr;
-    ASSERT_TRUE(testsupport::waitUntil([&] {
-        for (Popover* shown : window.findChildren<Popover*>())
-            if (shown->isVisible())
-                popover = shown;
-        return popover != nullptr;
-    }));
-    QAccessibleInterface* popoverNode = QAccessible::queryAccessibleInterface(popover);
-    EXPECT_EQ(popoverNode->text(QAccessible::Name), completion->accessibleName());
-    EXPECT_EQ(accessibilityFaults(popoverNode), QStringList());
-    popover->close();
+    for (const char* opener : {"progressButton", "effortButton", "datesButton", "remindersButton"}) {
+        SCOPED_TRACE(opener);
+        auto* button = window.findChild<QAbstractButton*>(QString::fromLatin1(opener));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        Popover* popover = nullptr;
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            for (Popover* shown : window.findChildren<Popover*>())
+                if (shown->isVisible())
+                    popover = shown;
+            return popover != nullptr;
+        }));
+        QAccessibleInterface* popoverNode = QAccessible::queryAccessibleInterface(popover);
+        EXPECT_EQ(popoverNode->text(QAccessible::Name), button->accessibleName());
+        EXPECT_EQ(accessibilityFaults(popoverNode), QStringList());
+        QTest::keyClick(popover, Qt::Key_Escape);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !popover->isVisible(); }));
+    }
 
     // The project's side: the inspector, its statistics and their circles.
     auto* projects = window.findChild<QAbstractItemView*>(QStringLiteral("projectsTableView"));
@@ -188,6 +192,17 @@ TEST_F(WindowAccessibilityTest, EveryControlOfTheWindowHasANameAndEveryValueCont
     QTest::mouseClick(projects->viewport(), Qt::LeftButton, {}, projects->visualRect(projects->model()->index(0, 0)).center());
     testsupport::spinEventLoop(std::chrono::milliseconds(300));
     EXPECT_EQ(accessibilityFaults(QAccessible::queryAccessibleInterface(&window)), QStringList());
+
+    // A project's counters are read out by quadrant name.
+    QAccessibleTableInterface* projectRows = QAccessible::queryAccessibleInterface(projects)->tableInterface();
+    ASSERT_NE(projectRows, nullptr);
+    QString counters;
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        QAccessibleInterface* cell = projectRows->cellAt(0, 0);
+        counters = cell ? cell->text(QAccessible::Name) : QString();
+        return counters.contains(QStringLiteral("Postpone: 1"));
+    })) << counters.toStdString();
+    EXPECT_TRUE(counters.startsWith(QStringLiteral("Do Now: 0, "))) << counters.toStdString();
 
     // What the circles and the status text give.
     auto* progress = window.findChild<QWidget*>(QStringLiteral("projectStatsQ1"));
@@ -199,19 +214,31 @@ TEST_F(WindowAccessibilityTest, EveryControlOfTheWindowHasANameAndEveryValueCont
     EXPECT_EQ(statusText->text(QAccessible::Name), QStringLiteral("Status"));
     EXPECT_EQ(statusText->text(QAccessible::Value), status->text());
 
-    // A menu that a button pops up is named after the button.
-    auto* themes = window.findChild<QAbstractButton*>(QStringLiteral("colorThemeButton"));
-    ASSERT_NE(themes, nullptr);
-    QString menuName;
-    QTimer::singleShot(300, [&menuName] {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            menuName = QAccessible::queryAccessibleInterface(menu)->text(QAccessible::Name);
-            menu->close();
-        }
-    });
-    QTest::mouseClick(themes, Qt::LeftButton);
-    testsupport::spinEventLoop(std::chrono::milliseconds(400));
-    EXPECT_EQ(menuName, themes->accessibleName());
+    // A menu that a button pops up is named after the button, or by its own title, and so is each of
+    // its entries.
+    for (const char* opener : {"colorThemeButton", "addItemPopUpButton", "projectOrderButton", "quickFilterButton"}) {
+        SCOPED_TRACE(opener);
+        auto* button = window.findChild<QAbstractButton*>(QString::fromLatin1(opener));
+        ASSERT_NE(button, nullptr);
+        QString menuName;
+        QStringList entryFaults;
+        QTimer::singleShot(300, [&menuName, &entryFaults] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                QAccessibleInterface* node = QAccessible::queryAccessibleInterface(menu);
+                menuName = node->text(QAccessible::Name);
+                for (int entry = 0; entry < node->childCount(); ++entry)
+                    if (QAccessibleInterface* child = node->child(entry);
+                        child->role() == QAccessible::MenuItem && child->text(QAccessible::Name).trimmed().isEmpty())
+                        entryFaults << QStringLiteral("entry %1 has no name").arg(entry);
+                menu->close();
+            }
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        testsupport::spinEventLoop(std::chrono::milliseconds(400));
+        EXPECT_TRUE(menuName == button->accessibleName() || menuName.compare(button->text(), Qt::CaseInsensitive) == 0)
+            << menuName.toStdString();
+        EXPECT_EQ(entryFaults, QStringList());
+    }
 
     // The New Project dialog from the "+" below the project list.
     auto* newProject = window.findChild<QAbstractButton*>(QStringLiteral("newProjectButton"));

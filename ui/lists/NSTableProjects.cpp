@@ -79,8 +79,15 @@ NSTableProjects::NSTableProjects(MainWindowController& window, Services services
                            return user ? user->email : QString();
                        }})
 {
-    // Both columns are painted by the row delegate; the name column carries the text for screen readers.
-    m_model->addColumn({QStringLiteral("Counters"), {}, {}, Qt::ItemIsDragEnabled});
+    // Both columns are painted by the row delegate; each carries its text for screen readers.
+    m_model->addColumn({QStringLiteral("Counters"),
+                        [this](const ManagedObject& object, int role) -> QVariant {
+                            if (role != Qt::AccessibleTextRole)
+                                return {};
+                            auto& project = const_cast<TODOList&>(static_cast<const TODOList&>(object));
+                            return counterCell(&project)->spokenCounts();
+                        },
+                        {}, Qt::ItemIsDragEnabled});
     m_model->addColumn({QStringLiteral("Name"),
                         [](const ManagedObject& object, int role) -> QVariant {
                             if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)

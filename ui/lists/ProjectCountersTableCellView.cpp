@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QStringList>
 
 namespace {
 
@@ -143,6 +144,19 @@ QString ProjectCountersTableCellView::quadrantLabel(int quadrant) const
 QString ProjectCountersTableCellView::overdueLabel() const
 {
     return numberText(m_counts.overdue);
+}
+
+QString ProjectCountersTableCellView::spokenCounts() const
+{
+    const TODOList* project = m_project.get();
+    QStringList parts;
+    for (int quadrant = 0; quadrant < 4; ++quadrant)
+        parts << QStringLiteral("%1: %2")
+                     .arg(project ? project->nameForQuadrant(unsigned(quadrant)) : QString::number(quadrant + 1))
+                     .arg(quadrantCounter(quadrant));
+    if (m_counts.overdue != 0)
+        parts << tr("%1 overdue").arg(m_counts.overdue);
+    return parts.join(QStringLiteral(", "));
 }
 
 QColor ProjectCountersTableCellView::labelColor(int quadrant) const

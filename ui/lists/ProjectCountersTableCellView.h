@@ -55,6 +55,8 @@ public:
     // What the cell shows: a number text is empty for 0, the badge is hidden for no overdue item.
     QString quadrantLabel(int quadrant) const;
     QString overdueLabel() const;
+    // The numbers as a screen reader says them: each quadrant by its name, then the overdue items.
+    QString spokenCounts() const;
     bool isOverdueBadgeVisible() const { return m_counts.overdue != 0; }
     std::optional<QColor> tileColor(int quadrant) const { return m_tileColors[size_t(quadrant)]; }
     QColor labelColor(int quadrant) const;
