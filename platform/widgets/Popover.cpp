@@ -44,6 +44,8 @@ void Popover::setContentWidget(QWidget* content)
     if (content) {
         content->setParent(this);
         layout()->addWidget(content);
+        // A view kept hidden until its popover shows it would stay hidden inside the popover.
+        content->show();
         setFocusProxy(content);
         if (!content->accessibleName().isEmpty())
             setAccessibleName(content->accessibleName());

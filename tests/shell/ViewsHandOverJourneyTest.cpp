@@ -1,10 +1,10 @@
 // Where one view of the window hands work to another, in the test's process with the whole
 // program's wiring, signed in to the fake sync server: a dragged item takes its files into the
 // other project, a clone stands beside its source, the master list never selects a project's
-// header, a sign-out ends the members panel's wait, a screenshot or file added to a quadrant is
-// made like any new item, Clear in the restore sheet erases for good, a link shows what the
-// filters hide, and the reports and the Gantt chart of all projects show the projects the list
-// shows.
+// header, a sign-out ends the members panel's wait, the tag picker tags what is selected when it
+// opens, a screenshot or file added to a quadrant is made like any new item, Clear in the restore
+// sheet erases for good, a link shows what the filters hide, and the reports and the Gantt chart
+// of all projects show the projects the list shows.
 #include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
 
@@ -394,6 +394,81 @@ TEST_F(ViewsHandOverJourneyTest, SigningOutWhileTheMembersPanelLoadsEndsItsWait)
     ASSERT_TRUE(testsupport::waitUntil([&] { return signedOut; }));
     EXPECT_TRUE(testsupport::waitUntil([&] { return !members->isBusy(); }, 2s)) << "well before the slow reply";
     EXPECT_FALSE(members->progressIndicator()->isVisible());
+}
+
+// The row of a list of tags that shows `name` (-1 for none).
+int tokenRow(QAbstractItemView& tokens, const QString& name)
+{
+    for (int row = 0; row < tokens.model()->rowCount(); ++row)
+        if (tokens.model()->index(row, 0).data().toString() == name)
+            return row;
+    return -1;
+}
+
+QStringList sortedTagNames(const TODOItem* item)
+{
+    QStringList names = item->getTagNames();
+    names.sort();
+    return names;
+}
+
+TEST_F(ViewsHandOverJourneyTest, TheTagPickerTagsTheItemsSelectedWhenItOpensNeverTheEarlierOnes)
+{
+    MainWindowController& window = startOnline();
+    syncedItem(project(kLaunch), QStringLiteral("Draft the plan"), 0, 200);
+    syncedItem(project(kLaunch), QStringLiteral("Review the plan"), 0, 100);
+    TODOItem* errand = syncedItem(nullptr, QStringLiteral("Post the letter"));
+    clickProject(QStringLiteral("Launch"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0).size() == 2; }));
+    // The first row and the one below it.
+    auto* draft = static_cast<TODOItem*>(table(window, 0).itemsArrayController().objectAt(0));
+    auto* review = static_cast<TODOItem*>(table(window, 0).itemsArrayController().objectAt(1));
+    TagManager::sharedInstance().setTagNames({QStringLiteral("urgent")}, draft);
+    TagManager::sharedInstance().setTagNames({QStringLiteral("later")}, review);
+    ItemViewController& panel = panelOf(window);
+    auto* tagField = panel.widget()->findChild<TokenField*>(QStringLiteral("itemTagField"));
+    auto* tagsButton = panel.widget()->findChild<QToolButton*>(QStringLiteral("tagsButton"));
+    ASSERT_NE(tagField, nullptr);
+    ASSERT_NE(tagsButton, nullptr);
+    // The tags button opens the picker on what is selected now; a click on a tag ticks or unticks
+    // it, and Escape closes the picker, which then tags the items.
+    const auto pickTag = [&](const QString& name) {
+        QTest::mouseClick(tagsButton, Qt::LeftButton);
+        auto* tokens = panel.widget()->findChild<TokenCollectionView*>(QStringLiteral("tagPickerTokens"));
+        ASSERT_NE(tokens, nullptr);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return tokens->isVisible() && tokenRow(*tokens, name) >= 0; }))
+            << name.toStdString();
+        QTest::mouseClick(tokens->viewport(), Qt::LeftButton, {}, rowCentre(*tokens, tokenRow(*tokens, name)));
+        QTest::keyClick(tokens, Qt::Key_Escape);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !tokens->isVisible(); }));
+    };
+
+    // The first row clicked, then the second: the field and the picker are the second's.
+    clickItem(window, draft);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return tagField->tokens() == QStringList{"urgent"}; }));
+    clickItem(window, review);
+    ASSERT_EQ(window.getSelectedItem(), review);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return tagField->tokens() == QStringList{"later"}; }))
+        << tagField->tokens().join(", ").toStdString();
+    pickTag(QStringLiteral("urgent"));
+    EXPECT_EQ(sortedTagNames(review), (QStringList{"later", "urgent"}));
+    EXPECT_EQ(sortedTagNames(draft), QStringList{"urgent"}) << "the item selected before is left alone";
+
+    // An item of the inbox clicked: the picker tags it, and nothing of the project.
+    ChoicesTableView* choices = window.choicesTableViewController().tableView();
+    QTest::mouseClick(choices->viewport(), Qt::LeftButton, {}, rowCentre(*choices, MainWindowController::InboxView));
+    ASSERT_TRUE(window.isShowingInbox());
+    auto* inbox = qobject_cast<InboxViewController*>(window.centreView(CentreSlot::Inbox));
+    ASSERT_NE(inbox, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return inbox->arrayController().indexOf(errand) >= 0; }));
+    QTest::mouseClick(inbox->tableView()->viewport(), Qt::LeftButton, {},
+                      rowCentre(*inbox->tableView(), inbox->arrayController().indexOf(errand)));
+    ASSERT_EQ(window.getSelectedItem(), errand);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return tagField->tokens().isEmpty(); }));
+    pickTag(QStringLiteral("later"));
+    EXPECT_EQ(sortedTagNames(errand), QStringList{"later"});
+    EXPECT_EQ(sortedTagNames(review), (QStringList{"later", "urgent"}));
+    EXPECT_EQ(sortedTagNames(draft), QStringList{"urgent"});
 }
 
 TEST_F(ViewsHandOverJourneyTest, AScreenshotOrAFileAddedToAQuadrantIsMadeLikeAnyNewItem)
