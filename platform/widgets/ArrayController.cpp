@@ -745,7 +745,8 @@ void ArrayController::changeSelection(QList<int> indexes)
     indexes.removeIf([this](int index) { return index < 0 || index >= count(); });
     std::sort(indexes.begin(), indexes.end());
     indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
-    if (indexes == m_selection)
+    // Compared by hand: Qt's list comparison hands memcmp the null data of two empty lists.
+    if (std::ranges::equal(indexes, m_selection))
         return;
     m_selection = indexes;
     Q_EMIT selectionChanged();

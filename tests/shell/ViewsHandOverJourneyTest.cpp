@@ -61,6 +61,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -91,8 +93,12 @@ protected:
         server.setUser({{"email", kEmail}, {"full_name", "Tess Ter"}});
         for (const auto& [id, name, index, state] :
              {std::tuple{kLaunch, "Launch", 5000, 0}, {kGarden, "Garden", 5002, 0}, {kAttic, "Attic", 4000, 1}}) {
-            server.projects().seed({{"idd", id}, {"name", name}, {"state", state}, {"creator_username", kEmail},
-                                    {"index", index}});
+            // The server holds Launch's tag too, so the first poll keeps it wherever the test stands.
+            QJsonObject seeded{{"idd", id}, {"name", name}, {"state", state}, {"creator_username", kEmail},
+                               {"index", index}};
+            if (id == kLaunch)
+                seeded.insert("tags", QJsonArray{QJsonObject{{"name", "work"}}});
+            server.projects().seed(seeded);
             if (id != kGarden) // nobody: the members panel has no rows while it loads
                 server.collaboration().owners.insert(id, {kEmail});
         }
