@@ -214,8 +214,9 @@ TEST_F(WindowAccessibilityTest, EveryControlOfTheWindowHasANameAndEveryValueCont
     EXPECT_EQ(statusText->text(QAccessible::Name), QStringLiteral("Status"));
     EXPECT_EQ(statusText->text(QAccessible::Value), status->text());
 
-    // A menu that a button pops up is named after the button, and so is each of its entries.
-    for (const char* opener : {"colorThemeButton", "addItemPopUpButton", "quickFilterButton"}) {
+    // A menu that a button pops up is named after the button, or by its own title, and so is each of
+    // its entries.
+    for (const char* opener : {"colorThemeButton", "addItemPopUpButton", "projectOrderButton", "quickFilterButton"}) {
         SCOPED_TRACE(opener);
         auto* button = window.findChild<QAbstractButton*>(QString::fromLatin1(opener));
         ASSERT_NE(button, nullptr);
@@ -234,7 +235,8 @@ TEST_F(WindowAccessibilityTest, EveryControlOfTheWindowHasANameAndEveryValueCont
         });
         QTest::mouseClick(button, Qt::LeftButton);
         testsupport::spinEventLoop(std::chrono::milliseconds(400));
-        EXPECT_EQ(menuName, button->accessibleName());
+        EXPECT_TRUE(menuName == button->accessibleName() || menuName.compare(button->text(), Qt::CaseInsensitive) == 0)
+            << menuName.toStdString();
         EXPECT_EQ(entryFaults, QStringList());
     }
 

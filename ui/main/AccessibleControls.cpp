@@ -89,7 +89,9 @@ QAccessibleInterface* controlsFactory(const QString& className, QObject* object)
     return nullptr;
 }
 
-// A menu without a title, popped up by a button or a view, is named after it when it shows.
+// A menu is named by its title when it shows (screen readers read a menu's window title, which a
+// submenu popped up on its own lacks); one without a title, popped up by a button or a view, is
+// named after it.
 class MenuNamer : public QObject
 {
 public:
@@ -97,16 +99,21 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show)
-            if (auto* menu = qobject_cast<QMenu*>(watched); menu && menu->title().isEmpty() && menu->accessibleName().isEmpty())
-                if (QWidget* owner = menu->parentWidget()) {
-                    QString name = owner->accessibleName();
-                    if (name.isEmpty())
-                        if (auto* button = qobject_cast<QAbstractButton*>(owner))
-                            name = button->text();
-                    if (!name.isEmpty())
-                        menu->setAccessibleName(name);
-                }
+        if (event->type() != QEvent::Show)
+            return false;
+        auto* menu = qobject_cast<QMenu*>(watched);
+        if (!menu || !menu->accessibleName().isEmpty())
+            return false;
+        if (!menu->title().isEmpty())
+            menu->setAccessibleName(QString(menu->title()).remove(QLatin1Char('&')));
+        else if (QWidget* owner = menu->parentWidget()) {
+            QString name = owner->accessibleName();
+            if (name.isEmpty())
+                if (auto* button = qobject_cast<QAbstractButton*>(owner))
+                    name = button->text();
+            if (!name.isEmpty())
+                menu->setAccessibleName(name);
+        }
         return false;
     }
 };
