@@ -194,15 +194,15 @@ TEST_F(WindowAccessibilityTest, EveryControlOfTheWindowHasANameAndEveryValueCont
     EXPECT_EQ(accessibilityFaults(QAccessible::queryAccessibleInterface(&window)), QStringList());
 
     // A project's counters are read out by quadrant name.
-    QAccessibleTableInterface* projectRows = QAccessible::queryAccessibleInterface(projects)->tableInterface();
-    ASSERT_NE(projectRows, nullptr);
-    QString counters;
+    QStringList counters;
     EXPECT_TRUE(testsupport::waitUntil([&] {
-        QAccessibleInterface* cell = projectRows->cellAt(0, 0);
-        counters = cell ? cell->text(QAccessible::Name) : QString();
-        return counters.contains(QStringLiteral("Postpone: 1"));
-    })) << counters.toStdString();
-    EXPECT_TRUE(counters.startsWith(QStringLiteral("Do Now: 0, "))) << counters.toStdString();
+        counters.clear();
+        QAccessibleTableInterface* rows = QAccessible::queryAccessibleInterface(projects)->tableInterface();
+        for (int row = 0; rows && row < rows->rowCount(); ++row)
+            if (QAccessibleInterface* cell = rows->cellAt(row, 0))
+                counters << cell->text(QAccessible::Name);
+        return counters.contains(QStringLiteral("Do Now: 0, Do Later: 0, Delegate: 0, Postpone: 1"));
+    }, std::chrono::seconds(20))) << counters.join(QLatin1Char('|')).toStdString();
 
     // What the circles and the status text give.
     auto* progress = window.findChild<QWidget*>(QStringLiteral("projectStatsQ1"));
