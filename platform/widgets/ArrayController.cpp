@@ -488,7 +488,7 @@ void ArrayController::replaceArranged(Objects arranged)
             if (wanted.contains(m_arranged.at(i)))
                 selection.append(i);
     }
-    const bool selectionMoved = selection != m_selection;
+    const bool selectionMoved = !std::ranges::equal(selection, m_selection); // as in changeSelection
     m_selection = selection;
     Q_EMIT rearranged();
     if (selectionMoved)

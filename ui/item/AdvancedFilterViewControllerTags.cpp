@@ -7,6 +7,7 @@
 #include "platform/widgets/AlertPresenter.h"
 #include "ui/item/FilterSearchText.h"
 
+#include <algorithm>
 #include <QLineEdit>
 
 QList<ItemTag*> AdvancedFilterViewController::selectedTags() const
@@ -40,7 +41,7 @@ void AdvancedFilterViewController::tagSelectionChanged()
 {
     if (!m_tagsChangingByProgram)
         enableCustomFilter();
-    if (!m_observingFilters || m_tags.selectionIndexes() == m_lastSelectionIndexes)
+    if (!m_observingFilters || std::ranges::equal(m_tags.selectionIndexes(), m_lastSelectionIndexes))
         return;
     m_lastSelectionIndexes = m_tags.selectionIndexes();
     computeSearchFieldFromTags();
