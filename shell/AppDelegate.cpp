@@ -11,6 +11,7 @@
 #include "shell/InstanceServer.h"
 #include "shell/LocalDataCleaner.h"
 #include "shell/LoginItemController.h"
+#include "shell/MainWindowWiring.h"
 #include "shell/QuitCoordinator.h"
 #include "shell/SessionExporter.h"
 #include "shell/ShellDefaults.h"
@@ -160,6 +161,9 @@ AppDelegate::AppDelegate(const ShellEnvironment& environment, UserDefaults& defa
 
 AppDelegate::~AppDelegate()
 {
+    // The window's wiring tells the delegate it goes (no more inbox commands): it goes while this
+    // is still the delegate, not among the plain children an object deletes last.
+    qDeleteAll(findChildren<MainWindowWiring*>(Qt::FindDirectChildrenOnly));
     if (sharedDelegate == this)
         sharedDelegate = nullptr;
 }
