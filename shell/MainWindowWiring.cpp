@@ -40,6 +40,7 @@
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
 #include "ui/item/AdvancedFilterViewController.h"
+#include "ui/lists/ProjectExchangeCommands.h"
 #include "ui/lists/QuadrantTables.h"
 #include "ui/main/ItemPanel.h"
 #include "ui/main/MainWindowController.h"
@@ -349,7 +350,7 @@ void MainWindowWiring::connectShell()
 
     // Project files handed to the program are imported like those chosen in the File menu.
     m_fileOpener = std::make_unique<ProjectFileOpener>(
-        m_alerts, [this](const QUrl& url) { return m_projects->commands() && m_projects->commands()->importURL(url); },
+        m_alerts, [this](const QUrl& url) { return m_projects->commands() && m_projects->commands()->exchange().importURL(url); },
         [this] {
             if (m_window)
                 m_window->projectList().rearrange();

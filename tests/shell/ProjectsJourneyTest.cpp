@@ -19,6 +19,7 @@
 #include "ui/lists/FileImporter.h"
 #include "ui/lists/NSTableProjects.h"
 #include "ui/lists/ProjectCommands.h"
+#include "ui/lists/ProjectExchangeCommands.h"
 #include "ui/lists/ProjectCountersTableCellView.h"
 #include "ui/lists/ProjectViewController.h"
 #include "ui/lists/ProjectsTableView.h"
@@ -256,7 +257,7 @@ TEST_F(ProjectsJourneyTest, AProjectIsMadeRenamedColouredMovedImportedExportedDe
     EXPECT_TRUE(countersAre(errands, {1, 0, 0, 1}));
 
     files.open = write(QStringLiteral("Tasks.csv"), "Buy seeds,for the spring\nFix the fence,\n");
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !commands().fileImporter()->isImporting(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !commands().exchange().fileImporter()->isImporting(); }));
     fileCommand(QStringLiteral("importCsvAction"))->trigger();
     ASSERT_TRUE(testsupport::waitUntil([&] { return shownProject(QStringLiteral("Tasks.csv")) != nullptr; }, 10s));
     TODOList* tasks = shownProject(QStringLiteral("Tasks.csv"));

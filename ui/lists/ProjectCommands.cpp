@@ -1,34 +1,26 @@
 #include "ui/lists/ProjectCommands.h"
 
-#include "collaboration/CollaborationManager.h"
-#include "exchange/EmailExport.h"
 #include "exchange/EmailHandOver.h"
-#include "exchange/HtmlPageExport.h"
 #include "exchange/InstantiateTemplateDialog.h"
-#include "exchange/PrintCommands.h"
-#include "exchange/PrintDialogController.h"
-#include "exchange/ProjectFileCommands.h"
 #include "exchange/ProtoManager.h"
 #include "exchange/QuadrantTemplate.h"
-#include "exchange/SaveProjectTemplateDialog.h"
 #include "exchange/TemplateManager.h"
 #include "model/MyDocument.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "model/Utils.h"
 #include "platform/Analytics.h"
-#include "platform/UserDefaults.h"
-#include "platform/widgets/ArrayController.h"
 #include "platform/widgets/AlertPresenter.h"
+#include "platform/widgets/MenuCommand.h"
 #include "sync/QXRestManager.h"
 #include "ui/lists/CreateProjectViewController.h"
 #include "ui/lists/DesktopProjectFilePanels.h"
-#include "ui/lists/FileImporter.h"
-#include "ui/lists/MasterListDataSource.h"
 #include "ui/lists/NSTableProjects.h"
 #include "ui/lists/NewProjectFactory.h"
+#include "ui/lists/ProjectEmailCommands.h"
+#include "ui/lists/ProjectExchangeCommands.h"
+#include "ui/lists/ProjectPrintCommands.h"
 #include "ui/lists/WindowExchangeHost.h"
-#include "ui/main/CentreView.h"
 #include "ui/main/ClickableTextField.h"
 #include "ui/main/MainWindowController.h"
 #include "ui/main/NavigationController.h"
@@ -75,10 +67,12 @@ ProjectCommands::ProjectCommands(MainWindowController& window, NSTableProjects& 
     }
     if (!m_services.openUrl)
         m_services.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    m_importer = new FileImporter({window.myDocument(), m_projectFactory.get(), window.services().alerts,
-                                   window.services().scheduler, &window},
-                                  this);
-    connect(m_importer, &FileImporter::finished, this, [this] { m_list.rearrange(); });
+    m_exchange = new ProjectExchangeCommands(window, list,
+                                             {m_host.get(), m_services.panels, m_services.converter,
+                                              m_services.templates, m_services.collaboration, m_projectFactory.get()},
+                                             this);
+    m_email = new ProjectEmailCommands(*m_host, *m_services.emailHandOver, *window.services().defaults, this);
+    m_printing = new ProjectPrintCommands(window, *m_host, this);
     connect(&list, &NSTableProjects::newProjectRequested, this, &ProjectCommands::addNewProject);
     ClickableTextField* strip = &window.pendingRequestsStrip();
     connect(strip, &ClickableTextField::clicked, this, [this, strip] { showPendingRequestsViewController(strip); });
@@ -122,56 +116,21 @@ void ProjectCommands::buildFileMenu()
         m_fileMenu->setObjectName(QStringLiteral("fileMenu"));
         m_window.menuBar()->insertMenu(m_window.editMenu()->menuAction(), m_fileMenu);
     }
-    const auto add = [this](QMenu* menu, const QString& title, const QString& name, auto command,
-                            const QKeySequence& keys = {}) {
-        QAction* action = menu->addAction(title, this, command);
-        action->setObjectName(name);
-        action->setShortcut(keys);
-        return action;
-    };
-    add(m_fileMenu, QStringLiteral("New Project"), QStringLiteral("newProjectAction"), &ProjectCommands::addNewProject,
-        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
-    add(m_fileMenu, QStringLiteral("New Team Project"), QStringLiteral("newTeamProjectAction"),
-        &ProjectCommands::addNewTeamProject);
-    add(m_fileMenu, appended(QStringLiteral("New Project from Template")), QStringLiteral("newProjectFromTemplateAction"),
-        &ProjectCommands::addNewProjectFromTemplate);
+    addMenuCommand(m_fileMenu, QStringLiteral("New Project"), QStringLiteral("newProjectAction"), this,
+                   &ProjectCommands::addNewProject, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    addMenuCommand(m_fileMenu, QStringLiteral("New Team Project"), QStringLiteral("newTeamProjectAction"), this,
+                   &ProjectCommands::addNewTeamProject);
+    addMenuCommand(m_fileMenu, appended(QStringLiteral("New Project from Template")),
+                   QStringLiteral("newProjectFromTemplateAction"), this, &ProjectCommands::addNewProjectFromTemplate);
     QMenu* quadrantTemplates = m_fileMenu->addMenu(QStringLiteral("New Project of Type"));
     quadrantTemplates->setObjectName(QStringLiteral("newProjectOfTypeMenu"));
     for (const QuadrantTemplate& quadrantTemplate : m_services.templates->getQuadrantTemplates())
         quadrantTemplates->addAction(quadrantTemplate.title, this, [this, quadrantTemplate] {
             addNewProjectWithTemplate(quadrantTemplate);
         })->setToolTip(quadrantTemplate.tooltip);
-    m_fileMenu->addSeparator();
-    add(m_fileMenu, appended(QStringLiteral("Import Project File")), QStringLiteral("importProjectFileAction"),
-        &ProjectCommands::showWindowForImportQxgridFile);
-    add(m_fileMenu, appended(QStringLiteral("Import iCalendar File")), QStringLiteral("importICalendarAction"),
-        &ProjectCommands::importFromReminders);
-    add(m_fileMenu, appended(QStringLiteral("Import CSV File")), QStringLiteral("importCsvAction"),
-        &ProjectCommands::importFromExcel);
-    m_fileMenu->addSeparator();
-    add(m_fileMenu, appended(QStringLiteral("Export Project as QXGrid File")), QStringLiteral("exportProjectAction"),
-        &ProjectCommands::showSavePanel);
-    add(m_fileMenu, appended(QStringLiteral("Export All Projects as QXGrid File")),
-        QStringLiteral("exportAllProjectsAction"), &ProjectCommands::showSaveAllPanel);
-    add(m_fileMenu, appended(QStringLiteral("Export Project as HTML")), QStringLiteral("exportHtmlAction"),
-        &ProjectCommands::saveDocumentAsHTMLTo);
-    add(m_fileMenu, appended(QStringLiteral("Save Project as Template")), QStringLiteral("saveAsTemplateAction"),
-        &ProjectCommands::saveCurrentProjectAsTemplate);
-    m_fileMenu->addSeparator();
-    // E-mail of the whole view and of its selected items are the window's e-mail commands.
-    QMenu* quadrants = m_fileMenu->addMenu(QStringLiteral("E-mail Quadrant"));
-    quadrants->setObjectName(QStringLiteral("emailQuadrantMenu"));
-    for (int quadrant = 0; quadrant < 4; ++quadrant)
-        quadrants->addAction(QStringLiteral("Quadrant %1").arg(quadrant + 1), this, [this, quadrant] {
-            emailFromQuadrant(quadrant);
-        })->setObjectName(QStringLiteral("emailQuadrant%1Action").arg(quadrant + 1));
-    m_fileMenu->addSeparator();
-    add(m_fileMenu, appended(QStringLiteral("Print")), QStringLiteral("printAction"), &ProjectCommands::printDocument,
-        QKeySequence::Print);
-    add(m_fileMenu, appended(QStringLiteral("Print Selected Items")), QStringLiteral("printItemsAction"),
-        &ProjectCommands::printDocumentItems);
-    add(m_fileMenu, appended(QStringLiteral("Print Options")), QStringLiteral("printOptionsAction"),
-        &ProjectCommands::showPrintDialogController);
+    m_exchange->addToFileMenu(m_fileMenu);
+    m_email->addToFileMenu(m_fileMenu);
+    m_printing->addToFileMenu(m_fileMenu);
 }
 
 void ProjectCommands::buildProjectMenu()
@@ -210,7 +169,7 @@ void ProjectCommands::buildProjectMenu()
     })->setObjectName(QStringLiteral("checkForSharingRequestsAction"));
     m_projectMenu->addAction(appended(QStringLiteral("Make Master Copy")), this, &ProjectCommands::makeMasterCopy)
         ->setObjectName(QStringLiteral("makeMasterCopyAction"));
-    m_projectMenu->addAction(QStringLiteral("Download Help Project"), this, &ProjectCommands::downloadHelpList)
+    m_projectMenu->addAction(QStringLiteral("Download Help Project"), m_exchange, &ProjectExchangeCommands::downloadHelpList)
         ->setObjectName(QStringLiteral("downloadHelpProjectAction"));
     connect(m_projectMenu, &QMenu::aboutToShow, this, [this, remove, archive, unarchive] {
         TODOList* project = commandProject();
@@ -413,165 +372,4 @@ void ProjectCommands::showPendingRequestsViewController(QWidget* sender)
 {
     m_window.sharingRequests().showPendingRequests(sender, false, false);
     Analytics::recordEvent(QStringLiteral("Show Sharing Requests"));
-}
-
-// ---- Project files, imports, templates, help project --------------------------------------------------
-
-void ProjectCommands::showSavePanel()
-{
-    ProjectFileCommands(*m_host, *m_services.panels, *m_services.converter).showSavePanel();
-}
-
-void ProjectCommands::showSaveAllPanel()
-{
-    ProjectFileCommands(*m_host, *m_services.panels, *m_services.converter).showSaveAllPanel();
-}
-
-void ProjectCommands::showWindowForImportQxgridFile()
-{
-    ProjectFilePanels::OpenPanel panel;
-    panel.allowedFileTypes = {ProjectFileCommands::kFileType};
-    m_services.panels->beginOpenPanel(panel, [this](const QList<QUrl>& urls) {
-        for (const QUrl& url : urls)
-            importURL(url);
-    });
-}
-
-bool ProjectCommands::importURL(const QUrl& url)
-{
-    return ProjectFileCommands(*m_host, *m_services.panels, *m_services.converter).importURL(url);
-}
-
-void ProjectCommands::importFromReminders()
-{
-    importFile(int(FileImporter::Format::ICalendar));
-}
-
-void ProjectCommands::importFromExcel()
-{
-    importFile(int(FileImporter::Format::Spreadsheet));
-}
-
-void ProjectCommands::importFile(int format)
-{
-    const auto fileFormat = FileImporter::Format(format);
-    // One import at a time.
-    if (m_importer->isImporting())
-        return;
-    ProjectFilePanels::OpenPanel panel;
-    panel.allowedFileTypes = {fileFormat == FileImporter::Format::ICalendar ? QStringLiteral("ics") : QStringLiteral("csv")};
-    m_services.panels->beginOpenPanel(panel, [this, fileFormat](const QList<QUrl>& urls) {
-        if (!urls.isEmpty())
-            m_importer->importFile(urls.first().toLocalFile(), fileFormat);
-    });
-}
-
-void ProjectCommands::saveCurrentProjectAsTemplate()
-{
-    TODOList* project = commandProject();
-    if (!project)
-        return;
-    auto* sheet = new SaveProjectTemplateDialog(&m_window);
-    sheet->setObjectName(QStringLiteral("saveProjectTemplateSheet"));
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->controller().setTemplateManager(m_services.templates);
-    sheet->controller().setConverter(m_services.converter);
-    if (CollaborationManager* collaboration = m_services.collaboration)
-        sheet->controller().setOwnersFetcher([collaboration](TODOList* templated, auto success, auto failure) {
-            collaboration->getOwnersForProject(
-                templated, {},
-                [success](const QList<User>& owners) {
-                    QList<ProjectMember> members;
-                    for (const User& owner : owners)
-                        members.append({owner.username, owner.resourceURI});
-                    success(members);
-                },
-                [failure](const std::optional<SyncError>&) { failure(); }, true);
-        });
-    sheet->setProject(project);
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->open();
-    Analytics::recordEvent(QStringLiteral("Save Template"));
-}
-
-void ProjectCommands::downloadHelpList()
-{
-    m_window.downloadHelpList();
-}
-
-// ---- E-mail, HTML, printing ---------------------------------------------------------------------------
-
-void ProjectCommands::emailCurrentList()
-{
-    EmailExport(*m_host, *m_host, *m_services.emailHandOver, *m_window.services().defaults).emailCurrentList();
-}
-
-void ProjectCommands::emailFromQuadrant(int quadrant)
-{
-    EmailExport(*m_host, *m_host, *m_services.emailHandOver, *m_window.services().defaults).emailFromQuadrant(quadrant);
-}
-
-void ProjectCommands::emailSelectedItems()
-{
-    EmailExport(*m_host, *m_host, *m_services.emailHandOver, *m_window.services().defaults).emailSelectedItems();
-}
-
-void ProjectCommands::saveDocumentAsHTMLTo()
-{
-    HtmlPageExport(*m_host, *m_host).saveDocumentAsHTMLTo();
-}
-
-void ProjectCommands::printDocument()
-{
-    printShownView(false);
-}
-
-void ProjectCommands::printDocumentItems()
-{
-    printShownView(true);
-}
-
-// What the centre shows is printed: the quadrants, the master list's rows, the inbox's items, or the
-// reports or a calendar; the Gantt chart and the analytics print nothing.
-void ProjectCommands::printShownView(bool selectionOnly)
-{
-    PrintCommands print(*m_host, *m_host, *m_window.services().defaults);
-    if (m_window.isShowingQuadrants()) {
-        selectionOnly ? print.printItems() : print.printProject();
-        return;
-    }
-    const CentreSlot listSlot = m_window.isShowingMasterList() ? CentreSlot::MasterList
-                                : m_window.isShowingInbox()    ? CentreSlot::Inbox
-                                                               : CentreSlot::GlobalGantt;
-    CentreView* list = listSlot == CentreSlot::GlobalGantt ? nullptr : m_window.centreView(listSlot);
-    if (!list || !list->itemsController()) {
-        m_window.printShownPage();
-        return;
-    }
-    const ArrayController& rows = *list->itemsController();
-    const QList<ManagedObject*> printed = selectionOnly ? rows.selectedObjects() : rows.arrangedObjects();
-    if (listSlot == CentreSlot::MasterList) {
-        QList<PrintData::MasterListRow> masterRows;
-        for (ManagedObject* row : printed) {
-            if (MasterListDataSource::isProjectRow(row))
-                masterRows.append({static_cast<TODOList*>(row), nullptr});
-            else if (auto* item = dynamic_cast<TODOItem*>(row))
-                masterRows.append({nullptr, item});
-        }
-        const bool grouped = !selectionOnly && m_window.services().defaults->boolValue(MasterListDataSource::kMasterGroupByProject);
-        print.printMasterList(masterRows, grouped);
-        return;
-    }
-    QList<TODOItem*> items;
-    for (ManagedObject* row : printed)
-        if (auto* item = dynamic_cast<TODOItem*>(row))
-            items.append(item);
-    print.printInbox(items);
-}
-
-void ProjectCommands::showPrintDialogController()
-{
-    PrintDialogController* options = m_window.getPrintDialogController();
-    options->setWindowModality(Qt::WindowModal);
-    options->open();
 }

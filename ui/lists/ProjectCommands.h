@@ -12,7 +12,9 @@
 class CollaborationManager;
 class CreateProjectViewController;
 class EmailHandOver;
-class FileImporter;
+class ProjectEmailCommands;
+class ProjectExchangeCommands;
+class ProjectPrintCommands;
 class InstantiateTemplateDialog;
 class MainWindowController;
 class NSTableProjects;
@@ -28,10 +30,9 @@ struct QuadrantTemplate;
 
 // The window's commands on projects: new projects (plain, as a team project, from a server template,
 // from a quadrant template), deleting or leaving, the master copy, the sharing requests, a project's
-// web page and links; and the data exchange of projects: project files, iCalendar
-// and spreadsheet imports, server templates, the help project, e-mail and HTML export and printing.
-// It puts them into the window's File and Project menus; the project list and the project
-// inspector call them too.
+// web page and links. It makes the window's file import and export, e-mail and printing commands and
+// puts them all into the window's File and Project menus; the project list and the project inspector
+// call them too.
 class ProjectCommands : public QObject
 {
     Q_OBJECT
@@ -82,35 +83,16 @@ public:
     void checkForSharingRequests(QWidget* sender);
     void showPendingRequestsViewController(QWidget* sender);
 
-    // ---- Data exchange ----
-    void showSavePanel();
-    void showSaveAllPanel();
-    void showWindowForImportQxgridFile();
-    bool importURL(const QUrl& url);
-    void importFromReminders();
-    void importFromExcel();
-    FileImporter* fileImporter() const { return m_importer; }
-    void saveCurrentProjectAsTemplate();
-    void downloadHelpList();
-    void emailCurrentList();
-    // `quadrant` 0-3.
-    void emailFromQuadrant(int quadrant);
-    void emailSelectedItems();
-    void saveDocumentAsHTMLTo();
-    // What the centre shows, all of it or its selected items: the selected project's quadrants, the
-    // master list, the inbox, the reports or a calendar.
-    void printDocument();
-    void printDocumentItems();
-    void showPrintDialogController();
+    ProjectExchangeCommands& exchange() const { return *m_exchange; }
+    ProjectEmailCommands& email() const { return *m_email; }
+    ProjectPrintCommands& printing() const { return *m_printing; }
 
 private:
-    void printShownView(bool selectionOnly);
     void buildFileMenu();
     void buildProjectMenu();
     void beginCreationSheet(CreateProjectViewController* sheet, TODOList* project, const QVariantMap& event,
                             std::function<void()> afterwards);
     void copyProjectLink(bool webLink);
-    void importFile(int format);
     TODOList* commandProject() const;
 
     MainWindowController& m_window;
@@ -122,7 +104,9 @@ private:
     std::unique_ptr<NewProjectFactory> m_projectFactory;
     QPointer<CreateProjectViewController> m_createProject;
     QPointer<InstantiateTemplateDialog> m_instantiateTemplate;
-    FileImporter* m_importer = nullptr;
+    ProjectExchangeCommands* m_exchange = nullptr;
+    ProjectEmailCommands* m_email = nullptr;
+    ProjectPrintCommands* m_printing = nullptr;
     QMenu* m_fileMenu = nullptr;
     QMenu* m_projectMenu = nullptr;
 };

@@ -17,6 +17,8 @@
 #include "sync/QXRestManager.h"
 #include "ui/lists/NSTableProjects.h"
 #include "ui/lists/ProjectCommands.h"
+#include "ui/lists/ProjectEmailCommands.h"
+#include "ui/lists/ProjectExchangeCommands.h"
 #include "ui/lists/ProjectStatsViewController.h"
 #include "ui/lists/ProjectTagEditor.h"
 #include "ui/lists/ProjectTagPicker.h"
@@ -659,19 +661,19 @@ void ProjectViewController::recordEvent(const QString& event)
 
 void ProjectViewController::emailQuadrant(int quadrant)
 {
-    m_services.commands->emailFromQuadrant(quadrant);
+    m_services.commands->email().emailFromQuadrant(quadrant);
     recordEvent(QStringLiteral("Email Project"));
 }
 
 void ProjectViewController::emailProject()
 {
-    m_services.commands->emailCurrentList();
+    m_services.commands->email().emailCurrentList();
     recordEvent(QStringLiteral("Email Project"));
 }
 
 void ProjectViewController::emailSelectedItems()
 {
-    m_services.commands->emailSelectedItems();
+    m_services.commands->email().emailSelectedItems();
     recordEvent(QStringLiteral("Email Items"));
 }
 
@@ -711,12 +713,12 @@ void ProjectViewController::cloneProjectWithOutItems()
 
 void ProjectViewController::saveProjectAsQXGrid()
 {
-    m_services.commands->showSavePanel();
+    m_services.commands->exchange().showSavePanel();
 }
 
 void ProjectViewController::saveProjectAsTemplate()
 {
-    m_services.commands->saveCurrentProjectAsTemplate();
+    m_services.commands->exchange().saveCurrentProjectAsTemplate();
 }
 
 void ProjectViewController::archivedProject()
