@@ -5,17 +5,14 @@
 #include "exchange/proto/AlllistsBuilder.h"
 #include "exchange/proto/TodolistBuilder.h"
 #include "exchange/proto/TransferMessageError.h"
+#include "model/OnboardingAnnouncement.h"
 #include "model/TODOList.h"
-#include "platform/NotificationCenter.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QTimer>
 
 #include <algorithm>
-
-const QString InstantiateTemplateWindowController::kOnboardingStepAccomplished =
-    QStringLiteral("OnboardingStepAccomplished");
 
 InstantiateTemplateWindowController::InstantiateTemplateWindowController(Host* host, QObject* parent)
     : QObject(parent), m_host(host), m_startingDate(today())
@@ -170,9 +167,7 @@ void InstantiateTemplateWindowController::newFromSelected()
         m_busy = true;
         m_controlsEnabled = false;
         setMessage(QStringLiteral("Instantiating template"));
-        NotificationCenter::defaultCenter().post(
-            kOnboardingStepAccomplished, this,
-            {{QStringLiteral("uniquesID"), QStringList{QStringLiteral("100")}}});
+        announceOnboardingStep(OnboardingStepID::kProjectCreated, this);
     } else {
         setMessage(QStringLiteral("Cannot instantiate template at this time. Check that you are online"));
     }

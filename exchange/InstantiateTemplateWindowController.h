@@ -34,7 +34,6 @@ public:
         virtual void selectProjectWithID(std::optional<qint64> projectID) = 0;
     };
 
-    static const QString kOnboardingStepAccomplished; // "OnboardingStepAccomplished"
 
     explicit InstantiateTemplateWindowController(Host* host = nullptr, QObject* parent = nullptr);
 

@@ -2,6 +2,7 @@
 
 #include "model/Utils.h"
 #include "platform/Analytics.h"
+#include "platform/widgets/MenuCommand.h"
 
 #include <QCoreApplication>
 #include <QMenu>
@@ -122,7 +123,7 @@ void AccountPages::deleteAvatars()
 void AccountPages::addTo(QMenu* menu)
 {
     const auto add = [this, menu](const QString& title, const QString& name, void (AccountPages::*command)()) {
-        menu->addAction(title, this, command)->setObjectName(name);
+        addMenuCommand(menu, title, name, this, command);
     };
     menu->addSeparator();
     add(tr("Account and Team…"), QStringLiteral("showAccountManagementPageAction"), &AccountPages::showAccountManagementPage);

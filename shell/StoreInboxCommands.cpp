@@ -1,8 +1,6 @@
 #include "shell/StoreInboxCommands.h"
 
-#include "model/MyDocument.h"
-#include "model/TODOItem.h"
-#include "sync/QXRestManager.h"
+#include "ui/main/ItemAdder.h"
 
 StoreInboxCommands::StoreInboxCommands(MyDocument& document, QXRestManager& rest)
     : m_document(document), m_rest(rest)
@@ -12,14 +10,5 @@ StoreInboxCommands::StoreInboxCommands(MyDocument& document, QXRestManager& rest
 TODOItem* StoreInboxCommands::addInboxItemWithTitle(const QString& title, const QString& icon, const QString& url,
                                                     const QString& notes)
 {
-    const QString name = title.trimmed();
-    if (name.isEmpty())
-        return nullptr;
-    TODOItem* item = m_document.newItemForProject(nullptr, name, notes);
-    if (!icon.isEmpty())
-        item->setIcon(icon);
-    if (!url.isEmpty())
-        item->setMacResourceURL(url);
-    m_rest.sendItemToServer(item);
-    return item;
+    return ItemAdder::addInboxItemWithTitle(m_document, m_rest, title, icon, url, notes);
 }

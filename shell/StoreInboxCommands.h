@@ -6,7 +6,7 @@ class MyDocument;
 class QXRestManager;
 
 // The inbox commands while the main window has no inbox view of its own: new inbox items are made
-// in the store and sent at once. There is no inbox view to show, no item filter to clear and
+// in the store as one undo step, as the window's item adder makes them, and sent at once. There is no inbox view to show, no item filter to clear and
 // nothing to capture or pick files into yet.
 class StoreInboxCommands : public InboxCommands
 {

@@ -6,6 +6,7 @@
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "platform/widgets/AlertPresenter.h"
+#include "platform/widgets/MenuCommand.h"
 #include "shell/AppDelegate.h"
 #include "shell/HelpMenu.h"
 #include "shell/OnboardingWindowController.h"
@@ -59,10 +60,7 @@ void WindowMenuCommands::addMenus()
 {
     const auto add = [this](QMenu* menu, const QString& title, const QString& name, auto command,
                             const QKeySequence& keys = {}) {
-        QAction* action = menu->addAction(title, this, command);
-        action->setObjectName(name);
-        action->setShortcut(keys);
-        return action;
+        return addMenuCommand(menu, title, name, this, command, keys);
     };
     QMenu* view = m_window.viewMenu();
     view->addSeparator();

@@ -2,6 +2,7 @@
 
 #include "exchange/InstantiateTemplateWindowController.h"
 #include "exchange/TemplateManager.h"
+#include "model/OnboardingAnnouncement.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PrivateFolder.h"
 #include "tests/fakeserver/TemplateHandler.h"
@@ -288,7 +289,7 @@ TEST_F(ProjectTemplatesTest, SheetMakesTheProjectThenClosesAndSelectsIt)
     QVariantMap onboarding;
     QObject observer;
     const int token = NotificationCenter::defaultCenter().addObserver(
-        &observer, InstantiateTemplateWindowController::kOnboardingStepAccomplished,
+        &observer, kOnboardingStepAccomplished,
         [&](const Notification& n) { onboarding = n.userInfo; });
     sheet.newFromSelected();
     NotificationCenter::defaultCenter().removeObserver(token);

@@ -6,6 +6,7 @@
 
 #include "collaboration/AvatarManager.h"
 #include "collaboration/CollaborationManager.h"
+#include "model/OnboardingAnnouncement.h"
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/ArrayController.h"
 #include "platform/widgets/AlertDialog.h"
@@ -255,7 +256,7 @@ TEST_F(ItemPeopleTest, TheInviteHeaderNeedsOneItemWhoseOwnerIsOutsideAndNotInvit
     list.setSelectedObjects({item});
     QObject observer;
     QStringList steps;
-    NotificationCenter::defaultCenter().addObserver(&observer, ItemOwnerController::kOnboardingStepAccomplished,
+    NotificationCenter::defaultCenter().addObserver(&observer, kOnboardingStepAccomplished,
                                                     [&](const Notification& notice) {
                                                         steps += notice.userInfo.value("uniquesID").toStringList();
                                                     });

@@ -3,6 +3,7 @@
 #include "ItemEditorFixture.h"
 
 #include "exchange/ItemLinkOpener.h"
+#include "model/OnboardingAnnouncement.h"
 #include "platform/NotificationCenter.h"
 #include "ui/item/ItemInfoViewController.h"
 #include "ui/item/ItemLinkEditor.h"
@@ -105,7 +106,7 @@ TEST_F(TextEditorsTest, NotesAreWrittenWhenEditingEndsUnderTheHold)
     notes.setRepresentedObject(&list);
     QObject observer;
     QStringList steps;
-    NotificationCenter::defaultCenter().addObserver(&observer, NotesViewController::kOnboardingStepAccomplished,
+    NotificationCenter::defaultCenter().addObserver(&observer, kOnboardingStepAccomplished,
                                                     [&](const Notification& notice) {
                                                         steps += notice.userInfo.value("uniquesID").toStringList();
                                                     });

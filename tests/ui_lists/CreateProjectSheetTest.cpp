@@ -1,6 +1,7 @@
 #include "model/DocumentFixture.h"
 
 #include "exchange/TemplateManager.h"
+#include "model/OnboardingAnnouncement.h"
 #include "model/TODOList.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -173,7 +174,7 @@ TEST_F(CreateProjectSheetTest, CancellingAsksAndOnlyCreatingReportsTheTutorialSt
 {
     QStringList steps;
     QObject observer;
-    NotificationCenter::defaultCenter().addObserver(&observer, CreateProjectViewController::kOnboardingStepAccomplished,
+    NotificationCenter::defaultCenter().addObserver(&observer, kOnboardingStepAccomplished,
                                                     [&](const Notification& notice) {
                                                         steps += notice.userInfo.value(QStringLiteral("uniquesID")).toStringList();
                                                     });

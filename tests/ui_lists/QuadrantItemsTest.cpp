@@ -2,6 +2,7 @@
 // menu, tooltips, the requests for the window's item commands, items from a screen capture or from
 // outside text, and the quadrant's e-mail-in address.
 #include "tests/ui_lists/QuadrantTablesFixture.h"
+#include "model/OnboardingAnnouncement.h"
 #include "tests/support/ScriptedScreenCapture.h"
 
 #include "collaboration/AvatarManager.h"
@@ -214,7 +215,7 @@ TEST_F(QuadrantItemsTest, ContentFromOutsideBecomesAnItemWithATitleCutOnACharact
     addItem(QStringLiteral("Existing"), 3, 1);
     rearrange();
     QStringList steps;
-    NotificationCenter::defaultCenter().addObserver(window, InstantiateTemplateWindowController::kOnboardingStepAccomplished,
+    NotificationCenter::defaultCenter().addObserver(window, kOnboardingStepAccomplished,
                                                     [&](const Notification& notice) {
                                                         steps << notice.userInfo.value(QStringLiteral("uniquesID")).toStringList();
                                                     });

@@ -1,6 +1,7 @@
 // The split view: how a new width is shared out among the panels, the window widening for a panel,
 // and the panels' widths and visibility kept across restarts.
 #include "support/RecordedEvents.h"
+#include "model/OnboardingAnnouncement.h"
 #include "tests/ui_main/MainWindowFixture.h"
 
 #include "exchange/InstantiateTemplateWindowController.h"
@@ -196,7 +197,7 @@ TEST_F(PanelsTest, FeedCommandsOpenThePanelAndShowTheirModeForTheSelectedProject
     startAndFinish(parts);
     ASSERT_EQ(window->getSelectedProject(), nullptr);
     QStringList onboarding;
-    NotificationCenter::defaultCenter().addObserver(window, InstantiateTemplateWindowController::kOnboardingStepAccomplished,
+    NotificationCenter::defaultCenter().addObserver(window, kOnboardingStepAccomplished,
                                                     [&](const Notification& notification) {
                                                         onboarding += notification.userInfo.value("uniquesID").toStringList();
                                                     });

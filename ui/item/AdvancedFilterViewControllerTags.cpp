@@ -6,6 +6,7 @@
 #include "platform/Analytics.h"
 #include "platform/widgets/AlertPresenter.h"
 #include "ui/item/FilterSearchText.h"
+#include "ui/item/TagRemovalQuestions.h"
 
 #include <algorithm>
 #include <QLineEdit>
@@ -86,33 +87,12 @@ void AdvancedFilterViewController::deleteSelectedTags()
     const QList<ItemTag*> tags = selectedTags();
     if (tags.isEmpty())
         return;
-    Alert alert;
-    alert.style = Alert::Style::Warning;
-    alert.message = QStringLiteral("Removing item tags");
-    const bool several = tags.size() > 1;
-    alert.buttons = several ? QStringList{QStringLiteral("No"), QStringLiteral("No to all"), QStringLiteral("Yes"),
-                                          QStringLiteral("Yes to all")}
-                            : QStringList{QStringLiteral("No"), QStringLiteral("Yes")};
-    const int yes = several ? AlertPresenter::kThirdButton : AlertPresenter::kSecondButton;
-    bool yesToAll = false;
-    for (ItemTag* tag : tags) {
-        if (!yesToAll) {
-            const qsizetype items = tag->items().size();
-            const QString affected = items > 0 ? QStringLiteral("This operation will affect %1 item%2")
-                                                     .arg(items)
-                                                     .arg(items > 1 ? QStringLiteral("s") : QString())
-                                               : QString();
-            alert.informativeText =
-                QStringLiteral("%1\n%2").arg(QStringLiteral("Do you want to remove tag '%1'?").arg(tag->name()), affected);
-            const int answer = m_services.alerts->runModal(alert);
-            if (several && answer == AlertPresenter::kSecondButton)
-                return; // "No to all"
-            yesToAll = several && answer == AlertPresenter::kFourthButton;
-            if (answer != yes && !yesToAll)
-                continue;
-        }
-        TagManager::sharedInstance().deleteItemTag(tag);
-    }
+    QList<TagRemovalQuestions::Tag> questions;
+    for (const ItemTag* tag : tags)
+        questions.append({tag->name(), tag->items().size()});
+    if (!TagRemovalQuestions(*m_services.alerts, QStringLiteral("Removing item tags"), QStringLiteral("item"))
+             .ask(questions, [&tags](int index) { TagManager::sharedInstance().deleteItemTag(tags[index]); }))
+        return; // "No to all"
     changeTagsByProgram([this] { m_tags.rearrangeObjects(); });
     Analytics::recordEvent(QStringLiteral("Show Tag Picker"));
 }

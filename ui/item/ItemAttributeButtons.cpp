@@ -5,6 +5,7 @@
 #include "model/Utils.h"
 #include "platform/Analytics.h"
 #include "platform/Clock.h"
+#include "platform/ManagedObjectLists.h"
 #include "platform/widgets/Popover.h"
 #include "sync/QXRestManager.h"
 #include "ui/item/DatesViewController.h"
@@ -37,11 +38,6 @@ bool sharedNumber(const QList<TODOItem*>& selected, int attribute)
         if (!item->hasValueAt(attribute) || item->integerAt(attribute) != selected.first()->integerAt(attribute))
             return false;
     return true;
-}
-
-QList<ManagedObject*> objects(const QList<TODOItem*>& items)
-{
-    return QList<ManagedObject*>(items.begin(), items.end());
 }
 
 template <class Button> Button* makeButton(const QString& name, const QString& accessibleName, QWidget* parent)
@@ -265,11 +261,11 @@ void ItemAttributeButtons::popoverDidShow()
 {
     const QList<TODOItem*> selected = m_selection->selectedItems();
     if (!selected.isEmpty())
-        m_rest.setEditingObjects(objects(selected), kPopoverComponent);
+        m_rest.setEditingObjects(asManagedObjects(selected), kPopoverComponent);
 }
 
 void ItemAttributeButtons::popoverDidClose()
 {
-    m_rest.markAsEditedIfNeeded(objects(m_selection->selectedItems()));
+    m_rest.markAsEditedIfNeeded(asManagedObjects(m_selection->selectedItems()));
     m_rest.setEditingObjects({}, kPopoverComponent);
 }

@@ -3,6 +3,7 @@
 #include "collaboration/AvatarManager.h"
 #include "collaboration/CollaborationManager.h"
 #include "model/Avatar.h"
+#include "model/OnboardingAnnouncement.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "model/Utils.h"
@@ -26,7 +27,6 @@
 #include <chrono>
 
 const QString ItemOwnerController::kAskToInviteKey = QStringLiteral("kAskToInviteToProjectWhenChangeOwner");
-const QString ItemOwnerController::kOnboardingStepAccomplished = QStringLiteral("OnboardingStepAccomplished");
 
 namespace {
 
@@ -132,8 +132,7 @@ void ItemOwnerController::buildMenuForDelegatingItem(QMenu* menu, TODOItem* item
 
 void ItemOwnerController::showMenuWithAllCollaborators(QWidget* sender)
 {
-    NotificationCenter::defaultCenter().post(kOnboardingStepAccomplished, this,
-                                             {{QStringLiteral("uniquesID"), QStringList{QStringLiteral("550")}}});
+    announceOnboardingStep(OnboardingStepID::kDelegationMenuOpened, this);
     TODOItem* item = getItem();
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("delegationMenu"));

@@ -31,7 +31,6 @@ class ItemOwnerController : public QWidget
     Q_OBJECT
 public:
     static const QString kAskToInviteKey; // "kAskToInviteToProjectWhenChangeOwner"
-    static const QString kOnboardingStepAccomplished; // "OnboardingStepAccomplished"
 
     // What assigning asks of the main window and of the followers strip.
     struct Hooks

@@ -2,6 +2,7 @@
 
 #include "model/TODOItem.h"
 #include "platform/Analytics.h"
+#include "platform/ManagedObjectLists.h"
 #include "sync/QXRestManager.h"
 #include "ui/item/IKBViewController.h"
 #include "ui/item/ItemInfoViewController.h"
@@ -54,7 +55,7 @@ void ItemPanelPopovers::iconChosen(const QString& name)
         return;
     const QList<TODOItem*> selected = m_selection->selectedItems();
     m_selection->setValue(QStringLiteral("icon"), name);
-    m_rest.markAsEditedIfNeeded(QList<ManagedObject*>(selected.begin(), selected.end()));
+    m_rest.markAsEditedIfNeeded(asManagedObjects(selected));
     Q_EMIT iconChanged();
     m_ikbPopover->close();
 }

@@ -3,11 +3,13 @@
 #include "model/ItemTag.h"
 #include "model/TODOItem.h"
 #include "model/TagManager.h"
+#include "platform/ManagedObjectLists.h"
 #include "platform/ObjectContext.h"
 #include "platform/ObjectHandleLists.h"
 #include "platform/widgets/AlertPresenter.h"
 #include "platform/widgets/TokenField.h"
 #include "sync/QXRestManager.h"
+#include "ui/item/TagNames.h"
 
 #include <QMenu>
 
@@ -17,28 +19,10 @@ const QString ItemTagController::kComponent = QStringLiteral("tokenFieldItemTagC
 
 namespace {
 
-QList<ManagedObject*> objects(const QList<TODOItem*>& items)
-{
-    return QList<ManagedObject*>(items.begin(), items.end());
-}
-
 QSet<QString> tagNameSet(const TODOItem* item)
 {
     const QStringList names = item->getTagNames();
     return QSet<QString>(names.begin(), names.end());
-}
-
-void sortCaseInsensitively(QStringList& names)
-{
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return QString::localeAwareCompare(a.toLower(), b.toLower()) < 0;
-    });
-}
-
-// "" below two, "s" from two on.
-QString plural(qsizetype count)
-{
-    return count < 2 ? QString() : QStringLiteral("s");
 }
 
 } // namespace
@@ -60,7 +44,7 @@ ItemTagController::ItemTagController(TokenField* field, QXRestManager& rest, Ale
     connect(field, &TokenField::editingBegan, this, &ItemTagController::editingBegan);
     connect(field, &TokenField::editingChanged, this, [this] {
         if (!m_items.isEmpty())
-            m_rest.setEditingObjects(objects(representedObject()), kComponent);
+            m_rest.setEditingObjects(asManagedObjects(representedObject()), kComponent);
     });
     connect(field, &TokenField::editingEnded, this, &ItemTagController::editingEnded);
 }
@@ -112,13 +96,13 @@ void ItemTagController::editingBegan()
 {
     m_editing = true;
     if (!m_items.isEmpty())
-        m_rest.setEditingObjects(objects(representedObject()), kComponent);
+        m_rest.setEditingObjects(asManagedObjects(representedObject()), kComponent);
 }
 
 void ItemTagController::editingEnded()
 {
     m_editing = false;
-    m_rest.markAsEditedIfNeeded(objects(representedObject()));
+    m_rest.markAsEditedIfNeeded(asManagedObjects(representedObject()));
     m_rest.setEditingObjects({}, kComponent);
     refreshTokens();
 }
@@ -232,7 +216,7 @@ void ItemTagController::deleteTagForAllItems()
     alert.style = Alert::Style::Warning;
     alert.message = QStringLiteral("Do you want to remove tag '%1'?").arg(tag->name());
     alert.informativeText = count == 0 ? QString()
-                                       : QStringLiteral("This operation will affect %1 item%2").arg(count).arg(plural(count));
+                                       : QStringLiteral("This operation will affect %1 item%2").arg(count).arg(pluralSuffix(count));
     alert.buttons = {QStringLiteral("Cancel"), QStringLiteral("Delete")};
     if (m_alerts.runModal(alert) != AlertPresenter::kSecondButton)
         return;
@@ -248,7 +232,7 @@ void ItemTagController::renameTagForAllItems()
     const QString oldName = tag->name();
     const qsizetype count = tag->items().size();
     Alert alert;
-    alert.message = QStringLiteral("Renaming tag '%1' will affect %2 item%3.").arg(oldName).arg(count).arg(plural(count));
+    alert.message = QStringLiteral("Renaming tag '%1' will affect %2 item%3.").arg(oldName).arg(count).arg(pluralSuffix(count));
     alert.informativeText = QStringLiteral("If you want to proceed, enter the new desired tag, and press 'Rename'");
     alert.buttons = {QStringLiteral("Cancel"), QStringLiteral("Rename")};
     alert.accessoryText = oldName;

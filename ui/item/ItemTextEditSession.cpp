@@ -1,6 +1,7 @@
 #include "ui/item/ItemTextEditSession.h"
 
 #include "model/TODOItem.h"
+#include "platform/ManagedObjectLists.h"
 #include "sync/QXRestManager.h"
 
 #include <algorithm>
@@ -8,15 +9,6 @@
 const QString ItemTextEditSession::kTitleComponent = QStringLiteral("nameTextViewItemViewController");
 const QString ItemTextEditSession::kLinkComponent = QStringLiteral("linkTextFieldItemViewController");
 const QString ItemTextEditSession::kOwnerEmailComponent = QStringLiteral("ownerEmailTextFieldItemViewController");
-
-namespace {
-
-QList<ManagedObject*> objects(const QList<TODOItem*>& items)
-{
-    return QList<ManagedObject*>(items.begin(), items.end());
-}
-
-} // namespace
 
 ItemTextEditSession::ItemTextEditSession(QXRestManager& rest, QString componentName)
     : m_rest(rest), m_component(std::move(componentName))
@@ -38,7 +30,7 @@ void ItemTextEditSession::change(const QList<TODOItem*>& selected)
     for (TODOItem* item : selected)
         if (std::none_of(m_held.cbegin(), m_held.cend(), [item](const ObjectHandle<TODOItem>& held) { return held.get() == item; }))
             m_held.append(item);
-    m_rest.setEditingObjects(objects(selected), m_component);
+    m_rest.setEditingObjects(asManagedObjects(selected), m_component);
 }
 
 void ItemTextEditSession::end(const Commit& commit)
@@ -54,6 +46,6 @@ void ItemTextEditSession::end(const Commit& commit)
             held.append(item);
     if (commit)
         commit(edited, held);
-    m_rest.markAsEditedIfNeeded(objects(held));
+    m_rest.markAsEditedIfNeeded(asManagedObjects(held));
     m_rest.setEditingObjects({}, m_component);
 }

@@ -1,5 +1,6 @@
 #include "ui/item/ItemViewController.h"
 
+#include "platform/ManagedObjectLists.h"
 #include "ui/main/NamedImages.h"
 
 #include "exchange/ItemLinkOpener.h"
@@ -49,11 +50,6 @@
 Q_LOGGING_CATEGORY(lcItemPanel, "quexel.itempanel")
 
 namespace {
-
-QList<ManagedObject*> objects(const QList<TODOItem*>& items)
-{
-    return QList<ManagedObject*>(items.begin(), items.end());
-}
 
 // A command of the title area, shown by its picture; its name serves the tooltip and screen readers.
 QToolButton* makeToolButton(const QString& name, const QString& picture, const QString& accessibleName, QWidget* parent)
@@ -400,7 +396,7 @@ void ItemViewController::toggleStarForSelectedItems(bool starred)
 {
     const QList<TODOItem*> selected = m_selection->selectedItems();
     ItemCommands::markStarred(selected, starred);
-    m_services.rest->markAsEditedIfNeeded(objects(selected));
+    m_services.rest->markAsEditedIfNeeded(asManagedObjects(selected));
     loadItemsInfo();
     Analytics::recordEvent(QStringLiteral("Toggle Star"));
 }

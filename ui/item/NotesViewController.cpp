@@ -1,7 +1,7 @@
 #include "ui/item/NotesViewController.h"
 
+#include "model/OnboardingAnnouncement.h"
 #include "model/TODOItem.h"
-#include "platform/NotificationCenter.h"
 #include "sync/QXRestManager.h"
 #include "ui/item/SelectionBinding.h"
 
@@ -18,7 +18,6 @@
 #include <QVBoxLayout>
 
 const QString NotesViewController::kComponent = QStringLiteral("textViewNotesViewController");
-const QString NotesViewController::kOnboardingStepAccomplished = QStringLiteral("OnboardingStepAccomplished");
 
 namespace {
 
@@ -143,8 +142,7 @@ void NotesViewController::textChanged()
 void NotesViewController::beginEditing()
 {
     m_editing = true;
-    NotificationCenter::defaultCenter().post(kOnboardingStepAccomplished, this,
-                                             {{QStringLiteral("uniquesID"), QStringList{QStringLiteral("450")}}});
+    announceOnboardingStep(OnboardingStepID::kNotesEditingBegan, this);
     m_editingItem = getItem();
 }
 

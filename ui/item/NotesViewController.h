@@ -30,7 +30,6 @@ class NotesViewController : public QWidget
     Q_OBJECT
 public:
     static const QString kComponent; // "textViewNotesViewController"
-    static const QString kOnboardingStepAccomplished; // "OnboardingStepAccomplished"
 
     // Opens a link clicked in the notes (through the item link policy in the program).
     using LinkOpener = std::function<void(const QUrl& link)>;

@@ -9,9 +9,9 @@
 #include "platform/widgets/AlertPresenter.h"
 #include "platform/widgets/TokenField.h"
 #include "sync/QXRestManager.h"
+#include "ui/item/TagNames.h"
 #include "ui/lists/ProjectArchive.h"
 
-#include <QCollator>
 #include <QDesktopServices>
 #include <QMenu>
 #include <QRegularExpression>
@@ -19,20 +19,12 @@
 
 namespace {
 
-QString plural(qsizetype count)
-{
-    return count >= 2 ? QStringLiteral("s") : QString();
-}
-
 QStringList sortedLowerCaseNames(const QList<ListTag*>& tags)
 {
     QStringList names;
     for (const ListTag* tag : tags)
-        names.append(tag->name().toLower());
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(names.begin(), names.end(), collator);
-    return names;
+        names.append(tag->name());
+    return lowerCaseSorted(names);
 }
 
 } // namespace
@@ -181,7 +173,7 @@ void ProjectTagController::renameTagForAllProjects()
     alert.message = QStringLiteral("Renaming tag '%1' will affect %2 project%3.")
                         .arg(tag->name())
                         .arg(carriers.size())
-                        .arg(plural(carriers.size()));
+                        .arg(pluralSuffix(carriers.size()));
     alert.informativeText = QStringLiteral("If you want to proceed, enter the new desired tag, and press 'Rename'");
     alert.buttons = {QStringLiteral("Cancel"), QStringLiteral("Rename")};
     alert.accessoryText = tag->name();
@@ -211,7 +203,7 @@ void ProjectTagController::deleteTagForAllProjects()
     Alert alert;
     alert.message = QStringLiteral("Do you want to remove tag '%1'?").arg(tag->name());
     if (carriers > 0)
-        alert.informativeText = QStringLiteral("This operation will affect %1 project%2").arg(carriers).arg(plural(carriers));
+        alert.informativeText = QStringLiteral("This operation will affect %1 project%2").arg(carriers).arg(pluralSuffix(carriers));
     alert.buttons = {QStringLiteral("Cancel"), QStringLiteral("Delete")};
     if (m_services.alerts->runModal(alert) != AlertPresenter::kSecondButton)
         return;

@@ -12,6 +12,8 @@
 #include "platform/widgets/ArrayTableModel.h"
 #include "platform/widgets/Popover.h"
 #include "platform/widgets/TokenField.h"
+#include "ui/item/TagNames.h"
+#include "ui/item/TagRemovalQuestions.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,24 +26,6 @@
 const QString ProjectTagFilterViewController::kArchivedTagNotification = QStringLiteral("ARCHIVED_TAG_NOTIFICATION");
 const QString ProjectTagFilterViewController::kArchivedKey = QStringLiteral("archived");
 const QString ProjectTagFilterViewController::kArchivedTagName = QStringLiteral("archived");
-
-namespace {
-
-QStringList lowerCaseSorted(QStringList names)
-{
-    for (QString& name : names)
-        name = name.toLower();
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
-    return names;
-}
-
-// "" below two, "s" from two on.
-QString plural(qsizetype count)
-{
-    return count < 2 ? QString() : QStringLiteral("s");
-}
-
-} // namespace
 
 ProjectTagFilterViewController::ProjectTagFilterViewController(ObjectContext* context, AlertPresenter& alerts,
                                                                QObject* parent)
@@ -232,35 +216,12 @@ void ProjectTagFilterViewController::deleteSelectedTags()
     std::sort(chosen.begin(), chosen.end(), [](const ListTag* a, const ListTag* b) {
         return QString::localeAwareCompare(a->name().toLower(), b->name().toLower()) < 0;
     });
-    const bool several = chosen.size() >= 2;
-    Alert alert;
-    alert.style = Alert::Style::Warning;
-    alert.message = QStringLiteral("Removing project tags");
-    alert.buttons = several ? QStringList{QStringLiteral("No"), QStringLiteral("No to all"), QStringLiteral("Yes"),
-                                          QStringLiteral("Yes to all")}
-                            : QStringList{QStringLiteral("No"), QStringLiteral("Yes")};
-    bool yesToAll = false;
-    for (ListTag* tag : chosen) {
-        if (yesToAll) {
-            deleteTag(tag);
-            continue;
-        }
-        const qsizetype count = tag->lists().size();
-        const QString affected = count == 0 ? QString()
-                                            : QStringLiteral("This operation will affect %1 project%2").arg(count).arg(plural(count));
-        alert.informativeText = QStringLiteral("%1\n%2").arg(QStringLiteral("Do you want to remove tag '%1'?").arg(tag->name()), affected);
-        const int answer = m_alerts.runModal(alert);
-        if (!several) {
-            if (answer == AlertPresenter::kSecondButton)
-                deleteTag(tag);
-            continue;
-        }
-        if (answer == AlertPresenter::kSecondButton)
-            return; // "No to all": nothing further, not even the rearrangement
-        if (answer == AlertPresenter::kThirdButton || answer == AlertPresenter::kFourthButton)
-            deleteTag(tag);
-        yesToAll = answer == AlertPresenter::kFourthButton;
-    }
+    QList<TagRemovalQuestions::Tag> questions;
+    for (const ListTag* tag : chosen)
+        questions.append({tag->name(), tag->lists().size()});
+    if (!TagRemovalQuestions(m_alerts, QStringLiteral("Removing project tags"), QStringLiteral("project"))
+             .ask(questions, [&chosen, this](int index) { deleteTag(chosen[index]); }))
+        return; // "No to all": nothing further, not even the rearrangement
     m_tagsArrayController->rearrangeObjects();
     Analytics::recordEvent(QStringLiteral("Remove Tag"), {{QStringLiteral("Origin"), QStringLiteral("ProjectTagFilterViewController")}});
 }

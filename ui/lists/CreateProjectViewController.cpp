@@ -1,9 +1,9 @@
 #include "ui/lists/CreateProjectViewController.h"
 
 #include "exchange/TemplateManager.h"
+#include "model/OnboardingAnnouncement.h"
 #include "model/TODOList.h"
 #include "platform/Clock.h"
-#include "platform/NotificationCenter.h"
 #include "platform/widgets/AlertPresenter.h"
 #include "platform/widgets/Popover.h"
 #include "ui/lists/ProjectTagEditor.h"
@@ -325,8 +325,7 @@ void CreateProjectViewController::create()
     if (m_services.tagEditor)
         m_services.tagEditor->refreshTokens();
     closeWithCode(1);
-    NotificationCenter::defaultCenter().post(kOnboardingStepAccomplished, this,
-                                             {{QStringLiteral("uniquesID"), QStringList{QStringLiteral("100")}}});
+    announceOnboardingStep(OnboardingStepID::kProjectCreated, this);
 }
 
 void CreateProjectViewController::cancel()

@@ -34,7 +34,6 @@ class CreateProjectViewController : public QDialog
     Q_OBJECT
 public:
     static inline const QString kPreferredTemplate = QStringLiteral("Basic Quexel");
-    static inline const QString kOnboardingStepAccomplished = QStringLiteral("OnboardingStepAccomplished");
     static constexpr qint64 kDefaultDateSpanSeconds = 604800; // a week
 
     struct Services

@@ -14,6 +14,7 @@
 #include "platform/widgets/ArrayController.h"
 #include "platform/widgets/ArrayTableModel.h"
 #include "platform/widgets/DSCapture.h"
+#include "platform/widgets/MenuCommand.h"
 #include "platform/widgets/ScreenshotFile.h"
 #include "sync/AccountManager.h"
 #include "sync/ItemUpdaterLoop.h"
@@ -231,9 +232,7 @@ void InboxViewController::buildMenu()
     m_menu = new QMenu(m_table);
     m_menu->setObjectName(QStringLiteral("inboxMenu"));
     const auto add = [this](const QString& title, const QString& name, void (InboxViewController::*command)()) {
-        QAction* action = m_menu->addAction(title, this, command);
-        action->setObjectName(name);
-        return action;
+        return addMenuCommand(m_menu, title, name, this, command);
     };
     add(QStringLiteral("New Item"), QStringLiteral("inboxNewItemAction"), &InboxViewController::addNewItemtoInbox);
     QAction* open = add(QStringLiteral("Open"), QStringLiteral("inboxOpenAction"), &InboxViewController::openSelectedItems);

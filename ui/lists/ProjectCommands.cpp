@@ -22,23 +22,20 @@
 #include "ui/lists/ProjectPrintCommands.h"
 #include "ui/lists/WindowExchangeHost.h"
 #include "ui/main/ClickableTextField.h"
+#include "ui/main/LinkClipboard.h"
 #include "ui/main/MainWindowController.h"
 #include "ui/main/NavigationController.h"
 #include "ui/main/ProjectInspector.h"
 #include "ui/main/SharingRequestsPanel.h"
 
-#include <QClipboard>
 #include <QDesktopServices>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMimeData>
 
 namespace {
 
 const QString kCreateProject = QStringLiteral("Create Project");
-const QString kUnsyncedProject = QStringLiteral("Unsynced project");
 
 QString appended(const QString& title)
 {
@@ -317,19 +314,9 @@ void ProjectCommands::makeMasterCopy()
 void ProjectCommands::qxWebMenu()
 {
     TODOList* project = commandProject();
-    if (!project)
-        return;
-    if (project->id_() > 0) {
+    // A project the server does not know has no web page yet.
+    if (m_window.checkProjectIsLinkable(project, QStringLiteral("Then try to open the web view again.")))
         m_services.openUrl(Utils::QXWebUrlForProject(*project));
-        return;
-    }
-    Alert alert;
-    alert.message = kUnsyncedProject;
-    alert.informativeText = QStringLiteral("This project is not synced yet. Please make sure that you are signed in, and "
-                                           "that the project has synced to our server. Then try to open the web view "
-                                           "again.");
-    alert.buttons = {QStringLiteral("OK")};
-    m_window.services().alerts->runModal(alert);
 }
 
 void ProjectCommands::getLinkForProject()
@@ -348,17 +335,7 @@ void ProjectCommands::copyProjectLink(bool webLink)
     if (!m_window.checkProjectIsLinkable(project))
         return;
     const QUrl link = webLink ? Utils::webUrlForProject(*project) : Utils::urlForProject(*project);
-    auto* data = new QMimeData;
-    data->setUrls({link});
-    data->setText(link.toString());
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    clipboard->setMimeData(data);
-    m_window.setStatusBarMessage((webLink ? QStringLiteral("Copied web link to the pasteboard: %1")
-                                          : QStringLiteral("Copied URL to the pasteboard: %1"))
-                                     .arg(link.toString()));
-    Analytics::recordEvent(QStringLiteral("Copy"),
-                           {{QStringLiteral("Kind"), webLink ? QStringLiteral("Web Link Project") : QStringLiteral("Link Project")}});
+    m_window.setStatusBarMessage(copyLinkToClipboard(link, webLink, QStringLiteral("Project")));
 }
 
 // ---- Sharing requests ---------------------------------------------------------------------------------

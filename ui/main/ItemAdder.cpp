@@ -186,18 +186,24 @@ void ItemAdder::editingItemDidEnd(ArrayController* list, EditingEnd how)
 TODOItem* ItemAdder::addInboxItemWithTitle(const QString& title, const QString& icon, const QString& url,
                                            const QString& notes)
 {
+    return addInboxItemWithTitle(*m_services.document, *m_services.rest, title, icon, url, notes);
+}
+
+TODOItem* ItemAdder::addInboxItemWithTitle(MyDocument& document, QXRestManager& rest, const QString& title,
+                                           const QString& icon, const QString& url, const QString& notes)
+{
     const QString trimmed = title.trimmed();
     if (trimmed.isEmpty())
         return nullptr;
-    UndoGrouping step(undoManagerOf(m_services.document));
-    TODOItem* item = ItemLifecycle::makeItem(m_services.document->managedObjectContext(), [&] {
-        TODOItem* made = m_services.document->newItemForProject(nullptr, trimmed, notes);
+    UndoGrouping step(undoManagerOf(&document));
+    TODOItem* item = ItemLifecycle::makeItem(document.managedObjectContext(), [&] {
+        TODOItem* made = document.newItemForProject(nullptr, trimmed, notes);
         if (!icon.isNull())
             made->setIcon(icon);
         if (!url.isNull())
             made->setMacResourceURL(url);
         return made;
     });
-    m_services.rest->sendItemToServer(item);
+    rest.sendItemToServer(item);
     return item;
 }

@@ -8,6 +8,8 @@
 
 class ArrayController;
 class ManualSortingSuggestion;
+class MyDocument;
+class QXRestManager;
 class TODOItem;
 
 // Makes new items. A quick add puts an empty item above the first or below the last row of a
@@ -44,6 +46,10 @@ public:
     // leave the icon, link and notes unset.
     TODOItem* addInboxItemWithTitle(const QString& title, const QString& icon = QString(), const QString& url = QString(),
                                     const QString& notes = QString());
+    // The same for whoever has a store but no window yet.
+    static TODOItem* addInboxItemWithTitle(MyDocument& document, QXRestManager& rest, const QString& title,
+                                           const QString& icon = QString(), const QString& url = QString(),
+                                           const QString& notes = QString());
 
 private:
     // Ends the open quick add's hold and undo step without looking at its title.

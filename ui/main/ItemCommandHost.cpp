@@ -1,12 +1,8 @@
 #include "ui/main/ItemCommandHost.h"
 
-#include "exchange/InstantiateTemplateWindowController.h"
-#include "platform/NotificationCenter.h"
-
-#include <QStringList>
+#include "model/OnboardingAnnouncement.h"
 
 void ItemCommandServices::onboardingStepAccomplished(const QString& step) const
 {
-    NotificationCenter::defaultCenter().post(InstantiateTemplateWindowController::kOnboardingStepAccomplished, window,
-                                             {{QStringLiteral("uniquesID"), QStringList{step}}});
+    announceOnboardingStep(step, window);
 }

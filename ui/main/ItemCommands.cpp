@@ -14,11 +14,9 @@
 #include "platform/UndoManager.h"
 #include "platform/widgets/ArrayController.h"
 #include "ui/main/ItemLists.h"
+#include "ui/main/LinkClipboard.h"
 #include "ui/main/ManualSortingSuggestion.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMimeData>
 #include <QPointer>
 
 #include <algorithm>
@@ -264,13 +262,5 @@ void ItemCommands::copyLink(bool webLink)
     if (!item || !m_services.host->checkItemIsLinkable(item))
         return;
     const QUrl link = webLink ? Utils::webUrlForItem(*item) : Utils::urlForItem(*item);
-    auto* data = new QMimeData;
-    data->setUrls({link});
-    data->setText(link.toString());
-    QGuiApplication::clipboard()->setMimeData(data);
-    m_services.host->setStatusBarMessage(
-        (webLink ? QStringLiteral("Copied web link to the pasteboard: %1") : QStringLiteral("Copied URL to the pasteboard: %1"))
-            .arg(link.toString()));
-    Analytics::recordEvent(QStringLiteral("Copy"),
-                           {{QStringLiteral("Kind"), webLink ? QStringLiteral("Web Link Item") : QStringLiteral("Link Item")}});
+    m_services.host->setStatusBarMessage(copyLinkToClipboard(link, webLink, QStringLiteral("Item")));
 }

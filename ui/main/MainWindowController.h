@@ -302,8 +302,9 @@ public:
     // The line under the project list with the three counts above, drawn anew a moment after the
     // store changed.
     void updateProjectCounts();
-    // Whether a link can be made: the object is on the server. Otherwise an alert says why.
-    bool checkProjectIsLinkable(TODOList* project);
+    // Whether a link can be made: the object is on the server. Otherwise an alert says why and ends
+    // with `retry`, what to try again ("Then try again." when empty).
+    bool checkProjectIsLinkable(TODOList* project, const QString& retry = {});
     bool checkItemIsLinkable(TODOItem* item);
     bool shouldDownloadHelpList() const override;
     void setTutorialWindow(QWidget* window) { m_onboardingWindow = window; }

@@ -3,6 +3,7 @@
 #include "ui/main/MainWindowController.h"
 
 #include "platform/Analytics.h"
+#include "platform/widgets/MenuCommand.h"
 #include "ui/main/ItemAdder.h"
 #include "ui/main/ItemClipboard.h"
 #include "ui/main/ItemCommands.h"
@@ -37,12 +38,7 @@ void MainWindowController::buildItemMenus()
 {
     const auto add = [this](QMenu* menu, const QString& title, const QString& name, const QKeySequence& keys,
                             auto command, QAction* before = nullptr) {
-        auto* action = new QAction(title, menu);
-        action->setObjectName(name);
-        action->setShortcut(keys);
-        connect(action, &QAction::triggered, this, command);
-        menu->insertAction(before, action);
-        return action;
+        return addMenuCommand(menu, title, name, this, command, keys, before);
     };
     // Between Undo and Redo and the add commands.
     add(m_editMenu, QStringLiteral("Cut"), QStringLiteral("cutAction"), QKeySequence::Cut, [this] { cut(); }, m_addItemMenu);

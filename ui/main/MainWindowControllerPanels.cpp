@@ -3,11 +3,10 @@
 // centre's lists.
 #include "ui/main/MainWindowController.h"
 
-#include "exchange/InstantiateTemplateWindowController.h"
+#include "model/OnboardingAnnouncement.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "platform/Analytics.h"
-#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/widgets/ArrayController.h"
 #include "platform/widgets/ValueTransformerRegistry.h"
@@ -304,8 +303,7 @@ void MainWindowController::showFeed(int mode)
 {
     m_feed->setProject(getSelectedProject());
     m_feed->showFeed(mode);
-    NotificationCenter::defaultCenter().post(InstantiateTemplateWindowController::kOnboardingStepAccomplished, this,
-                                             {{QStringLiteral("uniquesID"), QStringList{QStringLiteral("200")}}});
+    announceOnboardingStep(OnboardingStepID::kFeedShown, this);
 }
 
 // ---- The open-projects button -----------------------------------------------------------------------

@@ -149,7 +149,7 @@ qint32 MainWindowController::countOverdueItemsInProject(TODOList* project) const
 
 // ---- Links, help project, invitations, print options ------------------------------------------------
 
-bool MainWindowController::checkProjectIsLinkable(TODOList* project)
+bool MainWindowController::checkProjectIsLinkable(TODOList* project, const QString& retry)
 {
     if (!project)
         return false;
@@ -158,7 +158,8 @@ bool MainWindowController::checkProjectIsLinkable(TODOList* project)
     Alert alert;
     alert.message = tr("Unsynced project");
     alert.informativeText = tr("This project is not synced yet. Please make sure that you are signed in, and that the "
-                               "project has synced to our server. Then try again.");
+                               "project has synced to our server. %1")
+                                .arg(retry.isEmpty() ? tr("Then try again.") : retry);
     alert.buttons = {QStringLiteral("OK")};
     m_services.alerts->runModal(alert);
     return false;
