@@ -37,7 +37,7 @@ private:
 } // namespace
 
 InboxTableView::InboxTableView(InboxViewController& controller, QWidget* parent)
-    : QTableView(parent), m_controller(controller)
+    : EditedRowTableView(parent), m_controller(controller)
 {
 }
 
@@ -140,22 +140,16 @@ void InboxTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEdit
         Qt::QueuedConnection);
 }
 
-void InboxTableView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+// A change in the store (the item's sync marks, a repaint) never overwrites a title being typed: the
+// edited row repaints its state column only.
+int InboxTableView::editedRow() const
 {
-    // A change in the store (the item's sync marks, a repaint) never overwrites a title being typed:
-    // the edited row repaints its other column only.
-    const int edited = m_editedIndex.isValid() && state() == EditingState ? m_editedIndex.row() : -1;
-    if (edited < topLeft.row() || edited > bottomRight.row()) {
-        QTableView::dataChanged(topLeft, bottomRight, roles);
-        return;
-    }
-    const int lastColumn = model()->columnCount() - 1;
-    if (topLeft.row() < edited)
-        QTableView::dataChanged(topLeft, model()->index(edited - 1, lastColumn), roles);
-    if (bottomRight.row() > edited)
-        QTableView::dataChanged(model()->index(edited + 1, 0), bottomRight, roles);
-    const QModelIndex state = model()->index(edited, InboxViewController::kStateColumn);
-    QTableView::dataChanged(state, state, roles);
+    return m_editedIndex.isValid() && state() == EditingState ? m_editedIndex.row() : -1;
+}
+
+int InboxTableView::columnRepaintedWhileEditing() const
+{
+    return InboxViewController::kStateColumn;
 }
 
 void InboxTableView::startDrag(Qt::DropActions supportedActions)

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/widgets/EditedRowTableView.h"
+
 #include <QPersistentModelIndex>
-#include <QTableView>
 
 class InboxViewController;
 
@@ -9,7 +10,7 @@ class InboxViewController;
 // the table, Space shows or hides the detail panel, Delete trashes the selection, the left arrow
 // goes to the choices list, Ctrl+A selects every row; a double click below the rows starts a new
 // item and one on a row opens it; Escape ends a title being typed.
-class InboxTableView : public QTableView
+class InboxTableView : public EditedRowTableView
 {
     Q_OBJECT
 public:
@@ -30,7 +31,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles = {}) override;
+    int editedRow() const override;
+    int columnRepaintedWhileEditing() const override;
 
 private:
     InboxViewController& m_controller;

@@ -13,7 +13,7 @@
 #include <QMouseEvent>
 
 MasterListTableView::MasterListTableView(MasterListViewController& controller, QWidget* parent)
-    : QTableView(parent), m_controller(controller)
+    : EditedRowTableView(parent), m_controller(controller)
 {
 }
 
@@ -122,17 +122,7 @@ void MasterListTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::En
     QMetaObject::invokeMethod(&m_controller, &MasterListViewController::titleEditingEnded, Qt::QueuedConnection);
 }
 
-void MasterListTableView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+int MasterListTableView::editedRow() const
 {
-    // A change in the store never overwrites a title being typed: the edited row waits.
-    const int edited = m_editedIndex.isValid() && state() == EditingState ? m_editedIndex.row() : -1;
-    if (edited < topLeft.row() || edited > bottomRight.row()) {
-        QTableView::dataChanged(topLeft, bottomRight, roles);
-        return;
-    }
-    const int lastColumn = model()->columnCount() - 1;
-    if (topLeft.row() < edited)
-        QTableView::dataChanged(topLeft, model()->index(edited - 1, lastColumn), roles);
-    if (bottomRight.row() > edited)
-        QTableView::dataChanged(model()->index(edited + 1, 0), bottomRight, roles);
+    return m_editedIndex.isValid() && state() == EditingState ? m_editedIndex.row() : -1;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/widgets/EditedRowTableView.h"
+
 #include <QPersistentModelIndex>
-#include <QTableView>
 
 class MasterListViewController;
 
@@ -10,7 +11,7 @@ class MasterListViewController;
 // selected item row opens its title; a double click on an item row shows the item in its project.
 // A right click on a row outside the selection selects that row first; header rows are never
 // selected.
-class MasterListTableView : public QTableView
+class MasterListTableView : public EditedRowTableView
 {
     Q_OBJECT
 public:
@@ -25,7 +26,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
-    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles = {}) override;
+    // A change in the store never overwrites a title being typed: the edited row waits.
+    int editedRow() const override;
 
 private:
     bool isItemRow(int row) const;

@@ -130,7 +130,7 @@ const QString QuadrantView::kTitleEditComponent = QStringLiteral("textFieldQuadr
 const QString QuadrantView::kRowEditComponent = QStringLiteral("textFieldItemCustomCell");
 
 QuadrantView::QuadrantView(QuadrantTables& tables, int quadrant, QWidget* parent)
-    : QTableView(parent), m_tables(tables), m_quadrant(quadrant), m_items(new ArrayController(this)),
+    : EditedRowTableView(parent), m_tables(tables), m_quadrant(quadrant), m_items(new ArrayController(this)),
       m_model(new ArrayTableModel(*m_items, this))
 {
     UserDefaults& defaults = *tables.window().services().defaults;
@@ -625,22 +625,9 @@ void QuadrantView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHi
     }
 }
 
-void QuadrantView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+int QuadrantView::editedRow() const
 {
-    // A change in the store (another field of the item, a repaint) never overwrites a title being
-    // typed: the row being edited repaints its other column only.
-    const int edited = m_rowEditor && m_editedIndex.isValid() ? m_editedIndex.row() : -1;
-    if (edited < topLeft.row() || edited > bottomRight.row()) {
-        QTableView::dataChanged(topLeft, bottomRight, roles);
-        return;
-    }
-    const int lastColumn = m_model->columnCount() - 1;
-    if (topLeft.row() < edited)
-        QTableView::dataChanged(topLeft, m_model->index(edited - 1, lastColumn), roles);
-    if (bottomRight.row() > edited)
-        QTableView::dataChanged(m_model->index(edited + 1, 0), bottomRight, roles);
-    const QModelIndex state = m_model->index(edited, kStateColumn);
-    QTableView::dataChanged(state, state, roles);
+    return m_rowEditor && m_editedIndex.isValid() ? m_editedIndex.row() : -1;
 }
 
 void QuadrantView::holdForRowEditor()

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/widgets/EditedRowTableView.h"
 #include "ui/main/QuadrantsView.h"
 
 #include <QImage>
 #include <QPointer>
-#include <QTableView>
 
 #include <optional>
 
@@ -29,7 +29,7 @@ class TODOList;
 // copies its e-mail-in address and turns a screen capture into an item. Requests that belong to the
 // window's item commands (adding, completing, trashing, stars, pictures, assignees, links) go out
 // through QuadrantsView::itemRequested.
-class QuadrantView : public QTableView
+class QuadrantView : public EditedRowTableView
 {
     Q_OBJECT
 public:
@@ -104,7 +104,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
-    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles = {}) override;
+    // A change in the store (another field of the item, a repaint) never overwrites a title being
+    // typed: the row being edited repaints its state column only.
+    int editedRow() const override;
+    int columnRepaintedWhileEditing() const override { return kStateColumn; }
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
