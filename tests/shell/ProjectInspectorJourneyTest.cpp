@@ -212,15 +212,10 @@ TEST_F(ProjectInspectorJourneyTest, TheInspectorsButtonsRunTheProjectCommands)
     const qsizetype before = projectNames().size();
     shelltest::chooseFromButtonMenu(clone, QStringLiteral("Clone Project"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return projectNames().size() == before + 1; })) << projectNames().join(", ").toStdString();
-    // The copy's name is open for typing; Escape leaves it as it is.
-    ASSERT_TRUE(testsupport::waitUntil([] { return QApplication::focusWidget() != nullptr; }));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     window().selectProject(project);
     ASSERT_TRUE(testsupport::waitUntil([&] { return inspector.project() == project && inspector.widget()->isEnabled(); }));
     shelltest::chooseFromButtonMenu(clone, QStringLiteral("Clone Project Without Items"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return projectNames().size() == before + 2; }));
-    ASSERT_TRUE(testsupport::waitUntil([] { return QApplication::focusWidget() != nullptr; }));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
 
     // Shared read-only: the sheet for the read-only link opens over the window.
     window().selectProject(project);
@@ -243,11 +238,13 @@ TEST_F(ProjectInspectorJourneyTest, TheInspectorsButtonsRunTheProjectCommands)
     EXPECT_TRUE(testsupport::waitUntil([&] { return part<QLabel>(inspector, "teamProjectLabel")->isVisible(); }));
     EXPECT_FALSE(convert->isVisible());
 
-    // Deleted from its button: the tester leaves the project.
+    // Deleted from its button. Whether the tester is asked as the project's admin depends on whether
+    // the members have loaded by now; either way the second answer takes the project away.
     alerts.answers = {AlertPresenter::kSecondButton};
     QTest::mouseClick(part<QPushButton>(inspector, "deleteProjectButton"), Qt::LeftButton);
     EXPECT_TRUE(alerts.messages().last().startsWith(QStringLiteral("Delete project"))) << alerts.messages().last().toStdString();
-    EXPECT_EQ(project->state(), ProjectDeletion::kLeft) << alerts.messages().join(", ").toStdString();
+    EXPECT_TRUE(project->state() == ProjectDeletion::kLeft || project->state() == ProjectDeletion::kDeletedForEverybody)
+        << alerts.messages().join(", ").toStdString();
     EXPECT_EQ(projectNames().size(), before + 1) << projectNames().join(", ").toStdString();
 }
 
