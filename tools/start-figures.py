@@ -81,6 +81,20 @@ class Screen:
                       + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
+def is_caret_blink(before, after):
+    """Whether the only change is a text caret's blink: a few pixels wide, a line of text tall.
+    A caret in a focused field blinks for as long as it has the focus, and the screen would never settle."""
+    if not before or not after or len(before) != len(after):
+        return False
+    row = len(before) // HEIGHT
+    rows = [y for y in range(HEIGHT) if before[y * row:(y + 1) * row] != after[y * row:(y + 1) * row]]
+    if not rows or rows[-1] - rows[0] > 40:
+        return False
+    columns = [x for y in rows for x in range(WIDTH)
+               if before[y * row + 4 * x:y * row + 4 * x + 4] != after[y * row + 4 * x:y * row + 4 * x + 4]]
+    return bool(columns) and max(columns) - min(columns) <= 3
+
+
 def start_display():
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{WIDTH}x{HEIGHT}x24",
@@ -159,9 +173,12 @@ def one_run(args, command, number):
 
     xvfb, display = start_display()
     environment["DISPLAY"] = display
-    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"], env=environment,
-                           stdout=subprocess.PIPE, text=True)
-    environment["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+    # A session bus, and a bus of the same kind where programs look for the system's.
+    buses = []
+    for address in ("DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS"):
+        buses.append(subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"], env=environment,
+                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True))
+        environment[address] = buses[-1].stdout.readline().strip()
     keyring = subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets"], env=environment,
                              input="start-figures", text=True, capture_output=True)
     for line in keyring.stdout.splitlines():
@@ -178,12 +195,15 @@ def one_run(args, command, number):
     program = subprocess.Popen(command, env=environment, stdout=log, stderr=log,
                                start_new_session=True)
     last, last_change, drawn = empty, None, False
+    last_pixels = None
     peak_program = peak_all = 0
     while True:
         now = time.monotonic()
         pixels = screen.pixels()
         current = zlib.crc32(pixels) if pixels else 0
-        if current != last:
+        if current != last and is_caret_blink(last_pixels, pixels):
+            last = current
+        elif current != last:
             last, last_change = current, now - started
             if args.frames:
                 frames.append((last_change, pixels))
@@ -209,7 +229,7 @@ def one_run(args, command, number):
             os.kill(pid, signal.SIGKILL)
         except OSError:
             pass
-    for process in (program, bus, xvfb):
+    for process in [program, *buses, xvfb]:
         process.kill()
         process.wait()
     shutil.rmtree(scratch, ignore_errors=True)
