@@ -576,10 +576,16 @@ protected:
             return QStringLiteral("inbox: no entry row");
         const QString title = randomTitle();
         QTest::keyClicks(editor, title);
+        const QPointer<QWidget> typedInto(editor);
         QTest::keyClick(editor, Qt::Key_Return);
-        settle();
-        if (QWidget* next = QApplication::focusWidget(); qobject_cast<QLineEdit*>(next))
-            QTest::keyClick(next, Qt::Key_Escape);
+        // Return opens the next entry row, on a busy machine a while later; a person sees it come and
+        // leaves it with Escape. Left open, its edit would hold every list still for the rest of the walk.
+        const auto nextEntry = [&typedInto] {
+            auto* entry = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            return entry != typedInto.data() ? entry : nullptr;
+        };
+        if (testsupport::waitUntil([&] { return nextEntry() != nullptr; }, 2s))
+            QTest::keyClick(nextEntry(), Qt::Key_Escape);
         return QStringLiteral("inbox: ") + title;
     }
 
@@ -884,9 +890,25 @@ protected:
         const QSet<ManagedObject*> shown(controller.arrangedObjects().begin(), controller.arrangedObjects().end());
         // The row being typed is shown before it is an item of the inbox with a title.
         const QSet<ManagedObject*> typing = list->addingItem() ? QSet<ManagedObject*>{list->addingItem()} : QSet<ManagedObject*>{};
-        if (shown - typing != expected - typing)
-            return QStringLiteral("inbox shows %1 rows, the store has %2").arg(shown.size()).arg(expected.size());
-        return {};
+        if (shown - typing == expected - typing)
+            return {};
+        // Which rows differ, and whether an edit holds the lists still (they follow merges once it ends).
+        QStringList odd;
+        for (ManagedObject* object : ((shown - expected) + (expected - shown)) - typing) {
+            const auto* item = static_cast<const TODOItem*>(object);
+            odd << QStringLiteral("%1 '%2' (%3%4)")
+                       .arg(shown.contains(object) ? QStringLiteral("shown only") : QStringLiteral("stored only"))
+                       .arg(object->isDeleted() ? QString() : item->name())
+                       .arg(object->isDeleted() ? QStringLiteral("deleted")
+                                                : QStringLiteral("state %1, project %2").arg(item->state()).arg(item->list() ? item->list()->id_() : 0))
+                       .arg(QXRestManager::sharedInstance().isObjectBeingEditing(object) ? QStringLiteral(", being edited") : QString());
+        }
+        const QXRestManager& rest = QXRestManager::sharedInstance();
+        return QStringLiteral("inbox shows %1 rows, the store has %2: %3%4")
+            .arg(shown.size())
+            .arg(expected.size())
+            .arg(odd.join(QStringLiteral("; ")))
+            .arg(rest.hasObjectsBeingEditing() ? QStringLiteral(" [edit held by %1]").arg(rest.editingComponentName()) : QString());
     }
 
     // Every list of the window shows only live objects of the store.
