@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int kWriteFailed = -1;
+constexpr int kToolDidNotStart = -2;
 
 // The project files' type for the shared MIME database (freedesktop.org shared-mime-info).
 const QByteArray kProjectFileType = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -71,7 +72,20 @@ int UrlSchemeRegistrar::registerDefaultHandler() const
     const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
     if (xdgMime.isEmpty())
         return writeMimeAppsList() ? 0 : kWriteFailed;
-    return QProcess::execute(xdgMime, QStringList{QStringLiteral("default"), QLatin1String(kDesktopFileName)} + handledTypes());
+    return startInTheBackground(xdgMime, QStringList{QStringLiteral("default"), QLatin1String(kDesktopFileName)}
+                                             + handledTypes())
+               ? 0
+               : kToolDidNotStart;
+}
+
+// The desktop's tools are shell scripts that start a dozen programs and take a good part of a second;
+// the start of the window does not wait for them, nor does anything else of the program.
+bool UrlSchemeRegistrar::startInTheBackground(const QString& tool, const QStringList& arguments)
+{
+    if (QProcess::startDetached(tool, arguments))
+        return true;
+    qWarning().noquote() << QStringLiteral("%1 could not be started").arg(tool);
+    return false;
 }
 
 // The type goes into the user's MIME database; the database's index is brought up to date where
@@ -94,8 +108,8 @@ bool UrlSchemeRegistrar::writeProjectFileType() const
     if (!file.commit())
         return false;
     const QString update = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
-    if (!update.isEmpty() && QProcess::execute(update, {database}) != 0)
-        qWarning().noquote() << QStringLiteral("The MIME database in %1 could not be updated").arg(database);
+    if (!update.isEmpty())
+        startInTheBackground(update, {database});
     return true;
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Makes this program the desktop's handler of "quexel" links and of project files (".qxgrid"): a
 // desktop entry for both MIME types in the user's applications folder, with an action that adds
 // what was copied last to the inbox; the project files' type in the user's shared MIME database;
 // the program made the default handler of both with xdg-mime, or in the user's mimeapps.list where
-// xdg-mime is missing.
+// xdg-mime is missing. The desktop's tools run in the background: nothing waits for them.
 class UrlSchemeRegistrar
 {
 public:
@@ -26,6 +27,7 @@ public:
 private:
     bool writeProjectFileType() const;
     bool writeMimeAppsList() const;
+    static bool startInTheBackground(const QString& tool, const QStringList& arguments);
 
     QString m_applicationsFolder;
     QString m_configFolder;

@@ -173,7 +173,10 @@ TEST_F(LaunchTest, TheLaunchRegistersTheDesktopHandlerOfQuexelLinksAndProjectFil
     EXPECT_TRUE(package.contains(QStringLiteral("<mime-type type=\"application/x-qxgrid\">")));
     EXPECT_TRUE(package.contains(QStringLiteral("<glob pattern=\"*.qxgrid\"/>")));
     if (!QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty()) {
-        EXPECT_TRUE(readAll(home.file(QStringLiteral("data/mime/globs2"))).contains(QStringLiteral("application/x-qxgrid:*.qxgrid")));
+        // The index is brought up to date in the background.
+        EXPECT_TRUE(testsupport::waitUntil(
+            [&] { return readAll(home.file(QStringLiteral("data/mime/globs2"))).contains(QStringLiteral("application/x-qxgrid:*.qxgrid")); },
+            std::chrono::seconds(20)));
     }
     if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty()) {
         EXPECT_TRUE(readAll(home.file(QStringLiteral("config/mimeapps.list")))
