@@ -76,6 +76,8 @@ SizedDelete sanitizerSizedDelete()
 
 } // namespace
 
+// Only the sized form is replaced; the unsized one stays the sanitizer's, which is the point.
+#pragma GCC diagnostic ignored "-Wsized-deallocation"
 void operator delete(void* pointer, std::size_t size) noexcept
 {
     const auto caller = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
