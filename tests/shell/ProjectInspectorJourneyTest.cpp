@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -280,21 +281,34 @@ TEST_F(ProjectInspectorJourneyTest, TheMembersPanelActsOnThePeopleSelectedInIt)
     shelltest::chooseFromButtonMenu(email, QStringLiteral("Email All Team"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !opened.urls.isEmpty(); }));
     EXPECT_EQ(opened.urls.last().toString(), QStringLiteral("mailto:") + kMate);
+    // A reload of the panel (after a refresh, or once avatars arrive) drops the selection, so the
+    // row is clicked again until the panel has settled with it selected.
     QTableView* table = members->table();
-    int mateRow = -1;
-    for (int row = 0; row < members->rows().size(); ++row)
-        if (members->rows().at(row).username == kMate)
-            mateRow = row;
-    ASSERT_GE(mateRow, 0);
-    const QModelIndex mate = table->model()->index(mateRow, CollaboratorTableModel::NameColumn);
-    table->scrollTo(mate);
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(mate).center());
+    auto* loading = part<QProgressBar>(inspector, "membersProgressIndicator");
+    const auto selectMate = [&] {
+        return testsupport::waitUntil([&] {
+            if (loading->isVisible())
+                return false;
+            for (int row = 0; row < members->rows().size(); ++row) {
+                if (members->rows().at(row).username != kMate)
+                    continue;
+                const QModelIndex mate = table->model()->index(row, CollaboratorTableModel::NameColumn);
+                if (table->selectionModel()->isRowSelected(row, {}))
+                    return true;
+                table->scrollTo(mate);
+                QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(mate).center());
+            }
+            return false;
+        });
+    };
+    ASSERT_TRUE(selectMate());
     opened.urls.clear();
     shelltest::chooseFromButtonMenu(email, QStringLiteral("Email Selected"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !opened.urls.isEmpty(); }));
     EXPECT_EQ(opened.urls.last().toString(), QStringLiteral("mailto:") + kMate);
 
     // Removed once the question is answered Ok: the server no longer counts them among the owners.
+    ASSERT_TRUE(selectMate());
     alerts.answers = {AlertPresenter::kFirstButton};
     QTest::mouseClick(part<QPushButton>(inspector, "membersRemoveButton"), Qt::LeftButton);
     EXPECT_EQ(alerts.messages().last(), QStringLiteral("Remove Project Member"));
