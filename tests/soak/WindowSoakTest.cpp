@@ -7,8 +7,9 @@
 // The walk is chosen by a seed: QUEXEL_SOAK_SEED (a new one when unset, printed), and it runs for
 // QUEXEL_SOAK_SECONDS (default 30) or QUEXEL_SOAK_STEPS steps. The same seed takes the same choices
 // again; the program's own timing (replies, timers) may still differ between runs.
-#include "tests/shell/WindowProgram.h"
 #include "tests/shell/ServerDataSet.h"
+#include "tests/shell/WindowMenus.h"
+#include "tests/shell/WindowProgram.h"
 
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
@@ -135,49 +136,43 @@ protected:
     void seedStoreAndServer()
     {
         std::mt19937_64 names(settings.seed ^ 0x5eed);
-        QDir().mkpath(QFileInfo(storePath()).absolutePath());
-        MyDocument store(storePath());
-        ASSERT_TRUE(store.isOpen());
-        AccountManager account;
-        account.setMoc(store.managedObjectContext());
-        account.setUserWithEmail(kEmail);
-        const auto mirrorItem = [&](TODOList* project, qint64 projectId, int quadrant, int index, int number) {
-            const QString name = QStringLiteral("Task %1").arg(number);
-            const int state = names() % 7 == 0 ? 1 : 0;
-            QJsonObject json{{"name", name}, {"state", state}, {"quadrant", quadrant}, {"index", index},
-                             {"idd", number}, {"creator_username", kEmail}};
-            if (projectId)
-                json.insert(QStringLiteral("projects"), QJsonArray{fakeserver::FakeSyncServer::projectUri(projectId)});
-            const QJsonObject seeded = server.items().seed(json);
-            TODOItem* item = store.newItemForProject(project, name, quadrant, index);
-            item->setId_(number);
-            item->setState(state);
-            item->setServerID(seeded.value(QStringLiteral("id")).toInteger());
-            item->setVersionID(seeded.value(QStringLiteral("version_id")).toInteger());
-            item->setTimestamp(seeded.value(QStringLiteral("timestamp")).toInteger());
-            item->setEdited_since(0);
-        };
-        int number = 1;
-        for (int p = 0; p < kProjects; ++p) {
-            const qint64 id = 3001 + p;
-            const QString name = QStringLiteral("Project %1").arg(p + 1);
-            const QJsonObject seeded = server.projects().seed(
-                {{"idd", id}, {"name", name}, {"state", 0}, {"index", 100 - p}, {"creator_username", kEmail}});
-            TODOList* project = store.newProject();
-            project->setName(name);
-            project->setId_(id);
-            project->setState(0);
-            project->setIndex(100 - p);
-            project->setCreatorUsername(kEmail);
-            project->setVersionID(seeded.value(QStringLiteral("version_id")).toInteger());
-            project->setEdited_since(0);
-            for (int i = 0; i < kItemsPerProject; ++i)
-                mirrorItem(project, id, int(names() % 4), int(names() % 1000), number++);
-        }
-        for (int i = 0; i < kInboxItems; ++i)
-            mirrorItem(nullptr, 0, 0, int(names() % 1000), number++);
-        ASSERT_TRUE(store.saveContext());
-        account.setMoc(nullptr);
+        saveStore(kEmail, [&](MyDocument& store) {
+            const auto mirrorItem = [&](TODOList* project, qint64 projectId, int quadrant, int index, int number) {
+                const QString name = QStringLiteral("Task %1").arg(number);
+                const int state = names() % 7 == 0 ? 1 : 0;
+                QJsonObject json{{"name", name}, {"state", state}, {"quadrant", quadrant}, {"index", index},
+                                 {"idd", number}, {"creator_username", kEmail}};
+                if (projectId)
+                    json.insert(QStringLiteral("projects"), QJsonArray{fakeserver::FakeSyncServer::projectUri(projectId)});
+                const QJsonObject seeded = server.items().seed(json);
+                TODOItem* item = store.newItemForProject(project, name, quadrant, index);
+                item->setId_(number);
+                item->setState(state);
+                item->setServerID(seeded.value(QStringLiteral("id")).toInteger());
+                item->setVersionID(seeded.value(QStringLiteral("version_id")).toInteger());
+                item->setTimestamp(seeded.value(QStringLiteral("timestamp")).toInteger());
+                item->setEdited_since(0);
+            };
+            int number = 1;
+            for (int p = 0; p < kProjects; ++p) {
+                const qint64 id = 3001 + p;
+                const QString name = QStringLiteral("Project %1").arg(p + 1);
+                const QJsonObject seeded = server.projects().seed(
+                    {{"idd", id}, {"name", name}, {"state", 0}, {"index", 100 - p}, {"creator_username", kEmail}});
+                TODOList* project = store.newProject();
+                project->setName(name);
+                project->setId_(id);
+                project->setState(0);
+                project->setIndex(100 - p);
+                project->setCreatorUsername(kEmail);
+                project->setVersionID(seeded.value(QStringLiteral("version_id")).toInteger());
+                project->setEdited_since(0);
+                for (int i = 0; i < kItemsPerProject; ++i)
+                    mirrorItem(project, id, int(names() % 4), int(names() % 1000), number++);
+            }
+            for (int i = 0; i < kInboxItems; ++i)
+                mirrorItem(nullptr, 0, 0, int(names() % 1000), number++);
+        });
     }
 
     // ---- Reading the window -------------------------------------------------------------------
@@ -224,27 +219,11 @@ protected:
         view.scrollTo(index);
         QTest::mouseClick(view.viewport(), Qt::LeftButton, modifiers, view.visualRect(index).center());
     }
-    // Opens a menu of the menu bar with a click on its title and clicks one of its commands.
+    // Opens a menu of the menu bar with a click on its title and clicks one of its commands; one
+    // that cannot be chosen now is passed over, as a person would.
     void chooseMenuCommand(const QString& menuName, const QString& actionName)
     {
-        auto* menu = window->findChild<QMenu*>(menuName);
-        QMenuBar* bar = window->menuBar();
-        if (!menu || !bar)
-            return;
-        QAction* action = nullptr;
-        for (QAction* candidate : menu->actions())
-            if (candidate->objectName() == actionName)
-                action = candidate;
-        if (!action)
-            return;
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-        if (!testsupport::waitUntil([&] { return menu->isVisible(); }, 2s))
-            return;
-        if (action->isEnabled() && action->isVisible())
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-        else
-            QTest::keyClick(menu, Qt::Key_Escape);
-        testsupport::waitUntil([&] { return !menu->isVisible(); }, 2s);
+        shelltest::clickMenuBarCommand(*window, menuName, actionName);
     }
     static bool dropOn(QWidget* target, const QPoint& at, const QMimeData* data)
     {
