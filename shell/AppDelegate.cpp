@@ -208,12 +208,15 @@ void AppDelegate::applicationWillFinishLaunching()
     startUpdateCheck();
     installLaunchOnStartListener();
 
+    const auto reportFailure = [](int status) {
+        qWarning().noquote() << QString::asprintf("Error registering default app: %d", status);
+    };
     const int status =
         UrlSchemeRegistrar(m_environment.applicationsFolder, m_environment.configHome, m_environment.dataHome,
                            m_environment.programPath)
-            .registerDefaultHandler();
+            .registerDefaultHandler(this, reportFailure);
     if (status != 0)
-        qWarning().noquote() << QString::asprintf("Error registering default app: %d", status);
+        reportFailure(status);
 
     m_hotKey = new GlobalHotKey(Qt::Key_Equal, Qt::ControlModifier | Qt::ShiftModifier, this);
     if (!m_hotKey->isAvailable())

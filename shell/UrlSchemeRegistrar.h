@@ -2,11 +2,15 @@
 
 #include <QString>
 
+#include <functional>
+
+class QObject;
+
 // Makes this program the desktop's handler of "quexel" links and of project files (".qxgrid"): a
 // desktop entry for both MIME types in the user's applications folder, with an action that adds
 // what was copied last to the inbox; the project files' type in the user's shared MIME database;
-// the program made the default handler of both with xdg-mime, or in the user's mimeapps.list where
-// xdg-mime is missing.
+// the program made the default handler of both with xdg-mime (unless the user's mimeapps.list already
+// names it), or in that list where xdg-mime is missing. The desktop's tools run beside the caller.
 class UrlSchemeRegistrar
 {
 public:
@@ -20,11 +24,12 @@ public:
                        const QString& programPath);
     static UrlSchemeRegistrar forCurrentUser();
 
-    // 0 on success, else the failing step's status.
-    int registerDefaultHandler() const;
+    // 0 when the files are written, else the failing step's status. xdg-mime runs as a child of
+    // `owner`; `reportFailure` hears its status when it ends other than with 0.
+    int registerDefaultHandler(QObject* owner, std::function<void(int status)> reportFailure) const;
 
 private:
-    bool writeProjectFileType() const;
+    bool writeProjectFileType(QObject* owner) const;
     bool writeMimeAppsList() const;
 
     QString m_applicationsFolder;
