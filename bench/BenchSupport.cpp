@@ -28,6 +28,12 @@ QString filePath(const QString& name)
 void writeStore(const QString& path, const std::function<void(TODOList&, int p)>& project,
                 const std::function<void(TODOItem&, int n)>& item)
 {
+    writeStore(path, kStoreProjects, kStoreItems, project, item);
+}
+
+void writeStore(const QString& path, int projectCount, int itemCount,
+                const std::function<void(TODOList&, int p)>& project, const std::function<void(TODOItem&, int n)>& item)
+{
     QString error;
     auto store = PersistentStore::open(path, todoListMacModel(), &error);
     if (!store) {
@@ -39,7 +45,7 @@ void writeStore(const QString& path, const std::function<void(TODOList&, int p)>
     QRandomGenerator random(42);
     const QDateTime start = QDateTime::fromSecsSinceEpoch(1514808000, Qt::UTC);
     std::vector<TODOList*> projects;
-    for (int p = 0; p < kStoreProjects; ++p) {
+    for (int p = 0; p < projectCount; ++p) {
         auto* list = context.insert<TODOList>();
         list->setId_(1000 + p);
         list->setName(QStringLiteral("Project %1").arg(p));
@@ -57,7 +63,7 @@ void writeStore(const QString& path, const std::function<void(TODOList&, int p)>
         project(*list, p);
         projects.push_back(list);
     }
-    for (int n = 0; n < kStoreItems; ++n) {
+    for (int n = 0; n < itemCount; ++n) {
         auto* todo = context.insert<TODOItem>();
         todo->setServerID(200000 + n);
         todo->setId_(qint64(random.bounded(2147483640u)));
@@ -65,7 +71,7 @@ void writeStore(const QString& path, const std::function<void(TODOList&, int p)>
         if (n % 3 == 0)
             todo->setDescriptionText(QStringLiteral("Notes of the item, a line or two of text that the user wrote."));
         todo->setQuadrant(int(random.bounded(4)));
-        todo->setIndex(n / kStoreProjects);
+        todo->setIndex(n / projectCount);
         todo->setIcon(QStringLiteral("icon_star"));
         todo->setState(n % 7 == 0 ? 1 : 0);
         todo->setCreationDate(start.addSecs(n * 60));
@@ -82,7 +88,7 @@ void writeStore(const QString& path, const std::function<void(TODOList&, int p)>
         todo->setVersionID(3 + n);
         todo->setEdited_since(0);
         item(*todo, n);
-        todo->setList(projects[size_t(n % kStoreProjects)]);
+        todo->setList(projects[size_t(n % projectCount)]);
     }
     if (!context.save(&error)) {
         std::fprintf(stderr, "cannot save the store: %s\n", qPrintable(error));

@@ -28,6 +28,9 @@ QString filePath(const QString& name);
 // store carries; the callbacks add each benchmark's own fields to project p and item n. Exits on failure.
 void writeStore(const QString& path, const std::function<void(TODOList&, int p)>& project,
                 const std::function<void(TODOItem&, int n)>& item);
+// The same with other counts of projects and items.
+void writeStore(const QString& path, int projects, int items, const std::function<void(TODOList&, int p)>& project,
+                const std::function<void(TODOItem&, int n)>& item);
 
 // The process's resident memory in bytes, from the kernel's own count, once the heap has handed
 // back what it holds free; 0 when it cannot be read.

@@ -27,12 +27,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
 constexpr int kItems = bench::kStoreItems;
 const char* const kChildFlag = "--start-to-first-paint";
+// Writes a store of other counts where the program looks for it under a home folder, for measuring
+// the program's start from outside (tools/start-figures.py).
+const char* const kWriteStoreFlag = "--write-store";
 
 QString home()
 {
@@ -162,6 +167,14 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && qstrcmp(argv[1], kChildFlag) == 0)
         return runChild(argc, argv, QString::fromLocal8Bit(argv[2]));
+    if (argc == 5 && qstrcmp(argv[1], kWriteStoreFlag) == 0) {
+        QCoreApplication app(argc, argv);
+        const QString path = QString::fromLocal8Bit(argv[2]) + QStringLiteral("/.local/share/Vornhalt/Quexel/quexel_2_25.sqlite");
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        bench::writeStore(path, std::max(1, atoi(argv[4])), std::max(0, atoi(argv[3])), [](TODOList&, int) {},
+                          [](TODOItem&, int) {});
+        return 0;
+    }
 
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

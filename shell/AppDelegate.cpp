@@ -208,15 +208,12 @@ void AppDelegate::applicationWillFinishLaunching()
     startUpdateCheck();
     installLaunchOnStartListener();
 
-    const auto reportFailure = [](int status) {
-        qWarning().noquote() << QString::asprintf("Error registering default app: %d", status);
-    };
     const int status =
         UrlSchemeRegistrar(m_environment.applicationsFolder, m_environment.configHome, m_environment.dataHome,
                            m_environment.programPath)
-            .registerDefaultHandler(this, reportFailure);
+            .registerDefaultHandler();
     if (status != 0)
-        reportFailure(status);
+        qWarning().noquote() << QString::asprintf("Error registering default app: %d", status);
 
     m_hotKey = new GlobalHotKey(Qt::Key_Equal, Qt::ControlModifier | Qt::ShiftModifier, this);
     if (!m_hotKey->isAvailable())

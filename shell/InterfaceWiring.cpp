@@ -4,7 +4,6 @@
 #include "platform/widgets/ValueTransformerRegistry.h"
 #include "shell/AppDelegate.h"
 #include "sync/QXRestManager.h"
-#include "ui/lists/ProjectListValueTransformers.h"
 #include "ui/main/InterfaceValueTransformers.h"
 
 #include <QWidget>
@@ -21,7 +20,6 @@ std::shared_ptr<InterfaceValueTransformers::Sources>& sources()
         made->isOnline = [] { return QXRestManager::sharedInstance().isOnline(); };
         made->avatarForEmail = [](const QString& email) { return AvatarManager::sharedInstance().avatarForEmail(email); };
         InterfaceValueTransformers::registerAll(ValueTransformerRegistry::shared(), made);
-        ProjectListValueTransformers::registerAll(ValueTransformerRegistry::shared());
         return made;
     }();
     return shared;

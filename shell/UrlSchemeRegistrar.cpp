@@ -11,15 +11,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QSaveFile>
-#include <QSet>
 #include <QStandardPaths>
-
-#include <algorithm>
-#include <functional>
 
 namespace {
 
 constexpr int kWriteFailed = -1;
+constexpr int kToolDidNotStart = -2;
 
 // The project files' type for the shared MIME database (freedesktop.org shared-mime-info).
 const QByteArray kProjectFileType = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -34,60 +31,6 @@ const QByteArray kProjectFileType = R"(<?xml version="1.0" encoding="UTF-8"?>
 QStringList handledTypes()
 {
     return {QLatin1String(UrlSchemeRegistrar::kMimeType), QLatin1String(UrlSchemeRegistrar::kProjectFileMimeType)};
-}
-
-// The desktop's tools are scripts and indexers that take from a tenth of a second to several: they run
-// beside the start instead of holding up the first window, and `failed` hears a failure when they end
-// (-1 when the tool could not be started or crashed).
-void runTool(const QString& program, const QStringList& arguments, QObject* owner, std::function<void(int)> failed)
-{
-    auto* process = new QProcess(owner);
-    process->setStandardOutputFile(QProcess::nullDevice());
-    QObject::connect(process, &QProcess::finished, process, [process, failed](int code, QProcess::ExitStatus status) {
-        if (status != QProcess::NormalExit)
-            failed(-1);
-        else if (code != 0)
-            failed(code);
-        process->deleteLater();
-    });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, failed](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        failed(-1);
-        process->deleteLater();
-    });
-    // A tool still running when its owner goes is ended with it, which is no failure to report.
-    QObject::connect(owner, &QObject::destroyed, process, [process] { process->disconnect(); });
-    process->start(program, arguments);
-}
-
-// Whether the user's list of default applications already names `desktopFile` first for every type in
-// `types`, as the desktop's tool or this program left it.
-bool listNamesDefault(const QString& listPath, const QStringList& types, const QString& desktopFile)
-{
-    QFile list(listPath);
-    if (!list.open(QIODevice::ReadOnly | QIODevice::Text))
-        return false;
-    QSet<QString> named;
-    bool inDefaults = false;
-    const QStringList lines = QString::fromUtf8(list.readAll()).split(QLatin1Char('\n'));
-    for (const QString& raw : lines) {
-        const QString line = raw.trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inDefaults = line == QStringLiteral("[Default Applications]");
-            continue;
-        }
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (!inDefaults || equals < 0)
-            continue;
-        const QString type = line.left(equals).trimmed();
-        const QString first = line.mid(equals + 1).section(QLatin1Char(';'), 0, 0).trimmed();
-        if (first == desktopFile)
-            named.insert(type);
-        else
-            named.remove(type);
-    }
-    return std::all_of(types.begin(), types.end(), [&named](const QString& type) { return named.contains(type); });
 }
 
 } // namespace
@@ -107,7 +50,7 @@ UrlSchemeRegistrar UrlSchemeRegistrar::forCurrentUser()
                               QCoreApplication::applicationFilePath());
 }
 
-int UrlSchemeRegistrar::registerDefaultHandler(QObject* owner, std::function<void(int)> reportFailure) const
+int UrlSchemeRegistrar::registerDefaultHandler() const
 {
     const QString entryPath = m_applicationsFolder + QLatin1Char('/') + QLatin1String(kDesktopFileName);
     const DesktopEntry::Actions actions{
@@ -124,20 +67,30 @@ int UrlSchemeRegistrar::registerDefaultHandler(QObject* owner, std::function<voi
                                                  {QStringLiteral("MimeType"), handledTypes().join(QLatin1Char(';')) + QLatin1Char(';')},
                                                  {QStringLiteral("Actions"), QLatin1String(kAddToInboxAction) + QLatin1Char(';')}},
                                                 actions);
-    if (!written || !writeProjectFileType(owner))
+    if (!written || !writeProjectFileType())
         return kWriteFailed;
     const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
     if (xdgMime.isEmpty())
         return writeMimeAppsList() ? 0 : kWriteFailed;
-    if (!listNamesDefault(m_configFolder + QStringLiteral("/mimeapps.list"), handledTypes(), QLatin1String(kDesktopFileName)))
-        runTool(xdgMime, QStringList{QStringLiteral("default"), QLatin1String(kDesktopFileName)} + handledTypes(), owner,
-                reportFailure);
-    return 0;
+    return startInTheBackground(xdgMime, QStringList{QStringLiteral("default"), QLatin1String(kDesktopFileName)}
+                                             + handledTypes())
+               ? 0
+               : kToolDidNotStart;
+}
+
+// The desktop's tools are shell scripts that start a dozen programs and take a good part of a second;
+// the start of the window does not wait for them, nor does anything else of the program.
+bool UrlSchemeRegistrar::startInTheBackground(const QString& tool, const QStringList& arguments)
+{
+    if (QProcess::startDetached(tool, arguments))
+        return true;
+    qWarning().noquote() << QStringLiteral("%1 could not be started").arg(tool);
+    return false;
 }
 
 // The type goes into the user's MIME database; the database's index is brought up to date where
 // the desktop's tool for that is installed (desktops also rebuild it themselves).
-bool UrlSchemeRegistrar::writeProjectFileType(QObject* owner) const
+bool UrlSchemeRegistrar::writeProjectFileType() const
 {
     const QString database = m_dataFolder + QStringLiteral("/mime");
     const QString packages = database + QStringLiteral("/packages");
@@ -156,9 +109,7 @@ bool UrlSchemeRegistrar::writeProjectFileType(QObject* owner) const
         return false;
     const QString update = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
     if (!update.isEmpty())
-        runTool(update, {database}, owner, [database](int) {
-            qWarning().noquote() << QStringLiteral("The MIME database in %1 could not be updated").arg(database);
-        });
+        startInTheBackground(update, {database});
     return true;
 }
 

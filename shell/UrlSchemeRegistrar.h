@@ -1,16 +1,13 @@
 #pragma once
 
 #include <QString>
-
-#include <functional>
-
-class QObject;
+#include <QStringList>
 
 // Makes this program the desktop's handler of "quexel" links and of project files (".qxgrid"): a
 // desktop entry for both MIME types in the user's applications folder, with an action that adds
 // what was copied last to the inbox; the project files' type in the user's shared MIME database;
-// the program made the default handler of both with xdg-mime (unless the user's mimeapps.list already
-// names it), or in that list where xdg-mime is missing. The desktop's tools run beside the caller.
+// the program made the default handler of both with xdg-mime, or in the user's mimeapps.list where
+// xdg-mime is missing. The desktop's tools run in the background: nothing waits for them.
 class UrlSchemeRegistrar
 {
 public:
@@ -24,13 +21,13 @@ public:
                        const QString& programPath);
     static UrlSchemeRegistrar forCurrentUser();
 
-    // 0 when the files are written, else the failing step's status. xdg-mime runs as a child of
-    // `owner`; `reportFailure` hears its status when it ends other than with 0.
-    int registerDefaultHandler(QObject* owner, std::function<void(int status)> reportFailure) const;
+    // 0 on success, else the failing step's status.
+    int registerDefaultHandler() const;
 
 private:
-    bool writeProjectFileType(QObject* owner) const;
+    bool writeProjectFileType() const;
     bool writeMimeAppsList() const;
+    static bool startInTheBackground(const QString& tool, const QStringList& arguments);
 
     QString m_applicationsFolder;
     QString m_configFolder;

@@ -1,5 +1,7 @@
 // The Help menu's pages and e-mails, and which links the program hands to the desktop.
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/shell/WindowMenus.h"
+#include "tests/shell/WindowProgram.h"
 #include "tests/support/TestSupport.h"
 
 #include "model/Utils.h"
@@ -9,6 +11,8 @@
 #include "shell/ShellDefaults.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QSet>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QUrlQuery>
@@ -151,6 +155,68 @@ TEST(DesktopLinksTest, OnlyWebPagesAndEmailAddressesLeaveForTheDesktop)
     }
     for (const QString& scheme : schemes)
         QDesktopServices::unsetUrlHandler(scheme);
+}
+
+// The whole program's Help menu, chosen entry by entry from the window's menu bar: every page and
+// e-mail entry hands one link of its own to the desktop.
+class HelpMenuJourneyTest : public shelltest::WindowProgram
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        shelltest::seedProject(server, kLaunch, QStringLiteral("Launch"), kEmail);
+        keepSessionOn(server, kEmail);
+        saveStore(kEmail, [this](MyDocument& store) { shelltest::syncedProject(store, kLaunch, QStringLiteral("Launch"), kEmail); });
+        for (const QString& scheme : kSchemes)
+            QDesktopServices::setUrlHandler(scheme, &desktop, "openUrl");
+    }
+    void TearDown() override
+    {
+        for (const QString& scheme : kSchemes)
+            QDesktopServices::unsetUrlHandler(scheme);
+        WindowProgram::TearDown();
+    }
+
+    const QString kEmail = QStringLiteral("tester@example.com");
+    static constexpr qint64 kLaunch = 2001;
+    // The account pages are the sync server's, which is a plain local one here.
+    const QStringList kSchemes{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto")};
+    fakeserver::FakeSyncServer server;
+    RecordingDesktop desktop;
+};
+
+TEST_F(HelpMenuJourneyTest, EveryLinkOfTheHelpMenuLeavesForTheDesktop)
+{
+    MainWindowController& window = startProgram();
+    window.resize(1200, 760);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const struct
+    {
+        const char* entry;
+        const char* scheme;
+    } links[] = {
+        {"openWWWgetStarted", "https"},           {"openWWWknowledgebase", "https"},
+        {"openWWWuseTags", "https"},              {"openWWWshareFiles", "https"},
+        {"openWWWcollaborate", "https"},          {"openWWWshareCalendars", "https"},
+        {"openWWWitemInbox", "http"},            {"openWWWcreateNestedProjects", "https"},
+        {"openWWWmanagerTips", "https"},          {"openWWWotherProductivityTips", "https"},
+        {"openWWWbookDemo", "https"},             {"emailFeedbackToVornhalt", "mailto"},
+        {"emailBugToVornhalt", "mailto"},         {"emailRecommendQuexel", "mailto"},
+        {"openIncomingFiles", "https"},           {"openWWW", "https"},
+        {"openWWWopenDownloadPage", "http"},     {"openFacebook", "https"},
+        {"openTwitter", "https"},
+    };
+    QSet<QUrl> distinct;
+    for (const auto& link : links) {
+        const qsizetype before = desktop.opened.size();
+        shelltest::chooseFromMenuBar(window, QStringLiteral("helpMenu"), QString::fromLatin1(link.entry));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return desktop.opened.size() == before + 1; })) << link.entry;
+        EXPECT_EQ(desktop.opened.last().scheme(), QString::fromLatin1(link.scheme)) << link.entry;
+        distinct.insert(desktop.opened.last());
+    }
+    EXPECT_EQ(distinct.size(), qsizetype(std::size(links)));
 }
 
 } // namespace

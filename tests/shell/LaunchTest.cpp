@@ -172,11 +172,11 @@ TEST_F(LaunchTest, TheLaunchRegistersTheDesktopHandlerOfQuexelLinksAndProjectFil
     const QString package = readAll(home.file(QStringLiteral("data/mime/packages/quexel.xml")));
     EXPECT_TRUE(package.contains(QStringLiteral("<mime-type type=\"application/x-qxgrid\">")));
     EXPECT_TRUE(package.contains(QStringLiteral("<glob pattern=\"*.qxgrid\"/>")));
-    // The desktop's indexer runs beside the start.
     if (!QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty()) {
-        EXPECT_TRUE(testsupport::waitUntil([&] {
-            return readAll(home.file(QStringLiteral("data/mime/globs2"))).contains(QStringLiteral("application/x-qxgrid:*.qxgrid"));
-        })) << "the MIME database's index names the project files";
+        // The index is brought up to date in the background.
+        EXPECT_TRUE(testsupport::waitUntil(
+            [&] { return readAll(home.file(QStringLiteral("data/mime/globs2"))).contains(QStringLiteral("application/x-qxgrid:*.qxgrid")); },
+            std::chrono::seconds(20)));
     }
     if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty()) {
         EXPECT_TRUE(readAll(home.file(QStringLiteral("config/mimeapps.list")))

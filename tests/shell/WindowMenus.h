@@ -2,6 +2,7 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
@@ -13,6 +14,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace shelltest {
 
@@ -32,6 +35,42 @@ inline void chooseFromMenuBar(QMainWindow& window, const QString& menu, const QS
     ASSERT_NE(action, nullptr) << name.toStdString();
     ASSERT_TRUE(action->isEnabled()) << name.toStdString();
     QTest::mouseClick(shown, Qt::LeftButton, {}, shown->actionGeometry(action).center());
+}
+
+// The entry `text` of the menu that the click on `button` pops up, clicked with the mouse. The menu
+// runs a loop of its own while it is up, so the click on the entry comes from a timer.
+inline void chooseFromButtonMenu(QAbstractButton* button, const QString& text)
+{
+    ASSERT_NE(button, nullptr);
+    struct Outcome
+    {
+        bool menuSeen = false;
+        bool chosen = false;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&poll, text, outcome] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        poll.stop();
+        outcome->menuSeen = true;
+        for (QAction* action : menu->actions())
+            if (action->text() == text && action->isEnabled()) {
+                outcome->chosen = true;
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return;
+            }
+        menu->close();
+    });
+    poll.start(20);
+    QTest::mouseClick(button, Qt::LeftButton);
+    // A button whose menu pops up after the click returns at once: the choice comes a little later.
+    const bool seen = testsupport::waitUntil([&] { return outcome->menuSeen; });
+    poll.stop();
+    ASSERT_TRUE(seen) << "no menu popped up for " << text.toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+    ASSERT_TRUE(outcome->chosen) << text.toStdString() << " is not an enabled entry of the menu";
 }
 
 // Answers the next file dialog by typing `path` into its name field and pressing Return.

@@ -4,14 +4,64 @@
 #include "tests/shell/ProgramInProcess.h"
 #include "tests/ui_signin/MemoryKeychain.h"
 
+#include "model/MyDocument.h"
+#include "model/TODOList.h"
 #include "shell/MainWindowWiring.h"
+#include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
 #include "sync/SessionKeeper.h"
 #include "ui/main/MainWindowController.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <functional>
 
 namespace shelltest {
+
+// `email` has a session on `server` that `keychain` keeps, as after an earlier sign-in; the
+// program talks to that server.
+inline void keepSession(fakeserver::FakeSyncServer& server, MemoryKeychain& keychain, const QString& email)
+{
+    UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), server.baseUrl().toString());
+    const QString session = server.createSession(email);
+    keychain.entries.insert(SessionKeeper::sessionAccount(email), session);
+    UserDefaults::standardUserDefaults().setValue(QXRestManager::kCurrentSessionIDKey, QXRestManager::sessionDigest(session));
+}
+
+// The store at `path` as an earlier run saved it: signed in as `email` (nobody when empty), with
+// what `fill` puts in it.
+inline void saveStoreAt(const QString& path, const QString& email, const std::function<void(MyDocument&)>& fill = {})
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    MyDocument store(path);
+    ASSERT_TRUE(store.isOpen());
+    AccountManager account;
+    account.setMoc(store.managedObjectContext());
+    if (!email.isEmpty())
+        account.setUserWithEmail(email);
+    if (fill)
+        fill(store);
+    ASSERT_TRUE(store.saveContext());
+    account.setMoc(nullptr);
+}
+
+// An open project of `creator` in `store` as the last sync left it, known to the server as `id`.
+inline TODOList* syncedProject(MyDocument& store, qint64 id, const QString& name, const QString& creator)
+{
+    TODOList* project = store.newProject();
+    project->setName(name);
+    project->setId_(id);
+    project->setState(0);
+    project->setCreatorUsername(creator);
+    return project;
+}
+
+// The same open project on the fake server.
+inline void seedProject(fakeserver::FakeSyncServer& server, qint64 id, const QString& name, const QString& creator)
+{
+    server.projects().seed({{"idd", id}, {"name", name}, {"state", 0}, {"creator_username", creator}});
+}
 
 // The whole program in the test's process with its main window: the journeys through the window
 // start it here, signed in with a session kept in a keychain of their own.
@@ -27,13 +77,12 @@ protected:
 
     // The program talks to `server`, where `email` has a session that the keychain keeps, as after
     // an earlier sign-in.
-    void keepSessionOn(fakeserver::FakeSyncServer& server, const QString& email)
+    void keepSessionOn(fakeserver::FakeSyncServer& server, const QString& email) { keepSession(server, keychain, email); }
+
+    // The program's store as an earlier run of `email` saved it, with what `fill` puts in it.
+    void saveStore(const QString& email, const std::function<void(MyDocument&)>& fill = {})
     {
-        UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), server.baseUrl().toString());
-        const QString session = server.createSession(email);
-        keychain.entries.insert(SessionKeeper::sessionAccount(email), session);
-        UserDefaults::standardUserDefaults().setValue(QXRestManager::kCurrentSessionIDKey,
-                                                      QXRestManager::sessionDigest(session));
+        saveStoreAt(storePath(), email, fill);
     }
 
     // A start of the whole program up to its shown window; `prepare` adjusts the wiring before

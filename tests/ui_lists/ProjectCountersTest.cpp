@@ -2,13 +2,10 @@
 
 #include "model/TODOList.h"
 #include "platform/UndoManager.h"
-#include "platform/widgets/ValueTransformerRegistry.h"
 #include "ui/lists/NewProjectFactory.h"
 #include "ui/lists/ProjectCountersTableCellView.h"
 #include "ui/lists/ProjectCountingQueue.h"
-#include "ui/lists/ProjectListValueTransformers.h"
 #include "ui/main/ColorHelpers.h"
-#include "ui/main/NamedImages.h"
 
 #include <QPainter>
 #include <QSignalSpy>
@@ -386,24 +383,6 @@ TEST_F(ProjectCountersTest, ASnapshotIsReadAgainOnceManySavedChangesPileUp)
     const quint64 quarter = ProjectCountingQueue::kChangedItemsBeforeReload / 4;
     cell.refreshCounterQuadrants();
     EXPECT_TRUE(showsSoon(cell, {quarter, quarter, quarter, quarter, 0}));
-}
-
-TEST(ProjectListValueTransformers, CountersAndIncomingPictures)
-{
-    ValueTransformerRegistry registry;
-    ProjectListValueTransformers::registerAll(registry);
-    const QString incoming = QStringLiteral("IncomingImageTransformer");
-    const QImage plain = NamedImages::image(QStringLiteral("UI_Icon_mac_incoming_project"));
-    const QImage red = NamedImages::image(QStringLiteral("UI_Icon_mac_incoming_project_red"));
-    ASSERT_FALSE(plain.isNull());
-    ASSERT_FALSE(red.isNull());
-    EXPECT_EQ(registry.transformedValue(incoming, QVariant()).value<QImage>(), plain);
-    EXPECT_EQ(registry.transformedValue(incoming, 0).value<QImage>(), plain);
-    EXPECT_EQ(registry.transformedValue(incoming, 3).value<QImage>(), red);
-
-    const QString counter = QStringLiteral("CounterFirstQuadrantTransformer");
-    EXPECT_EQ(registry.transformedValue(counter, QVariantList{1, 2, 3}).toString(), QStringLiteral("3"));
-    EXPECT_EQ(registry.transformedValue(counter, QVariant()).toString(), QStringLiteral("0"));
 }
 
 } // namespace

@@ -17,7 +17,10 @@
 #include "ui/lists/ProjectsTableView.h"
 #include "ui/main/MainWindowStandIns.h"
 
+#include <QApplication>
 #include <QMimeData>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -281,3 +284,36 @@ TEST_F(ProjectListTest, AnItemDraggedOverAProjectShowsItsQuadrantsAndIsNotTakenB
 }
 
 } // namespace
+
+TEST_F(ProjectListTest, ManyProjectsScrollBesideTheRowsWhileTheBarsAboveAndBelowKeepTheListsWidth)
+{
+    for (int n = 0; n < 40; ++n)
+        project(QStringLiteral("Project %1").arg(n), 1000 + n);
+    startList();
+    auto* table = window->findChild<ProjectsTableView*>(QStringLiteral("projectsTableView"));
+    ASSERT_NE(table, nullptr);
+    QWidget* bar = table->findChild<QWidget*>(QStringLiteral("projectListBar"));
+    QWidget* order = table->findChild<QWidget*>(QStringLiteral("projectOrderButton"));
+    auto* scrollBar = table->findChild<QScrollBar*>(QStringLiteral("projectRowsScrollBar"));
+    ASSERT_TRUE(bar && order && scrollBar);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return scrollBar->isVisible(); }));
+
+    // The bar above the rows keeps the list's whole width: nothing lies over its buttons.
+    EXPECT_EQ(bar->width(), table->contentsRect().width());
+    EXPECT_LE(order->mapTo(table, QPoint(order->width(), 0)).x(), table->contentsRect().right() + 1);
+    EXPECT_GE(scrollBar->geometry().top(), bar->geometry().bottom());
+    EXPECT_EQ(scrollBar->geometry().top(), table->viewport()->geometry().top());
+    EXPECT_EQ(scrollBar->geometry().bottom(), table->viewport()->geometry().bottom());
+    EXPECT_FALSE(scrollBar->geometry().intersects(table->viewport()->geometry()));
+
+    // A wheel turn over the rows moves the bar with them, and the bar moves the rows.
+    const QPoint inRows = table->viewport()->rect().center();
+    QWheelEvent wheel(inRows, table->viewport()->mapToGlobal(inRows), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(table->viewport(), &wheel);
+    EXPECT_GT(scrollBar->value(), 0);
+    EXPECT_EQ(scrollBar->value(), table->verticalScrollBar()->value());
+    scrollBar->setValue(scrollBar->maximum());
+    EXPECT_EQ(table->verticalScrollBar()->value(), scrollBar->maximum());
+    EXPECT_TRUE(table->viewport()->rect().intersects(table->visualRect(table->model()->index(table->model()->rowCount() - 1, 0))));
+}

@@ -44,6 +44,27 @@ ProjectsTableView::ProjectsTableView(NSTableProjects& list, QWidget* parent) : Q
     setFocusPolicy(Qt::StrongFocus);
     // Up and down move between projects; Tab goes on to the window's next control.
     setTabKeyNavigation(false);
+
+    // The table's own scroll bar would run the whole height, over the bars; it keeps scrolling (by
+    // wheel and keys) unseen, and a bar of the rows' height shows and moves the same position.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_rowsScrollBar = new QScrollBar(Qt::Vertical, this);
+    m_rowsScrollBar->setObjectName(QStringLiteral("projectRowsScrollBar"));
+    m_rowsScrollBar->hide();
+    QScrollBar* position = verticalScrollBar();
+    connect(position, &QScrollBar::rangeChanged, this, [this, position](int minimum, int maximum) {
+        m_rowsScrollBar->setRange(minimum, maximum);
+        m_rowsScrollBar->setPageStep(position->pageStep());
+        m_rowsScrollBar->setSingleStep(position->singleStep());
+        updateGeometries();
+    });
+    connect(position, &QScrollBar::valueChanged, m_rowsScrollBar, &QScrollBar::setValue);
+    connect(m_rowsScrollBar, &QScrollBar::valueChanged, position, &QScrollBar::setValue);
+}
+
+bool ProjectsTableView::rowsOverflow() const
+{
+    return verticalScrollBar()->maximum() > verticalScrollBar()->minimum();
 }
 
 void ProjectsTableView::setTopBar(QWidget* bar)
@@ -67,12 +88,15 @@ void ProjectsTableView::setBottomBar(QWidget* bar)
 void ProjectsTableView::placeBars()
 {
     const QRect area = contentsRect();
+    const int top = m_topBar ? m_topBar->sizeHint().height() : 0;
+    const int bottom = m_bottomBar ? m_bottomBar->sizeHint().height() : 0;
     if (m_topBar)
-        m_topBar->setGeometry(area.left(), area.top(), area.width(), m_topBar->sizeHint().height());
-    if (m_bottomBar) {
-        const int height = m_bottomBar->sizeHint().height();
-        m_bottomBar->setGeometry(area.left(), area.bottom() + 1 - height, area.width(), height);
-    }
+        m_topBar->setGeometry(area.left(), area.top(), area.width(), top);
+    if (m_bottomBar)
+        m_bottomBar->setGeometry(area.left(), area.bottom() + 1 - bottom, area.width(), bottom);
+    const int width = m_rowsScrollBar->sizeHint().width();
+    m_rowsScrollBar->setGeometry(area.right() + 1 - width, area.top() + top, width, area.height() - top - bottom);
+    m_rowsScrollBar->setVisible(rowsOverflow());
 }
 
 void ProjectsTableView::resizeEvent(QResizeEvent* event)
@@ -89,8 +113,9 @@ void ProjectsTableView::updateGeometries()
     const QMargins margins = viewportMargins();
     const int top = m_topBar ? m_topBar->sizeHint().height() : 0;
     const int bottom = m_bottomBar ? m_bottomBar->sizeHint().height() : 0;
-    if (margins.top() < top || margins.bottom() < bottom)
-        setViewportMargins(margins.left(), margins.top() < top ? margins.top() + top : margins.top(), margins.right(),
+    const int right = rowsOverflow() ? m_rowsScrollBar->sizeHint().width() : 0;
+    if (margins.top() < top || margins.bottom() < bottom || margins.right() != right)
+        setViewportMargins(margins.left(), margins.top() < top ? margins.top() + top : margins.top(), right,
                            std::max(margins.bottom(), bottom));
     placeBars();
 }

@@ -3,6 +3,7 @@
 #include "ui/lists/ProjectListDragAndDrop.h"
 
 #include <QStyledItemDelegate>
+#include <QScrollBar>
 #include <QTableView>
 
 #include <optional>
@@ -11,7 +12,8 @@ class NSTableProjects;
 
 // The project list's table: rows 64 points high of two cells that the list paints (the counters
 // and the name with its tags). It hands the list its clicks, keys, focus and drags, and shows
-// where a dragged project would land.
+// where a dragged project would land. Its scroll bar runs beside the rows only, so that the bars
+// above and below them keep the list's whole width.
 class ProjectsTableView : public QTableView
 {
     Q_OBJECT
@@ -44,12 +46,14 @@ protected:
 
 private:
     void placeBars();
+    bool rowsOverflow() const;
 
     void showDropTarget(const std::optional<ProjectListDragAndDrop::Target>& target);
 
     NSTableProjects& m_list;
     QWidget* m_topBar = nullptr;
     QWidget* m_bottomBar = nullptr;
+    QScrollBar* m_rowsScrollBar = nullptr;
     std::optional<ProjectListDragAndDrop::Target> m_dropTarget;
 };
 

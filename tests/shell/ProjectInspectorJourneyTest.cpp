@@ -1,0 +1,253 @@
+// The project inspector as a user meets it beside the selected project, in the test's process with
+// the whole program's wiring signed in to the fake sync server: the name and notes typed, the dates
+// switched on, picked and off again, a project type chosen, the project archived and back, and the
+// inspector's command buttons: links copied and opened, the project e-mailed, cloned, shared
+// read-only, turned into a team project and deleted.
+#include "tests/shell/WindowMenus.h"
+#include "tests/shell/WindowProgram.h"
+
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "shell/ProjectsWiring.h"
+#include "ui/lists/NSTableProjects.h"
+#include "ui/lists/ProjectDeletion.h"
+#include "ui/lists/ProjectViewController.h"
+#include "ui/main/MainWindowController.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDateTimeEdit>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kEmail = QStringLiteral("tester@example.com");
+constexpr qint64 kLaunch = 2001;
+
+// Takes the addresses the program hands to the desktop.
+class OpenedLinks : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+class ProjectInspectorJourneyTest : public shelltest::WindowProgram
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        server.restConfig().collaborationEnabled = true; // the team commands show
+        shelltest::seedProject(server, kLaunch, QStringLiteral("Launch"), kEmail);
+        keepSessionOn(server, kEmail);
+        saveStore(kEmail, [](MyDocument& store) {
+            TODOList* launch = shelltest::syncedProject(store, kLaunch, QStringLiteral("Launch"), kEmail);
+            store.newItemForProject(launch, QStringLiteral("Draft the plan"), 0, 100);
+        });
+        for (const QString& scheme : {QStringLiteral("https"), QStringLiteral("mailto")})
+            QDesktopServices::setUrlHandler(scheme, &opened, "open");
+    }
+
+    void TearDown() override
+    {
+        for (const QString& scheme : {QStringLiteral("https"), QStringLiteral("mailto")})
+            QDesktopServices::unsetUrlHandler(scheme);
+        WindowProgram::TearDown();
+    }
+
+    // The window online with Launch selected and its inspector showing it, ready for clicks.
+    ProjectViewController& openInspector()
+    {
+        MainWindowController& window = startProgram();
+        window.resize(1280, 900);
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().collaborationEnabled(); }));
+        window.selectProject(launch());
+        auto* inspector = dynamic_cast<ProjectViewController*>(&window.projectInspector());
+        EXPECT_NE(inspector, nullptr);
+        // Disabled until it has taken the selection, as a person would find it.
+        EXPECT_TRUE(testsupport::waitUntil(
+            [&] { return inspector->project() == launch() && inspector->widget()->isVisible() && inspector->widget()->isEnabled(); },
+            20s));
+        return *inspector;
+    }
+
+    MainWindowController& window() const { return *wiring->window(); }
+    TODOList* launch() { return TODOList::findWithID(kLaunch, document().managedObjectContext()); }
+    QStringList projectNames()
+    {
+        QStringList names;
+        for (const TODOList* project : wiring->projects().projectList()->displayedProjects())
+            names << project->name();
+        return names;
+    }
+    template <typename Widget>
+    static Widget* part(ProjectViewController& inspector, const char* name)
+    {
+        auto* found = inspector.widget()->findChild<Widget*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    fakeserver::FakeSyncServer server;
+    OpenedLinks opened;
+};
+
+TEST_F(ProjectInspectorJourneyTest, TheInspectorEditsTheSelectedProject)
+{
+    ProjectViewController& inspector = openInspector();
+    TODOList* project = launch();
+
+    // The name and the notes, typed.
+    auto* name = part<QLineEdit>(inspector, "projectNameField");
+    QTest::mouseClick(name, Qt::LeftButton);
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Launch party"));
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(project->name(), QStringLiteral("Launch party"));
+    auto* notes = part<QPlainTextEdit>(inspector, "projectNotesView");
+    QTest::mouseClick(notes->viewport(), Qt::LeftButton);
+    QTest::keyClicks(notes, QStringLiteral("Book the hall"));
+    QTest::keyClick(notes, Qt::Key_Tab);
+    EXPECT_EQ(project->qx_notes(), QStringLiteral("Book the hall"));
+
+    // The start date switched on opens its picker; a day picked there is the start.
+    auto* startCheck = part<QCheckBox>(inspector, "projectStartDateCheck");
+    QTest::mouseClick(startCheck, Qt::LeftButton);
+    ASSERT_TRUE(project->startDate().isValid());
+    auto* picker = inspector.widget()->findChild<QDateTimeEdit*>(QStringLiteral("datePicker"));
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return picker->isVisible(); }));
+    const QDate picked = picker->date().addDays(3);
+    picker->setFocus();
+    picker->setSelectedSection(QDateTimeEdit::DaySection);
+    for (int day = 0; day < 3; ++day)
+        QTest::keyClick(picker, Qt::Key_Up);
+    EXPECT_EQ(project->startDate().toLocalTime().date(), picked);
+    QTest::keyClick(picker, Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !picker->isVisible(); }));
+
+    // The end date comes a week after the start; the day button opens the picker again.
+    QTest::mouseClick(part<QCheckBox>(inspector, "projectEndDateCheck"), Qt::LeftButton);
+    EXPECT_EQ(project->startDate().daysTo(project->endDate()), 7);
+    QTest::keyClick(picker, Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !picker->isVisible(); }));
+    auto* endDay = part<QPushButton>(inspector, "projectEndDayButton");
+    ASSERT_TRUE(endDay->isEnabled());
+    QTest::mouseClick(endDay, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return picker->isVisible(); }));
+    QTest::keyClick(picker, Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !picker->isVisible(); }));
+    // Switched off again, the start goes and its button can no longer be pressed.
+    QTest::mouseClick(startCheck, Qt::LeftButton);
+    EXPECT_FALSE(project->startDate().isValid());
+    EXPECT_FALSE(part<QPushButton>(inspector, "projectStartDayButton")->isEnabled());
+    EXPECT_TRUE(project->endDate().isValid());
+
+    // A project type names the quadrants anew.
+    auto* types = part<QToolButton>(inspector, "projectTypeButton");
+    auto* typesMenu = part<QMenu>(inspector, "projectTypesMenu");
+    ASSERT_GE(typesMenu->actions().size(), 2);
+    const QString lastType = typesMenu->actions().last()->text();
+    const QString firstQuadrantBefore = project->textFirstQuadrant();
+    shelltest::chooseFromButtonMenu(types, lastType);
+    EXPECT_NE(project->textFirstQuadrant(), firstQuadrantBefore) << lastType.toStdString();
+
+    // Archived from its button once the question is answered Yes, and back from the same button,
+    // which says what it will do.
+    auto* archive = part<QPushButton>(inspector, "archiveProjectButton");
+    alerts.answers = {AlertPresenter::kThirdButton};
+    QTest::mouseClick(archive, Qt::LeftButton);
+    EXPECT_EQ(alerts.messages().last(), QStringLiteral("Archive project?"));
+    EXPECT_TRUE(project->isArchived());
+    EXPECT_EQ(archive->text(), QStringLiteral("Unarchive"));
+    QTest::mouseClick(archive, Qt::LeftButton);
+    EXPECT_FALSE(project->isArchived());
+    EXPECT_EQ(archive->text(), QStringLiteral("Archive"));
+}
+
+TEST_F(ProjectInspectorJourneyTest, TheInspectorsButtonsRunTheProjectCommands)
+{
+    ProjectViewController& inspector = openInspector();
+    TODOList* project = launch();
+
+    // Links: copied as the program's link and as the web page's address, and opened on the web.
+    auto* links = part<QPushButton>(inspector, "projectLinksButton");
+    shelltest::chooseFromButtonMenu(links, QStringLiteral("Copy Link"));
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("quexel:")))
+        << QApplication::clipboard()->text().toStdString();
+    shelltest::chooseFromButtonMenu(links, QStringLiteral("Copy Web Link"));
+    EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("http"))) << QApplication::clipboard()->text().toStdString();
+    shelltest::chooseFromButtonMenu(links, QStringLiteral("Open on the Web"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !opened.urls.isEmpty(); }));
+    EXPECT_EQ(opened.urls.last().scheme(), QStringLiteral("https"));
+
+    // E-mailed: the mail program gets a message about the project.
+    auto* email = part<QPushButton>(inspector, "emailProjectButton");
+    shelltest::chooseFromButtonMenu(email, QStringLiteral("E-mail Project"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return opened.urls.last().scheme() == QStringLiteral("mailto"); }));
+    EXPECT_TRUE(opened.urls.last().toString().contains(QStringLiteral("Launch"))) << opened.urls.last().toString().toStdString();
+    const qsizetype mails = opened.urls.size();
+    shelltest::chooseFromButtonMenu(email, QStringLiteral("E-mail Quadrant 1"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return opened.urls.size() > mails; }));
+    EXPECT_EQ(opened.urls.last().scheme(), QStringLiteral("mailto"));
+
+    // Cloned with and without its items.
+    auto* clone = part<QPushButton>(inspector, "cloneProjectButton");
+    const qsizetype before = projectNames().size();
+    shelltest::chooseFromButtonMenu(clone, QStringLiteral("Clone Project"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return projectNames().size() == before + 1; })) << projectNames().join(", ").toStdString();
+    window().selectProject(project);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return inspector.project() == project && inspector.widget()->isEnabled(); }));
+    shelltest::chooseFromButtonMenu(clone, QStringLiteral("Clone Project Without Items"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return projectNames().size() == before + 2; }));
+
+    // Shared read-only: the sheet for the read-only link opens over the window.
+    window().selectProject(project);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return inspector.project() == project && inspector.widget()->isEnabled(); }));
+    shelltest::chooseFromButtonMenu(links, QStringLiteral("Share Read-only Link…"));
+    QDialog* sheet = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        sheet = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        return sheet && sheet->isVisible();
+    }));
+    sheet->reject();
+
+    // A team project, once the question is answered Yes: the inspector then says so.
+    auto* convert = part<QPushButton>(inspector, "convertToTeamProjectButton");
+    ASSERT_TRUE(convert->isVisible());
+    alerts.answers = {AlertPresenter::kSecondButton};
+    QTest::mouseClick(convert, Qt::LeftButton);
+    EXPECT_EQ(alerts.messages().last(), QStringLiteral("Convert to Team Project"));
+    EXPECT_FALSE(project->accountURI().isEmpty());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return part<QLabel>(inspector, "teamProjectLabel")->isVisible(); }));
+    EXPECT_FALSE(convert->isVisible());
+
+    // Deleted from its button. Whether the tester is asked as the project's admin depends on whether
+    // the members have loaded by now; either way the second answer takes the project away.
+    alerts.answers = {AlertPresenter::kSecondButton};
+    QTest::mouseClick(part<QPushButton>(inspector, "deleteProjectButton"), Qt::LeftButton);
+    EXPECT_TRUE(alerts.messages().last().startsWith(QStringLiteral("Delete project"))) << alerts.messages().last().toStdString();
+    EXPECT_TRUE(project->state() == ProjectDeletion::kLeft || project->state() == ProjectDeletion::kDeletedForEverybody)
+        << alerts.messages().join(", ").toStdString();
+    EXPECT_EQ(projectNames().size(), before + 1) << projectNames().join(", ").toStdString();
+}
+
+} // namespace
+
+#include "ProjectInspectorJourneyTest.moc"
