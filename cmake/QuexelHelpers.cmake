@@ -15,6 +15,10 @@ function(quexel_target_settings target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE" AND TARGET quexel_sanitizer_exceptions)
+    target_link_libraries(${target} PRIVATE quexel_sanitizer_exceptions)
+  endif()
 endfunction()
 
 # quexel_add_library(<name> [FOLDER <dir>] DEPS <targets...>)
@@ -62,7 +66,14 @@ function(quexel_add_test name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${environment}" LABELS ${name} TIMEOUT ${ARG_TIMEOUT} ${lock})
+    PROPERTIES LABELS ${name} TIMEOUT ${ARG_TIMEOUT} ${lock})
+  # The discovery hands its PROPERTIES on as one flat list, so a property of several values would
+  # spill over the ones after it (the environment took the labels with it). The environment is set
+  # by a script of its own, which CTest reads after the discovered tests.
+  set(environment_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+  file(GENERATE OUTPUT ${environment_script} CONTENT
+    "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${environment}]==])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_script})
 endfunction()
 
 # quexel_add_test_folder(<name> DEPS <targets...>)

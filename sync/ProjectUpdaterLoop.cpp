@@ -132,16 +132,15 @@ PollingStream::Page ProjectUpdaterLoop::mergePage(const QJsonObject& reply)
     QHash<qint64, TODOList*> locals = projectsByID(context);
 
     m_manager.processPendingChangesDisablingRegistrationWithBlock([&] {
-        const auto delivered = [this](TODOList* project) {
-            notifySink(project);
-            deliverNewProjectNotifications();
-        };
         for (TODOList* server : servers) {
             TODOList* local = locals.value(server->id_());
-            if (!m_merge.updateOrCreateProject(&local, server, true, delivered, {})) {
+            const bool known = local != nullptr;
+            if (!m_merge.updateOrCreateProject(&local, server, true, {}, {})) {
                 page.refusedServerIDs.append(server->id_());
                 continue;
             }
+            if (!known)
+                tellIfNew(local);
             ++page.takenCount;
             m_refusedProjectsToFetch.remove(server->id_());
             if (local) {
@@ -203,15 +202,10 @@ void ProjectUpdaterLoop::mergeSingleReply(const QJsonObject& reply, std::optiona
     }
     m_manager.processPendingChangesDisablingRegistrationWithBlock([&] {
         TODOList* local = TODOList::findWithID(lookupID.value_or(server->id_()), context);
-        m_merge.updateOrCreateProject(
-            &local, server, downloadingItems,
-            [this, success](TODOList* project) {
-                notifySink(project);
-                deliverNewProjectNotifications();
-                if (success)
-                    success(project);
-            },
-            failure);
+        const bool known = local != nullptr;
+        m_merge.updateOrCreateProject(&local, server, downloadingItems, success, failure);
+        if (!known)
+            tellIfNew(local);
     });
 }
 
@@ -254,15 +248,16 @@ void ProjectUpdaterLoop::getProjects(std::function<void(const QList<TODOList*>&)
                     QHash<qint64, TODOList*> locals = projectsByID(context.data());
                     for (TODOList* server : servers) {
                         TODOList* local = locals.value(server->id_());
-                        m_merge.updateOrCreateProject(&local, server, true,
-                                                      [this](TODOList* project) { notifySink(project); }, {});
+                        const bool known = local != nullptr;
+                        m_merge.updateOrCreateProject(&local, server, true, {}, {});
+                        if (!known)
+                            tellIfNew(local);
                         if (local) {
                             collected.append(local);
                             locals.insert(server->id_(), local);
                         }
                     }
                 });
-                deliverNewProjectNotifications();
             }
             if (success)
                 success(collected);
@@ -307,17 +302,16 @@ void ProjectUpdaterLoop::processProjectDictionaryFromWebSocket(const QJsonObject
         return;
     m_manager.processPendingChangesDisablingRegistrationWithBlock([&] {
         TODOList* local = TODOList::findWithID(server->id_(), context);
+        const bool known = local != nullptr;
         m_merge.updateOrCreateProject(&local, server, true,
                                       [this](TODOList* merged) {
-                                          if (!merged)
-                                              return;
-                                          notifySink(merged);
-                                          sendProjectNotification(kNotificationProjectUpdaterLooped, {merged});
+                                          if (merged)
+                                              sendProjectNotification(kNotificationProjectUpdaterLooped, {merged});
                                       },
                                       {});
+        if (!known)
+            tellIfNew(local);
     });
-    // A project shared a moment ago is told now, not with the next delivery of items.
-    deliverNewProjectNotifications();
 }
 
 // ---- Blocking and notifications ----
@@ -350,14 +344,11 @@ void ProjectUpdaterLoop::sendProjectNotification(const QString& name, const QLis
     NotificationCenter::defaultCenter().post(name, this, userInfo);
 }
 
-void ProjectUpdaterLoop::notifySink(TODOList* project)
+void ProjectUpdaterLoop::tellIfNew(TODOList* project)
 {
-    if (LocalNotificationSink* sink = m_manager.notificationSink())
-        sink->addNotificationWithNewObject(project, false);
-}
-
-void ProjectUpdaterLoop::deliverNewProjectNotifications()
-{
-    if (LocalNotificationSink* sink = m_manager.notificationSink())
-        sink->deliveryNotificationsOfType(kNewProjectsBucket);
+    LocalNotificationSink* sink = m_manager.notificationSink();
+    if (!project || !sink)
+        return;
+    sink->addNotificationWithNewObject(project, false);
+    sink->deliveryNotificationsOfType(kNewProjectsBucket);
 }

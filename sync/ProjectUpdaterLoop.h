@@ -111,8 +111,10 @@ private:
     void mergeSingleReply(const QJsonObject& reply, std::optional<qint64> lookupID, bool downloadingItems,
                           const ProjectCallback& success, const SyncFailure& failure);
     void fetchRefusedProjects();
-    void notifySink(TODOList* project);
-    void deliverNewProjectNotifications();
+    // A project the merge has just inserted is filed and told in the same event: the notification
+    // sink takes a project as new only in the event that inserted it, and its items, which the merge
+    // waits for, arrive events later. Projects known before are never told.
+    void tellIfNew(TODOList* project);
 
     QXRestManager& m_manager;
     qint64 m_currentInterval = 5;

@@ -53,24 +53,14 @@ protected:
         ASSERT_TRUE(server.start());
         server.restConfig().collaborationEnabled = true;
         server.setUser({{"email", kColleague}, {"full_name", "Sam Reed"}});
-        server.projects().seed({{"idd", kLaunch}, {"name", "Launch"}, {"state", 0}, {"creator_username", kEmail}});
+        shelltest::seedProject(server, kLaunch, QStringLiteral("Launch"), kEmail);
         server.collaboration().owners.insert(kLaunch, {kEmail});
         keepSessionOn(server, kEmail);
 
         // A store that knows the project, signed in as the tester.
-        QDir().mkpath(QFileInfo(storePath()).absolutePath());
-        MyDocument store(storePath());
-        ASSERT_TRUE(store.isOpen());
-        AccountManager account;
-        account.setMoc(store.managedObjectContext());
-        account.setUserWithEmail(kEmail);
-        TODOList* launch = store.newProject();
-        launch->setName(QStringLiteral("Launch"));
-        launch->setId_(kLaunch);
-        launch->setState(0);
-        launch->setCreatorUsername(kEmail);
-        ASSERT_TRUE(store.saveContext());
-        account.setMoc(nullptr);
+        saveStore(kEmail, [&](MyDocument& store) {
+            shelltest::syncedProject(store, kLaunch, QStringLiteral("Launch"), kEmail);
+        });
     }
 
     void TearDown() override

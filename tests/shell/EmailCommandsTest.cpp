@@ -1,7 +1,7 @@
 // The window's e-mail commands on the whole program's wiring: what the centre shows decides what is
 // sent (the inbox's or the master list's items, the selected project), the reports say they cannot
 // be sent, and every message leaves its HTML on the clipboard and opens as a mailto link.
-#include "tests/shell/ProgramInProcess.h"
+#include "tests/shell/WindowProgram.h"
 #include "tests/ui_signin/MemoryKeychain.h"
 
 #include "exchange/EmailHandOver.h"
@@ -34,7 +34,7 @@ public:
     QStringList subjects;
 };
 
-class EmailCommandsTest : public shelltest::ProgramInProcess
+class EmailCommandsTest : public shelltest::WindowProgram
 {
 protected:
     void SetUp() override
@@ -42,23 +42,10 @@ protected:
         // No sync server answers: the sign-in offered to a new store fails quietly.
         UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), QStringLiteral("http://127.0.0.1:9"));
     }
-    void TearDown() override
-    {
-        ProgramInProcess::TearDown();
-        UserDefaults::standardUserDefaults().removeValue(QStringLiteral("sync_server_url"));
-    }
 
     MainWindowController& startProgram()
     {
-        stop();
-        store = std::make_unique<DocumentStoreOpener>();
-        delegate = std::make_unique<AppDelegate>(environment(), defaults, *store, alerts);
-        delegate->setQuitApplication([this] { ++quits; });
-        wiring = new MainWindowWiring(*delegate, alerts, keychain);
-        delegate->applicationWillFinishLaunching();
-        delegate->applicationDidFinishLaunching();
-        EXPECT_NE(wiring->window(), nullptr);
-        MainWindowController& window = *wiring->window();
+        MainWindowController& window = WindowProgram::startProgram();
         EXPECT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() != nullptr; }));
         auto* commands = window.findChild<EmailCommands*>();
         EXPECT_NE(commands, nullptr);
@@ -73,8 +60,6 @@ protected:
         action->trigger();
     }
 
-    MemoryKeychain keychain;
-    MainWindowWiring* wiring = nullptr;
     RecordingHandOver handOver;
 };
 

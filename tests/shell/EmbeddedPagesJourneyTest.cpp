@@ -87,28 +87,18 @@ protected:
         // The pages ask the server for comments with the session alone, without the client's headers.
         server.setRequireClientHeaders(false);
         server.setUser({{"email", "sam@example.com"}, {"full_name", "Sam Reed"}});
-        server.projects().seed({{"idd", kHome}, {"name", "Home"}, {"state", 0}, {"creator_username", kEmail}});
+        shelltest::seedProject(server, kHome, QStringLiteral("Home"), kEmail);
         server.collaboration().owners.insert(kHome, {kEmail});
         keepSessionOn(server, kEmail);
 
         // A store that knows the project and its two items as the last sync left them.
-        QDir().mkpath(QFileInfo(storePath()).absolutePath());
-        MyDocument store(storePath());
-        ASSERT_TRUE(store.isOpen());
-        AccountManager account;
-        account.setMoc(store.managedObjectContext());
-        account.setUserWithEmail(kEmail);
-        TODOList* home = store.newProject();
-        home->setName(QStringLiteral("Home"));
-        home->setId_(kHome);
-        home->setState(0);
-        home->setCreatorUsername(kEmail);
-        home->setEdited_since(0);
-        review = storedItem(store, home, QStringLiteral("Review budget"), thisMonth(10, 9, 30), {});
-        // Away from today, whose line the chart draws across the bars.
-        trip = storedItem(store, home, QStringLiteral("Plan trip"), fromToday(3, 18), fromToday(2, 0));
-        ASSERT_TRUE(store.saveContext());
-        account.setMoc(nullptr);
+        saveStore(kEmail, [&](MyDocument& store) {
+            TODOList* home = shelltest::syncedProject(store, kHome, QStringLiteral("Home"), kEmail);
+            home->setEdited_since(0);
+            review = storedItem(store, home, QStringLiteral("Review budget"), thisMonth(10, 9, 30), {});
+            // Away from today, whose line the chart draws across the bars.
+            trip = storedItem(store, home, QStringLiteral("Plan trip"), fromToday(3, 18), fromToday(2, 0));
+        });
     }
 
     void TearDown() override

@@ -80,22 +80,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.start());
-        server.projects().seed({{"idd", kLaunch}, {"name", "Launch"}, {"state", 0}, {"creator_username", kEmail}});
+        shelltest::seedProject(server, kLaunch, QStringLiteral("Launch"), kEmail);
         keepSessionOn(server, kEmail);
 
-        QDir().mkpath(QFileInfo(storePath()).absolutePath());
-        MyDocument store(storePath());
-        ASSERT_TRUE(store.isOpen());
-        AccountManager account;
-        account.setMoc(store.managedObjectContext());
-        account.setUserWithEmail(kEmail);
-        TODOList* launch = store.newProject();
-        launch->setName(QStringLiteral("Launch"));
-        launch->setId_(kLaunch);
-        launch->setState(0);
-        launch->setCreatorUsername(kEmail);
-        ASSERT_TRUE(store.saveContext());
-        account.setMoc(nullptr);
+        saveStore(kEmail, [&](MyDocument& store) {
+            shelltest::syncedProject(store, kLaunch, QStringLiteral("Launch"), kEmail);
+        });
     }
 
     static QStringList namesOf(const ArrayController& list)

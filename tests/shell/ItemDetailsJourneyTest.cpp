@@ -5,7 +5,7 @@
 // effort, picks an icon, attaches a small file and opens the link field. The store and the server
 // end up with every value, and after a restart the panel shows them again. Pictures of the window
 // are kept in the build folder's test-artifacts.
-#include "tests/shell/ProgramInProcess.h"
+#include "tests/shell/WindowProgram.h"
 #include "tests/support/CheckBoxClick.h"
 #include "tests/ui_signin/MemoryKeychain.h"
 
@@ -77,7 +77,7 @@ public Q_SLOTS:
     void open(const QUrl& url) { links.append(url.toString()); }
 };
 
-class ItemDetailsJourneyTest : public shelltest::ProgramInProcess
+class ItemDetailsJourneyTest : public shelltest::WindowProgram
 {
 protected:
     void SetUp() override
@@ -87,54 +87,30 @@ protected:
         user.insert(QStringLiteral("user_profile"),
                     QJsonObject{{"max_upload_size", 10 * kMB}, {"total_upload_size", 100 * kMB}, {"used_upload_size", 0}});
         server.setUser(user);
-        server.projects().seed({{"idd", kLaunch}, {"name", "Launch"}, {"state", 0}, {"creator_username", kEmail}});
+        shelltest::seedProject(server, kLaunch, QStringLiteral("Launch"), kEmail);
         server.collaboration().owners.insert(kLaunch, {kEmail});
-        UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), server.baseUrl().toString());
-        const QString session = server.createSession(kEmail);
-        keychain.entries.insert(SessionKeeper::sessionAccount(kEmail), session);
-        UserDefaults::standardUserDefaults().setValue(QXRestManager::kCurrentSessionIDKey,
-                                                      QXRestManager::sessionDigest(session));
+        keepSessionOn(server, kEmail);
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &opened, "open");
 
         // A store that knows the project, signed in as the tester.
-        QDir().mkpath(QFileInfo(storePath()).absolutePath());
-        MyDocument store(storePath());
-        ASSERT_TRUE(store.isOpen());
-        AccountManager account;
-        account.setMoc(store.managedObjectContext());
-        account.setUserWithEmail(kEmail);
-        TODOList* launch = store.newProject();
-        launch->setName(QStringLiteral("Launch"));
-        launch->setId_(kLaunch);
-        launch->setState(0);
-        launch->setCreatorUsername(kEmail);
-        // An item made on this computer and not sent yet.
-        store.newItemForProject(launch, QStringLiteral("Trip"), 0, 100)->setEdited_since(1);
-        ASSERT_TRUE(store.saveContext());
-        account.setMoc(nullptr);
+        saveStore(kEmail, [&](MyDocument& store) {
+            TODOList* launch = shelltest::syncedProject(store, kLaunch, QStringLiteral("Launch"), kEmail);
+            // An item made on this computer and not sent yet.
+            store.newItemForProject(launch, QStringLiteral("Trip"), 0, 100)->setEdited_since(1);
+        });
     }
 
     void TearDown() override
     {
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        ProgramInProcess::TearDown();
-        UserDefaults::standardUserDefaults().removeValue(QStringLiteral("sync_server_url"));
-        UserDefaults::standardUserDefaults().removeValue(QXRestManager::kCurrentSessionIDKey);
+        WindowProgram::TearDown();
     }
 
     // `online`: waits for instant sync. A second start in the same process finds the sync engine
     // stopped by the first one's end, so the restart reads the store only.
     MainWindowController& startProgram(bool online = true)
     {
-        stop();
-        store = std::make_unique<DocumentStoreOpener>();
-        delegate = std::make_unique<AppDelegate>(environment(), defaults, *store, alerts);
-        delegate->setQuitApplication([this] { ++quits; });
-        wiring = new MainWindowWiring(*delegate, alerts, keychain);
-        delegate->applicationWillFinishLaunching();
-        delegate->applicationDidFinishLaunching();
-        EXPECT_NE(wiring->window(), nullptr);
-        MainWindowController& window = *wiring->window();
+        MainWindowController& window = WindowProgram::startProgram();
         window.resize(1400, 900);
         if (!window.isShowingDetail())
             window.toggleShowDetail();
@@ -183,8 +159,6 @@ protected:
     std::optional<QJsonObject> onServer(qint64 serverID) { return server.items().find(serverID); }
 
     fakeserver::FakeSyncServer server;
-    MemoryKeychain keychain;
-    MainWindowWiring* wiring = nullptr; // a child of the delegate
     OpenedLinks opened;
 };
 

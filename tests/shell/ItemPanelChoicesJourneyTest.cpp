@@ -58,25 +58,15 @@ protected:
         user.insert(QStringLiteral("user_profile"),
                     QJsonObject{{"max_upload_size", 10 * kMB}, {"total_upload_size", 100 * kMB}, {"used_upload_size", 0}});
         server.setUser(user);
-        server.projects().seed({{"idd", kLaunch}, {"name", "Launch"}, {"state", 0}, {"creator_username", kEmail}});
+        shelltest::seedProject(server, kLaunch, QStringLiteral("Launch"), kEmail);
         server.collaboration().owners.insert(kLaunch, {kEmail});
         keepSessionOn(server, kEmail);
 
-        QDir().mkpath(QFileInfo(storePath()).absolutePath());
-        MyDocument store(storePath());
-        ASSERT_TRUE(store.isOpen());
-        AccountManager account;
-        account.setMoc(store.managedObjectContext());
-        account.setUserWithEmail(kEmail);
-        TODOList* launch = store.newProject();
-        launch->setName(QStringLiteral("Launch"));
-        launch->setId_(kLaunch);
-        launch->setState(0);
-        launch->setCreatorUsername(kEmail);
-        // An item made on this computer and not sent yet: no dates, no reminder, no notes.
-        store.newItemForProject(launch, QStringLiteral("Trip"), 0, 100)->setEdited_since(1);
-        ASSERT_TRUE(store.saveContext());
-        account.setMoc(nullptr);
+        saveStore(kEmail, [&](MyDocument& store) {
+            TODOList* launch = shelltest::syncedProject(store, kLaunch, QStringLiteral("Launch"), kEmail);
+            // An item made on this computer and not sent yet: no dates, no reminder, no notes.
+            store.newItemForProject(launch, QStringLiteral("Trip"), 0, 100)->setEdited_since(1);
+        });
     }
 
     // The program, online, with the detail panel open and the synced item clicked in its quadrant.

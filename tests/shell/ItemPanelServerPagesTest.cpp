@@ -2,7 +2,7 @@
 // and signed in to the fake sync server: the item's change history and the collaborators page open
 // in the account-page browser, and the owner menu's invitation reaches the server as a sharing
 // request for the item's project.
-#include "tests/shell/ProgramInProcess.h"
+#include "tests/shell/WindowProgram.h"
 #include "tests/ui_signin/MemoryKeychain.h"
 
 #include "model/TODOItem.h"
@@ -31,57 +31,33 @@ const QString kEmail = QStringLiteral("tester@example.com");
 const QString kGuest = QStringLiteral("guest@example.com");
 constexpr qint64 kLaunch = 2001;
 
-class ItemPanelServerPagesTest : public shelltest::ProgramInProcess
+class ItemPanelServerPagesTest : public shelltest::WindowProgram
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.start());
         server.setUser(QJsonObject{{"email", kEmail}, {"full_name", "Tess Ter"}});
-        server.projects().seed({{"idd", kLaunch}, {"name", "Launch"}, {"state", 0}, {"creator_username", kEmail}});
+        shelltest::seedProject(server, kLaunch, QStringLiteral("Launch"), kEmail);
         server.collaboration().owners.insert(kLaunch, {kEmail});
-        UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), server.baseUrl().toString());
-        const QString session = server.createSession(kEmail);
-        keychain.entries.insert(SessionKeeper::sessionAccount(kEmail), session);
-        UserDefaults::standardUserDefaults().setValue(QXRestManager::kCurrentSessionIDKey,
-                                                      QXRestManager::sessionDigest(session));
+        keepSessionOn(server, kEmail);
 
-        QDir().mkpath(QFileInfo(storePath()).absolutePath());
-        MyDocument store(storePath());
-        ASSERT_TRUE(store.isOpen());
-        AccountManager account;
-        account.setMoc(store.managedObjectContext());
-        account.setUserWithEmail(kEmail);
-        TODOList* launch = store.newProject();
-        launch->setName(QStringLiteral("Launch"));
-        launch->setId_(kLaunch);
-        launch->setState(0);
-        launch->setCreatorUsername(kEmail);
-        store.newItemForProject(launch, QStringLiteral("Trip"), 0, 100)->setEdited_since(1);
-        ASSERT_TRUE(store.saveContext());
-        account.setMoc(nullptr);
+        saveStore(kEmail, [&](MyDocument& store) {
+            TODOList* launch = shelltest::syncedProject(store, kLaunch, QStringLiteral("Launch"), kEmail);
+            store.newItemForProject(launch, QStringLiteral("Trip"), 0, 100)->setEdited_since(1);
+        });
     }
 
     void TearDown() override
     {
         if (wiring && wiring->webBrowser())
             wiring->webBrowser()->closeSheet();
-        ProgramInProcess::TearDown();
-        UserDefaults::standardUserDefaults().removeValue(QStringLiteral("sync_server_url"));
-        UserDefaults::standardUserDefaults().removeValue(QXRestManager::kCurrentSessionIDKey);
+        WindowProgram::TearDown();
     }
 
     MainWindowController& startProgram()
     {
-        stop();
-        store = std::make_unique<DocumentStoreOpener>();
-        delegate = std::make_unique<AppDelegate>(environment(), defaults, *store, alerts);
-        delegate->setQuitApplication([] {});
-        wiring = new MainWindowWiring(*delegate, alerts, keychain);
-        delegate->applicationWillFinishLaunching();
-        delegate->applicationDidFinishLaunching();
-        EXPECT_NE(wiring->window(), nullptr);
-        MainWindowController& window = *wiring->window();
+        MainWindowController& window = WindowProgram::startProgram();
         window.resize(1400, 900);
         if (!window.isShowingDetail())
             window.toggleShowDetail();
@@ -119,8 +95,6 @@ protected:
     }
 
     fakeserver::FakeSyncServer server;
-    MemoryKeychain keychain;
-    MainWindowWiring* wiring = nullptr; // a child of the delegate
 };
 
 TEST_F(ItemPanelServerPagesTest, TheHistoryOfAnUnsyncedItemIsRefusedAndOfASyncedOneOpensItsChangesPage)

@@ -93,23 +93,17 @@ protected:
             server.projects().seed({{"idd", id}, {"name", name}, {"state", 0}, {"creator_username", kEmail}});
         keepSessionOn(server, kEmail);
         // A store that knows both projects, signed in as the tester.
-        QDir().mkpath(QFileInfo(storePath()).absolutePath());
-        MyDocument store(storePath());
-        ASSERT_TRUE(store.isOpen());
-        AccountManager account;
-        account.setMoc(store.managedObjectContext());
-        account.setUserWithEmail(kEmail);
-        int index = 20;
-        for (const auto& [id, name] : {std::pair(kHome, "Home"), std::pair(kWork, "Work")}) {
-            TODOList* project = store.newProject();
-            project->setName(QString::fromLatin1(name));
-            project->setId_(id);
-            project->setState(0);
-            project->setIndex(index -= 10);
-            project->setCreatorUsername(kEmail);
-        }
-        ASSERT_TRUE(store.saveContext());
-        account.setMoc(nullptr);
+        saveStore(kEmail, [&](MyDocument& store) {
+            int index = 20;
+            for (const auto& [id, name] : {std::pair(kHome, "Home"), std::pair(kWork, "Work")}) {
+                TODOList* project = store.newProject();
+                project->setName(QString::fromLatin1(name));
+                project->setId_(id);
+                project->setState(0);
+                project->setIndex(index -= 10);
+                project->setCreatorUsername(kEmail);
+            }
+        });
         // The manual order, new items below the last row, open items only.
         defaults.setValue(ItemFilter::kItemSortingState, 0);
         defaults.setValue(QString::fromLatin1(ItemAdder::kAddNewItemsToTopKey), false);

@@ -7,7 +7,7 @@
 // and a premade filter from the filter popover, then cleared; a project a notification names is
 // fetched from the server; after a restart the project, view and filter are the ones kept.
 // Pictures of the window are kept in the build folder's test-artifacts.
-#include "tests/shell/ProgramInProcess.h"
+#include "tests/shell/WindowProgram.h"
 #include "tests/ui_signin/MemoryKeychain.h"
 
 #include "collaboration/QXNotificationManager.h"
@@ -39,7 +39,7 @@
 
 namespace {
 
-class MainWindowJourneyTest : public shelltest::ProgramInProcess
+class MainWindowJourneyTest : public shelltest::WindowProgram
 {
 protected:
     void SetUp() override
@@ -47,24 +47,11 @@ protected:
         // No sync server answers: the sign-in offered to a new store fails quietly.
         UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), QStringLiteral("http://127.0.0.1:9"));
     }
-    void TearDown() override
-    {
-        ProgramInProcess::TearDown();
-        UserDefaults::standardUserDefaults().removeValue(QStringLiteral("sync_server_url"));
-    }
 
     // A start of the whole program: the shell, its store and the main window.
     MainWindowController& startProgram()
     {
-        stop();
-        store = std::make_unique<DocumentStoreOpener>();
-        delegate = std::make_unique<AppDelegate>(environment(), defaults, *store, alerts);
-        delegate->setQuitApplication([this] { ++quits; });
-        wiring = new MainWindowWiring(*delegate, alerts, keychain);
-        delegate->applicationWillFinishLaunching();
-        delegate->applicationDidFinishLaunching();
-        EXPECT_NE(wiring->window(), nullptr);
-        MainWindowController& window = *wiring->window();
+        MainWindowController& window = WindowProgram::startProgram();
         // What the start queued (the first project, the first responder) runs.
         EXPECT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() != nullptr; }));
         return window;
@@ -98,8 +85,6 @@ protected:
         EXPECT_TRUE(window.grab().save(artifacts + QLatin1Char('/') + name));
     }
 
-    MemoryKeychain keychain;
-    MainWindowWiring* wiring = nullptr; // a child of the delegate
 };
 
 TEST_F(MainWindowJourneyTest, AFirstStartShowsMyProjectAndTheLayoutTheUserLeftComesBackAfterARestart)
@@ -143,28 +128,18 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.start());
-        UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), server.baseUrl().toString());
-        const QString session = server.createSession(kEmail);
-        keychain.entries.insert(SessionKeeper::sessionAccount(kEmail), session);
-        UserDefaults::standardUserDefaults().setValue(QXRestManager::kCurrentSessionIDKey,
-                                                      QXRestManager::sessionDigest(session));
-        QDir().mkpath(QFileInfo(storePath()).absolutePath());
-        MyDocument store(storePath());
-        ASSERT_TRUE(store.isOpen());
-        AccountManager account;
-        account.setMoc(store.managedObjectContext());
-        account.setUserWithEmail(kEmail);
-        int index = 30;
-        for (const char* name : {"Alpha", "Bravo", "Charlie"}) {
-            TODOList* project = store.newProject();
-            project->setName(QString::fromLatin1(name));
-            project->setState(0);
-            project->setIndex(index -= 10);
-        }
-        store.newItemForProject(nullptr, QStringLiteral("buy milk"));
-        store.newItemForProject(nullptr, QStringLiteral("call Bob"));
-        ASSERT_TRUE(store.saveContext());
-        account.setMoc(nullptr);
+        keepSessionOn(server, kEmail);
+        saveStore(kEmail, [&](MyDocument& store) {
+            int index = 30;
+            for (const char* name : {"Alpha", "Bravo", "Charlie"}) {
+                TODOList* project = store.newProject();
+                project->setName(QString::fromLatin1(name));
+                project->setState(0);
+                project->setIndex(index -= 10);
+            }
+            store.newItemForProject(nullptr, QStringLiteral("buy milk"));
+            store.newItemForProject(nullptr, QStringLiteral("call Bob"));
+        });
     }
     void TearDown() override
     {

@@ -2,7 +2,7 @@
 // in to the fake sync server: its owner pop-up narrows the list to one owner's items, in step with
 // the window's own owner pop-up, and its context menu assigns the clicked item through the item
 // panel.
-#include "tests/shell/ProgramInProcess.h"
+#include "tests/shell/WindowProgram.h"
 #include "tests/ui_signin/MemoryKeychain.h"
 
 #include "model/TODOItem.h"
@@ -35,56 +35,29 @@ const QString kEmail = QStringLiteral("tester@example.com");
 const QString kMate = QStringLiteral("mate@example.com");
 constexpr qint64 kLaunch = 2001;
 
-class MasterListPeopleTest : public shelltest::ProgramInProcess
+class MasterListPeopleTest : public shelltest::WindowProgram
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.start());
         server.setUser(QJsonObject{{"email", kEmail}, {"full_name", "Tess Ter"}});
-        server.projects().seed({{"idd", kLaunch}, {"name", "Launch"}, {"state", 0}, {"creator_username", kEmail}});
+        shelltest::seedProject(server, kLaunch, QStringLiteral("Launch"), kEmail);
         server.collaboration().owners.insert(kLaunch, {kEmail, kMate});
         server.collaboration().collaborators.insert(kEmail, {kMate});
-        UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), server.baseUrl().toString());
-        const QString session = server.createSession(kEmail);
-        keychain.entries.insert(SessionKeeper::sessionAccount(kEmail), session);
-        UserDefaults::standardUserDefaults().setValue(QXRestManager::kCurrentSessionIDKey,
-                                                      QXRestManager::sessionDigest(session));
+        keepSessionOn(server, kEmail);
 
-        QDir().mkpath(QFileInfo(storePath()).absolutePath());
-        MyDocument store(storePath());
-        ASSERT_TRUE(store.isOpen());
-        AccountManager account;
-        account.setMoc(store.managedObjectContext());
-        account.setUserWithEmail(kEmail);
-        TODOList* launch = store.newProject();
-        launch->setName(QStringLiteral("Launch"));
-        launch->setId_(kLaunch);
-        launch->setState(0);
-        launch->setCreatorUsername(kEmail);
-        store.newItemForProject(launch, QStringLiteral("Mine"), 0, 100)->setOwnerUsername(kEmail);
-        store.newItemForProject(launch, QStringLiteral("Theirs"), 0, 200)->setOwnerUsername(kMate);
-        ASSERT_TRUE(store.saveContext());
-        account.setMoc(nullptr);
-    }
-
-    void TearDown() override
-    {
-        ProgramInProcess::TearDown();
-        UserDefaults::standardUserDefaults().removeValue(QStringLiteral("sync_server_url"));
-        UserDefaults::standardUserDefaults().removeValue(QXRestManager::kCurrentSessionIDKey);
+        saveStore(kEmail, [&](MyDocument& store) {
+            TODOList* launch = shelltest::syncedProject(store, kLaunch, QStringLiteral("Launch"), kEmail);
+            store.newItemForProject(launch, QStringLiteral("Mine"), 0, 100)->setOwnerUsername(kEmail);
+            store.newItemForProject(launch, QStringLiteral("Theirs"), 0, 200)->setOwnerUsername(kMate);
+        });
     }
 
     // The program, showing the master list of the first quadrant.
     MasterListViewController& startOnMasterList()
     {
-        store = std::make_unique<DocumentStoreOpener>();
-        delegate = std::make_unique<AppDelegate>(environment(), defaults, *store, alerts);
-        delegate->setQuitApplication([] {});
-        wiring = new MainWindowWiring(*delegate, alerts, keychain);
-        delegate->applicationWillFinishLaunching();
-        delegate->applicationDidFinishLaunching();
-        MainWindowController& window = *wiring->window();
+        MainWindowController& window = WindowProgram::startProgram();
         window.resize(1400, 900);
         QApplication::setActiveWindow(&window);
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -123,8 +96,6 @@ protected:
     }
 
     fakeserver::FakeSyncServer server;
-    MemoryKeychain keychain;
-    MainWindowWiring* wiring = nullptr; // a child of the delegate
 };
 
 TEST_F(MasterListPeopleTest, TheOwnerPopUpShowsOneOwnersItemsAndAnybodyShowsThemAll)

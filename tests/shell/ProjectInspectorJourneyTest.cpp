@@ -6,6 +6,8 @@
 #include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
 
+#include "collaboration/CollaboratorTableModel.h"
+#include "collaboration/SimpleCollaboratorsController.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "shell/ProjectsWiring.h"
@@ -24,7 +26,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -33,6 +37,7 @@ namespace {
 using namespace std::chrono_literals;
 
 const QString kEmail = QStringLiteral("tester@example.com");
+const QString kMate = QStringLiteral("sam@example.com");
 constexpr qint64 kLaunch = 2001;
 
 // Takes the addresses the program hands to the desktop.
@@ -168,6 +173,17 @@ TEST_F(ProjectInspectorJourneyTest, TheInspectorEditsTheSelectedProject)
     shelltest::chooseFromButtonMenu(types, lastType);
     EXPECT_NE(project->textFirstQuadrant(), firstQuadrantBefore) << lastType.toStdString();
 
+    // The tag picker opens below its button and goes with Escape.
+    auto* pickTags = part<QToolButton>(inspector, "projectTagPickerButton");
+    QTest::mouseClick(pickTags, Qt::LeftButton);
+    QWidget* tagPopover = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        tagPopover = inspector.widget()->findChild<QWidget*>(QStringLiteral("projectTagPickerPopover"));
+        return tagPopover && tagPopover->isVisible();
+    }));
+    QTest::keyClick(tagPopover, Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !tagPopover->isVisible(); }));
+
     // Archived from its button once the question is answered Yes, and back from the same button,
     // which says what it will do.
     auto* archive = part<QPushButton>(inspector, "archiveProjectButton");
@@ -246,6 +262,57 @@ TEST_F(ProjectInspectorJourneyTest, TheInspectorsButtonsRunTheProjectCommands)
     EXPECT_TRUE(project->state() == ProjectDeletion::kLeft || project->state() == ProjectDeletion::kDeletedForEverybody)
         << alerts.messages().join(", ").toStdString();
     EXPECT_EQ(projectNames().size(), before + 1) << projectNames().join(", ").toStdString();
+}
+
+// The members panel under the inspector acts on the people selected in it.
+TEST_F(ProjectInspectorJourneyTest, TheMembersPanelActsOnThePeopleSelectedInIt)
+{
+    server.setUser({{"email", kMate}, {"full_name", "Sam Reed"}});
+    server.collaboration().owners.insert(kLaunch, {kEmail, kMate});
+    ProjectViewController& inspector = openInspector();
+    auto* members = window().findChild<SimpleCollaboratorsController*>();
+    ASSERT_NE(members, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return members->rows().size() == 2; }, 20s));
+    QTest::mouseClick(part<QPushButton>(inspector, "membersRefreshButton"), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return members->rows().size() == 2; }, 20s));
+
+    // The whole team is written to without the tester; then only the person selected.
+    auto* email = part<QToolButton>(inspector, "membersEmailButton");
+    shelltest::chooseFromButtonMenu(email, QStringLiteral("Email All Team"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !opened.urls.isEmpty(); }));
+    EXPECT_EQ(opened.urls.last().toString(), QStringLiteral("mailto:") + kMate);
+    // A reload of the panel (after a refresh, or once avatars arrive) drops the selection, so the
+    // row is clicked again until the panel has settled with it selected.
+    QTableView* table = members->table();
+    auto* loading = part<QProgressBar>(inspector, "membersProgressIndicator");
+    const auto selectMate = [&] {
+        return testsupport::waitUntil([&] {
+            if (loading->isVisible())
+                return false;
+            for (int row = 0; row < members->rows().size(); ++row) {
+                if (members->rows().at(row).username != kMate)
+                    continue;
+                const QModelIndex mate = table->model()->index(row, CollaboratorTableModel::NameColumn);
+                if (table->selectionModel()->isRowSelected(row, {}))
+                    return true;
+                table->scrollTo(mate);
+                QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(mate).center());
+            }
+            return false;
+        });
+    };
+    ASSERT_TRUE(selectMate());
+    opened.urls.clear();
+    shelltest::chooseFromButtonMenu(email, QStringLiteral("Email Selected"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !opened.urls.isEmpty(); }));
+    EXPECT_EQ(opened.urls.last().toString(), QStringLiteral("mailto:") + kMate);
+
+    // Removed once the question is answered Ok: the server no longer counts them among the owners.
+    ASSERT_TRUE(selectMate());
+    alerts.answers = {AlertPresenter::kFirstButton};
+    QTest::mouseClick(part<QPushButton>(inspector, "membersRemoveButton"), Qt::LeftButton);
+    EXPECT_EQ(alerts.messages().last(), QStringLiteral("Remove Project Member"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !server.collaboration().owners.value(kLaunch).contains(kMate); }, 20s));
 }
 
 } // namespace

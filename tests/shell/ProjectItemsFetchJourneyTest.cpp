@@ -66,34 +66,28 @@ protected:
         keepSessionOn(server, kEmail);
 
         // The store holds the three projects, Home with its items, the other two without theirs.
-        QDir().mkpath(QFileInfo(storePath()).absolutePath());
-        MyDocument store(storePath());
-        ASSERT_TRUE(store.isOpen());
-        AccountManager account;
-        account.setMoc(store.managedObjectContext());
-        account.setUserWithEmail(kEmail);
-        for (const auto& seeded : projects) {
-            TODOList* project = store.newProject();
-            project->setName(QString::fromLatin1(seeded.name));
-            project->setId_(seeded.idd);
-            project->setIndex(seeded.index);
-            project->setState(0);
-            project->setCreatorUsername(kEmail);
-            project->setLazyFetch(seeded.idd != kHome);
-            project->setEdited_since(0);
-            if (seeded.idd == kHome) {
-                TODOItem* open = store.newItemForProject(project, QStringLiteral("Water the plants"), 0, 1);
-                open->setEstimatedEffort(120);
-                open->setCompletionPercentage(50);
-                open->setEdited_since(0);
-                TODOItem* done = store.newItemForProject(project, QStringLiteral("Fix the gate"), 2, 1);
-                done->setState(1);
-                done->setEstimatedEffort(60);
-                done->setEdited_since(0);
+        saveStore(kEmail, [&](MyDocument& store) {
+            for (const auto& seeded : projects) {
+                TODOList* project = store.newProject();
+                project->setName(QString::fromLatin1(seeded.name));
+                project->setId_(seeded.idd);
+                project->setIndex(seeded.index);
+                project->setState(0);
+                project->setCreatorUsername(kEmail);
+                project->setLazyFetch(seeded.idd != kHome);
+                project->setEdited_since(0);
+                if (seeded.idd == kHome) {
+                    TODOItem* open = store.newItemForProject(project, QStringLiteral("Water the plants"), 0, 1);
+                    open->setEstimatedEffort(120);
+                    open->setCompletionPercentage(50);
+                    open->setEdited_since(0);
+                    TODOItem* done = store.newItemForProject(project, QStringLiteral("Fix the gate"), 2, 1);
+                    done->setState(1);
+                    done->setEstimatedEffort(60);
+                    done->setEdited_since(0);
+                }
             }
-        }
-        ASSERT_TRUE(store.saveContext());
-        account.setMoc(nullptr);
+        });
     }
 
     NSTableProjects& list() const { return *wiring->projects().projectList(); }

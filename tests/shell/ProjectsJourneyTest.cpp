@@ -77,20 +77,9 @@ protected:
                                 {"index", 5000}});
         keepSessionOn(server, kEmail);
 
-        QDir().mkpath(QFileInfo(storePath()).absolutePath());
-        MyDocument store(storePath());
-        ASSERT_TRUE(store.isOpen());
-        AccountManager account;
-        account.setMoc(store.managedObjectContext());
-        account.setUserWithEmail(kEmail);
-        TODOList* launch = store.newProject();
-        launch->setName(QStringLiteral("Launch"));
-        launch->setId_(kLaunch);
-        launch->setIndex(5000);
-        launch->setState(0);
-        launch->setCreatorUsername(kEmail);
-        ASSERT_TRUE(store.saveContext());
-        account.setMoc(nullptr);
+        saveStore(kEmail, [&](MyDocument& store) {
+            shelltest::syncedProject(store, kLaunch, QStringLiteral("Launch"), kEmail)->setIndex(5000);
+        });
     }
 
     MainWindowController& startProgram()

@@ -3,7 +3,7 @@
 // pictures (due date, tags, completion); the arrow keys walk across the quadrants; dragging the
 // centre handle resizes the quadrants, and the split is still there after a restart. A picture of
 // the window is kept in the build folder's test-artifacts.
-#include "tests/shell/ProgramInProcess.h"
+#include "tests/shell/WindowProgram.h"
 #include "tests/ui_signin/MemoryKeychain.h"
 
 #include "model/TODOItem.h"
@@ -29,7 +29,7 @@
 
 namespace {
 
-class QuadrantsJourneyTest : public shelltest::ProgramInProcess
+class QuadrantsJourneyTest : public shelltest::WindowProgram
 {
 protected:
     void SetUp() override
@@ -37,23 +37,10 @@ protected:
         // No sync server answers: the sign-in offered to a new store fails quietly.
         UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), QStringLiteral("http://127.0.0.1:9"));
     }
-    void TearDown() override
-    {
-        ProgramInProcess::TearDown();
-        UserDefaults::standardUserDefaults().removeValue(QStringLiteral("sync_server_url"));
-    }
 
     MainWindowController& startProgram()
     {
-        stop();
-        store = std::make_unique<DocumentStoreOpener>();
-        delegate = std::make_unique<AppDelegate>(environment(), defaults, *store, alerts);
-        delegate->setQuitApplication([this] { ++quits; });
-        wiring = new MainWindowWiring(*delegate, alerts, keychain);
-        delegate->applicationWillFinishLaunching();
-        delegate->applicationDidFinishLaunching();
-        EXPECT_NE(wiring->window(), nullptr);
-        MainWindowController& window = *wiring->window();
+        MainWindowController& window = WindowProgram::startProgram();
         EXPECT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() != nullptr; }));
         QApplication::setActiveWindow(&window);
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -113,8 +100,6 @@ protected:
         return document().newItemForProject(project, name, quadrant, index);
     }
 
-    MemoryKeychain keychain;
-    MainWindowWiring* wiring = nullptr; // a child of the delegate
 };
 
 TEST_F(QuadrantsJourneyTest, AProjectShowsItsItemsInFourQuadrantsTheKeysWalkThemAndTheSplitIsKept)

@@ -91,7 +91,7 @@ protected:
         keepSessionOn(server, kAnn);
 
         // Bob's project, with an item he gave Ann and had talked about before.
-        server.projects().seed({{"idd", kGarden}, {"name", "Garden"}, {"state", 0}, {"creator_username", kBob}});
+        shelltest::seedProject(server, kGarden, QStringLiteral("Garden"), kBob);
         server.collaboration().owners.insert(kGarden, {kBob});
         roses = server.items()
                     .seed({{"name", "Water the roses"},
@@ -112,14 +112,7 @@ protected:
                              {"projects", QJsonArray{fakeserver::FakeSyncServer::projectUri(kGarden)}}});
 
         // A store of Ann's, signed in.
-        QDir().mkpath(QFileInfo(storePath()).absolutePath());
-        MyDocument store(storePath());
-        ASSERT_TRUE(store.isOpen());
-        AccountManager account;
-        account.setMoc(store.managedObjectContext());
-        account.setUserWithEmail(kAnn);
-        ASSERT_TRUE(store.saveContext());
-        account.setMoc(nullptr);
+        saveStore(kAnn);
     }
 
     MainWindowController& startProgram()

@@ -68,7 +68,7 @@ protected:
         // test sees comes from the path it is about.
         server.restConfig().itemPollingInterval = 600;
         server.restConfig().projectPollingInterval = 600;
-        server.projects().seed({{"idd", kHome}, {"name", "Home"}, {"state", 0}, {"creator_username", kEmail}});
+        shelltest::seedProject(server, kHome, QStringLiteral("Home"), kEmail);
         bob = seedItem(QStringLiteral("Call Bob"), 1);
         keepSessionOn(server, kEmail);
         session = keychain.entries.value(SessionKeeper::sessionAccount(kEmail));
@@ -95,36 +95,26 @@ protected:
     // (none when `withItems` is off), and the sync point `since` seconds before the server's now.
     void saveStore(bool withItems = true, qint64 since = 60)
     {
-        QDir().mkpath(QFileInfo(storePath()).absolutePath());
-        MyDocument store(storePath());
-        ASSERT_TRUE(store.isOpen());
-        AccountManager account;
-        account.setMoc(store.managedObjectContext());
-        account.setUserWithEmail(kEmail);
-        TODOList* home = store.newProject();
-        home->setName(QStringLiteral("Home"));
-        home->setId_(kHome);
-        home->setState(0);
-        home->setCreatorUsername(kEmail);
-        if (withItems)
-            for (const QJsonObject& object : server.items().objects()) {
-                TODOItem* item = store.newItemForProject(home, object.value(QStringLiteral("name")).toString(), 0, 100);
-                item->setServerID(object.value(QStringLiteral("id")).toInteger());
-                item->setId_(object.value(QStringLiteral("idd")).toInteger());
-                item->setVersionID(object.value(QStringLiteral("version_id")).toInteger());
-                item->setTimestamp(object.value(QStringLiteral("timestamp")).toInteger());
-                item->setEditedByDevice(object.value(QStringLiteral("editedByDevice")).toString());
-                item->setEdited_since(0);
-            }
-        auto* status = store.managedObjectContext()->insert<InstantSyncStatus>();
-        const QDateTime syncPoint = QDateTime::fromSecsSinceEpoch(qint64(server.clock().now()) - since, Qt::UTC);
-        status->setEmail(kEmail);
-        status->setLastItemPollingDate(syncPoint);
-        status->setLastInboxItemPollingDate(syncPoint);
-        status->setLastProjectPollingDate(syncPoint);
-        status->setLastServerPollingDate(syncPoint);
-        ASSERT_TRUE(store.saveContext());
-        account.setMoc(nullptr);
+        WindowProgram::saveStore(kEmail, [&](MyDocument& store) {
+            TODOList* home = shelltest::syncedProject(store, kHome, QStringLiteral("Home"), kEmail);
+            if (withItems)
+                for (const QJsonObject& object : server.items().objects()) {
+                    TODOItem* item = store.newItemForProject(home, object.value(QStringLiteral("name")).toString(), 0, 100);
+                    item->setServerID(object.value(QStringLiteral("id")).toInteger());
+                    item->setId_(object.value(QStringLiteral("idd")).toInteger());
+                    item->setVersionID(object.value(QStringLiteral("version_id")).toInteger());
+                    item->setTimestamp(object.value(QStringLiteral("timestamp")).toInteger());
+                    item->setEditedByDevice(object.value(QStringLiteral("editedByDevice")).toString());
+                    item->setEdited_since(0);
+                }
+            auto* status = store.managedObjectContext()->insert<InstantSyncStatus>();
+            const QDateTime syncPoint = QDateTime::fromSecsSinceEpoch(qint64(server.clock().now()) - since, Qt::UTC);
+            status->setEmail(kEmail);
+            status->setLastItemPollingDate(syncPoint);
+            status->setLastInboxItemPollingDate(syncPoint);
+            status->setLastProjectPollingDate(syncPoint);
+            status->setLastServerPollingDate(syncPoint);
+        });
     }
 
     // The program's start up to instant sync with its change channel open and the project shown.

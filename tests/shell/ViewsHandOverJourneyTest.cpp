@@ -104,25 +104,19 @@ protected:
         }
         keepSessionOn(server, kEmail);
 
-        QDir().mkpath(QFileInfo(storePath()).absolutePath());
-        MyDocument store(storePath());
-        ASSERT_TRUE(store.isOpen());
-        AccountManager account;
-        account.setMoc(store.managedObjectContext());
-        account.setUserWithEmail(kEmail);
-        for (const auto& [id, name, index, state] :
-             {std::tuple{kLaunch, "Launch", 5000, 0}, {kGarden, "Garden", 5002, 0}, {kAttic, "Attic", 4000, 1}}) {
-            TODOList* project = store.newProject();
-            project->setName(QString::fromLatin1(name));
-            project->setId_(id);
-            project->setIndex(index);
-            project->setState(state);
-            project->setCreatorUsername(kEmail);
-            if (id == kLaunch)
-                store.newTagWithName(QStringLiteral("work"), project);
-        }
-        ASSERT_TRUE(store.saveContext());
-        account.setMoc(nullptr);
+        saveStore(kEmail, [&](MyDocument& store) {
+            for (const auto& [id, name, index, state] :
+                 {std::tuple{kLaunch, "Launch", 5000, 0}, {kGarden, "Garden", 5002, 0}, {kAttic, "Attic", 4000, 1}}) {
+                TODOList* project = store.newProject();
+                project->setName(QString::fromLatin1(name));
+                project->setId_(id);
+                project->setIndex(index);
+                project->setState(state);
+                project->setCreatorUsername(kEmail);
+                if (id == kLaunch)
+                    store.newTagWithName(QStringLiteral("work"), project);
+            }
+        });
         // The manual order, new items below the last row, open items only, nothing asked at quit.
         defaults.setValue(ItemFilter::kItemSortingState, 0);
         defaults.setValue(QString::fromLatin1(ItemAdder::kAddNewItemsToTopKey), false);

@@ -110,23 +110,13 @@ protected:
         ASSERT_TRUE(server.start());
         // The conversation and its comment input need collaboration, which the server switches on.
         server.restConfig().collaborationEnabled = true;
-        server.projects().seed({{"idd", kHome}, {"name", "Home"}, {"state", 0}, {"creator_username", kEmail}});
+        shelltest::seedProject(server, kHome, QStringLiteral("Home"), kEmail);
         keepSessionOn(server, kEmail);
-        QDir().mkpath(QFileInfo(storePath()).absolutePath());
-        MyDocument store(storePath());
-        ASSERT_TRUE(store.isOpen());
-        AccountManager account;
-        account.setMoc(store.managedObjectContext());
-        account.setUserWithEmail(kEmail);
-        TODOList* home = store.newProject();
-        home->setName(QStringLiteral("Home"));
-        home->setId_(kHome);
-        home->setState(0);
-        home->setCreatorUsername(kEmail);
-        for (const char* name : {"Buy bread", "Call mum"})
-            store.newItemForProject(home, QString::fromLatin1(name), 0)->setEdited_since(1); // to be sent
-        ASSERT_TRUE(store.saveContext());
-        account.setMoc(nullptr);
+        saveStore(kEmail, [&](MyDocument& store) {
+            TODOList* home = shelltest::syncedProject(store, kHome, QStringLiteral("Home"), kEmail);
+            for (const char* name : {"Buy bread", "Call mum"})
+                store.newItemForProject(home, QString::fromLatin1(name), 0)->setEdited_since(1); // to be sent
+        });
         defaults.setValue(ItemFilter::kItemSortingState, 0);
         defaults.setValue(QString::fromLatin1(ItemAdder::kAddNewItemsToTopKey), false);
         defaults.setValue(ItemFilter::kItemFilterState, 1);

@@ -55,49 +55,39 @@ protected:
         server.restConfig().collaborationEnabled = true; // the change channel is open
         server.setUser({{"email", kEmail}, {"full_name", "Tess Ter"}});
         keepSessionOn(server, kEmail);
-        QDir().mkpath(QFileInfo(storePath()).absolutePath());
     }
 
     // A store signed in as the tester, with Launch and its items of the first quadrant (the first
     // on top) when `items` names some, each known to the server as the last sync left it.
     void makeStore(const QList<StoredItem>& items)
     {
-        MyDocument store(storePath());
-        ASSERT_TRUE(store.isOpen());
-        AccountManager account;
-        account.setMoc(store.managedObjectContext());
-        account.setUserWithEmail(kEmail);
-        if (!items.isEmpty()) {
-            server.projects().seed({{"idd", kLaunch}, {"name", "Launch"}, {"state", 0}, {"creator_username", kEmail}});
-            TODOList* launch = store.newProject();
-            launch->setName(QStringLiteral("Launch"));
-            launch->setId_(kLaunch);
-            launch->setState(0);
-            launch->setCreatorUsername(kEmail);
-            launch->setEdited_since(0);
-            int index = 1000;
-            qint64 idd = 10;
-            for (const StoredItem& stored : items) {
-                index -= 10;
-                const QJsonObject onServer = server.items().seed(
-                    {{"name", stored.name},
-                     {"idd", ++idd},
-                     {"state", 0},
-                     {"quadrant", 0},
-                     {"index", index},
-                     {"estimatedEffort", stored.estimatedMinutes},
-                     {"projects", QJsonArray{fakeserver::FakeSyncServer::projectUri(kLaunch)}}});
-                TODOItem* item = store.newItemForProject(launch, stored.name, 0, index);
-                item->setId_(idd);
-                item->setServerID(onServer.value(QStringLiteral("id")).toInteger());
-                item->setVersionID(onServer.value(QStringLiteral("version_id")).toInteger());
-                item->setTimestamp(onServer.value(QStringLiteral("timestamp")).toInteger());
-                item->setEstimatedEffort(stored.estimatedMinutes);
-                item->setEdited_since(0);
+        saveStore(kEmail, [&](MyDocument& store) {
+            if (!items.isEmpty()) {
+                shelltest::seedProject(server, kLaunch, QStringLiteral("Launch"), kEmail);
+                TODOList* launch = shelltest::syncedProject(store, kLaunch, QStringLiteral("Launch"), kEmail);
+                launch->setEdited_since(0);
+                int index = 1000;
+                qint64 idd = 10;
+                for (const StoredItem& stored : items) {
+                    index -= 10;
+                    const QJsonObject onServer = server.items().seed(
+                        {{"name", stored.name},
+                         {"idd", ++idd},
+                         {"state", 0},
+                         {"quadrant", 0},
+                         {"index", index},
+                         {"estimatedEffort", stored.estimatedMinutes},
+                         {"projects", QJsonArray{fakeserver::FakeSyncServer::projectUri(kLaunch)}}});
+                    TODOItem* item = store.newItemForProject(launch, stored.name, 0, index);
+                    item->setId_(idd);
+                    item->setServerID(onServer.value(QStringLiteral("id")).toInteger());
+                    item->setVersionID(onServer.value(QStringLiteral("version_id")).toInteger());
+                    item->setTimestamp(onServer.value(QStringLiteral("timestamp")).toInteger());
+                    item->setEstimatedEffort(stored.estimatedMinutes);
+                    item->setEdited_since(0);
+                }
             }
-        }
-        ASSERT_TRUE(store.saveContext());
-        account.setMoc(nullptr);
+        });
     }
 
     MainWindowController& startShown()

@@ -35,24 +35,14 @@ protected:
         // The feed page asks the server for comments with the session alone.
         server.setRequireClientHeaders(false);
         server.setUser({{"email", kEmail}, {"full_name", "Tess Ter"}});
-        server.projects().seed({{"idd", kLaunch}, {"name", "Launch"}, {"state", 0}, {"creator_username", kEmail}});
+        shelltest::seedProject(server, kLaunch, QStringLiteral("Launch"), kEmail);
         server.collaboration().owners.insert(kLaunch, {kEmail});
         keepSessionOn(server, kEmail);
 
-        QDir().mkpath(QFileInfo(storePath()).absolutePath());
-        MyDocument store(storePath());
-        ASSERT_TRUE(store.isOpen());
-        AccountManager account;
-        account.setMoc(store.managedObjectContext());
-        account.setUserWithEmail(kEmail);
-        TODOList* launch = store.newProject();
-        launch->setName(QStringLiteral("Launch"));
-        launch->setId_(kLaunch);
-        launch->setState(0);
-        launch->setCreatorUsername(kEmail);
-        launch->setEdited_since(0);
-        ASSERT_TRUE(store.saveContext());
-        account.setMoc(nullptr);
+        saveStore(kEmail, [&](MyDocument& store) {
+            TODOList* launch = shelltest::syncedProject(store, kLaunch, QStringLiteral("Launch"), kEmail);
+            launch->setEdited_since(0);
+        });
     }
 
     MainWindowController& startShown()

@@ -19,22 +19,45 @@
 
 namespace shelltest {
 
-// The command `name` of the menu bar's `menu` chosen with the mouse, as a person would.
-inline void chooseFromMenuBar(QMainWindow& window, const QString& menu, const QString& name)
+// The command `name` of the menu bar's `menu` clicked with the mouse, as a person would: a click on
+// the menu's title, then on the command. A command that cannot be chosen once the menu is up
+// (disabled or hidden) leaves the menu with Escape. Returns what stood in the way, or nothing once
+// the command was clicked.
+inline QString clickMenuBarCommand(QMainWindow& window, const QString& menu, const QString& name)
 {
     QMenuBar* bar = window.menuBar();
     QMenu* shown = nullptr;
     for (QAction* top : bar->actions())
-        if (top->menu() && top->menu()->objectName() == menu) {
-            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+        if (top->menu() && top->menu()->objectName() == menu)
             shown = top->menu();
-        }
-    ASSERT_NE(shown, nullptr) << menu.toStdString();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return shown->isVisible(); })) << menu.toStdString();
-    auto* action = shown->findChild<QAction*>(name);
-    ASSERT_NE(action, nullptr) << name.toStdString();
-    ASSERT_TRUE(action->isEnabled()) << name.toStdString();
+    if (!shown)
+        return QStringLiteral("no menu ") + menu;
+    QAction* action = nullptr;
+    for (QAction* candidate : shown->actions())
+        if (candidate->objectName() == name)
+            action = candidate;
+    if (!action)
+        action = shown->findChild<QAction*>(name);
+    if (!action)
+        return QStringLiteral("no command ") + name;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(shown->menuAction()).center());
+    if (!testsupport::waitUntil([&] { return shown->isVisible(); }))
+        return menu + QStringLiteral(" did not open");
+    if (!action->isEnabled() || !action->isVisible()) {
+        QTest::keyClick(shown, Qt::Key_Escape);
+        testsupport::waitUntil([&] { return !shown->isVisible(); });
+        return name + QStringLiteral(" cannot be chosen now");
+    }
     QTest::mouseClick(shown, Qt::LeftButton, {}, shown->actionGeometry(action).center());
+    testsupport::waitUntil([&] { return !shown->isVisible(); });
+    return {};
+}
+
+// The same for a command the test needs: whatever stands in the way fails the test.
+inline void chooseFromMenuBar(QMainWindow& window, const QString& menu, const QString& name)
+{
+    const QString hindrance = clickMenuBarCommand(window, menu, name);
+    ASSERT_TRUE(hindrance.isEmpty()) << hindrance.toStdString();
 }
 
 // The entry `text` of the menu that the click on `button` pops up, clicked with the mouse. The menu

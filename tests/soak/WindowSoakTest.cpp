@@ -7,8 +7,9 @@
 // The walk is chosen by a seed: QUEXEL_SOAK_SEED (a new one when unset, printed), and it runs for
 // QUEXEL_SOAK_SECONDS (default 30) or QUEXEL_SOAK_STEPS steps. The same seed takes the same choices
 // again; the program's own timing (replies, timers) may still differ between runs.
-#include "tests/shell/WindowProgram.h"
 #include "tests/shell/ServerDataSet.h"
+#include "tests/shell/WindowMenus.h"
+#include "tests/shell/WindowProgram.h"
 
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
@@ -135,49 +136,43 @@ protected:
     void seedStoreAndServer()
     {
         std::mt19937_64 names(settings.seed ^ 0x5eed);
-        QDir().mkpath(QFileInfo(storePath()).absolutePath());
-        MyDocument store(storePath());
-        ASSERT_TRUE(store.isOpen());
-        AccountManager account;
-        account.setMoc(store.managedObjectContext());
-        account.setUserWithEmail(kEmail);
-        const auto mirrorItem = [&](TODOList* project, qint64 projectId, int quadrant, int index, int number) {
-            const QString name = QStringLiteral("Task %1").arg(number);
-            const int state = names() % 7 == 0 ? 1 : 0;
-            QJsonObject json{{"name", name}, {"state", state}, {"quadrant", quadrant}, {"index", index},
-                             {"idd", number}, {"creator_username", kEmail}};
-            if (projectId)
-                json.insert(QStringLiteral("projects"), QJsonArray{fakeserver::FakeSyncServer::projectUri(projectId)});
-            const QJsonObject seeded = server.items().seed(json);
-            TODOItem* item = store.newItemForProject(project, name, quadrant, index);
-            item->setId_(number);
-            item->setState(state);
-            item->setServerID(seeded.value(QStringLiteral("id")).toInteger());
-            item->setVersionID(seeded.value(QStringLiteral("version_id")).toInteger());
-            item->setTimestamp(seeded.value(QStringLiteral("timestamp")).toInteger());
-            item->setEdited_since(0);
-        };
-        int number = 1;
-        for (int p = 0; p < kProjects; ++p) {
-            const qint64 id = 3001 + p;
-            const QString name = QStringLiteral("Project %1").arg(p + 1);
-            const QJsonObject seeded = server.projects().seed(
-                {{"idd", id}, {"name", name}, {"state", 0}, {"index", 100 - p}, {"creator_username", kEmail}});
-            TODOList* project = store.newProject();
-            project->setName(name);
-            project->setId_(id);
-            project->setState(0);
-            project->setIndex(100 - p);
-            project->setCreatorUsername(kEmail);
-            project->setVersionID(seeded.value(QStringLiteral("version_id")).toInteger());
-            project->setEdited_since(0);
-            for (int i = 0; i < kItemsPerProject; ++i)
-                mirrorItem(project, id, int(names() % 4), int(names() % 1000), number++);
-        }
-        for (int i = 0; i < kInboxItems; ++i)
-            mirrorItem(nullptr, 0, 0, int(names() % 1000), number++);
-        ASSERT_TRUE(store.saveContext());
-        account.setMoc(nullptr);
+        saveStore(kEmail, [&](MyDocument& store) {
+            const auto mirrorItem = [&](TODOList* project, qint64 projectId, int quadrant, int index, int number) {
+                const QString name = QStringLiteral("Task %1").arg(number);
+                const int state = names() % 7 == 0 ? 1 : 0;
+                QJsonObject json{{"name", name}, {"state", state}, {"quadrant", quadrant}, {"index", index},
+                                 {"idd", number}, {"creator_username", kEmail}};
+                if (projectId)
+                    json.insert(QStringLiteral("projects"), QJsonArray{fakeserver::FakeSyncServer::projectUri(projectId)});
+                const QJsonObject seeded = server.items().seed(json);
+                TODOItem* item = store.newItemForProject(project, name, quadrant, index);
+                item->setId_(number);
+                item->setState(state);
+                item->setServerID(seeded.value(QStringLiteral("id")).toInteger());
+                item->setVersionID(seeded.value(QStringLiteral("version_id")).toInteger());
+                item->setTimestamp(seeded.value(QStringLiteral("timestamp")).toInteger());
+                item->setEdited_since(0);
+            };
+            int number = 1;
+            for (int p = 0; p < kProjects; ++p) {
+                const qint64 id = 3001 + p;
+                const QString name = QStringLiteral("Project %1").arg(p + 1);
+                const QJsonObject seeded = server.projects().seed(
+                    {{"idd", id}, {"name", name}, {"state", 0}, {"index", 100 - p}, {"creator_username", kEmail}});
+                TODOList* project = store.newProject();
+                project->setName(name);
+                project->setId_(id);
+                project->setState(0);
+                project->setIndex(100 - p);
+                project->setCreatorUsername(kEmail);
+                project->setVersionID(seeded.value(QStringLiteral("version_id")).toInteger());
+                project->setEdited_since(0);
+                for (int i = 0; i < kItemsPerProject; ++i)
+                    mirrorItem(project, id, int(names() % 4), int(names() % 1000), number++);
+            }
+            for (int i = 0; i < kInboxItems; ++i)
+                mirrorItem(nullptr, 0, 0, int(names() % 1000), number++);
+        });
     }
 
     // ---- Reading the window -------------------------------------------------------------------
@@ -224,27 +219,11 @@ protected:
         view.scrollTo(index);
         QTest::mouseClick(view.viewport(), Qt::LeftButton, modifiers, view.visualRect(index).center());
     }
-    // Opens a menu of the menu bar with a click on its title and clicks one of its commands.
+    // Opens a menu of the menu bar with a click on its title and clicks one of its commands; one
+    // that cannot be chosen now is passed over, as a person would.
     void chooseMenuCommand(const QString& menuName, const QString& actionName)
     {
-        auto* menu = window->findChild<QMenu*>(menuName);
-        QMenuBar* bar = window->menuBar();
-        if (!menu || !bar)
-            return;
-        QAction* action = nullptr;
-        for (QAction* candidate : menu->actions())
-            if (candidate->objectName() == actionName)
-                action = candidate;
-        if (!action)
-            return;
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-        if (!testsupport::waitUntil([&] { return menu->isVisible(); }, 2s))
-            return;
-        if (action->isEnabled() && action->isVisible())
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-        else
-            QTest::keyClick(menu, Qt::Key_Escape);
-        testsupport::waitUntil([&] { return !menu->isVisible(); }, 2s);
+        shelltest::clickMenuBarCommand(*window, menuName, actionName);
     }
     static bool dropOn(QWidget* target, const QPoint& at, const QMimeData* data)
     {
@@ -576,10 +555,16 @@ protected:
             return QStringLiteral("inbox: no entry row");
         const QString title = randomTitle();
         QTest::keyClicks(editor, title);
+        const QPointer<QWidget> typedInto(editor);
         QTest::keyClick(editor, Qt::Key_Return);
-        settle();
-        if (QWidget* next = QApplication::focusWidget(); qobject_cast<QLineEdit*>(next))
-            QTest::keyClick(next, Qt::Key_Escape);
+        // Return opens the next entry row, on a busy machine a while later; a person sees it come and
+        // leaves it with Escape. Left open, its edit would hold every list still for the rest of the walk.
+        const auto nextEntry = [&typedInto] {
+            auto* entry = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            return entry != typedInto.data() ? entry : nullptr;
+        };
+        if (testsupport::waitUntil([&] { return nextEntry() != nullptr; }, 2s))
+            QTest::keyClick(nextEntry(), Qt::Key_Escape);
         return QStringLiteral("inbox: ") + title;
     }
 
@@ -884,9 +869,25 @@ protected:
         const QSet<ManagedObject*> shown(controller.arrangedObjects().begin(), controller.arrangedObjects().end());
         // The row being typed is shown before it is an item of the inbox with a title.
         const QSet<ManagedObject*> typing = list->addingItem() ? QSet<ManagedObject*>{list->addingItem()} : QSet<ManagedObject*>{};
-        if (shown - typing != expected - typing)
-            return QStringLiteral("inbox shows %1 rows, the store has %2").arg(shown.size()).arg(expected.size());
-        return {};
+        if (shown - typing == expected - typing)
+            return {};
+        // Which rows differ, and whether an edit holds the lists still (they follow merges once it ends).
+        QStringList odd;
+        for (ManagedObject* object : ((shown - expected) + (expected - shown)) - typing) {
+            const auto* item = static_cast<const TODOItem*>(object);
+            odd << QStringLiteral("%1 '%2' (%3%4)")
+                       .arg(shown.contains(object) ? QStringLiteral("shown only") : QStringLiteral("stored only"))
+                       .arg(object->isDeleted() ? QString() : item->name())
+                       .arg(object->isDeleted() ? QStringLiteral("deleted")
+                                                : QStringLiteral("state %1, project %2").arg(item->state()).arg(item->list() ? item->list()->id_() : 0))
+                       .arg(QXRestManager::sharedInstance().isObjectBeingEditing(object) ? QStringLiteral(", being edited") : QString());
+        }
+        const QXRestManager& rest = QXRestManager::sharedInstance();
+        return QStringLiteral("inbox shows %1 rows, the store has %2: %3%4")
+            .arg(shown.size())
+            .arg(expected.size())
+            .arg(odd.join(QStringLiteral("; ")))
+            .arg(rest.hasObjectsBeingEditing() ? QStringLiteral(" [edit held by %1]").arg(rest.editingComponentName()) : QString());
     }
 
     // Every list of the window shows only live objects of the store.

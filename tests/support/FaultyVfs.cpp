@@ -260,7 +260,6 @@ int vfsOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, i
     f->base.pMethods = nullptr;
     f->state = state;
     f->inScope = state->inScope(name);
-    new (&f->name) QString(QFile::decodeName(name));
     f->mappedRegions = 0;
     f->real = reinterpret_cast<sqlite3_file*>(f + 1);
     if (f->inScope && state->currentFault() == FaultyVfs::Fault::ReadOnly && (flags & SQLITE_OPEN_READWRITE)) {
@@ -270,10 +269,11 @@ int vfsOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, i
         flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
     }
     const int rc = state->real->xOpen(state->real, name, f->real, flags, outFlags);
-    if (f->real->pMethods)
+    // SQLite closes only what opened, so only an opened file gets a name to destroy on closing.
+    if (f->real->pMethods) {
+        new (&f->name) QString(QFile::decodeName(name));
         f->base.pMethods = &kFileMethods;
-    else
-        f->name.~QString(); // SQLite closes only what opened
+    }
     return rc;
 }
 

@@ -214,6 +214,11 @@ void ProjectsTableView::startDrag(Qt::DropActions supportedActions)
         visualRect(model()->index(rows.first(), NSTableProjects::kNameColumn)));
     drag->setPixmap(viewport()->grab(rowRect));
     drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - rowRect.topLeft());
+    if (m_dragPerformer) {
+        m_dragPerformer(*drag);
+        drag->deleteLater();
+        return;
+    }
     drag->exec(Qt::MoveAction);
 }
 

@@ -6,9 +6,11 @@
 #include <QScrollBar>
 #include <QTableView>
 
+#include <functional>
 #include <optional>
 
 class NSTableProjects;
+class QDrag;
 
 // The project list's table: rows 64 points high of two cells that the list paints (the counters
 // and the name with its tags). It hands the list its clicks, keys, focus and drags, and shows
@@ -27,6 +29,11 @@ public:
 
     // Where a drop at a point of the viewport lands.
     ProjectListDragAndDrop::Target dropTargetAt(const QPoint& viewportPoint) const;
+
+    // Carries a drag of rows to its end and answers the action it ended with.
+    using DragPerformer = std::function<Qt::DropAction(QDrag& drag)>;
+    // The desktop carries drags by default (QDrag::exec); tests carry them themselves.
+    void setDragPerformer(DragPerformer performer) { m_dragPerformer = std::move(performer); }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -55,6 +62,7 @@ private:
     QWidget* m_bottomBar = nullptr;
     QScrollBar* m_rowsScrollBar = nullptr;
     std::optional<ProjectListDragAndDrop::Target> m_dropTarget;
+    DragPerformer m_dragPerformer;
 };
 
 // Paints a row's cells: the list's counter cell and name cell of the row's project.

@@ -1,0 +1,383 @@
+// What the sync server sends and what the project list sends back, in the test's process with the
+// whole program's wiring, signed in to the fake sync server with a desktop notification service of
+// the test's own where it matters: an item the server sends without a quadrant is listed in one and can be worked
+// on there; a project shared over the change channel is listed and told at once; a project
+// dragged with the mouse puts the window and the server in the same order.
+#include "tests/shell/ServerDataSet.h"
+#include "tests/shell/WindowProgram.h"
+
+#include "support/FakeNotificationService.h"
+#include "support/PrivateSessionBus.h"
+
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "platform/ObjectContext.h"
+#include "platform/widgets/ArrayController.h"
+#include "shell/ProjectsWiring.h"
+#include "sync/AccountManager.h"
+#include "tests/fakeserver/FakeSyncServer.h"
+#include "tests/fakeserver/RealtimeChannel.h"
+#include "ui/lists/NSTableProjects.h"
+#include "ui/lists/ProjectsTableView.h"
+#include "ui/lists/QuadrantTables.h"
+#include "ui/lists/QuadrantView.h"
+#include "ui/main/ItemFilter.h"
+#include "ui/main/MainWindowController.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDrag>
+#include <QDropEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMimeData>
+#include <QTest>
+
+#include <algorithm>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kAnn = QStringLiteral("ann@example.com");
+const QString kBob = QStringLiteral("bob@example.com");
+constexpr qint64 kHome = 4001;
+
+struct SeededProject
+{
+    qint64 idd;
+    const char* name;
+    int index;
+};
+
+class SyncedListsJourneyTest : public shelltest::WindowProgram
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        server.restConfig().collaborationEnabled = true;
+        server.setUser({{"email", kAnn}, {"full_name", "Ann Lee"}});
+        server.setUser({{"email", kBob}, {"full_name", "Bob Smith"}});
+        server.collaboration().collaborators.insert(kAnn, {kBob});
+        keepSessionOn(server, kAnn);
+        defaults.setValue(ItemFilter::kItemSortingState, 0);
+        defaults.setValue(ItemFilter::kItemFilterState, 1);
+    }
+
+    // The store as the last run left it, signed in as Ann with `projects`, each known to the
+    // server as well.
+    void makeStore(const QList<SeededProject>& projects, const QList<QJsonObject>& items = {})
+    {
+        QDir().mkpath(QFileInfo(storePath()).absolutePath());
+        MyDocument store(storePath());
+        ASSERT_TRUE(store.isOpen());
+        AccountManager account;
+        account.setMoc(store.managedObjectContext());
+        account.setUserWithEmail(kAnn);
+        for (const SeededProject& seeded : projects) {
+            server.projects().seed({{"idd", seeded.idd},
+                                    {"name", seeded.name},
+                                    {"state", 0},
+                                    {"creator_username", kAnn},
+                                    {"index", seeded.index}});
+            TODOList* project = store.newProject();
+            project->setName(QString::fromLatin1(seeded.name));
+            project->setId_(seeded.idd);
+            project->setIndex(seeded.index);
+            project->setState(0);
+            project->setCreatorUsername(kAnn);
+            project->setEdited_since(0);
+        }
+        for (const QJsonObject& seeded : items) {
+            const QJsonObject onServer = server.items().seed(seeded);
+            TODOList* project = TODOList::findWithID(shelltest::projectOf(onServer), store.managedObjectContext());
+            TODOItem* item = store.newItemForProject(project, onServer.value(QStringLiteral("name")).toString(),
+                                                     onServer.value(QStringLiteral("quadrant")).toInt(),
+                                                     onServer.value(QStringLiteral("index")).toInt());
+            item->setId_(onServer.value(QStringLiteral("idd")).toInteger());
+            item->setServerID(onServer.value(QStringLiteral("id")).toInteger());
+            item->setVersionID(onServer.value(QStringLiteral("version_id")).toInteger());
+            item->setTimestamp(onServer.value(QStringLiteral("timestamp")).toInteger());
+            item->setEdited_since(0);
+        }
+        ASSERT_TRUE(store.saveContext());
+        account.setMoc(nullptr);
+    }
+
+    // The program's desktop notifications go to a service on a bus of the test's own.
+    void listenForNotifications()
+    {
+        bus = std::make_unique<testsupport::PrivateSessionBus>();
+        ASSERT_TRUE(bus->isRunning()) << "no private message bus (dbus-daemon)";
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus->address().toUtf8());
+        service = std::make_unique<testsupport::FakeNotificationService>(bus->address());
+        ASSERT_TRUE(service->isReady());
+    }
+
+    MainWindowController& startOnline()
+    {
+        MainWindowController& window = startProgram();
+        window.resize(1400, 900);
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        QXRestManager& rest = QXRestManager::sharedInstance();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return rest.isOn() && rest.collaborationEnabled(); }, 20s));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return server.realtime().openCount() > 0; }, 20s))
+            << "the change channel is open";
+        return window;
+    }
+
+    NSTableProjects& list() const { return *wiring->projects().projectList(); }
+    ObjectContext* context() { return document().managedObjectContext(); }
+    QStringList shownProjects() const
+    {
+        QStringList names;
+        for (const TODOList* project : list().displayedProjects())
+            names << project->name();
+        return names;
+    }
+    // The live projects on the server in their order: the greatest index first.
+    QStringList serverProjects()
+    {
+        QList<QJsonObject> projects;
+        for (const QJsonObject& project : server.projects().objects())
+            if (project.value(QStringLiteral("state")).toInt() == 0)
+                projects.append(project);
+        std::stable_sort(projects.begin(), projects.end(), [](const QJsonObject& a, const QJsonObject& b) {
+            return a.value(QStringLiteral("index")).toInteger() > b.value(QStringLiteral("index")).toInteger();
+        });
+        QStringList names;
+        for (const QJsonObject& project : projects)
+            names << project.value(QStringLiteral("name")).toString();
+        return names;
+    }
+    static QuadrantView& table(MainWindowController& window, int quadrant)
+    {
+        return *dynamic_cast<QuadrantTables&>(window.quadrantsView()).table(quadrant);
+    }
+    static QStringList shownNames(MainWindowController& window, int quadrant)
+    {
+        QStringList names;
+        for (ManagedObject* object : table(window, quadrant).itemsArrayController().arrangedObjects())
+            names << static_cast<TODOItem*>(object)->name();
+        return names;
+    }
+    static QPoint rowCentre(QAbstractItemView& view, int row, int column = 0)
+    {
+        return view.visualRect(view.model()->index(row, column)).center();
+    }
+    int projectRow(const QString& name) const
+    {
+        const QList<TODOList*> shown = list().displayedProjects();
+        for (int row = 0; row < shown.size(); ++row)
+            if (shown[row]->name() == name)
+                return row;
+        return -1;
+    }
+    void clickProject(const QString& name)
+    {
+        ASSERT_TRUE(testsupport::waitUntil([&] { return projectRow(name) >= 0; })) << name.toStdString();
+        ProjectsTableView& projects = *list().tableView();
+        QTest::mouseClick(projects.viewport(), Qt::LeftButton, {},
+                          rowCentre(projects, projectRow(name), NSTableProjects::kNameColumn));
+    }
+    void clickItem(MainWindowController& window, int quadrant, const QString& name)
+    {
+        ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames(window, quadrant).contains(name); }))
+            << name.toStdString() << " in " << quadrant;
+        QuadrantView& view = table(window, quadrant);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
+                          rowCentre(view, int(shownNames(window, quadrant).indexOf(name)), QuadrantView::kNameAndDescriptionColumn));
+    }
+    QStringList shownSummaries() const
+    {
+        QStringList summaries;
+        for (const auto& shown : service->shown())
+            summaries.append(shown.summary);
+        return summaries;
+    }
+    std::optional<QJsonObject> serverItemNamed(const QString& name)
+    {
+        for (const QJsonObject& item : server.items().objects())
+            if (item.value(QStringLiteral("name")).toString() == name)
+                return item;
+        return std::nullopt;
+    }
+    // Nothing of this program waits to be sent, nor is on its way.
+    bool settledHere()
+    {
+        QXRestManager& rest = QXRestManager::sharedInstance();
+        if (rest.syncingObjectsCount() != 0 || rest.manager().requestsInFlight() != 0)
+            return false;
+        for (TODOItem* item : context()->fetchObjects<TODOItem>(FetchRequest(TODOItem::entityName())))
+            if (item->edited_since() != 0)
+                return false;
+        for (TODOList* project : context()->fetchObjects<TODOList>(FetchRequest(TODOList::entityName())))
+            if (project->edited_since() != 0)
+                return false;
+        return true;
+    }
+
+    std::unique_ptr<testsupport::PrivateSessionBus> bus;
+    std::unique_ptr<testsupport::FakeNotificationService> service;
+    fakeserver::FakeSyncServer server;
+};
+
+TEST_F(SyncedListsJourneyTest, AnItemTheServerSendsWithoutAQuadrantIsListedInOneAndWorkedOnThere)
+{
+    const QJsonArray inHome{fakeserver::FakeSyncServer::projectUri(kHome)};
+    makeStore({{kHome, "Home", 1000}}, {{{"name", "Pay the rent"}, {"state", 0}, {"idd", 1}, {"quadrant", 1},
+                                         {"index", 100}, {"creator_username", kAnn}, {"projects", inHome}}});
+    const qint64 rent = server.items().objects().first().value(QStringLiteral("id")).toInteger();
+    MainWindowController& window = startOnline();
+    clickProject(QStringLiteral("Home"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 1) == QStringList{"Pay the rent"}; }, 20s))
+        << shownNames(window, 1).join(", ").toStdString();
+
+    // Bob renames the item; the server sends it without its quadrant: it stays where it was.
+    QJsonObject renamed = *server.items().find(rent);
+    renamed.remove(QStringLiteral("quadrant"));
+    renamed.insert(QStringLiteral("name"), QStringLiteral("Pay the rent today"));
+    renamed.insert(QStringLiteral("version_id"), renamed.value(QStringLiteral("version_id")).toInteger() + 1);
+    server.items().seed(renamed);
+    ASSERT_GT(server.realtime().pushItem(rent), 0);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 1) == QStringList{"Pay the rent today"}; }))
+        << shownNames(window, 1).join(", ").toStdString();
+
+    // New items of Bob's: one names no quadrant, one a quadrant no table has. Both are listed in
+    // the first quadrant, where new items start.
+    qint64 idd = 10;
+    for (const auto& [name, quadrant] : {std::pair{"Water the plants", QJsonValue()}, std::pair{"Fix the tap", QJsonValue(9)}}) {
+        QJsonObject item{{"name", name}, {"idd", ++idd}, {"state", 0}, {"creator_username", kBob}, {"projects", inHome}};
+        if (!quadrant.isNull())
+            item.insert(QStringLiteral("quadrant"), quadrant);
+        ASSERT_GT(server.realtime().pushItem(server.items().seed(item).value(QStringLiteral("id")).toInteger()), 0);
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const QStringList first = shownNames(window, 0);
+        return first.contains(QStringLiteral("Water the plants")) && first.contains(QStringLiteral("Fix the tap"));
+    })) << shownNames(window, 0).join(", ").toStdString();
+
+    // Clicked and completed with Ctrl+D there, each is sent with the quadrant it is shown in.
+    for (const QString& name : {QStringLiteral("Water the plants"), QStringLiteral("Fix the tap")}) {
+        SCOPED_TRACE(name.toStdString());
+        clickItem(window, 0, name);
+        TODOItem* item = window.getSelectedItem();
+        ASSERT_EQ(item ? item->name() : QString(), name);
+        const qint64 serverID = item->serverID();
+        alerts.answers = {AlertPresenter::kFirstButton};
+        QTest::keyClick(&table(window, 0), Qt::Key_D, Qt::ControlModifier);
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            const std::optional<QJsonObject> stored = serverItemNamed(name);
+            return stored && stored->value(QStringLiteral("state")).toInt() == 1 && settledHere();
+        }, 20s)) << "here: state " << TODOItem::findWithID(serverID, context())->state() << ", edited "
+                 << TODOItem::findWithID(serverID, context())->edited_since()
+                 << "; on the server: " << QJsonDocument(serverItemNamed(name).value_or(QJsonObject())).toJson().toStdString();
+        const std::optional<QJsonObject> stored = serverItemNamed(name);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->value(QStringLiteral("quadrant")).toInt(-1), 0);
+    }
+    EXPECT_EQ(server.items().find(rent)->value(QStringLiteral("name")).toString(), QStringLiteral("Pay the rent today"));
+}
+
+TEST_F(SyncedListsJourneyTest, AProjectSharedOverTheChangeChannelIsListedAndToldAtOnce)
+{
+    listenForNotifications();
+    makeStore({{kHome, "Home", 1000}});
+    MainWindowController& window = startOnline();
+    clickProject(QStringLiteral("Home"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return settledHere(); }, 20s));
+    const int putsBefore = server.requestLog().count("PUT", QStringLiteral("project/*/"));
+
+    // Bob makes a project for both of them with an item; the change channel brings the project
+    // alone, and no item delivery follows.
+    constexpr qint64 kGarden = 4002;
+    server.projects().seed({{"idd", kGarden}, {"name", "Garden"}, {"state", 0}, {"creator_username", kBob}, {"index", 2000}});
+    server.collaboration().owners.insert(kGarden, {kBob, kAnn});
+    server.items().seed({{"name", "Dig the beds"}, {"state", 0}, {"quadrant", 2}, {"creator_username", kBob},
+                         {"projects", QJsonArray{fakeserver::FakeSyncServer::projectUri(kGarden)}}});
+    ASSERT_GT(server.realtime().pushProject(kGarden), 0);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shownSummaries().contains(QStringLiteral("New project: Garden")); }, 3s))
+        << shownSummaries().join(" | ").toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownProjects().contains(QStringLiteral("Garden")); }))
+        << shownProjects().join(", ").toStdString();
+
+    // Clicked in the list, it shows with its item.
+    clickProject(QStringLiteral("Garden"));
+    EXPECT_EQ(window.getSelectedProject(), TODOList::findWithID(kGarden, context()));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 2) == QStringList{"Dig the beds"}; }, 20s))
+        << shownNames(window, 2).join(", ").toStdString();
+    EXPECT_EQ(shownSummaries().count(QStringLiteral("New project: Garden")), 1);
+    // The server keeps Bob's project as he made it.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return settledHere(); }, 20s));
+    EXPECT_EQ(server.requestLog().count("PUT", QStringLiteral("project/*/")), putsBefore);
+    EXPECT_EQ(server.projects().find(kGarden)->value(QStringLiteral("name")).toString(), QStringLiteral("Garden"));
+}
+
+struct DragCase
+{
+    const char* name;
+    int indexes[3]; // of Alpha, Beta and Gamma, as the server holds them
+};
+
+void PrintTo(const DragCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class DraggingAProject : public SyncedListsJourneyTest, public ::testing::WithParamInterface<DragCase>
+{
+};
+
+TEST_P(DraggingAProject, PutsTheWindowAndTheServerInTheOrderOfTheDrop)
+{
+    const DragCase& c = GetParam();
+    makeStore({{4011, "Alpha", c.indexes[0]}, {4012, "Beta", c.indexes[1]}, {4013, "Gamma", c.indexes[2]}});
+    startOnline();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownProjects().size() == 3 && settledHere(); }, 20s))
+        << shownProjects().join(", ").toStdString();
+    const QStringList before = shownProjects();
+
+    // The last row is pressed and dragged with the mouse above the first one, and let go there.
+    ProjectsTableView& table = *list().tableView();
+    bool dropped = false;
+    table.setDragPerformer([&](QDrag& drag) {
+        const QRect first = table.visualRect(table.model()->index(0, NSTableProjects::kNameColumn));
+        const QPoint aboveFirst(first.center().x(), first.top() + 2);
+        QDragEnterEvent enter(aboveFirst, Qt::MoveAction, drag.mimeData(), Qt::LeftButton, {});
+        QApplication::sendEvent(table.viewport(), &enter);
+        QDragMoveEvent move(aboveFirst, Qt::MoveAction, drag.mimeData(), Qt::LeftButton, {});
+        QApplication::sendEvent(table.viewport(), &move);
+        EXPECT_TRUE(move.isAccepted());
+        QDropEvent drop(QPointF(aboveFirst), Qt::MoveAction, drag.mimeData(), Qt::LeftButton, {});
+        QApplication::sendEvent(table.viewport(), &drop);
+        dropped = drop.isAccepted();
+        return dropped ? Qt::MoveAction : Qt::IgnoreAction;
+    });
+    QWidget* rows = table.viewport();
+    const QPoint start = rowCentre(table, 2, NSTableProjects::kNameColumn);
+    QTest::mousePress(rows, Qt::LeftButton, {}, start);
+    for (const QPoint& step : {start - QPoint(0, 12), start - QPoint(0, 60)}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(step), rows->mapToGlobal(QPointF(step)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(rows, &move);
+    }
+    QTest::mouseRelease(rows, Qt::LeftButton, {}, start - QPoint(0, 60));
+    table.setDragPerformer({});
+    ASSERT_TRUE(dropped);
+
+    const QStringList expected{before[2], before[0], before[1]};
+    EXPECT_EQ(shownProjects(), expected);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return serverProjects() == expected && settledHere(); }, 20s))
+        << serverProjects().join(", ").toStdString();
+    testsupport::spinEventLoop(300ms);
+    EXPECT_EQ(shownProjects(), expected) << "the server's replies leave the order alone";
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, DraggingAProject,
+                         ::testing::Values(DragCase{"apart", {3000, 2000, 1000}}, DragCase{"adjacent", {2, 1, 0}},
+                                           DragCase{"unordered", {0, 0, 0}}),
+                         [](const ::testing::TestParamInfo<DragCase>& info) { return std::string(info.param.name); });
+
+} // namespace
