@@ -25,14 +25,21 @@ TEST_F(OverdueTest, DueDaysBeforeTodayAreOverdue)
     };
     const Case cases[] = {
         {"no date", QDateTime(), false},
+        {"midnight today", local(10, 0, 0), false},
         {"earlier today", local(10, 0, 5), false},
+        {"earlier today, as the store gives it in UTC", local(10, 0, 5).toUTC(), false},
+        {"23:59 yesterday, in UTC", local(9, 23, 59).toUTC(), true},
         {"later today", local(10, 23, 0), false},
         {"23:59 yesterday", local(9, 23, 59), true},
         {"last week", local(3, 12, 0), true},
         {"tomorrow", local(11, 0, 0), false},
     };
-    for (const Case& c : cases)
+    const OverdueCutoff cutoff(now);
+    for (const Case& c : cases) {
         EXPECT_EQ(isDateOverdue(c.date, now), c.overdue) << c.name;
+        EXPECT_EQ(cutoff.isOverdue(c.date), c.overdue) << c.name;
+    }
+    EXPECT_FALSE(isDateOverdue(local(3, 12, 0), QDateTime())) << "without a now nothing is overdue";
 }
 
 TEST_F(OverdueTest, ItemsAndProjectsWhateverTheirState)

@@ -100,7 +100,8 @@ IKBViewController::IKBViewController(QWidget* parent, const QString& iconList) :
     m_frequentView = makeGroup(tr("Frequent"), QStringLiteral("frequentIcons"), m_frequentModel);
     m_allView = makeGroup(tr("All"), QStringLiteral("allIcons"), m_allModel);
     setMinimumSize(300, 320);
-    loadFrequentIcons();
+    // The frequent icons are counted when the picker first appears (see showEvent), not while the
+    // window that holds it is being built: the count walks every open item.
 }
 
 QListView* IKBViewController::makeGroup(const QString& title, const QString& name, QAbstractItemModel* model)

@@ -140,9 +140,9 @@ qint32 MainWindowController::countOverdueItemsInProject(TODOList* project) const
     if (user && user->email.isEmpty())
         user.reset();
     qint32 count = 0;
-    const QDateTime now = QDateTime::currentDateTime();
+    const OverdueCutoff cutoff;
     for (TODOItem* item : m_services.document->getAllItemsForTODOList(project, Predicate::key(QStringLiteral("state")) == 0))
-        if (isItemOverdue(*item, now) && (!user || item->ownerUsername() == user->username))
+        if (cutoff.isOverdue(*item) && (!user || item->ownerUsername() == user->username))
             ++count;
     return count;
 }
