@@ -5,6 +5,7 @@
 #include "collaboration/SimpleCollaboratorsController.h"
 #include "collaboration/Timing.h"
 #include "model/MyDocument.h"
+#include "platform/Clock.h"
 #include "platform/widgets/Popover.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
@@ -152,6 +153,7 @@ void ProjectsWiring::addParts(MainWindowParts& parts)
         members->setFilterController(m_membersFilter.get());
         services.membersPanel = members;
         services.showCalendarSettings = [&window](TODOList* project) { window.iCalSettingsWithProject(project); };
+        services.clock = &Clock::system();
         return new ProjectViewController(window, *m_list, services);
     };
 }

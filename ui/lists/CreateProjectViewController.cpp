@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/widgets/AlertPresenter.h"
 #include "platform/widgets/Popover.h"
+#include "ui/lists/ProjectDatePopover.h"
 #include "ui/lists/ProjectTagEditor.h"
 
 #include <QCheckBox>
@@ -93,14 +94,9 @@ CreateProjectViewController::CreateProjectViewController(Services services, QWid
     connect(m_startButton, &QPushButton::clicked, this, [this] { showStartDatePopover(m_startButton); });
     connect(m_endButton, &QPushButton::clicked, this, [this] { showEndDatePopover(m_endButton); });
 
-    m_datePopover = new Popover(this);
-    m_datePopover->setObjectName(QStringLiteral("projectDatePopover"));
-    m_datePicker = new QDateTimeEdit;
-    m_datePicker->setObjectName(QStringLiteral("datePicker"));
-    m_datePicker->setAccessibleName(QStringLiteral("Date"));
-    m_datePicker->setCalendarPopup(true);
-    m_datePopover->setContentWidget(m_datePicker);
-    connect(m_datePicker, &QDateTimeEdit::dateTimeChanged, this, &CreateProjectViewController::datePicked);
+    m_dates = new ProjectDatePopover(this, QStringLiteral("projectDatePopover"), [this] { return m_project.get(); },
+                                     *m_services.clock, this);
+    connect(m_dates, &ProjectDatePopover::datesChanged, this, &CreateProjectViewController::showDates);
 
     auto* team = new QPushButton(QStringLiteral("my team"), this);
     team->setObjectName(QStringLiteral("myTeamButton"));
@@ -233,67 +229,32 @@ void CreateProjectViewController::setQuadrantTemplate(const QuadrantTemplate& qu
 
 void CreateProjectViewController::toggleStartDate()
 {
-    toggleDate(DateField::Start);
+    m_dates->toggle(ProjectDatePopover::Field::Start, m_startButton);
 }
 
 void CreateProjectViewController::toggleEndDate()
 {
-    toggleDate(DateField::End);
-}
-
-void CreateProjectViewController::toggleDate(DateField field)
-{
-    if (!m_project)
-        return;
-    const bool start = field == DateField::Start;
-    const QDateTime other = start ? m_project->endDate() : m_project->startDate();
-    // A week before the end, or after the start, when the other date is set.
-    const QDateTime proposed = other.isValid() ? other.addSecs(start ? -kDefaultDateSpanSeconds : kDefaultDateSpanSeconds)
-                                               : now();
-    const QDateTime current = start ? m_project->startDate() : m_project->endDate();
-    const QDateTime next = current.isValid() ? QDateTime() : proposed;
-    if (start)
-        m_project->setStartDate(next);
-    else
-        m_project->setEndDate(next);
-    showDates();
-    if (next.isValid())
-        showDatePopover(field, start ? m_startButton : m_endButton);
+    m_dates->toggle(ProjectDatePopover::Field::End, m_endButton);
 }
 
 void CreateProjectViewController::showStartDatePopover(QWidget* sender)
 {
-    showDatePopover(DateField::Start, sender);
+    m_dates->show(ProjectDatePopover::Field::Start, sender);
 }
 
 void CreateProjectViewController::showEndDatePopover(QWidget* sender)
 {
-    showDatePopover(DateField::End, sender);
+    m_dates->show(ProjectDatePopover::Field::End, sender);
 }
 
-void CreateProjectViewController::showDatePopover(DateField field, QWidget* sender)
+Popover* CreateProjectViewController::datePopover() const
 {
-    if (!m_project || m_datePopover->isShown())
-        return;
-    m_pickedField = field;
-    const QDateTime date = field == DateField::Start ? m_project->startDate() : m_project->endDate();
-    {
-        // The picker shows the date, or now while there is none, without writing it.
-        const QSignalBlocker quiet(m_datePicker);
-        m_datePicker->setDateTime((date.isValid() ? date : now()).toLocalTime());
-    }
-    m_datePopover->showRelativeTo(sender->rect(), sender, Qt::RightEdge);
+    return m_dates->popover();
 }
 
-void CreateProjectViewController::datePicked(const QDateTime& date)
+QDateTimeEdit* CreateProjectViewController::datePicker() const
 {
-    if (!m_project)
-        return;
-    if (m_pickedField == DateField::Start)
-        m_project->setStartDate(date);
-    else
-        m_project->setEndDate(date);
-    showDates();
+    return m_dates->picker();
 }
 
 void CreateProjectViewController::showDates()
@@ -348,7 +309,7 @@ void CreateProjectViewController::closeWithCode(int code)
     // Taking the focus away ends a running edit first.
     if (QWidget* focused = focusWidget())
         focused->clearFocus();
-    m_datePopover->close();
+    m_dates->popover()->close();
     done(code);
 }
 

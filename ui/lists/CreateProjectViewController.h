@@ -12,6 +12,7 @@
 
 class AlertPresenter;
 class Clock;
+class ProjectDatePopover;
 class Popover;
 class ProjectTagEditor;
 class QCheckBox;
@@ -34,7 +35,6 @@ class CreateProjectViewController : public QDialog
     Q_OBJECT
 public:
     static inline const QString kPreferredTemplate = QStringLiteral("Basic Quexel");
-    static constexpr qint64 kDefaultDateSpanSeconds = 604800; // a week
 
     struct Services
     {
@@ -75,8 +75,8 @@ public:
     QCheckBox* endCheckBox() const { return m_endCheck; }
     QPushButton* startDayButton() const { return m_startButton; }
     QPushButton* endDayButton() const { return m_endButton; }
-    Popover* datePopover() const { return m_datePopover; }
-    QDateTimeEdit* datePicker() const { return m_datePicker; }
+    Popover* datePopover() const;
+    QDateTimeEdit* datePicker() const;
     QLineEdit* nameField() const { return m_nameField; }
 
 public Q_SLOTS:
@@ -84,15 +84,10 @@ public Q_SLOTS:
     void reject() override;
 
 private:
-    enum class DateField { Start, End };
-
     void loadQuadrantTemplates();
     void loadColorThemes();
     void templateChosen(int index);
     void themeChosen(int index);
-    void toggleDate(DateField field);
-    void showDatePopover(DateField field, QWidget* sender);
-    void datePicked(const QDateTime& date);
     void showDates();
     QDateTime now() const;
 
@@ -100,7 +95,6 @@ private:
     ObjectHandle<TODOList> m_project;
     std::optional<ColorThemeProducer> m_themeProducer;
     bool m_themesLoaded = false;
-    DateField m_pickedField = DateField::Start;
     bool m_showingDates = false;
 
     QLineEdit* m_nameField = nullptr;
@@ -111,6 +105,5 @@ private:
     QCheckBox* m_endCheck = nullptr;
     QPushButton* m_startButton = nullptr;
     QPushButton* m_endButton = nullptr;
-    Popover* m_datePopover = nullptr;
-    QDateTimeEdit* m_datePicker = nullptr;
+    ProjectDatePopover* m_dates = nullptr;
 };

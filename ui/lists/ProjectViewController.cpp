@@ -8,6 +8,7 @@
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "platform/Analytics.h"
+#include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectContext.h"
 #include "platform/Scheduler.h"
@@ -16,6 +17,7 @@
 #include "sync/ProjectUpdaterLoop.h"
 #include "sync/QXRestManager.h"
 #include "ui/lists/NSTableProjects.h"
+#include "ui/lists/ProjectDatePopover.h"
 #include "ui/lists/ProjectCommands.h"
 #include "ui/lists/ProjectEmailCommands.h"
 #include "ui/lists/ProjectExchangeCommands.h"
@@ -88,6 +90,8 @@ ProjectViewController::ProjectViewController(MainWindowController& window, NSTab
                                              QObject* parent)
     : ProjectInspector(parent), m_window(window), m_list(list), m_services(std::move(services))
 {
+    if (!m_services.clock)
+        m_services.clock = &Clock::system();
     NotificationCenter::defaultCenter().addObserver(this, kNotificationProjectUpdaterLooped,
                                                     [this](const Notification& notice) { projectUpdaterLooped(notice); });
     if (ObjectContext* context = window.managedObjectContext())
@@ -172,16 +176,11 @@ void ProjectViewController::buildWidget()
     connect(m_startButton, &QPushButton::clicked, this, [this] { showStartDatePopover(m_startButton); });
     connect(m_endButton, &QPushButton::clicked, this, [this] { showEndDatePopover(m_endButton); });
 
-    m_datePopover = new Popover(m_widget);
-    m_datePopover->setObjectName(QStringLiteral("projectInspectorDatePopover"));
-    m_datePicker = new QDateTimeEdit;
-    m_datePicker->setObjectName(QStringLiteral("datePicker"));
-    m_datePicker->setAccessibleName(QStringLiteral("Date"));
-    m_datePicker->setCalendarPopup(true);
-    m_datePopover->setContentWidget(m_datePicker);
-    connect(m_datePicker, &QDateTimeEdit::dateTimeChanged, this, &ProjectViewController::datePicked);
-    connect(m_datePopover, &Popover::shown, this, [this] { hold(kPopoverEditingComponent); });
-    connect(m_datePopover, &Popover::closed, this, [this] { endEditing(kPopoverEditingComponent); });
+    m_dates = new ProjectDatePopover(m_widget, QStringLiteral("projectInspectorDatePopover"),
+                                     [this] { return m_project.get(); }, *m_services.clock, this);
+    connect(m_dates, &ProjectDatePopover::datesChanged, this, &ProjectViewController::showProjectValues);
+    connect(m_dates->popover(), &Popover::shown, this, [this] { hold(kPopoverEditingComponent); });
+    connect(m_dates->popover(), &Popover::closed, this, [this] { endEditing(kPopoverEditingComponent); });
 
     auto* looks = new QHBoxLayout;
     auto* themes = new QToolButton;
@@ -540,67 +539,39 @@ void ProjectViewController::inviteTypedAddress()
 
 void ProjectViewController::toggleStartDate()
 {
-    toggleDate(DateField::Start);
+    toggleDate(true);
 }
 
 void ProjectViewController::toggleEndDate()
 {
-    toggleDate(DateField::End);
+    toggleDate(false);
 }
 
-void ProjectViewController::toggleDate(DateField field)
+void ProjectViewController::toggleDate(bool start)
 {
-    if (!m_project)
-        return;
-    const bool start = field == DateField::Start;
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDateTime other = start ? m_project->endDate() : m_project->startDate();
-    // A week before the end, or after the start, when the other date is set; now otherwise.
-    const QDateTime proposed = other.isValid() ? other.addSecs(start ? -kDateSpanSeconds : kDateSpanSeconds) : now;
-    const QDateTime current = start ? m_project->startDate() : m_project->endDate();
-    const QDateTime next = current.isValid() ? QDateTime() : proposed;
-    if (start)
-        m_project->setStartDate(next);
-    else
-        m_project->setEndDate(next);
-    showProjectValues();
-    recordEvent(QStringLiteral("Modified Project Dates"));
-    if (next.isValid())
-        showDatePopover(field, start ? m_startButton : m_endButton);
+    if (start ? m_dates->toggle(ProjectDatePopover::Field::Start, m_startButton)
+              : m_dates->toggle(ProjectDatePopover::Field::End, m_endButton))
+        recordEvent(QStringLiteral("Modified Project Dates"));
 }
 
 void ProjectViewController::showStartDatePopover(QWidget* sender)
 {
-    showDatePopover(DateField::Start, sender);
+    m_dates->show(ProjectDatePopover::Field::Start, sender);
 }
 
 void ProjectViewController::showEndDatePopover(QWidget* sender)
 {
-    showDatePopover(DateField::End, sender);
+    m_dates->show(ProjectDatePopover::Field::End, sender);
 }
 
-void ProjectViewController::showDatePopover(DateField field, QWidget* sender)
+Popover* ProjectViewController::datePopover() const
 {
-    if (!m_project || m_datePopover->isShown())
-        return;
-    m_pickedField = field;
-    const QDateTime date = field == DateField::Start ? m_project->startDate() : m_project->endDate();
-    {
-        const QSignalBlocker quiet(m_datePicker);
-        m_datePicker->setDateTime((date.isValid() ? date : QDateTime::currentDateTime()).toLocalTime());
-    }
-    m_datePopover->showRelativeTo(sender->rect(), sender, Qt::RightEdge);
+    return m_dates->popover();
 }
 
-void ProjectViewController::datePicked(const QDateTime& date)
+QDateTimeEdit* ProjectViewController::datePicker() const
 {
-    if (!m_project)
-        return;
-    if (m_pickedField == DateField::Start)
-        m_project->setStartDate(date);
-    else
-        m_project->setEndDate(date);
-    showProjectValues();
+    return m_dates->picker();
 }
 
 // ---- Looks --------------------------------------------------------------------------------------------

@@ -12,11 +12,13 @@
 #include <optional>
 
 class AccountManager;
+class Clock;
 class CollaborationManager;
 class MainWindowController;
 class NSTableProjects;
 class Popover;
 class ProjectCommands;
+class ProjectDatePopover;
 class SimpleCollaboratorsController;
 class ProjectStatsViewController;
 class ProjectTagEditor;
@@ -49,7 +51,6 @@ public:
     static inline const QString kNameEditingComponent = QStringLiteral("nameTextFieldProjectViewController");
     static inline const QString kNotesEditingComponent = QStringLiteral("notesTextViewProjectViewController");
     static inline const QString kPopoverEditingComponent = QStringLiteral("buttonsWithPopoverItemViewController");
-    static constexpr qint64 kDateSpanSeconds = 604800; // a week
     static constexpr int kThemeTagBase = 100;
     static constexpr int kMembersDelayMs = 200;
 
@@ -65,6 +66,7 @@ public:
         CollaborationManager* collaboration = nullptr;
         // Couples the project with a calendar; none where calendars cannot be coupled.
         std::function<void(TODOList*)> showCalendarSettings;
+        const Clock* clock = nullptr; // the system clock when none is given
     };
 
     ProjectViewController(MainWindowController& window, NSTableProjects& list, Services services,
@@ -119,8 +121,8 @@ public:
     QCheckBox* endCheckBox() const { return m_endCheck; }
     QPushButton* startDayButton() const { return m_startButton; }
     QPushButton* endDayButton() const { return m_endButton; }
-    Popover* datePopover() const { return m_datePopover; }
-    QDateTimeEdit* datePicker() const { return m_datePicker; }
+    Popover* datePopover() const;
+    QDateTimeEdit* datePicker() const;
     QMenu* colorThemeMenu() const { return m_colorThemeMenu; }
     QMenu* projectTypesMenu() const { return m_projectTypesMenu; }
     Popover* tagsPopover() const { return m_tagsPopover; }
@@ -133,16 +135,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class DateField { Start, End };
-
     void buildWidget();
     QWidget* buildButtons();
     void loadColorThemes();
     void loadProjectTypes();
     const QList<QuadrantTemplate>& templates() const;
-    void toggleDate(DateField field);
-    void showDatePopover(DateField field, QWidget* sender);
-    void datePicked(const QDateTime& date);
+    void toggleDate(bool start);
     void showProjectValues();
     void objectsDidChange(const ObjectChanges& changes);
     // The editing hold of one editor, on the shown project.
@@ -157,7 +155,6 @@ private:
     Services m_services;
     ObjectHandle<TODOList> m_project;
     std::optional<ColorThemeProducer> m_themeProducer;
-    DateField m_pickedField = DateField::Start;
     bool m_showingValues = false;
 
     QPointer<QWidget> m_widget;
@@ -167,8 +164,7 @@ private:
     QCheckBox* m_endCheck = nullptr;
     QPushButton* m_startButton = nullptr;
     QPushButton* m_endButton = nullptr;
-    Popover* m_datePopover = nullptr;
-    QDateTimeEdit* m_datePicker = nullptr;
+    ProjectDatePopover* m_dates = nullptr;
     QMenu* m_colorThemeMenu = nullptr;
     QMenu* m_projectTypesMenu = nullptr;
     QMenu* m_shareMenu = nullptr;
