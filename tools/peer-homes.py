@@ -6,7 +6,9 @@ so that tools/start-figures.py measures every program's start on the same data.
 
 writes FOLDER/gtg (GTG's data file and its list of data sources; projects as tags). The tasks are
 those main_window_bench --write-store writes: the same titles, a third with notes, every seventh
-done, every second with a due date.
+done, every second with a due date. GTG itself comes from Debian's package of that name:
+  apt-get install --no-install-recommends gtg
+  tools/start-figures.py --home FOLDER/gtg -- gtg
 """
 import argparse
 import datetime
