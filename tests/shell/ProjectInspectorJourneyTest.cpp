@@ -301,17 +301,30 @@ TEST_F(ProjectInspectorJourneyTest, TheMembersPanelActsOnThePeopleSelectedInIt)
             return false;
         });
     };
-    ASSERT_TRUE(selectMate());
+    // A reload can also come between the click on the row and the command: the command then has
+    // no one to act on, and the row is selected and the command chosen again.
+    const auto withMateSelected = [&](const std::function<void()>& command, const std::function<bool()>& done) {
+        return testsupport::waitUntil(
+            [&] {
+                if (!selectMate())
+                    return false;
+                command();
+                return testsupport::waitUntil(done, 2s);
+            },
+            30s);
+    };
     opened.urls.clear();
-    shelltest::chooseFromButtonMenu(email, QStringLiteral("Email Selected"));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !opened.urls.isEmpty(); }));
+    ASSERT_TRUE(withMateSelected([&] { shelltest::chooseFromButtonMenu(email, QStringLiteral("Email Selected")); },
+                                 [&] { return !opened.urls.isEmpty(); }));
     EXPECT_EQ(opened.urls.last().toString(), QStringLiteral("mailto:") + kMate);
 
     // Removed once the question is answered Ok: the server no longer counts them among the owners.
-    ASSERT_TRUE(selectMate());
-    alerts.answers = {AlertPresenter::kFirstButton};
-    QTest::mouseClick(part<QPushButton>(inspector, "membersRemoveButton"), Qt::LeftButton);
-    EXPECT_EQ(alerts.messages().last(), QStringLiteral("Remove Project Member"));
+    ASSERT_TRUE(withMateSelected(
+        [&] {
+            alerts.answers = {AlertPresenter::kFirstButton};
+            QTest::mouseClick(part<QPushButton>(inspector, "membersRemoveButton"), Qt::LeftButton);
+        },
+        [&] { return !alerts.messages().isEmpty() && alerts.messages().last() == QStringLiteral("Remove Project Member"); }));
     EXPECT_TRUE(testsupport::waitUntil([&] { return !server.collaboration().owners.value(kLaunch).contains(kMate); }, 20s));
 }
 
