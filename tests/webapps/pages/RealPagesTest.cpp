@@ -66,9 +66,24 @@ protected:
 
     static QImage screenshot(EmbeddedPageView* view)
     {
-        // The compositor puts the last frame on screen first.
-        testsupport::spinEventLoop(std::chrono::milliseconds(300));
-        return view->grab().toImage();
+        // The compositor puts the page's frame on screen some time after the page has drawn it, and
+        // a loaded machine takes longer: grab until the view shows more than its white background.
+        QImage image;
+        testsupport::waitUntil(
+            [&] {
+                testsupport::spinEventLoop(std::chrono::milliseconds(100));
+                image = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                for (int y = 0; y < image.height(); ++y) {
+                    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+                    for (int x = 0; x < image.width(); ++x) {
+                        if ((row[x] & 0xffffff) != 0xffffff)
+                            return true;
+                    }
+                }
+                return false;
+            },
+            std::chrono::seconds(20));
+        return image;
     }
 
     // The page printed by the engine as the controllers' print paths do, read back as text.
