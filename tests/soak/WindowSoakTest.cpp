@@ -837,16 +837,20 @@ protected:
                 QStringList odd;
                 for (ManagedObject* object : (shownSet - expected) + (expected - shownSet)) {
                     const auto* item = static_cast<const TODOItem*>(object);
-                    odd << QStringLiteral("%1 '%2' (%3, state %4, quadrant %5%6)")
+                    odd << QStringLiteral("%1 '%2' (%3, state %4, quadrant %5%6%7)")
                                .arg(shownSet.contains(object) ? QStringLiteral("shown only") : QStringLiteral("stored only"))
                                .arg(object->isDeleted() ? QString() : item->name())
                                .arg(object->isDeleted() ? QStringLiteral("deleted") : QStringLiteral("live"))
                                .arg(object->isDeleted() ? -1 : item->state())
                                .arg(object->isDeleted() ? -1 : item->quadrant())
-                               .arg(!object->isDeleted() && item->list() != project ? QStringLiteral(", other project") : QString());
+                               .arg(!object->isDeleted() && item->list() != project ? QStringLiteral(", other project") : QString())
+                               .arg(QXRestManager::sharedInstance().isObjectBeingEditing(object) ? QStringLiteral(", being edited") : QString());
                 }
-                return QStringLiteral("Q%1 shows %2 rows, the store has %3 (%4 in both): %5")
-                    .arg(quadrant).arg(shown.size()).arg(expected.size()).arg((shownSet & expected).size()).arg(odd.join(QStringLiteral("; ")));
+                // Whether an edit holds the lists still (they follow merges once it ends).
+                const QXRestManager& rest = QXRestManager::sharedInstance();
+                return QStringLiteral("Q%1 shows %2 rows, the store has %3 (%4 in both): %5%6")
+                    .arg(quadrant).arg(shown.size()).arg(expected.size()).arg((shownSet & expected).size()).arg(odd.join(QStringLiteral("; ")))
+                    .arg(rest.hasObjectsBeingEditing() ? QStringLiteral(" [edit held by %1]").arg(rest.editingComponentName()) : QString());
             }
             if (table(quadrant).model()->rowCount() != shown.size())
                 return QStringLiteral("Q%1 table has %2 rows, its list %3").arg(quadrant).arg(table(quadrant).model()->rowCount()).arg(shown.size());
