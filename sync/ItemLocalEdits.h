@@ -28,6 +28,7 @@ public:
     // A newer server version was refused while the user was editing the item: it is fetched again
     // when the edit ends, before the edit is sent.
     void noteStaleWhileEditing(TODOItem* item);
+    bool isStaleWhileEditing(TODOItem* item) const { return m_staleWhileEditing.contains(ObjectHandle<TODOItem>(item)); }
     // The noted items for which `stillEdited` is false, taken off the list.
     template <class Pred> QList<TODOItem*> takeStale(Pred stillEdited)
     {

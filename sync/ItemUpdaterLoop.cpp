@@ -329,8 +329,15 @@ void ItemUpdaterLoop::catchUpAfterEditing()
             if (handle && handle->edited_since() != 0)
                 fireSendModifiedItems();
         };
+        // The version merged now is told like a polled one, so that the lists show it.
         getItemWithServerID(
-            item->serverID(), [release](TODOItem*) { release(); },
+            item->serverID(),
+            [this, release](TODOItem* merged) {
+                if (merged)
+                    sendItemNotification(merged->list() ? kNotificationItemUpdaterLooped : kNotificationInboxUpdaterLooped,
+                                         {merged});
+                release();
+            },
             [release](const std::optional<SyncError>&) { release(); });
     }
 }

@@ -289,9 +289,12 @@ InstantSyncStatus* QXRestManager::getInstantSyncStatus()
 
 void QXRestManager::setEditingObjects(const QList<ManagedObject*>& objects, const QString& componentName)
 {
+    const bool wasHeld = !m_editingHold.isEmpty();
     m_editingHold.setEditingObjects(objects, componentName);
     if (objects.isEmpty() && m_itemLoop)
         m_itemLoop->catchUpAfterEditing();
+    if (wasHeld && m_editingHold.isEmpty())
+        Q_EMIT editingHoldReleased();
 }
 
 void QXRestManager::markAsEditedIfNeeded(const QList<ManagedObject*>& objects)

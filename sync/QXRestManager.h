@@ -336,6 +336,8 @@ Q_SIGNALS:
     void itemsAreEditedChanged(bool edited);
     void projectsAreEditedChanged(bool edited);
     void statusMessageChanged(const QString& message);
+    // Nothing is held any more: lists that kept still for the edit may follow what was merged meanwhile.
+    void editingHoldReleased();
     void loggingMessageChanged(const QString& message);
     void collaborationEnabledChanged(bool enabled);
     // Sync stopped because the server no longer accepts the session: the user must sign in again.

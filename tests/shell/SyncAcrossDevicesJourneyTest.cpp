@@ -8,7 +8,8 @@
 // names the signed-in user; and a start after a crash takes back what the server stored for this
 // device before the store's last save; another device's changes are fetched here and never
 // sent back, nor is an item typed here sent twice; and an item a full sync brings back from the
-// trash shows as that sync ends.
+// trash shows as that sync ends; and the lists an edit held still follow the other device's change
+// to another row when the edit ends.
 #include "tests/shell/WindowProgram.h"
 
 #include "model/InstantSyncStatus.h"
@@ -16,8 +17,10 @@
 #include "model/TODOList.h"
 #include "model/Utils.h"
 #include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
 #include "platform/ObjectContext.h"
 #include "platform/widgets/ArrayController.h"
+#include "platform/widgets/Popover.h"
 #include "shell/MainWindowWiring.h"
 #include "shell/SignInCommands.h"
 #include "shell/ShellDefaults.h"
@@ -29,11 +32,13 @@
 #include "tests/fakeserver/FullSyncEndpoint.h"
 #include "tests/fakeserver/RealtimeChannel.h"
 #include "tests/shell/ServerDataSet.h"
+#include "ui/item/ItemAttributeButtons.h"
 #include "ui/item/ItemTitleEditor.h"
 #include "ui/item/ItemViewController.h"
 #include "ui/lists/QuadrantTables.h"
 #include "ui/lists/QuadrantView.h"
 #include "ui/main/ItemFilter.h"
+#include "ui/main/ProgressCircleLineButton.h"
 #include "ui/main/MainWindowController.h"
 #include "ui/signin/SyncViewController.h"
 
@@ -306,6 +311,89 @@ TEST_F(SyncAcrossDevicesJourneyTest, TheSelectionAndTheTypingFollowAnItemMovedTo
     EXPECT_EQ(item->name(), QStringLiteral("Call Bob back"));
     EXPECT_EQ(window.getSelectedItem(), item);
 }
+
+// ---- Another device's change while the user edits another row ------------------------------------
+
+struct HeldListCase
+{
+    const char* name;
+    bool rowEditor;      // the title is edited in its quadrant row (which holds the whole project), else the item
+                         // panel's effort popover is opened and closed again
+    QJsonObject change;  // what the other device does to the other item
+    int quadrant;        // where that item is shown afterwards; -1 for nowhere
+};
+
+class ListsHeldByAnEdit : public SyncAcrossDevicesJourneyTest, public ::testing::WithParamInterface<HeldListCase>
+{
+};
+
+// Nothing moves under the user's hands while an item is edited; the lists show the other device's
+// change to another item as soon as the edit ends, also when the edit changed nothing.
+TEST_P(ListsHeldByAnEdit, TheListsFollowTheOtherDevicesChangeWhenTheEditEnds)
+{
+    const HeldListCase& c = GetParam();
+    const qint64 flyers = seedItem(QStringLiteral("Print the flyers"), 2);
+    const qint64 plants = seedItem(QStringLiteral("Water the plants"), 3);
+    saveStore();
+    MainWindowController& window = startOnline();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return settledHere() && rowOf(window, 0, localItem(flyers)) >= 0 && rowOf(window, 0, localItem(bob)) >= 0; }, 20s));
+    // The window hears the loops' notices a moment after its start: a first change shows once it does.
+    editOnAnotherDevice(plants, {{"quadrant", 1}});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rowOf(window, 1, localItem(plants)) >= 0; }, 10s));
+
+    clickRow(window, 0, rowOf(window, 0, localItem(bob)));
+    ASSERT_EQ(window.getSelectedItem(), localItem(bob));
+    ItemAttributeButtons* buttons = dynamic_cast<ItemViewController&>(window.itemPanel()).attributesView();
+    if (c.rowEditor) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }));
+        // A letter typed and taken back: the title stays as it was.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    } else {
+        QTest::mouseClick(buttons->effortButton(), Qt::LeftButton);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return buttons->buttonsPopover()->isShown(); }));
+    }
+    ASSERT_TRUE(QXRestManager::sharedInstance().hasObjectsBeingEditing()) << c.name;
+
+    // The loop's notice of the merge is heard here as the window hears it.
+    int notices = 0;
+    QObject listener;
+    NotificationCenter::defaultCenter().addObserver(&listener, kNotificationItemUpdaterLooped, [&](const Notification&) { ++notices; });
+    editOnAnotherDevice(flyers, c.change);
+    // The row editor holds the project, so the change waits to be fetched again; the popover holds
+    // only its item, so the other one takes the change at once, and is told, while its list keeps still.
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return c.rowEditor ? QXRestManager::sharedInstance().itemLoop()->localEdits().isStaleWhileEditing(localItem(flyers))
+                           : localItem(flyers)->versionID() == onServer(flyers).value("version_id").toInteger() && notices > 0;
+    }, 10s)) << c.name;
+    EXPECT_GE(rowOf(window, 0, localItem(flyers)), 0) << c.name;
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !buttons->buttonsPopover()->isShown(); })) << c.name;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        TODOItem* item = localItem(flyers);
+        for (int quadrant = 0; quadrant < 4; ++quadrant)
+            if ((rowOf(window, quadrant, item) >= 0) != (quadrant == c.quadrant))
+                return false;
+        return true;
+    }, 10s)) << c.name << ": state " << localItem(flyers)->state() << ", quadrant " << localItem(flyers)->quadrant()
+             << ", in the first quadrant's rows " << rowOf(window, 0, localItem(flyers));
+    EXPECT_EQ(localItem(bob)->name(), QStringLiteral("Call Bob")) << c.name;
+    EXPECT_FALSE(QXRestManager::sharedInstance().hasObjectsBeingEditing()) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, ListsHeldByAnEdit,
+    ::testing::Values(HeldListCase{"row editor, deleted", true, {{"state", 3}}, -1},
+                      HeldListCase{"row editor, moved", true, {{"quadrant", 2}}, 2},
+                      HeldListCase{"popover, deleted", false, {{"state", 3}}, -1},
+                      HeldListCase{"popover, moved", false, {{"quadrant", 2}}, 2}),
+    [](const ::testing::TestParamInfo<HeldListCase>& info) {
+        QString name = QString::fromLatin1(info.param.name);
+        name.remove(QRegularExpression(QStringLiteral("[^A-Za-z]")));
+        return name.toStdString();
+    });
 
 // ---- A full sync asked for with its key ----------------------------------------------------------
 

@@ -184,9 +184,11 @@ public:
     // Undo and redo of the user's edits (merges register nothing, so they are never undone).
     void undo();
     void redo();
-    // Re-sorts the lists after the updater loops merged, unless an edit is under way.
+    // Re-sorts the lists after the updater loops merged; while an edit is under way they wait
+    // for its end (catchUpAfterEditing).
     void projectUpdaterLooped();
     void itemUpdaterLooped();
+    void catchUpAfterEditing();
     // Re-apply the order and filter to the lists' present contents: the item lists, the project
     // list, or both.
     void rearrangeProjectControllers();
@@ -660,6 +662,10 @@ private:
     std::unique_ptr<ScheduledTimer> m_helpListTimer;
     QMetaObject::Connection m_statusMessageWatch;
     QMetaObject::Connection m_onlineWatch;
+    QMetaObject::Connection m_editingHoldWatch;
+    // Merges or edits arrived while an edit held the lists still: they re-sort when it ends.
+    bool m_itemListsBehind = false;
+    bool m_projectListsBehind = false;
 
     // Split view: minimum widths by pane and panes by priority (0 is served first).
     QHash<int, double> m_lengthsByViewIndex;

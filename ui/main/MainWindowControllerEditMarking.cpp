@@ -15,6 +15,8 @@
 
 #include <QApplication>
 
+#include <utility>
+
 void MainWindowController::enableUndoRegistration()
 {
     ObjectContext* context = managedObjectContext();
@@ -76,7 +78,7 @@ void MainWindowController::rearrangeIfNeeded(const ObjectChanges& changes)
 {
     // Only user edits re-sort at once; merges re-sort when their loop reports. While something is
     // being edited nothing moves under the user's hands.
-    if (!isMarkingEdits() || m_services.rest->hasObjectsBeingEditing())
+    if (!isMarkingEdits())
         return;
     bool projects = false;
     bool items = false;
@@ -91,25 +93,41 @@ void MainWindowController::rearrangeIfNeeded(const ObjectChanges& changes)
                 items = static_cast<TODOItem*>(object)->needToRearrange();
         }
     if (projects)
-        rearrangeProjectControllers();
+        projectUpdaterLooped();
     if (items)
-        rearrangeItemControllers();
+        itemUpdaterLooped();
 }
 
 void MainWindowController::projectUpdaterLooped()
 {
-    if (!m_services.rest->hasObjectsBeingEditing())
+    if (m_services.rest->hasObjectsBeingEditing())
+        m_projectListsBehind = true;
+    else
         rearrangeProjectControllers();
 }
 
 void MainWindowController::itemUpdaterLooped()
 {
-    if (!m_services.rest->hasObjectsBeingEditing())
+    if (m_services.rest->hasObjectsBeingEditing())
+        m_itemListsBehind = true;
+    else
+        rearrangeItemControllers();
+}
+
+void MainWindowController::catchUpAfterEditing()
+{
+    // Another hold may have begun since the release was told.
+    if (m_services.rest->hasObjectsBeingEditing())
+        return;
+    if (std::exchange(m_projectListsBehind, false))
+        rearrangeProjectControllers();
+    if (std::exchange(m_itemListsBehind, false))
         rearrangeItemControllers();
 }
 
 void MainWindowController::rearrangeProjectControllers()
 {
+    m_projectListsBehind = false;
     m_projectList->rearrange();
 }
 
@@ -118,6 +136,7 @@ void MainWindowController::rearrangeItemControllers()
     // A change (from another device, say) that moves the shown item to another quadrant takes its
     // selection along: the quadrant it goes to is arranged first and shows it before the one it
     // leaves drops it, so the item panel, the title being typed and the keyboard focus stay with it.
+    m_itemListsBehind = false;
     TODOItem* shown = isShowingQuadrants() ? shownItem() : nullptr;
     const int from = m_activeQuadrant;
     const int to = shown ? shown->quadrant() : from;

@@ -202,6 +202,9 @@ void MainWindowController::observeRestClient()
     QXRestManager* rest = m_services.rest;
     m_statusMessageWatch = connect(rest, &QXRestManager::statusMessageChanged, m_statusBar, &QLabel::setText);
     m_onlineWatch = connect(rest, &QXRestManager::isOnlineChanged, this, &MainWindowController::redisplayLoginStatusButton);
+    // Queued: the release comes from inside the editor's or the drag's own ending.
+    m_editingHoldWatch = connect(rest, &QXRestManager::editingHoldReleased, this, &MainWindowController::catchUpAfterEditing,
+                                 Qt::QueuedConnection);
     // What the sync engine said before it was heard (a session refused by the first poll, say)
     // shows now, unless a message of the window's own is up.
     if (!m_clearStatusTimer->isActive())
@@ -256,6 +259,7 @@ void MainWindowController::stopObserving()
     NotificationCenter::defaultCenter().removeObserver(this);
     disconnect(m_statusMessageWatch);
     disconnect(m_onlineWatch);
+    disconnect(m_editingHoldWatch);
     disconnect(m_projectList, &ProjectListView::selectionChanged, this, &MainWindowController::projectSelectionChanged);
     m_observersRemoved = true;
     disconnect(m_services.rest, &QXRestManager::loggingMessageChanged, m_loginStatusButton, &QToolButton::setText);
