@@ -229,8 +229,9 @@ TEST_F(MergeRulesTest, AnItemWithoutItsLocalIdFromTheServerKeepsOrDrawsOne)
         });
         ASSERT_NE(created, nullptr) << inbox;
         EXPECT_NE(created->id_(), 0) << inbox;
-        if (!inbox)
+        if (!inbox) {
             EXPECT_NE(created->id_(), local->id_());
+        }
     }
 }
 
