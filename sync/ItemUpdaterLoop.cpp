@@ -202,7 +202,7 @@ void ItemUpdaterLoop::catchUpAfterEditing()
             item->serverID(),
             [this, release](TODOItem* merged) {
                 if (merged)
-                    sendItemNotification(merged->list() ? kNotificationItemUpdaterLooped : kNotificationInboxUpdaterLooped,
+                    sendNotification(merged->list() ? kNotificationItemUpdaterLooped : kNotificationInboxUpdaterLooped,
                                          {merged});
                 release();
             },
