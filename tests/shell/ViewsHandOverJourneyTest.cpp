@@ -2,9 +2,10 @@
 // program's wiring, signed in to the fake sync server: a dragged item takes its files into the
 // other project, a clone stands beside its source, the master list never selects a project's
 // header, a sign-out ends the members panel's wait, the tag picker tags what is selected when it
-// opens, a screenshot or file added to a quadrant is made like any new item, Clear in the restore
-// sheet erases for good, a link shows what the filters hide, and the reports and the Gantt chart
-// of all projects show the projects the list shows.
+// opens, a screenshot or file added to a quadrant is made like any new item, a new item (added or
+// typed) is taken back by one undo, Clear in the restore sheet erases for good, a link shows what
+// the filters hide, and the reports and the Gantt chart of all projects show the projects the
+// list shows.
 #include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
 
@@ -23,6 +24,7 @@
 #include "shell/ProjectsWiring.h"
 #include "shell/SignInCommands.h"
 #include "sync/AccountManager.h"
+#include "tests/fakeserver/RealtimeChannel.h"
 #include "tests/support/ScriptedScreenCapture.h"
 #include "ui/item/ItemViewController.h"
 #include "ui/item/ProjectTagFilterViewController.h"
@@ -443,10 +445,25 @@ TEST_F(ViewsHandOverJourneyTest, TheTagPickerTagsTheItemsSelectedWhenItOpensNeve
         ASSERT_TRUE(testsupport::waitUntil([&] { return !tokens->isVisible(); }));
     };
 
-    // The first row clicked, then the second: the field and the picker are the second's.
+    // The first row clicked; a merge of another's rename of the second row rearranges the quadrant;
+    // Down then moves to the second row: the field and the picker are the second's.
     clickItem(window, draft);
     ASSERT_TRUE(testsupport::waitUntil([&] { return tagField->tokens() == QStringList{"urgent"}; }));
-    clickItem(window, review);
+    // Once the tags are on the server, another device renames the second row.
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        QXRestManager& rest = QXRestManager::sharedInstance();
+        return review->edited_since() == 0 && rest.syncingObjectsCount() == 0 && rest.manager().requestsInFlight() == 0;
+    }, 20s));
+    QJsonObject renamed = *server.items().find(review->serverID());
+    renamed.insert(QStringLiteral("name"), QStringLiteral("Review the plan twice"));
+    renamed.insert(QStringLiteral("version_id"), renamed.value(QStringLiteral("version_id")).toInteger() + 1);
+    server.items().seed(renamed);
+    ASSERT_GT(server.realtime().pushItem(review->serverID()), 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return shownNames(window, 0) == QStringList{"Draft the plan", "Review the plan twice"};
+    }, 20s)) << shownNames(window, 0).join(", ").toStdString();
+    ASSERT_EQ(window.getSelectedItem(), draft);
+    QTest::keyClick(&table(window, 0), Qt::Key_Down);
     ASSERT_EQ(window.getSelectedItem(), review);
     EXPECT_TRUE(testsupport::waitUntil([&] { return tagField->tokens() == QStringList{"later"}; }))
         << tagField->tokens().join(", ").toStdString();
@@ -524,7 +541,58 @@ TEST_F(ViewsHandOverJourneyTest, AScreenshotOrAFileAddedToAQuadrantIsMadeLikeAny
         EXPECT_EQ(window.getSelectedItem(), added);
         EXPECT_TRUE(window.findChild<QLineEdit*>(QStringLiteral("searchField"))->text().isEmpty());
         ASSERT_TRUE(testsupport::waitUntil([&] { return added->serverID() > 0 && stateOnServer(added->serverID()) == 0; }, 20s));
+
+        // One Ctrl+Z in the quadrant takes the new item back, here and on the server; Ctrl+Shift+Z
+        // brings it back.
+        // (A desktop gives the window its activation back once the menu has closed; the test's
+        // display, which has no window manager, leaves it with the closed menu.)
+        const qint64 serverID = added->serverID();
+        if (QApplication::activeWindow() != &window) {
+            window.activateWindow();
+            ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::activeWindow() == &window; }));
+        }
+        QTest::keyClick(&table(window, 0), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0).size() == listed - 1; }))
+            << shownNames(window, 0).join(", ").toStdString();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return stateOnServer(serverID) == 2; }, 20s)) << stateOnServer(serverID);
+        QTest::keyClick(&table(window, 0), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0).size() == listed; }))
+            << shownNames(window, 0).join(", ").toStdString();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return stateOnServer(serverID) == 0; }, 20s)) << stateOnServer(serverID);
     }
+}
+
+TEST_F(ViewsHandOverJourneyTest, AnItemTypedIntoAQuadrantIsTakenBackByOneUndo)
+{
+    MainWindowController& window = startOnline();
+    syncedItem(project(kLaunch), QStringLiteral("Alpha"), 0, 200);
+    clickProject(QStringLiteral("Launch"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0) == QStringList{"Alpha"}; }));
+
+    // Ctrl+1 opens a new row; its title typed, Return; Escape leaves the next empty row.
+    QTest::mouseClick(table(window, 0).viewport(), Qt::LeftButton, {}, belowRows(table(window, 0)));
+    QTest::keyClick(&table(window, 0), Qt::Key_1, Qt::ControlModifier);
+    QLineEdit* editor = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return (editor = qobject_cast<QLineEdit*>(QApplication::focusWidget())); }));
+    QTest::keyClicks(editor, QStringLiteral("Typed"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QLineEdit* next = nullptr;
+    if (testsupport::waitUntil([&] { return (next = qobject_cast<QLineEdit*>(QApplication::focusWidget())) && next != editor; }, 2s))
+        QTest::keyClick(next, Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0).size() == 2; })) << shownNames(window, 0).join(", ").toStdString();
+    TODOItem* typed = nullptr;
+    for (ManagedObject* shown : table(window, 0).itemsArrayController().arrangedObjects())
+        if (static_cast<TODOItem*>(shown)->name() == QLatin1String("Typed"))
+            typed = static_cast<TODOItem*>(shown);
+    ASSERT_NE(typed, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return typed->serverID() > 0 && stateOnServer(typed->serverID()) == 0; }, 20s));
+    const qint64 serverID = typed->serverID();
+
+    // The panel's visit of the new item is no step of its own: one Ctrl+Z takes the item back.
+    QTest::keyClick(&table(window, 0), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0) == QStringList{"Alpha"}; }))
+        << shownNames(window, 0).join(", ").toStdString();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return stateOnServer(serverID) == 2; }, 20s)) << stateOnServer(serverID);
 }
 
 TEST_F(ViewsHandOverJourneyTest, ClearInTheRestoreSheetEmptiesItAndErasesTheItemsHereAndOnTheServer)
