@@ -54,49 +54,30 @@ std::optional<qint64> localIDOf(const TODOItem& item)
 
 } // namespace
 
-ItemMergeRules::ItemMergeRules(QXRestManager& manager, ItemUpdaterLoop& loop) : m_manager(manager), m_loop(loop) {}
+ItemMergeRules::ItemMergeRules(QXRestManager& manager, ItemUpdaterLoop& loop)
+    : MergeRules(manager, loop, {SyncError::ItemBeingSent, SyncError::ItemBeingEdited, SyncError::ItemHasUnsentEdit}),
+      m_localEdits(loop.localEdits())
+{
+}
 
 bool ItemMergeRules::update(TODOItem* local, TODOItem* server, std::optional<SyncError>* error)
 {
-    auto refuse = [&](SyncError::Code code) {
-        if (error)
-            *error = SyncError::refusal(code, local);
-        return false;
-    };
-    if (!local || !server)
-        return false;
-    const bool serverIsNewer = server->versionID() > local->versionID();
-    if (m_loop.objectsBeingSent().contains(local))
-        return refuse(SyncError::ItemBeingSent);
-    if (m_manager.isObjectBeingEditing(local)) {
-        // Nothing changes under the user's hands; the version is fetched again when the edit ends.
-        if (serverIsNewer)
-            m_loop.localEdits().noteStaleWhileEditing(local);
-        return refuse(SyncError::ItemBeingEdited);
-    }
-    if (local->edited_since() != 0) {
-        // Another device changed the item since this device's edit: the edit goes on top of the
-        // newer version, so that its send neither overwrites nor is refused for an old version.
-        if (serverIsNewer && m_loop.localEdits().has(local) && m_manager.canInstantSync()) {
-            rebase(local, server);
-            return true;
-        }
-        return refuse(SyncError::ItemHasUnsentEdit);
-    }
-    if (!m_manager.canInstantSync())
-        return refuse(SyncError::InstantSyncNotPossible);
+    return decide(local, server, error, [&] { apply(local, server); });
+}
 
-    const qint64 localVersion = local->versionID();
-    const qint64 serverVersion = server->versionID();
-    if (localVersion < serverVersion) {
-        apply(local, server);
-        return true;
-    }
-    if (localVersion > serverVersion)
-        return true; // the local item is newer
-    if (local->timestamp() > server->timestamp())
-        return true;
-    apply(local, server);
+void ItemMergeRules::newerWhileEditing(TODOItem* local)
+{
+    // Fetched again when the edit ends.
+    m_localEdits.noteStaleWhileEditing(local);
+}
+
+bool ItemMergeRules::mergeUnderUnsentEdit(TODOItem* local, TODOItem* server)
+{
+    // Another device changed the item since this device's edit: the edit goes on top of the newer
+    // version, so that its send neither overwrites nor is refused for an old version.
+    if (!m_localEdits.has(local) || !m_manager.canInstantSync())
+        return false;
+    rebase(local, server);
     return true;
 }
 
@@ -110,12 +91,12 @@ void ItemMergeRules::apply(TODOItem* local, TODOItem* server)
     local->setEdited_since(0);
     const std::optional<qint64> now = m_manager.getServerSecondsSince1970();
     local->setRequestedTime(now);
-    m_loop.localEdits().forget(local);
+    m_localEdits.forget(local);
 }
 
 void ItemMergeRules::rebase(TODOItem* local, TODOItem* server)
 {
-    const QVariantHash mine = m_loop.localEdits().valuesOf(local);
+    const QVariantHash mine = m_localEdits.valuesOf(local);
     const std::optional<qint64> localID = localIDOf(*local);
     server->copyTo(local, true, true, true, true);
     keepALocalID(local, *server, localID);
@@ -223,28 +204,13 @@ bool ItemMergeRules::mergeOwnCopy(TODOItem** local, TODOItem* server, TODOList* 
                 sameLocalID.append(item);
     }
 
-    // The item whose creation reply was lost: it takes the server's id and version, and its
-    // creation is not sent again. A later edit goes out as an update of that copy.
-    for (TODOItem* item : sameLocalID) {
-        if (item->isValidUniID() || item->state() == 3)
-            continue;
-        if (m_loop.objectsBeingSent().contains(item)) {
-            // Its creation is on its way right now; the reply settles it.
-            if (failure)
-                failure(SyncError::refusal(SyncError::ItemBeingSent, item));
-            return false;
-        }
-        item->setServerID(server->serverID());
-        item->setVersionID(server->versionID());
-        m_loop.resubmitPool().succeededObject(item);
-        *local = item;
-        if (success)
-            success(nullptr);
-        return true;
-    }
+    // The item whose creation reply was lost.
+    for (TODOItem* item : sameLocalID)
+        if (!item->isValidUniID() && item->state() != 3)
+            return takeOverCreation(item, server, local, success, failure);
 
-    // A second copy of an item the store has, made when a creation reached the server twice, and
-    // not changed since by anyone: it goes to the trash, on both sides.
+    // A second copy of an item the store has, not changed since by anyone: it goes to the trash,
+    // on both sides.
     const bool duplicate = server->versionID() <= 1 && server->state() < 2
         && std::any_of(sameLocalID.cbegin(), sameLocalID.cend(), [server](const TODOItem* item) {
                return item->isValidUniID() && item->serverID() != server->serverID();
@@ -254,9 +220,7 @@ bool ItemMergeRules::mergeOwnCopy(TODOItem** local, TODOItem* server, TODOList* 
             TODOItem* copy = model->newItemToCopy();
             server->copyTo(copy, true, true, true, project != nullptr);
             keepInAQuadrant(copy, *server, std::nullopt);
-            copy->setState(2);
-            copy->setEdited_since(1);
-            copy->setTimestamp(m_manager.getServerSecondsSince1970());
+            discardSecondCopy(copy, 2);
             *local = copy;
         }
     } else if (sameLocalID.isEmpty() && server->state() < 2 && m_manager.isRecoveringFromUncleanEnd()) {
@@ -276,6 +240,11 @@ bool ItemMergeRules::mergeOwnCopy(TODOItem** local, TODOItem* server, TODOList* 
     if (success)
         success(nullptr);
     return true;
+}
+
+void ItemMergeRules::takeServerID(TODOItem* waiting, const TODOItem& server)
+{
+    waiting->setServerID(server.serverID());
 }
 
 void ItemMergeRules::fetchProjectThenItem(qint64 projectID, qint64 itemServerID, const ItemCallback& success,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sync/MergeRules.h"
 #include "sync/SyncError.h"
 
 #include <QHash>
@@ -8,20 +9,23 @@
 #include <functional>
 #include <optional>
 
-class QXRestManager;
+class ItemLocalEdits;
 class ItemUpdaterLoop;
+class QXRestManager;
 class TODOItem;
 class TODOList;
 
-// The rules every item from the sync server passes before it touches the store: whether the
-// server's version replaces the local item, the local item stays as it is, the merge is refused
-// for now (the item is being sent, being edited or has an unsent edit), or an unknown item is
-// created, ignored or waits for its project. The server's item is a scratch copy; the local item
-// lives in the main context. Callers run the rules inside the merge bracket.
-class ItemMergeRules
+// The rules every item from the sync server passes before it touches the store (see MergeRules):
+// whether the server's version replaces the local item, the local item stays as it is, the merge
+// is refused for now (the item is being sent, being edited or has an unsent edit), or an unknown
+// item is created, ignored or waits for its project. A newer version that arrives during an edit
+// is fetched again when the edit ends; one that arrives while an edit is unsent is taken with the
+// edit on top. The server's item is a scratch copy; the local item lives in the main context.
+// Callers run the rules inside the merge bracket.
+class ItemMergeRules : public MergeRules<TODOItem>
 {
 public:
-    using ItemCallback = std::function<void(TODOItem* item)>;
+    using ItemCallback = ObjectCallback;
 
     ItemMergeRules(QXRestManager& manager, ItemUpdaterLoop& loop);
 
@@ -42,12 +46,14 @@ public:
     void rebase(TODOItem* local, TODOItem* server);
 
 private:
+    void newerWhileEditing(TODOItem* local) override;
+    bool mergeUnderUnsentEdit(TODOItem* local, TODOItem* server) override;
+    void takeServerID(TODOItem* waiting, const TODOItem& server) override;
     bool updateOrCreate(TODOItem** local, TODOItem* server, const ItemCallback& success, const SyncFailure& failure,
                         bool inbox);
     // A server item this device made that the store does not know by its server id: the local
     // item it was made from (same local id and project) whose creation reply was lost takes its
-    // server id; a second copy of an item the store has is trashed as the user would trash it;
-    // anything else is left alone.
+    // server id; a second copy of an item the store has is trashed; anything else is left alone.
     bool mergeOwnCopy(TODOItem** local, TODOItem* server, TODOList* project, const ItemCallback& success,
                       const SyncFailure& failure);
     // One request per missing project, however many of its items arrive while it is fetched.
@@ -61,7 +67,6 @@ private:
         SyncFailure failure;
     };
 
-    QXRestManager& m_manager;
-    ItemUpdaterLoop& m_loop;
+    ItemLocalEdits& m_localEdits;
     QHash<qint64, QList<Waiter>> m_projectFetches;
 };

@@ -14,40 +14,15 @@
 
 #include <algorithm>
 
-ProjectMergeRules::ProjectMergeRules(QXRestManager& manager, ProjectUpdaterLoop& loop) : m_manager(manager), m_loop(loop)
+ProjectMergeRules::ProjectMergeRules(QXRestManager& manager, ProjectUpdaterLoop& loop)
+    : MergeRules(manager, loop,
+                 {SyncError::ProjectBeingSent, SyncError::ProjectBeingEdited, SyncError::ProjectHasUnsentEdit})
 {
 }
 
 bool ProjectMergeRules::update(TODOList* local, TODOList* server, bool copyTags, std::optional<SyncError>* error)
 {
-    auto refuse = [&](SyncError::Code code) {
-        if (error)
-            *error = SyncError::refusal(code, local);
-        return false;
-    };
-    if (!local || !server)
-        return false;
-    if (m_loop.objectsBeingSent().contains(local))
-        return refuse(SyncError::ProjectBeingSent);
-    if (m_manager.isObjectBeingEditing(local))
-        return refuse(SyncError::ProjectBeingEdited);
-    if (local->edited_since() != 0)
-        return refuse(SyncError::ProjectHasUnsentEdit);
-    if (!m_manager.canInstantSync())
-        return refuse(SyncError::InstantSyncNotPossible);
-
-    const qint64 localVersion = local->versionID();
-    const qint64 serverVersion = server->versionID();
-    if (localVersion < serverVersion) {
-        apply(local, server, copyTags);
-        return true;
-    }
-    if (localVersion > serverVersion)
-        return true; // the local project is newer
-    if (local->timestamp() > server->timestamp())
-        return true;
-    apply(local, server, copyTags);
-    return true;
+    return decide(local, server, error, [&] { apply(local, server, copyTags); });
 }
 
 void ProjectMergeRules::apply(TODOList* local, TODOList* server, bool copyTags)
@@ -137,37 +112,20 @@ bool ProjectMergeRules::mergeOwnCopy(TODOList** local, TODOList* server, const P
         }
     }
 
-    // The project whose creation reply was lost (the one of the same name first, should several
-    // have been made in the same second): it takes the server's id and version, and its creation
-    // is not sent again. A later edit goes out as an update of that copy.
+    // The project whose creation reply was lost: the one of the same name first, should several
+    // have been made in the same second.
     if (!waiting.isEmpty()) {
         const auto sameName = std::find_if(waiting.cbegin(), waiting.cend(),
                                            [server](const TODOList* project) { return project->name() == server->name(); });
-        TODOList* project = sameName != waiting.cend() ? *sameName : waiting.first();
-        if (m_loop.objectsBeingSent().contains(project)) {
-            // Its creation is on its way right now; the reply settles it.
-            if (failure)
-                failure(SyncError::refusal(SyncError::ProjectBeingSent, project));
-            return false;
-        }
-        project->setId_(server->id_());
-        project->setVersionID(server->versionID());
-        m_loop.resubmitPool().succeededObject(project);
-        *local = project;
-        if (success)
-            success(nullptr);
-        return true;
+        return takeOverCreation(sameName != waiting.cend() ? *sameName : waiting.first(), server, local, success, failure);
     }
 
-    // A second copy, made when a creation reached the server twice, and not changed since by
-    // anyone: deleted for everybody, on both sides.
+    // A second copy, not changed since by anyone: deleted for everybody, on both sides.
     if (kept && server->versionID() <= 1 && server->state() == 0) {
         if (DataModelProtocol* model = m_manager.dataModel()) {
             TODOList* copy = model->newProjectToCopy();
             server->copyTo(copy, true, true);
-            copy->setState(1);
-            copy->setEdited_since(1);
-            copy->setTimestamp(m_manager.getServerSecondsSince1970());
+            discardSecondCopy(copy, 1);
             *local = copy;
         }
     } else if (!kept && server->state() == 0 && m_manager.isRecoveringFromUncleanEnd()) {
@@ -184,6 +142,11 @@ bool ProjectMergeRules::mergeOwnCopy(TODOList** local, TODOList* server, const P
     if (success)
         success(nullptr);
     return true;
+}
+
+void ProjectMergeRules::takeServerID(TODOList* waiting, const TODOList& server)
+{
+    waiting->setId_(server.id_());
 }
 
 void ProjectMergeRules::downloadItems(TODOList* project, const ProjectCallback& success, const SyncFailure& failure)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sync/MergeRules.h"
 #include "sync/SyncError.h"
 
 #include <functional>
@@ -9,16 +10,17 @@ class ProjectUpdaterLoop;
 class QXRestManager;
 class TODOList;
 
-// The rules every project from the sync server passes before it touches the store: whether the
-// server's version replaces the local project, the local project stays as it is, the merge is
-// refused for now (the project is being sent, being edited or has an unsent edit), or a project the
-// store lacks (or holds only as deleted) is created or restored with its items, or left alone. A
-// server copy in state 3 takes the project's items with it. Callers run the rules inside the merge
-// bracket; the server's project is a scratch copy, the local one lives in the main context.
-class ProjectMergeRules
+// The rules every project from the sync server passes before it touches the store (see
+// MergeRules): whether the server's version replaces the local project, the local project stays as
+// it is, the merge is refused for now (the project is being sent, being edited or has an unsent
+// edit), or a project the store lacks (or holds only as deleted) is created or restored with its
+// items, or left alone. A server copy in state 3 takes the project's items with it. Callers run the
+// rules inside the merge bracket; the server's project is a scratch copy, the local one lives in
+// the main context.
+class ProjectMergeRules : public MergeRules<TODOList>
 {
 public:
-    using ProjectCallback = std::function<void(TODOList* project)>;
+    using ProjectCallback = ObjectCallback;
 
     ProjectMergeRules(QXRestManager& manager, ProjectUpdaterLoop& loop);
 
@@ -35,14 +37,12 @@ public:
     void apply(TODOList* local, TODOList* server, bool copyTags);
 
 private:
+    void takeServerID(TODOList* waiting, const TODOList& server) override;
     void downloadItems(TODOList* project, const ProjectCallback& success, const SyncFailure& failure);
     // A server project this device made that the store does not know by its id. Projects carry no
     // local id on the wire (a new one is sent with id 0), so its creation time, to the second,
     // tells which local project it was made from: a local project with that creation time whose
     // creation reply was lost takes its id; a second copy of a project the store has (same
-    // creation time and name) is deleted as the user would delete it; anything else is left alone.
+    // creation time and name) is deleted; anything else is left alone.
     bool mergeOwnCopy(TODOList** local, TODOList* server, const ProjectCallback& success, const SyncFailure& failure);
-
-    QXRestManager& m_manager;
-    ProjectUpdaterLoop& m_loop;
 };

@@ -2,11 +2,17 @@
 // program's wiring and signed in to the fake sync server: the dates and reminder popovers opened and
 // closed unchanged change nothing; the notes editor's check box button is reached with Tab and with
 // the mouse without closing the editor, and the checklist shows line by line once it is closed; a
-// folder dropped on the files panel uploads its hidden files too.
+// folder dropped on the files panel uploads its hidden files too; and the files panel's commands,
+// each from its button, key, double-click or context menu: upload, overwrite, rename, open, copy
+// the links, a dropped web address, a screenshot, download and delete; the followers strip: follow
+// and unfollow with the button, invite and uninvite a person and invite all members from its menu.
 #include "tests/shell/WindowProgram.h"
+#include "tests/shell/WindowMenus.h"
 #include "tests/support/CheckBoxClick.h"
+#include "tests/support/ScriptedScreenCapture.h"
 
 #include "collaboration/CapManager.h"
+#include "collaboration/FollowersCollectionView.h"
 #include "model/ItemReminder.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
@@ -18,6 +24,7 @@
 #include "ui/item/IconCollectionView.h"
 #include "ui/item/ItemAttributeButtons.h"
 #include "ui/item/ItemFilesViewController.h"
+#include "ui/item/ItemFollowersController.h"
 #include "ui/item/ItemNotesFilesStack.h"
 #include "ui/item/ItemViewController.h"
 #include "ui/item/LinkTextField.h"
@@ -29,6 +36,13 @@
 #include "ui/main/SubTaskTextView.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 #include <QCheckBox>
 #include <QDir>
 #include <QDropEvent>
@@ -46,6 +60,16 @@ using namespace std::chrono_literals;
 const QString kEmail = QStringLiteral("tester@example.com");
 constexpr qint64 kLaunch = 2001;
 constexpr qint64 kMB = 1000 * 1000;
+
+// Files the program hands to the desktop to open.
+class OpenedFiles : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList paths;
+public Q_SLOTS:
+    void open(const QUrl& url) { paths.append(url.toLocalFile()); }
+};
 
 class ItemPanelChoicesJourneyTest : public shelltest::WindowProgram
 {
@@ -94,6 +118,14 @@ protected:
         EXPECT_NE(panel, nullptr);
         EXPECT_EQ(panel->getItem(), item);
         return *panel;
+    }
+
+    // The window is the active one again once a dialog of the desktop has closed.
+    void backToTheWindow()
+    {
+        ASSERT_TRUE(testsupport::waitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
+        QApplication::setActiveWindow(wiring->window());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(wiring->window()));
     }
 
     qint64 serverVersion() { return server.items().find(serverID)->value(QStringLiteral("version_id")).toInteger(); }
@@ -230,4 +262,231 @@ TEST_F(ItemPanelChoicesJourneyTest, AFolderDroppedOnTheFilesPanelUploadsItsHidde
     EXPECT_EQ(stored, (QStringList{".packing", "plan.txt"}));
 }
 
+// The entry `name` of the context menu that a right click at `at` on `view` pops up, clicked.
+void chooseFromContextMenu(QAbstractItemView* view, const QPoint& at, const QString& name)
+{
+    bool chosen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        poll.stop();
+        for (QAction* action : menu->actions())
+            if (action->objectName() == name && action->isEnabled()) {
+                chosen = true;
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return;
+            }
+        menu->close();
+    });
+    poll.start(20);
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &event);
+    poll.stop();
+    EXPECT_TRUE(chosen) << name.toStdString() << " is not an enabled entry of the menu";
+}
+
+TEST_F(ItemPanelChoicesJourneyTest, TheFilesPanelsCommandsWorkFromTheirButtonsKeysAndMenu)
+{
+    ItemViewController& panel = startWithTheItemShown();
+    ScriptedScreenCapture capture;
+    OpenedFiles opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    struct Unregister
+    {
+        ~Unregister() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    } unregister;
+    ASSERT_TRUE(testsupport::waitUntil([] { return CapManager::sharedInstance().hasCapability(CapManager::kCollaborationCap); }, 20s));
+    QTest::mouseClick(panel.notesFilesStack()->filesStackedView(), Qt::LeftButton);
+    ASSERT_TRUE(panel.notesFilesStack()->isFilesOpen());
+    ItemFilesViewController* filesPanel = panel.itemFilesViewController();
+    IconCollectionView* files = filesPanel->collectionView();
+    auto* upload = filesPanel->findChild<QPushButton*>(QStringLiteral("uploadButton"));
+    ASSERT_NE(upload, nullptr);
+    const auto storedNames = [&] {
+        QStringList names;
+        for (const fakeserver::FakeStoredFile& file : server.state().files.files)
+            names.append(file.filename);
+        names.sort();
+        return names;
+    };
+    const auto fileAt = [&](int row) { return files->visualRect(files->model()->index(row, 0)).center(); };
+
+    // The upload button's file dialog; the same file again asks before it overwrites.
+    const QString plan = write(home.file(QStringLiteral("plan.txt")), "day one");
+    shelltest::answerFileDialog(plan);
+    QTest::mouseClick(upload, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return item->files().size() == 1 && files->model()->rowCount() == 1; }, 20s));
+    EXPECT_EQ(storedNames(), QStringList{"plan.txt"});
+    write(plan, "day one and two");
+    alerts.answers = {AlertPresenter::kSecondButton}; // "Yes"
+    shelltest::answerFileDialog(plan);
+    QTest::mouseClick(upload, Qt::LeftButton);
+    EXPECT_TRUE(alerts.messages().contains(QStringLiteral("Confirm overwriting file")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !server.state().files.files.isEmpty() && server.state().files.files.first().content == "day one and two"; }, 20s));
+    EXPECT_EQ(storedNames(), QStringList{"plan.txt"});
+
+    // Return on the selected file edits its name; the rename is asked and then sent.
+    backToTheWindow();
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, fileAt(0));
+    QTest::keyClick(files, Qt::Key_Return);
+    QLineEdit* nameEditor = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return (nameEditor = qobject_cast<QLineEdit*>(QApplication::focusWidget())) != nullptr; }));
+    nameEditor->selectAll();
+    QTest::keyClicks(nameEditor, QStringLiteral("route.txt"));
+    alerts.answers = {AlertPresenter::kSecondButton}; // "Yes"
+    QTest::keyClick(nameEditor, Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return storedNames() == QStringList{"route.txt"}; }, 20s));
+    EXPECT_TRUE(alerts.messages().contains(QStringLiteral("Confirm renaming file")));
+
+    // A double click opens the file from a fresh copy.
+    QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, fileAt(0));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return opened.paths.size() == 1; }, 20s));
+    EXPECT_TRUE(opened.paths.first().endsWith(QLatin1String("/route.txt"))) << opened.paths.first().toStdString();
+
+    // The context menu copies the file's private link; a drop of that address uploads a copy,
+    // which asks before it overwrites the file of the same name.
+    chooseFromContextMenu(files, fileAt(0), QStringLiteral("copyPrivateLinkAction"));
+    const QString link = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(link.startsWith(server.baseUrl().toString(QUrl::StripTrailingSlash) + QStringLiteral("/api/v1/file/")))
+        << link.toStdString();
+    chooseFromContextMenu(files, fileAt(0), QStringLiteral("copyPublicLinkAction"));
+    EXPECT_NE(QGuiApplication::clipboard()->text(), link);
+    QMimeData address;
+    address.setText(link);
+    const QPoint at = files->viewport()->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &address, Qt::LeftButton, {});
+    QApplication::sendEvent(files->viewport(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    alerts.answers = {AlertPresenter::kFirstButton}; // "Cancel": the stored file stays as it is
+    const int asked = int(alerts.messages().size());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &address, Qt::LeftButton, {});
+    QApplication::sendEvent(files->viewport(), &drop);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return alerts.messages().size() > asked; }, 20s));
+    EXPECT_EQ(alerts.messages().last(), QStringLiteral("Confirm overwriting file"));
+    EXPECT_EQ(storedNames(), QStringList{"route.txt"});
+
+    // The screenshot button uploads the drawn area under the screenshot's name.
+    QTest::mouseClick(filesPanel->findChild<QPushButton*>(QStringLiteral("screenshotButton")), Qt::LeftButton);
+    ASSERT_EQ(capture.pendingCount(), 1);
+    QImage area(40, 30, QImage::Format_RGB32);
+    area.fill(Qt::darkCyan);
+    ASSERT_TRUE(capture.answer({area}));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return storedNames().size() == 2; }, 20s));
+    EXPECT_TRUE(storedNames().first().startsWith(QLatin1String("Screen Shot "))) << storedNames().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(storedNames().first().endsWith(QLatin1String(".png")));
+
+    // Download… saves the selected file into the folder the dialog names.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return files->model()->rowCount() == 2; }, 20s));
+    const int route = files->model()->index(0, 0).data().toString() == QLatin1String("route.txt") ? 0 : 1;
+    const QString saved = home.file(QStringLiteral("saved"));
+    QDir().mkpath(saved);
+    shelltest::answerFileDialog(saved);
+    chooseFromContextMenu(files, fileAt(route), QStringLiteral("downloadFilesAction"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return QFile::exists(saved + QStringLiteral("/route.txt")); }, 20s));
+
+    // Delete on the selected file asks, then deletes it on the server.
+    backToTheWindow();
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, fileAt(route));
+    alerts.answers = {AlertPresenter::kSecondButton}; // "Yes"
+    QTest::keyClick(files, Qt::Key_Delete);
+    EXPECT_TRUE(alerts.messages().contains(QStringLiteral("Confirm file deletion")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return storedNames().size() == 1 && item->files().size() == 1; }, 20s));
+    EXPECT_TRUE(storedNames().first().startsWith(QLatin1String("Screen Shot ")));
+
+    // Escape leaves the files for the notes.
+    backToTheWindow();
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, QPoint(files->viewport()->width() - 4, files->viewport()->height() - 4));
+    ASSERT_EQ(QApplication::focusWidget(), files);
+    QTest::keyClick(files, Qt::Key_Escape);
+    EXPECT_FALSE(panel.notesFilesStack()->isFilesOpen());
+}
+
+// The entries `path` (a submenu's title, then its entry ...) of the menu that the click on `strip`
+// pops up, clicked one after the other with the mouse.
+void chooseFromStripMenu(QWidget* strip, const QStringList& path)
+{
+    int step = 0;
+    bool lost = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible() || step >= path.size())
+            return;
+        for (QAction* action : menu->actions())
+            if (action->text() == path.at(step) && action->isEnabled()) {
+                QTest::mouseMove(menu, menu->actionGeometry(action).center());
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                ++step;
+                return;
+            }
+        lost = true;
+        poll.stop();
+        while (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    poll.start(50);
+    QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return lost || step == path.size(); })) << path.join(QLatin1Char('/')).toStdString();
+    poll.stop();
+    EXPECT_FALSE(lost) << path.value(step).toStdString() << " is not an enabled entry of the menu";
+    testsupport::waitUntil([] { return QApplication::activePopupWidget() == nullptr; });
+}
+
+TEST_F(ItemPanelChoicesJourneyTest, TheFollowersStripFollowsInvitesAndUninvitesFromItsButtonAndMenu)
+{
+    const QString ann = QStringLiteral("ann@example.com");
+    server.setUser({{"email", ann}, {"full_name", "Ann Lee"}});
+    server.collaboration().collaborators.insert(kEmail, {ann});
+    server.collaboration().owners.insert(kLaunch, {kEmail, ann});
+    ItemViewController& panel = startWithTheItemShown();
+    ASSERT_TRUE(testsupport::waitUntil([] { return CapManager::sharedInstance().hasCapability(CapManager::kCollaborationCap); }, 20s));
+    ItemFollowersController* followers = panel.followersController();
+    QPushButton* follow = followers->followUnfollowButton();
+    QWidget* strip = followers->followersCollectionView()->viewport();
+    const auto onServer = [&] {
+        QStringList emails = server.collaboration().followers.value(serverID);
+        emails.sort();
+        return emails;
+    };
+    const auto shown = [&] {
+        QStringList emails;
+        for (const User& user : followers->followers())
+            emails.append(user.email);
+        return emails;
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return follow->isEnabled() && !followers->performingAction(); }, 20s));
+
+    // The button follows and unfollows, and says which it will do next.
+    ASSERT_EQ(follow->text(), QStringLiteral("Follow"));
+    QTest::mouseClick(follow, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return follow->text() == QLatin1String("Unfollow"); }, 20s));
+    EXPECT_EQ(onServer(), QStringList{kEmail});
+    EXPECT_EQ(shown(), QStringList{kEmail});
+    QTest::mouseClick(follow, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return follow->text() == QLatin1String("Follow"); }, 20s));
+    EXPECT_EQ(onServer(), QStringList());
+
+    // With nobody following, a click on the strip offers the people to invite.
+    chooseFromStripMenu(strip, {QStringLiteral("Ann Lee")});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shown() == QStringList{ann}; }, 20s));
+    EXPECT_EQ(onServer(), QStringList{ann});
+
+    // With followers, the menu has both ways.
+    chooseFromStripMenu(strip, {QStringLiteral("Uninvite..."), QStringLiteral("Ann Lee")});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shown().isEmpty(); }, 20s));
+    EXPECT_EQ(onServer(), QStringList());
+
+    // Every member, after the question, one after the other.
+    alerts.answers = {AlertPresenter::kSecondButton}; // "Yes"
+    chooseFromStripMenu(strip, {QStringLiteral("Invite all project members")});
+    EXPECT_TRUE(alerts.messages().contains(QStringLiteral("Invite all project members?")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return onServer() == QStringList({ann, kEmail}); }, 20s)) << onServer().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return follow->text() == QLatin1String("Unfollow"); }, 20s));
+}
+
 } // namespace
+
+#include "ItemPanelChoicesJourneyTest.moc"

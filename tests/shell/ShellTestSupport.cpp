@@ -164,6 +164,32 @@ bool ProgramRun::start(const QStringList& arguments)
     return m_process.waitForStarted(5000);
 }
 
+bool ProgramRun::startAsAnotherComputer(const QString& hostName, const QStringList& arguments)
+{
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (unshare.isEmpty())
+        return false;
+    // A name space of its own for the host name: with the privilege to make one, or else inside a
+    // user name space of its own where the user may.
+    for (const QStringList& namespaces : {QStringList{QStringLiteral("--uts")},
+                                          QStringList{QStringLiteral("--user"), QStringLiteral("--map-root-user"),
+                                                      QStringLiteral("--uts")}}) {
+        QProcess probe;
+        probe.start(unshare, namespaces + QStringList{QStringLiteral("hostname"), hostName});
+        if (!probe.waitForFinished(5000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            continue;
+        m_process.setProcessEnvironment(environment());
+        m_process.setProgram(unshare);
+        m_process.setArguments(namespaces
+                               + QStringList{QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("hostname \"$0\" && exec \"$@\""),
+                                             hostName, QStringLiteral(QUEXEL_PROGRAM)}
+                               + arguments);
+        m_process.start();
+        return m_process.waitForStarted(5000);
+    }
+    return false;
+}
+
 std::optional<QString> ProgramRun::request(const QString& command, const QString& argument, int timeoutMs) const
 {
     return InstanceClient::send(lockFolder() + QStringLiteral("/instance.socket"), command, argument, timeoutMs);

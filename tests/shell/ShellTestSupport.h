@@ -78,6 +78,10 @@ public:
     // Writes one of the program's settings (user defaults) before it starts.
     void setSetting(const QString& key, const QVariant& value);
     bool start(const QStringList& arguments = {});
+    // Starts the program as if on another computer: with a host name of its own, and so with a
+    // device identifier of its own, beside a program of the test's process. False when this
+    // system lets no process have a host name of its own.
+    bool startAsAnotherComputer(const QString& hostName, const QStringList& arguments = {});
     // Waits until the program answers on its instance socket and has opened its store.
     bool waitUntilReady(int timeoutMs = 15000);
     std::optional<QString> request(const QString& command, const QString& argument = {}, int timeoutMs = 3000) const;

@@ -7,9 +7,10 @@
 // refused session is told and offers to sign in; every request
 // names the signed-in user; and a start after a crash takes back what the server stored for this
 // device before the store's last save; another device's changes are fetched here and never
-// sent back, nor is an item typed here sent twice; and an item a full sync brings back from the
-// trash shows as that sync ends; and the lists an edit held still follow the other device's change
-// to another row when the edit ends.
+// sent back, nor is an item typed here sent twice; an item a full sync brings back from the
+// trash shows as that sync ends; the lists an edit held still follow the other device's change
+// to another row when the edit ends; and, with the real program as the second device, one change
+// here costs that device nothing but its polls.
 #include "tests/shell/WindowProgram.h"
 
 #include "model/InstantSyncStatus.h"
@@ -49,9 +50,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMap>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 
 #include <iostream>
@@ -683,4 +686,239 @@ TEST_F(SyncAcrossDevicesJourneyTest, AStartAfterACrashTakesBackWhatTheServerStor
     EXPECT_EQ(described(requestsHere(), false), QStringList());
 }
 
+
+// ---- Two devices on one server ----------------------------------------------------------------------
+
+// The program in this process is one device; the real program, started with a home of its own and
+// signed in through its sign-in page, is the other. Each uses its own session, which tells their
+// requests apart in the server's log. The user makes one change here with keys and clicks; the
+// server stores it and pushes it to both devices, as the real server does. The other device
+// takes it in and then does nothing but poll: it sends nothing back, fetches no page twice and
+// keeps nothing marked for sending.
+
+const QString kPassword = QStringLiteral("a password of the test");
+
+enum class Change { Title, NewItem, Deletion };
+
+struct OneChange
+{
+    const char* name;
+    Change kind;
+    const char* sent; // the one request this device makes for it
+};
+
+class TwoDevicesOnOneServer : public SyncAcrossDevicesJourneyTest, public ::testing::WithParamInterface<OneChange>
+{
+protected:
+    void SetUp() override
+    {
+        SyncAcrossDevicesJourneyTest::SetUp();
+        if (!keyring.start())
+            GTEST_SKIP() << "No session bus with a keyring can be started here";
+        flyers = seedItem(QStringLiteral("Print the flyers"), 2);
+        server.state().passwords.insert(kEmail, kPassword);
+        // The other device's full sync at its sign-in brings it what the server holds.
+        server.fullSync().answerWith([this] { return shelltest::fullSyncAnswer(server); });
+        // Polls close together, so that each device polls several times within the test.
+        server.restConfig().itemPollingInterval = 2;
+        server.restConfig().projectPollingInterval = 2;
+    }
+    void TearDown() override
+    {
+        if (other && other->process().state() != QProcess::NotRunning) {
+            other->process().kill();
+            other->process().waitForFinished();
+        }
+        SyncAcrossDevicesJourneyTest::TearDown();
+    }
+
+    // The real program as a device that has been in use: signed in on its first start, with the
+    // server's items in its store, and started again with the session it keeps.
+    void startTheOtherDevice()
+    {
+        for (int run = 0; run < 2; ++run) {
+            other = std::make_unique<shelltest::ProgramRun>(otherHome.path());
+            other->setSetting(QStringLiteral("sync_server_url"), server.baseUrl().toString());
+            other->setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), keyring.busAddress());
+            // Two programs on one computer would be one device to the server, which sends no
+            // device its own changes.
+            if (!other->startAsAnotherComputer(QStringLiteral("another-computer")))
+                GTEST_SKIP() << "No process can have a host name of its own here";
+            ASSERT_TRUE(other->waitUntilReady(30000)) << other->process().readAll().toStdString();
+            if (run == 0) {
+                ASSERT_TRUE(testsupport::waitUntil([&] { return other->state(QStringLiteral("signin")) == QLatin1String("shown"); }, 30s));
+                ASSERT_EQ(other->request(QStringLiteral("sign-in"), kEmail + QLatin1Char('\n') + kPassword), QStringLiteral("ok"));
+            }
+            ASSERT_TRUE(testsupport::waitUntil([&] { return server.realtime().openCount() == 1; }, 30s)) << run;
+            ASSERT_TRUE(testsupport::waitUntil([&] { return !storedThere(bob, QStringLiteral("versionID")).isEmpty(); }, 20s)) << run;
+            if (run == 0) {
+                ASSERT_TRUE(quitTheOtherDevice());
+                ASSERT_TRUE(testsupport::waitUntil([&] { return server.realtime().openCount() == 0; }));
+            }
+        }
+    }
+    // One field of an item in the other device's store file ("" when the item is not there).
+    QString storedThere(qint64 serverID, const QString& field) const
+    {
+        return shelltest::Sqlite(other->storeFile()).text(QStringLiteral("SELECT %1 FROM TODOItem WHERE serverID = %2").arg(field).arg(serverID));
+    }
+    // The other device's requests from the log's entry `from` on: those with a session not this
+    // program's.
+    QList<fakeserver::RecordedRequest> requestsThere(int from) const
+    {
+        QList<fakeserver::RecordedRequest> theirs;
+        for (const fakeserver::RecordedRequest& record : server.requestLog().all()) {
+            const QString cookie = record.request.cookie(QStringLiteral("sessionid"));
+            if (record.sequence > from && !cookie.isEmpty() && cookie != session)
+                theirs.append(record);
+        }
+        return theirs;
+    }
+    int itemPollsThere(int from) const
+    {
+        int polls = 0;
+        for (const fakeserver::RecordedRequest& record : requestsThere(from))
+            polls += record.method() == "GET" && record.path() == QLatin1String("/api/v1/item/") ? 1 : 0;
+        return polls;
+    }
+    bool quitTheOtherDevice()
+    {
+        return other->request(QStringLiteral("quit")) == QStringLiteral("ok") && other->waitForExit(20000)
+            && other->process().exitCode() == 0;
+    }
+
+    // The user's change here, by keys and clicks; the changed item's server id.
+    qint64 make(Change change, MainWindowController& window)
+    {
+        switch (change) {
+        case Change::Title: {
+            ItemTitleEditor& title = startTyping(window, bob);
+            QTest::keyClicks(&title, QStringLiteral(" today"));
+            QTest::keyClick(&title, Qt::Key_Return);
+            return bob;
+        }
+        case Change::NewItem: {
+            typeANewItem(window, QStringLiteral("Buy milk"));
+            qint64 milk = 0;
+            testsupport::waitUntil([&] { return (milk = onServerNamed(QStringLiteral("Buy milk"))) != 0; }, 20s);
+            return milk;
+        }
+        case Change::Deletion:
+            selectHere(window, flyers);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+            return flyers;
+        }
+        return 0;
+    }
+    // The first quadrant's row of the item, clicked.
+    void selectHere(MainWindowController& window, qint64 serverID)
+    {
+        ASSERT_TRUE(testsupport::waitUntil([&] { return rowOf(window, 0, localItem(serverID)) >= 0; }));
+        clickRow(window, 0, rowOf(window, 0, localItem(serverID)));
+        ASSERT_EQ(window.getSelectedItem(), localItem(serverID));
+    }
+    // A new row below the first quadrant's items, its title, Return; Return on the next empty row
+    // ends the run.
+    void typeANewItem(MainWindowController& window, const QString& title)
+    {
+        QuadrantView& first = table(window, 0);
+        QTest::mouseDClick(first.viewport(), Qt::LeftButton, {}, QPoint(first.viewport()->width() / 2, first.viewport()->height() - 5));
+        QPointer<QLineEdit> previous;
+        for (const QString& text : {title, QString()}) {
+            QLineEdit* editor = nullptr;
+            ASSERT_TRUE(testsupport::waitUntil([&] {
+                editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+                return editor && editor != previous && first.isAncestorOf(editor);
+            })) << "a row is open for the title";
+            previous = editor;
+            QTest::keyClicks(editor, text);
+            QTest::keyClick(editor, Qt::Key_Return);
+        }
+    }
+    qint64 onServerNamed(const QString& name)
+    {
+        for (const QJsonObject& object : server.items().objects())
+            if (object.value("name").toString() == name)
+                return object.value("id").toInteger();
+        return 0;
+    }
+
+    testsupport::TempFolder otherHome;
+    shelltest::PrivateKeyring keyring{otherHome.file(QStringLiteral("keyring"))};
+    std::unique_ptr<shelltest::ProgramRun> other;
+    qint64 flyers = 0;
+};
+
+TEST_P(TwoDevicesOnOneServer, OneChangeHereCostsTheOtherDeviceNothingButItsPolls)
+{
+    const OneChange& change = GetParam();
+    startTheOtherDevice();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    saveStore();
+    MainWindowController& window = startOnline();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.realtime().openCount() == 2 && settledHere(); }, 20s));
+    const int from = lastSequence();
+
+    const qint64 changed = make(change.kind, window);
+    ASSERT_GT(changed, 0) << change.name;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return settledHere() && described(requestsHere(from), false).size() == 1; }, 20s))
+        << change.name << ": " << described(requestsHere(from), true).join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(described(requestsHere(from), false), QStringList{QString::fromLatin1(change.sent).arg(changed)}) << change.name;
+    const QString version = QString::number(onServer(changed).value("version_id").toInteger());
+    ASSERT_GT(server.realtime().pushItem(changed), 0);
+
+    // The other device has the change, then polls again.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return storedThere(changed, QStringLiteral("versionID")) == version; }, 20s))
+        << change.name << ": version " << storedThere(changed, QStringLiteral("versionID")).toStdString() << " there, "
+        << version.toStdString() << " on the server; " << described(requestsThere(from), true).join(QLatin1Char('|')).toStdString();
+    const int merged = lastSequence();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return itemPollsThere(merged) >= 1; }, 30s))
+        << change.name << ": " << described(requestsThere(from), true).join(QLatin1Char('|')).toStdString();
+
+    const QList<fakeserver::RecordedRequest> theirs = requestsThere(from);
+    QMap<QString, int> counts;
+    QSet<QString> pages;
+    for (const fakeserver::RecordedRequest& record : theirs) {
+        ++counts[QString::fromLatin1(record.method()) + QLatin1Char(' ') + record.path()];
+        if (record.method() == "GET" && record.path() == QLatin1String("/api/v1/item/")) {
+            const QString page = record.request.query.toString();
+            EXPECT_FALSE(pages.contains(page)) << change.name << ": the page was fetched again: " << page.toStdString();
+            pages.insert(page);
+        }
+    }
+    QStringList summary;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        summary << QStringLiteral("%1 x%2").arg(it.key()).arg(it.value());
+    std::cout << "[ requests of the other device ] " << change.name << ": " << summary.join(QStringLiteral(", ")).toStdString()
+              << std::endl;
+    EXPECT_EQ(described(theirs, false), QStringList()) << change.name << ": nothing is sent back";
+    // The polls, and the conversation of an item that its panel shows there.
+    const QStringList reads{"GET /api/v1/item/", "GET /api/v1/me/inbox/", "GET /api/v1/project/", "GET /api/v1/rest_config/",
+                            "GET /api/v1/comment/"};
+    for (const QString& request : counts.keys()) {
+        EXPECT_TRUE(reads.contains(request))
+            << change.name << ": only polls, not " << request.toStdString();
+    }
+    EXPECT_EQ(QString::number(onServer(changed).value("version_id").toInteger()), version) << change.name;
+
+    ASSERT_TRUE(quitTheOtherDevice()) << change.name;
+    EXPECT_EQ(shelltest::Sqlite(other->storeFile()).text(QStringLiteral("SELECT count(*) FROM TODOItem WHERE edited_since != 0")),
+              QStringLiteral("0"))
+        << change.name << ": nothing is left marked for sending";
+    EXPECT_EQ(storedThere(changed, QStringLiteral("versionID")), version) << change.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, TwoDevicesOnOneServer,
+    ::testing::Values(OneChange{"an edited title", Change::Title, "PUT /api/v1/item/%1/"},
+                      OneChange{"a new item", Change::NewItem, "POST /api/v1/item/"},
+                      OneChange{"a deleted item", Change::Deletion, "PUT /api/v1/item/%1/"}),
+    [](const ::testing::TestParamInfo<OneChange>& info) {
+        QString name = QString::fromLatin1(info.param.name);
+        name.remove(QRegularExpression(QStringLiteral("[^A-Za-z]")));
+        return name.toStdString();
+    });
+
 } // namespace
+
