@@ -385,5 +385,48 @@ TEST_F(ProjectCountersTest, ASnapshotIsReadAgainOnceManySavedChangesPileUp)
     EXPECT_TRUE(showsSoon(cell, {quarter, quarter, quarter, quarter, 0}));
 }
 
+// A number the badge would cover moves to where it can be read whole: its ink is as tall and as wide
+// with the badge as without it, for a short and a long overdue count, in the font sizes of the list.
+TEST_F(ProjectCountersTest, TheOverdueBadgeLeavesTheTopRightNumberReadable)
+{
+    const QRect cellRect(0, 0, 64, 64);
+    int fontPixels = 0;
+    const auto render = [&](quint64 topRight, quint64 overdue) {
+        ProjectCountersTableCellView cell;
+        cell.setQuadrantCounter(1, topRight);
+        cell.setOverdueCounter(overdue);
+        QImage image(cellRect.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QFont font = painter.font();
+        font.setPixelSize(fontPixels);
+        painter.setFont(font);
+        cell.paint(painter, cellRect);
+        return image;
+    };
+    // The pixels where the number changes the picture.
+    quint64 number = 0;
+    const auto ink = [&](quint64 overdue) {
+        const QImage with = render(number, overdue);
+        const QImage without = render(0, overdue);
+        QRegion pixels;
+        for (int y = 0; y < with.height(); ++y)
+            for (int x = 0; x < with.width(); ++x)
+                if (with.pixel(x, y) != without.pixel(x, y))
+                    pixels += QRect(x, y, 1, 1);
+        return pixels.boundingRect();
+    };
+    for (const int pixels : {11, 13, 15})
+        for (const quint64 shown : {quint64(5), quint64(58)}) {
+            fontPixels = pixels;
+            number = shown;
+            const QRect whole = ink(0);
+            ASSERT_FALSE(whole.isEmpty());
+            for (const quint64 overdue : {quint64(3), quint64(17), quint64(1234)})
+                EXPECT_EQ(ink(overdue).size(), whole.size()) << shown << " with " << overdue << " overdue in a font of "
+                                                             << pixels << " px: the badge covers part of the number";
+        }
+}
+
 } // namespace
 

@@ -193,6 +193,13 @@ void ProjectCountersTableCellView::paint(QPainter& painter, const QRect& cell) c
     const QRect container = containerRect(cell);
     const int tileWidth = (container.width() - kTileGap) / 2;
     const int tileHeight = (container.height() - kTileGap) / 2;
+    // The badge sits on the container's top-right corner, over the top of the second tile.
+    QRect badge;
+    if (isOverdueBadgeVisible()) {
+        const int width = qMax(kBadgeHeight, painter.fontMetrics().horizontalAdvance(overdueLabel()) + 10);
+        badge = QRect(container.right() - width + kBadgeHeight / 2, container.top() - kBadgeHeight / 2, width,
+                      kBadgeHeight);
+    }
     for (int q = 0; q < 4; ++q) {
         const QRect tile(container.left() + (q % 2) * (tileWidth + kTileGap),
                          container.top() + (q / 2) * (tileHeight + kTileGap), tileWidth, tileHeight);
@@ -201,19 +208,19 @@ void ProjectCountersTableCellView::paint(QPainter& painter, const QRect& cell) c
             shape.addRoundedRect(tile, 3, 3);
             painter.fillPath(shape, *color);
         }
+        // A number under the badge moves down to the part of its tile the badge leaves free.
+        QRect labelArea = tile;
+        if (badge.intersects(tile))
+            labelArea.setTop(badge.bottom() + 1);
         painter.setPen(labelColor(q));
-        painter.drawText(tile, Qt::AlignCenter, quadrantLabel(q));
+        painter.drawText(labelArea, Qt::AlignCenter, quadrantLabel(q));
     }
-    if (isOverdueBadgeVisible()) {
-        const QString text = overdueLabel();
-        const int width = qMax(kBadgeHeight, painter.fontMetrics().horizontalAdvance(text) + 10);
-        const QRect badge(container.right() - width + kBadgeHeight / 2, container.top() - kBadgeHeight / 2, width,
-                          kBadgeHeight);
+    if (!badge.isNull()) {
         QPainterPath shape;
         shape.addRoundedRect(badge, kBadgeHeight / 2.0, kBadgeHeight / 2.0);
         painter.fillPath(shape, kBadgeColor);
         painter.setPen(Qt::white);
-        painter.drawText(badge, Qt::AlignCenter, text);
+        painter.drawText(badge, Qt::AlignCenter, overdueLabel());
     }
     if (m_archived)
         painter.fillRect(cell, QColor(255, 255, 255, 150));
