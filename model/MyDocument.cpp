@@ -98,8 +98,9 @@ qint64 MyDocument::uniqueIdForItemInProject(TODOList* project)
         for (TODOItem* item : project->contains())
             if (item->hasValueAt(TODOItem::id_Attribute))
                 taken.insert(item->id_());
+    // 0 is no id: the sender refuses an item that has it.
     qint64 id = drawItemId();
-    while (taken.contains(id))
+    while (id == 0 || taken.contains(id))
         id = drawItemId();
     return id;
 }

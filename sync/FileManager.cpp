@@ -409,7 +409,7 @@ bool FileManager::uploadFileAt(const QUrl& fileURL, ManagedObject* object, bool 
     }
     if (!checkUploadConstraints(fileURL))
         return false;
-    if (!replaced && m_restManager.itemLoop() && m_restManager.itemLoop()->isItemBlocked(item))
+    if (!replaced && m_restManager.itemLoop() && m_restManager.itemLoop()->isBlocked(item))
         return false;
 
     const QString path = fileURL.toLocalFile();

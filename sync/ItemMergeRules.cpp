@@ -32,6 +32,26 @@ std::optional<int> quadrantOf(const TODOItem& item)
     return isQuadrant(item) ? std::optional<int>(item.quadrant()) : std::nullopt;
 }
 
+bool hasLocalID(const TODOItem& item)
+{
+    return item.hasValueAt(TODOItem::id_Attribute) && item.id_() != 0;
+}
+
+// The sender refuses an item without its local id, so an edit made here to one the server sent
+// without it would never leave. Such an item keeps the id it had here, or draws one unique in its
+// project when it is new; the next send gives the server that id.
+void keepALocalID(TODOItem* merged, const TODOItem& server, std::optional<qint64> before)
+{
+    if (hasLocalID(server))
+        return;
+    merged->setId_(before.value_or(MyDocument::uniqueIdForItemInProject(merged->list())));
+}
+
+std::optional<qint64> localIDOf(const TODOItem& item)
+{
+    return hasLocalID(item) ? std::optional<qint64>(item.id_()) : std::nullopt;
+}
+
 } // namespace
 
 ItemMergeRules::ItemMergeRules(QXRestManager& manager, ItemUpdaterLoop& loop) : m_manager(manager), m_loop(loop) {}
@@ -83,8 +103,10 @@ bool ItemMergeRules::update(TODOItem* local, TODOItem* server, std::optional<Syn
 void ItemMergeRules::apply(TODOItem* local, TODOItem* server)
 {
     const std::optional<int> quadrant = quadrantOf(*local);
+    const std::optional<qint64> localID = localIDOf(*local);
     server->copyTo(local, true, true, true, true);
     keepInAQuadrant(local, *server, quadrant);
+    keepALocalID(local, *server, localID);
     local->setEdited_since(0);
     const std::optional<qint64> now = m_manager.getServerSecondsSince1970();
     local->setRequestedTime(now);
@@ -94,7 +116,9 @@ void ItemMergeRules::apply(TODOItem* local, TODOItem* server)
 void ItemMergeRules::rebase(TODOItem* local, TODOItem* server)
 {
     const QVariantHash mine = m_loop.localEdits().valuesOf(local);
+    const std::optional<qint64> localID = localIDOf(*local);
     server->copyTo(local, true, true, true, true);
+    keepALocalID(local, *server, localID);
     for (auto it = mine.cbegin(); it != mine.cend(); ++it)
         local->setValue(it.key(), it.value());
     const std::optional<qint64> now = m_manager.getServerSecondsSince1970();
@@ -174,6 +198,7 @@ bool ItemMergeRules::updateOrCreate(TODOItem** local, TODOItem* server, const It
     TODOItem* created = model->newItemToCopy();
     server->copyTo(created, true, true, true, !inbox);
     keepInAQuadrant(created, *server, std::nullopt);
+    keepALocalID(created, *server, std::nullopt);
     created->setEdited_since(0);
     *local = created;
     if (success)
@@ -240,6 +265,7 @@ bool ItemMergeRules::mergeOwnCopy(TODOItem** local, TODOItem* server, TODOList* 
         if (DataModelProtocol* model = m_manager.dataModel()) {
             TODOItem* adopted = model->newItemToCopy();
             server->copyTo(adopted, true, true, true, project != nullptr);
+            keepALocalID(adopted, *server, std::nullopt);
             adopted->setEdited_since(0);
             *local = adopted;
             if (success)

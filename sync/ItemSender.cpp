@@ -109,7 +109,7 @@ void ItemSender::markBeingSent(TODOItem* item)
 
 bool ItemSender::sendToServer(TODOItem* item, std::function<void(TODOItem*)> success, SyncFailure failure)
 {
-    if (!item || m_loop.objectsBeingSent().contains(item) || m_loop.isItemBlocked(item) || !m_manager.canInstantSync()
+    if (!item || m_loop.objectsBeingSent().contains(item) || m_loop.isBlocked(item) || !m_manager.canInstantSync()
         || m_manager.isObjectBeingEditing(item) || (item->list() && m_manager.isObjectBeingEditing(item->list()))
         || !m_manager.getServerSecondsSince1970() || !itemSanityCheckForSending(item)
         || !m_loop.resubmitPool().shouldResubmit(item) || awaitsPoll(item))
@@ -171,7 +171,7 @@ void ItemSender::handleSingleReply(TODOItem* item, bool wasNew, const QList<Item
     if (success)
         success(item);
     if (merged)
-        m_loop.sendItemNotification(kNotificationItemUpdaterLooped, {item});
+        m_loop.sendNotification(kNotificationItemUpdaterLooped, {item});
 }
 
 void ItemSender::handleSingleFailure(TODOItem* item, bool wasNew, const SyncError& error, const SyncFailure& failure)
@@ -189,7 +189,7 @@ void ItemSender::handleSingleFailure(TODOItem* item, bool wasNew, const SyncErro
     });
     // The edit put on top of the server's version goes out again now, not at the next round of sends.
     if (resolved)
-        m_manager.scheduler().callAfter(std::chrono::milliseconds(0), &m_loop, [loop = &m_loop] { loop->fireSendModifiedItems(); });
+        m_manager.scheduler().callAfter(std::chrono::milliseconds(0), &m_loop, [loop = &m_loop] { loop->fireSend(); });
     m_manager.addSyncingObjects(-1);
     updateSendProblem();
     if (failure)
@@ -221,7 +221,7 @@ bool ItemSender::resolveVersionConflict(TODOItem* item, const SyncError& error)
 
 bool ItemSender::canTakeIntoBatch(TODOItem* item)
 {
-    return !m_loop.isItemBlocked(item) && !m_loop.objectsBeingSent().contains(item)
+    return !m_loop.isBlocked(item) && !m_loop.objectsBeingSent().contains(item)
         && !m_manager.isObjectBeingEditing(item) && m_loop.resubmitPool().shouldResubmit(item) && !awaitsPoll(item);
 }
 
@@ -285,7 +285,7 @@ void ItemSender::bulkAnswered(const QList<TODOItem*>& items, const QList<TODOIte
     m_manager.addSyncingObjects(-items.size());
     updateSendProblem();
     if (!updated.isEmpty())
-        m_loop.sendItemNotification(kNotificationItemUpdaterLooped, updated);
+        m_loop.sendNotification(kNotificationItemUpdaterLooped, updated);
 }
 
 // A batch the server refused as a whole: its items wait to be sent again, and batches stop for now.

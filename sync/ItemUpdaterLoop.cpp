@@ -4,8 +4,6 @@
 #include "model/MyDocument.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
-#include "platform/CrashReporter.h"
-#include "platform/NotificationCenter.h"
 #include "platform/ObjectContext.h"
 #include "platform/ObjectHandle.h"
 #include "sync/ItemJSON.h"
@@ -16,18 +14,13 @@
 #include <QPointer>
 
 ItemUpdaterLoop::ItemUpdaterLoop(QXRestManager& manager)
-    : m_manager(manager),
-      m_resubmitPool(manager.clock()),
+    : UpdaterLoop(manager, manager.itemPollingInterval(), ItemUpdaterLoopObjectIDsKey),
+      m_inboxTick(addFixedTick(kInboxIntervalSeconds * 1000, [this] { GETModifiedInboxItems(); })),
       m_merge(manager, *this),
       m_sender(manager, *this),
       m_itemStream(manager, streamSettings(false)),
       m_inboxStream(manager, streamSettings(true))
 {
-    const std::optional<qint64> interval = manager.itemPollingInterval();
-    m_currentInterval = interval && *interval != 0 ? *interval : 5;
-    connect(&m_timerSEND, &QTimer::timeout, this, &ItemUpdaterLoop::sendModifiedItems);
-    connect(&m_timerGET, &QTimer::timeout, this, &ItemUpdaterLoop::GETModifiedItems);
-    connect(&m_timerINBOX, &QTimer::timeout, this, &ItemUpdaterLoop::GETModifiedInboxItems);
 }
 
 ItemUpdaterLoop::~ItemUpdaterLoop() = default;
@@ -42,68 +35,12 @@ PollingStream::Settings ItemUpdaterLoop::streamSettings(bool inbox)
                                           : InstantSyncStatus::lastItemPollingDateAttribute;
     settings.startedNotification = inbox ? kNotificationInboxUpdaterStarted : kNotificationItemUpdaterStarted;
     settings.failedNotification = inbox ? kNotificationInboxUpdaterLoopedFailed : kNotificationItemUpdaterLoopedFailed;
-    settings.sender = this;
-    settings.isEnding = [this] { return m_isEnding; };
-    settings.mergePage = [this, inbox](const QJsonObject& reply) { return mergePage(reply, inbox); };
-    settings.pageCompleted = [this, inbox](const PollingStream::Page& page) {
-        QList<TODOItem*> changed;
-        for (ManagedObject* object : page.changed)
-            changed.append(static_cast<TODOItem*>(object));
-        if (!changed.isEmpty())
-            sendItemNotification(inbox ? kNotificationInboxUpdaterLooped : kNotificationItemUpdaterLooped, changed);
+    settings.mergePage = [this, inbox](const QJsonObject& reply) {
+        return ItemPageMerge(manager(), m_merge).merge(reply, inbox,
+                                                       [this](qint64 serverID) { refusedObjectTaken(serverID); });
     };
-    settings.refusedObjectsLeftBehind = [this](const QList<qint64>& serverIDs) {
-        for (qint64 serverID : serverIDs)
-            if (serverID > 0)
-                m_refusedItemsToFetch.insert(serverID);
-    };
-    settings.fire = inbox ? std::function<void()>([this] { fireGETModifiedInboxItems(); })
-                          : std::function<void()>([this] { fireGETModifiedItems(); });
-    return settings;
-}
-
-// ---- Timers ----
-
-void ItemUpdaterLoop::startLoopWithInterval(unsigned seconds)
-{
-    if (seconds == 0)
-        return;
-    if (m_timerGET.isActive() && qint64(seconds) == m_currentInterval)
-        return;
-    m_isEnding = false;
-    m_currentInterval = seconds;
-    m_timerSEND.start(int(qint64(seconds) * 1000 / 4));
-    m_timerGET.start(int(qint64(seconds) * 1000));
-    m_timerINBOX.start(kInboxIntervalSeconds * 1000);
-    fireSendModifiedItems();
-    fireGETModifiedItems();
-    fireGETModifiedInboxItems();
-}
-
-void ItemUpdaterLoop::stopLoop()
-{
-    m_isEnding = true;
-    m_timerSEND.stop();
-    m_timerGET.stop();
-    m_timerINBOX.stop();
-}
-
-void ItemUpdaterLoop::fireSendModifiedItems()
-{
-    if (m_timerSEND.isActive())
-        sendModifiedItems();
-}
-
-void ItemUpdaterLoop::fireGETModifiedItems()
-{
-    if (m_timerGET.isActive())
-        GETModifiedItems();
-}
-
-void ItemUpdaterLoop::fireGETModifiedInboxItems()
-{
-    if (m_timerINBOX.isActive())
-        GETModifiedInboxItems();
+    return withLoopSettings(std::move(settings), inbox ? kNotificationInboxUpdaterLooped : kNotificationItemUpdaterLooped,
+                            inbox ? m_inboxTick : fetchTick());
 }
 
 // ---- Polling ----
@@ -111,7 +48,7 @@ void ItemUpdaterLoop::fireGETModifiedInboxItems()
 void ItemUpdaterLoop::GETModifiedItems()
 {
     m_itemStream.tick();
-    fetchRefusedItems();
+    fetchRefused();
 }
 
 void ItemUpdaterLoop::GETModifiedInboxItems()
@@ -119,50 +56,12 @@ void ItemUpdaterLoop::GETModifiedInboxItems()
     m_inboxStream.tick();
 }
 
-PollingStream::Page ItemUpdaterLoop::mergePage(const QJsonObject& reply, bool inbox)
-{
-    return ItemPageMerge(m_manager, m_merge).merge(reply, inbox,
-                                                   [this](qint64 serverID) { m_refusedItemsToFetch.remove(serverID); });
-}
-
-void ItemUpdaterLoop::fetchRefusedItems()
-{
-    if (m_refusedItemsToFetch.isEmpty() || !m_manager.canInstantSync())
-        return;
-    int started = 0;
-    const QList<qint64> serverIDs(m_refusedItemsToFetch.begin(), m_refusedItemsToFetch.end());
-    for (qint64 serverID : serverIDs) {
-        if (started >= kRefusedFetchesPerTick)
-            break;
-        if (m_refusedItemsInFlight.contains(serverID))
-            continue;
-        // Wait until the reason of the refusal is gone; the send's own reply may settle it first.
-        TODOItem* local = TODOItem::findWithID(serverID, m_manager.managedContext());
-        if (local && (m_objectsBeingSent.contains(local) || m_manager.isObjectBeingEditing(local) || local->edited_since()))
-            continue;
-        ++started;
-        m_refusedItemsInFlight.insert(serverID);
-        getItemWithServerID(
-            serverID,
-            [this, serverID](TODOItem*) {
-                m_refusedItemsInFlight.remove(serverID);
-                m_refusedItemsToFetch.remove(serverID);
-            },
-            [this, serverID](const std::optional<SyncError>& error) {
-                m_refusedItemsInFlight.remove(serverID);
-                // An item the server no longer has is not asked for again.
-                if (error && error->isNetworkError() && error->httpStatus == 404)
-                    m_refusedItemsToFetch.remove(serverID);
-            });
-    }
-}
-
 // ---- Single requests ----
 
 bool ItemUpdaterLoop::mergeSingle(TODOItem* server, const ItemMergeRules::ItemCallback& success,
                                   const SyncFailure& failure)
 {
-    TODOItem* local = TODOItem::findWithID(server->serverID(), m_manager.managedContext());
+    TODOItem* local = TODOItem::findWithID(server->serverID(), manager().managedContext());
     if (server->getProjectID().isValid())
         return m_merge.updateOrCreateItem(&local, server, success, failure);
     return m_merge.updateOrCreateInboxItem(&local, server, success, failure);
@@ -176,8 +75,8 @@ void ItemUpdaterLoop::getItemWithServerID(const QVariant& serverID, std::functio
             failure(std::nullopt);
         return;
     }
-    QPointer<ObjectContext> context = m_manager.managedContext();
-    m_manager.manager().GET(
+    QPointer<ObjectContext> context = manager().managedContext();
+    manager().manager().GET(
         QStringLiteral("item/%1/").arg(serverID.toLongLong()), {{QStringLiteral("returnfollowers"), QStringLiteral("1")}},
         [this, context, success, failure](const QJsonDocument& reply) {
             if (!context)
@@ -189,7 +88,7 @@ void ItemUpdaterLoop::getItemWithServerID(const QVariant& serverID, std::functio
                     success(nullptr);
                 return;
             }
-            m_manager.processPendingChangesDisablingRegistrationWithBlock([&] {
+            manager().processPendingChangesDisablingRegistrationWithBlock([&] {
                 mergeSingle(
                     server,
                     [this, success](TODOItem* item) {
@@ -201,12 +100,7 @@ void ItemUpdaterLoop::getItemWithServerID(const QVariant& serverID, std::functio
             });
             deliverNotifications();
         },
-        [failure](const SyncError& error) {
-            QX_BREADCRUMB(QStringLiteral("ItemUpdaterLoop: %1").arg(error.description));
-            if (!failure)
-                return;
-            failure(error.httpStatus == 401 ? SyncError::unauthorized(SyncError::ItemFetchUnauthorized) : error);
-        });
+        handOnFailure(failure, SyncError::ItemFetchUnauthorized));
 }
 
 void ItemUpdaterLoop::getItemsForProject(TODOList* project, std::function<void(const QList<TODOItem*>&)> success,
@@ -217,20 +111,15 @@ void ItemUpdaterLoop::getItemsForProject(TODOList* project, std::function<void(c
             failure(std::nullopt);
         return;
     }
-    QPointer<ObjectContext> context = m_manager.managedContext();
-    m_manager.manager().GET(
+    fetchList(
         QStringLiteral("project/%1/items/").arg(project->id_()), {{QStringLiteral("limit"), QStringLiteral("10000")}},
-        [this, context, project = ObjectHandle<TODOList>(project), success](const QJsonDocument& reply) {
-            if (!context)
-                return;
-            ObjectContext scratch(context.data());
-            const QList<TODOItem*> servers = ItemJSON::readList(reply.object(), &scratch);
+        [this, project = ObjectHandle<TODOList>(project), success](const QList<TODOItem*>& servers, ObjectContext* context) {
             QList<TODOItem*> merged;
-            m_manager.processPendingChangesDisablingRegistrationWithBlock([&] {
-                DataModelProtocol* model = m_manager.dataModel();
+            manager().processPendingChangesDisablingRegistrationWithBlock([&] {
+                DataModelProtocol* model = manager().dataModel();
                 // A project without items in the store needs no look-ups.
                 const bool hasItems = model && model->hasItemsProject(project, Predicate());
-                const QHash<qint64, TODOItem*> locals = hasItems ? ItemPageMerge::localItemsByServerID(servers, context.data())
+                const QHash<qint64, TODOItem*> locals = hasItems ? ItemPageMerge::localItemsByServerID(servers, context)
                                                                  : QHash<qint64, TODOItem*>();
                 for (TODOItem* server : servers) {
                     if (!server->isValidUniID())
@@ -244,26 +133,16 @@ void ItemUpdaterLoop::getItemsForProject(TODOList* project, std::function<void(c
             if (success)
                 success(merged);
         },
-        [failure](const SyncError& error) {
-            QX_BREADCRUMB(QStringLiteral("ItemUpdaterLoop: %1").arg(error.description));
-            if (!failure)
-                return;
-            failure(error.httpStatus == 401 ? SyncError::unauthorized(SyncError::ProjectFetchUnauthorized) : error);
-        });
+        handOnFailure(failure, SyncError::ProjectFetchUnauthorized));
 }
 
 void ItemUpdaterLoop::getAllItems(std::function<void(const QList<TODOItem*>&)> success, SyncFailure failure)
 {
-    QPointer<ObjectContext> context = m_manager.managedContext();
-    m_manager.manager().GET(
+    fetchList(
         QStringLiteral("item/"), {{QStringLiteral("state__lt"), QStringLiteral("2")}, {QStringLiteral("limit"), QStringLiteral("10000")}},
-        [this, context, success](const QJsonDocument& reply) {
-            if (!context)
-                return;
-            ObjectContext scratch(context.data());
-            const QList<TODOItem*> servers = ItemJSON::readList(reply.object(), &scratch);
+        [this, success](const QList<TODOItem*>& servers, ObjectContext*) {
             QList<TODOItem*> merged;
-            m_manager.processPendingChangesDisablingRegistrationWithBlock([&] {
+            manager().processPendingChangesDisablingRegistrationWithBlock([&] {
                 for (TODOItem* server : servers) {
                     if (!server->isValidUniID())
                         continue;
@@ -281,53 +160,42 @@ void ItemUpdaterLoop::getAllItems(std::function<void(const QList<TODOItem*>&)> s
             if (success)
                 success(merged);
         },
-        [failure](const SyncError& error) {
-            QX_BREADCRUMB(QStringLiteral("ItemUpdaterLoop: %1").arg(error.description));
-            if (failure)
-                failure(error);
-        });
+        handOnFailure(failure));
 }
 
 void ItemUpdaterLoop::processItemDictionaryFromWebSocket(const QJsonObject& item)
 {
-    ObjectContext* context = m_manager.managedContext();
-    if (!context)
-        return;
-    ObjectContext scratch(context);
-    TODOItem* server = ItemJSON::readOne(item, &scratch);
-    if (!server)
-        return;
-    const bool inProject = server->getProjectID().isValid();
-    m_manager.processPendingChangesDisablingRegistrationWithBlock([&] {
+    const bool read = mergeFromChangeChannel(item, [this](TODOItem* server, ObjectContext*) {
+        const bool inProject = server->getProjectID().isValid();
         mergeSingle(
             server,
             [this, inProject](TODOItem* merged) {
                 if (!merged)
                     return;
                 notifySink(merged);
-                sendItemNotification(inProject ? kNotificationItemUpdaterLooped : kNotificationInboxUpdaterLooped,
-                                     {merged});
+                sendNotification(inProject ? kNotificationItemUpdaterLooped : kNotificationInboxUpdaterLooped, {merged});
             },
             {});
     });
-    deliverNotifications();
+    if (read)
+        deliverNotifications();
 }
 
 void ItemUpdaterLoop::catchUpAfterEditing()
 {
     const QList<TODOItem*> stale =
-        m_localEdits.takeStale([this](TODOItem* item) { return m_manager.isObjectBeingEditing(item); });
+        m_localEdits.takeStale([this](TODOItem* item) { return manager().isObjectBeingEditing(item); });
     for (TODOItem* item : stale) {
         if (!item->isValidUniID())
             continue;
         // The edit is not sent with the version it began on: the newer version is merged first
         // and the edit goes on top of it.
-        blockSyncForItem(item);
+        blockSync(item);
         const ObjectHandle<TODOItem> handle(item);
         auto release = [this, handle] {
-            unblockSyncForItem(handle);
+            unblockSync(handle);
             if (handle && handle->edited_since() != 0)
-                fireSendModifiedItems();
+                fireSend();
         };
         getItemWithServerID(
             item->serverID(), [release](TODOItem*) { release(); },
@@ -335,44 +203,16 @@ void ItemUpdaterLoop::catchUpAfterEditing()
     }
 }
 
-// ---- Blocking and notifications ----
-
-void ItemUpdaterLoop::blockSyncForItem(TODOItem* item)
-{
-    if (item)
-        m_blockItems.insert(item);
-}
-
-void ItemUpdaterLoop::unblockSyncForItem(TODOItem* item)
-{
-    if (item)
-        m_blockItems.remove(item);
-}
-
-void ItemUpdaterLoop::sendItemNotification(const QString& name, const QList<TODOItem*>& items)
-{
-    if (items.isEmpty())
-        return;
-    QVariantMap userInfo;
-    if (items.first()->context()) {
-        // Object URIs of this store stay valid for the whole run, also for items not saved yet.
-        QStringList uris;
-        uris.reserve(items.size());
-        for (TODOItem* item : items)
-            uris.append(item->objectID().toString());
-        userInfo.insert(ItemUpdaterLoopObjectIDsKey, uris);
-    }
-    NotificationCenter::defaultCenter().post(name, this, userInfo);
-}
+// ---- Notifications ----
 
 void ItemUpdaterLoop::notifySink(TODOItem* item)
 {
-    if (LocalNotificationSink* sink = m_manager.notificationSink())
+    if (LocalNotificationSink* sink = manager().notificationSink())
         sink->addNotificationWithNewObject(item, false);
 }
 
 void ItemUpdaterLoop::deliverNotifications()
 {
-    if (LocalNotificationSink* sink = m_manager.notificationSink())
+    if (LocalNotificationSink* sink = manager().notificationSink())
         sink->deliveryNotifications();
 }

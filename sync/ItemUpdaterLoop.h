@@ -1,18 +1,14 @@
 #pragma once
 
 #include "model/TODOItem.h"
-#include "platform/ObjectHandle.h"
 #include "sync/ItemLocalEdits.h"
 #include "sync/ItemMergeRules.h"
 #include "sync/ItemSender.h"
 #include "sync/PollingStream.h"
-#include "sync/ResubmitPool.h"
 #include "sync/SyncError.h"
+#include "sync/UpdaterLoop.h"
 
 #include <QJsonObject>
-#include <QObject>
-#include <QSet>
-#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -30,36 +26,24 @@ inline const QString kNotificationInboxUpdaterLoopedFailed = QStringLiteral("kNo
 // The user information of the looped notifications: the changed items' object URIs as texts.
 inline const QString ItemUpdaterLoopObjectIDsKey = QStringLiteral("ItemUpdaterLoopObjectIDsKey");
 
-// The item half of instant sync. Three timers: the send tick (a quarter of the polling interval)
-// uploads items edited here, the item fetch tick (the interval) polls "item/" and the inbox fetch
-// tick (30 s) polls "me/inbox/"; every polled item passes the item merge rules. Besides the timers
-// it fetches single items, a project's items and all items, merges items from the change channel,
-// holds items back from sending and tells the views which items changed.
-class ItemUpdaterLoop : public QObject
+// The item half of instant sync, on the loop both halves share (see UpdaterLoop). Three ticks:
+// the send tick (a quarter of the polling interval) uploads items edited here, the item fetch tick
+// (the interval) polls "item/" and the inbox fetch tick (30 s) polls "me/inbox/"; every polled item
+// passes the item merge rules. Besides the ticks it fetches single items, a project's items and all
+// items, merges items from the change channel, holds items back from sending and tells the views
+// which items changed.
+class ItemUpdaterLoop : public UpdaterLoop<TODOItem>
 {
     Q_OBJECT
 public:
     static constexpr int kInboxIntervalSeconds = 30;
-    // Refused objects a stream moved on past are fetched singly, a few at each item fetch tick.
-    static constexpr int kRefusedFetchesPerTick = 5;
 
     explicit ItemUpdaterLoop(QXRestManager& manager);
     ~ItemUpdaterLoop() override;
 
-    QXRestManager& manager() const { return m_manager; }
-
-    // ---- Timers ----
-    void startLoopWithInterval(unsigned seconds);
-    void stopLoop();
-    bool isEnding() const { return m_isEnding; }
-    bool isRunning() const { return m_timerGET.isActive(); }
-    qint64 currentInterval() const { return m_currentInterval; }
-    int sendTimerIntervalMs() const { return m_timerSEND.interval(); }
-    int fetchTimerIntervalMs() const { return m_timerGET.interval(); }
-    int inboxTimerIntervalMs() const { return m_timerINBOX.interval(); }
-    void fireSendModifiedItems();
-    void fireGETModifiedItems();
-    void fireGETModifiedInboxItems();
+    // ---- Ticks (and see UpdaterLoop) ----
+    int inboxTimerIntervalMs() const { return m_inboxTick.timer.interval(); }
+    void fireGETModifiedInboxItems() { m_inboxTick.fire(); }
 
     // ---- Polling ----
     void GETModifiedItems();
@@ -68,7 +52,6 @@ public:
     void _resetInboxOffsetMethod() { m_inboxStream.resetPaging(); }
     PollingStream& itemStream() { return m_itemStream; }
     PollingStream& inboxStream() { return m_inboxStream; }
-    const QSet<qint64>& refusedItemsToFetch() const { return m_refusedItemsToFetch; }
 
     // ---- Single requests ----
     void getItemWithServerID(const QVariant& serverID, std::function<void(TODOItem*)> success, SyncFailure failure);
@@ -87,12 +70,6 @@ public:
     int sendBulkItems(const QList<TODOItem*>& items) { return m_sender.sendBulkItems(items); }
     ItemSender& sender() { return m_sender; }
 
-    void blockSyncForItem(TODOItem* item);
-    void unblockSyncForItem(TODOItem* item);
-    bool isItemBlocked(TODOItem* item) const { return item && m_blockItems.contains(item); }
-    QSet<ObjectHandle<TODOItem>>& objectsBeingSent() { return m_objectsBeingSent; }
-    ResubmitPool& resubmitPool() { return m_resubmitPool; }
-
     // ---- Merges (see ItemMergeRules) ----
     ItemMergeRules& mergeRules() { return m_merge; }
     ItemLocalEdits& localEdits() { return m_localEdits; }
@@ -104,32 +81,26 @@ public:
         return m_merge.update(local, server, error);
     }
 
-    // Posts a looped notification with the items' object URIs.
-    void sendItemNotification(const QString& name, const QList<TODOItem*>& items);
-
 private:
+    void sendModified() override { sendModifiedItems(); }
+    void pollModified() override { GETModifiedItems(); }
+    void fetchOne(qint64 serverID, ObjectCallback success, SyncFailure failure) override
+    {
+        getItemWithServerID(serverID, std::move(success), std::move(failure));
+    }
+
     PollingStream::Settings streamSettings(bool inbox);
-    PollingStream::Page mergePage(const QJsonObject& reply, bool inbox);
     // Merges a server item read into a scratch context, by the rule its project calls for.
     bool mergeSingle(TODOItem* server, const ItemMergeRules::ItemCallback& success, const SyncFailure& failure);
-    void fetchRefusedItems();
     void notifySink(TODOItem* item);
     void deliverNotifications();
 
-    QXRestManager& m_manager;
-    qint64 m_currentInterval = 5;
-    QTimer m_timerSEND;
-    QTimer m_timerGET;
-    QTimer m_timerINBOX;
-    bool m_isEnding = false;
-    QSet<ObjectHandle<TODOItem>> m_objectsBeingSent;
-    QSet<ObjectHandle<TODOItem>> m_blockItems;
-    ResubmitPool m_resubmitPool;
+    Tick& m_inboxTick;
     ItemLocalEdits m_localEdits;
     ItemMergeRules m_merge;
     ItemSender m_sender;
     PollingStream m_itemStream;
     PollingStream m_inboxStream;
-    QSet<qint64> m_refusedItemsToFetch;
-    QSet<qint64> m_refusedItemsInFlight;
 };
+
+extern template class UpdaterLoop<TODOItem>;

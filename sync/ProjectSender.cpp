@@ -59,7 +59,7 @@ bool ProjectSender::sendToServer(TODOList* project, ProjectCallback success, Syn
 {
     // A discarded project (state 3) is never uploaded again, however it is asked for.
     if (!project || project->state() == 3 || !m_manager.canInstantSync() || m_manager.isObjectBeingEditing(project)
-        || project->edited_since() != 1 || m_loop.objectsBeingSent().contains(project) || m_loop.isProjectBlocked(project)
+        || project->edited_since() != 1 || m_loop.objectsBeingSent().contains(project) || m_loop.isBlocked(project)
         || !m_loop.resubmitPool().shouldResubmit(project) || !m_manager.getServerSecondsSince1970()
         || m_unconfirmedCreates.awaitsPoll(project, project->isValidUniID(), m_loop.projectStream()))
         return false;
@@ -121,7 +121,7 @@ void ProjectSender::handleReply(TODOList* project, bool wasNew, const QJsonDocum
     updateSendProblem();
     if (wasNew) {
         if (merged)
-            m_loop.sendProjectNotification(kNotificationProjectUpdaterLooped, {project});
+            m_loop.sendNotification(kNotificationProjectUpdaterLooped, {project});
         if (success)
             success(project);
         TagManager::sharedInstance().sendProjectTags();
@@ -130,7 +130,7 @@ void ProjectSender::handleReply(TODOList* project, bool wasNew, const QJsonDocum
     if (success)
         success(project);
     if (merged)
-        m_loop.sendProjectNotification(kNotificationProjectUpdaterLooped, {project});
+        m_loop.sendNotification(kNotificationProjectUpdaterLooped, {project});
 }
 
 QDateTime ProjectSender::creationDateForUpload(const TODOList* project)

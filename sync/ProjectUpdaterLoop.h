@@ -1,19 +1,15 @@
 #pragma once
 
 #include "model/TODOList.h"
-#include "platform/ObjectHandle.h"
 #include "sync/PollingStream.h"
 #include "sync/ProjectLoopControl.h"
 #include "sync/ProjectMergeRules.h"
 #include "sync/ProjectSender.h"
-#include "sync/ResubmitPool.h"
 #include "sync/SyncError.h"
+#include "sync/UpdaterLoop.h"
 
 #include <QDateTime>
 #include <QJsonObject>
-#include <QObject>
-#include <QSet>
-#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -27,40 +23,29 @@ inline const QString kNotificationProjectUpdaterLoopedFailed = QStringLiteral("k
 // The user information of the looped notification: the changed projects' object URIs as texts.
 inline const QString ProjectUpdaterLoopObjectIDsKey = QStringLiteral("ProjectUpdaterLoopObjectIDsKey");
 
-// The project half of instant sync. Two timers: the send tick (a quarter of the polling interval)
-// uploads projects edited here, the fetch tick (the interval) polls "project/"; every polled
-// project passes the project merge rules. Besides the timers it fetches single projects with their
-// items and the project list, creates projects from server templates, merges projects from the
-// change channel, holds new projects back from sending and tells the views which projects changed.
-class ProjectUpdaterLoop : public QObject, public ProjectLoopControl
+// The project half of instant sync, on the loop both halves share (see UpdaterLoop). Two ticks:
+// the send tick (a quarter of the polling interval) uploads projects edited here, the fetch tick
+// (the interval) polls "project/"; every polled project passes the project merge rules. Besides the
+// ticks it fetches single projects with their items and the project list, creates projects from
+// server templates, merges projects from the change channel, holds new projects back from sending
+// and tells the views which projects changed.
+class ProjectUpdaterLoop : public UpdaterLoop<TODOList>, public ProjectLoopControl
 {
     Q_OBJECT
 public:
-    using ProjectCallback = std::function<void(TODOList*)>;
-    // Refused projects the stream moved on past are fetched singly, a few at each fetch tick.
-    static constexpr int kRefusedFetchesPerTick = 5;
+    using ProjectCallback = ObjectCallback;
 
     explicit ProjectUpdaterLoop(QXRestManager& manager);
     ~ProjectUpdaterLoop() override;
 
-    QXRestManager& manager() const { return m_manager; }
-
-    // ---- Timers ----
-    void startLoopWithInterval(unsigned seconds) override;
-    void stopLoop() override;
-    bool isEnding() const { return m_isEnding; }
-    bool isRunning() const { return m_timerGET.isActive(); }
-    qint64 currentInterval() const { return m_currentInterval; }
-    int sendTimerIntervalMs() const { return m_timerPOST.interval(); }
-    int fetchTimerIntervalMs() const { return m_timerGET.interval(); }
-    void fireSendModifiedProjects();
-    void fireGETModifiedProjects();
+    // ---- Ticks (and see UpdaterLoop) ----
+    void startLoopWithInterval(unsigned seconds) override { UpdaterLoop::startLoopWithInterval(seconds); }
+    void stopLoop() override { UpdaterLoop::stopLoop(); }
 
     // ---- Polling ----
     void GETModifiedProjects();
     void _resetOffsetMethod() { m_stream.resetPaging(); }
     PollingStream& projectStream() { return m_stream; }
-    const QSet<qint64>& refusedProjectsToFetch() const { return m_refusedProjectsToFetch; }
 
     // ---- Sending (see ProjectSender) ----
     void sendModifiedProjects() { m_sender.sendModifiedProjects(); }
@@ -69,11 +54,6 @@ public:
         return m_sender.sendToServer(project, std::move(success), std::move(failure));
     }
     ProjectSender& sender() { return m_sender; }
-    void blockSyncForProject(TODOList* project);
-    void unblockSyncForProject(TODOList* project);
-    bool isProjectBlocked(TODOList* project) const { return project && m_blockProjects.contains(project); }
-    QSet<ObjectHandle<TODOList>>& objectsBeingSent() { return m_objectsBeingSent; }
-    ResubmitPool& resubmitPool() { return m_resubmitPool; }
 
     // ---- Single requests ----
     void getProjectWithID(qint64 projectID, bool downloadingItemsIfNeeded, ProjectCallback success, SyncFailure failure);
@@ -100,33 +80,28 @@ public:
         return m_merge.updateOrCreateProject(local, server, downloadingItemsIfNeeded, success, failure);
     }
 
-    // Posts a notification with the projects' object URIs.
-    void sendProjectNotification(const QString& name, const QList<TODOList*>& projects);
-
 private:
+    void sendModified() override { sendModifiedProjects(); }
+    void pollModified() override { GETModifiedProjects(); }
+    void fetchOne(qint64 serverID, ObjectCallback success, SyncFailure failure) override
+    {
+        getProjectWithID(serverID, true, std::move(success), std::move(failure));
+    }
+
     PollingStream::Settings streamSettings();
     PollingStream::Page mergePage(const QJsonObject& reply);
     // Reads one project reply and merges it by the update-or-create rule, with the items downloaded.
     // Looks the local project up by `lookupID`, or by the reply's id when none is given.
     void mergeSingleReply(const QJsonObject& reply, std::optional<qint64> lookupID, bool downloadingItems,
                           const ProjectCallback& success, const SyncFailure& failure);
-    void fetchRefusedProjects();
     // A project the merge has just inserted is filed and told in the same event: the notification
     // sink takes a project as new only in the event that inserted it, and its items, which the merge
     // waits for, arrive events later. Projects known before are never told.
     void tellIfNew(TODOList* project);
 
-    QXRestManager& m_manager;
-    qint64 m_currentInterval = 5;
-    QTimer m_timerGET;
-    QTimer m_timerPOST;
-    bool m_isEnding = false;
-    QSet<ObjectHandle<TODOList>> m_objectsBeingSent;
-    QSet<ObjectHandle<TODOList>> m_blockProjects;
-    ResubmitPool m_resubmitPool;
     ProjectMergeRules m_merge;
     ProjectSender m_sender;
     PollingStream m_stream;
-    QSet<qint64> m_refusedProjectsToFetch;
-    QSet<qint64> m_refusedProjectsInFlight;
 };
+
+extern template class UpdaterLoop<TODOList>;

@@ -496,13 +496,13 @@ void QXRestManager::setCollaborationEnabled(bool enabled)
 void QXRestManager::fireSendModifiedItems()
 {
     if (m_itemLoop)
-        m_itemLoop->fireSendModifiedItems();
+        m_itemLoop->fireSend();
 }
 
 void QXRestManager::fireGETModifiedItems()
 {
     if (m_itemLoop)
-        m_itemLoop->fireGETModifiedItems();
+        m_itemLoop->fireFetch();
 }
 
 void QXRestManager::fireGETModifiedInboxItems()
@@ -527,13 +527,13 @@ void QXRestManager::getAllItems(std::function<void(const QList<TODOItem*>&)> suc
 void QXRestManager::blockSyncForItem(TODOItem* item)
 {
     if (m_itemLoop)
-        m_itemLoop->blockSyncForItem(item);
+        m_itemLoop->blockSync(item);
 }
 
 void QXRestManager::unblockSyncForItem(TODOItem* item)
 {
     if (m_itemLoop)
-        m_itemLoop->unblockSyncForItem(item);
+        m_itemLoop->unblockSync(item);
 }
 
 void QXRestManager::getProjectWithID(qint64 projectID, bool downloadingItemsIfItNeeds,

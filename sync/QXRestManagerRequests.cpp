@@ -46,13 +46,13 @@ QXRemindersManager& QXRestManager::remindersManager()
 void QXRestManager::fireGETModifiedProjects()
 {
     if (m_projectUpdaterLoop)
-        m_projectUpdaterLoop->fireGETModifiedProjects();
+        m_projectUpdaterLoop->fireFetch();
 }
 
 void QXRestManager::fireSendModifiedProjects()
 {
     if (m_projectUpdaterLoop)
-        m_projectUpdaterLoop->fireSendModifiedProjects();
+        m_projectUpdaterLoop->fireSend();
 }
 
 bool QXRestManager::sendItemToServer(TODOItem* item)
@@ -87,13 +87,13 @@ bool QXRestManager::sendProjectToServer(TODOList* project, std::function<void(TO
 void QXRestManager::blockSyncForProject(TODOList* project)
 {
     if (m_projectUpdaterLoop)
-        m_projectUpdaterLoop->blockSyncForProject(project);
+        m_projectUpdaterLoop->blockSync(project);
 }
 
 void QXRestManager::unblockSyncForProject(TODOList* project)
 {
     if (m_projectUpdaterLoop)
-        m_projectUpdaterLoop->unblockSyncForProject(project);
+        m_projectUpdaterLoop->unblockSync(project);
 }
 
 void QXRestManager::getProjects(std::function<void(const QList<TODOList*>&)> success, SyncFailure failure)

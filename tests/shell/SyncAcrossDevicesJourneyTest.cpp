@@ -193,7 +193,7 @@ protected:
         if (rest.syncingObjectsCount() != 0 || rest.manager().requestsInFlight() != 0)
             return false;
         for (TODOItem* item : document().managedObjectContext()->fetchObjects<TODOItem>(FetchRequest(TODOItem::entityName())))
-            if (item->edited_since() != 0 || rest.itemLoop()->isItemBlocked(item))
+            if (item->edited_since() != 0 || rest.itemLoop()->isBlocked(item))
                 return false;
         return true;
     }

@@ -1,7 +1,7 @@
 // What the sync server sends and what the project list sends back, in the test's process with the
 // whole program's wiring, signed in to the fake sync server with a desktop notification service of
 // the test's own where it matters: an item the server sends without a quadrant is listed in one and can be worked
-// on there; a project shared over the change channel is listed and told at once; a project
+// on there; one it sends without its local id takes one here, so that an edit made here is sent; a project shared over the change channel is listed and told at once; a project
 // dragged with the mouse puts the window and the server in the same order.
 #include "tests/shell/ServerDataSet.h"
 #include "tests/shell/WindowProgram.h"
@@ -279,6 +279,45 @@ TEST_F(SyncedListsJourneyTest, AnItemTheServerSendsWithoutAQuadrantIsListedInOne
         EXPECT_EQ(stored->value(QStringLiteral("quadrant")).toInt(-1), 0);
     }
     EXPECT_EQ(server.items().find(rent)->value(QStringLiteral("name")).toString(), QStringLiteral("Pay the rent today"));
+}
+
+TEST_F(SyncedListsJourneyTest, AnItemTheServerSendsWithoutItsLocalIdTakesOneHereSoThatItsEditsAreSent)
+{
+    const QJsonArray inHome{fakeserver::FakeSyncServer::projectUri(kHome)};
+    makeStore({{kHome, "Home", 1000}});
+    MainWindowController& window = startOnline();
+    clickProject(QStringLiteral("Home"));
+
+    // Bob's new item comes without its local id, and so does his rename of it later.
+    const qint64 path = server.items()
+                            .seed({{"name", "Sweep the path"}, {"state", 0}, {"quadrant", 2}, {"index", 10},
+                                   {"creator_username", kBob}, {"projects", inHome}})
+                            .value(QStringLiteral("id"))
+                            .toInteger();
+    ASSERT_GT(server.realtime().pushItem(path), 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 2) == QStringList{"Sweep the path"}; }, 20s))
+        << shownNames(window, 2).join(", ").toStdString();
+    QJsonObject renamed = *server.items().find(path);
+    ASSERT_FALSE(renamed.contains(QStringLiteral("idd")));
+    renamed.insert(QStringLiteral("name"), QStringLiteral("Sweep the garden path"));
+    renamed.insert(QStringLiteral("version_id"), renamed.value(QStringLiteral("version_id")).toInteger() + 1);
+    server.items().seed(renamed);
+    ASSERT_GT(server.realtime().pushItem(path), 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 2) == QStringList{"Sweep the garden path"}; }))
+        << shownNames(window, 2).join(", ").toStdString();
+
+    // Completed here with Ctrl+D, it reaches the server, which learns the id it has here.
+    clickItem(window, 2, QStringLiteral("Sweep the garden path"));
+    ASSERT_EQ(window.getSelectedItem(), TODOItem::findWithID(path, context()));
+    alerts.answers = {AlertPresenter::kFirstButton};
+    QTest::keyClick(&table(window, 2), Qt::Key_D, Qt::ControlModifier);
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return server.items().find(path)->value(QStringLiteral("state")).toInt() == 1 && settledHere();
+    }, 20s)) << QJsonDocument(*server.items().find(path)).toJson().toStdString();
+    const TODOItem* swept = TODOItem::findWithID(path, context());
+    ASSERT_NE(swept, nullptr);
+    EXPECT_NE(swept->id_(), 0);
+    EXPECT_EQ(server.items().find(path)->value(QStringLiteral("idd")).toInteger(), swept->id_());
 }
 
 TEST_F(SyncedListsJourneyTest, AProjectSharedOverTheChangeChannelIsListedAndToldAtOnce)

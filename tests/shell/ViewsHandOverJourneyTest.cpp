@@ -23,6 +23,7 @@
 #include "shell/ProjectsWiring.h"
 #include "shell/SignInCommands.h"
 #include "sync/AccountManager.h"
+#include "tests/fakeserver/RealtimeChannel.h"
 #include "tests/support/ScriptedScreenCapture.h"
 #include "ui/item/ItemViewController.h"
 #include "ui/item/ProjectTagFilterViewController.h"
@@ -443,10 +444,25 @@ TEST_F(ViewsHandOverJourneyTest, TheTagPickerTagsTheItemsSelectedWhenItOpensNeve
         ASSERT_TRUE(testsupport::waitUntil([&] { return !tokens->isVisible(); }));
     };
 
-    // The first row clicked, then the second: the field and the picker are the second's.
+    // The first row clicked; a merge of another's rename of the second row rearranges the quadrant;
+    // Down then moves to the second row: the field and the picker are the second's.
     clickItem(window, draft);
     ASSERT_TRUE(testsupport::waitUntil([&] { return tagField->tokens() == QStringList{"urgent"}; }));
-    clickItem(window, review);
+    // Once the tags are on the server, another device renames the second row.
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        QXRestManager& rest = QXRestManager::sharedInstance();
+        return review->edited_since() == 0 && rest.syncingObjectsCount() == 0 && rest.manager().requestsInFlight() == 0;
+    }, 20s));
+    QJsonObject renamed = *server.items().find(review->serverID());
+    renamed.insert(QStringLiteral("name"), QStringLiteral("Review the plan twice"));
+    renamed.insert(QStringLiteral("version_id"), renamed.value(QStringLiteral("version_id")).toInteger() + 1);
+    server.items().seed(renamed);
+    ASSERT_GT(server.realtime().pushItem(review->serverID()), 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return shownNames(window, 0) == QStringList{"Draft the plan", "Review the plan twice"};
+    }, 20s)) << shownNames(window, 0).join(", ").toStdString();
+    ASSERT_EQ(window.getSelectedItem(), draft);
+    QTest::keyClick(&table(window, 0), Qt::Key_Down);
     ASSERT_EQ(window.getSelectedItem(), review);
     EXPECT_TRUE(testsupport::waitUntil([&] { return tagField->tokens() == QStringList{"later"}; }))
         << tagField->tokens().join(", ").toStdString();
@@ -524,6 +540,24 @@ TEST_F(ViewsHandOverJourneyTest, AScreenshotOrAFileAddedToAQuadrantIsMadeLikeAny
         EXPECT_EQ(window.getSelectedItem(), added);
         EXPECT_TRUE(window.findChild<QLineEdit*>(QStringLiteral("searchField"))->text().isEmpty());
         ASSERT_TRUE(testsupport::waitUntil([&] { return added->serverID() > 0 && stateOnServer(added->serverID()) == 0; }, 20s));
+
+        // One Ctrl+Z in the quadrant takes the new item back, here and on the server; Ctrl+Shift+Z
+        // brings it back.
+        // (A desktop gives the window its activation back once the menu has closed; the test's
+        // display, which has no window manager, leaves it with the closed menu.)
+        const qint64 serverID = added->serverID();
+        if (QApplication::activeWindow() != &window) {
+            window.activateWindow();
+            ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::activeWindow() == &window; }));
+        }
+        QTest::keyClick(&table(window, 0), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0).size() == listed - 1; }))
+            << shownNames(window, 0).join(", ").toStdString();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return stateOnServer(serverID) == 2; }, 20s)) << stateOnServer(serverID);
+        QTest::keyClick(&table(window, 0), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0).size() == listed; }))
+            << shownNames(window, 0).join(", ").toStdString();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return stateOnServer(serverID) == 0; }, 20s)) << stateOnServer(serverID);
     }
 }
 

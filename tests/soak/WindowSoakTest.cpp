@@ -808,7 +808,7 @@ protected:
                              .arg(item->list() ? item->list()->id_() : 0)
                              .arg(rest.isObjectBeingEditing(item) ? QStringLiteral(", being edited") : QString())
                              .arg(item->list() && rest.isObjectBeingEditing(item->list()) ? QStringLiteral(", project being edited") : QString())
-                             .arg(rest.itemLoop()->isItemBlocked(item) ? QStringLiteral(", held back") : QString())
+                             .arg(rest.itemLoop()->isBlocked(item) ? QStringLiteral(", held back") : QString())
                              .arg(rest.itemLoop()->resubmitPool().shouldResubmit(item) ? QString() : QStringLiteral(", waits to resubmit"));
         return lines.join(QLatin1Char('\n')).toStdString();
     }

@@ -206,6 +206,35 @@ TEST_F(MergeRulesTest, AServerCopyInStateThreeIsApplied)
     EXPECT_EQ(local->state(), 3);
 }
 
+// The sender refuses an item without its local id: a merged item always has one.
+TEST_F(MergeRulesTest, AnItemWithoutItsLocalIdFromTheServerKeepsOrDrawsOne)
+{
+    const qint64 before = local->id_();
+    ASSERT_NE(before, 0);
+    EXPECT_TRUE(update(local, serverCopy(9, 2000, QStringLiteral("renamed")), nullptr));
+    ASSERT_EQ(local->name(), QStringLiteral("renamed"));
+    EXPECT_EQ(local->id_(), before) << "an update without the id keeps the one it had here";
+    TODOItem* named = serverCopy(10, 3000);
+    named->setId_(55);
+    EXPECT_TRUE(update(local, named, nullptr));
+    EXPECT_EQ(local->id_(), 55) << "the server's id is taken as it comes";
+
+    for (const bool inbox : {false, true}) {
+        TODOItem* unknown = serverCopy(1, 1000, QStringLiteral("unknown"), inbox ? std::nullopt : std::optional(kProjectID));
+        unknown->setServerID(inbox ? 8002 : 8001);
+        TODOItem* created = nullptr;
+        rest->processPendingChangesDisablingRegistrationWithBlock([&] {
+            inbox ? loop->mergeRules().updateOrCreateInboxItem(&created, unknown, {}, {})
+                  : loop->mergeRules().updateOrCreateItem(&created, unknown, {}, {});
+        });
+        ASSERT_NE(created, nullptr) << inbox;
+        EXPECT_NE(created->id_(), 0) << inbox;
+        if (!inbox) {
+            EXPECT_NE(created->id_(), local->id_());
+        }
+    }
+}
+
 TEST_F(MergeRulesTest, AnItemWithoutAQuadrantFromTheServerStaysInOne)
 {
     struct Case

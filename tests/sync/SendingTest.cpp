@@ -196,7 +196,7 @@ TEST_F(SendingTest, APostReplyGivesIdAndVersionAndKeepsTheTags)
 TEST_F(SendingTest, ItemsThatMustNotGoStayMarked)
 {
     TODOItem* blocked = newLocalItem(project, QStringLiteral("blocked"));
-    loop->blockSyncForItem(blocked);
+    loop->blockSync(blocked);
     TODOList* localOnly = nullptr;
     rest->processPendingChangesDisablingRegistrationWithBlock([&] {
         localOnly = document->newProjectToCopy();
@@ -214,7 +214,7 @@ TEST_F(SendingTest, ItemsThatMustNotGoStayMarked)
         EXPECT_EQ(item->edited_since(), 1) << item->name().toStdString();
     EXPECT_TRUE(rest->itemsAreEdited());
 
-    loop->unblockSyncForItem(blocked);
+    loop->unblockSync(blocked);
     tickAndSettle();
     EXPECT_TRUE(blocked->isValidUniID());
 }

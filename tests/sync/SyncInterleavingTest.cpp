@@ -137,14 +137,14 @@ TEST_P(SyncInterleavingTest, EveryEditEndsOnBothSides)
             }
             case 6:
                 queue([this] {
-                    loop->fireGETModifiedItems();
-                    projects->fireGETModifiedProjects();
+                    loop->fireFetch();
+                    projects->fireFetch();
                 });
                 break;
             default:
                 queue([this] {
-                    loop->fireSendModifiedItems();
-                    projects->fireSendModifiedProjects();
+                    loop->fireSend();
+                    projects->fireSend();
                 });
                 break;
             }

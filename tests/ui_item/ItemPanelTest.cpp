@@ -169,7 +169,7 @@ TEST_F(ItemPanelTest, AnotherShownItemEmptiesTheHoldUnblocksThePreviousOneAndLoa
     rest->blockSyncForItem(first);
     select({second});
     EXPECT_FALSE(rest->hasObjectsBeingEditing());
-    EXPECT_FALSE(rest->itemLoop()->isItemBlocked(first));
+    EXPECT_FALSE(rest->itemLoop()->isBlocked(first));
     scheduler.advance(100ms);
     EXPECT_EQ(visited, (QList<TODOItem*>{first, second}));
 

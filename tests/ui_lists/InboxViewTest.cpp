@@ -65,9 +65,9 @@ TEST_F(InboxViewTest, ReturnAfterATitleStartsTheNextItemAndABlankTitleIsDiscarde
     TODOItem* first = inbox->addingItem();
     ASSERT_NE(first, nullptr);
     // The empty item is held back from the server while its title is typed.
-    EXPECT_TRUE(rest->itemLoop()->isItemBlocked(first));
+    EXPECT_TRUE(rest->itemLoop()->isBlocked(first));
     typeTitle(table(), QStringLiteral("buy milk"), Qt::Key_Return);
-    EXPECT_FALSE(rest->itemLoop()->isItemBlocked(first));
+    EXPECT_FALSE(rest->itemLoop()->isBlocked(first));
     EXPECT_EQ(first->name(), QStringLiteral("buy milk"));
 
     // Return opened the next entry at once.

@@ -67,7 +67,7 @@ TEST_F(QuadrantItemCommandsTest, AQuickAddIsTypedIntoItsRowAndReturnOnAnEmptyRow
     ASSERT_EQ(shownNames(0), (QStringList{"Milk", "Tea", ""}));
     auto* tea = static_cast<TODOItem*>(items(0).objectAt(1));
     EXPECT_EQ(tea->index(), -100);
-    EXPECT_FALSE(rest->itemLoop()->isItemBlocked(tea)) << "sent once titled";
+    EXPECT_FALSE(rest->itemLoop()->isBlocked(tea)) << "sent once titled";
     ASSERT_NE(rowEditor(0), nullptr) << "Return opened the next row";
 
     pressInRow(0, Qt::Key_Return);

@@ -46,7 +46,7 @@ TEST_F(ItemAdderTest, AQuickAddStandsAStepBeyondTheFirstOrLastRowAndOpensItsTitl
         EXPECT_EQ(item->list(), project);
         EXPECT_EQ(window->edited, (QList<QPair<int, int>>{{quadrant, window->list(quadrant).indexOf(item)}}))
             << "its title opens where it shows";
-        EXPECT_TRUE(loop->isItemBlocked(item)) << "held back while its title is typed";
+        EXPECT_TRUE(loop->isBlocked(item)) << "held back while its title is typed";
         adder->editingItemDidEnd(&window->list(quadrant), ItemAdder::EditingEnd::Other);
         ++quadrant;
     }
@@ -106,7 +106,7 @@ TEST_F(ItemAdderTest, TitlesAndReturnKeepAddingUntilAnEmptyRow)
     EXPECT_EQ(itemPosts(), 0);
 
     type(QStringLiteral("Milk"), ItemAdder::EditingEnd::Return);
-    EXPECT_FALSE(loop->isItemBlocked(milk));
+    EXPECT_FALSE(loop->isBlocked(milk));
     ASSERT_TRUE(testsupport::waitUntil([&] { return itemPosts() == 1; })) << "a named item is sent at once";
     EXPECT_EQ(adder->addingItem(), nullptr);
     passMilliseconds(0); // after the Return key: the next quick add
@@ -177,7 +177,7 @@ TEST_F(ItemAdderTest, AHiddenQuickAddKeepsTheHistoryWorking)
     ASSERT_NE(hidden, nullptr);
     EXPECT_TRUE(window->edited.isEmpty());
     EXPECT_FALSE(undo()->isGrouping());
-    EXPECT_TRUE(loop->isItemBlocked(hidden));
+    EXPECT_TRUE(loop->isBlocked(hidden));
     adder->editingItemDidEnd(nullptr, ItemAdder::EditingEnd::Other);
     EXPECT_TRUE(hidden->isDeleted());
     EXPECT_FALSE(undo()->isGrouping());
@@ -192,7 +192,7 @@ TEST_F(ItemAdderTest, AnItemItsCallerFillsInIsSelectedNotOpened)
     ASSERT_NE(item, nullptr);
     EXPECT_TRUE(window->edited.isEmpty());
     EXPECT_EQ(window->list(2).selectedObjects(), QList<ManagedObject*>{item});
-    EXPECT_FALSE(loop->isItemBlocked(item));
+    EXPECT_FALSE(loop->isBlocked(item));
     EXPECT_EQ(adder->addingItem(), nullptr);
 }
 
@@ -200,8 +200,8 @@ TEST_F(ItemAdderTest, ASecondQuickAddTakesThePlaceOfTheFirst)
 {
     TODOItem* first = adder->addTODOItemToQuadrant(0);
     TODOItem* second = adder->addTODOItemToQuadrant(3);
-    EXPECT_FALSE(loop->isItemBlocked(first));
-    EXPECT_TRUE(loop->isItemBlocked(second));
+    EXPECT_FALSE(loop->isBlocked(first));
+    EXPECT_TRUE(loop->isBlocked(second));
     EXPECT_EQ(adder->addingItem(), second);
     type(QString(), ItemAdder::EditingEnd::Other, 3);
     EXPECT_TRUE(second->isDeleted());

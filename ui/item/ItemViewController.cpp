@@ -8,7 +8,9 @@
 #include "model/Utils.h"
 #include "platform/Analytics.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ObjectContext.h"
 #include "platform/Scheduler.h"
+#include "platform/UndoManager.h"
 #include "platform/widgets/ArrayController.h"
 #include "platform/widgets/TokenField.h"
 #include "platform/widgets/ValueTransformerRegistry.h"
@@ -351,7 +353,16 @@ void ItemViewController::markAsVisited(TODOItem* item)
 {
     if (!item)
         return;
-    item->setHighlight(false);
+    if (item->highlight()) {
+        // A visit is no edit: the bold title it clears is never an undo step of its own, which
+        // would stand before the user's last change (a new item's creation, say).
+        UndoManager* undo = item->context() ? item->context()->undoManager() : nullptr;
+        if (undo)
+            undo->disableUndoRegistration();
+        item->setHighlight(false);
+        if (undo)
+            undo->enableUndoRegistration();
+    }
     if (item != getItem())
         return;
     if (m_services.visit)

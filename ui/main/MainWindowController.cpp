@@ -495,6 +495,12 @@ void MainWindowController::buildMenus()
         m_undoAction->setEnabled(undo && undo->canUndo());
         m_redoAction->setEnabled(undo && undo->canRedo());
     });
+    // The state shown in the menu lasts only while it is open: the keys stay live, and undo and
+    // redo look for a step themselves when pressed.
+    connect(m_editMenu, &QMenu::aboutToHide, this, [this] {
+        m_undoAction->setEnabled(true);
+        m_redoAction->setEnabled(true);
+    });
     m_editMenu->addSeparator();
     // Retitled for the active quadrant; the quadrant tables give them their work.
     m_addItemMenu = m_editMenu->addAction(QStringLiteral("Add Item"));
