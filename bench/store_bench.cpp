@@ -185,7 +185,8 @@ void BM_EditAndSave(benchmark::State& state)
 {
     ObjectContext* context = document().managedObjectContext();
     const auto& items = context->objectsOfEntity(TODOItem::entityName());
-    size_t next = 0;
+    // Counts on over repetitions: a name written again is no change, and the save would write nothing.
+    static size_t next = 0;
     for (auto _ : state) {
         auto* item = static_cast<TODOItem*>(items[next++ % items.size()]);
         item->setName(QStringLiteral("Edited item %1").arg(next));
@@ -303,7 +304,7 @@ void BM_RawUpdateCommit(benchmark::State& state)
     RawConnection raw;
     sqlite3_stmt* update = nullptr;
     sqlite3_prepare_v2(raw.db, "UPDATE TODOItem SET name = ? WHERE Z_PK = ?", -1, &update, nullptr);
-    qint64 next = 0;
+    static qint64 next = 0; // new names in every repetition, as the edit's
     for (auto _ : state) {
         const QByteArray name = QStringLiteral("Raw edit %1").arg(next).toUtf8();
         sqlite3_exec(raw.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);

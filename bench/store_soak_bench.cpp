@@ -46,10 +46,14 @@ void editAndSaveCycles(benchmark::State& state, bool readMemory)
     if (readMemory)
         g_residentBefore = bench::residentBytes();
     TODOItem* added = nullptr;
+    // Every run renames with names of its own: the same name written again would be no change, and
+    // a later run would save less than the first.
+    static int run = 0;
+    ++run;
     int cycle = 0;
     for (auto _ : state) {
         static_cast<TODOItem*>(items[size_t(cycle) * 7919 % items.size()])
-            ->setName(QStringLiteral("Renamed in cycle %1").arg(cycle));
+            ->setName(QStringLiteral("Renamed in run %1, cycle %2").arg(run).arg(cycle));
         TODOItem* next = document.newItemForProject(projects.at(cycle % projects.size()),
                                                     QStringLiteral("Added in cycle %1").arg(cycle));
         if (added)
@@ -87,7 +91,7 @@ void BM_RawUpdateCommit(benchmark::State& state)
     sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr); // as durable as the store's saves
     sqlite3_stmt* update = nullptr;
     sqlite3_prepare_v2(db, "UPDATE TODOItem SET name = ? WHERE Z_PK = ?", -1, &update, nullptr);
-    qint64 next = 0;
+    static qint64 next = 0; // new names in every repetition
     for (auto _ : state) {
         const QByteArray name = QStringLiteral("Raw edit %1").arg(next).toUtf8();
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);

@@ -624,6 +624,18 @@ bool ManagedObject::relationshipChangedForCurrentEvent(int relationship) const
     return changes->oldValues[size_t(relationshipKey(relationship))].has_value();
 }
 
+bool ManagedObject::ownRowChangedSinceSave() const
+{
+    if (!m_saveChanges)
+        return true;
+    for (auto key = m_saveChanges->keyBegin(); key != m_saveChanges->keyEnd(); ++key) {
+        const int relationship = m_entity->relationshipIndex(*key);
+        if (relationship < 0 || !m_entity->relationship(relationship).toMany)
+            return true;
+    }
+    return false;
+}
+
 QVariantHash ManagedObject::changedValues() const
 {
     if (!m_saveChanges)

@@ -115,6 +115,10 @@ public:
     // What changed in a to-many relationship since the last save; nothing when it did not change
     // or the object was never saved.
     const ManyDelta* manyChangesSinceSave(int relationship) const;
+    // Whether a change since the last save touches what the object's own row holds: an attribute
+    // or a to-one relationship. A to-many relationship lives in a join table or in the rows of the
+    // other side. An object with no recorded changes counts as changed.
+    bool ownRowChangedSinceSave() const;
 
     // Hooks of the object's life.
     virtual void awakeFromInsert() {}

@@ -1038,8 +1038,11 @@ bool PersistentStore::save(const ObjectChanges& changes, QString* error)
     for (ManagedObject* object : changes.inserted)
         if (!writeRow(statements(object->entity()).insert, *object, rowIDOf(object), true, error))
             return fail(QStringLiteral("Cannot insert"));
+    // An object whose only changes are to-many relationships (a tag put on an item changes both
+    // the item and the tag) keeps its row as it is: its links are written below.
     for (ManagedObject* object : changes.updated)
-        if (!writeRow(statements(object->entity()).update, *object, object->rowID(), true, error))
+        if (object->ownRowChangedSinceSave()
+            && !writeRow(statements(object->entity()).update, *object, object->rowID(), true, error))
             return fail(QStringLiteral("Cannot update"));
     for (const QSet<ManagedObject*>* set : {&changes.inserted, &changes.updated})
         for (ManagedObject* object : *set)

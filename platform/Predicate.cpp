@@ -426,6 +426,38 @@ Predicate Predicate::operator!() const
     return Predicate(node);
 }
 
+void Predicate::prefetchValues(const ManagedObject& object, int stage) const
+{
+    if (!m_node)
+        return;
+    const Node& node = *m_node;
+    switch (node.kind) {
+    case Node::Kind::Not:
+    case Node::Kind::And:
+    case Node::Kind::Or:
+        for (const Predicate& part : node.parts)
+            part.prefetchValues(object, stage);
+        return;
+    case Node::Kind::Comparison:
+        break;
+    default:
+        return;
+    }
+    if (node.entity == &object.entity()) {
+        if (stage == 1)
+            __builtin_prefetch(&object.m_numbers[node.slot]);
+    } else if (node.keyEntity == &object.entity() && node.textSlot >= 0) {
+        const QString& text = object.m_texts[node.textSlot];
+        if (stage == 1) {
+            __builtin_prefetch(&text);
+        } else if (const QChar* characters = text.constData(); stage == 2 && !text.isNull()) {
+            // A title of ordinary length spans two lines.
+            __builtin_prefetch(characters);
+            __builtin_prefetch(characters + 32);
+        }
+    }
+}
+
 bool Predicate::evaluate(const ManagedObject& object) const
 {
     if (!m_node)

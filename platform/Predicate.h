@@ -66,6 +66,11 @@ public:
 
     bool isNull() const { return !m_node; }
     bool evaluate(const ManagedObject& object) const;
+    // Hints for a scan over many objects, which waits on memory, made a few objects ahead of the
+    // evaluation: stage 1 asks for the places where the object keeps the values this prepared
+    // predicate reads (the object itself should be in cache by then), stage 2 for the characters
+    // of the texts it reads (what stage 1 asked for should be in cache by then). Hints only.
+    void prefetchValues(const ManagedObject& object, int stage) const;
 
     // Compares two values the way predicates and sort orders do: numbers by value, texts with the
     // given options, dates by time, objects by identity. Nothing when they cannot be ordered.

@@ -306,6 +306,46 @@ std::optional<OnePassArrangement> arrangeInOnePass(const ArrayController::Object
     return result;
 }
 
+// Tests the live objects among `visits` objects (objectAt(visit)) against the filter and hands
+// each result to `verdict(visit, passes)`. The filter is prepared once per entity, so number
+// comparisons read the objects directly; lists that mix entities (header rows among items) keep
+// each entity's preparation. A scan over many objects waits on memory, not on work: each object
+// passes through three stages of hints before it is tested (the object, then where it keeps the
+// values the filter reads, then the characters of its texts), so the misses of several objects
+// overlap instead of following one another.
+template <class ObjectAt, class Verdict>
+void testEach(size_t visits, const ObjectAt& objectAt, const Predicate& filter, const Verdict& verdict)
+{
+    std::vector<std::pair<const EntityDescription*, Predicate>> prepared;
+    const auto preparedFor = [&](const ManagedObject& object) -> const Predicate& {
+        for (const auto& [entity, ready] : prepared)
+            if (entity == &object.entity())
+                return ready;
+        return prepared.emplace_back(&object.entity(), filter.preparedFor(object.entity())).second;
+    };
+    constexpr size_t kObjectAhead = 12;
+    constexpr size_t kValuesAhead = 8;
+    constexpr size_t kTextsAhead = 4;
+    const auto hint = [&](size_t visit, int stage) {
+        if (visit >= visits)
+            return;
+        const ManagedObject* object = objectAt(visit);
+        if (isLive(object))
+            preparedFor(*object).prefetchValues(*object, stage);
+    };
+    for (size_t visit = 0; visit < visits; ++visit) {
+        if (visit + kObjectAhead < visits)
+            __builtin_prefetch(objectAt(visit + kObjectAhead));
+        if (!filter.isNull()) {
+            hint(visit + kValuesAhead, 1);
+            hint(visit + kTextsAhead, 2);
+        }
+        const ManagedObject* object = objectAt(visit);
+        if (isLive(object))
+            verdict(visit, filter.isNull() || preparedFor(*object).evaluate(*object));
+    }
+}
+
 } // namespace
 
 ArrayController::ArrayController(QObject* parent) : QObject(parent) {}
@@ -460,7 +500,7 @@ void ArrayController::arrange()
             if (done->sawDeadObjects)
                 m_content.removeIf([](const ManagedObject* object) { return !isLive(object); });
             m_sortedContent = std::move(done->sorted);
-            m_sortedValid = true;
+                m_sortedValid = true;
             replaceArranged(std::move(done->arranged));
             return;
         }
@@ -499,24 +539,12 @@ ArrayController::Objects ArrayController::filteredObjects(const Objects& candida
 {
     Objects result;
     result.reserve(candidates.size());
-    // The filter is prepared once per entity, so number comparisons read the objects directly.
-    // Lists that mix entities (header rows among items) keep each entity's preparation.
-    std::vector<std::pair<const EntityDescription*, Predicate>> prepared;
-    const auto preparedFor = [&](const EntityDescription& entity) -> const Predicate& {
-        for (const auto& [known, ready] : prepared)
-            if (known == &entity)
-                return ready;
-        return prepared.emplace_back(&entity, predicate.preparedFor(entity)).second;
-    };
-    for (qsizetype position = 0; position < candidates.size(); ++position) {
-        prefetchAhead(candidates, position);
-        ManagedObject* object = candidates.at(position);
-        if (!isLive(object))
-            continue;
-        if (!predicate.isNull() && !preparedFor(object->entity()).evaluate(*object))
-            continue;
-        result.append(object);
-    }
+    testEach(
+        size_t(candidates.size()), [&candidates](size_t visit) { return candidates.at(qsizetype(visit)); }, predicate,
+        [&](size_t visit, bool passed) {
+            if (passed)
+                result.append(candidates.at(qsizetype(visit)));
+        });
     return result;
 }
 

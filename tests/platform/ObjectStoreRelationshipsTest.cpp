@@ -212,10 +212,12 @@ struct LinkCase
     std::function<void(Person& hub, Project& newcomer, Project& joined)> edit;
     int inserted;
     int deleted;
+    int rowUpdates = 0; // of the person and project rows, which hold no link of their own
 };
 
 // A change of one link of a to-many relationship writes that link alone, however many links the
-// object that keeps them has, from whichever side the change is made.
+// object that keeps them has, from whichever side the change is made; the rows of the two objects
+// are written only for a change of their own values.
 TEST_P(StoreRelationships, ChangingOneLinkWritesOneLinkRow)
 {
     QStringList projects;
@@ -232,6 +234,12 @@ TEST_P(StoreRelationships, ChangingOneLinkWritesOneLinkRow)
              n.addMember(&h);
          },
          1, 1},
+        {"added, and the person renamed in the same save",
+         [](Person& h, Project& n, Project&) {
+             n.addMember(&h);
+             h.setName(QStringLiteral("renamed hub"));
+         },
+         1, 0, 1},
     };
     for (const LinkCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,6 +257,10 @@ TEST_P(StoreRelationships, ChangingOneLinkWritesOneLinkRow)
                                 "BEGIN INSERT INTO link_writes VALUES ('insert'); END"));
         raw.exec(QStringLiteral("CREATE TRIGGER count_delete AFTER DELETE ON Person_projects "
                                 "BEGIN INSERT INTO link_writes VALUES ('delete'); END"));
+        for (const char* table : {"Person", "Project"})
+            raw.exec(QStringLiteral("CREATE TRIGGER count_%1_update AFTER UPDATE ON %1 "
+                                    "BEGIN INSERT INTO link_writes VALUES ('row'); END")
+                         .arg(QLatin1String(table)));
 
         c.edit(*hub, *named<Project>(QStringLiteral("newcomer")), *named<Project>(QStringLiteral("project 07")));
         // What the person's projects were when last saved, as its changes report them.
@@ -256,6 +268,7 @@ TEST_P(StoreRelationships, ChangingOneLinkWritesOneLinkRow)
         save();
         EXPECT_EQ(raw.scalar(QStringLiteral("SELECT COUNT(*) FROM link_writes WHERE kind = 'insert'")), c.inserted);
         EXPECT_EQ(raw.scalar(QStringLiteral("SELECT COUNT(*) FROM link_writes WHERE kind = 'delete'")), c.deleted);
+        EXPECT_EQ(raw.scalar(QStringLiteral("SELECT COUNT(*) FROM link_writes WHERE kind = 'row'")), c.rowUpdates);
         expectSameAfterReopen();
         expectRowsMatchObjects();
     }

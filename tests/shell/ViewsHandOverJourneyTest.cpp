@@ -2,9 +2,10 @@
 // program's wiring, signed in to the fake sync server: a dragged item takes its files into the
 // other project, a clone stands beside its source, the master list never selects a project's
 // header, a sign-out ends the members panel's wait, the tag picker tags what is selected when it
-// opens, a screenshot or file added to a quadrant is made like any new item, Clear in the restore
-// sheet erases for good, a link shows what the filters hide, and the reports and the Gantt chart
-// of all projects show the projects the list shows.
+// opens, a screenshot or file added to a quadrant is made like any new item, a new item (added or
+// typed) is taken back by one undo, Clear in the restore sheet erases for good, a link shows what
+// the filters hide, and the reports and the Gantt chart of all projects show the projects the
+// list shows.
 #include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
 
@@ -559,6 +560,39 @@ TEST_F(ViewsHandOverJourneyTest, AScreenshotOrAFileAddedToAQuadrantIsMadeLikeAny
             << shownNames(window, 0).join(", ").toStdString();
         EXPECT_TRUE(testsupport::waitUntil([&] { return stateOnServer(serverID) == 0; }, 20s)) << stateOnServer(serverID);
     }
+}
+
+TEST_F(ViewsHandOverJourneyTest, AnItemTypedIntoAQuadrantIsTakenBackByOneUndo)
+{
+    MainWindowController& window = startOnline();
+    syncedItem(project(kLaunch), QStringLiteral("Alpha"), 0, 200);
+    clickProject(QStringLiteral("Launch"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0) == QStringList{"Alpha"}; }));
+
+    // Ctrl+1 opens a new row; its title typed, Return; Escape leaves the next empty row.
+    QTest::mouseClick(table(window, 0).viewport(), Qt::LeftButton, {}, belowRows(table(window, 0)));
+    QTest::keyClick(&table(window, 0), Qt::Key_1, Qt::ControlModifier);
+    QLineEdit* editor = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return (editor = qobject_cast<QLineEdit*>(QApplication::focusWidget())); }));
+    QTest::keyClicks(editor, QStringLiteral("Typed"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QLineEdit* next = nullptr;
+    if (testsupport::waitUntil([&] { return (next = qobject_cast<QLineEdit*>(QApplication::focusWidget())) && next != editor; }, 2s))
+        QTest::keyClick(next, Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0).size() == 2; })) << shownNames(window, 0).join(", ").toStdString();
+    TODOItem* typed = nullptr;
+    for (ManagedObject* shown : table(window, 0).itemsArrayController().arrangedObjects())
+        if (static_cast<TODOItem*>(shown)->name() == QLatin1String("Typed"))
+            typed = static_cast<TODOItem*>(shown);
+    ASSERT_NE(typed, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return typed->serverID() > 0 && stateOnServer(typed->serverID()) == 0; }, 20s));
+    const qint64 serverID = typed->serverID();
+
+    // The panel's visit of the new item is no step of its own: one Ctrl+Z takes the item back.
+    QTest::keyClick(&table(window, 0), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0) == QStringList{"Alpha"}; }))
+        << shownNames(window, 0).join(", ").toStdString();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return stateOnServer(serverID) == 2; }, 20s)) << stateOnServer(serverID);
 }
 
 TEST_F(ViewsHandOverJourneyTest, ClearInTheRestoreSheetEmptiesItAndErasesTheItemsHereAndOnTheServer)

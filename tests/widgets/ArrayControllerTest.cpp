@@ -93,6 +93,14 @@ TEST_F(ArrayControllerTest, ArrangesInTheOrderOfTheStoresFetch)
         {"due date descending, then rank, open ones",
          {by(QStringLiteral("due"), false), by(QStringLiteral("rank"))},
          Predicate::key(QStringLiteral("done")) == false},
+        {"names with \"AN\" in any case, by rank", {by(QStringLiteral("rank"))},
+         Predicate::key(QStringLiteral("name")).contains(QStringLiteral("AN"), Predicate::CaseInsensitive)},
+        {"open ones beginning with e, folded, or ranked above 1", {by(QStringLiteral("name"))},
+         (Predicate::key(QStringLiteral("done")) == false
+          && Predicate::key(QStringLiteral("name")).beginsWith(QStringLiteral("E"), folded))
+             || Predicate::key(QStringLiteral("rank")) > 1},
+        {"names not ending in a", {by(QStringLiteral("rank"), false)},
+         !Predicate::key(QStringLiteral("name")).endsWith(QStringLiteral("a"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,6 +110,10 @@ TEST_F(ArrayControllerTest, ArrangesInTheOrderOfTheStoresFetch)
         controller.setSortDescriptors(c.sort);
         FetchRequest request(Task::entityName(), c.filter);
         request.sortDescriptors = c.sort;
+        EXPECT_EQ(controller.arrangedObjects(), context->fetch(request));
+        // The same filter again over the content already in order.
+        controller.setFilterPredicate(Predicate::constant(false));
+        controller.setFilterPredicate(c.filter);
         EXPECT_EQ(controller.arrangedObjects(), context->fetch(request));
     }
 }
