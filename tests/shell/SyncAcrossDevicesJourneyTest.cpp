@@ -893,11 +893,12 @@ TEST_P(TwoDevicesOnOneServer, OneChangeHereCostsTheOtherDeviceNothingButItsPolls
     std::cout << "[ requests of the other device ] " << change.name << ": " << summary.join(QStringLiteral(", ")).toStdString()
               << std::endl;
     EXPECT_EQ(described(theirs, false), QStringList()) << change.name << ": nothing is sent back";
-    // The polls, and the conversation of an item that its panel shows there.
+    // The polls, the conversation of an item that its panel shows there, and the user's avatar
+    // (one the server has none of is asked for again at a later request).
     const QStringList reads{"GET /api/v1/item/", "GET /api/v1/me/inbox/", "GET /api/v1/project/", "GET /api/v1/rest_config/",
                             "GET /api/v1/comment/"};
     for (const QString& request : counts.keys()) {
-        EXPECT_TRUE(reads.contains(request))
+        EXPECT_TRUE(reads.contains(request) || request.startsWith(QLatin1String("GET /avatar/")))
             << change.name << ": only polls, not " << request.toStdString();
     }
     EXPECT_EQ(QString::number(onServer(changed).value("version_id").toInteger()), version) << change.name;
