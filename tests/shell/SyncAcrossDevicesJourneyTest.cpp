@@ -142,6 +142,26 @@ protected:
 
     QuadrantTables& tables(MainWindowController& window) { return dynamic_cast<QuadrantTables&>(window.quadrantsView()); }
     QuadrantView& table(MainWindowController& window, int quadrant) { return *tables(window).table(quadrant); }
+
+    // A new row below the first quadrant's items, its title, Return; Return on the next empty row
+    // ends the run.
+    void typeANewItem(MainWindowController& window, const QString& title)
+    {
+        QuadrantView& first = table(window, 0);
+        QTest::mouseDClick(first.viewport(), Qt::LeftButton, {}, QPoint(first.viewport()->width() / 2, first.viewport()->height() - 5));
+        QPointer<QLineEdit> previous;
+        for (const QString& text : {title, QString()}) {
+            QLineEdit* editor = nullptr;
+            ASSERT_TRUE(testsupport::waitUntil([&] {
+                editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+                return editor && editor != previous && first.isAncestorOf(editor);
+            })) << "a row is open for the title";
+            previous = editor;
+            QTest::keyClicks(editor, text);
+            QTest::keyClick(editor, Qt::Key_Return);
+        }
+    }
+
     TODOItem* localItem(qint64 serverID) { return TODOItem::findWithID(serverID, document().managedObjectContext()); }
     int rowOf(MainWindowController& window, int quadrant, TODOItem* item)
     {
@@ -504,21 +524,8 @@ TEST_F(SyncAcrossDevicesJourneyTest, AnItemTypedHereIsSentOnce)
     ASSERT_TRUE(testsupport::waitUntil([&] { return settledHere(); }, 20s));
     const int from = lastSequence();
 
-    // A new row below the first quadrant's items, its title, Return; Return on the next empty row
-    // ends the run.
-    QuadrantView& first = table(window, 0);
-    QTest::mouseDClick(first.viewport(), Qt::LeftButton, {}, QPoint(first.viewport()->width() / 2, first.viewport()->height() - 5));
-    QPointer<QLineEdit> previous;
-    for (const QString& title : {QStringLiteral("Buy milk"), QString()}) {
-        QLineEdit* editor = nullptr;
-        ASSERT_TRUE(testsupport::waitUntil([&] {
-            editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-            return editor && editor != previous && first.isAncestorOf(editor);
-        })) << "a row is open for the title";
-        previous = editor;
-        QTest::keyClicks(editor, title);
-        QTest::keyClick(editor, Qt::Key_Return);
-    }
+    typeANewItem(window, QStringLiteral("Buy milk"));
+    ASSERT_FALSE(HasFatalFailure());
     qint64 milk = 0;
     ASSERT_TRUE(testsupport::waitUntil(
         [&] {
@@ -686,7 +693,6 @@ TEST_F(SyncAcrossDevicesJourneyTest, AStartAfterACrashTakesBackWhatTheServerStor
     EXPECT_EQ(described(requestsHere(), false), QStringList());
 }
 
-
 // ---- Two devices on one server ----------------------------------------------------------------------
 
 // The program in this process is one device; the real program, started with a home of its own and
@@ -816,24 +822,6 @@ protected:
         ASSERT_TRUE(testsupport::waitUntil([&] { return rowOf(window, 0, localItem(serverID)) >= 0; }));
         clickRow(window, 0, rowOf(window, 0, localItem(serverID)));
         ASSERT_EQ(window.getSelectedItem(), localItem(serverID));
-    }
-    // A new row below the first quadrant's items, its title, Return; Return on the next empty row
-    // ends the run.
-    void typeANewItem(MainWindowController& window, const QString& title)
-    {
-        QuadrantView& first = table(window, 0);
-        QTest::mouseDClick(first.viewport(), Qt::LeftButton, {}, QPoint(first.viewport()->width() / 2, first.viewport()->height() - 5));
-        QPointer<QLineEdit> previous;
-        for (const QString& text : {title, QString()}) {
-            QLineEdit* editor = nullptr;
-            ASSERT_TRUE(testsupport::waitUntil([&] {
-                editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-                return editor && editor != previous && first.isAncestorOf(editor);
-            })) << "a row is open for the title";
-            previous = editor;
-            QTest::keyClicks(editor, text);
-            QTest::keyClick(editor, Qt::Key_Return);
-        }
     }
     qint64 onServerNamed(const QString& name)
     {
