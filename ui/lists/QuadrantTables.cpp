@@ -217,23 +217,14 @@ void QuadrantTables::enableQuadrant(int quadrant, const QList<int>& rows, bool e
     QuadrantView* target = table(quadrant);
     if (!target)
         return;
-    for (QuadrantView* quadrantTable : m_tables)
-        if (quadrantTable != target)
-            quadrantTable->itemsArrayController().clearSelection();
-    ArrayController& items = target->itemsArrayController();
+    const ArrayController& items = target->itemsArrayController();
     QList<int> shown = rows;
     shown.removeIf([&items](int row) { return row < 0 || row >= items.count(); });
-    if (!shown.isEmpty()) {
-        if (extendingSelection)
-            items.addSelectionIndexes(shown);
-        else
-            items.setSelectionIndexes(shown);
-        // The keys go on from the row chosen.
-        const QModelIndex first = target->model()->index(shown.first(), QuadrantView::kNameAndDescriptionColumn);
-        target->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
-        target->scrollTo(first);
-    }
-    window().setActiveQuadrant(quadrant);
+    window().enableQuadrant(quadrant, shown, extendingSelection);
+    // The keys go on from the row chosen.
+    if (!shown.isEmpty())
+        target->selectionModel()->setCurrentIndex(target->model()->index(shown.first(), QuadrantView::kNameAndDescriptionColumn),
+                                                  QItemSelectionModel::NoUpdate);
 }
 
 void QuadrantTables::activate(QuadrantView& active)
