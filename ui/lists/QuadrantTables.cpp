@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDrag>
+#include <QHeaderView>
 
 #include <algorithm>
 
@@ -158,6 +159,12 @@ void QuadrantTables::moveCentreHandleTo(double x, double y)
 void QuadrantTables::layoutQuadrants()
 {
     centreHandle()->relayout();
+}
+
+void QuadrantTables::setRowHeight(double height)
+{
+    for (QuadrantView* quadrantTable : m_tables)
+        quadrantTable->verticalHeader()->setDefaultSectionSize(qRound(height));
 }
 
 void QuadrantTables::editTitle(int quadrant, int row)

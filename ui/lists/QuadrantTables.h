@@ -66,6 +66,7 @@ public:
     void scrollRowToVisible(int quadrant, int row) override;
     void moveCentreHandleTo(double x, double y) override;
     void layoutQuadrants() override;
+    void setRowHeight(double height) override;
     void editTitle(int quadrant, int row) override;
     void editSelectedRow(int quadrant) override;
     // Opens the restore sheet of the selected project's deleted items.

@@ -266,6 +266,7 @@ public:
     void saveSplitWidths();
     void updateSplitViewState();
     void configViews();
+    void setQuadrantRowHeight(double height);
     void updateAddMenus();
     MainSplitView* splitView() const { return m_splitView; }
     // The button that opens the project panel, in the centre while the panel is closed.
