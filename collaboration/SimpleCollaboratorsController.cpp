@@ -3,13 +3,12 @@
 #include "collaboration/AvatarManager.h"
 #include "collaboration/CollaborationManager.h"
 #include "collaboration/MembersFilter.h"
+#include "collaboration/ProjectMembers.h"
 #include "model/OnboardingAnnouncement.h"
 #include "model/TODOList.h"
 #include "model/Utils.h"
 #include "platform/DesktopLinks.h"
 #include "platform/NotificationCenter.h"
-#include "platform/ObjectContext.h"
-#include "platform/UserDefaults.h"
 #include "platform/widgets/AlertDialog.h"
 #include "platform/widgets/AlertPresenter.h"
 #include "platform/widgets/CVTextFieldCell.h"
@@ -34,11 +33,7 @@
 
 #include <algorithm>
 
-const QString SimpleCollaboratorsController::kLoginDefault = QStringLiteral("qx-login");
-
 namespace {
-
-constexpr int kFewCollaborators = 5;
 
 // A click on the check box column leaves the selection as it is: it invites or withdraws instead.
 class CollaboratorTableView : public QTableView
@@ -65,19 +60,6 @@ QStringList emailsOf(const QList<User>& users)
     return emails;
 }
 
-void addOnce(QList<User>& people, const User& user)
-{
-    if (!people.contains(user))
-        people.append(user);
-}
-
-QString reportText(const std::optional<SyncError>& error)
-{
-    if (!error)
-        return QString();
-    return error->description.isEmpty() ? QStringLiteral("HTTP %1").arg(error->httpStatus) : error->description;
-}
-
 } // namespace
 
 SimpleCollaboratorsController::SimpleCollaboratorsController(CollaborationManager& collaboration, QXRestManager& rest,
@@ -85,16 +67,19 @@ SimpleCollaboratorsController::SimpleCollaboratorsController(CollaborationManage
                                                              UserDefaults& defaults, const Timing& timing,
                                                              QWidget* parent)
     : QWidget(parent),
-      m_collaboration(collaboration),
       m_rest(rest),
       m_account(account),
       m_alerts(alerts),
-      m_defaults(defaults),
       m_timing(timing),
       m_menus(collaboration, account),
-      m_openUrl(DesktopLinks::open)
+      m_openUrl(DesktopLinks::open),
+      m_members(collaboration, account, defaults)
 {
     buildControls();
+    connect(&m_members, &ProjectMembers::peopleChanged, this, &SimpleCollaboratorsController::refreshData);
+    connect(&m_members, &ProjectMembers::workingChanged, this, &SimpleCollaboratorsController::refreshProgressIndicator);
+    connect(&m_members, &ProjectMembers::collaboratorsChanged, this, &SimpleCollaboratorsController::showSuggestion);
+    connect(&m_members, &ProjectMembers::shownProjectIdChanged, this, &SimpleCollaboratorsController::projectReachedServer);
     NotificationCenter::defaultCenter().addObserver(this, AvatarManager::kAvatarsUpdatedNotification,
                                                     [this](const Notification&) { avatarsUpdated(); });
     connect(&m_rest, &QXRestManager::isOnlineChanged, this, [this] {
@@ -104,11 +89,6 @@ SimpleCollaboratorsController::SimpleCollaboratorsController(CollaborationManage
     m_offlineLabel->setVisible(!m_rest.isOnline());
     enableButtons();
     refreshProgressIndicator();
-}
-
-SimpleCollaboratorsController::~SimpleCollaboratorsController()
-{
-    disconnect(m_projectWatch);
 }
 
 void SimpleCollaboratorsController::buildControls()
@@ -243,47 +223,34 @@ void SimpleCollaboratorsController::buildControls()
 
 // ---- The shown project ----
 
+TODOList* SimpleCollaboratorsController::project() const
+{
+    return m_members.project();
+}
+
 void SimpleCollaboratorsController::setProject(TODOList* project, bool force)
 {
-    if (project == m_project.get() && !force)
-        return;
-    disconnect(m_projectWatch);
-    m_project = project;
-    m_shownID = project ? std::optional<qint64>(project->id_()) : std::nullopt;
-    if (project && project->context())
-        m_projectWatch = connect(project->context(), &ObjectContext::objectsDidChange, this,
-                                 &SimpleCollaboratorsController::projectObjectsChanged);
-    if (project && m_refreshNeeded.remove(project->id_()))
-        force = true;
-    reloadDataForProject(project, force);
+    m_members.setProject(project, force);
     enableButtons();
 }
 
 // A project that has just reached the server gets its members.
-void SimpleCollaboratorsController::projectObjectsChanged(const ObjectChanges& changes)
+void SimpleCollaboratorsController::projectReachedServer()
 {
-    TODOList* project = m_project.get();
-    if (!project || !changes.updated.contains(project) || m_shownID == project->id_())
-        return;
-    m_shownID = project->id_();
     enableButtons();
+    TODOList* project = m_members.project();
     if (project->id_() > 0 && m_model.rows().isEmpty())
-        reloadDataForProject(project, false);
+        m_members.reloadDataForProject(project, false);
 }
 
 void SimpleCollaboratorsController::refreshProject(TODOList* project)
 {
-    if (!project)
-        return;
-    if (project == m_project.get())
-        reloadDataForProject(project, true);
-    else
-        m_refreshNeeded.insert(project->id_());
+    m_members.refreshProject(project);
 }
 
 void SimpleCollaboratorsController::refresh()
 {
-    reloadDataForProject(m_project.get(), true);
+    m_members.reloadDataForProject(m_members.project(), true);
 }
 
 void SimpleCollaboratorsController::forceRefresh()
@@ -293,11 +260,16 @@ void SimpleCollaboratorsController::forceRefresh()
 
 void SimpleCollaboratorsController::setPanelVisible(bool visible)
 {
-    if (visible == m_visible)
+    if (visible == m_members.isActive())
         return;
-    m_visible = visible;
+    m_members.setActive(visible);
     if (visible)
         refresh();
+}
+
+bool SimpleCollaboratorsController::isPanelVisible() const
+{
+    return m_members.isActive();
 }
 
 void SimpleCollaboratorsController::setMode(int mode)
@@ -311,147 +283,22 @@ void SimpleCollaboratorsController::setMode(int mode)
 
 void SimpleCollaboratorsController::enableButtons()
 {
-    const bool onServer = m_project && m_project->id_() > 0;
+    const bool onServer = m_members.isShownOnServer();
     m_addButton->setEnabled(onServer);
     m_removeButton->setEnabled(onServer);
     m_refreshButton->setEnabled(onServer && !isBusy());
-}
-
-bool SimpleCollaboratorsController::isShown(const ObjectHandle<TODOList>& project) const
-{
-    return project.get() && project == m_project;
 }
 
 // ---- Loading and listing ----
 
 void SimpleCollaboratorsController::reloadDataForProject(TODOList* project, bool force)
 {
-    if (!m_visible)
-        return;
-    if (!project || project->id_() == 0) {
-        m_owners.clear();
-        m_pending.clear();
-        refreshData();
-        return;
-    }
-    loadCollaborators();
-    loadOwners(project, force);
-    loadRequests(project, force);
-    refreshData();
+    m_members.reloadDataForProject(project, force);
 }
 
-void SimpleCollaboratorsController::loadCollaborators()
+void SimpleCollaboratorsController::showSuggestion()
 {
-    if (m_retrievingCollaborators)
-        return;
-    m_retrievingCollaborators = true;
-    const QPointer<SimpleCollaboratorsController> self(this);
-    const QList<User> cached = m_collaboration.getCollaborators(
-        [self](const QList<User>& collaborators) {
-            if (!self)
-                return;
-            self->setCollaborators(collaborators);
-            self->m_retrievingCollaborators = false;
-            self->refreshData();
-        },
-        [self](const std::optional<SyncError>&) {
-            if (!self)
-                return;
-            qWarning("Failed when loading collaborators");
-            self->m_retrievingCollaborators = false;
-            self->refreshData();
-        },
-        false);
-    setCollaborators(cached);
-}
-
-void SimpleCollaboratorsController::loadOwners(TODOList* project, bool force)
-{
-    if (m_retrievingOwners.get() == project)
-        return;
-    QList<User> owners = m_collaboration.getCachedOwnersForProject(project);
-    if (force || owners.isEmpty()) {
-        const QPointer<SimpleCollaboratorsController> self(this);
-        const ObjectHandle<TODOList> asked(project);
-        const auto ended = [self, asked] {
-            if (self->m_retrievingOwners == asked)
-                self->m_retrievingOwners = {};
-            self->refreshProgressIndicator();
-        };
-        owners = m_collaboration.getOwnersForProject(
-            project,
-            [self, asked] {
-                if (self)
-                    self->m_retrievingOwners = asked;
-            },
-            [self, asked, ended](const QList<User>& fresh) {
-                if (!self)
-                    return;
-                if (self->isShown(asked)) {
-                    self->setOwners(fresh);
-                    self->refreshData();
-                }
-                ended();
-            },
-            [self, asked, ended](const std::optional<SyncError>&) {
-                if (!self)
-                    return;
-                if (self->isShown(asked))
-                    self->refreshData();
-                ended();
-            },
-            force);
-    }
-    setOwners(owners);
-}
-
-void SimpleCollaboratorsController::loadRequests(TODOList* project, bool force)
-{
-    if (m_retrievingRequests.get() == project)
-        return;
-    const QPointer<SimpleCollaboratorsController> self(this);
-    const ObjectHandle<TODOList> asked(project);
-    const auto ended = [self, asked] {
-        if (self->m_retrievingRequests == asked)
-            self->m_retrievingRequests = {};
-        self->refreshProgressIndicator();
-    };
-    m_pending = m_collaboration.getSharingRequestsForProject(
-        project,
-        [self, asked] {
-            if (self)
-                self->m_retrievingRequests = asked;
-        },
-        [self, asked, ended](const QList<SharingRequest>& requests) {
-            if (!self)
-                return;
-            if (self->isShown(asked)) {
-                self->m_pending = requests;
-                self->refreshData();
-            }
-            ended();
-        },
-        [self, asked, ended](const std::optional<SyncError>&) {
-            if (!self)
-                return;
-            if (self->isShown(asked))
-                self->refreshData();
-            ended();
-        },
-        force);
-}
-
-void SimpleCollaboratorsController::setOwners(const QList<User>& owners)
-{
-    m_owners = owners;
-    if (TODOList* project = m_project.get())
-        project->setCollaborators(QVariant(emailsOf(owners)).toList());
-}
-
-void SimpleCollaboratorsController::setCollaborators(const QList<User>& collaborators)
-{
-    m_collaborators = collaborators;
-    const bool suggest = !collaborators.isEmpty() && collaborators.size() < kFewCollaborators;
+    const bool suggest = m_members.hasFewCollaborators();
     m_suggestionLabel->setVisible(suggest);
     if (suggest == m_suggestAddMoreCollaborators)
         return;
@@ -461,35 +308,14 @@ void SimpleCollaboratorsController::setCollaborators(const QList<User>& collabor
 
 bool SimpleCollaboratorsController::creatorOf(const User& user) const
 {
-    const TODOList* project = m_project.get();
+    const TODOList* project = m_members.project();
     return project && !project->creatorUsername().isEmpty()
            && project->creatorUsername().toLower() == user.username.toLower();
 }
 
 void SimpleCollaboratorsController::refreshData()
 {
-    // Pending invitations first: a person invited and listed as a member shows as invited.
-    QList<User> people;
-    for (const SharingRequest& request : std::as_const(m_pending)) {
-        User invitee;
-        invitee.username = request.targetUsername;
-        invitee.email = request.targetUsername;
-        invitee.invited = true;
-        addOnce(people, invitee);
-    }
-    for (User owner : std::as_const(m_owners)) {
-        owner.owner = true;
-        owner.invited = true;
-        addOnce(people, owner);
-    }
-    if (m_mode == AllCollaboratorsMode) {
-        for (User collaborator : std::as_const(m_collaborators)) {
-            collaborator.owner = false;
-            collaborator.invited = false;
-            addOnce(people, collaborator);
-        }
-    }
-
+    QList<User> people = m_members.people(m_mode == AllCollaboratorsMode);
     // Rows listed already keep their record and take the new marks.
     QList<User> rows;
     for (const User& row : m_model.rows()) {
@@ -516,8 +342,15 @@ void SimpleCollaboratorsController::refreshData()
         if (keep.contains(m_model.rows().at(row)))
             selection.select(m_model.index(row, 0), m_model.index(row, CollaboratorTableModel::NameColumn));
     m_table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    if (m_filter)
-        updateSelectedWithOwners(m_filter->selectedOwners());
+    // The rows follow the item filter's people when these change; a reload alone keeps the people
+    // the user selected.
+    if (m_filter) {
+        const QList<User> owners = m_filter->selectedOwners();
+        if (owners != m_followedOwners) {
+            m_followedOwners = owners;
+            updateSelectedWithOwners(owners);
+        }
+    }
     refreshProgressIndicator();
 }
 
@@ -542,9 +375,7 @@ void SimpleCollaboratorsController::updateSelectedWithOwners(const QList<User>& 
 
 bool SimpleCollaboratorsController::isBusy() const
 {
-    return m_model.rows().isEmpty()
-           && (m_retrievingCollaborators || isShown(m_retrievingOwners) || isShown(m_retrievingRequests)
-               || m_postingSharingRequest);
+    return m_model.rows().isEmpty() && m_members.isWorking();
 }
 
 void SimpleCollaboratorsController::refreshProgressIndicator()
@@ -553,7 +384,7 @@ void SimpleCollaboratorsController::refreshProgressIndicator()
         return;
     const bool busy = isBusy();
     m_progressIndicator->setVisible(busy && m_rest.isOnline());
-    m_refreshButton->setEnabled(!busy && m_project && m_project->id_() > 0);
+    m_refreshButton->setEnabled(!busy && m_members.isShownOnServer());
 }
 
 void SimpleCollaboratorsController::avatarsUpdated()
@@ -575,17 +406,6 @@ bool SimpleCollaboratorsController::teamFeaturesCheck() const
     return Utils::teamFeaturesCheck(m_rest.collaborationEnabled());
 }
 
-// The signed-in user, by the account's record and by the login the sign-in may have kept, in any
-// letter case.
-bool SimpleCollaboratorsController::isSignedInUser(const QString& email) const
-{
-    const std::optional<User> me = m_account.signedInUser();
-    if (me && !me->email.isEmpty() && me->email.compare(email, Qt::CaseInsensitive) == 0)
-        return true;
-    const QString login = m_defaults.stringValue(kLoginDefault);
-    return !login.isEmpty() && login.compare(email, Qt::CaseInsensitive) == 0;
-}
-
 void SimpleCollaboratorsController::addOwner(const QString& email)
 {
     const QPointer<SimpleCollaboratorsController> self(this);
@@ -594,143 +414,12 @@ void SimpleCollaboratorsController::addOwner(const QString& email)
 
 void SimpleCollaboratorsController::addOwner(const QString& email, std::function<void()> success, SyncFailure failure)
 {
-    inviteToProject(m_project.get(), email, std::move(success), std::move(failure));
-}
-
-void SimpleCollaboratorsController::inviteToProject(TODOList* project, const QString& email,
-                                                    std::function<void()> success, SyncFailure failure)
-{
-    if (email.isEmpty() || !project)
-        return;
-    if (!project->isValidUniID()) {
-        Utils::reportError(QStringLiteral("Sync project first"),
-                           QStringLiteral("Sync '%1' before sharing with new team members.").arg(project->name()));
-        return;
-    }
-    if (!Utils::validateEmail(email)) {
-        Utils::reportError(QStringLiteral("Invalid account"), QStringLiteral("%1 is not a valid email address.").arg(email));
-        return;
-    }
-    if (isSignedInUser(email)) {
-        Utils::reportError(QStringLiteral("Invalid account"),
-                           QStringLiteral("You cannot invite yourself to a project. Please choose another member."));
-        return;
-    }
-    SharingRequest request;
-    request.targetUsername = email;
-    request.projectURI = project->getURI();
-    request.status = SharingRequest::kStatusInit;
-    m_postingSharingRequest = true;
-    const QPointer<SimpleCollaboratorsController> self(this);
-    const ObjectHandle<TODOList> invitedTo(project);
-    m_collaboration.postSharingRequest(
-        request,
-        [self, invitedTo, email, success, failure](const SharingRequest& answer) {
-            if (!self)
-                return;
-            if (answer.status == SharingRequest::kStatusRejected) {
-                Utils::reportError(QStringLiteral("You cannot invite this user to the project"),
-                                   answer.message.isEmpty() ? QStringLiteral("Please, try later")
-                                                            : QStringLiteral("Reason: %1").arg(answer.message));
-                self->m_postingSharingRequest = false;
-                if (failure)
-                    failure(std::nullopt);
-                self->refreshProgressIndicator();
-                return;
-            }
-            std::optional<User> invitee = self->findUserWithEmail(email);
-            if (!invitee) {
-                invitee = User();
-                invitee->username = email;
-                invitee->email = email;
-                addOnce(self->m_collaborators, *invitee);
-            }
-            self->m_postingSharingRequest = false;
-            if (self->isShown(invitedTo)) {
-                if (answer.status == SharingRequest::kStatusInit) {
-                    self->m_pending.append(answer);
-                } else if (answer.status == SharingRequest::kStatusAccepted) {
-                    invitee->owner = true;
-                    invitee->invited = true;
-                    addOnce(self->m_owners, *invitee);
-                    self->m_collaboration.getOwnersForProject(invitedTo.get(), {}, {}, {}, true);
-                }
-            }
-            self->refreshData();
-            if (success)
-                success();
-            self->refreshProgressIndicator();
-        },
-        [self, email, failure](const std::optional<SyncError>& error) {
-            if (!self)
-                return;
-            Utils::reportError(QStringLiteral("Failure while inviting account. Please try later"),
-                               QStringLiteral("%1 couldn't be invited at this moment").arg(email));
-            qWarning("Failed when posting sharing request");
-            self->m_postingSharingRequest = false;
-            self->refreshData();
-            if (failure)
-                failure(error);
-            self->refreshProgressIndicator();
-        });
-    refreshData();
+    m_members.inviteToProject(m_members.project(), email, std::move(success), std::move(failure));
 }
 
 void SimpleCollaboratorsController::removeOwner(const QString& email)
 {
-    removeFromProject(m_project.get(), email);
-}
-
-void SimpleCollaboratorsController::removeFromProject(TODOList* project, const QString& email)
-{
-    if (email.isEmpty() || !project)
-        return;
-    if (!Utils::validateEmail(email)) {
-        Utils::reportError(QStringLiteral("Invalid account"), QStringLiteral("%1 is not a valid email address.").arg(email));
-        return;
-    }
-    if (isSignedInUser(email)) {
-        Utils::reportError(QStringLiteral("Invalid account"),
-                           QStringLiteral("You cannot remove yourself from a project. Just delete that project."));
-        return;
-    }
-    if (project == m_project.get() && findRequestWithTargetUser(email)) {
-        uninviteCollaborator(email);
-        return;
-    }
-    SharingRequest request;
-    request.targetUsername = email;
-    request.projectURI = project->getURI();
-    request.status = SharingRequest::kStatusRemove;
-    m_postingSharingRequest = true;
-    const QPointer<SimpleCollaboratorsController> self(this);
-    const ObjectHandle<TODOList> removedFrom(project);
-    m_collaboration.postSharingRequest(
-        request,
-        [self, removedFrom](const SharingRequest& answer) {
-            if (!self)
-                return;
-            if (answer.status == SharingRequest::kStatusRejected)
-                Utils::reportError(QStringLiteral("We couldn't remove this project member"),
-                                   answer.message.isEmpty() ? QStringLiteral("Please, try later") : answer.message);
-            else if (self->isShown(removedFrom))
-                self->reloadDataForProject(removedFrom.get(), true);
-            self->m_postingSharingRequest = false;
-            self->refreshProgressIndicator();
-        },
-        [self, email](const std::optional<SyncError>& error) {
-            if (!self)
-                return;
-            QString text = QStringLiteral("Project member %1 couldn't be removed at this moment. Please try again later.")
-                               .arg(email);
-            if (error)
-                text += QStringLiteral("\n\nDetails: %1").arg(reportText(error));
-            Utils::reportError(QStringLiteral("Error removing project member"), text);
-            qWarning().noquote() << QStringLiteral("Error posting sharing request: %1").arg(reportText(error));
-            self->m_postingSharingRequest = false;
-            self->refreshData();
-        });
-    refreshData();
+    m_members.removeFromProject(m_members.project(), email);
 }
 
 void SimpleCollaboratorsController::inviteCollaborator(int clickedRow)
@@ -746,10 +435,7 @@ void SimpleCollaboratorsController::inviteCollaborator(int clickedRow)
         const std::optional<SharingRequest> request = findRequestWithTargetUser(person.email);
         if (!request || request->status != SharingRequest::kStatusInit)
             return; // a member: the box shows them checked again
-        withdraw(*request, person.email, [self = QPointer<SimpleCollaboratorsController>(this), request = *request] {
-            self->m_pending.removeIf([&request](const SharingRequest& pending) { return pending.isEqual(request); });
-            self->refreshData();
-        });
+        m_members.withdrawInvitation(*request, person.email);
     }
     m_table->clearSelection();
     refreshData();
@@ -757,43 +443,7 @@ void SimpleCollaboratorsController::inviteCollaborator(int clickedRow)
 
 void SimpleCollaboratorsController::uninviteCollaborator(const QString& email)
 {
-    const std::optional<SharingRequest> request = findRequestWithTargetUser(email);
-    if (!request || request->status != SharingRequest::kStatusInit)
-        return;
-    withdraw(*request, email, [self = QPointer<SimpleCollaboratorsController>(this)] {
-        self->reloadDataForProject(self->m_project.get(), true);
-        self->refreshData();
-    });
-}
-
-// Withdraws a pending invitation: the invitation is put to the server as refused. `withdrawn`
-// runs, with the panel alive, when the server took it and the invitation's project is still shown.
-void SimpleCollaboratorsController::withdraw(SharingRequest request, const QString& email,
-                                             std::function<void()> withdrawn)
-{
-    request.status = SharingRequest::kStatusRejected;
-    m_postingSharingRequest = true;
-    const QPointer<SimpleCollaboratorsController> self(this);
-    const ObjectHandle<TODOList> project = m_project;
-    m_collaboration.putSharingRequest(
-        request,
-        [self, project, withdrawn](const SharingRequest&) {
-            if (!self)
-                return;
-            self->m_postingSharingRequest = false;
-            if (self->isShown(project))
-                withdrawn();
-            self->refreshProgressIndicator();
-        },
-        [self, email](const std::optional<SyncError>&) {
-            if (!self)
-                return;
-            Utils::reportError(QStringLiteral("Failure while uninviting account. Please try later"),
-                               QStringLiteral("%1 cannot be uninvited at this moment").arg(email));
-            qWarning("Failed when posting sharing request");
-            self->m_postingSharingRequest = false;
-            self->refreshData();
-        });
+    m_members.uninvite(email);
 }
 
 void SimpleCollaboratorsController::inviteCollaborators()
@@ -829,14 +479,15 @@ void SimpleCollaboratorsController::confirmBatch(const QString& message, const Q
     alert.buttons = {QStringLiteral("Ok"), QStringLiteral("Cancel")};
     if (m_alerts.runModal(alert) != AlertPresenter::kFirstButton)
         return;
-    const ObjectHandle<TODOList> project = m_project;
+    const ObjectHandle<TODOList> project(m_members.project());
     for (int k = 0; k < emails.size(); ++k) {
         const QString email = emails.at(k);
         m_timing.callAfter(k * kBatchSpacing, this, [this, project, email, invite] {
             if (invite)
-                inviteToProject(project.get(), email, [this] { announceOnboardingStep(OnboardingStepID::kOwnerAdded, this); }, {});
+                m_members.inviteToProject(project.get(), email,
+                                          [this] { announceOnboardingStep(OnboardingStepID::kOwnerAdded, this); }, {});
             else
-                removeFromProject(project.get(), email);
+                m_members.removeFromProject(project.get(), email);
         });
     }
     m_table->clearSelection();
@@ -879,9 +530,9 @@ void SimpleCollaboratorsController::emailAllTeam()
         if (!address.isEmpty() && !addresses.contains(address, Qt::CaseInsensitive))
             addresses.append(address);
     };
-    for (const User& owner : std::as_const(m_owners))
+    for (const User& owner : m_members.owners())
         add(owner.username);
-    for (const SharingRequest& request : std::as_const(m_pending))
+    for (const SharingRequest& request : m_members.pending())
         add(request.targetUsername);
     // Writing to oneself only when one is the whole team.
     if (addresses.size() > 1)
@@ -914,6 +565,7 @@ void SimpleCollaboratorsController::addToFilter()
         return;
     const QList<User> selected = selectedRows();
     m_filter->setSelectedOwners(selected);
+    m_followedOwners = m_filter->selectedOwners();
     m_filter->setDelegatedTo(selected.isEmpty() ? std::nullopt : std::optional<User>(selected.first()));
     m_filter->updateFilters();
 }
@@ -923,7 +575,7 @@ void SimpleCollaboratorsController::addToFilter()
 void SimpleCollaboratorsController::rebuildShareMenu(QMenu* menu)
 {
     menu->clear();
-    m_menus.buildMenuForInvitingToProject(menu, m_project.get(), this);
+    m_menus.buildMenuForInvitingToProject(menu, m_members.project(), this);
 }
 
 void SimpleCollaboratorsController::contextMenuHelperAddOwnerByEmail(QAction*)
@@ -939,7 +591,7 @@ void SimpleCollaboratorsController::contextMenuHelperAddOwner(QAction* entry)
 
 void SimpleCollaboratorsController::contextMenuHelperConvertToTeamProject(QAction*)
 {
-    TODOList* project = m_project.get();
+    TODOList* project = m_members.project();
     if (!project)
         return;
     Alert alert;
@@ -980,8 +632,5 @@ std::optional<User> SimpleCollaboratorsController::findUserWithEmail(const QStri
 
 std::optional<SharingRequest> SimpleCollaboratorsController::findRequestWithTargetUser(const QString& email) const
 {
-    for (const SharingRequest& request : m_pending)
-        if (request.targetUsername == email)
-            return request;
-    return std::nullopt;
+    return m_members.findRequestWithTargetUser(email);
 }

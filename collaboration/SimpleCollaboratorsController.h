@@ -2,17 +2,16 @@
 
 #include "collaboration/CollaboratorTableModel.h"
 #include "collaboration/ContextMenuHelper.h"
+#include "collaboration/ProjectMembers.h"
 #include "collaboration/SharingRequest.h"
 #include "collaboration/Timing.h"
 #include "model/TODOList.h"
 #include "model/User.h"
-#include "platform/ObjectHandle.h"
 #include "platform/widgets/AlertDialog.h"
 #include "sync/SyncError.h"
 
 #include <QList>
 #include <QPointer>
-#include <QSet>
 #include <QUrl>
 #include <QWidget>
 
@@ -33,19 +32,15 @@ class QTableView;
 class QToolButton;
 class QXRestManager;
 class UserDefaults;
-struct ObjectChanges;
 
 // The project members panel: the people of the shown project (its members and the people with a
 // pending invitation) and, in the wider mode, every collaborator of the signed-in user's account.
 // From it the user invites a person by e-mail, withdraws an invitation, takes a member out of the
 // project, e-mails the team or the chosen people, converts the project into a team project and
-// narrows the item filter to the chosen people. Invitations and removals go to the sync server as
-// sharing requests through the collaboration manager. Whenever it loads the members it also writes
-// their e-mails into the project's `collaborators` list, which the project list counts when the
-// user deletes the project.
+// narrows the item filter to the chosen people. What it lists and the requests it sends are
+// ProjectMembers'; the panel holds the widgets, the rows and their selection.
 //
-// Whoever shows the panel hands it the shown project (setProject); replies that arrive for a
-// project no longer shown only end their request. Main thread only.
+// Whoever shows the panel hands it the shown project (setProject). Main thread only.
 class SimpleCollaboratorsController : public QWidget, public ContextMenuHelperInvitingProjectDelegate
 {
     Q_OBJECT
@@ -54,8 +49,6 @@ public:
     // Members and pending invitations (the mode at start), or the account's other collaborators too.
     enum Mode { AllCollaboratorsMode = 0, MembersMode = 1 };
 
-    // The user default holding the signed-in user's login e-mail, when the sign-in kept it.
-    static const QString kLoginDefault; // "qx-login"
     static constexpr std::chrono::milliseconds kAvatarRebuildDelay{2500};
     // Batch invitations and removals leave this far apart.
     static constexpr std::chrono::seconds kBatchSpacing{1};
@@ -63,7 +56,6 @@ public:
     SimpleCollaboratorsController(CollaborationManager& collaboration, QXRestManager& rest, AccountManager& account,
                                   AlertPresenter& alerts, UserDefaults& defaults, const Timing& timing,
                                   QWidget* parent = nullptr);
-    ~SimpleCollaboratorsController() override;
 
     // The program's item filter (none: the panel's selection is its own).
     void setFilterController(MembersFilter* filter) { m_filter = filter; }
@@ -73,7 +65,7 @@ public:
     void setTerminating(std::function<bool()> terminating) { m_terminating = std::move(terminating); }
 
     // ---- The shown project ----
-    TODOList* project() const { return m_project.get(); }
+    TODOList* project() const;
     // Loads the project's people unless it is the shown one already and `force` is not set. A
     // project that changed while another was shown is loaded with force.
     void setProject(TODOList* project, bool force = false);
@@ -83,7 +75,7 @@ public:
     void forceRefresh();
     // Loads run only while the panel is showing; showing it again loads.
     void setPanelVisible(bool visible);
-    bool isPanelVisible() const { return m_visible; }
+    bool isPanelVisible() const;
     int mode() const { return m_mode; }
     void setMode(int mode);
 
@@ -145,19 +137,10 @@ Q_SIGNALS:
 
 private:
     void buildControls();
-    void loadCollaborators();
-    void loadOwners(TODOList* project, bool force);
-    void loadRequests(TODOList* project, bool force);
-    void setOwners(const QList<User>& owners);
-    void setCollaborators(const QList<User>& collaborators);
-    void projectObjectsChanged(const ObjectChanges& changes);
+    void showSuggestion();
+    void projectReachedServer();
     void enableButtons();
-    bool isShown(const ObjectHandle<TODOList>& project) const;
-    bool isSignedInUser(const QString& email) const;
     bool teamFeaturesCheck() const;
-    void inviteToProject(TODOList* project, const QString& email, std::function<void()> success, SyncFailure failure);
-    void removeFromProject(TODOList* project, const QString& email);
-    void withdraw(SharingRequest request, const QString& email, std::function<void()> withdrawn);
     void confirmBatch(const QString& message, const QString& informativeFormat, bool invite);
     void openMail(const QStringList& addresses);
     void rebuildShareMenu(QMenu* menu);
@@ -165,32 +148,19 @@ private:
     QList<User> selectedRows() const;
     bool creatorOf(const User& user) const;
 
-    CollaborationManager& m_collaboration;
     QXRestManager& m_rest;
     AccountManager& m_account;
     AlertPresenter& m_alerts;
-    UserDefaults& m_defaults;
     Timing m_timing;
     ContextMenuHelper m_menus;
     MembersFilter* m_filter = nullptr;
+    // The item filter's people the rows last followed.
+    QList<User> m_followedOwners;
     std::function<bool(const QUrl&)> m_openUrl;
     std::function<bool()> m_terminating;
 
-    ObjectHandle<TODOList> m_project;
-    std::optional<qint64> m_shownID; // the shown project's id_ when last seen
-    QMetaObject::Connection m_projectWatch;
-    QList<User> m_collaborators;
-    QList<User> m_owners;
-    QList<SharingRequest> m_pending;
-    bool m_retrievingCollaborators = false;
-    // The project whose members, and whose invitations, are being loaded: a load for another
-    // project never holds back the shown one's.
-    ObjectHandle<TODOList> m_retrievingOwners;
-    ObjectHandle<TODOList> m_retrievingRequests;
-    bool m_postingSharingRequest = false;
-    QSet<qint64> m_refreshNeeded;
+    ProjectMembers m_members;
     int m_mode = MembersMode;
-    bool m_visible = true;
     bool m_suggestAddMoreCollaborators = false;
     bool m_avatarRebuildPending = false;
 

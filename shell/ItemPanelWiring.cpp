@@ -4,8 +4,7 @@
 #include "collaboration/CapManager.h"
 #include "collaboration/CollaborationManager.h"
 #include "collaboration/QXNotificationManager.h"
-#include "collaboration/SimpleCollaboratorsController.h"
-#include "collaboration/Timing.h"
+#include "collaboration/ProjectMembers.h"
 #include "exchange/AlertUploadQuestions.h"
 #include "exchange/ItemLinkOpener.h"
 #include "model/MyDocument.h"
@@ -42,35 +41,26 @@ bool hasCollaboration()
 class ItemPanelSupport : public QObject
 {
 public:
-    ItemPanelSupport(MainWindowController& window, AlertPresenter& alerts)
+    ItemPanelSupport(MainWindowController& window, AlertPresenter& alerts, UserDefaults& defaults)
         : menus(CollaborationManager::sharedInstance(), AccountManager::sharedInstance()),
           questions(&hasCollaboration),
-          linkOpener(linkHooks(window, alerts))
+          linkOpener(linkHooks(window, alerts)),
+          members(CollaborationManager::sharedInstance(), AccountManager::sharedInstance(), defaults)
     {
     }
 
     UserMenuPeopleMenus menus;
     AlertUploadQuestions questions;
     ItemLinkOpener linkOpener;
+    // The members panel's invitation, which checks the address and the project first.
+    ProjectMembers members;
 
-    // Invites the person to the project through the members panel's invitation, which checks the
-    // address and the project first; the panel itself is never shown.
-    void inviteToProject(TODOList* project, const QString& email, MainWindowController& window, AlertPresenter& alerts,
-                         UserDefaults& defaults)
+    void inviteToProject(TODOList* project, const QString& email, MainWindowController& window, AlertPresenter& alerts)
     {
-        if (!project)
-            return;
-        if (!m_members) {
-            m_members = std::make_unique<SimpleCollaboratorsController>(
-                CollaborationManager::sharedInstance(), QXRestManager::sharedInstance(), AccountManager::sharedInstance(),
-                alerts, defaults, Timing::system());
-            m_members->setPanelVisible(false);
-        }
-        m_members->setProject(project);
         const QString support = window.services().supportEmail;
         AlertPresenter* presenter = &alerts;
-        m_members->addOwner(
-            email,
+        members.inviteToProject(
+            project, email,
             [presenter, email] {
                 Alert done;
                 done.message = QStringLiteral("Successfully invited %1").arg(email);
@@ -91,8 +81,6 @@ public:
     }
 
 private:
-    std::unique_ptr<SimpleCollaboratorsController> m_members;
-
     static ItemLinkOpener::Hooks linkHooks(MainWindowController& window, AlertPresenter& alerts)
     {
         ItemLinkOpener::Hooks hooks;
@@ -125,7 +113,7 @@ private:
 ItemPanel* makeItemPanel(MainWindowController& window, AlertPresenter& alerts, UserDefaults& defaults,
                          ItemConversation* conversation, ItemPanelPages pages)
 {
-    auto* support = new ItemPanelSupport(window, alerts);
+    auto* support = new ItemPanelSupport(window, alerts, defaults);
     QXNotificationManager& notifications = QXNotificationManager::sharedInstance();
     QPointer<MainWindowController> target(&window);
 
@@ -177,12 +165,12 @@ ItemPanel* makeItemPanel(MainWindowController& window, AlertPresenter& alerts, U
 
     // The owner's project is the shown item's; an item of no project falls back on the selected one.
     auto shown = std::make_shared<QPointer<ItemViewController>>();
-    services.inviteUserEmailToCurrentProject = [target, shown, support, &alerts, &defaults](const QString& email) {
+    services.inviteUserEmailToCurrentProject = [target, shown, support, &alerts](const QString& email) {
         if (!target || !*shown)
             return;
         TODOItem* item = (*shown)->getItem();
         TODOList* project = item && item->list() ? item->list() : target->getSelectedProject();
-        support->inviteToProject(project, email, *target, alerts, defaults);
+        support->inviteToProject(project, email, *target, alerts);
     };
 
     auto* panel = new ItemViewController(services);

@@ -15,6 +15,7 @@
 #include "shell/ShellDefaults.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
+#include "ui/lists/QuadrantTables.h"
 #include "ui/lists/UndeleteProjectViewController.h"
 #include "ui/lists/UndeleteViewController.h"
 #include "ui/main/FontTier.h"
@@ -29,20 +30,12 @@ WindowMenuCommands::WindowMenuCommands(MainWindowController& window, AppDelegate
     : QObject(&window), m_window(window), m_delegate(delegate), m_alerts(alerts)
 {
     const MainWindowController::Services& services = window.services();
-    UndeleteViewController::Services items;
-    items.selectedProject = [&window] { return window.getSelectedProject(); };
-    items.rest = services.rest;
-    m_undelete = new UndeleteViewController(items, &window);
     UndeleteProjectViewController::Services projects;
     projects.context = window.managedObjectContext();
     projects.alerts = &alerts;
     projects.scheduler = services.scheduler;
     projects.selectProject = [&window](TODOList* project) { window.selectProject(project); };
     m_undeleteProject = new UndeleteProjectViewController(projects, &window);
-    for (QDialog* sheet : {static_cast<QDialog*>(m_undelete), static_cast<QDialog*>(m_undeleteProject)}) {
-        sheet->setWindowModality(Qt::WindowModal);
-        connect(sheet, &QDialog::finished, this, [this, sheet] { endSheet(sheet); });
-    }
 
     // The item tables follow the text size.
     UserDefaults& defaults = *services.defaults;
@@ -134,9 +127,13 @@ void WindowMenuCommands::closeTutorialWithoutAsking()
 
 void WindowMenuCommands::showUndeleteWindow()
 {
-    qInfo() << "Opening item undelete window";
-    m_undelete->loadUndeleteCandidates();
-    m_undelete->open();
+    m_window.quadrantsView().showUndeleteWindow();
+}
+
+UndeleteViewController* WindowMenuCommands::undeleteViewController() const
+{
+    auto* tables = qobject_cast<QuadrantTables*>(&m_window.quadrantsView());
+    return tables ? tables->undeleteSheet() : nullptr;
 }
 
 void WindowMenuCommands::showUndeleteProjectSheet()
@@ -144,17 +141,6 @@ void WindowMenuCommands::showUndeleteProjectSheet()
     qInfo() << "Opening project undelete window";
     m_undeleteProject->loadUndeleteCandidates();
     m_undeleteProject->open();
-}
-
-void WindowMenuCommands::endSheet(QWidget* sheet)
-{
-    sheet->hide();
-    if (sheet == m_undelete)
-        m_undelete->clearUndeleteCandidates();
-    else
-        m_undeleteProject->clearUndeleteCandidates();
-    m_window.raise();
-    m_window.activateWindow();
 }
 
 // ---- Item rows and windows --------------------------------------------------------------------------

@@ -30,9 +30,10 @@ public:
     OnboardingWindowController* tutorialWindow() const;
     HelpMenu* helpMenu() const { return m_helpMenu; }
 
+    // The item sheet belongs to the quadrants, which open it on Delete with nothing selected.
     void showUndeleteWindow();
     void showUndeleteProjectSheet();
-    UndeleteViewController* undeleteViewController() const { return m_undelete; }
+    UndeleteViewController* undeleteViewController() const;
     UndeleteProjectViewController* undeleteProjectViewController() const { return m_undeleteProject; }
 
     // Hiding always explains how to show them again.
@@ -47,7 +48,6 @@ public:
 
 private:
     void addMenus();
-    void endSheet(QWidget* sheet);
 
     MainWindowController& m_window;
     AppDelegate& m_delegate;
@@ -55,6 +55,5 @@ private:
     QPointer<OnboardingWindowController> m_tutorial;
     HelpMenu* m_helpMenu = nullptr;
     QPointer<QWidget> m_colorPanel;
-    UndeleteViewController* m_undelete = nullptr;
     UndeleteProjectViewController* m_undeleteProject = nullptr;
 };

@@ -4,9 +4,9 @@
 #include "platform/ObjectHandleLists.h"
 #include "sync/QXRestManager.h"
 #include "webapps/EmbeddedPageWindow.h"
+#include "webapps/PageFrame.h"
 
 #include <QHBoxLayout>
-#include <QProgressBar>
 #include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -39,26 +39,14 @@ CalendarViewController::CalendarViewController(const EmbeddedPageServices& servi
     : QWidget(parent), m_services(services), m_calendar(new QXCalendarController(services, this))
 {
     setObjectName(QStringLiteral("calendarView"));
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, Qt::white);
-    setPalette(background);
+    PageFrame::paintWhite(*this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(makeCommandRow());
-    m_progressIndicator = new QProgressBar(this);
-    m_progressIndicator->setObjectName(QStringLiteral("webViewProgressIndicator"));
-    m_progressIndicator->setAccessibleName(QStringLiteral("Loading the calendar"));
-    m_progressIndicator->setRange(0, 0);
-    m_progressIndicator->setTextVisible(false);
-    m_progressIndicator->setMaximumHeight(4);
-    m_progressIndicator->hide();
-    layout->addWidget(m_progressIndicator);
-    m_webViewContainer = new QWidget(this);
-    m_webViewContainer->setObjectName(QStringLiteral("webViewContainer"));
-    layout->addWidget(m_webViewContainer, 1);
+    m_progressIndicator = PageFrame::addProgressLine(*this, *layout, QStringLiteral("Loading the calendar"));
+    m_webViewContainer = PageFrame::addWebViewContainer(*this, *layout, 1);
 
     m_calendar->setDelegate(this);
     m_calendar->releaseAndCreateWebViewOnView(m_webViewContainer);

@@ -6,7 +6,6 @@
 #include <QList>
 #include <QWidget>
 
-class QProgressBar;
 class TODOList;
 
 // The calendar in the main window's centre, for one project or for all of them: the calendar page
@@ -59,7 +58,7 @@ private:
     EmbeddedPageServices m_services;
     QXCalendarController* m_calendar = nullptr;
     QWidget* m_webViewContainer = nullptr;
-    QProgressBar* m_progressIndicator = nullptr;
+    QWidget* m_progressIndicator = nullptr;
     QList<ObjectHandle<TODOList>> m_projects;
     bool m_collaborationEnabled = false;
 };

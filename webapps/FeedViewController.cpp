@@ -1,7 +1,5 @@
 #include "webapps/FeedViewController.h"
 
-#include "exchange/PrintHost.h"
-#include "exchange/WebViewForPrinting.h"
 #include "model/CurrentUser.h"
 #include "model/TODOList.h"
 #include "model/Utils.h"
@@ -14,6 +12,7 @@
 #include "webapps/EmbeddedPageView.h"
 #include "webapps/EmbeddedPageWindow.h"
 #include "webapps/JavaScriptCall.h"
+#include "webapps/PageFrame.h"
 #include "webapps/PageLinks.h"
 
 #include <QTimer>
@@ -38,22 +37,15 @@ FeedViewController::FeedViewController(const EmbeddedPageServices& services, QWi
 {
     setObjectName(QStringLiteral("feedView"));
     setAccessibleName(QStringLiteral("Activity feed"));
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, Qt::white);
-    setPalette(background);
+    PageFrame::paintWhite(*this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* container = new QWidget(this);
-    container->setObjectName(QStringLiteral("webViewContainer"));
-    auto* containerLayout = new QVBoxLayout(container);
-    containerLayout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(container);
+    QWidget* container = PageFrame::addWebViewContainer(*this, *layout, 0);
     m_webView = new EmbeddedPageView({QStringLiteral("gotoObject")}, container);
     m_webView->setObjectName(QStringLiteral("feedWebView"));
     m_webView->setAccessibleName(QStringLiteral("Activity feed"));
-    containerLayout->addWidget(m_webView);
+    container->layout()->addWidget(m_webView);
     m_webView->setNavigationPolicy(
         [this](const QUrl& url, QWebEnginePage::NavigationType type) { return decideNavigation(url, type); });
     connect(m_webView, &EmbeddedPageView::pageLoadFinished, this, &FeedViewController::pageDidLoad);
@@ -169,16 +161,12 @@ void FeedViewController::setRepresentedObject(TODOList* project)
 
 void FeedViewController::loadPage()
 {
-    const QString html = WebPageFiles::read(m_services.pageFiles(WebPage::Feed).html);
+    const QUrl base = feedBaseUrl();
+    const QString html = PageFrame::readSessionPage(m_services, WebPage::Feed, base);
     if (html.isEmpty()) {
         qWarning("The feed page is missing from the program's resources");
         return;
     }
-    // The page asks the server for the comments itself, in the user's session.
-    const QUrl base = feedBaseUrl();
-    if (m_services.rest && !m_services.rest->currentSessionID().isEmpty())
-        EmbeddedPageView::setCookie(QXRestManager::kSessionCookieName.toUtf8(),
-                                    m_services.rest->currentSessionID().toUtf8(), base);
     m_loading = true;
     m_loadingScript.clear();
     m_webView->loadPage(html, base);
@@ -191,10 +179,7 @@ void FeedViewController::pageDidLoad(bool ok)
         m_loading = false;
         return;
     }
-    QStringList scripts;
-    for (const QString& file : m_services.pageFiles(WebPage::Feed).scripts)
-        scripts.append(WebPageFiles::read(file));
-    m_webView->evaluateInOrder(scripts, [this] {
+    m_webView->evaluateInOrder(PageFrame::readScripts(m_services, WebPage::Feed), [this] {
         m_loading = false;
         refreshComments();
     });
@@ -232,19 +217,7 @@ void FeedViewController::refreshComments()
 
 void FeedViewController::printFeed()
 {
-    m_webView->evaluate(QStringLiteral("getHTML();"), [this](const QVariant& html) {
-        if (!html.isValid())
-            return;
-        PrintHost& host = m_services.window->printHost();
-        auto* printing = new WebViewForPrinting();
-        printing->setPrintHost(&host);
-        printing->setPrintInfo(host.printInfo());
-        printing->setTitle(QStringLiteral("Feed"));
-        printing->setBaseURL(QUrl(PageLinks::serverAddress()));
-        printing->setContainerID(QStringLiteral("commentsContainer"));
-        printing->setDataHTML(html.toString());
-        printing->printDataHTML();
-    });
+    PageFrame::printComments(*m_webView, *m_services.window, QUrl(PageLinks::serverAddress()));
 }
 
 void FeedViewController::selectObject(const QUrl& url)

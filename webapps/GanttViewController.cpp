@@ -15,6 +15,7 @@
 #include "webapps/EmbeddedPageWindow.h"
 #include "webapps/JavaScriptCall.h"
 #include "webapps/PageBuildQueue.h"
+#include "webapps/PageFrame.h"
 #include "webapps/PageLinks.h"
 
 #include <QJsonDocument>
@@ -178,13 +179,7 @@ bool GanttViewController::followPageLink(const QUrl& url)
     // The chart opens an item through its item link; which one it was, the chart tells.
     if (!url.toString().contains(QLatin1String("item")))
         return false;
-    webView()->evaluate(QStringLiteral("window.getSelectedItem();"), [this](const QVariant& value) {
-        const QString objectID = value.toMap().value(QStringLiteral("objectID")).toString();
-        if (objectID.isEmpty())
-            return;
-        if (TODOItem* item = TODOItem::findWithObjectID(QUrl(objectID), context()))
-            selectItem(item, true);
-    });
+    PageFrame::askSelectedItem(*webView(), services().document, [this](TODOItem* item) { selectItem(item, true); });
     return true;
 }
 

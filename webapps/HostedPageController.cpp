@@ -9,10 +9,10 @@
 #include "webapps/EmbeddedPageView.h"
 #include "webapps/EmbeddedPageWindow.h"
 #include "webapps/PageBuildQueue.h"
+#include "webapps/PageFrame.h"
 #include "webapps/PageLinks.h"
 
 #include <QFile>
-#include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -45,27 +45,13 @@ HostedPageController::HostedPageController(const EmbeddedPageServices& services,
               releaseAndCreateWebView();
       }))
 {
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, Qt::white);
-    setPalette(background);
+    PageFrame::paintWhite(*this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_progressIndicator = new QProgressBar(this);
-    m_progressIndicator->setObjectName(QStringLiteral("webViewProgressIndicator"));
-    m_progressIndicator->setAccessibleName(QStringLiteral("Loading"));
-    m_progressIndicator->setRange(0, 0);
-    m_progressIndicator->setTextVisible(false);
-    m_progressIndicator->setMaximumHeight(4);
-    m_progressIndicator->hide();
-    layout->addWidget(m_progressIndicator);
-    m_webViewContainer = new QWidget(this);
-    m_webViewContainer->setObjectName(QStringLiteral("webViewContainer"));
-    auto* containerLayout = new QVBoxLayout(m_webViewContainer);
-    containerLayout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_webViewContainer, 1);
+    m_progressIndicator = PageFrame::addProgressLine(*this, *layout, QStringLiteral("Loading"));
+    m_webViewContainer = PageFrame::addWebViewContainer(*this, *layout, 1);
 
     NotificationCenter::defaultCenter().addObserver(this, kNotificationCurrentUserChanged,
                                                     [this](const Notification&) { forceReload(); });
@@ -180,11 +166,8 @@ void HostedPageController::pageDidLoad(bool ok)
         setProgress(false);
         return;
     }
-    QStringList scripts;
-    for (const QString& file : m_services.pageFiles(m_page.page).scripts)
-        scripts.append(WebPageFiles::read(file));
     const quint64 load = m_loadNumber;
-    m_webView->evaluateInOrder(scripts, [this, load] {
+    m_webView->evaluateInOrder(PageFrame::readScripts(m_services, m_page.page), [this, load] {
         if (load != m_loadNumber)
             return;
         m_isLoading = false;

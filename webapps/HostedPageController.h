@@ -13,7 +13,6 @@
 
 class ObjectContext;
 class PageBuildQueue;
-class QProgressBar;
 class ScheduledTimer;
 
 // How the reports, project analytics and Gantt pages are hosted in the main window's centre. The
@@ -95,7 +94,7 @@ private:
     EmbeddedPageServices m_services;
     Page m_page;
     QWidget* m_webViewContainer = nullptr;
-    QProgressBar* m_progressIndicator = nullptr;
+    QWidget* m_progressIndicator = nullptr;
     QPointer<EmbeddedPageView> m_webView;
     PageBuildQueue* m_queue = nullptr;
     std::unique_ptr<ScheduledTimer> m_releaseTimer;

@@ -1,8 +1,6 @@
 #include "webapps/ItemChatViewController.h"
 
-#include "exchange/PrintHost.h"
 #include "exchange/UploadQuestions.h"
-#include "exchange/WebViewForPrinting.h"
 #include "model/CurrentUser.h"
 #include "model/ItemFile.h"
 #include "model/MyDocument.h"
@@ -19,6 +17,7 @@
 #include "webapps/EmbeddedPageView.h"
 #include "webapps/EmbeddedPageWindow.h"
 #include "webapps/JavaScriptCall.h"
+#include "webapps/PageFrame.h"
 #include "webapps/PageLinks.h"
 
 #include <QChildEvent>
@@ -59,19 +58,12 @@ ItemChatViewController::ItemChatViewController(const EmbeddedPageServices& servi
 {
     setObjectName(QStringLiteral("itemChatView"));
     setAccessibleName(QStringLiteral("Conversation"));
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, Qt::white);
-    setPalette(background);
+    PageFrame::paintWhite(*this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
-    m_webViewContainer = new QWidget(this);
-    m_webViewContainer->setObjectName(QStringLiteral("webViewContainer"));
-    auto* containerLayout = new QVBoxLayout(m_webViewContainer);
-    containerLayout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_webViewContainer, 1);
+    m_webViewContainer = PageFrame::addWebViewContainer(*this, *layout, 1);
 
     m_inputContainer = new QFrame(this);
     m_inputContainer->setObjectName(QStringLiteral("inputContainerView"));
@@ -205,16 +197,12 @@ bool ItemChatViewController::isPageLoaded() const
 
 void ItemChatViewController::loadPage()
 {
-    const QString html = WebPageFiles::read(m_services.pageFiles(WebPage::Conversation).html);
+    const QUrl base = chatBaseUrl();
+    const QString html = PageFrame::readSessionPage(m_services, WebPage::Conversation, base);
     if (html.isEmpty()) {
         qWarning("The conversation page is missing from the program's resources");
         return;
     }
-    // The page asks the server for the comments itself, in the user's session.
-    const QUrl base = chatBaseUrl();
-    if (m_services.rest && !m_services.rest->currentSessionID().isEmpty())
-        EmbeddedPageView::setCookie(QXRestManager::kSessionCookieName.toUtf8(),
-                                    m_services.rest->currentSessionID().toUtf8(), base);
     m_loading = true;
     pageView().loadPage(html, base);
 }
@@ -226,10 +214,7 @@ void ItemChatViewController::pageDidLoad(bool ok)
         m_loading = false;
         return;
     }
-    QStringList scripts;
-    for (const QString& file : m_services.pageFiles(WebPage::Conversation).scripts)
-        scripts.append(WebPageFiles::read(file));
-    pageView().evaluateInOrder(scripts, [this] {
+    pageView().evaluateInOrder(PageFrame::readScripts(m_services, WebPage::Conversation), [this] {
         handOverUser([this] {
             m_loading = false;
             refreshComments(true);
@@ -425,19 +410,7 @@ void ItemChatViewController::printFeed()
 {
     if (!m_subject || !m_visible || !isOnline() || !m_subject->isValidUniID())
         return;
-    pageView().evaluate(QStringLiteral("getHTML();"), [this](const QVariant& html) {
-        if (!html.isValid())
-            return;
-        PrintHost& host = m_services.window->printHost();
-        auto* printing = new WebViewForPrinting();
-        printing->setPrintHost(&host);
-        printing->setPrintInfo(host.printInfo());
-        printing->setTitle(QStringLiteral("Feed"));
-        printing->setBaseURL(chatBaseUrl());
-        printing->setContainerID(QStringLiteral("commentsContainer"));
-        printing->setDataHTML(html.toString());
-        printing->printDataHTML();
-    });
+    PageFrame::printComments(pageView(), *m_services.window, chatBaseUrl());
 }
 
 void ItemChatViewController::scriptMessage(const QString& name, const QString&)

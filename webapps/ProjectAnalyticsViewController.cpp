@@ -10,6 +10,7 @@
 #include "webapps/EmbeddedPageWindow.h"
 #include "webapps/JavaScriptCall.h"
 #include "webapps/PageBuildQueue.h"
+#include "webapps/PageFrame.h"
 
 ProjectAnalyticsViewController::ProjectAnalyticsViewController(const EmbeddedPageServices& services, QWidget* parent)
     : HostedPageController(services,
@@ -68,9 +69,5 @@ void ProjectAnalyticsViewController::refresh()
 
 void ProjectAnalyticsViewController::newWindowRequested(const QUrl& url)
 {
-    const std::optional<qint64> itemID = Utils::itemIDFromURL(url);
-    if (!itemID)
-        return;
-    services().window->bringToFront();
-    services().window->selectItemWithServerID(*itemID);
+    PageFrame::selectItemOfNewWindow(url, *services().window);
 }

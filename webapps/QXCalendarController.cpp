@@ -15,6 +15,7 @@
 #include "webapps/EmbeddedPageWindow.h"
 #include "webapps/JavaScriptCall.h"
 #include "webapps/PageBuildQueue.h"
+#include "webapps/PageFrame.h"
 #include "webapps/PageLinks.h"
 
 #include <QJsonDocument>
@@ -93,12 +94,8 @@ void QXCalendarController::releaseAndCreateWebViewOnView(QWidget* container)
         [this](const QUrl& url, QWebEnginePage::NavigationType type) { return decideNavigation(url, type); });
     connect(m_webView, &EmbeddedPageView::pageLoadFinished, this, &QXCalendarController::pageDidLoad);
     connect(m_webView, &EmbeddedPageView::scriptMessage, this, &QXCalendarController::scriptMessage);
-    connect(m_webView, &EmbeddedPageView::newWindowRequested, this, [this](const QUrl& url) {
-        if (const std::optional<qint64> itemID = Utils::itemIDFromURL(url)) {
-            m_services.window->bringToFront();
-            m_services.window->selectItemWithServerID(*itemID);
-        }
-    });
+    connect(m_webView, &EmbeddedPageView::newWindowRequested, this,
+            [this](const QUrl& url) { PageFrame::selectItemOfNewWindow(url, *m_services.window); });
     connect(m_webView->page(), &QWebEnginePage::pdfPrintingFinished, this, [this](const QString& path, bool ok) {
         m_printing = false;
         if (!ok && m_services.alerts)
@@ -132,10 +129,7 @@ void QXCalendarController::pageDidLoad(bool ok)
         setProgress(false);
         return;
     }
-    QStringList scripts;
-    for (const QString& file : m_services.pageFiles(WebPage::Calendar).scripts)
-        scripts.append(WebPageFiles::read(file));
-    m_webView->evaluateInOrder(scripts, [this] {
+    m_webView->evaluateInOrder(PageFrame::readScripts(m_services, WebPage::Calendar), [this] {
         m_isLoading = false;
         setProgress(false);
         refresh();
@@ -393,13 +387,8 @@ bool QXCalendarController::decideNavigation(const QUrl& url, int type)
 
 void QXCalendarController::selectItemOfPage()
 {
-    m_webView->evaluate(QStringLiteral("window.getSelectedItem();"), [this](const QVariant& value) {
-        const QString objectID = value.toMap().value(QStringLiteral("objectID")).toString();
-        if (objectID.isEmpty())
-            return;
-        if (TODOItem* item = TODOItem::findWithObjectID(QUrl(objectID), context()))
-            m_services.window->selectItem(item);
-    });
+    PageFrame::askSelectedItem(*m_webView, m_services.document,
+                               [this](TODOItem* item) { m_services.window->selectItem(item); });
 }
 
 void QXCalendarController::triggerActionsWhenviewIsHidden(bool hidden)

@@ -277,7 +277,7 @@ TEST_F(ProjectMembersPanelTest, InvitationsThatCannotBeRightAreRefusedBeforeAnyt
     };
     for (const Case& c : cases) {
         alerts.shown.clear();
-        defaults->setValue(SimpleCollaboratorsController::kLoginDefault, c.login);
+        defaults->setValue(ProjectMembers::kLoginDefault, c.login);
         panel->setProject(c.local ? local : home);
         int callbacks = 0;
         panel->addOwner(c.email, [&] { ++callbacks; }, [&](const std::optional<SyncError>&) { ++callbacks; });
@@ -523,6 +523,38 @@ TEST_F(ProjectMembersPanelTest, TheItemFilterFollowsTheSelectionAndTheListFollow
 
     filter.owners = {filter.owners.last()};
     panel->refreshData();
+    EXPECT_EQ(selected(), QStringList{kBob});
+}
+
+// With the program's item filter in place, loading the members again (the Refresh button, or the
+// server's replies that follow) keeps the people the user selected; the rows follow the filter only
+// when its people change.
+TEST_F(ProjectMembersPanelTest, AReloadKeepsTheSelectedPeopleUntilTheFiltersPeopleChange)
+{
+    RecordingFilter filter;
+    panel->setFilterController(&filter);
+    invite(kCarol);
+    panel->show();
+    panel->setProject(home);
+    waitForRows({"ann@example.com: member invited creator", "bob@example.com: member invited", "carol@example.com: invited"});
+    select({kBob, kCarol});
+    const auto selectedSorted = [this] {
+        QStringList emails = selected();
+        emails.sort();
+        return emails;
+    };
+    ASSERT_EQ(selectedSorted(), (QStringList{kBob, kCarol}));
+
+    // The click lists the people at once, then again as the members and the invitations arrive.
+    QSignalSpy rebuilds(panel->table()->model(), &QAbstractItemModel::modelReset);
+    ASSERT_TRUE(panel->refreshButton()->isEnabled());
+    QTest::mouseClick(panel->refreshButton(), Qt::LeftButton);
+    EXPECT_EQ(selectedSorted(), (QStringList{kBob, kCarol}));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rebuilds.size() >= 3; }));
+    EXPECT_EQ(selectedSorted(), (QStringList{kBob, kCarol}));
+
+    filter.owners = {panel->rows().at(rowOf(kBob))};
+    QTest::mouseClick(panel->refreshButton(), Qt::LeftButton);
     EXPECT_EQ(selected(), QStringList{kBob});
 }
 

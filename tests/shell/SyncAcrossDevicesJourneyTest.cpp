@@ -142,6 +142,26 @@ protected:
 
     QuadrantTables& tables(MainWindowController& window) { return dynamic_cast<QuadrantTables&>(window.quadrantsView()); }
     QuadrantView& table(MainWindowController& window, int quadrant) { return *tables(window).table(quadrant); }
+
+    // A new row below the first quadrant's items, its title, Return; Return on the next empty row
+    // ends the run.
+    void typeANewItem(MainWindowController& window, const QString& title)
+    {
+        QuadrantView& first = table(window, 0);
+        QTest::mouseDClick(first.viewport(), Qt::LeftButton, {}, QPoint(first.viewport()->width() / 2, first.viewport()->height() - 5));
+        QPointer<QLineEdit> previous;
+        for (const QString& text : {title, QString()}) {
+            QLineEdit* editor = nullptr;
+            ASSERT_TRUE(testsupport::waitUntil([&] {
+                editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+                return editor && editor != previous && first.isAncestorOf(editor);
+            })) << "a row is open for the title";
+            previous = editor;
+            QTest::keyClicks(editor, text);
+            QTest::keyClick(editor, Qt::Key_Return);
+        }
+    }
+
     TODOItem* localItem(qint64 serverID) { return TODOItem::findWithID(serverID, document().managedObjectContext()); }
     int rowOf(MainWindowController& window, int quadrant, TODOItem* item)
     {
@@ -504,21 +524,8 @@ TEST_F(SyncAcrossDevicesJourneyTest, AnItemTypedHereIsSentOnce)
     ASSERT_TRUE(testsupport::waitUntil([&] { return settledHere(); }, 20s));
     const int from = lastSequence();
 
-    // A new row below the first quadrant's items, its title, Return; Return on the next empty row
-    // ends the run.
-    QuadrantView& first = table(window, 0);
-    QTest::mouseDClick(first.viewport(), Qt::LeftButton, {}, QPoint(first.viewport()->width() / 2, first.viewport()->height() - 5));
-    QPointer<QLineEdit> previous;
-    for (const QString& title : {QStringLiteral("Buy milk"), QString()}) {
-        QLineEdit* editor = nullptr;
-        ASSERT_TRUE(testsupport::waitUntil([&] {
-            editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-            return editor && editor != previous && first.isAncestorOf(editor);
-        })) << "a row is open for the title";
-        previous = editor;
-        QTest::keyClicks(editor, title);
-        QTest::keyClick(editor, Qt::Key_Return);
-    }
+    typeANewItem(window, QStringLiteral("Buy milk"));
+    ASSERT_FALSE(HasFatalFailure());
     qint64 milk = 0;
     ASSERT_TRUE(testsupport::waitUntil(
         [&] {
@@ -686,7 +693,6 @@ TEST_F(SyncAcrossDevicesJourneyTest, AStartAfterACrashTakesBackWhatTheServerStor
     EXPECT_EQ(described(requestsHere(), false), QStringList());
 }
 
-
 // ---- Two devices on one server ----------------------------------------------------------------------
 
 // The program in this process is one device; the real program, started with a home of its own and
@@ -817,24 +823,6 @@ protected:
         clickRow(window, 0, rowOf(window, 0, localItem(serverID)));
         ASSERT_EQ(window.getSelectedItem(), localItem(serverID));
     }
-    // A new row below the first quadrant's items, its title, Return; Return on the next empty row
-    // ends the run.
-    void typeANewItem(MainWindowController& window, const QString& title)
-    {
-        QuadrantView& first = table(window, 0);
-        QTest::mouseDClick(first.viewport(), Qt::LeftButton, {}, QPoint(first.viewport()->width() / 2, first.viewport()->height() - 5));
-        QPointer<QLineEdit> previous;
-        for (const QString& text : {title, QString()}) {
-            QLineEdit* editor = nullptr;
-            ASSERT_TRUE(testsupport::waitUntil([&] {
-                editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-                return editor && editor != previous && first.isAncestorOf(editor);
-            })) << "a row is open for the title";
-            previous = editor;
-            QTest::keyClicks(editor, text);
-            QTest::keyClick(editor, Qt::Key_Return);
-        }
-    }
     qint64 onServerNamed(const QString& name)
     {
         for (const QJsonObject& object : server.items().objects())
@@ -893,11 +881,12 @@ TEST_P(TwoDevicesOnOneServer, OneChangeHereCostsTheOtherDeviceNothingButItsPolls
     std::cout << "[ requests of the other device ] " << change.name << ": " << summary.join(QStringLiteral(", ")).toStdString()
               << std::endl;
     EXPECT_EQ(described(theirs, false), QStringList()) << change.name << ": nothing is sent back";
-    // The polls, and the conversation of an item that its panel shows there.
+    // The polls, the conversation of an item that its panel shows there, and the user's avatar
+    // (one the server has none of is asked for again at a later request).
     const QStringList reads{"GET /api/v1/item/", "GET /api/v1/me/inbox/", "GET /api/v1/project/", "GET /api/v1/rest_config/",
                             "GET /api/v1/comment/"};
     for (const QString& request : counts.keys()) {
-        EXPECT_TRUE(reads.contains(request))
+        EXPECT_TRUE(reads.contains(request) || request.startsWith(QLatin1String("GET /avatar/")))
             << change.name << ": only polls, not " << request.toStdString();
     }
     EXPECT_EQ(QString::number(onServer(changed).value("version_id").toInteger()), version) << change.name;

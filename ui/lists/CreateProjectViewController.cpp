@@ -7,6 +7,7 @@
 #include "platform/widgets/AlertPresenter.h"
 #include "platform/widgets/Popover.h"
 #include "ui/lists/ProjectDatePopover.h"
+#include "ui/lists/ProjectLooks.h"
 #include "ui/lists/ProjectTagEditor.h"
 
 #include <QCheckBox>
@@ -26,7 +27,6 @@
 namespace {
 
 constexpr int kNotesInset = 5;
-const QString kColorThemesResource = QStringLiteral("colorthemes");
 
 QString dayText(const QDateTime& date)
 {
@@ -172,9 +172,9 @@ const QList<QuadrantTemplate>& CreateProjectViewController::templates() const
     return m_services.templates ? m_services.templates->getQuadrantTemplates() : none;
 }
 
-QList<ColorTheme> CreateProjectViewController::colorThemes() const
+const QList<ColorTheme>& CreateProjectViewController::colorThemes() const
 {
-    return m_themeProducer ? m_themeProducer->themes() : QList<ColorTheme>();
+    return ProjectLooks::themes();
 }
 
 void CreateProjectViewController::loadQuadrantTemplates()
@@ -192,12 +192,8 @@ void CreateProjectViewController::loadQuadrantTemplates()
 
 void CreateProjectViewController::loadColorThemes()
 {
-    if (m_themesLoaded)
-        return;
-    m_themesLoaded = true;
-    m_themeProducer = ColorThemeProducer::withResourceNamed(kColorThemesResource);
     for (const ColorTheme& theme : colorThemes())
-        m_themes->addItem(QIcon(QPixmap::fromImage(theme.image())), theme.name());
+        m_themes->addItem(ProjectLooks::iconOf(theme), theme.name());
     if (m_themes->count() > 0)
         m_themes->setCurrentIndex(0);
 }
@@ -211,20 +207,14 @@ void CreateProjectViewController::templateChosen(int index)
 
 void CreateProjectViewController::themeChosen(int index)
 {
-    const QList<ColorTheme> themes = colorThemes();
-    if (m_project && index >= 0 && index < themes.size())
-        themes.at(index).applyTo(*m_project);
+    if (m_project)
+        ProjectLooks::applyTheme(index, *m_project);
 }
 
 void CreateProjectViewController::setQuadrantTemplate(const QuadrantTemplate& quadrantTemplate)
 {
-    if (!m_project)
-        return;
-    // The titles only: the centre of the quadrants stays where it is.
-    m_project->setTextFirstQuadrant(quadrantTemplate.textFirstQuadrant);
-    m_project->setTextSecondQuadrant(quadrantTemplate.textSecondQuadrant);
-    m_project->setTextThirdQuadrant(quadrantTemplate.textThirdQuadrant);
-    m_project->setTextFourthQuadrant(quadrantTemplate.textFourthQuadrant);
+    if (m_project)
+        ProjectLooks::applyType(quadrantTemplate, *m_project);
 }
 
 void CreateProjectViewController::toggleStartDate()

@@ -2,13 +2,12 @@
 
 #include "model/TODOList.h"
 #include "platform/ObjectHandle.h"
-#include "ui/lists/ColorThemeProducer.h"
+#include "ui/lists/ColorTheme.h"
 
 #include <QDialog>
 #include <QList>
 
 #include <functional>
-#include <optional>
 
 class AlertPresenter;
 class Clock;
@@ -56,7 +55,7 @@ public:
     // The quadrant templates, with "Basic Quexel" chosen.
     const QList<QuadrantTemplate>& templates() const;
     // The colour themes, the first chosen; none when the theme file is missing or invalid.
-    QList<ColorTheme> colorThemes() const;
+    const QList<ColorTheme>& colorThemes() const;
     void setQuadrantTemplate(const QuadrantTemplate& quadrantTemplate);
 
     void toggleStartDate();
@@ -93,8 +92,6 @@ private:
 
     Services m_services;
     ObjectHandle<TODOList> m_project;
-    std::optional<ColorThemeProducer> m_themeProducer;
-    bool m_themesLoaded = false;
     bool m_showingDates = false;
 
     QLineEdit* m_nameField = nullptr;

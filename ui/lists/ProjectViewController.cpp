@@ -18,6 +18,7 @@
 #include "sync/QXRestManager.h"
 #include "ui/lists/NSTableProjects.h"
 #include "ui/lists/ProjectDatePopover.h"
+#include "ui/lists/ProjectLooks.h"
 #include "ui/lists/ProjectCommands.h"
 #include "ui/lists/ProjectEmailCommands.h"
 #include "ui/lists/ProjectExchangeCommands.h"
@@ -46,7 +47,6 @@
 
 namespace {
 
-const QString kColorThemesResource = QStringLiteral("colorthemes");
 constexpr int kNotesInset = 5;
 
 // The version and timestamp of the project whose members and tags were last loaded again after a
@@ -360,14 +360,10 @@ QWidget* ProjectViewController::buildButtons()
 
 void ProjectViewController::loadColorThemes()
 {
-    if (!m_themeProducer)
-        m_themeProducer = ColorThemeProducer::withResourceNamed(kColorThemesResource);
-    if (!m_themeProducer)
-        return;
-    const QList<ColorTheme>& themes = m_themeProducer->themes();
+    const QList<ColorTheme>& themes = ProjectLooks::themes();
     for (int index = 0; index < themes.size(); ++index) {
         const int tag = kThemeTagBase + index;
-        QAction* entry = m_colorThemeMenu->addAction(QIcon(QPixmap::fromImage(themes[index].image())), themes[index].name(),
+        QAction* entry = m_colorThemeMenu->addAction(ProjectLooks::iconOf(themes[index]), themes[index].name(),
                                                      this, [this, tag] { changeColorTheme(tag); });
         entry->setData(tag);
     }
@@ -578,10 +574,8 @@ QDateTimeEdit* ProjectViewController::datePicker() const
 
 void ProjectViewController::changeColorTheme(int tag)
 {
-    const int index = tag - kThemeTagBase;
-    if (!m_project || !m_themeProducer || index < 0 || index >= m_themeProducer->themes().size())
+    if (!m_project || !ProjectLooks::applyTheme(tag - kThemeTagBase, *m_project))
         return;
-    m_themeProducer->themes().at(index).applyTo(*m_project);
     recordEvent(QStringLiteral("Modified Project"));
 }
 
@@ -590,11 +584,7 @@ void ProjectViewController::changeProjectType(int index)
     const QList<QuadrantTemplate>& types = templates();
     if (!m_project || index < 0 || index >= types.size())
         return;
-    const QuadrantTemplate& type = types.at(index);
-    m_project->setTextFirstQuadrant(type.textFirstQuadrant);
-    m_project->setTextSecondQuadrant(type.textSecondQuadrant);
-    m_project->setTextThirdQuadrant(type.textThirdQuadrant);
-    m_project->setTextFourthQuadrant(type.textFourthQuadrant);
+    ProjectLooks::applyType(types.at(index), *m_project);
 }
 
 // ---- Tags ---------------------------------------------------------------------------------------------

@@ -2,14 +2,12 @@
 
 #include "model/TODOList.h"
 #include "platform/ObjectHandle.h"
-#include "ui/lists/ColorThemeProducer.h"
 #include "ui/main/ProjectInspector.h"
 
 #include <QList>
 #include <QPointer>
 
 #include <functional>
-#include <optional>
 
 class AccountManager;
 class Clock;
@@ -154,7 +152,6 @@ private:
     NSTableProjects& m_list;
     Services m_services;
     ObjectHandle<TODOList> m_project;
-    std::optional<ColorThemeProducer> m_themeProducer;
     bool m_showingValues = false;
 
     QPointer<QWidget> m_widget;

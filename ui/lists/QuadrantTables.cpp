@@ -18,6 +18,7 @@
 #include "ui/main/ProjectListView.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QDrag>
 #include <QHeaderView>
 
@@ -41,6 +42,8 @@ QuadrantTables::QuadrantTables(Services services, QObject* parent) : QuadrantsVi
         connect(context, &ObjectContext::objectsDidChange, this, &QuadrantTables::followChanges);
     NotificationCenter::defaultCenter().addObserver(this, AvatarManager::kAvatarsUpdatedNotification,
                                                     [this](const Notification&) { avatarsUpdated(); });
+    m_undeleteSheet = new UndeleteViewController(
+        {[&window] { return window.getSelectedProject(); }, window.services().rest}, &window);
     showProjectLooks();
 }
 
@@ -187,12 +190,14 @@ void QuadrantTables::editSelectedRow(int quadrant)
 
 void QuadrantTables::showUndeleteWindow()
 {
-    MainWindowController& owner = window();
-    auto* sheet = new UndeleteViewController({[&owner] { return owner.getSelectedProject(); }, owner.services().rest}, &owner);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->loadUndeleteCandidates();
-    sheet->open();
+    qInfo() << "Opening item undelete window";
+    m_undeleteSheet->loadUndeleteCandidates();
+    m_undeleteSheet->open();
+}
+
+UndeleteViewController* QuadrantTables::undeleteSheet() const
+{
+    return m_undeleteSheet;
 }
 
 void QuadrantTables::captureSelectionFromScreen(int quadrant)

@@ -19,6 +19,7 @@ class MyMovableButton;
 class QMenu;
 class QuadrantView;
 class TODOItem;
+class UndeleteViewController;
 class ViewWithCenteredMovableView;
 struct ObjectChanges;
 
@@ -68,6 +69,7 @@ public:
     void setRowHeight(double height) override;
     void editTitle(int quadrant, int row) override;
     void editSelectedRow(int quadrant) override;
+    // Opens the restore sheet of the selected project's deleted items.
     void showUndeleteWindow() override;
     void captureSelectionFromScreen(int quadrant) override;
     void uploadFiles(int quadrant) override;
@@ -77,6 +79,8 @@ public:
     // Quadrant 0-3's table; none for other numbers.
     QuadrantView* table(int quadrant) const;
     MyMovableButton* centreHandle() const;
+    // The window's one restore sheet of deleted items, whoever opens it.
+    UndeleteViewController* undeleteSheet() const;
     int rowCount(int quadrant) const;
 
     // Quadrant 0-3's table takes the focus and becomes the active quadrant, the other three lose
@@ -104,6 +108,7 @@ private:
 
     Services m_services;
     QPointer<ViewWithCenteredMovableView> m_container;
+    QPointer<UndeleteViewController> m_undeleteSheet;
     std::array<QuadrantView*, 4> m_tables{};
     ObjectHandle<TODOList> m_project;
     bool m_avatarReloadPending = false;

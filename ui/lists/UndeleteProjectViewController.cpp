@@ -10,11 +10,7 @@
 #include "ui/lists/UndeleteViewController.h"
 
 #include <QDebug>
-#include <QDialogButtonBox>
 #include <QEvent>
-#include <QListView>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <chrono>
@@ -31,35 +27,9 @@ bool isTrashed(const TODOItem* item)
 } // namespace
 
 UndeleteProjectViewController::UndeleteProjectViewController(Services services, QWidget* parent)
-    : QDialog(parent), m_services(std::move(services))
+    : RestoreSheet(QStringLiteral("undeleteProjects"), QStringLiteral("Deleted projects"), parent),
+      m_services(std::move(services))
 {
-    setObjectName(QStringLiteral("undeleteProjectsSheet"));
-    setWindowModality(Qt::WindowModal);
-    m_checklist = new RestoreChecklistModel(this);
-    m_tableView = new QListView(this);
-    m_tableView->setObjectName(QStringLiteral("undeleteProjectsTable"));
-    m_tableView->setAccessibleName(QStringLiteral("Deleted projects"));
-    m_tableView->setModel(m_checklist);
-    m_tableView->setUniformItemSizes(true);
-    m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    connect(m_tableView, &QListView::clicked, this, [this](const QModelIndex& index) { rowClicked(index.row()); });
-    connect(m_tableView, &QListView::activated, this, [this](const QModelIndex& index) { rowClicked(index.row()); });
-
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* clear = buttons->addButton(QStringLiteral("Clear"), QDialogButtonBox::DestructiveRole);
-    clear->setObjectName(QStringLiteral("undeleteProjectsClear"));
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("undeleteProjectsCancel"));
-    QPushButton* restore = buttons->addButton(QStringLiteral("Restore"), QDialogButtonBox::AcceptRole);
-    restore->setObjectName(QStringLiteral("undeleteProjectsRestore"));
-    restore->setDefault(true);
-    connect(clear, &QPushButton::clicked, this, &UndeleteProjectViewController::clearAll);
-    connect(cancel, &QPushButton::clicked, this, &UndeleteProjectViewController::closeSheet);
-    connect(restore, &QPushButton::clicked, this, &UndeleteProjectViewController::undeleteAndClose);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_tableView);
-    layout->addWidget(buttons);
 }
 
 QList<TODOList*> UndeleteProjectViewController::projects() const
@@ -80,21 +50,13 @@ void UndeleteProjectViewController::loadUndeleteCandidates()
         texts.append(active > 0 ? project->name() + QStringLiteral(" (%1 items)").arg(active) : project->name());
     }
     qInfo().noquote() << QStringLiteral("%1 projects table view").arg(m_projects.size());
-    m_checklist->setRows(texts);
-    m_loaded = true;
+    showCandidates(texts);
 }
 
 void UndeleteProjectViewController::clearUndeleteCandidates()
 {
     m_projects.clear();
-    m_loaded = false;
-    m_checklist->setRows({});
-}
-
-void UndeleteProjectViewController::rowClicked(int row)
-{
-    m_checklist->toggle(row);
-    m_tableView->clearSelection();
+    forgetCandidates();
 }
 
 int UndeleteProjectViewController::countActiveItems(const TODOList* project)
@@ -132,7 +94,7 @@ void UndeleteProjectViewController::undeleteAndClose()
     // The questions below may make the sheet the active window again: the marks must survive.
     m_undeleting = true;
     const QList<ObjectHandle<TODOList>> projects = m_projects;
-    for (int row : m_checklist->markedRows()) {
+    for (int row : checklist()->markedRows()) {
         TODOList* project = projects.value(row);
         if (!project || project->isDeleted()) // deleted for good while the sheet was open
             continue;

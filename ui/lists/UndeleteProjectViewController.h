@@ -2,15 +2,14 @@
 
 #include "platform/ObjectHandle.h"
 
-#include <QDialog>
+#include "ui/lists/RestoreSheet.h"
+
 #include <QList>
 
 #include <functional>
 
 class AlertPresenter;
 class ObjectContext;
-class QListView;
-class RestoreChecklistModel;
 class Scheduler;
 class TODOList;
 
@@ -19,7 +18,7 @@ class TODOList;
 // and its items new identifiers, so that they upload as new objects, makes the project active
 // again, selects it a second later and offers to restore its trashed items too. "Clear" removes
 // every listed project from this computer's store after a question; nothing is sent.
-class UndeleteProjectViewController : public QDialog
+class UndeleteProjectViewController : public RestoreSheet
 {
     Q_OBJECT
 public:
@@ -35,8 +34,7 @@ public:
     explicit UndeleteProjectViewController(Services services, QWidget* parent = nullptr);
 
     void loadUndeleteCandidates();
-    void clearUndeleteCandidates();
-    bool isLoaded() const { return m_loaded; }
+    void clearUndeleteCandidates() override;
     QList<TODOList*> projects() const;
 
     // The project and its items get new identifiers, the project state 0, the items keep theirs.
@@ -46,27 +44,19 @@ public:
     static void undeleteTrashedItemsInProject(TODOList* project);
     static int countActiveItems(const TODOList* project);
 
-    void undeleteAndClose();
-    void clearAll();
+    void undeleteAndClose() override;
+    void clearAll() override;
     // Ends the sheet (code 0) and forgets the candidates.
-    void closeSheet();
+    void closeSheet() override;
     // The sheet became the active window again: the list is read anew, unless a restore is asking
     // its questions.
     void windowDidBecomeKey();
-
-    QListView* tableView() const { return m_tableView; }
-    RestoreChecklistModel* checklist() const { return m_checklist; }
 
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void rowClicked(int row);
-
     Services m_services;
     QList<ObjectHandle<TODOList>> m_projects;
-    bool m_loaded = false;
     bool m_undeleting = false;
-    RestoreChecklistModel* m_checklist = nullptr;
-    QListView* m_tableView = nullptr;
 };

@@ -7,59 +7,27 @@
 #include "ui/lists/RestoreChecklistModel.h"
 
 #include <QDebug>
-#include <QDialogButtonBox>
-#include <QListView>
 #include <QPointer>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
 UndeleteViewController::UndeleteViewController(Services services, QWidget* parent)
-    : QDialog(parent), m_services(std::move(services))
+    : RestoreSheet(QStringLiteral("undeleteItems"), QStringLiteral("Deleted items"), parent),
+      m_services(std::move(services))
 {
-    setObjectName(QStringLiteral("undeleteItemsSheet"));
-    setWindowModality(Qt::WindowModal);
-    m_checklist = new RestoreChecklistModel(this);
-    m_tableView = new QListView(this);
-    m_tableView->setObjectName(QStringLiteral("undeleteItemsTable"));
-    m_tableView->setAccessibleName(QStringLiteral("Deleted items"));
-    m_tableView->setModel(m_checklist);
-    m_tableView->setUniformItemSizes(true);
-    m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // A click marks or unmarks the row and no row stays selected; Space does the same.
-    connect(m_tableView, &QListView::clicked, this, [this](const QModelIndex& index) { rowClicked(index.row()); });
-    connect(m_tableView, &QListView::activated, this, [this](const QModelIndex& index) { rowClicked(index.row()); });
-
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* clear = buttons->addButton(QStringLiteral("Clear"), QDialogButtonBox::DestructiveRole);
-    clear->setObjectName(QStringLiteral("undeleteItemsClear"));
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("undeleteItemsCancel"));
-    QPushButton* restore = buttons->addButton(QStringLiteral("Restore"), QDialogButtonBox::AcceptRole);
-    restore->setObjectName(QStringLiteral("undeleteItemsRestore"));
-    restore->setDefault(true);
-    connect(clear, &QPushButton::clicked, this, &UndeleteViewController::clearAll);
-    connect(cancel, &QPushButton::clicked, this, &UndeleteViewController::closeSheet);
-    connect(restore, &QPushButton::clicked, this, &UndeleteViewController::undeleteAndClose);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_tableView);
-    layout->addWidget(buttons);
 }
 
 void UndeleteViewController::loadUndeleteCandidates()
 {
     m_items.clear();
-    m_loaded = false;
+    TODOList* project = m_services.selectedProject ? m_services.selectedProject() : nullptr;
     QList<TODOItem*> candidates;
-    if (TODOList* project = m_services.selectedProject ? m_services.selectedProject() : nullptr) {
+    if (project) {
         for (TODOItem* item : project->contains())
             if ((item->state() == 2 || item->state() == 3) && !m_clearing.contains(item))
                 candidates.append(item);
         std::sort(candidates.begin(), candidates.end(),
                   [](const TODOItem* a, const TODOItem* b) { return a->name() < b->name(); });
-        m_loaded = true;
     }
     QStringList names;
     for (TODOItem* item : std::as_const(candidates)) {
@@ -67,7 +35,10 @@ void UndeleteViewController::loadUndeleteCandidates()
         names.append(item->name());
     }
     qInfo().noquote() << QStringLiteral("%1 items table view").arg(m_items.size());
-    m_checklist->setRows(names);
+    if (project)
+        showCandidates(names);
+    else
+        forgetCandidates();
 }
 
 QList<TODOItem*> UndeleteViewController::items() const
@@ -82,14 +53,7 @@ QList<TODOItem*> UndeleteViewController::items() const
 void UndeleteViewController::clearUndeleteCandidates()
 {
     m_items.clear();
-    m_loaded = false;
-    m_checklist->setRows({});
-}
-
-void UndeleteViewController::rowClicked(int row)
-{
-    m_checklist->toggle(row);
-    m_tableView->clearSelection();
+    forgetCandidates();
 }
 
 void UndeleteViewController::undeleteItem(TODOItem* item, int state)
@@ -100,7 +64,7 @@ void UndeleteViewController::undeleteItem(TODOItem* item, int state)
 
 void UndeleteViewController::undeleteAndClose()
 {
-    for (int row : m_checklist->markedRows())
+    for (int row : checklist()->markedRows())
         if (TODOItem* item = row < m_items.size() ? m_items.at(row).get() : nullptr; item && !item->isDeleted())
             undeleteItem(item, 0);
     closeSheet();

@@ -2,15 +2,14 @@
 
 #include "platform/ObjectHandle.h"
 
-#include <QDialog>
+#include "ui/lists/RestoreSheet.h"
+
 #include <QList>
 #include <QSet>
 
 #include <functional>
 
-class QListView;
 class QXRestManager;
-class RestoreChecklistModel;
 class TODOItem;
 class TODOList;
 
@@ -20,7 +19,7 @@ class TODOList;
 // good: one the server never had leaves the store at once; one it knows is sent in the deleted
 // state (3) and leaves the store once the server has it. A clear the server did not take (offline,
 // refused) leaves the item listed, so that it can be cleared again.
-class UndeleteViewController : public QDialog
+class UndeleteViewController : public RestoreSheet
 {
     Q_OBJECT
 public:
@@ -34,23 +33,18 @@ public:
 
     // Lists the selected project's items in states 2 and 3, by name; none without a project.
     void loadUndeleteCandidates();
-    void clearUndeleteCandidates();
-    bool isLoaded() const { return m_loaded; }
+    void clearUndeleteCandidates() override;
     QList<TODOItem*> items() const;
 
     // The item gets new identifiers and the state.
     static void undeleteItem(TODOItem* item, int state);
 
-    void undeleteAndClose();
-    void clearAll();
+    void undeleteAndClose() override;
+    void clearAll() override;
     // Ends the sheet (code 1) and forgets the candidates.
-    void closeSheet();
-
-    QListView* tableView() const { return m_tableView; }
-    RestoreChecklistModel* checklist() const { return m_checklist; }
+    void closeSheet() override;
 
 private:
-    void rowClicked(int row);
     void clearItem(TODOItem* item);
     void clearEnded(const ObjectHandle<TODOItem>& item, bool onServer);
 
@@ -58,7 +52,4 @@ private:
     QList<ObjectHandle<TODOItem>> m_items;
     // Cleared items on their way to the server: no longer listed.
     QSet<ObjectHandle<TODOItem>> m_clearing;
-    bool m_loaded = false;
-    RestoreChecklistModel* m_checklist = nullptr;
-    QListView* m_tableView = nullptr;
 };
