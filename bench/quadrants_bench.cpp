@@ -27,6 +27,7 @@
 #include "platform/widgets/ValueTransformerRegistry.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
+#include "tests/support/WindowPartStandIns.h"
 #include "ui/lists/MyMovableButton.h"
 #include "ui/lists/NSTableProjects.h"
 #include "ui/lists/ProjectViewController.h"
@@ -133,7 +134,7 @@ struct Program
             tables = new QuadrantTables(tableServices);
             return tables;
         };
-        window = MainWindowController::create(services, parts);
+        window = MainWindowController::create(services, withStandIns(std::move(parts)));
         sources->window = window;
         // Edits are not marked for sending here: only the tables' own work is measured.
         window->disableUndoRegistration();

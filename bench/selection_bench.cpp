@@ -20,6 +20,7 @@
 #include "platform/widgets/DialogAlertPresenter.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
+#include "tests/support/WindowPartStandIns.h"
 #include "ui/item/AdvancedFilterViewController.h"
 #include "ui/lists/NSTableProjects.h"
 #include "ui/lists/ProjectViewController.h"
@@ -153,7 +154,7 @@ struct Program
             filter.alerts = &alerts;
             return new AdvancedFilterViewController(filter);
         };
-        window = MainWindowController::create(services, parts);
+        window = MainWindowController::create(services, withStandIns(std::move(parts)));
         window->show();
         QApplication::processEvents();
         big = TODOList::findWithID(1000, document.managedObjectContext());

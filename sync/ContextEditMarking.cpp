@@ -11,15 +11,31 @@
 ContextEditMarking::ContextEditMarking(ObjectContext* context, QXRestManager* restManager, QObject* parent)
     : QObject(parent), m_context(context), m_restManager(restManager)
 {
-    if (m_context && m_context->undoManager() && m_context->undoManager()->isUndoRegistrationEnabled())
+    // A store opened read-only has no undo manager and keeps no edits to send.
+    if (undoManager())
         m_connection = connect(m_context, &ObjectContext::objectsDidChange, this, &ContextEditMarking::markChanges);
 }
 
-ContextEditMarking::~ContextEditMarking() = default;
+ContextEditMarking::~ContextEditMarking()
+{
+    // What this switch holds off of the context's registration is given back.
+    if (UndoManager* undo = undoManager(); undo && m_switchedOff)
+        undo->enableUndoRegistration();
+}
 
+UndoManager* ContextEditMarking::undoManager() const
+{
+    return m_context ? m_context->undoManager() : nullptr;
+}
+
+// On and off are this switch's own, not read from the undo manager: others switch registration off
+// for a moment too (signing in, a visit, the last touches of a save), and a merge that begins then
+// must still stop the marking, and its end must neither add a second marking nor switch back on
+// what the other still holds off.
 void ContextEditMarking::disableUndoRegistration()
 {
-    if (!m_context || !m_context->undoManager() || !m_context->undoManager()->isUndoRegistrationEnabled())
+    UndoManager* undo = undoManager();
+    if (!undo || m_switchedOff)
         return;
     // Switched off by an observer of a change notice: the notice may not have reached the marking
     // yet and would pass it by. Marking twice does no harm: marked objects keep their mark.
@@ -27,15 +43,18 @@ void ContextEditMarking::disableUndoRegistration()
         markChanges(*delivering);
     disconnect(m_connection);
     m_connection = {};
-    m_context->undoManager()->disableUndoRegistration();
+    m_switchedOff = true;
+    undo->disableUndoRegistration();
 }
 
 void ContextEditMarking::enableUndoRegistration()
 {
-    if (!m_context || !m_context->undoManager() || m_context->undoManager()->isUndoRegistrationEnabled())
+    UndoManager* undo = undoManager();
+    if (!undo || !m_switchedOff)
         return;
+    m_switchedOff = false;
     m_connection = connect(m_context, &ObjectContext::objectsDidChange, this, &ContextEditMarking::markChanges);
-    m_context->undoManager()->enableUndoRegistration();
+    undo->enableUndoRegistration();
 }
 
 void ContextEditMarking::markChanges(const ObjectChanges& changes)
@@ -52,7 +71,7 @@ void ContextEditMarking::markChanges(const ObjectChanges& changes)
     if (candidates.isEmpty())
         return;
     // The marks are bookkeeping, not edits: undo passes over them, and an undone edit is sent too.
-    UndoManager* undo = m_context ? m_context->undoManager() : nullptr;
+    UndoManager* undo = undoManager();
     if (undo)
         undo->disableUndoRegistration();
     m_restManager->markAsEditedIfNeeded(candidates);

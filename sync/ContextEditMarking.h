@@ -8,10 +8,11 @@
 
 class ObjectContext;
 class QXRestManager;
+class UndoManager;
 struct ObjectChanges;
 
-// Marks the user's changes to projects, items and reminders for upload: while undo registration is
-// on, every change event of the main context hands its changed projects and items to the REST
+// Marks the user's changes to projects, items and reminders for upload: while the switch is on,
+// every change event of the main context hands its changed projects and items to the REST
 // client's edit marking, its reminders to the reminder uploader, and asks the project loop and the
 // item loop to send three seconds later (each only when a project or an item of the event is
 // marked). Merges switch it off through the merge bracket, so merged values are never taken for
@@ -32,8 +33,10 @@ public:
 
 private:
     void markChanges(const ObjectChanges& changes);
+    UndoManager* undoManager() const;
 
     QPointer<ObjectContext> m_context;
     QXRestManager* m_restManager;
     QMetaObject::Connection m_connection;
+    bool m_switchedOff = false;
 };

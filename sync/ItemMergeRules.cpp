@@ -97,8 +97,10 @@ void ItemMergeRules::apply(TODOItem* local, TODOItem* server)
 void ItemMergeRules::rebase(TODOItem* local, TODOItem* server)
 {
     const QVariantHash mine = m_localEdits.valuesOf(local);
+    const std::optional<int> quadrant = quadrantOf(*local);
     const std::optional<qint64> localID = localIDOf(*local);
     server->copyTo(local, true, true, true, true);
+    keepInAQuadrant(local, *server, quadrant);
     keepALocalID(local, *server, localID);
     for (auto it = mine.cbegin(); it != mine.cend(); ++it)
         local->setValue(it.key(), it.value());

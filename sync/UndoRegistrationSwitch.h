@@ -7,8 +7,8 @@ class UndoRegistrationSwitch
 {
 public:
     virtual ~UndoRegistrationSwitch() = default;
-    // Nothing when registration is already off.
+    // Nothing when this switch is already off (whoever else holds registration off meanwhile).
     virtual void disableUndoRegistration() = 0;
-    // Nothing when registration is already on.
+    // Nothing when this switch is already on.
     virtual void enableUndoRegistration() = 0;
 };

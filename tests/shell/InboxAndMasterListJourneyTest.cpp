@@ -2,8 +2,9 @@
 // program's wiring, signed in to the fake sync server: three items typed into the inbox one after
 // another, one of them dropped into a project's quadrant (and found there on the server), then the
 // master list of every quadrant narrowed by the date-range slider and a search text, put in two
-// orders, narrowed by a premade filter and cleared again. Pictures of both views are kept in the
-// build folder's test-artifacts.
+// orders, narrowed by a premade filter and cleared again; the inbox's context menu and keys: a new
+// item, files and a screenshot as items, the secret inbox address copied and e-mailed, opening and
+// moving to the trash. Pictures of both views are kept in the build folder's test-artifacts.
 #include "tests/shell/WindowProgram.h"
 
 #include "model/TODOItem.h"
@@ -17,7 +18,10 @@
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
 #include "sync/SessionKeeper.h"
+#include "shell/ShellDefaults.h"
 #include "tests/fakeserver/FakeSyncServer.h"
+#include "tests/shell/WindowMenus.h"
+#include "tests/support/ScriptedScreenCapture.h"
 #include "ui/item/AdvancedFilterView.h"
 #include "ui/item/AdvancedFilterViewController.h"
 #include "ui/lists/DateRangeSliderView.h"
@@ -36,10 +40,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QFile>
+#include <QImage>
+#include <QMenu>
 #include <QComboBox>
 #include <QDir>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
 
@@ -72,6 +83,16 @@ public:
 
 private:
     MainWindowController& m_window;
+};
+
+// Addresses the program hands to the desktop.
+class HandedOver : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl& url) { urls.append(url); }
 };
 
 class InboxAndMasterListJourneyTest : public shelltest::WindowProgram
@@ -318,4 +339,135 @@ TEST_F(InboxAndMasterListJourneyTest, TheRowCommandsOfTheInboxAndTheMasterListAr
     EXPECT_EQ(alerts.answers.size(), 1); // nothing was asked
 }
 
+// The inbox's context menu opened with a right click on `row` (below the rows when -1), and its
+// command `name` clicked.
+void chooseFromInboxMenu(QWidget& window, InboxViewController& inbox, int row, const QString& name)
+{
+    QTableView* table = inbox.tableView();
+    const QPoint at = row >= 0 ? table->visualRect(table->model()->index(row, InboxViewController::kNameAndDescriptionColumn)).center()
+                               : QPoint(table->viewport()->width() / 2, table->viewport()->height() - 4);
+    QTest::mouseClick(table->viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(table->viewport(), &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "no menu for " << name.toStdString();
+    QAction* action = nullptr;
+    for (QAction* candidate : menu->actions())
+        if (candidate->objectName() == name)
+            action = candidate;
+    ASSERT_NE(action, nullptr) << name.toStdString();
+    ASSERT_TRUE(action->isEnabled()) << name.toStdString();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    ASSERT_TRUE(testsupport::waitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+    // The offscreen platform leaves the closed menu the active window (its own activation arrives
+    // late); a desktop hands the activation back to the window, and with it the keys to the widget
+    // the command focused. Asked for after the menu's, the window's activation comes last.
+    window.activateWindow();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return QGuiApplication::focusWindow() == window.windowHandle() && QApplication::activeWindow() == &window;
+    }));
+}
+
+TEST_F(InboxAndMasterListJourneyTest, TheInboxsContextMenuAndKeysMakeOpenAndTrashItems)
+{
+    QJsonObject user{{"email", kEmail}, {"full_name", "Tess Ter"}};
+    user.insert(QStringLiteral("user_profile"), QJsonObject{{"userhash", "h4sh"}});
+    server.setUser(user);
+    defaults.setValue(ShellDefaults::kEmailInDomain, QStringLiteral("in.example.com"));
+    ScriptedScreenCapture capture;
+    HandedOver handedOver;
+    QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &handedOver, "open");
+    struct Unregister
+    {
+        ~Unregister() { QDesktopServices::unsetUrlHandler(QStringLiteral("mailto")); }
+    } unregister;
+    MainWindowController& window = startProgram();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+    ASSERT_TRUE(testsupport::waitUntil([] {
+        const std::optional<User> me = AccountManager::sharedInstance().signedInUser();
+        return me && me->user_profile && me->user_profile->contains(QStringLiteral("userhash"));
+    }, 20s));
+    chooseRow(window, MainWindowController::InboxView);
+    auto* inbox = qobject_cast<InboxViewController*>(window.centreView(CentreSlot::Inbox));
+    ASSERT_NE(inbox, nullptr);
+    const auto names = [&] { return sorted(namesOf(inbox->arrayController())); };
+
+    // "New Item" below the rows opens a row for the title; Escape in it, left empty, takes the row
+    // away: at once, and after a title ended with Return has opened the next one.
+    const auto escapeFromEmptyRow = [&] {
+        ASSERT_TRUE(testsupport::waitUntil([&] { return inbox->addingItem() && inbox->tableView()->isEditingTitle(); }));
+        auto* row = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(row->text().isEmpty());
+        QTest::keyClick(row, Qt::Key_Escape);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return inbox->addingItem() == nullptr; }));
+    };
+    chooseFromInboxMenu(window, *inbox, -1, QStringLiteral("inboxNewItemAction"));
+    escapeFromEmptyRow();
+    EXPECT_TRUE(names().isEmpty());
+    chooseFromInboxMenu(window, *inbox, -1, QStringLiteral("inboxNewItemAction"));
+    typeEntry(QStringLiteral("Call the plumber"));
+    escapeFromEmptyRow();
+    EXPECT_EQ(names(), QStringList{"Call the plumber"});
+
+    // A file chosen in the dialog and a screenshot each become an item named after the file.
+    const QString invoice = home.file(QStringLiteral("invoice.pdf"));
+    {
+        QFile file(invoice);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF");
+    }
+    shelltest::answerFileDialog(invoice);
+    chooseFromInboxMenu(window, *inbox, -1, QStringLiteral("inboxAddFilesAction"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return names().contains(QStringLiteral("invoice.pdf")); }, 10s))
+        << names().join(QLatin1Char('|')).toStdString();
+    chooseFromInboxMenu(window, *inbox, -1, QStringLiteral("inboxAddScreenshotAction"));
+    ASSERT_EQ(capture.pendingCount(), 1);
+    QImage area(20, 20, QImage::Format_RGB32);
+    area.fill(Qt::yellow);
+    ASSERT_TRUE(capture.answer({area}));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return names().size() == 3; }));
+    EXPECT_TRUE(names().filter(QRegularExpression(QStringLiteral("\\.png$"))).size() == 1) << names().join(QLatin1Char('|')).toStdString();
+
+    // The secret inbox address: copied, with a word of it; and e-mailed.
+    const QString address = QStringLiteral("inbox+h4sh@in.example.com");
+    chooseFromInboxMenu(window, *inbox, -1, QStringLiteral("inboxCopySecretInboxAddressAction"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), address);
+    EXPECT_TRUE(alerts.messages().contains(QStringLiteral("Secret inbox address copied")));
+    chooseFromInboxMenu(window, *inbox, -1, QStringLiteral("inboxEmailSecretInboxAction"));
+    ASSERT_EQ(handedOver.urls.size(), 1);
+    EXPECT_EQ(handedOver.urls.first(), QUrl(QStringLiteral("mailto:") + address));
+
+    // "Open" on a row shows the item's panel.
+    const int plumber = [&] {
+        for (ManagedObject* object : inbox->arrayController().arrangedObjects())
+            if (static_cast<TODOItem*>(object)->name() == QLatin1String("Call the plumber"))
+                return int(inbox->arrayController().indexOf(object));
+        return -1;
+    }();
+    ASSERT_GE(plumber, 0);
+    if (window.isShowingDetail())
+        window.toggleShowDetail();
+    chooseFromInboxMenu(window, *inbox, plumber, QStringLiteral("inboxOpenAction"));
+    EXPECT_TRUE(window.isShowingDetail());
+    EXPECT_EQ(window.getSelectedItem()->name(), QStringLiteral("Call the plumber"));
+
+    // "Move to Trash" asks first; Delete on the selected row does the same.
+    alerts.answers = {AlertPresenter::kFirstButton}; // "OK"
+    chooseFromInboxMenu(window, *inbox, plumber, QStringLiteral("inboxMoveToTrashAction"));
+    EXPECT_TRUE(alerts.messages().contains(QStringLiteral("Confirm item deletion")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return names().size() == 2; }));
+    EXPECT_FALSE(names().contains(QStringLiteral("Call the plumber")));
+    QTableView* table = inbox->tableView();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(table->model()->index(0, InboxViewController::kNameAndDescriptionColumn)).center());
+    alerts.answers = {AlertPresenter::kFirstButton};
+    QTest::keyClick(inbox->tableView(), Qt::Key_Delete);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return names().size() == 1; }));
+}
+
 } // namespace
+
+#include "InboxAndMasterListJourneyTest.moc"

@@ -4,6 +4,7 @@
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/ScriptedAlertPresenter.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowPartStandIns.h"
 #include "tests/ui_signin/MemoryKeychain.h"
 
 #include "model/MyDocument.h"
@@ -63,7 +64,7 @@ protected:
             calendarStore = store.get();
             return new DesktopCalendarSync(made, calendar, std::move(store));
         };
-        window = MainWindowController::create(services, parts);
+        window = MainWindowController::create(services, withStandIns(std::move(parts)));
         window->show();
         AccountManager::sharedInstance().setUserWithEmail(kEmail);
     }

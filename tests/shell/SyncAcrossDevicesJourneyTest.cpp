@@ -10,7 +10,7 @@
 // sent back, nor is an item typed here sent twice; an item a full sync brings back from the
 // trash shows as that sync ends; the lists an edit held still follow the other device's change
 // to another row when the edit ends; and, with the real program as the second device, one change
-// here costs that device nothing but its polls.
+// here costs that device nothing but its polls, in the run that signed it in as in a later one.
 #include "tests/shell/WindowProgram.h"
 
 #include "model/InstantSyncStatus.h"
@@ -700,7 +700,8 @@ TEST_F(SyncAcrossDevicesJourneyTest, AStartAfterACrashTakesBackWhatTheServerStor
 // requests apart in the server's log. The user makes one change here with keys and clicks; the
 // server stores it and pushes it to both devices, as the real server does. The other device
 // takes it in and then does nothing but poll: it sends nothing back, fetches no page twice and
-// keeps nothing marked for sending.
+// keeps nothing marked for sending. So it is in the run whose sign-in brought the server's data in
+// by a full sync, and in a later start with the session it kept.
 
 const QString kPassword = QStringLiteral("a password of the test");
 
@@ -711,6 +712,9 @@ struct OneChange
     const char* name;
     Change kind;
     const char* sent; // the one request this device makes for it
+    // The other device measured in the run that signed in (and took in the full sync) rather than
+    // in a later start with the session it kept.
+    bool inTheSignInRun;
 };
 
 class TwoDevicesOnOneServer : public SyncAcrossDevicesJourneyTest, public ::testing::WithParamInterface<OneChange>
@@ -738,11 +742,12 @@ protected:
         SyncAcrossDevicesJourneyTest::TearDown();
     }
 
-    // The real program as a device that has been in use: signed in on its first start, with the
-    // server's items in its store, and started again with the session it keeps.
-    void startTheOtherDevice()
+    // The real program as another device, signed in through its sign-in page on its first start,
+    // with the server's items in its store from the full sync of the sign-in; when `restart` is set,
+    // started again with the session it keeps, as a device that has been in use.
+    void startTheOtherDevice(bool restart)
     {
-        for (int run = 0; run < 2; ++run) {
+        for (int run = 0; run < (restart ? 2 : 1); ++run) {
             other = std::make_unique<shelltest::ProgramRun>(otherHome.path());
             other->setSetting(QStringLiteral("sync_server_url"), server.baseUrl().toString());
             other->setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), keyring.busAddress());
@@ -753,11 +758,12 @@ protected:
             ASSERT_TRUE(other->waitUntilReady()) << other->process().readAll().toStdString();
             if (run == 0) {
                 ASSERT_TRUE(testsupport::waitUntil([&] { return other->state(QStringLiteral("signin")) == QLatin1String("shown"); }, 30s));
+                signedInFrom = lastSequence();
                 ASSERT_EQ(other->request(QStringLiteral("sign-in"), kEmail + QLatin1Char('\n') + kPassword), QStringLiteral("ok"));
             }
             ASSERT_TRUE(testsupport::waitUntil([&] { return server.realtime().openCount() == 1; }, 30s)) << run;
             ASSERT_TRUE(testsupport::waitUntil([&] { return !storedThere(bob, QStringLiteral("versionID")).isEmpty(); }, 20s)) << run;
-            if (run == 0) {
+            if (restart && run == 0) {
                 ASSERT_TRUE(quitTheOtherDevice());
                 ASSERT_TRUE(testsupport::waitUntil([&] { return server.realtime().openCount() == 0; }));
             }
@@ -834,13 +840,14 @@ protected:
     testsupport::TempFolder otherHome;
     shelltest::PrivateKeyring keyring{otherHome.file(QStringLiteral("keyring"))};
     std::unique_ptr<shelltest::ProgramRun> other;
+    int signedInFrom = 0; // the log's last entry before the other device's sign-in
     qint64 flyers = 0;
 };
 
 TEST_P(TwoDevicesOnOneServer, OneChangeHereCostsTheOtherDeviceNothingButItsPolls)
 {
     const OneChange& change = GetParam();
-    startTheOtherDevice();
+    startTheOtherDevice(!change.inTheSignInRun);
     if (IsSkipped() || HasFatalFailure())
         return;
     saveStore();
@@ -865,16 +872,27 @@ TEST_P(TwoDevicesOnOneServer, OneChangeHereCostsTheOtherDeviceNothingButItsPolls
         << change.name << ": " << described(requestsThere(from), true).join(QLatin1Char('|')).toStdString();
 
     const QList<fakeserver::RecordedRequest> theirs = requestsThere(from);
-    QMap<QString, int> counts;
+    // In the run that signed in, the time since its sign-in counts too: what its full sync brought
+    // in is not sent back, however soon after the sync (its login form and the full sync itself
+    // are the only requests there that are not reads of the REST API).
+    const QList<fakeserver::RecordedRequest> measured = change.inTheSignInRun ? requestsThere(signedInFrom) : theirs;
+    QStringList sentToTheRestApi;
     QSet<QString> pages;
-    for (const fakeserver::RecordedRequest& record : theirs) {
-        ++counts[QString::fromLatin1(record.method()) + QLatin1Char(' ') + record.path()];
+    for (const fakeserver::RecordedRequest& record : measured) {
+        if (record.method() != "GET" && record.path().startsWith(QLatin1String("/api/v1/")))
+            sentToTheRestApi << QString::fromLatin1(record.method()) + QLatin1Char(' ') + record.path();
         if (record.method() == "GET" && record.path() == QLatin1String("/api/v1/item/")) {
             const QString page = record.request.query.toString();
             EXPECT_FALSE(pages.contains(page)) << change.name << ": the page was fetched again: " << page.toStdString();
             pages.insert(page);
         }
     }
+    if (change.inTheSignInRun) {
+        EXPECT_EQ(sentToTheRestApi, QStringList()) << change.name << ": nothing of the full sync is sent back";
+    }
+    QMap<QString, int> counts;
+    for (const fakeserver::RecordedRequest& record : theirs)
+        ++counts[QString::fromLatin1(record.method()) + QLatin1Char(' ') + record.path()];
     QStringList summary;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         summary << QStringLiteral("%1 x%2").arg(it.key()).arg(it.value());
@@ -900,9 +918,12 @@ TEST_P(TwoDevicesOnOneServer, OneChangeHereCostsTheOtherDeviceNothingButItsPolls
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, TwoDevicesOnOneServer,
-    ::testing::Values(OneChange{"an edited title", Change::Title, "PUT /api/v1/item/%1/"},
-                      OneChange{"a new item", Change::NewItem, "POST /api/v1/item/"},
-                      OneChange{"a deleted item", Change::Deletion, "PUT /api/v1/item/%1/"}),
+    ::testing::Values(OneChange{"an edited title", Change::Title, "PUT /api/v1/item/%1/", false},
+                      OneChange{"a new item", Change::NewItem, "POST /api/v1/item/", false},
+                      OneChange{"a deleted item", Change::Deletion, "PUT /api/v1/item/%1/", false},
+                      OneChange{"an edited title, in the run that signed in", Change::Title, "PUT /api/v1/item/%1/", true},
+                      OneChange{"a new item, in the run that signed in", Change::NewItem, "POST /api/v1/item/", true},
+                      OneChange{"a deleted item, in the run that signed in", Change::Deletion, "PUT /api/v1/item/%1/", true}),
     [](const ::testing::TestParamInfo<OneChange>& info) {
         QString name = QString::fromLatin1(info.param.name);
         name.remove(QRegularExpression(QStringLiteral("[^A-Za-z]")));

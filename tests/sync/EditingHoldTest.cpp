@@ -119,6 +119,29 @@ TEST_F(EditingHoldTest, MergesMarkNothingAndAddNoUndoStep)
     EXPECT_TRUE(context->undoManager()->canUndo());
 }
 
+// Others switch the undo registration off for a moment too (the account record at a sign-in, a
+// visit); a merge that begins then, as one begun by an observer of their change does, switches the
+// marking off all the same, and neither it nor any later merge is marked.
+TEST_F(EditingHoldTest, AMergeWhileRegistrationIsHeldOffElsewhereMarksNothingThenOrLater)
+{
+    UndoManager* undo = context->undoManager();
+    undo->disableUndoRegistration();
+    rest->processPendingChangesDisablingRegistrationWithBlock([&] { itemA->setName(QStringLiteral("from the server")); });
+    EXPECT_FALSE(undo->isUndoRegistrationEnabled()) << "still held off by the one that switched it off";
+    undo->enableUndoRegistration();
+    EXPECT_TRUE(undo->isUndoRegistrationEnabled());
+
+    rest->processPendingChangesDisablingRegistrationWithBlock([&] { itemB->setName(QStringLiteral("a later merge")); });
+    EXPECT_EQ(itemA->edited_since(), 0);
+    EXPECT_EQ(itemB->edited_since(), 0);
+    EXPECT_TRUE(undo->isUndoRegistrationEnabled());
+
+    itemOther->setName(QStringLiteral("typed by the user"));
+    context->processPendingChanges();
+    EXPECT_EQ(itemOther->edited_since(), 1);
+    EXPECT_TRUE(undo->canUndo());
+}
+
 TEST_F(EditingHoldTest, AUserEditWaitingForItsNoticeIsMarkedBeforeAMerge)
 {
     // The user's rename waits for the context's notice; a merge (a reply that was already queued)

@@ -242,7 +242,7 @@ TEST_F(MergeRulesTest, AnItemWithoutAQuadrantFromTheServerStaysInOne)
         const char* name;
         std::optional<int> sent; // nothing: the server's item names no quadrant
         int localBefore;
-        int updated; // the local item's quadrant after the update
+        int updated; // the local item's quadrant after the update, and after an unsent edit is put on top
         int created; // a new item's quadrant
     };
     const Case cases[] = {
@@ -274,6 +274,20 @@ TEST_F(MergeRulesTest, AnItemWithoutAQuadrantFromTheServerStaysInOne)
         ASSERT_NE(created, nullptr) << c.name;
         EXPECT_EQ(created->quadrant(), c.created) << c.name;
         EXPECT_TRUE(created->hasValueAt(TODOItem::quadrantAttribute)) << c.name;
+
+        // An unsent rename here meets another device's newer version and goes on top of it.
+        rest->processPendingChangesDisablingRegistrationWithBlock([&] { local->setQuadrant(c.localBefore); });
+        local->setName(QStringLiteral("renamed here"));
+        context->processPendingChanges();
+        ASSERT_EQ(local->edited_since(), 1) << c.name;
+        TODOItem* newer = serverCopy(local->versionID() + 1, 3000);
+        if (c.sent)
+            newer->setQuadrant(*c.sent);
+        EXPECT_TRUE(update(local, newer, nullptr)) << c.name << ", under an unsent edit";
+        EXPECT_EQ(local->name(), QStringLiteral("renamed here")) << c.name << ", under an unsent edit";
+        EXPECT_EQ(local->quadrant(), c.updated) << c.name << ", under an unsent edit";
+        EXPECT_TRUE(local->hasValueAt(TODOItem::quadrantAttribute)) << c.name << ", under an unsent edit";
+        rest->processPendingChangesDisablingRegistrationWithBlock([&] { local->setEdited_since(0); });
     }
 }
 

@@ -15,7 +15,7 @@
 #include "ui/lists/ProjectArchive.h"
 #include "ui/lists/ProjectListDragAndDrop.h"
 #include "ui/lists/ProjectsTableView.h"
-#include "ui/main/MainWindowStandIns.h"
+#include "tests/support/WindowPartStandIns.h"
 
 #include <QApplication>
 #include <QMimeData>

@@ -9,7 +9,7 @@
 #include "ui/lists/QuadrantTables.h"
 #include "ui/lists/QuadrantView.h"
 #include "ui/main/InterfaceValueTransformers.h"
-#include "ui/main/MainWindowStandIns.h"
+#include "tests/support/WindowPartStandIns.h"
 
 #include <QApplication>
 #include <QMenu>

@@ -2,6 +2,7 @@
 
 #include "tests/support/ManualScheduler.h"
 #include "tests/support/ScriptedAlertPresenter.h"
+#include "tests/support/WindowPartStandIns.h"
 #include "tests/sync/SyncFixture.h"
 
 #include "collaboration/AttentionNeededArrayController.h"
@@ -84,7 +85,8 @@ protected:
         rest->projectUpdaterLoop()->stopLoop();
     }
 
-    // The parts with the program's project list and inspector where the test gives none.
+    // The parts with the program's project list and inspector where the test gives none, and a
+    // stand-in for any other part it leaves out.
     static MainWindowParts withProjectParts(MainWindowParts parts = {})
     {
         if (!parts.projectList)
@@ -94,7 +96,7 @@ protected:
                 auto* list = dynamic_cast<NSTableProjects*>(&owner.projectList());
                 return list ? new ProjectViewController(owner, *list, {}) : nullptr;
             };
-        return parts;
+        return withStandIns(std::move(parts));
     }
 
     // The window's start, shown; what it queued has not run yet.

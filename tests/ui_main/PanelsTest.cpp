@@ -7,7 +7,7 @@
 #include "exchange/InstantiateTemplateWindowController.h"
 #include "platform/NotificationCenter.h"
 #include "ui/main/MainSplitView.h"
-#include "ui/main/MainWindowStandIns.h"
+#include "tests/support/WindowPartStandIns.h"
 
 #include <QTest>
 #include <QToolButton>

@@ -2,7 +2,7 @@
 
 #include "model/TODOItem.h"
 #include "platform/UserDefaults.h"
-#include "ui/main/MainWindowStandIns.h"
+#include "tests/support/WindowPartStandIns.h"
 
 #include <QStringList>
 

@@ -3,7 +3,7 @@
 #include "tests/ui_main/MainWindowFixture.h"
 
 #include "ui/lists/NSTableProjects.h"
-#include "ui/main/MainWindowStandIns.h"
+#include "tests/support/WindowPartStandIns.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "tests/ui_main/MainWindowFixture.h"
 
 #include "model/CurrentUser.h"
-#include "ui/main/MainWindowStandIns.h"
+#include "tests/support/WindowPartStandIns.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // sync, the badge and the invitations strip.
 #include "tests/ui_main/MainWindowFixture.h"
 
-#include "ui/main/MainWindowStandIns.h"
+#include "tests/support/WindowPartStandIns.h"
 
 #include <QVariantAnimation>
 

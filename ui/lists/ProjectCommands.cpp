@@ -81,16 +81,6 @@ ProjectCommands::~ProjectCommands()
     delete m_instantiateTemplate;
 }
 
-CreateProjectViewController* ProjectCommands::createProjectViewController() const
-{
-    return m_createProject;
-}
-
-InstantiateTemplateDialog* ProjectCommands::instantiateTemplateDialog() const
-{
-    return m_instantiateTemplate;
-}
-
 TODOList* ProjectCommands::commandProject() const
 {
     return m_list.projectForCommand();

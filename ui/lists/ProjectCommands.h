@@ -69,8 +69,6 @@ public:
     void addNewTeamProject();
     void addNewProjectFromTemplate();
     TODOList* addNewProjectWithTemplate(const QuadrantTemplate& quadrantTemplate);
-    CreateProjectViewController* createProjectViewController() const;
-    InstantiateTemplateDialog* instantiateTemplateDialog() const;
 
     // ---- The current project ----
     void markProjectAsDeleted();

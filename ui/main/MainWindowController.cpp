@@ -16,18 +16,21 @@
 #include "ui/main/ChoicesTableViewController.h"
 #include "ui/main/ClickableTextField.h"
 #include "ui/main/EncouragementTextField.h"
+#include "ui/main/FeedPanel.h"
 #include "ui/main/GrayedOutPopUpButton.h"
 #include "ui/main/PanelSegmentedControl.h"
 #include "ui/main/ItemFilter.h"
+#include "ui/main/ItemPanel.h"
 #include "ui/main/WrappingLabel.h"
 #include "ui/main/MainSplitView.h"
 #include "ui/main/MainWindowItemCommands.h"
 #include "ui/main/ManualSortingSuggestion.h"
-#include "ui/main/MainWindowStandIns.h"
 #include "ui/main/ProjectInspector.h"
 #include "ui/main/ProjectListView.h"
 #include "ui/main/NavigationController.h"
 #include "ui/main/QXSearchField.h"
+#include "ui/main/QuadrantsView.h"
+#include "ui/main/SharingRequestsPanel.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -54,18 +57,7 @@ constexpr QSize kDefaultWindowSize(1200, 760);
 // longer fit one above the other.
 constexpr int kMinimumWindowHeight = 560;
 
-// Takes a part from its factory, or the stand-in when there is none.
-template <class Part, class Factory, class MakeStandIn>
-Part* makePart(const Factory& factory, MainWindowController& window, MakeStandIn standIn)
-{
-    Part* part = factory ? factory(window) : nullptr;
-    if (!part)
-        part = standIn();
-    part->setParent(&window);
-    return part;
-}
-
-// Takes a part the window cannot do without; the program always hands it in.
+// Takes a part of the window; the program always hands each in.
 template <class Part, class Factory>
 Part* makeRequiredPart(const Factory& factory, MainWindowController& window, const char* name)
 {
@@ -186,15 +178,12 @@ void MainWindowController::makeParts()
     m_choices = new ChoicesTableViewController(this);
     m_choices->setDelegate(this);
     m_navigation = new NavigationController(managedObjectContext(), this, this);
-    m_itemPanel = makePart<ItemPanel>(m_parts.itemPanel, *this, [] { return new ItemPanelStandIn; });
+    m_itemPanel = makeRequiredPart<ItemPanel>(m_parts.itemPanel, *this, "item panel");
     m_projectInspector = makeRequiredPart<ProjectInspector>(m_parts.projectInspector, *this, "project inspector");
-    m_feed = makePart<FeedPanel>(m_parts.feed, *this, [] { return new FeedStandIn; });
-    m_sharingRequests =
-        makePart<SharingRequestsPanel>(m_parts.sharingRequests, *this, [] { return new SharingRequestsStandIn; });
-    m_itemFilter = makePart<ItemFilter>(m_parts.itemFilter, *this, [] { return new ItemFilterStandIn; });
-    m_quadrants = makePart<QuadrantsView>(m_parts.quadrants, *this, [] {
-        return new CentreViewStandIn(QString(), QStringLiteral("quadrantsView"));
-    });
+    m_feed = makeRequiredPart<FeedPanel>(m_parts.feed, *this, "feed");
+    m_sharingRequests = makeRequiredPart<SharingRequestsPanel>(m_parts.sharingRequests, *this, "sharing requests");
+    m_itemFilter = makeRequiredPart<ItemFilter>(m_parts.itemFilter, *this, "item filter");
+    m_quadrants = makeRequiredPart<QuadrantsView>(m_parts.quadrants, *this, "quadrants");
     m_centreViews[std::size_t(CentreSlot::ProjectQuadrants)] = m_quadrants;
     m_itemCommands = new MainWindowItemCommands(*this);
     // Starred items come first only in a computed order: switched on in the manual order, the

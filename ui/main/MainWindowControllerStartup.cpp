@@ -16,10 +16,16 @@
 #include "sync/ItemUpdaterLoop.h"
 #include "sync/ProjectUpdaterLoop.h"
 #include "sync/QXRestManager.h"
+#include "ui/main/CalendarSync.h"
+#include "ui/main/CentreView.h"
 #include "ui/main/ChoicesTableViewController.h"
-#include "ui/main/MainWindowStandIns.h"
+#include "ui/main/FeedPanel.h"
+#include "ui/main/ItemFilter.h"
+#include "ui/main/ItemPanel.h"
 #include "ui/main/ProjectListView.h"
 #include "ui/main/QXSearchField.h"
+#include "ui/main/QuadrantsView.h"
+#include "ui/main/SharingRequestsPanel.h"
 #include "ui/main/PanelSegmentedControl.h"
 
 #include <QLabel>
@@ -30,24 +36,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct SlotView
-{
-    CentreSlot slot;
-    const char* title;
-    const char* objectName;
-};
-
 // The centre's views besides the quadrants, in the order the start makes them: the embedded
 // Gantt chart, calendar and analytics of a project first.
-constexpr SlotView kSlotViews[] = {
-    {CentreSlot::ProjectGantt, "Gantt", "projectGanttView"},
-    {CentreSlot::ProjectCalendar, "Calendar", "projectCalendarView"},
-    {CentreSlot::ProjectAnalytics, "Analytics", "projectAnalyticsView"},
-    {CentreSlot::GlobalGantt, "Gantt", "ganttView"},
-    {CentreSlot::GlobalCalendar, "Calendar", "calendarView"},
-    {CentreSlot::Reports, "Reports", "reportsView"},
-    {CentreSlot::Inbox, "Inbox", "inboxView"},
-    {CentreSlot::MasterList, "Master View", "masterListView"},
+constexpr CentreSlot kSlotViews[] = {
+    CentreSlot::ProjectGantt, CentreSlot::ProjectCalendar, CentreSlot::ProjectAnalytics, CentreSlot::GlobalGantt,
+    CentreSlot::GlobalCalendar, CentreSlot::Reports, CentreSlot::Inbox, CentreSlot::MasterList,
 };
 
 } // namespace
@@ -78,16 +71,16 @@ void MainWindowController::windowDidLoad()
     // The sign-in sheet reports the outcome of full syncs back here; the embedded views follow.
     if (m_parts.makeSyncSheet)
         m_parts.makeSyncSheet(*this);
-    for (const SlotView& slotView : kSlotViews) {
-        CentreView* view = m_parts.centreView ? m_parts.centreView(*this, slotView.slot) : nullptr;
+    for (const CentreSlot slot : kSlotViews) {
+        CentreView* view = m_parts.centreView ? m_parts.centreView(*this, slot) : nullptr;
         if (!view)
-            view = new CentreViewStandIn(QString::fromLatin1(slotView.title), QString::fromLatin1(slotView.objectName));
+            qFatal("The main window was made without its centre view %d", int(slot));
         view->setParent(this);
-        m_centreViews[std::size_t(slotView.slot)] = view;
+        m_centreViews[std::size_t(slot)] = view;
         // The project view's modes have their place in the project view, the others in the centre.
-        const bool projectMode = slotView.slot > CentreSlot::ProjectQuadrants;
+        const bool projectMode = slot > CentreSlot::ProjectQuadrants;
         QStackedLayout* container = projectMode ? m_totalContainerLayout : m_centreLayout;
-        const int index = projectMode ? int(slotView.slot) - int(CentreSlot::ProjectQuadrants) : int(slotView.slot);
+        const int index = projectMode ? int(slot) - int(CentreSlot::ProjectQuadrants) : int(slot);
         QWidget* placeholder = container->widget(index);
         container->removeWidget(placeholder);
         delete placeholder;
@@ -161,7 +154,7 @@ void MainWindowController::windowDidLoad()
 
     m_calendarSync = m_parts.calendarSync ? m_parts.calendarSync(*this) : nullptr;
     if (!m_calendarSync)
-        m_calendarSync = new CalendarSyncStandIn;
+        qFatal("The main window was made without its calendar coupling");
     m_calendarSync->setParent(this);
     makeCalendarSettingsWindow();
     scheduler.callAfter(1s, this, [this] {

@@ -32,9 +32,8 @@ inline constexpr int kCentreSlotCount = 9;
 
 // The parts of the main window that live in higher folders (project list, quadrants, item panel,
 // feed, filter, embedded pages...) or are still to come. The composition root (the shell) fills in
-// a factory per part it has; the window makes each part when its start asks for it, parents it to
-// itself and places its widget. The project list and the project inspector must have one; any
-// other part without a factory gets a small stand-in that shows an honest empty state. Factories
+// a factory per part; the window makes each part when its start asks for it, parents it to itself
+// and places its widget. Every part must have one (the window stops at once without it). Factories
 // receive the window, through which a part reaches the document, the selection and the other parts.
 struct MainWindowParts
 {
@@ -48,8 +47,7 @@ struct MainWindowParts
     Factory<SharingRequestsPanel> sharingRequests;
     Factory<ItemFilter> itemFilter;
     Factory<QuadrantsView> quadrants;
-    // The other centre slots: inbox, master list, reports and the embedded pages. Return nothing
-    // for a slot without a view of its own.
+    // The other centre slots: inbox, master list, reports and the embedded pages.
     std::function<CentreView*(MainWindowController& window, CentreSlot slot)> centreView;
 
     // Parts the window's start makes, in its order: the sign-in sheet (which reports the outcome

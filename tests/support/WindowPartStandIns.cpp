@@ -1,4 +1,4 @@
-#include "ui/main/MainWindowStandIns.h"
+#include "tests/support/WindowPartStandIns.h"
 
 #include "model/MyDocument.h"
 #include "model/TODOList.h"
@@ -43,6 +43,22 @@ QWidget* notice(const QString& objectName, QLabel* title, const QString& text)
     layout->addWidget(line);
     layout->addStretch();
     return widget;
+}
+
+QString slotTitle(CentreSlot slot)
+{
+    switch (slot) {
+    case CentreSlot::Inbox: return QStringLiteral("Inbox");
+    case CentreSlot::MasterList: return QStringLiteral("Master View");
+    case CentreSlot::Reports: return QStringLiteral("Reports");
+    case CentreSlot::GlobalGantt:
+    case CentreSlot::ProjectGantt: return QStringLiteral("Gantt");
+    case CentreSlot::GlobalCalendar:
+    case CentreSlot::ProjectCalendar: return QStringLiteral("Calendar");
+    case CentreSlot::ProjectAnalytics: return QStringLiteral("Analytics");
+    case CentreSlot::ProjectQuadrants: break;
+    }
+    return QString();
 }
 
 } // namespace
@@ -115,4 +131,26 @@ void SharingRequestsStandIn::showPendingRequests(QWidget* anchor, bool reportOnl
 QList<SortDescriptor> ItemFilterStandIn::sortDescriptors() const
 {
     return {SortDescriptor{QStringLiteral("index"), false, Predicate::None, {}}};
+}
+
+MainWindowParts withStandIns(MainWindowParts parts)
+{
+    if (!parts.itemPanel)
+        parts.itemPanel = [](MainWindowController&) { return new ItemPanelStandIn; };
+    if (!parts.feed)
+        parts.feed = [](MainWindowController&) { return new FeedStandIn; };
+    if (!parts.sharingRequests)
+        parts.sharingRequests = [](MainWindowController&) { return new SharingRequestsStandIn; };
+    if (!parts.itemFilter)
+        parts.itemFilter = [](MainWindowController&) { return new ItemFilterStandIn; };
+    if (!parts.quadrants)
+        parts.quadrants = [](MainWindowController&) { return new CentreViewStandIn(QString(), QStringLiteral("quadrantsView")); };
+    parts.centreView = [given = parts.centreView](MainWindowController& window, CentreSlot slot) -> CentreView* {
+        if (CentreView* view = given ? given(window, slot) : nullptr)
+            return view;
+        return new CentreViewStandIn(slotTitle(slot), QStringLiteral("centreView%1").arg(int(slot)));
+    };
+    if (!parts.calendarSync)
+        parts.calendarSync = [](MainWindowController&) { return new CalendarSyncStandIn; };
+    return parts;
 }

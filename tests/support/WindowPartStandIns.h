@@ -5,6 +5,7 @@
 #include "ui/main/FeedPanel.h"
 #include "ui/main/ItemFilter.h"
 #include "ui/main/ItemPanel.h"
+#include "ui/main/MainWindowParts.h"
 #include "ui/main/QuadrantsView.h"
 #include "ui/main/SharingRequestsPanel.h"
 
@@ -17,9 +18,13 @@ class MyDocument;
 class QLabel;
 class QListView;
 
-// Stand-ins for the window's parts whose own folders are not built yet. Each shows what is true
-// (the live projects, the selected project's name) or says that the view is not available; none
-// shows made-up data. The shell replaces them through MainWindowParts as the real parts arrive.
+// Stand-ins for the window's parts that a test of the window leaves out: each shows what is true
+// (the selected project's name) or says that the view is not there, and does nothing else. Tests
+// derive from them to record what the window asks of a part.
+
+// The parts with a stand-in for every part the test gives no factory for (the project list and the
+// inspector excepted: the test hands in its own or the program's).
+MainWindowParts withStandIns(MainWindowParts parts);
 
 // A title and a line saying the view is not available yet.
 class CentreViewStandIn : public QuadrantsView
