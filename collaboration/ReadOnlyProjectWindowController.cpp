@@ -64,6 +64,10 @@ ReadOnlyProjectWindowController::ReadOnlyProjectWindowController(QXRestManager& 
 
 ReadOnlyProjectWindowController::~ReadOnlyProjectWindowController()
 {
+    // The sheet's own teardown sends it events while it is no longer a dialog; the filter must not
+    // look at them (nor call into this half-destroyed controller).
+    if (m_window)
+        m_window->removeEventFilter(this);
     delete m_window;
 }
 

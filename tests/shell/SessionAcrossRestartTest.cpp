@@ -39,13 +39,13 @@ protected:
         program->setSetting(QStringLiteral("sync_server_url"), server.baseUrl().toString());
         program->setEnvironment(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), keyring.busAddress());
         EXPECT_TRUE(program->start());
-        EXPECT_TRUE(program->waitUntilReady(30000)) << program->process().readAll().toStdString();
+        EXPECT_TRUE(program->waitUntilReady()) << program->process().readAll().toStdString();
         return program;
     }
 
     bool quit(ProgramRun& program)
     {
-        return program.request(QStringLiteral("quit")) == QStringLiteral("ok") && program.waitForExit(20000)
+        return program.request(QStringLiteral("quit")) == QStringLiteral("ok") && program.waitForExit()
             && program.process().exitCode() == 0;
     }
 

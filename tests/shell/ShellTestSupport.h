@@ -82,12 +82,14 @@ public:
     // device identifier of its own, beside a program of the test's process. False when this
     // system lets no process have a host name of its own.
     bool startAsAnotherComputer(const QString& hostName, const QStringList& arguments = {});
-    // Waits until the program answers on its instance socket and has opened its store.
-    bool waitUntilReady(int timeoutMs = 15000);
+    // Waits until the program answers on its instance socket and has opened its store. The budgets
+    // of this wait and of waitForExit fit the sanitizer tree, where the program starts several times
+    // slower and ends with a leak check of the whole process; a sound program is done long before.
+    bool waitUntilReady(int timeoutMs = 60000);
     std::optional<QString> request(const QString& command, const QString& argument = {}, int timeoutMs = 3000) const;
     // The value of one field of the "state" answer.
     QString state(const QString& field) const;
-    bool waitForExit(int timeoutMs = 10000);
+    bool waitForExit(int timeoutMs = 60000);
 
     QString home() const { return m_home; }
     QString runtimeFolder() const { return m_home + QStringLiteral("/run"); }

@@ -755,7 +755,7 @@ protected:
             // device its own changes.
             if (!other->startAsAnotherComputer(QStringLiteral("another-computer")))
                 GTEST_SKIP() << "No process can have a host name of its own here";
-            ASSERT_TRUE(other->waitUntilReady(30000)) << other->process().readAll().toStdString();
+            ASSERT_TRUE(other->waitUntilReady()) << other->process().readAll().toStdString();
             if (run == 0) {
                 ASSERT_TRUE(testsupport::waitUntil([&] { return other->state(QStringLiteral("signin")) == QLatin1String("shown"); }, 30s));
                 signedInFrom = lastSequence();
@@ -795,7 +795,7 @@ protected:
     }
     bool quitTheOtherDevice()
     {
-        return other->request(QStringLiteral("quit")) == QStringLiteral("ok") && other->waitForExit(20000)
+        return other->request(QStringLiteral("quit")) == QStringLiteral("ok") && other->waitForExit()
             && other->process().exitCode() == 0;
     }
 

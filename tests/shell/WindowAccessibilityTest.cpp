@@ -100,15 +100,21 @@ QStringList accessibilityFaults(QAccessibleInterface* root, int* checked = nullp
 // What a screen reader reads of the tree under `root`: each node's role and name, depth first.
 QStringList readOut(QAccessibleInterface* root)
 {
+    // The walk holds the nodes' ids and looks each up when it reads it: the web engine replaces the
+    // nodes of a page while it is read, and a node held by its pointer may then be gone.
     QStringList nodes;
-    QList<QAccessibleInterface*> open{root};
+    QList<QAccessible::Id> open;
+    if (root)
+        open << QAccessible::uniqueId(root);
     while (!open.isEmpty() && nodes.size() < 2000) {
-        QAccessibleInterface* node = open.takeFirst();
+        QAccessibleInterface* node = QAccessible::accessibleInterface(open.takeFirst());
         if (!node || !node->isValid())
             continue;
         nodes << QStringLiteral("%1:%2").arg(int(node->role())).arg(node->text(QAccessible::Name).simplified());
-        for (int child = node->childCount() - 1; child >= 0; --child)
-            open.prepend(node->child(child));
+        for (int child = node->childCount() - 1; child >= 0; --child) {
+            if (QAccessibleInterface* found = node->child(child))
+                open.prepend(QAccessible::uniqueId(found));
+        }
     }
     return nodes;
 }

@@ -99,7 +99,9 @@ inline void chooseFromButtonMenu(QAbstractButton* button, const QString& text)
 // Answers the next file dialog by typing `path` into its name field and pressing Return.
 inline void answerFileDialog(const QString& path)
 {
-    auto* poll = new QTimer;
+    // The application owns the poll, so that one still waiting (or deferred for deletion) when the
+    // test ends goes with it.
+    auto* poll = new QTimer(QCoreApplication::instance());
     QObject::connect(poll, &QTimer::timeout, poll, [poll, path] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;

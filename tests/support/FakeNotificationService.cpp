@@ -36,8 +36,10 @@ public Q_SLOTS:
             const QDBusArgument image = hint.value().value<QDBusArgument>();
             int width = 0;
             int height = 0;
+            // A structure begun and never ended keeps its reader and the message it reads.
             image.beginStructure();
             image >> width >> height;
+            image.endStructure();
             shown.imageSize = QSize(width, height);
         }
         QMutexLocker lock(&m_service.m_mutex);
