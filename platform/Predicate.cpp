@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstring>
 
 struct Predicate::Node
@@ -455,6 +456,23 @@ void Predicate::prefetchValues(const ManagedObject& object, int stage) const
             __builtin_prefetch(characters);
             __builtin_prefetch(characters + 32);
         }
+    }
+}
+
+bool Predicate::matchesTexts() const
+{
+    if (!m_node)
+        return false;
+    const Node& node = *m_node;
+    switch (node.kind) {
+    case Node::Kind::Not:
+    case Node::Kind::And:
+    case Node::Kind::Or:
+        return std::ranges::any_of(node.parts, [](const Predicate& part) { return part.matchesTexts(); });
+    case Node::Kind::Comparison:
+        return node.op == Operator::Contains || node.op == Operator::BeginsWith || node.op == Operator::EndsWith;
+    default:
+        return false;
     }
 }
 

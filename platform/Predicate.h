@@ -71,6 +71,9 @@ public:
     // predicate reads (the object itself should be in cache by then), stage 2 for the characters
     // of the texts it reads (what stage 1 asked for should be in cache by then). Hints only.
     void prefetchValues(const ManagedObject& object, int stage) const;
+    // Whether some comparison in it matches a text (contains, begins or ends with): only such a
+    // predicate reads memory far from its objects, where the hints above pay for themselves.
+    bool matchesTexts() const;
 
     // Compares two values the way predicates and sort orders do: numbers by value, texts with the
     // given options, dates by time, objects by identity. Nothing when they cannot be ordered.

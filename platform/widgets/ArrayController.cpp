@@ -310,9 +310,11 @@ std::optional<OnePassArrangement> arrangeInOnePass(const ArrayController::Object
 // each result to `verdict(visit, passes)`. The filter is prepared once per entity, so number
 // comparisons read the objects directly; lists that mix entities (header rows among items) keep
 // each entity's preparation. A scan over many objects waits on memory, not on work: each object
-// passes through three stages of hints before it is tested (the object, then where it keeps the
-// values the filter reads, then the characters of its texts), so the misses of several objects
-// overlap instead of following one another.
+// is asked for a few turns ahead of its test. A filter that matches texts also reads memory far
+// from the object, so there each object passes through two more stages of hints (where it keeps
+// the values the filter reads, then the characters of its texts) and the misses of several
+// objects overlap instead of following one another; for any other filter those stages cost more
+// than they save.
 template <class ObjectAt, class Verdict>
 void testEach(size_t visits, const ObjectAt& objectAt, const Predicate& filter, const Verdict& verdict)
 {
@@ -326,6 +328,7 @@ void testEach(size_t visits, const ObjectAt& objectAt, const Predicate& filter, 
     constexpr size_t kObjectAhead = 12;
     constexpr size_t kValuesAhead = 8;
     constexpr size_t kTextsAhead = 4;
+    const bool hintValues = filter.matchesTexts();
     const auto hint = [&](size_t visit, int stage) {
         if (visit >= visits)
             return;
@@ -336,7 +339,7 @@ void testEach(size_t visits, const ObjectAt& objectAt, const Predicate& filter, 
     for (size_t visit = 0; visit < visits; ++visit) {
         if (visit + kObjectAhead < visits)
             __builtin_prefetch(objectAt(visit + kObjectAhead));
-        if (!filter.isNull()) {
+        if (hintValues) {
             hint(visit + kValuesAhead, 1);
             hint(visit + kTextsAhead, 2);
         }
@@ -500,7 +503,7 @@ void ArrayController::arrange()
             if (done->sawDeadObjects)
                 m_content.removeIf([](const ManagedObject* object) { return !isLive(object); });
             m_sortedContent = std::move(done->sorted);
-                m_sortedValid = true;
+            m_sortedValid = true;
             replaceArranged(std::move(done->arranged));
             return;
         }
