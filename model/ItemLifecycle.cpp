@@ -14,8 +14,10 @@ TODOItem* ItemLifecycle::makeItem(ObjectContext* context, const std::function<TO
     if (undo) {
         undo->enableUndoRegistration();
         // By its URI: the step may outlive the object.
-        if (item)
+        if (item) {
             undo->registerUndo([context, uri = item->objectID()] { markAsTrashed(TODOItem::findWithObjectID(uri, context)); });
+            item->setMadeInRecordingUndoStep();
+        }
     }
     return item;
 }

@@ -97,6 +97,18 @@ UndoManager* ManagedObject::undoRecorder() const
     return undo && undo->isUndoRegistrationEnabled() ? undo : nullptr;
 }
 
+UndoManager* ManagedObject::attributeUndoRecorder() const
+{
+    UndoManager* undo = undoRecorder();
+    return undo && !(m_madeInUndoStep != 0 && undo->isRecordingStep(m_madeInUndoStep)) ? undo : nullptr;
+}
+
+void ManagedObject::setMadeInRecordingUndoStep()
+{
+    if (UndoManager* undo = undoRecorder())
+        m_madeInUndoStep = undo->openStep();
+}
+
 void ManagedObject::initialize(const EntityDescription& entity, ObjectContext* context)
 {
     m_entity = &entity;
@@ -376,7 +388,7 @@ void ManagedObject::writeNumber(int attribute, std::optional<qint64> bits)
         m_context->integerChanged(this, attribute, oldBits, bits);
     if (m_registered && m_context && !m_context->m_presenceIndexes.empty() && present != bits.has_value())
         m_context->presenceChanged(this, attribute, bits.has_value());
-    if (UndoManager* undo = undoRecorder())
+    if (UndoManager* undo = attributeUndoRecorder())
         undo->registerUndo([self = ObjectHandle<ManagedObject>(this), attribute, oldBits] { self->writeNumber(attribute, oldBits); });
 }
 
@@ -391,7 +403,7 @@ void ManagedObject::writeText(int attribute, const QString& text)
     slot = text;
     if (m_registered && m_context && !m_context->m_presenceIndexes.empty() && oldText.isNull() != text.isNull())
         m_context->presenceChanged(this, attribute, !text.isNull());
-    if (UndoManager* undo = undoRecorder())
+    if (UndoManager* undo = attributeUndoRecorder())
         undo->registerUndo([self = ObjectHandle<ManagedObject>(this), attribute, oldText] { self->writeText(attribute, oldText); });
 }
 
@@ -406,7 +418,7 @@ void ManagedObject::writeBytes(int attribute, const QByteArray& bytes)
     slot = bytes;
     if (m_registered && m_context && !m_context->m_presenceIndexes.empty() && oldBytes.isNull() != bytes.isNull())
         m_context->presenceChanged(this, attribute, !bytes.isNull());
-    if (UndoManager* undo = undoRecorder())
+    if (UndoManager* undo = attributeUndoRecorder())
         undo->registerUndo([self = ObjectHandle<ManagedObject>(this), attribute, oldBytes] { self->writeBytes(attribute, oldBytes); });
 }
 

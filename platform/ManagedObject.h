@@ -52,6 +52,12 @@ public:
     // The object's place among the live objects of its entity (ObjectContext::objectsOfEntity).
     int listPosition() const { return m_listPosition; }
 
+    // The object was made in the undo step being recorded, and undoing that step takes it away
+    // (into the trash, or out of the store). Its attributes set later in the same step record no
+    // undo of their own, so that the undone object keeps what the user gave it (its title, above
+    // all) and the redo brings it back as it was.
+    void setMadeInRecordingUndoStep();
+
     bool isInserted() const { return m_inserted; }
     bool isUpdated() const { return m_updated; }
     bool isDeleted() const { return m_deleted; }
@@ -178,6 +184,8 @@ private:
     void noteChange(int keyIndex, const QString& key, const QVariant& oldValue);
     // The undo manager that records this object's edits now; nothing while recording is off.
     UndoManager* undoRecorder() const;
+    // The same for a change of one of the object's attributes.
+    UndoManager* attributeUndoRecorder() const;
     void clearSaveChanges();
 
     // What a scan over many objects reads comes first, in the object's first cache line.
@@ -194,6 +202,7 @@ private:
     ObjectContext* m_context = nullptr;
     qint64 m_rowID = 0;     // positive from the first save on
     qint64 m_tempID = 0;    // the number of its temporary URI
+    quint64 m_madeInUndoStep = 0; // the undo step that made it (setMadeInRecordingUndoStep), 0 for none
 
     std::unique_ptr<QString[]> m_texts;
     std::unique_ptr<QByteArray[]> m_bytes;

@@ -47,6 +47,7 @@ void UndoManager::endGroup()
         return;
     push(m_undoStack, std::move(m_open));
     m_open.clear();
+    ++m_openStep;
     Q_EMIT changed();
 }
 
@@ -69,8 +70,10 @@ void UndoManager::discardUndoGrouping()
 {
     if (m_groupingDepth == 0)
         return;
-    if (--m_groupingDepth == 0 && m_mode == Mode::Normal)
+    if (--m_groupingDepth == 0 && m_mode == Mode::Normal) {
         m_open.clear();
+        ++m_openStep;
+    }
 }
 
 bool UndoManager::canUndo() const
@@ -120,6 +123,7 @@ void UndoManager::redo()
 void UndoManager::removeAllActions()
 {
     m_open.clear();
+    ++m_openStep;
     m_undoStack.clear();
     m_redoStack.clear();
     Q_EMIT changed();

@@ -42,6 +42,11 @@ public:
     // nothing, so there is nothing to undo); inside a nested grouping it only ends that one.
     void discardUndoGrouping();
     bool isGrouping() const { return m_groupingDepth > 0; }
+    // The number of the step being recorded; each step that ends or is dropped leaves its number
+    // behind, so an object made in a step can tell whether that step is still being recorded.
+    quint64 openStep() const { return m_openStep; }
+    // Whether an edit made now joins step `step` (not while an undo or redo runs).
+    bool isRecordingStep(quint64 step) const { return m_mode == Mode::Normal && step == m_openStep; }
 
     bool canUndo() const;
     bool canRedo() const;
@@ -65,6 +70,7 @@ private:
     int m_disabled = 0;
     Mode m_mode = Mode::Normal;
     Group m_open;
+    quint64 m_openStep = 1;
     Group m_collecting; // steps registered while undoing or redoing
     int m_groupingDepth = 0;
     std::vector<Group> m_undoStack;

@@ -18,7 +18,6 @@
 #include "ui/lists/QuadrantTables.h"
 #include "ui/lists/UndeleteProjectViewController.h"
 #include "ui/lists/UndeleteViewController.h"
-#include "ui/main/FontTier.h"
 #include "ui/main/MainWindowController.h"
 
 #include <QColorDialog>
@@ -37,14 +36,11 @@ WindowMenuCommands::WindowMenuCommands(MainWindowController& window, AppDelegate
     projects.selectProject = [&window](TODOList* project) { window.selectProject(project); };
     m_undeleteProject = new UndeleteProjectViewController(projects, &window);
 
-    // The item tables follow the text size.
-    UserDefaults& defaults = *services.defaults;
-    connect(&defaults, &UserDefaults::valueChanged, this, [this, &defaults](const QString& key) {
-        if (key != ShellDefaults::kFontTier)
-            return;
-        m_window.setQuadrantRowHeight(FontTier::currentQuadrantRowHeight(&defaults));
-        // Every list lays out its rows again at the new size.
-        m_window.rearrangeAllControllers();
+    // Every list lays out its rows again at a new text size; the item tables' rows take the
+    // tier's height themselves (FontTier::followRowHeight).
+    connect(services.defaults, &UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (key == ShellDefaults::kFontTier)
+            m_window.rearrangeAllControllers();
     });
     addMenus();
 }

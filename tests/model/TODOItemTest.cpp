@@ -1,10 +1,12 @@
 #include "DocumentFixture.h"
 
+#include "model/ItemLifecycle.h"
 #include "model/ItemReminder.h"
 #include "model/ItemTag.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "model/TagManager.h"
+#include "platform/UndoManager.h"
 
 namespace {
 
@@ -231,6 +233,45 @@ TEST_F(TODOItemTest, ResetIDsMakesTheItemNewToTheServer)
     EXPECT_FALSE(item->hasValue(QStringLiteral("copiedFromID")));
     EXPECT_FALSE(item->hasValue(QStringLiteral("lastRead")));
     EXPECT_EQ(item->name(), QStringLiteral("kept"));
+}
+
+// Undoing the step that made an item puts the item in the trash as the user made it: what that
+// step set on it (the title typed into its new row) stays, and redo
+// brings it back. A later step's change of the same item is undone on its own.
+TEST_F(TODOItemTest, UndoingTheStepThatMadeAnItemTrashesItWithWhatItWasGiven)
+{
+    UndoManager* undo = context->undoManager();
+    ASSERT_NE(undo, nullptr);
+    TODOItem* item = nullptr;
+    {
+        UndoGrouping making(undo);
+        item = ItemLifecycle::makeItem(context, [&] { return document->newItemForProject(nullptr, QString()); });
+        item->setName(QStringLiteral("Typed"));
+        item->setDescriptionText(QStringLiteral("Notes"));
+    }
+    context->processPendingChanges();
+    item->setName(QStringLiteral("Renamed"));
+    context->processPendingChanges();
+
+    struct Step
+    {
+        const char* name;
+        void (UndoManager::*run)();
+        int state;
+        const char* title;
+    };
+    const Step steps[] = {{"undo the rename", &UndoManager::undo, 0, "Typed"},
+                          {"undo the making", &UndoManager::undo, 2, "Typed"},
+                          {"redo the making", &UndoManager::redo, 0, "Typed"},
+                          {"redo the rename", &UndoManager::redo, 0, "Renamed"}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        (undo->*step.run)();
+        context->processPendingChanges();
+        EXPECT_EQ(item->state(), step.state);
+        EXPECT_EQ(item->name(), QLatin1String(step.title));
+        EXPECT_EQ(item->descriptionText(), QStringLiteral("Notes"));
+    }
 }
 
 } // namespace

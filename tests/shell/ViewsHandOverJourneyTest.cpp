@@ -255,6 +255,11 @@ protected:
         const std::optional<QJsonObject> item = server.items().find(serverID);
         return item ? item->value(QStringLiteral("state")).toInt() : -1;
     }
+    QString nameOnServer(qint64 serverID)
+    {
+        const std::optional<QJsonObject> item = server.items().find(serverID);
+        return item ? item->value(QStringLiteral("name")).toString() : QString();
+    }
     static QString link(const QString& path) { return QStringLiteral("quexel://127.0.0.1:9") + path; }
 
     fakeserver::FakeSyncServer server;
@@ -593,6 +598,25 @@ TEST_F(ViewsHandOverJourneyTest, AnItemTypedIntoAQuadrantIsTakenBackByOneUndo)
     EXPECT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0) == QStringList{"Alpha"}; }))
         << shownNames(window, 0).join(", ").toStdString();
     EXPECT_TRUE(testsupport::waitUntil([&] { return stateOnServer(serverID) == 2; }, 20s)) << stateOnServer(serverID);
+
+    // It goes to the trash with the title it was given, here and on the server, and the restore
+    // sheet offers it by that title.
+    const TODOItem* trashed = TODOItem::findWithID(serverID, document().managedObjectContext());
+    ASSERT_NE(trashed, nullptr);
+    EXPECT_EQ(trashed->name(), QStringLiteral("Typed"));
+    EXPECT_EQ(nameOnServer(serverID), QStringLiteral("Typed"));
+    shelltest::chooseFromMenuBar(window, QStringLiteral("windowMenu"), QStringLiteral("showUndeleteWindowAction"));
+    UndeleteViewController* sheet = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        for (auto* shown : window.findChildren<UndeleteViewController*>())
+            if (shown->isVisible())
+                sheet = shown;
+        return sheet != nullptr;
+    }));
+    const QAbstractItemModel* rows = sheet->tableView()->model();
+    ASSERT_EQ(rows->rowCount(), 1);
+    EXPECT_EQ(rows->data(rows->index(0, 0)).toString(), QStringLiteral("Typed"));
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("undeleteItemsCancel")), Qt::LeftButton);
 }
 
 TEST_F(ViewsHandOverJourneyTest, ClearInTheRestoreSheetEmptiesItAndErasesTheItemsHereAndOnTheServer)

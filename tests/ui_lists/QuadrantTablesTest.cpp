@@ -289,7 +289,7 @@ TEST_F(QuadrantTablesTest, RowsAreAsHighAsTheFontTierAndAChangedItemRepaintsItsR
     defaults.setValue(QStringLiteral("FONT_TIER"), 6);
     for (int quadrant = 0; quadrant < 4; ++quadrant)
         EXPECT_EQ(table(quadrant).rowHeight(1), int(FontTier::rowHeight(6))) << quadrant;
-    window->setQuadrantRowHeight(24);
+    defaults.setValue(QStringLiteral("FONT_TIER"), 1);
     EXPECT_EQ(table(2).rowHeight(0), 24);
 
     QSignalSpy changes(table(1).model(), &QAbstractItemModel::dataChanged);

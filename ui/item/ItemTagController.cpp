@@ -164,24 +164,12 @@ QStringList ItemTagController::completionsForSubstring(const QString& substring)
 
 QStringList ItemTagController::shouldAddObjects(const QStringList& tokens)
 {
-    QStringList accepted;
-    for (const QString& token : tokens) {
-        const QString trimmed = token.trimmed();
-        if (TagManager::isValidTagName(trimmed))
-            accepted.append(trimmed);
-        else
-            showInvalidTagAlertForTagName(token);
-    }
-    return accepted;
+    return validTagNames(tokens, [this](const QString& token) { showInvalidTagAlertForTagName(token); });
 }
 
 void ItemTagController::showInvalidTagAlertForTagName(const QString& name)
 {
-    Alert alert;
-    alert.message = QStringLiteral("Tag name '%1' is not valid").arg(name);
-    alert.informativeText = QStringLiteral("Try to use just letters and numbers.");
-    alert.buttons = {QStringLiteral("OK")};
-    m_alerts.runModal(alert);
+    showInvalidTagNameAlert(m_alerts, name, QStringLiteral("Try to use just letters and numbers."));
 }
 
 // ---- The token menu ----

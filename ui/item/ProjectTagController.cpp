@@ -116,24 +116,12 @@ QStringList ProjectTagController::completions(const QString& substring) const
 
 QStringList ProjectTagController::acceptedTokens(const QStringList& tokens)
 {
-    QStringList accepted;
-    for (const QString& token : tokens) {
-        const QString trimmed = token.trimmed();
-        if (TagManager::isValidTagName(trimmed))
-            accepted.append(trimmed);
-        else
-            showInvalidTagAlertForTagName(token);
-    }
-    return accepted;
+    return validTagNames(tokens, [this](const QString& token) { showInvalidTagAlertForTagName(token); });
 }
 
 void ProjectTagController::showInvalidTagAlertForTagName(const QString& name)
 {
-    Alert alert;
-    alert.message = QStringLiteral("Tag name '%1' is not valid").arg(name);
-    alert.informativeText = QStringLiteral("Please use just letters and numbers.");
-    alert.buttons = {QStringLiteral("OK")};
-    m_services.alerts->runModal(alert);
+    showInvalidTagNameAlert(*m_services.alerts, name, QStringLiteral("Please use just letters and numbers."));
 }
 
 void ProjectTagController::hold()

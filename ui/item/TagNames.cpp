@@ -1,5 +1,8 @@
 #include "ui/item/TagNames.h"
 
+#include "model/TagManager.h"
+#include "platform/widgets/AlertPresenter.h"
+
 #include <algorithm>
 
 void sortCaseInsensitively(QStringList& names)
@@ -15,6 +18,28 @@ QStringList lowerCaseSorted(QStringList names)
         name = name.toLower();
     sortCaseInsensitively(names);
     return names;
+}
+
+QStringList validTagNames(const QStringList& tokens, const std::function<void(const QString& token)>& refused)
+{
+    QStringList valid;
+    for (const QString& token : tokens) {
+        const QString trimmed = token.trimmed();
+        if (TagManager::isValidTagName(trimmed))
+            valid.append(trimmed);
+        else
+            refused(token);
+    }
+    return valid;
+}
+
+void showInvalidTagNameAlert(AlertPresenter& alerts, const QString& name, const QString& advice)
+{
+    Alert alert;
+    alert.message = QStringLiteral("Tag name '%1' is not valid").arg(name);
+    alert.informativeText = advice;
+    alert.buttons = {QStringLiteral("OK")};
+    alerts.runModal(alert);
 }
 
 QString pluralSuffix(qsizetype count)

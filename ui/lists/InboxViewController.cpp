@@ -24,7 +24,6 @@
 #include "ui/lists/ItemCustomCell.h"
 #include "ui/lists/ItemStateCell.h"
 #include "ui/main/EmptyListHint.h"
-#include "ui/main/FontTier.h"
 #include "ui/main/ItemFilter.h"
 #include "ui/main/ItemLists.h"
 #include "ui/main/MainWindowController.h"
@@ -33,15 +32,12 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
 #include <QVBoxLayout>
 
 
 namespace {
-
-constexpr int kStateColumnWidth = 24;
 
 // The inbox's rows, which can be dragged out as references to their items.
 class InboxModel : public ArrayTableModel
@@ -157,28 +153,7 @@ void InboxViewController::buildView()
     m_table = new InboxTableView(*this);
     m_table->setObjectName(QStringLiteral("inboxTable"));
     m_table->setAccessibleName(QStringLiteral("Inbox"));
-    const auto itemOf = [](const ManagedObject& object) -> const TODOItem& { return static_cast<const TODOItem&>(object); };
-    m_model->addColumn({QStringLiteral("nameAndDescription"),
-                        [itemOf](const ManagedObject& object, int role) -> QVariant {
-                            if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::AccessibleTextRole)
-                                return itemOf(object).name();
-                            return {};
-                        },
-                        [](ManagedObject& object, const QVariant& value, int role) {
-                            if (role != Qt::EditRole)
-                                return false;
-                            static_cast<TODOItem&>(object).setName(value.toString());
-                            return true;
-                        },
-                        Qt::ItemIsEditable});
-    m_model->addColumn({QStringLiteral("state"),
-                        [itemOf](const ManagedObject& object, int role) -> QVariant {
-                            if (role == Qt::CheckStateRole)
-                                return itemOf(object).state() != 0 ? Qt::Checked : Qt::Unchecked;
-                            return {};
-                        },
-                        {},
-                        Qt::ItemIsUserCheckable});
+    ItemTableColumns::addTo(*m_model);
     m_table->setModel(m_model);
     new EmptyListHint(*m_table, tr("Your inbox is empty. Press Ctrl+N to write down a thought; "
                                    "drag it to a project when you know where it belongs."));
@@ -193,22 +168,8 @@ void InboxViewController::buildView()
     m_stateCell = new ItemStateCell(this);
     m_table->setItemDelegateForColumn(kNameAndDescriptionColumn, m_cell);
     m_table->setItemDelegateForColumn(kStateColumn, m_stateCell);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_table->setEditTriggers(QAbstractItemView::EditKeyPressed);
-    m_table->setTabKeyNavigation(false);
-    m_table->setShowGrid(false);
-    m_table->setWordWrap(false);
-    m_table->setFrameShape(QFrame::NoFrame);
-    m_table->setDragEnabled(true);
+    ItemTableColumns::layOut(*m_table, defaults);
     m_table->setDragDropMode(m_services.droppedContent ? QAbstractItemView::DragDrop : QAbstractItemView::DragOnly);
-    m_table->setDropIndicatorShown(false);
-    m_table->horizontalHeader()->hide();
-    m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setSectionResizeMode(kNameAndDescriptionColumn, QHeaderView::Stretch);
-    m_table->horizontalHeader()->setSectionResizeMode(kStateColumn, QHeaderView::Fixed);
-    m_table->horizontalHeader()->resizeSection(kStateColumn, kStateColumnWidth);
-    FontTier::followRowHeight(*m_table, &defaults);
     layout->addWidget(m_table);
 
     const auto forward = [this](QuadrantsView::ItemRequest request, const QString& event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/lists/ItemTableColumns.h"
 #include "ui/main/CentreView.h"
 #include "ui/main/ItemConfirmations.h"
 #include "ui/main/QuadrantsView.h"
@@ -57,8 +58,8 @@ public:
     static const QString kEditComponent;     // "textFieldInboxTableViewCell"
     static const QString kDragComponent;     // "draggedInboxTableViewCell"
     static const QString kFileIcon;          // "green_filecabinet128.png"
-    static constexpr int kNameAndDescriptionColumn = 0;
-    static constexpr int kStateColumn = 1;
+    static constexpr int kNameAndDescriptionColumn = ItemTableColumns::kTitle;
+    static constexpr int kStateColumn = ItemTableColumns::kState;
 
     explicit InboxViewController(Services services, QObject* parent = nullptr);
     ~InboxViewController() override;

@@ -20,7 +20,6 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDrag>
-#include <QHeaderView>
 
 #include <algorithm>
 
@@ -161,12 +160,6 @@ void QuadrantTables::layoutQuadrants()
     centreHandle()->relayout();
 }
 
-void QuadrantTables::setRowHeight(double height)
-{
-    for (QuadrantView* quadrantTable : m_tables)
-        quadrantTable->verticalHeader()->setDefaultSectionSize(qRound(height));
-}
-
 void QuadrantTables::editTitle(int quadrant, int row)
 {
     QuadrantView* target = table(quadrant);
@@ -217,23 +210,14 @@ void QuadrantTables::enableQuadrant(int quadrant, const QList<int>& rows, bool e
     QuadrantView* target = table(quadrant);
     if (!target)
         return;
-    for (QuadrantView* quadrantTable : m_tables)
-        if (quadrantTable != target)
-            quadrantTable->itemsArrayController().clearSelection();
-    ArrayController& items = target->itemsArrayController();
+    const ArrayController& items = target->itemsArrayController();
     QList<int> shown = rows;
     shown.removeIf([&items](int row) { return row < 0 || row >= items.count(); });
-    if (!shown.isEmpty()) {
-        if (extendingSelection)
-            items.addSelectionIndexes(shown);
-        else
-            items.setSelectionIndexes(shown);
-        // The keys go on from the row chosen.
-        const QModelIndex first = target->model()->index(shown.first(), QuadrantView::kNameAndDescriptionColumn);
-        target->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
-        target->scrollTo(first);
-    }
-    window().setActiveQuadrant(quadrant);
+    window().enableQuadrant(quadrant, shown, extendingSelection);
+    // The keys go on from the row chosen.
+    if (!shown.isEmpty())
+        target->selectionModel()->setCurrentIndex(target->model()->index(shown.first(), QuadrantView::kNameAndDescriptionColumn),
+                                                  QItemSelectionModel::NoUpdate);
 }
 
 void QuadrantTables::activate(QuadrantView& active)

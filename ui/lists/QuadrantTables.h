@@ -66,7 +66,6 @@ public:
     void scrollRowToVisible(int quadrant, int row) override;
     void moveCentreHandleTo(double x, double y) override;
     void layoutQuadrants() override;
-    void setRowHeight(double height) override;
     void editTitle(int quadrant, int row) override;
     void editSelectedRow(int quadrant) override;
     // Opens the restore sheet of the selected project's deleted items.
@@ -83,9 +82,9 @@ public:
     UndeleteViewController* undeleteSheet() const;
     int rowCount(int quadrant) const;
 
-    // Quadrant 0-3's table takes the focus and becomes the active quadrant, the other three lose
-    // their selection, and the rows join its selection (or replace it), the first scrolled into
-    // view. Rows it does not have are passed over: an empty quadrant just takes the focus.
+    // The window's MainWindowController::enableQuadrant for the rows the table has (others are
+    // passed over: an empty quadrant just takes the focus), whose first becomes the table's
+    // current row, so that the keys go on from it.
     void enableQuadrant(int quadrant, const QList<int>& rows, bool extendingSelection = true);
     // A table (or its title field) took the focus: it becomes the active quadrant.
     void activate(QuadrantView& active);

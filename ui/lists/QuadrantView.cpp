@@ -23,7 +23,6 @@
 #include "ui/main/AttributedText.h"
 #include "ui/main/ColorHelpers.h"
 #include "ui/main/EmptyListHint.h"
-#include "ui/main/FontTier.h"
 #include "ui/main/ItemFilter.h"
 #include "ui/main/MainWindowController.h"
 
@@ -37,7 +36,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -50,8 +48,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kStateColumnWidth = 24;
 
 QString colorTextOf(const TODOList& project, int quadrant)
 {
@@ -136,7 +132,7 @@ QuadrantView::QuadrantView(QuadrantTables& tables, int quadrant, QWidget* parent
     UserDefaults& defaults = *tables.window().services().defaults;
     setObjectName(QStringLiteral("quadrantTable%1").arg(quadrant));
     setAccessibleName(tr("Quadrant %1").arg(quadrant + 1));
-    addColumns();
+    ItemTableColumns::addTo(*m_model, Qt::ItemIsDragEnabled);
     setModel(m_model);
     new EmptyListHint(*this, tr("Click + or press Ctrl+%1 to add an item here").arg(quadrant + 1));
     setSelectionModel(m_model->selectionModel());
@@ -152,29 +148,13 @@ QuadrantView::QuadrantView(QuadrantTables& tables, int quadrant, QWidget* parent
     setItemDelegateForColumn(kNameAndDescriptionColumn, m_cell);
     setItemDelegateForColumn(kStateColumn, m_stateCell);
 
-    setSelectionBehavior(SelectRows);
-    setSelectionMode(ExtendedSelection);
-    setEditTriggers(EditKeyPressed);
     // The arrow keys move between rows and tables; Tab leaves for the window's next control.
-    setTabKeyNavigation(false);
+    ItemTableColumns::layOut(*this, defaults);
     // Rows are dragged to other places, quadrants and projects; items and other programs' content
-    // are dropped between rows.
-    setDragEnabled(true);
+    // are dropped between rows, where the table draws the mark itself.
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setDragDropMode(DragDrop);
-    setDropIndicatorShown(false); // drawn by the table itself
-    // Tab leaves the table for the next control instead of moving between cells.
-    setTabKeyNavigation(false);
-    setShowGrid(false);
-    setWordWrap(false);
-    setFrameShape(QFrame::NoFrame);
-    horizontalHeader()->hide();
-    verticalHeader()->hide();
-    horizontalHeader()->setSectionResizeMode(kNameAndDescriptionColumn, QHeaderView::Stretch);
-    horizontalHeader()->setSectionResizeMode(kStateColumn, QHeaderView::Fixed);
-    horizontalHeader()->resizeSection(kStateColumn, kStateColumnWidth);
-    FontTier::followRowHeight(*this, &defaults);
 
     // Until the window applies the item filter: the open and completed items of the quadrant.
     m_items->setFilterPredicate(Predicate::key(QStringLiteral("quadrant")) == quadrant
@@ -200,32 +180,6 @@ QuadrantView::QuadrantView(QuadrantTables& tables, int quadrant, QWidget* parent
     buildMenu();
     showVisualHint(false);
     showSummary();
-}
-
-void QuadrantView::addColumns()
-{
-    const auto itemOf = [](const ManagedObject& object) -> const TODOItem& { return static_cast<const TODOItem&>(object); };
-    m_model->addColumn({QStringLiteral("nameAndDescription"),
-                        [itemOf](const ManagedObject& object, int role) -> QVariant {
-                            if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::AccessibleTextRole)
-                                return itemOf(object).name();
-                            return {};
-                        },
-                        [](ManagedObject& object, const QVariant& value, int role) {
-                            if (role != Qt::EditRole)
-                                return false;
-                            static_cast<TODOItem&>(object).setName(value.toString());
-                            return true;
-                        },
-                        Qt::ItemIsEditable | Qt::ItemIsDragEnabled});
-    m_model->addColumn({QStringLiteral("state"),
-                        [itemOf](const ManagedObject& object, int role) -> QVariant {
-                            if (role == Qt::CheckStateRole)
-                                return itemOf(object).state() != 0 ? Qt::Checked : Qt::Unchecked;
-                            return {};
-                        },
-                        {},
-                        Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled});
 }
 
 void QuadrantView::buildArea()

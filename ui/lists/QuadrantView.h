@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/widgets/EditedRowTableView.h"
+#include "ui/lists/ItemTableColumns.h"
 #include "ui/main/QuadrantsView.h"
 
 #include <QImage>
@@ -33,8 +34,8 @@ class QuadrantView : public EditedRowTableView
 {
     Q_OBJECT
 public:
-    static constexpr int kNameAndDescriptionColumn = 0;
-    static constexpr int kStateColumn = 1;
+    static constexpr int kNameAndDescriptionColumn = ItemTableColumns::kTitle;
+    static constexpr int kStateColumn = ItemTableColumns::kState;
     static const QString kScreenshotIcon;
     static const QString kFileIcon; // items of chosen files
     // Names under which edits are held out of merges: the project while its quadrant title or a row
@@ -118,7 +119,6 @@ protected:
 private:
     void buildArea();
     void buildMenu();
-    void addColumns();
     // The arrow keys that leave this quadrant; false for every other key.
     bool moveAcrossQuadrants(const QKeyEvent& event);
     void showDoubleClickMenu(const QPoint& globalPosition);

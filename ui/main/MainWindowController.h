@@ -266,7 +266,6 @@ public:
     void saveSplitWidths();
     void updateSplitViewState();
     void configViews();
-    void setQuadrantRowHeight(double height);
     void updateAddMenus();
     MainSplitView* splitView() const { return m_splitView; }
     // The button that opens the project panel, in the centre while the panel is closed.
@@ -360,6 +359,8 @@ public:
     CentreSlot shownCentreSlot() const;
     // The keyboard focus into the centre's list, into a quadrant, onto the project list.
     void enableCenter() override;
+    // Quadrant 0-3's table takes the focus and becomes the active quadrant, the other three lose
+    // their selection, and the rows join its selection (or replace it), the first scrolled into view.
     void enableQuadrant(int quadrant, const QList<int>& rows, bool extendingSelection = true);
     void enableFirstQuadrantAndSelectRow(int row) { enableQuadrant(0, {row}); }
     void enableSecondQuadrantAndSelectRow(int row) { enableQuadrant(1, {row}); }

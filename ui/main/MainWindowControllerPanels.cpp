@@ -379,11 +379,6 @@ void MainWindowController::configViews()
     updateSortDescriptor();
 }
 
-void MainWindowController::setQuadrantRowHeight(double height)
-{
-    m_quadrants->setRowHeight(height);
-}
-
 // The titles name the quadrant that has the focus, as the transformers of these menus read it.
 void MainWindowController::updateAddMenus()
 {

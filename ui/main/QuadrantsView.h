@@ -40,8 +40,6 @@ public:
     virtual void moveCentreHandleTo(double x, double y) = 0;
     // Lays the four tables out anew for the container's current size.
     virtual void layoutQuadrants() {}
-    // The row height of all four tables, in points.
-    virtual void setRowHeight(double height) { Q_UNUSED(height); }
     // Quadrant 0-3's table selects the row alone, scrolls to it and opens its title for typing.
     virtual void editTitle(int quadrant, int row) { Q_UNUSED(quadrant); Q_UNUSED(row); }
     // Quadrant 0-3's table scrolls to its selected row and opens its title for typing, the
