@@ -15,6 +15,7 @@
 #include "sync/QXRestManager.h"
 #include "sync/SessionKeeper.h"
 #include "tests/fakeserver/FakeSyncServer.h"
+#include "tests/shell/WindowMenus.h"
 #include "ui/lists/CreateProjectViewController.h"
 #include "ui/lists/FileImporter.h"
 #include "ui/lists/NSTableProjects.h"
@@ -28,17 +29,22 @@
 #include "ui/main/MainWindowController.h"
 #include "ui/main/ProjectInspector.h"
 
+#include "exchange/InstantiateTemplateDialog.h"
 #include "exchange/ProjectFilePanels.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -306,6 +312,210 @@ TEST_F(ProjectsJourneyTest, AProjectIsMadeRenamedColouredMovedImportedExportedDe
     // The server ends with the window's projects.
     EXPECT_TRUE(testsupport::waitUntil([&] { return serverHasTheWindowsProjects(); }, 30s)) << lastCompared.toStdString();
     EXPECT_EQ(list().numProjects(), 5);
+}
+
+// The File and Project menus' commands, each clicked in the menu bar with the mouse: the current
+// project cloned with and without its items and archived, its items made the master copy, the
+// server asked for sharing requests, new projects of a quadrant type, for a team (given up with
+// Escape) and from a template.
+TEST_F(ProjectsJourneyTest, TheFileAndProjectMenusCommandsWorkWhenClickedInTheMenuBar)
+{
+    MainWindowController& window = startProgram();
+    window.resize(1200, 760);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames().contains(QStringLiteral("Launch")); }));
+    const ObjectHandle<TODOList> launch(shownProject(QStringLiteral("Launch")));
+    document().newItemForProject(launch.get(), QStringLiteral("Book the hall"), 0, 1);
+    document().newItemForProject(launch.get(), QStringLiteral("Print flyers"), 1, 1);
+
+    // A desktop gives the activation back to the window once a menu has closed; the offscreen
+    // platform leaves it with the menu.
+    const auto backToTheWindow = [&] {
+        window.activateWindow();
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            return QGuiApplication::focusWindow() == window.windowHandle() && QApplication::activeWindow() == &window;
+        }));
+    };
+    const auto choose = [&](const QString& menu, const QString& name) {
+        shelltest::chooseFromMenuBar(window, menu, name);
+        backToTheWindow();
+    };
+    ProjectsTableView& table = *list().tableView();
+    const auto clickProject = [&](TODOList* project) {
+        const int row = int(list().displayedProjects().indexOf(project));
+        ASSERT_GE(row, 0);
+        QTest::mouseClick(table.viewport(), Qt::LeftButton, {},
+                          table.visualRect(table.model()->index(row, NSTableProjects::kNameColumn)).center());
+        ASSERT_EQ(list().selectedProject(), project);
+    };
+    // A new or cloned project opens its name for typing; Return keeps the name.
+    const auto keepTheName = [&] {
+        QLineEdit* name = nullptr;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return (name = qobject_cast<QLineEdit*>(QApplication::focusWidget())); }));
+        QTest::keyClick(name, Qt::Key_Return);
+    };
+    const auto newProject = [&](const QSet<TODOList*>& before) -> TODOList* {
+        for (TODOList* project : list().displayedProjects())
+            if (!before.contains(project))
+                return project;
+        return nullptr;
+    };
+    const auto shown = [&] {
+        const QList<TODOList*> projects = list().displayedProjects();
+        return QSet<TODOList*>(projects.begin(), projects.end());
+    };
+
+    // Cloned with its items, and the clone cloned without them; each clone is selected.
+    clickProject(launch.get());
+    QSet<TODOList*> before = shown();
+    choose(QStringLiteral("projectMenu"), QStringLiteral("cloneProjectMenuAction"));
+    keepTheName();
+    const ObjectHandle<TODOList> fullClone(newProject(before));
+    ASSERT_TRUE(fullClone);
+    EXPECT_EQ(fullClone->name(), QStringLiteral("Launch"));
+    EXPECT_EQ(fullClone->contains().size(), 2);
+    EXPECT_EQ(list().selectedProject(), fullClone.get());
+    before = shown();
+    choose(QStringLiteral("projectMenu"), QStringLiteral("cloneProjectWithoutItemsMenuAction"));
+    keepTheName();
+    const ObjectHandle<TODOList> emptyClone(newProject(before));
+    ASSERT_TRUE(emptyClone);
+    EXPECT_TRUE(emptyClone->contains().isEmpty());
+    EXPECT_EQ(fullClone->contains().size(), 2);
+
+    // Archived: the project leaves the list; a live project offers no "Unarchive Project".
+    EXPECT_EQ(shelltest::clickMenuBarCommand(window, QStringLiteral("projectMenu"), QStringLiteral("unarchiveProjectMenuAction")),
+              QStringLiteral("unarchiveProjectMenuAction cannot be chosen now"));
+    backToTheWindow();
+    clickProject(emptyClone.get());
+    choose(QStringLiteral("projectMenu"), QStringLiteral("archiveProjectMenuAction"));
+    EXPECT_TRUE(emptyClone->isArchived());
+    EXPECT_FALSE(list().displayedProjects().contains(emptyClone.get()));
+
+    // The list's own menu, opened with a right click: the archived projects shown, the archived
+    // clone brought back, the live projects shown again.
+    const auto chooseFromListMenu = [&](TODOList* project, const QString& name) {
+        // Below the rows for no project.
+        const int row = int(list().displayedProjects().indexOf(project));
+        ASSERT_TRUE(row >= 0 || !project);
+        const QPoint at = project ? table.visualRect(table.model()->index(row, NSTableProjects::kNameColumn)).center()
+                                  : QPoint(table.viewport()->width() / 2, table.viewport()->height() - 4);
+        bool chosen = false;
+        // The menu runs a loop of its own while it is up: the click on the entry comes from a timer.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return;
+            poll.stop();
+            for (QAction* action : menu->actions())
+                if (action->objectName() == name && action->isEnabled() && action->isVisible()) {
+                    chosen = true;
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                    return;
+                }
+            menu->close();
+        });
+        poll.start(20);
+        QTest::mouseClick(table.viewport(), Qt::RightButton, {}, at);
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, table.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(table.viewport(), &rightClick);
+        poll.stop();
+        ASSERT_TRUE(chosen) << name.toStdString() << " is not an enabled entry of the list's menu";
+        backToTheWindow();
+    };
+    chooseFromListMenu(launch.get(), QStringLiteral("toggleArchivedAction"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return list().displayedProjects().contains(emptyClone.get()); }));
+    chooseFromListMenu(emptyClone.get(), QStringLiteral("unarchiveProjectAction"));
+    EXPECT_FALSE(emptyClone->isArchived());
+    chooseFromListMenu(nullptr, QStringLiteral("toggleArchivedAction"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shown() == QSet<TODOList*>{launch.get(), fullClone.get(), emptyClone.get()}; }));
+
+    // A double click below the projects opens the new project's sheet; Escape gives it up once the
+    // user has said yes to leaving without saving.
+    before = shown();
+    QTest::mouseDClick(table.viewport(), Qt::LeftButton, {}, QPoint(table.viewport()->width() / 2, table.viewport()->height() - 4));
+    const QPointer<CreateProjectViewController> plainSheet =
+        window.findChild<CreateProjectViewController*>(QStringLiteral("createProjectSheet"));
+    ASSERT_NE(plainSheet, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return plainSheet->isVisible() && plainSheet->nameField()->hasFocus(); }));
+    alerts.answers = {AlertPresenter::kSecondButton}; // "Yes"
+    QTest::keyClick(plainSheet->nameField(), Qt::Key_Escape);
+    EXPECT_EQ(alerts.messages().last(), QStringLiteral("Exit without Saving?"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !plainSheet->isVisible(); }));
+    backToTheWindow();
+    EXPECT_EQ(shown(), before);
+
+    // The master copy: nothing changes when the question is cancelled; with OK every item of every
+    // project is marked for sending, and the count is reported.
+    alerts.answers = {AlertPresenter::kSecondButton};
+    choose(QStringLiteral("projectMenu"), QStringLiteral("makeMasterCopyAction"));
+    EXPECT_EQ(alerts.messages().last(), QStringLiteral("Make this your master copy?"));
+    alerts.answers = {AlertPresenter::kFirstButton, AlertPresenter::kFirstButton};
+    choose(QStringLiteral("projectMenu"), QStringLiteral("makeMasterCopyAction"));
+    ASSERT_EQ(alerts.messages().last(), QStringLiteral("Done processing"));
+    EXPECT_TRUE(alerts.shown.last().informativeText.startsWith(QStringLiteral("Processed 4 items")))
+        << alerts.shown.last().informativeText.toStdString();
+
+    // No project waits for the user on the server: the check says so.
+    choose(QStringLiteral("projectMenu"), QStringLiteral("checkForSharingRequestsAction"));
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return alerts.messages().contains(QStringLiteral("No new projects are currently shared with you"));
+    }, 10s));
+
+    // A project of a quadrant type from the File menu's submenu, named after the type.
+    QMenuBar* bar = window.menuBar();
+    QMenu* file = commands().fileMenu();
+    QMenu* types = file->findChild<QMenu*>(QStringLiteral("newProjectOfTypeMenu"));
+    ASSERT_NE(types, nullptr);
+    QAction* matrix = nullptr;
+    for (QAction* type : types->actions())
+        if (type->text() == QLatin1String("Eisenhower Matrix"))
+            matrix = type;
+    ASSERT_NE(matrix, nullptr);
+    before = shown();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return file->isVisible(); }));
+    QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(types->menuAction()).center());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return types->isVisible(); }));
+    QTest::mouseClick(types, Qt::LeftButton, {}, types->actionGeometry(matrix).center());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !file->isVisible() && !types->isVisible(); }));
+    backToTheWindow();
+    keepTheName();
+    TODOList* typed = newProject(before);
+    ASSERT_NE(typed, nullptr);
+    EXPECT_EQ(typed->name(), QStringLiteral("Eisenhower Matrix"));
+    EXPECT_EQ(typed->textFirstQuadrant(), QStringLiteral("Urgent & Important"));
+    EXPECT_EQ(typed->textFourthQuadrant(), QStringLiteral("Not Urgent & Not Important"));
+
+    // A team project's sheet given up with Escape leaves no project behind.
+    before = shown();
+    shelltest::chooseFromMenuBar(window, QStringLiteral("fileMenu"), QStringLiteral("newTeamProjectAction"));
+    // The sheet goes once it has ended.
+    const QPointer<CreateProjectViewController> sheet =
+        window.findChild<CreateProjectViewController*>(QStringLiteral("createProjectSheet"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sheet->isVisible(); }));
+    // The sheet asked for the activation; the offscreen platform leaves it with the closed menu.
+    sheet->activateWindow();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sheet->nameField()->hasFocus(); }));
+    EXPECT_EQ(sheet->nameField()->text(), QStringLiteral("New Team Project"));
+    alerts.answers = {AlertPresenter::kSecondButton};
+    QTest::keyClick(sheet->nameField(), Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !sheet || !sheet->isVisible(); }));
+    EXPECT_EQ(shown(), before);
+
+    // The template sheet opens on the server's templates; Escape closes it.
+    backToTheWindow();
+    shelltest::chooseFromMenuBar(window, QStringLiteral("fileMenu"), QStringLiteral("newProjectFromTemplateAction"));
+    auto* templates = window.findChild<InstantiateTemplateDialog*>();
+    ASSERT_NE(templates, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return templates->isVisible(); }));
+    QTest::keyClick(templates, Qt::Key_Escape);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !templates->isVisible(); }));
+    EXPECT_EQ(shown(), before);
 }
 
 } // namespace

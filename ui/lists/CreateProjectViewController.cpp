@@ -117,10 +117,10 @@ CreateProjectViewController::CreateProjectViewController(Services services, QWid
     dates->addWidget(m_endCheck);
     dates->addWidget(m_endButton);
     form->addRow(dates);
-    if (m_services.tagEditor) {
-        QWidget* tags = m_services.tagEditor->tokenWidget();
-        tags->setParent(this);
-        form->addRow(labelFor(QStringLiteral("Tags"), tags, this), tags);
+    if (m_services.tagEditor && m_services.tagEditor->tokenWidget()) {
+        m_tags = m_services.tagEditor->tokenWidget();
+        m_tags->setParent(this);
+        form->addRow(labelFor(QStringLiteral("Tags"), m_tags, this), m_tags);
     }
     form->addRow(labelFor(QStringLiteral("Notes"), m_notes, this), m_notes);
     form->addRow(team);
@@ -147,7 +147,13 @@ CreateProjectViewController::CreateProjectViewController(Services services, QWid
     showDates();
 }
 
-CreateProjectViewController::~CreateProjectViewController() = default;
+CreateProjectViewController::~CreateProjectViewController()
+{
+    // The field goes back to the tag editor, for the next sheet (a team project's sheet is made
+    // anew each time, after the plain one has gone).
+    if (m_tags)
+        m_tags->setParent(nullptr);
+}
 
 void CreateProjectViewController::setRepresentedObject(TODOList* project)
 {

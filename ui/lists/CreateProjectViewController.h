@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 
 #include <functional>
 
@@ -96,6 +97,8 @@ private:
 
     QLineEdit* m_nameField = nullptr;
     QPlainTextEdit* m_notes = nullptr;
+    // The tag editor's field, lent to this sheet while it lives; the editor outlives the sheet.
+    QPointer<QWidget> m_tags;
     QComboBox* m_templates = nullptr;
     QComboBox* m_themes = nullptr;
     QCheckBox* m_startCheck = nullptr;

@@ -576,7 +576,11 @@ void NSTableProjects::cloneProject(TODOList* project, bool withItems)
     if (!project)
         return;
     filterAnyTags({});
-    findAndEditProject(m_window.cloneList(project, withItems));
+    TODOList* copy = m_window.cloneList(project, withItems);
+    // The copy is new to the store: the shown list fetches it before its name opens for typing
+    // (a copy without items brings no other change that would have made the list fetch again).
+    m_displayed->rearrangeObjects();
+    findAndEditProject(copy);
 }
 
 // ---- Deletion and archive -----------------------------------------------------------------------------
