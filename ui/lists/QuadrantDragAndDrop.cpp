@@ -225,13 +225,14 @@ bool QuadrantDragAndDrop::acceptDropToDifferentList(int quadrant, const TODOItem
                 ItemLifecycle::markAsTrashed(dragged);
                 item = ItemLifecycle::makeItem(context, [&] {
                     TODOItem* copy = ItemCopier::copyOf(*dragged, project, *m_services.document);
-                    // The files travel with the item: the trashed original keeps none.
-                    for (ItemFile* file : dragged->files())
-                        file->setItem(copy);
                     copy->setQuadrant(quadrant);
                     copy->setState(ItemLifecycle::stateForCompletion(*dragged));
                     return copy;
                 });
+                // The files travel with the item: the trashed original keeps none. Moved after the
+                // making, whose own changes undo passes over, so that undo gives them back.
+                for (ItemFile* file : dragged->files())
+                    file->setItem(item);
             } else {
                 // From the inbox (or already of this project): the item itself joins the quadrant.
                 item->setList(project);
