@@ -73,6 +73,23 @@ TEST_F(IconViewsTest, ReturnEditsTheNameOfTheOneSelectedTile)
     EXPECT_EQ(model.item(1)->text(), QStringLiteral("renamed.txt"));
 }
 
+// A sync of the item while its file's name is typed changes the tile in the model; the typed name
+// stays, and Return stores it.
+TEST_F(IconViewsTest, AChangeOfTheTileWhileItsNameIsTypedKeepsWhatWasTyped)
+{
+    select({1});
+    QTest::keyClick(grid, Qt::Key_Return);
+    ASSERT_TRUE(editingName());
+    auto* editor = grid->findChild<FilenameTextField*>();
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("typed"));
+    model.item(1)->setToolTip(QStringLiteral("synced meanwhile"));
+    EXPECT_EQ(editor->text(), QStringLiteral("typed"));
+    QTest::keyClicks(editor, QStringLiteral(".txt"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(model.item(1)->text(), QStringLiteral("typed.txt"));
+}
+
 TEST_F(IconViewsTest, DeleteGoesToTheFilesViewWhenItListens)
 {
     select({0});

@@ -97,6 +97,17 @@ void IconCollectionView::closeEditor(QWidget* editor, QAbstractItemDelegate::End
     QListView::closeEditor(editor, hint);
 }
 
+// A name being typed stays as typed: a change of the item in the store meanwhile (a sync, another
+// file's upload) repaints the tiles, but would otherwise write the stored name over the editor.
+void IconCollectionView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    if (state() == EditingState && topLeft == bottomRight && topLeft == currentIndex()) {
+        viewport()->update();
+        return;
+    }
+    QListView::dataChanged(topLeft, bottomRight, roles);
+}
+
 void IconCollectionView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     m_pendingEdit = QPersistentModelIndex();
