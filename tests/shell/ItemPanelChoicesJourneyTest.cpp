@@ -333,7 +333,11 @@ TEST_F(ItemPanelChoicesJourneyTest, TheFilesPanelsCommandsWorkFromTheirButtonsKe
     QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, fileAt(0));
     QTest::keyClick(files, Qt::Key_Return);
     QLineEdit* nameEditor = nullptr;
-    ASSERT_TRUE(testsupport::waitUntil([&] { return (nameEditor = qobject_cast<QLineEdit*>(QApplication::focusWidget())) != nullptr; }));
+    // The grid's own name field, not another field the focus passed through.
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        nameEditor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return nameEditor && files->isAncestorOf(nameEditor);
+    }));
     nameEditor->selectAll();
     QTest::keyClicks(nameEditor, QStringLiteral("route.txt"));
     alerts.answers = {AlertPresenter::kSecondButton}; // "Yes"
