@@ -265,27 +265,8 @@ TEST_F(ItemPanelChoicesJourneyTest, AFolderDroppedOnTheFilesPanelUploadsItsHidde
 // The entry `name` of the context menu that a right click at `at` on `view` pops up, clicked.
 void chooseFromContextMenu(QAbstractItemView* view, const QPoint& at, const QString& name)
 {
-    bool chosen = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || !menu->isVisible())
-            return;
-        poll.stop();
-        for (QAction* action : menu->actions())
-            if (action->objectName() == name && action->isEnabled()) {
-                chosen = true;
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-                return;
-            }
-        menu->close();
-    });
-    poll.start(20);
-    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, at);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(view->viewport(), &event);
-    poll.stop();
-    EXPECT_TRUE(chosen) << name.toStdString() << " is not an enabled entry of the menu";
+    EXPECT_TRUE(shelltest::chooseFromContextMenu(view, at, name))
+        << name.toStdString() << " is not an enabled entry of the menu";
 }
 
 TEST_F(ItemPanelChoicesJourneyTest, TheFilesPanelsCommandsWorkFromTheirButtonsKeysAndMenu)

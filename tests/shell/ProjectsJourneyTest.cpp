@@ -402,28 +402,8 @@ TEST_F(ProjectsJourneyTest, TheFileAndProjectMenusCommandsWorkWhenClickedInTheMe
         ASSERT_TRUE(row >= 0 || !project);
         const QPoint at = project ? table.visualRect(table.model()->index(row, NSTableProjects::kNameColumn)).center()
                                   : QPoint(table.viewport()->width() / 2, table.viewport()->height() - 4);
-        bool chosen = false;
-        // The menu runs a loop of its own while it is up: the click on the entry comes from a timer.
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu || !menu->isVisible())
-                return;
-            poll.stop();
-            for (QAction* action : menu->actions())
-                if (action->objectName() == name && action->isEnabled() && action->isVisible()) {
-                    chosen = true;
-                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-                    return;
-                }
-            menu->close();
-        });
-        poll.start(20);
-        QTest::mouseClick(table.viewport(), Qt::RightButton, {}, at);
-        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, table.viewport()->mapToGlobal(at));
-        QApplication::sendEvent(table.viewport(), &rightClick);
-        poll.stop();
-        ASSERT_TRUE(chosen) << name.toStdString() << " is not an enabled entry of the list's menu";
+        ASSERT_TRUE(shelltest::chooseFromContextMenu(&table, at, name))
+            << name.toStdString() << " is not an enabled entry of the list's menu";
         backToTheWindow();
     };
     chooseFromListMenu(launch.get(), QStringLiteral("toggleArchivedAction"));

@@ -3,8 +3,10 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -94,6 +96,34 @@ inline void chooseFromButtonMenu(QAbstractButton* button, const QString& text)
     ASSERT_TRUE(seen) << "no menu popped up for " << text.toStdString();
     ASSERT_TRUE(testsupport::waitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
     ASSERT_TRUE(outcome->chosen) << text.toStdString() << " is not an enabled entry of the menu";
+}
+
+// The entry `name` of the context menu that a right click at `at` on `view` pops up, clicked with
+// the mouse. The menu runs a loop of its own while it is up, so the click on the entry comes from a
+// timer; a menu without that entry enabled and shown is closed. Whether the entry was clicked.
+inline bool chooseFromContextMenu(QAbstractItemView* view, const QPoint& at, const QString& name)
+{
+    bool chosen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        poll.stop();
+        for (QAction* action : menu->actions())
+            if (action->objectName() == name && action->isEnabled() && action->isVisible()) {
+                chosen = true;
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return;
+            }
+        menu->close();
+    });
+    poll.start(20);
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &rightClick);
+    poll.stop();
+    return chosen;
 }
 
 // Answers the next file dialog by typing `path` into its name field and pressing Return.
