@@ -311,6 +311,11 @@ TEST_F(ItemPanelChoicesJourneyTest, TheFilesPanelsCommandsWorkFromTheirButtonsKe
 
     // Return on the selected file edits its name; the rename is asked and then sent.
     backToTheWindow();
+    // A click on empty space first: the upload may have left the file selected, and a click on a
+    // selected tile opens its name by itself on the next turn, which would end the Return's editing.
+    const QPoint emptySpace(files->viewport()->width() - 4, files->viewport()->height() - 4);
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, emptySpace);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return files->selectionModel()->selectedIndexes().isEmpty(); }));
     QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, fileAt(0));
     QTest::keyClick(files, Qt::Key_Return);
     QLineEdit* nameEditor = nullptr;
