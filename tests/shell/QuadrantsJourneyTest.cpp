@@ -34,6 +34,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QSet>
+#include <QToolTip>
 
 namespace {
 
@@ -251,6 +253,111 @@ TEST_F(QuadrantsJourneyTest, AProjectShowsItsItemsInFourQuadrantsTheKeysWalkThem
     const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
     QDir().mkpath(artifacts);
     EXPECT_TRUE(again.grab().save(artifacts + QStringLiteral("/quadrants-journey.png")));
+}
+
+// A row's double click offers its title and the details, or opens the title at once once the
+// details show; the quadrant's title is typed or left with Escape; a selected row tells its state
+// in a tool tip and a row's star is flipped by a click on it.
+TEST_F(QuadrantsJourneyTest, ARowsMenusEditItsTitleTheQuadrantsTitleIsTypedOrLeftAndTheStarIsClicked)
+{
+    defaults.setValue(QStringLiteral("kIsShowingStar"), true);
+    MainWindowController& window = startProgram();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !window.statusBarMessage().isEmpty(); }));
+    window.resize(1200, 760);
+    {
+        TODOList* launch = window.projectList().addNewProject(QStringLiteral("Launch"));
+        defaults.setValue(ItemFilter::kItemFilterState, 0);
+        addItem(launch, QStringLiteral("Book the venue"), 0, 100)->setEdited_since(0);
+        addItem(launch, QStringLiteral("Call the caterer"), 0, 200)->setEdited_since(0);
+    }
+    showProject(window, QStringLiteral("Launch"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0).size() == 2; }));
+    QuadrantView& first = table(window, 0);
+    const auto itemAt = [&](int row) { return static_cast<TODOItem*>(first.itemsArrayController().objectAt(row)); };
+
+    // Tool tips: a selected row that the server has says so; a row not selected says nothing.
+    QTest::mouseClick(first.viewport(), Qt::LeftButton, {}, rowRect(window, 0, 0).center());
+    const auto toolTipAt = [&](int row) {
+        QToolTip::hideText();
+        const QPoint at = rowRect(window, 0, row).center();
+        QHelpEvent hover(QEvent::ToolTip, at, first.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(first.viewport(), &hover);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(toolTipAt(0), QStringLiteral("Saved to server"));
+
+    // A double click on a row while the details are closed offers them; chosen, they open.
+    if (window.isShowingDetail()) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_2, Qt::ControlModifier | Qt::AltModifier);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !window.isShowingDetail(); }));
+    }
+    // A desktop gives the activation, and with it the focus, back to the window once a menu has
+    // closed; the offscreen platform leaves it with the menu.
+    const auto backToTheWindow = [&] {
+        window.activateWindow();
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            return QGuiApplication::focusWindow() == window.windowHandle() && QApplication::activeWindow() == &window;
+        }));
+    };
+    const auto doubleClickRow = [&](int row) {
+        return [&, row] { QTest::mouseDClick(first.viewport(), Qt::LeftButton, {}, rowRect(window, 0, row).center()); };
+    };
+    shelltest::chooseFromMenuOpenedBy(doubleClickRow(0), QStringLiteral("Show details"));
+    backToTheWindow();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return window.isShowingDetail(); }));
+    // With the details open, "Edit title" is the only choice: the double click opens the title at once.
+    const auto typingInRow = [&] {
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return editor && first.isAncestorOf(editor) ? editor : nullptr;
+    };
+    const auto rowNamed = [&](const QString& name) { return int(shownNames(window, 0).indexOf(name)); };
+    const auto namesShown = [&] {
+        const QStringList names = shownNames(window, 0);
+        return QSet<QString>(names.cbegin(), names.cend());
+    };
+    doubleClickRow(rowNamed(QStringLiteral("Book the venue")))();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return typingInRow() != nullptr; }));
+    EXPECT_EQ(typingInRow()->text(), QStringLiteral("Book the venue"));
+    QTest::keyClick(typingInRow(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(typingInRow(), QStringLiteral("Book the hall"));
+    QTest::keyClick(typingInRow(), Qt::Key_Return);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return typingInRow() == nullptr; }));
+    EXPECT_EQ(namesShown(), (QSet<QString>{QStringLiteral("Book the hall"), QStringLiteral("Call the caterer")}));
+
+    // Escape leaves a title opened so as it was.
+    doubleClickRow(rowNamed(QStringLiteral("Call the caterer")))();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return typingInRow() != nullptr; }));
+    EXPECT_EQ(typingInRow()->text(), QStringLiteral("Call the caterer"));
+    QTest::keyClick(typingInRow(), Qt::Key_End);
+    QTest::keyClicks(typingInRow(), QStringLiteral(" soon"));
+    QTest::keyClick(typingInRow(), Qt::Key_Escape);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return typingInRow() == nullptr; }));
+    EXPECT_EQ(namesShown(), (QSet<QString>{QStringLiteral("Book the hall"), QStringLiteral("Call the caterer")}));
+
+    // The quadrant's title: Escape gives back the stored one and the rows the focus; Return keeps
+    // what was typed.
+    QuadrantTitleTextField* title = first.nameTextField();
+    const QString stored = window.getSelectedProject()->nameForQuadrant(0);
+    QTest::mouseClick(title, Qt::LeftButton);
+    QTest::keyClick(title, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(title, QStringLiteral("Urgent"));
+    EXPECT_EQ(title->text(), QStringLiteral("Urgent"));
+    QTest::keyClick(title, Qt::Key_Escape);
+    EXPECT_EQ(title->text(), stored);
+    EXPECT_EQ(QApplication::focusWidget(), &first);
+    EXPECT_EQ(window.getSelectedProject()->nameForQuadrant(0), stored);
+    QTest::mouseClick(title, Qt::LeftButton);
+    QTest::keyClick(title, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(title, QStringLiteral("Right now"));
+    QTest::keyClick(title, Qt::Key_Return);
+    EXPECT_EQ(window.getSelectedProject()->nameForQuadrant(0), QStringLiteral("Right now"));
+
+    // A click on a row's star flips it.
+    ASSERT_FALSE(itemAt(1)->starred());
+    const QPointF star = layoutOf(window, 0, 1).star.center();
+    QTest::mouseClick(first.viewport(), Qt::LeftButton, {}, star.toPoint());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return itemAt(1)->starred(); }));
+    EXPECT_FALSE(itemAt(0)->starred());
 }
 
 // Items moved to the trash are listed by the Window menu's restore sheet: a click on a row marks it
