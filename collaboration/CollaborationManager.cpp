@@ -34,6 +34,24 @@ QList<User> usersFrom(const QJsonDocument& reply)
     return users;
 }
 
+// Loads one cache the store keeps into `target`. A cache never written leaves `target` as it is; one
+// that cannot be read empties it (it is loaded from the server again) and is logged as `what`.
+template <typename Cache>
+bool loadCache(const QByteArray& archive, Cache& target,
+               std::optional<Cache> (*read)(const QByteArray&, QString*), const QString& what)
+{
+    if (archive.isNull())
+        return false;
+    target.clear();
+    QString error;
+    if (std::optional<Cache> cache = read(archive, &error)) {
+        target = std::move(*cache);
+        return true;
+    }
+    qWarning().noquote() << QStringLiteral("Exception when loading %1: %2").arg(what, error);
+    return false;
+}
+
 RestSession::Failure failed(SyncFailure failure)
 {
     return [failure = std::move(failure)](const SyncError& error) {
@@ -109,29 +127,14 @@ CollaborationStatus* CollaborationManager::getStatus()
 
 void CollaborationManager::initCollaboration()
 {
-    CollaborationStatus* status = getStatus();
-    QString error;
-    if (status && !status->cachedOwnersByProject().isNull()) {
-        m_ownersByProject.clear();
-        if (auto owners = CollaborationArchive::ownersByProject(status->cachedOwnersByProject(), &error))
-            m_ownersByProject = *owners;
-        else
-            qWarning().noquote() << QStringLiteral("Exception when loading owners by project: %1").arg(error);
-    }
-    if (status && !status->cachedOwnersByProjectDates().isNull()) {
-        m_ownersFetchDates.clear();
-        if (auto dates = CollaborationArchive::datesByProject(status->cachedOwnersByProjectDates(), &error))
-            m_ownersFetchDates = *dates;
-        else
-            qWarning().noquote() << QStringLiteral("Exception when loading owners by project dates: %1").arg(error);
-    }
-    if (status && !status->cachedCollaboratorsByEmail().isNull()) {
-        m_collaboratorsByEmail.clear();
-        if (auto users = CollaborationArchive::usersByEmail(status->cachedCollaboratorsByEmail(), &error)) {
-            m_collaboratorsByEmail = *users;
+    if (CollaborationStatus* status = getStatus()) {
+        loadCache(status->cachedOwnersByProject(), m_ownersByProject, &CollaborationArchive::ownersByProject,
+                  QStringLiteral("owners by project"));
+        loadCache(status->cachedOwnersByProjectDates(), m_ownersFetchDates, &CollaborationArchive::datesByProject,
+                  QStringLiteral("owners by project dates"));
+        if (loadCache(status->cachedCollaboratorsByEmail(), m_collaboratorsByEmail, &CollaborationArchive::usersByEmail,
+                      QStringLiteral("email to collaborator")))
             return;
-        }
-        qWarning().noquote() << QStringLiteral("Exception when loading email to collaborator: %1").arg(error);
     }
     // Signed out there is nobody to load collaborators for, and before the session is back (a start
     // with a kept session) the server refuses the request; the load that follows every connection

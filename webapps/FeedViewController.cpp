@@ -8,7 +8,6 @@
 #include "platform/UserDefaults.h"
 #include "sync/ItemUpdaterLoop.h"
 #include "sync/ProjectUpdaterLoop.h"
-#include "sync/QXRestManager.h"
 #include "webapps/EmbeddedPageView.h"
 #include "webapps/EmbeddedPageWindow.h"
 #include "webapps/JavaScriptCall.h"
@@ -54,16 +53,10 @@ FeedViewController::FeedViewController(const EmbeddedPageServices& services, QWi
     connect(m_webView, &EmbeddedPageView::newWindowRequested, this,
             [this](const QUrl& url) { PageLinks::follow(url, *m_services.window); });
 
-    m_online = isOnline();
-    if (m_services.rest)
-        connect(m_services.rest, &QXRestManager::isOnlineChanged, this, [this](bool) {
-            const bool online = isOnline();
-            if (online == m_online)
-                return;
-            m_online = online;
-            if (online)
-                refreshComments();
-        });
+    PageFrame::followCommentsReachability(m_services, *this, isOnline(), [this](bool online) {
+        if (online)
+            refreshComments();
+    });
     NotificationCenter& center = NotificationCenter::defaultCenter();
     for (const QString& name : {kNotificationProjectUpdaterLooped, kNotificationItemUpdaterLooped,
                                 kNotificationInboxUpdaterLooped})
@@ -96,7 +89,7 @@ QUrl FeedViewController::feedBaseUrl() const
 
 bool FeedViewController::isOnline() const
 {
-    return m_services.rest && m_services.rest->isOnline() && m_services.rest->collaborationEnabled();
+    return PageFrame::commentsReachable(m_services);
 }
 
 bool FeedViewController::isFeedVisible() const

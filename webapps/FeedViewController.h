@@ -64,7 +64,6 @@ private:
     bool m_catchUpQueued = false;
     QString m_loadingScript;
     bool m_loading = false;
-    bool m_online = false;
     QPointer<EmbeddedPageView> m_webView;
     std::unique_ptr<ScheduledTimer> m_refreshTimer;
 };

@@ -122,9 +122,9 @@ ItemChatViewController::ItemChatViewController(const EmbeddedPageServices& servi
             m_webView->call(JavaScriptCall(QStringLiteral("scrollBottom")));
     });
 
-    m_online = isOnline();
-    m_input->setOnline(m_online);
-    setConversationVisible(m_online);
+    const bool online = isOnline();
+    m_input->setOnline(online);
+    setConversationVisible(online);
     computeInputIsEnabled();
     updateInputHeight();
     readjustWebViewPosition();
@@ -137,16 +137,11 @@ ItemChatViewController::ItemChatViewController(const EmbeddedPageServices& servi
     if (m_services.document && m_services.document->managedObjectContext())
         connect(m_services.document->managedObjectContext(), &ObjectContext::objectsDidChange, this,
                 &ItemChatViewController::inspectChanges);
-    if (m_services.rest)
-        connect(m_services.rest, &QXRestManager::isOnlineChanged, this, [this](bool) {
-            const bool online = isOnline();
-            if (online == m_online)
-                return;
-            m_online = online;
-            m_input->setOnline(online);
-            setConversationVisible(online);
-            refreshComments(true);
-        });
+    PageFrame::followCommentsReachability(m_services, *this, online, [this](bool reachable) {
+        m_input->setOnline(reachable);
+        setConversationVisible(reachable);
+        refreshComments(true);
+    });
 }
 
 // The page view starts the web engine: made when the conversation is first loaded, not with the
@@ -181,7 +176,7 @@ QUrl ItemChatViewController::chatBaseUrl() const
 
 bool ItemChatViewController::isOnline() const
 {
-    return m_services.rest && m_services.rest->isOnline() && m_services.rest->collaborationEnabled();
+    return PageFrame::commentsReachable(m_services);
 }
 
 void ItemChatViewController::setConversationVisible(bool visible)

@@ -93,7 +93,6 @@ private:
     bool m_visible = false;
     bool m_loading = false;
     bool m_inputEnabled = false;
-    bool m_online = false;
 
     QWidget* m_webViewContainer = nullptr;
     QPointer<EmbeddedPageView> m_webView;

@@ -48,6 +48,36 @@ QWidget* addProgressLine(QWidget& parent, QBoxLayout& layout, const QString& acc
     return progress;
 }
 
+namespace {
+
+bool commentsReachableThrough(const QXRestManager* rest)
+{
+    return rest && rest->isOnline() && rest->collaborationEnabled();
+}
+
+} // namespace
+
+bool commentsReachable(const EmbeddedPageServices& services)
+{
+    return commentsReachableThrough(services.rest);
+}
+
+void followCommentsReachability(const EmbeddedPageServices& services, QObject& owner, bool reachable,
+                                std::function<void(bool)> changed)
+{
+    QXRestManager* rest = services.rest;
+    if (!rest)
+        return;
+    QObject::connect(rest, &QXRestManager::isOnlineChanged, &owner,
+                     [rest, reachable, changed = std::move(changed)](bool) mutable {
+                         const bool now = commentsReachableThrough(rest);
+                         if (now == reachable)
+                             return;
+                         reachable = now;
+                         changed(now);
+                     });
+}
+
 QStringList readScripts(const EmbeddedPageServices& services, WebPage page)
 {
     QStringList scripts;

@@ -11,14 +11,15 @@ class EmbeddedPageView;
 class EmbeddedPageWindow;
 class MyDocument;
 class QBoxLayout;
+class QObject;
 class QUrl;
 class QWidget;
 class TODOItem;
 struct EmbeddedPageServices;
 
 // What the views of the embedded pages do alike around their web view: the white frame and the
-// container the view fills, the progress line, reading a page's files, and what the pages' links
-// and windows ask of the main window.
+// container the view fills, the progress line, reading a page's files, whether the comment pages
+// reach the server, and what the pages' links and windows ask of the main window.
 namespace PageFrame {
 
 // White behind the page, as the pages are, so that nothing grey shows while one loads.
@@ -27,6 +28,14 @@ void paintWhite(QWidget& view);
 QWidget* addWebViewContainer(QWidget& parent, QBoxLayout& layout, int stretch);
 // A thin busy line, hidden until a load or a drawing begins.
 QWidget* addProgressLine(QWidget& parent, QBoxLayout& layout, const QString& accessibleName);
+
+// Whether the comment pages (the feed, the conversation) can reach the server: the REST client is
+// online and the server's collaboration switch is on.
+bool commentsReachable(const EmbeddedPageServices& services);
+// Calls `changed` with the new state each time the online switch of the REST client changes whether
+// the comment pages can reach the server; `reachable` is the state the caller starts from.
+void followCommentsReachability(const EmbeddedPageServices& services, QObject& owner, bool reachable,
+                                std::function<void(bool)> changed);
 
 // The page's scripts, in the order they are evaluated.
 QStringList readScripts(const EmbeddedPageServices& services, WebPage page);

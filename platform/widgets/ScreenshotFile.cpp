@@ -21,3 +21,10 @@ std::optional<QString> ScreenshotFile::write(const QImage& picture, const QDateT
     }
     return path;
 }
+
+std::optional<QString> ScreenshotFile::writeCapture(const QList<QImage>& pictures, const QDateTime& moment)
+{
+    if (pictures.size() != 1)
+        return std::nullopt;
+    return write(pictures.constFirst(), moment);
+}

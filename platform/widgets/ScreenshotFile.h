@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QImage>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -17,4 +18,8 @@ public:
     static QString fileName(const QDateTime& moment);
     // The path of the file written, or nothing (and a log line naming the path) when it could not be.
     static std::optional<QString> write(const QImage& picture, const QDateTime& moment = QDateTime::currentDateTime());
+    // The file of a capture of one area. A cancelled capture brings no picture, and a capture is of one
+    // area: anything else gives nothing.
+    static std::optional<QString> writeCapture(const QList<QImage>& pictures,
+                                               const QDateTime& moment = QDateTime::currentDateTime());
 };

@@ -693,6 +693,50 @@ TEST_F(SyncAcrossDevicesJourneyTest, AStartAfterACrashTakesBackWhatTheServerStor
     EXPECT_EQ(described(requestsHere(), false), QStringList());
 }
 
+// A project this device made, with its items, lost the same way: the project comes back with them.
+TEST_F(SyncAcrossDevicesJourneyTest, AStartAfterACrashTakesBackALostProjectWithItsItems)
+{
+    saveStore(true, 60);
+    server.clock().advance(1);
+    constexpr qint64 kGarden = 3002;
+    server.projects().seed({{"idd", kGarden},
+                            {"name", "Garden"},
+                            {"state", 0},
+                            {"creator_username", kEmail},
+                            {"editedByDevice", Utils::getDeviceUID()}});
+    QList<qint64> lost;
+    for (const char* name : {"Plant roses", "Mow the lawn"})
+        lost << server.items()
+                    .seed({{"name", QString::fromLatin1(name)},
+                           {"state", 0},
+                           {"idd", 200 + lost.size()},
+                           {"quadrant", 1},
+                           {"completionPercentage", 0},
+                           {"owner_username", kEmail},
+                           {"creator_username", kEmail},
+                           {"editedByDevice", Utils::getDeviceUID()},
+                           {"projects", QJsonArray{fakeserver::FakeSyncServer::projectUri(kGarden)}}})
+                    .value(QStringLiteral("id"))
+                    .toInteger();
+    defaults.setValue(ShellDefaults::kRunInProgress, true);
+
+    MainWindowController& window = startOnline();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return std::all_of(lost.cbegin(), lost.cend(), [&](qint64 id) { return localItem(id) != nullptr; }); }, 15s))
+        << "the lost project's items came back";
+    ASSERT_TRUE(window.selectProjectWithID(kGarden, false));
+    for (const qint64 id : lost) {
+        TODOItem* item = localItem(id);
+        ASSERT_NE(item->list(), nullptr) << id;
+        EXPECT_EQ(item->list()->id_(), kGarden);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return rowOf(window, 1, item) >= 0; })) << id;
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return settledHere(); }, 10s));
+    EXPECT_EQ(server.projects().size(), 2) << "nothing was sent twice";
+    EXPECT_EQ(server.items().size(), 3) << "nothing was sent twice";
+    EXPECT_EQ(described(requestsHere(), false), QStringList());
+}
+
 // ---- Two devices on one server ----------------------------------------------------------------------
 
 // The program in this process is one device; the real program, started with a home of its own and

@@ -181,6 +181,28 @@ TEST(ScreenshotFileTest, WritesIntoThePrivateTemporaryFolderUnderTheTimeOfTheCap
     EXPECT_EQ(QImage(*path).pixelColor(1, 1), QColor(Qt::blue));
 }
 
+TEST(ScreenshotFileTest, OnlyACaptureOfOneAreaMakesAFile)
+{
+    QImage picture(8, 8, QImage::Format_ARGB32);
+    picture.fill(Qt::blue);
+    const struct {
+        const char* name;
+        QList<QImage> pictures;
+        bool written;
+    } cases[] = {
+        {"a cancelled capture", {}, false},
+        {"one area", {picture}, true},
+        {"two areas", {picture, picture}, false},
+    };
+    for (const auto& c : cases) {
+        const std::optional<QString> path = ScreenshotFile::writeCapture(c.pictures);
+        EXPECT_EQ(path.has_value(), c.written) << c.name;
+        if (path) {
+            EXPECT_EQ(QImage(*path).pixelColor(1, 1), QColor(Qt::blue)) << c.name;
+        }
+    }
+}
+
 TEST(ScreenshotFileTest, AFileThatCannotBeWrittenIsReportedAndNoPathIsGiven)
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/tmp");

@@ -6,8 +6,8 @@
 #include "model/User.h"
 #include "model/Utils.h"
 #include "platform/ObjectHandle.h"
-#include "platform/PrivateFolder.h"
 #include "platform/widgets/DSCapture.h"
+#include "platform/widgets/ScreenshotFile.h"
 #include "platform/UserDefaults.h"
 #include "platform/widgets/AlertPresenter.h"
 #include "platform/widgets/ArrayController.h"
@@ -29,7 +29,6 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <QMimeData>
@@ -629,20 +628,13 @@ void ItemFilesViewController::captureSelectionFromScreen()
 void ItemFilesViewController::displayCaptureData(const QList<QImage>& images)
 {
     TODOItem* item = getItem();
-    if (images.size() != 1 || !item)
+    if (!item)
         return;
-    // The program's private temporary folder, not the shared one: a screenshot may show anything.
-    const QString folder = PrivateFolder::temporaryFolder();
-    PrivateFolder::make(folder);
-    const QString name = QStringLiteral("Screen Shot %1.png")
-                             .arg(QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("yyyy-MM-dd 'at' h.mm.ss AP")));
-    const QString path = QDir(folder).filePath(name);
-    if (!images.first().save(path, "PNG")) {
-        qCWarning(lcItemFiles) << "Problem writing file to" << path;
+    const std::optional<QString> path = ScreenshotFile::writeCapture(images);
+    if (!path)
         return;
-    }
     QPointer<ItemFilesViewController> self(this);
-    upload(QUrl::fromLocalFile(path), item, [self](const QString& message) {
+    upload(QUrl::fromLocalFile(*path), item, [self](const QString& message) {
         if (self)
             self->showMessage(QStringLiteral("Error during upload"), message);
     });

@@ -8,7 +8,6 @@
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMouseEvent>
 
 namespace {
@@ -37,8 +36,18 @@ private:
 } // namespace
 
 InboxTableView::InboxTableView(InboxViewController& controller, QWidget* parent)
-    : EditedRowTableView(parent), m_controller(controller)
+    : ItemListTableView(MainWindowController::InboxView, parent), m_controller(controller)
 {
+}
+
+MainWindowController& InboxTableView::mainWindow() const
+{
+    return m_controller.mainWindow();
+}
+
+void InboxTableView::titleEditingStarted()
+{
+    m_controller.titleEditingStarted();
 }
 
 bool InboxTableView::event(QEvent* event)
@@ -53,40 +62,17 @@ bool InboxTableView::event(QEvent* event)
 
 void InboxTableView::keyPressEvent(QKeyEvent* event)
 {
-    MainWindowController& window = m_controller.mainWindow();
     if (event->matches(QKeySequence::New)) {
         m_controller.addNewItemtoInbox();
         event->accept();
         return;
     }
-    switch (event->key()) {
-    case Qt::Key_Tab:
-        focusNextPrevChild(true);
-        event->accept();
-        return;
-    case Qt::Key_Backtab:
-        focusNextPrevChild(false);
-        event->accept();
-        return;
-    case Qt::Key_Space:
-        window.toggleShowDetail();
-        break;
-    case Qt::Key_Delete:
-    case Qt::Key_Backspace:
+    if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
         m_controller.removeSelectedItems();
         event->accept();
         return;
-    case Qt::Key_Left:
-        if (event->modifiers() == Qt::NoModifier) {
-            window.enableToolbarChoicesWithViewType(MainWindowController::InboxView);
-            event->accept();
-            return;
-        }
-        break;
-    default:
-        break;
     }
-    QTableView::keyPressEvent(event);
+    ItemListTableView::keyPressEvent(event);
 }
 
 void InboxTableView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -113,22 +99,16 @@ void InboxTableView::contextMenuEvent(QContextMenuEvent* event)
 
 bool InboxTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
-    if (!QTableView::edit(index, trigger, event))
+    if (!ItemListTableView::edit(index, trigger, event))
         return false;
-    if (QWidget* editor = indexWidget(index)) {
-        m_editedIndex = index;
+    if (QWidget* editor = indexWidget(index))
         editor->installEventFilter(new EscapeEndsEditing(*this, editor));
-        if (auto* field = qobject_cast<QLineEdit*>(editor))
-            connect(field, &QLineEdit::textEdited, &m_controller, &InboxViewController::titleEditingStarted);
-        m_controller.titleEditingStarted();
-    }
     return true;
 }
 
 void InboxTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
-    QTableView::closeEditor(editor, hint);
-    m_editedIndex = QPersistentModelIndex();
+    ItemListTableView::closeEditor(editor, hint);
     // On the next turn, once the table has finished with the key that ended the typing (and never
     // after the window has gone: an editor also closes while the window is taken down).
     const bool returnKey = hint == QAbstractItemDelegate::SubmitModelCache;
@@ -142,11 +122,6 @@ void InboxTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEdit
 
 // A change in the store (the item's sync marks, a repaint) never overwrites a title being typed: the
 // edited row repaints its state column only.
-int InboxTableView::editedRow() const
-{
-    return m_editedIndex.isValid() && state() == EditingState ? m_editedIndex.row() : -1;
-}
-
 int InboxTableView::columnRepaintedWhileEditing() const
 {
     return InboxViewController::kStateColumn;

@@ -1,16 +1,13 @@
 #pragma once
 
-#include "platform/widgets/EditedRowTableView.h"
-
-#include <QPersistentModelIndex>
+#include "ui/lists/ItemListTableView.h"
 
 class InboxViewController;
 
-// The inbox's table: turns the keys and clicks of the list into the inbox's commands. Tab leaves
-// the table, Space shows or hides the detail panel, Delete trashes the selection, the left arrow
-// goes to the choices list, Ctrl+A selects every row; a double click below the rows starts a new
-// item and one on a row opens it; Escape ends a title being typed.
-class InboxTableView : public EditedRowTableView
+// The inbox's table: turns the keys and clicks of the list into the inbox's commands. Besides the
+// keys of every item list, Delete trashes the selection and Ctrl+A selects every row; a double click
+// below the rows starts a new item and one on a row opens it; Escape ends a title being typed.
+class InboxTableView : public ItemListTableView
 {
     Q_OBJECT
 public:
@@ -21,6 +18,8 @@ public:
     bool isEditingTitle() const { return state() == EditingState; }
 
 protected:
+    MainWindowController& mainWindow() const override;
+    void titleEditingStarted() override;
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -31,10 +30,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    int editedRow() const override;
     int columnRepaintedWhileEditing() const override;
 
 private:
     InboxViewController& m_controller;
-    QPersistentModelIndex m_editedIndex;
 };

@@ -395,10 +395,7 @@ void InboxViewController::captureSelectionFromScreenFromMenu()
 
 void InboxViewController::displayCaptureData(const QList<QImage>& images)
 {
-    // A cancelled capture brings no picture; one area is one picture.
-    if (images.size() != 1)
-        return;
-    const std::optional<QString> path = ScreenshotFile::write(images.constFirst());
+    const std::optional<QString> path = ScreenshotFile::writeCapture(images);
     if (!path)
         return;
     TODOItem* item = addItemWithTitle(QFileInfo(*path).fileName(), kFileIcon, QUrl::fromLocalFile(*path).toString());

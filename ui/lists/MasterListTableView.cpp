@@ -8,13 +8,22 @@
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 
 MasterListTableView::MasterListTableView(MasterListViewController& controller, QWidget* parent)
-    : EditedRowTableView(parent), m_controller(controller)
+    : ItemListTableView(MainWindowController::MasterListView, parent), m_controller(controller)
 {
+}
+
+MainWindowController& MasterListTableView::mainWindow() const
+{
+    return m_controller.mainWindow();
+}
+
+void MasterListTableView::titleEditingStarted()
+{
+    m_controller.titleEditingStarted();
 }
 
 bool MasterListTableView::isItemRow(int row) const
@@ -25,37 +34,12 @@ bool MasterListTableView::isItemRow(int row) const
 
 void MasterListTableView::keyPressEvent(QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_Tab:
-        focusNextPrevChild(true);
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != EditingState) {
+        m_controller.editSelectedRow();
         event->accept();
         return;
-    case Qt::Key_Backtab:
-        focusNextPrevChild(false);
-        event->accept();
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (state() != EditingState) {
-            m_controller.editSelectedRow();
-            event->accept();
-            return;
-        }
-        break;
-    case Qt::Key_Space:
-        m_controller.mainWindow().toggleShowDetail();
-        break;
-    case Qt::Key_Left:
-        if (event->modifiers() == Qt::NoModifier) {
-            m_controller.mainWindow().enableToolbarChoicesWithViewType(MainWindowController::MasterListView);
-            event->accept();
-            return;
-        }
-        break;
-    default:
-        break;
     }
-    QTableView::keyPressEvent(event);
+    ItemListTableView::keyPressEvent(event);
 }
 
 void MasterListTableView::mousePressEvent(QMouseEvent* event)
@@ -101,28 +85,12 @@ void MasterListTableView::contextMenuEvent(QContextMenuEvent* event)
 
 bool MasterListTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
-    if (!isItemRow(index.row()))
-        return false;
-    if (!QTableView::edit(index, trigger, event))
-        return false;
-    if (QWidget* editor = indexWidget(index)) {
-        m_editedIndex = index;
-        if (auto* field = qobject_cast<QLineEdit*>(editor))
-            connect(field, &QLineEdit::textEdited, &m_controller, &MasterListViewController::titleEditingStarted);
-        m_controller.titleEditingStarted();
-    }
-    return true;
+    return isItemRow(index.row()) && ItemListTableView::edit(index, trigger, event);
 }
 
 void MasterListTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
-    QTableView::closeEditor(editor, hint);
-    m_editedIndex = QPersistentModelIndex();
+    ItemListTableView::closeEditor(editor, hint);
     // Never after the window has gone: an editor also closes while the window is taken down.
     QMetaObject::invokeMethod(&m_controller, &MasterListViewController::titleEditingEnded, Qt::QueuedConnection);
-}
-
-int MasterListTableView::editedRow() const
-{
-    return m_editedIndex.isValid() && state() == EditingState ? m_editedIndex.row() : -1;
 }

@@ -753,10 +753,7 @@ void QuadrantView::captureSelectionFromScreen()
 
 void QuadrantView::displayCaptureData(const QList<QImage>& images)
 {
-    // A cancelled capture brings no picture; one area is one picture.
-    if (images.size() != 1)
-        return;
-    const std::optional<QString> path = ScreenshotFile::write(images.constFirst());
+    const std::optional<QString> path = ScreenshotFile::writeCapture(images);
     if (!path)
         return;
     TODOItem* item = addItemWithTitle(QFileInfo(*path).fileName(), kScreenshotIcon, QUrl::fromLocalFile(*path).toString());
