@@ -664,26 +664,40 @@ void AppDelegate::doResetDataModel()
     m_defaults.removeValue(ShellDefaults::kCurrentSessionID);
     m_defaults.synchronize();
 
-    const QString storePath = m_storeFiles.pathForDataFile();
-    m_store.closeStore();
-    const QString exportPath = m_environment.desktopFolder + QStringLiteral("/QXSession.zip");
-    QDir().mkpath(m_environment.desktopFolder);
-    const SessionExporter exporter(storePath, m_environment.defaultsFile, m_environment.logFiles,
-                                   m_environment.cacheFolder + QStringLiteral("/tmp/export"));
-    const LocalDataCleaner cleaner(storePath, {m_environment.cacheFolder + QStringLiteral("/tmp"),
-                                               m_environment.cacheFolder + QStringLiteral("/nsurlcache")});
-
-    auto* sheet = new DeleteCacheWindowController(m_mainWindow);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    // As before a wipe, the session data are packed onto the desktop first; then the data go.
-    sheet->forceCleanAllandRun(
-        [exporter, cleaner, exportPath] {
-            QString error;
-            if (!exporter.exportTo(exportPath, &error))
-                qWarning().noquote() << QStringLiteral("The session data could not be saved: %1").arg(error);
-            cleaner.clean();
-        },
-        stepFinished, !m_terminating && m_mainWindow);
+    // The store closes, the session data are packed onto the desktop, then the local data go.
+    auto closeStoreAndClean = [this, stepFinished](bool showSheet) {
+        const QString storePath = m_storeFiles.pathForDataFile();
+        m_store.closeStore();
+        const QString exportPath = m_environment.desktopFolder + QStringLiteral("/QXSession.zip");
+        QDir().mkpath(m_environment.desktopFolder);
+        const SessionExporter exporter(storePath, m_environment.defaultsFile, m_environment.logFiles,
+                                       m_environment.cacheFolder + QStringLiteral("/tmp/export"));
+        const LocalDataCleaner cleaner(storePath, {m_environment.cacheFolder + QStringLiteral("/tmp"),
+                                                   m_environment.cacheFolder + QStringLiteral("/nsurlcache")});
+        auto* sheet = new DeleteCacheWindowController(nullptr);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->forceCleanAllandRun(
+            [exporter, cleaner, exportPath] {
+                QString error;
+                if (!exporter.exportTo(exportPath, &error))
+                    qWarning().noquote() << QStringLiteral("The session data could not be saved: %1").arg(error);
+                cleaner.clean();
+            },
+            stepFinished, showSheet);
+    };
+    // The window's lists and queued refreshes hold the store's objects: the window goes before the
+    // store closes (a turn later, as the request may come from one of its own commands), and the
+    // clean-up shows its progress on a sheet of its own.
+    if (m_mainWindow) {
+        const bool showSheet = !m_terminating;
+        m_mainWindow->hide();
+        QTimer::singleShot(0, this, [this, closeStoreAndClean, showSheet] {
+            delete m_mainWindow;
+            closeStoreAndClean(showSheet);
+        });
+        return;
+    }
+    closeStoreAndClean(false);
 }
 
 void AppDelegate::relaunchAfterReset()
@@ -842,17 +856,7 @@ void AppDelegate::showUpdateResult(SoftwareUpdateChecker* checker, bool interact
 
 void AppDelegate::updateMain()
 {
-    const QString feed = defaultText(ShellDefaults::kUpdateFeedURL);
-    if (feed.isEmpty()) {
-        Alert alert;
-        alert.message = QStringLiteral("Software updates are not set up");
-        alert.informativeText = QStringLiteral("No address of an update feed is configured.");
-        m_alerts.runModal(alert);
-        return;
-    }
-    auto* checker = new SoftwareUpdateChecker(QCoreApplication::applicationVersion(), this);
-    showUpdateResult(checker, true);
-    checker->check(QUrl(feed));
+    checkForUpdatesAsked(defaultText(ShellDefaults::kUpdateFeedURL));
 }
 
 void AppDelegate::updateAlt()
@@ -866,9 +870,19 @@ void AppDelegate::updateAlt()
     alert.buttons = {QStringLiteral("Cancel"), QStringLiteral("Yes")};
     if (m_alerts.runModal(alert) != AlertPresenter::kSecondButton)
         return;
-    const QString feed = defaultText(ShellDefaults::kAltUpdateFeedURL);
-    if (feed.isEmpty())
+    checkForUpdatesAsked(defaultText(ShellDefaults::kAltUpdateFeedURL));
+}
+
+void AppDelegate::checkForUpdatesAsked(const QString& feed)
+{
+    // The user asked: a feed that is not configured is said, not passed over in silence.
+    if (feed.isEmpty() || !QUrl(feed).isValid()) {
+        Alert alert;
+        alert.message = QStringLiteral("Software updates are not set up");
+        alert.informativeText = QStringLiteral("No address of an update feed is configured.");
+        m_alerts.runModal(alert);
         return;
+    }
     auto* checker = new SoftwareUpdateChecker(QCoreApplication::applicationVersion(), this);
     showUpdateResult(checker, true);
     checker->check(QUrl(feed));

@@ -170,6 +170,8 @@ private:
     // offers to restore the newest one, or to go on with the new store. The store must be closed.
     void askAboutKeptBackups(bool damagedAtThisStart);
     void showUpdateResult(SoftwareUpdateChecker* checker, bool interactive);
+    // A check the user asked for from the menu, with every outcome shown.
+    void checkForUpdatesAsked(const QString& feed);
     void relaunchAfterReset();
     void addToInboxWhenOpen(std::function<void(InboxEntry&)> addition);
     QString defaultText(const QString& key) const;

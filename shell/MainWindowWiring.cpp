@@ -325,11 +325,15 @@ void MainWindowWiring::addShellCommands()
 {
     AppDelegate& delegate = m_delegate;
     QMenu* menu = m_window->applicationMenu();
-    menu->addAction(QStringLiteral("Check for Updates…"), &delegate, &AppDelegate::updateMain);
-    menu->addAction(QStringLiteral("Check for Pre-release Updates…"), &delegate, &AppDelegate::updateAlt);
+    menu->addAction(QStringLiteral("Check for Updates…"), &delegate, &AppDelegate::updateMain)
+        ->setObjectName(QStringLiteral("checkForUpdatesAction"));
+    menu->addAction(QStringLiteral("Check for Pre-release Updates…"), &delegate, &AppDelegate::updateAlt)
+        ->setObjectName(QStringLiteral("checkForPreReleaseUpdatesAction"));
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Export Session Data…"), &delegate, &AppDelegate::supportAssistance);
-    menu->addAction(QStringLiteral("Reset Local Data…"), &delegate, &AppDelegate::resetDataModelAndForceRestart);
+    menu->addAction(QStringLiteral("Export Session Data…"), &delegate, &AppDelegate::supportAssistance)
+        ->setObjectName(QStringLiteral("exportSessionDataAction"));
+    menu->addAction(QStringLiteral("Reset Local Data…"), &delegate, &AppDelegate::resetDataModelAndForceRestart)
+        ->setObjectName(QStringLiteral("resetLocalDataAction"));
     menu->addSeparator();
     QAction* quit = menu->addAction(QStringLiteral("Quit Quexel"), &delegate, &AppDelegate::askTerminate);
     quit->setShortcut(QKeySequence::Quit);

@@ -6,11 +6,13 @@
 // and finds it in the activity feed. The store and the server hold both edits and the comment.
 // The row above the calendar switches its views, moves through time, opens its projects panel and
 // reloads it. A picture of the window is kept in the build folder's test-artifacts.
+#include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
 
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "platform/ObjectContext.h"
+#include "platform/widgets/ArrayController.h"
 #include "platform/widgets/EmojiPalette.h"
 #include "shell/MainWindowPages.h"
 #include "shell/MainWindowWiring.h"
@@ -33,6 +35,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QTabBar>
 #include <QTest>
 #include <QTextEdit>
@@ -346,6 +349,63 @@ TEST_F(EmbeddedPagesJourneyTest, TheCalendarsCommandRowDrivesThePageAndRecordsIt
                            "Calendar Mode Mode=next", "Calendar Mode Mode=prev", "Calendar Mode Mode=prev",
                            "Calendar Mode Mode=today", "Calendar Mode Mode=projectsMenu",
                            "Calendar Mode Mode=projectsMenu"}));
+}
+
+// A click on the calendar's item and a click on the feed's item link each select that item in the
+// window's quadrants.
+TEST_F(EmbeddedPagesJourneyTest, TheItemLinksOfTheCalendarAndTheFeedSelectTheirItems)
+{
+    server.comments().seed({{"text", "Budget looks fine"}, {"item", server.items().uriFor(review.serverID)},
+                            {"item_name", review.name}, {"timestamp", double(QDateTime::currentSecsSinceEpoch())}});
+    MainWindowController& window = startProgram();
+    window.resize(1400, 900);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().collaborationEnabled(); }));
+    window.selectProject(TODOList::findWithID(kHome, document().managedObjectContext()));
+    MainWindowPages& pages = MainWindowPages::of(window);
+    const auto selectedName = [&] {
+        const QList<ManagedObject*> selected = window.controllerForQuadrant(0)->selectedObjects();
+        return selected.size() == 1 ? static_cast<TODOItem*>(selected.first())->name() : QString();
+    };
+    // A press and a release where the pointer rests.
+    const auto click = [](EmbeddedPageView* page, const QPoint& at) {
+        QWidget* target = page->focusProxy() ? page->focusProxy() : page;
+        const auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
+            QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)),
+                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+            QApplication::sendEvent(target, &event);
+            testsupport::spinEventLoop(std::chrono::milliseconds(20));
+        };
+        send(QEvent::MouseMove, Qt::NoButton);
+        send(QEvent::MouseButtonPress, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, Qt::NoButton);
+    };
+    auto* modes = window.findChild<QTabBar*>(QStringLiteral("totalViewSegmentedControl"));
+    ASSERT_NE(modes, nullptr);
+
+    // The calendar: the review's event clicked.
+    clickTab(modes, QStringLiteral("Calendar"));
+    ASSERT_TRUE(window.isShowingCalendar());
+    EmbeddedPageView* calendarPage = pages.calendar().calendar().webView();
+    const QString reviewEvent = QStringLiteral("a.fc-event[href=\"/native/api/v1/item/%1/\"]").arg(review.serverID);
+    ASSERT_TRUE(waitForScript(calendarPage, QStringLiteral("document.querySelector('%1')").arg(reviewEvent)));
+    ASSERT_TRUE(waitForSettled(calendarPage, reviewEvent));
+    ASSERT_NE(selectedName(), review.name);
+    click(calendarPage, elementRect(calendarPage, reviewEvent).center());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return selectedName() == review.name; }));
+
+    // The team feed, from the View menu: the comment's item link clicked, while another item is
+    // selected.
+    window.controllerForQuadrant(0)->clearSelection();
+    shelltest::chooseFromMenuBar(window, QStringLiteral("viewMenu"), QStringLiteral("showTeamFeedAction"));
+    ASSERT_TRUE(window.isShowingFeed());
+    auto* feed = window.findChild<FeedViewController*>();
+    ASSERT_NE(feed, nullptr);
+    ASSERT_TRUE(waitForScript(feed->webView(), QStringLiteral("document.querySelector('a.object')")));
+    ASSERT_TRUE(waitForSettled(feed->webView(), QStringLiteral("a.object")));
+    click(feed->webView(), elementRect(feed->webView(), QStringLiteral("a.object")).center());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return selectedName() == review.name; }));
 }
 
 } // namespace

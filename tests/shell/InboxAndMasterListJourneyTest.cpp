@@ -27,6 +27,7 @@
 #include "ui/lists/DateRangeSliderView.h"
 #include "ui/lists/InboxTableView.h"
 #include "ui/lists/InboxViewController.h"
+#include "ui/lists/ItemMainTableCellView.h"
 #include "ui/lists/MasterListDataSource.h"
 #include "ui/lists/MasterListTableView.h"
 #include "ui/lists/MasterListViewController.h"
@@ -53,6 +54,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -337,6 +340,80 @@ TEST_F(InboxAndMasterListJourneyTest, TheRowCommandsOfTheInboxAndTheMasterListAr
     Q_EMIT masterList->itemRequested(QuadrantsView::ItemRequest::ToggleCompletion, 100000);
     EXPECT_EQ(errand->completionPercentage(), 100);
     EXPECT_EQ(alerts.answers.size(), 1); // nothing was asked
+}
+
+// A master list row: a click on the selected row opens its title, a click on its star flips the
+// star of that row alone, and a double click shows the item selected in its project's quadrant.
+TEST_F(InboxAndMasterListJourneyTest, AMasterListRowIsRetitledAndStarredByClicksAndADoubleClickOpensItInItsProject)
+{
+    defaults.setValue(QStringLiteral("kIsShowingStar"), true);
+    defaults.setValue(MasterListViewController::kLastSelectedMasterListKey, 8); // all quadrants
+    MainWindowController& window = startProgram();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    {
+        TODOList* launch = TODOList::findWithID(kLaunch, window.managedObjectContext());
+        ASSERT_NE(launch, nullptr);
+        document().newItemForProject(launch, QStringLiteral("Book the venue"), 1);
+        document().newItemForProject(launch, QStringLiteral("Print the flyers"), 2);
+        document().managedObjectContext()->processPendingChanges();
+    }
+    chooseRow(window, MainWindowController::MasterListView);
+    auto* masterList = qobject_cast<MasterListViewController*>(window.centreView(CentreSlot::MasterList));
+    ASSERT_NE(masterList, nullptr);
+    MasterListTableView* table = masterList->table();
+    const auto itemAt = [&](int row) { return dynamic_cast<TODOItem*>(masterList->dataSource().objectAt(row)); };
+    const auto rowOf = [&](const QString& name) {
+        for (int row = 0; row < masterList->dataSource().count(); ++row)
+            if (TODOItem* item = itemAt(row); item && item->name() == name)
+                return row;
+        return -1;
+    };
+    const auto rowCentre = [&](int row) { return table->visualRect(table->model()->index(row, 0)).center(); };
+    // Whether a row's title is open for typing, also while the list is not shown.
+    const auto titleOpen = [&] {
+        const QList<QLineEdit*> editors = table->findChildren<QLineEdit*>();
+        return std::any_of(editors.begin(), editors.end(), [&](QLineEdit* editor) { return editor->isVisibleTo(table); });
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rowOf(QStringLiteral("Book the venue")) >= 0 && rowOf(QStringLiteral("Print the flyers")) >= 0; }));
+
+    // The first click selects the row, the second opens its title for typing.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rowCentre(rowOf(QStringLiteral("Book the venue"))));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rowCentre(rowOf(QStringLiteral("Book the venue"))));
+    QLineEdit* editor = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return editor && table->isAncestorOf(editor);
+    }));
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("Book the hall"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rowOf(QStringLiteral("Book the hall")) >= 0; }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !titleOpen(); }));
+
+    // A click on the star of a row not selected selects that row alone and stars its item.
+    const int flyers = rowOf(QStringLiteral("Print the flyers"));
+    auto* cell = static_cast<ItemMainTableCellView*>(table->itemDelegate());
+    const QRect flyersRect = table->visualRect(table->model()->index(flyers, 0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell->layout(flyersRect, *itemAt(flyers)).star.center().toPoint());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return itemAt(rowOf(QStringLiteral("Print the flyers")))->starred(); }));
+    EXPECT_FALSE(itemAt(rowOf(QStringLiteral("Book the hall")))->starred());
+    EXPECT_EQ(masterList->dataSource().selectionIndexes(), QList<int>{rowOf(QStringLiteral("Print the flyers"))});
+
+    // A double click on the other row shows its project with the item selected in its quadrant,
+    // and leaves no title open behind it.
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, rowCentre(rowOf(QStringLiteral("Book the hall"))));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const TODOList* shown = window.getSelectedProject();
+        return !window.isShowingMasterList() && shown && shown->id_() == kLaunch;
+    }));
+    ArrayController* quadrant = window.controllerForQuadrant(1);
+    ASSERT_NE(quadrant, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const QList<ManagedObject*> selected = quadrant->selectedObjects();
+        return selected.size() == 1 && static_cast<TODOItem*>(selected.first())->name() == QStringLiteral("Book the hall");
+    }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !titleOpen(); }));
 }
 
 // The inbox's context menu opened with a right click on `row` (below the rows when -1), and its

@@ -37,6 +37,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -297,13 +298,16 @@ TEST_F(ProjectsJourneyTest, AProjectIsMadeRenamedColouredMovedImportedExportedDe
         },
         20s));
 
-    window.findChild<QAction*>(QStringLiteral("showUndeleteProjectSheetAction"))->trigger();
+    shelltest::chooseFromMenuBar(window, QStringLiteral("windowMenu"), QStringLiteral("showUndeleteProjectSheetAction"));
     auto* restore = window.findChild<UndeleteProjectViewController*>(QStringLiteral("undeleteProjectsSheet"));
     ASSERT_NE(restore, nullptr);
     ASSERT_TRUE(testsupport::waitUntil([&] { return restore->isVisible() && restore->isLoaded(); }));
     const int row = int(restore->projects().indexOf(errands));
     ASSERT_GE(row, 0);
-    restore->checklist()->toggle(row);
+    // A click on the project's row marks it for "Restore".
+    QListView* rows = restore->tableView();
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(rows->model()->index(row, 0)).center());
+    EXPECT_EQ(restore->checklist()->markedRows(), QList<int>{row});
     alerts.answers = {AlertPresenter::kFirstButton}; // no need to bring back trashed items
     QTest::mouseClick(restore->findChild<QPushButton*>(QStringLiteral("undeleteProjectsRestore")), Qt::LeftButton);
     ASSERT_TRUE(testsupport::waitUntil([&] { return shownProject(QStringLiteral("errands.ics")) != nullptr; }));
@@ -496,6 +500,41 @@ TEST_F(ProjectsJourneyTest, TheFileAndProjectMenusCommandsWorkWhenClickedInTheMe
     QTest::keyClick(templates, Qt::Key_Escape);
     EXPECT_TRUE(testsupport::waitUntil([&] { return !templates->isVisible(); }));
     EXPECT_EQ(shown(), before);
+}
+
+// Below the list's rows, a click keeps the selected project and a double click opens the sheet of a
+// new project, which Escape leaves after its question.
+TEST_F(ProjectsJourneyTest, TheListsEmptySpaceKeepsTheSelectionOnAClickAndMakesAProjectOnADoubleClick)
+{
+    MainWindowController& window = startProgram();
+    window.resize(1200, 760);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames().contains(QStringLiteral("Launch")); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() != nullptr; }));
+    const ObjectHandle<TODOList> selected(window.getSelectedProject());
+    const QStringList before = shownNames();
+    ProjectsTableView& table = *list().tableView();
+    const int rows = table.model()->rowCount();
+    const QRect last = table.visualRect(table.model()->index(rows - 1, 0));
+    const QPoint below(table.viewport()->width() / 2, last.bottom() + 20);
+    ASSERT_LT(below.y(), table.viewport()->height()) << "no empty space below the rows";
+
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, below);
+    testsupport::spinEventLoop();
+    EXPECT_EQ(window.getSelectedProject(), selected.get());
+
+    QTest::mouseDClick(table.viewport(), Qt::LeftButton, {}, below);
+    auto* sheet = window.findChild<CreateProjectViewController*>(QStringLiteral("createProjectSheet"));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        sheet = window.findChild<CreateProjectViewController*>(QStringLiteral("createProjectSheet"));
+        return sheet && sheet->isVisible() && QApplication::focusWidget() == sheet->nameField();
+    }));
+    alerts.answers = {AlertPresenter::kSecondButton};
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(alerts.messages().contains(QStringLiteral("Exit without Saving?")));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !sheet->isVisible(); }));
+    EXPECT_EQ(shownNames(), before);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // pictures (due date, tags, completion); the arrow keys walk across the quadrants; dragging the
 // centre handle resizes the quadrants, and the split is still there after a restart. A picture of
 // the window is kept in the build folder's test-artifacts.
+#include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
 #include "tests/ui_signin/MemoryKeychain.h"
 
@@ -12,10 +13,15 @@
 #include "platform/widgets/ArrayController.h"
 #include "platform/widgets/ValueTransformerRegistry.h"
 #include "shell/MainWindowWiring.h"
+#include "shell/ProjectsWiring.h"
 #include "ui/lists/ItemCustomCell.h"
 #include "ui/lists/MyMovableButton.h"
+#include "ui/lists/NSTableProjects.h"
+#include "ui/lists/ProjectsTableView.h"
 #include "ui/lists/QuadrantTitleTextField.h"
 #include "ui/lists/QuadrantView.h"
+#include "ui/lists/RestoreChecklistModel.h"
+#include "ui/lists/UndeleteViewController.h"
 #include "ui/main/ItemFilter.h"
 #include "ui/main/MainWindowController.h"
 #include "ui/main/ProjectListView.h"
@@ -24,7 +30,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QListView>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -93,6 +101,21 @@ protected:
             return {};
         }
         return view.itemCell().layout(rowRect(window, quadrant, row), view.itemCell().contentForItem(*item));
+    }
+
+    // The project's row in the list clicked.
+    void showProject(MainWindowController& window, const QString& name)
+    {
+        NSTableProjects& list = *wiring->projects().projectList();
+        int row = -1;
+        for (int index = 0; index < list.displayedProjects().size(); ++index)
+            if (list.displayedProjects().at(index)->name() == name)
+                row = index;
+        ASSERT_GE(row, 0) << "no project " << name.toStdString() << " in the list";
+        ProjectsTableView& table = *list.tableView();
+        QTest::mouseClick(table.viewport(), Qt::LeftButton, {},
+                          table.visualRect(table.model()->index(row, NSTableProjects::kNameColumn)).center());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() && window.getSelectedProject()->name() == name; }));
     }
 
     TODOItem* addItem(TODOList* project, const QString& name, int quadrant, int index)
@@ -228,6 +251,72 @@ TEST_F(QuadrantsJourneyTest, AProjectShowsItsItemsInFourQuadrantsTheKeysWalkThem
     const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
     QDir().mkpath(artifacts);
     EXPECT_TRUE(again.grab().save(artifacts + QStringLiteral("/quadrants-journey.png")));
+}
+
+// Items moved to the trash are listed by the Window menu's restore sheet: a click on a row marks it
+// for "Restore", which brings that item back; "Clear" ends the others for good.
+TEST_F(QuadrantsJourneyTest, ItemsInTheTrashAreRestoredByClickingTheirRowsOrCleared)
+{
+    MainWindowController& window = startProgram();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !window.statusBarMessage().isEmpty(); }));
+    {
+        TODOList* launch = window.projectList().addNewProject(QStringLiteral("Launch"));
+        defaults.setValue(ItemFilter::kItemFilterState, 0);
+        addItem(launch, QStringLiteral("Book the venue"), 0, 100);
+        addItem(launch, QStringLiteral("Call the caterer"), 0, 200);
+        addItem(launch, QStringLiteral("Print the flyers"), 0, 300);
+    }
+    showProject(window, QStringLiteral("Launch"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0).size() == 3; }));
+    // The first two go to the trash with the keys.
+    for (int turn = 0; turn < 2; ++turn) {
+        QTest::mouseClick(table(window, 0).viewport(), Qt::LeftButton, {}, rowRect(window, 0, 0).center());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace, Qt::ControlModifier);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0).size() == 2 - turn; }));
+    }
+    const QString kept = shownNames(window, 0).value(0);
+    QStringList trashed{"Book the venue", "Call the caterer", "Print the flyers"};
+    trashed.removeOne(kept);
+    ASSERT_EQ(trashed.size(), 2);
+
+    const auto openSheet = [&]() -> UndeleteViewController* {
+        shelltest::chooseFromMenuBar(window, QStringLiteral("windowMenu"), QStringLiteral("showUndeleteWindowAction"));
+        auto* sheet = window.findChild<UndeleteViewController*>(QStringLiteral("undeleteItemsSheet"));
+        EXPECT_NE(sheet, nullptr);
+        EXPECT_TRUE(sheet && testsupport::waitUntil([&] { return sheet->isVisible() && sheet->isLoaded(); }));
+        return sheet;
+    };
+    UndeleteViewController* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    QListView* rows = sheet->tableView();
+    ASSERT_EQ(rows->model()->rowCount(), 2);
+    // The rows are in the order of their titles; a click marks one, a second click unmarks it.
+    const QRect second = rows->visualRect(rows->model()->index(1, 0));
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_EQ(sheet->checklist()->markedRows(), QList<int>{1});
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_TRUE(sheet->checklist()->markedRows().isEmpty());
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, second.center());
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("undeleteItemsRestore")), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !sheet->isVisible() && shownNames(window, 0).size() == 2; }));
+    QStringList shown = shownNames(window, 0);
+    shown.sort();
+    QStringList expected{kept, trashed.at(1)};
+    expected.sort();
+    EXPECT_EQ(shown, expected);
+
+    // "Clear" ends the one left in the trash: the sheet has nothing to offer afterwards.
+    sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->tableView()->model()->rowCount(), 1);
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("undeleteItemsClear")), Qt::LeftButton);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return sheet->tableView()->model()->rowCount() == 0; }));
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("undeleteItemsCancel")), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !sheet->isVisible(); }));
+    EXPECT_EQ(shownNames(window, 0).size(), 2);
+    sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->tableView()->model()->rowCount(), 0);
 }
 
 } // namespace

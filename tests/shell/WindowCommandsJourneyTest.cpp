@@ -8,10 +8,13 @@
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "platform/ObjectContext.h"
+#include "platform/ObjectHandle.h"
 #include "platform/widgets/ArrayController.h"
+#include "shell/ShellDefaults.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
 #include "tests/fakeserver/FakeSyncServer.h"
+#include "tests/support/ScriptedScreenCapture.h"
 #include "ui/lists/CreateProjectViewController.h"
 #include "ui/lists/QuadrantTables.h"
 #include "ui/lists/QuadrantView.h"
@@ -29,6 +32,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -41,6 +45,7 @@
 #include <QToolButton>
 #include <QWidgetAction>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -248,6 +253,7 @@ TEST_F(WindowCommandsJourneyTest, EveryKeyOfTheMenusDoesItsCommandsWorkFromTheFo
     const auto nothing = [](MainWindowController&) {};
     int tier = 0;
     bool detail = false;
+    ObjectHandle<TODOItem> completed;
 
     const KeyCase cases[] = {
         {"Ctrl+N opens a new item in the active quadrant", Qt::CTRL | Qt::Key_N, nothing, typingInQuadrant(0), leaveNewRow},
@@ -300,6 +306,10 @@ TEST_F(WindowCommandsJourneyTest, EveryKeyOfTheMenusDoesItsCommandsWorkFromTheFo
          },
          [](MainWindowController& w) { return table(w, 0).itemsArrayController().arrangedObjects().size() == 2; },
          nothing},
+        {"Ctrl+Shift+L copies the selected item's web link", Qt::CTRL | Qt::SHIFT | Qt::Key_L,
+         [](MainWindowController&) { QGuiApplication::clipboard()->clear(); },
+         [](MainWindowController&) { return QGuiApplication::clipboard()->text().startsWith(QLatin1String("http")); },
+         nothing},
         {"Ctrl+Alt+2 closes or opens the detail panel", Qt::CTRL | Qt::ALT | Qt::Key_2,
          [&detail](MainWindowController& w) { detail = w.isShowingDetail(); },
          [&detail](MainWindowController& w) { return w.isShowingDetail() != detail; },
@@ -312,6 +322,22 @@ TEST_F(WindowCommandsJourneyTest, EveryKeyOfTheMenusDoesItsCommandsWorkFromTheFo
          [this, &tier](MainWindowController&) { return FontTier::current(&defaults) == tier + 1; }, nothing},
         {"Ctrl+- makes it smaller again", Qt::CTRL | Qt::Key_Minus, nothing,
          [this, &tier](MainWindowController&) { return FontTier::current(&defaults) == tier; }, nothing},
+        {"Ctrl+Shift+V makes an item of the clipboard's text in the active quadrant", Qt::CTRL | Qt::SHIFT | Qt::Key_V,
+         [](MainWindowController&) { QGuiApplication::clipboard()->setText(QStringLiteral("Water the plants")); },
+         [](MainWindowController& w) {
+             const QList<ManagedObject*> rows = table(w, 0).itemsArrayController().arrangedObjects();
+             return std::any_of(rows.begin(), rows.end(), [](ManagedObject* row) {
+                 return static_cast<TODOItem*>(row)->name() == QStringLiteral("Water the plants");
+             });
+         },
+         nothing},
+        {"Ctrl+D completes the selected item once the user confirms", Qt::CTRL | Qt::Key_D,
+         [&completed](MainWindowController& w) { completed = firstItem(w); },
+         [this, &completed](MainWindowController&) {
+             return alerts.messages().contains(QStringLiteral("Please confirm completion")) && completed
+                    && completed->completionPercentage() == 100;
+         },
+         nothing},
         // Last: the test platform may keep a closed popover as the active window.
         {"Ctrl+F opens the filter at the search field", Qt::CTRL | Qt::Key_F, nothing,
          [](MainWindowController&) { return shownTopLevel(QStringLiteral("filterPopover")) != nullptr; },
@@ -512,6 +538,112 @@ TEST_F(WindowCommandsJourneyTest, TheToolbarsQuickMenusFilterAndSortAndExplainSt
         return alerts.messages().contains(
             QStringLiteral("To show starred items on top, please choose a sort mode different from 'manual'."));
     }));
+}
+
+// The item commands that have no keys of their own, and Copy and Paste, clicked in the menu bar
+// while the first quadrant's rows have the focus.
+TEST_F(WindowCommandsJourneyTest, TheItemCommandsWithoutKeysWorkWhenClickedInTheMenuBar)
+{
+    ScriptedScreenCapture capture;
+    MainWindowController& window = openWindow();
+    const auto rowsOf = [&](int quadrant) { return table(window, quadrant).itemsArrayController().arrangedObjects().size(); };
+    // A desktop gives the activation, and with it the focus, back to the window once a menu has
+    // closed; the offscreen platform leaves it with the menu.
+    const auto choose = [&](const QString& menu, const QString& name) {
+        chooseFromMenuBar(window, menu, name);
+        window.activateWindow();
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            return QGuiApplication::focusWindow() == window.windowHandle() && QApplication::activeWindow() == &window;
+        }));
+    };
+
+    // "Edit Title" opens the selected row's title for typing.
+    clickFirstRow(window);
+    choose(QStringLiteral("itemMenu"), QStringLiteral("editSelectedRowAction"));
+    QLineEdit* editor = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return editor && table(window, 0).isAncestorOf(editor);
+    }));
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("Buy rye bread"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return firstItem(window)->name() == QStringLiteral("Buy rye bread"); }));
+
+    // Copy and Paste make a second item of the same title; Delete puts the selected one in the trash.
+    clickFirstRow(window);
+    choose(QStringLiteral("editMenu"), QStringLiteral("copyAction"));
+    choose(QStringLiteral("editMenu"), QStringLiteral("pasteAction"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rowsOf(0) == 3; }));
+    int copies = 0;
+    for (ManagedObject* row : table(window, 0).itemsArrayController().arrangedObjects())
+        copies += static_cast<TODOItem*>(row)->name() == QStringLiteral("Buy rye bread");
+    EXPECT_EQ(copies, 2);
+    clickFirstRow(window);
+    choose(QStringLiteral("editMenu"), QStringLiteral("deleteAction"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return rowsOf(0) == 2; }));
+
+    // A screenshot for the second quadrant, taken from the Item menu, becomes an item there.
+    choose(QStringLiteral("itemMenu"), QStringLiteral("addScreenshotToQuadrant2Action"));
+    ASSERT_EQ(capture.pendingCount(), 1);
+    QImage area(20, 20, QImage::Format_RGB32);
+    area.fill(Qt::yellow);
+    ASSERT_TRUE(capture.answer({area}));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rowsOf(1) == 1; }));
+    EXPECT_TRUE(static_cast<TODOItem*>(table(window, 1).itemsArrayController().objectAt(0))->name().endsWith(QLatin1String(".png")));
+    EXPECT_EQ(rowsOf(0), 2);
+}
+
+// The application menu's commands, clicked in the menu bar: the update checks say how they ended,
+// the session data are exported to the desktop, and the reset of the local data packs them there,
+// removes the store and starts the program again.
+TEST_F(WindowCommandsJourneyTest, TheApplicationMenuChecksForUpdatesExportsTheSessionAndResetsTheLocalData)
+{
+    defaults.setValue(ShellDefaults::kUpdateFeedURL, server.baseUrl().toString() + QStringLiteral("/no-such-feed.xml"));
+    defaults.setValue(ShellDefaults::kAltUpdateFeedURL, QString());
+    MainWindowController& window = openWindow();
+    // The desktop's part: showing a file and starting the program again.
+    QStringList revealed;
+    int relaunches = 0;
+    delegate->setRevealFile([&revealed](const QString& path) {
+        revealed << path;
+        return true;
+    });
+    delegate->setRelaunch([&relaunches] { ++relaunches; });
+    const QString exported = home.file(QStringLiteral("Desktop/QXSession.zip"));
+
+    chooseFromMenuBar(window, QStringLiteral("applicationMenu"), QStringLiteral("checkForUpdatesAction"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return alerts.messages().contains(QStringLiteral("Update Error!")); }, 20s));
+    alerts.answers = {AlertPresenter::kSecondButton}; // "Yes"
+    chooseFromMenuBar(window, QStringLiteral("applicationMenu"), QStringLiteral("checkForPreReleaseUpdatesAction"));
+    EXPECT_EQ(alerts.messages().mid(alerts.messages().size() - 2),
+              (QStringList{"Update to experimental pre-release?", "Software updates are not set up"}));
+
+    // The export, left at its question, writes nothing; answered, the package is on the desktop.
+    alerts.answers = {AlertPresenter::kSecondButton};
+    chooseFromMenuBar(window, QStringLiteral("applicationMenu"), QStringLiteral("exportSessionDataAction"));
+    EXPECT_EQ(alerts.messages().last(), QStringLiteral("Export session data?"));
+    EXPECT_FALSE(QFileInfo::exists(exported));
+    alerts.answers = {AlertPresenter::kFirstButton, AlertPresenter::kSecondButton};
+    chooseFromMenuBar(window, QStringLiteral("applicationMenu"), QStringLiteral("exportSessionDataAction"));
+    EXPECT_EQ(alerts.messages().last(), QStringLiteral("Session data exported"));
+    EXPECT_TRUE(QFileInfo::exists(exported));
+    EXPECT_EQ(revealed, QStringList{exported});
+    ASSERT_TRUE(QFile::remove(exported));
+
+    // "No" keeps everything; "Yes" packs the session, removes the store and starts again.
+    alerts.answers = {AlertPresenter::kFirstButton};
+    chooseFromMenuBar(window, QStringLiteral("applicationMenu"), QStringLiteral("resetLocalDataAction"));
+    EXPECT_EQ(alerts.messages().last(), QStringLiteral("Reset all your data?"));
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(QFileInfo::exists(storePath()));
+    alerts.answers = {AlertPresenter::kSecondButton};
+    chooseFromMenuBar(window, QStringLiteral("applicationMenu"), QStringLiteral("resetLocalDataAction"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return quits == 1; }, 20s));
+    EXPECT_EQ(relaunches, 1);
+    EXPECT_FALSE(QFileInfo::exists(storePath()));
+    EXPECT_TRUE(QFileInfo::exists(exported));
+    EXPECT_FALSE(defaults.contains(ShellDefaults::kCurrentSessionID));
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace shelltest {
@@ -62,11 +63,11 @@ inline void chooseFromMenuBar(QMainWindow& window, const QString& menu, const QS
     ASSERT_TRUE(hindrance.isEmpty()) << hindrance.toStdString();
 }
 
-// The entry `text` of the menu that the click on `button` pops up, clicked with the mouse. The menu
-// runs a loop of its own while it is up, so the click on the entry comes from a timer.
-inline void chooseFromButtonMenu(QAbstractButton* button, const QString& text)
+// The entry `text` of the menu that `open` pops up (a click on a button, a double click on a row),
+// clicked with the mouse. The menu runs a loop of its own while it is up, so the click on the entry
+// comes from a timer.
+inline void chooseFromMenuOpenedBy(const std::function<void()>& open, const QString& text)
 {
-    ASSERT_NE(button, nullptr);
     struct Outcome
     {
         bool menuSeen = false;
@@ -89,13 +90,20 @@ inline void chooseFromButtonMenu(QAbstractButton* button, const QString& text)
         menu->close();
     });
     poll.start(20);
-    QTest::mouseClick(button, Qt::LeftButton);
-    // A button whose menu pops up after the click returns at once: the choice comes a little later.
+    open();
+    // A menu that pops up after the click returns at once: the choice comes a little later.
     const bool seen = testsupport::waitUntil([&] { return outcome->menuSeen; });
     poll.stop();
     ASSERT_TRUE(seen) << "no menu popped up for " << text.toStdString();
     ASSERT_TRUE(testsupport::waitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
     ASSERT_TRUE(outcome->chosen) << text.toStdString() << " is not an enabled entry of the menu";
+}
+
+// The entry `text` of the menu that the click on `button` pops up, clicked with the mouse.
+inline void chooseFromButtonMenu(QAbstractButton* button, const QString& text)
+{
+    ASSERT_NE(button, nullptr);
+    chooseFromMenuOpenedBy([button] { QTest::mouseClick(button, Qt::LeftButton); }, text);
 }
 
 // The entry `name` of the context menu that a right click at `at` on `view` pops up, clicked with
