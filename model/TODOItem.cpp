@@ -226,9 +226,19 @@ QStringList TODOItem::getProjectURIs() const
         const QVariant projectID = getProjectID();
         if (!projectID.isValid())
             return {};
-        m_projectURIs = QStringList{QStringLiteral("/api/v1/project/%1/").arg(projectID.toLongLong())};
+        m_projectURIs = std::make_unique<QStringList>(QStringList{QStringLiteral("/api/v1/project/%1/").arg(projectID.toLongLong())});
     }
     return *m_projectURIs;
+}
+
+void TODOItem::setProjectURIs(const std::optional<QStringList>& uris)
+{
+    m_projectURIs = uris ? std::make_unique<QStringList>(*uris) : nullptr;
+}
+
+void TODOItem::setFollowers(const QVariantList& followers)
+{
+    m_followers = followers.isEmpty() ? nullptr : std::make_unique<QVariantList>(followers);
 }
 
 TODOList* TODOItem::projectLinkedToItem() const
@@ -319,7 +329,7 @@ void TODOItem::copyTo(TODOItem* target, bool copyIDs, bool copyTags, bool copyFi
           estimatedEffortAttribute, delegationTimestampAttribute, lastReadAttribute, lastAttentionAttribute,
           attentionNeededStateAttribute, followingAttribute})
         target->copyValueAt(attribute, *this);
-    target->setFollowers(m_followers);
+    target->setFollowers(followers());
 
     if (copyTags) {
         const QList<ItemTag*> sourceTags = tags();
@@ -466,16 +476,16 @@ int TODOItem::compareByStar(const TODOItem& other) const
 
 void TODOItem::awakeFromInsert()
 {
-    m_followers.clear();
+    m_followers.reset();
 }
 
 void TODOItem::awakeFromFetch()
 {
-    m_followers.clear();
+    m_followers.reset();
 }
 
 void TODOItem::didTurnIntoFault()
 {
     m_starred.reset();
-    m_followers.clear();
+    m_followers.reset();
 }

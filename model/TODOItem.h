@@ -148,10 +148,10 @@ public:
     int compareByStar(const TODOItem& other) const;
 
     // In-memory values.
-    QVariantList followers() const { return m_followers; }
-    void setFollowers(const QVariantList& followers) { m_followers = followers; }
+    QVariantList followers() const { return m_followers ? *m_followers : QVariantList(); }
+    void setFollowers(const QVariantList& followers);
     QStringList getProjectURIs() const;
-    void setProjectURIs(const std::optional<QStringList>& uris) { m_projectURIs = uris; }
+    void setProjectURIs(const std::optional<QStringList>& uris);
 
     void setValue(const QString& key, const QVariant& value) override;
     void awakeFromInsert() override;
@@ -163,6 +163,8 @@ private:
     void applyStarRule(const QString& tagName, bool added);
 
     mutable std::optional<bool> m_starred;
-    QVariantList m_followers; // collaborator records of the collaboration layer
-    mutable std::optional<QStringList> m_projectURIs;
+    // Kept apart, made only when set: most items have neither, and every item pays for what an
+    // item holds inline.
+    std::unique_ptr<QVariantList> m_followers; // collaborator records of the collaboration layer
+    mutable std::unique_ptr<QStringList> m_projectURIs;
 };

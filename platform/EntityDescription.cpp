@@ -38,6 +38,9 @@ int EntityDescription::addAttribute(const QString& name, AttributeType type)
         break;
     case ValueStorage::Text:
         attribute.slot = m_textSlots++;
+        // Which texts an object holds is kept in one 64-bit mask per object.
+        if (m_textSlots > 64)
+            throw std::logic_error("an entity holds at most 64 text attributes");
         break;
     case ValueStorage::Bytes:
         attribute.slot = m_bytesSlots++;

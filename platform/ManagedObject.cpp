@@ -87,6 +87,10 @@ QVariant objectListVariant(const QSet<ManagedObject*>& objects)
 
 ManagedObject::~ManagedObject()
 {
+    if (m_relationships)
+        for (size_t r = 0; r < m_entity->relationships().size(); ++r)
+            if (m_entity->relationships()[r].toMany)
+                m_relationships[r].many.~QSet();
     if (m_guard)
         m_guard->object = nullptr;
 }
@@ -100,27 +104,84 @@ UndoManager* ManagedObject::undoRecorder() const
 UndoManager* ManagedObject::attributeUndoRecorder() const
 {
     UndoManager* undo = undoRecorder();
-    return undo && !(m_madeInUndoStep != 0 && undo->isRecordingStep(m_madeInUndoStep)) ? undo : nullptr;
+    const quint64 madeInStep = m_tracking ? m_tracking->madeInUndoStep : 0;
+    return undo && !(madeInStep != 0 && undo->isRecordingStep(madeInStep)) ? undo : nullptr;
 }
 
 void ManagedObject::setMadeInRecordingUndoStep()
 {
     if (UndoManager* undo = undoRecorder())
-        m_madeInUndoStep = undo->openStep();
+        tracking().madeInUndoStep = undo->openStep();
 }
 
 void ManagedObject::initialize(const EntityDescription& entity, ObjectContext* context)
 {
     m_entity = &entity;
     m_context = context;
-    if (entity.numberSlots() > 0)
-        m_numbers = std::make_unique<qint64[]>(size_t(entity.numberSlots()));
-    if (entity.textSlots() > 0)
-        m_texts = std::make_unique<QString[]>(size_t(entity.textSlots()));
     if (entity.bytesSlots() > 0)
         m_bytes = std::make_unique<QByteArray[]>(size_t(entity.bytesSlots()));
-    if (!entity.relationships().empty())
+    if (!entity.relationships().empty()) {
         m_relationships = std::make_unique<RelationshipSlot[]>(entity.relationships().size());
+        for (size_t r = 0; r < entity.relationships().size(); ++r)
+            if (entity.relationships()[r].toMany)
+                new (&m_relationships[r].many) QSet<ManagedObject*>();
+    }
+}
+
+void ManagedObject::reserveNumbers(quint64 slots)
+{
+    const quint64 added = slots & ~m_numberPresent;
+    if (added == 0)
+        return;
+    const quint64 present = m_numberPresent | added;
+    auto numbers = std::make_unique<qint64[]>(size_t(setBitCount(present))); // zeroed
+    for (quint64 rest = m_numberPresent; rest != 0; rest &= rest - 1) {
+        const quint64 bit = rest & (~rest + 1);
+        numbers[setBitCount(present & (bit - 1))] = m_numbers[setBitCount(m_numberPresent & (bit - 1))];
+    }
+    m_numbers = std::move(numbers);
+    m_numberPresent = present;
+}
+
+qint64& ManagedObject::numberEntry(int slot)
+{
+    if (!hasNumber(slot))
+        reserveNumbers(quint64(1) << slot);
+    return m_numbers[numberPosition(slot)];
+}
+
+void ManagedObject::removeNumber(int slot)
+{
+    if (!hasNumber(slot))
+        return;
+    // The entries after it move down; the array keeps its size until it next grows.
+    const int position = numberPosition(slot);
+    const int count = setBitCount(m_numberPresent);
+    std::memmove(&m_numbers[position], &m_numbers[position + 1], sizeof(qint64) * size_t(count - position - 1));
+    m_numberPresent &= ~(quint64(1) << slot);
+}
+
+void ManagedObject::reserveTexts(quint64 slots)
+{
+    const quint64 added = slots & ~m_textPresent;
+    if (added == 0)
+        return;
+    const quint64 present = m_textPresent | added;
+    auto texts = std::make_unique<QString[]>(size_t(setBitCount(present)));
+    for (quint64 rest = m_textPresent; rest != 0; rest &= rest - 1) {
+        const quint64 bit = rest & (~rest + 1);
+        texts[setBitCount(present & (bit - 1))] = std::move(m_texts[setBitCount(m_textPresent & (bit - 1))]);
+    }
+    m_texts = std::move(texts);
+    m_textPresent = present;
+}
+
+QString& ManagedObject::textEntry(int slot)
+{
+    const quint64 bit = quint64(1) << slot;
+    if (!(m_textPresent & bit))
+        reserveTexts(bit);
+    return m_texts[setBitCount(m_textPresent & (bit - 1))];
 }
 
 void ManagedObject::applyDefaultValues()
@@ -160,7 +221,7 @@ QUrl objectURI(const ManagedObject& object, const QString& number)
 QUrl ManagedObject::objectID() const
 {
     if (m_rowID <= 0)
-        return objectURI(*this, QStringLiteral("t%1").arg(m_tempID));
+        return objectURI(*this, QStringLiteral("t%1").arg(tempID()));
     if (m_permanentID.isEmpty())
         m_permanentID = objectURI(*this, QStringLiteral("p%1").arg(m_rowID));
     return m_permanentID;
@@ -170,7 +231,7 @@ bool ManagedObject::isNamedBy(const QUrl& uri) const
 {
     if (!uri.isValid() || uri.scheme() != QLatin1String("x-quexel-store"))
         return false;
-    return uri == objectID() || (m_tempID > 0 && uri == objectURI(*this, QStringLiteral("t%1").arg(m_tempID)));
+    return uri == objectID() || (tempID() > 0 && uri == objectURI(*this, QStringLiteral("t%1").arg(tempID())));
 }
 
 QVariant ManagedObject::value(const QString& key) const
@@ -229,9 +290,9 @@ bool ManagedObject::hasValueAt(int attribute) const
     const AttributeDescription& description = m_entity->attribute(attribute);
     switch (description.storage()) {
     case ValueStorage::Number:
-        return m_numberPresent & (quint64(1) << description.slot);
+        return hasNumber(description.slot);
     case ValueStorage::Text:
-        return !m_texts[description.slot].isNull();
+        return !textIn(description.slot).isNull();
     case ValueStorage::Bytes:
         return !m_bytes[description.slot].isNull();
     }
@@ -241,24 +302,24 @@ bool ManagedObject::hasValueAt(int attribute) const
 qint64 ManagedObject::integerAt(int attribute) const
 {
     const AttributeDescription& description = m_entity->attribute(attribute);
-    if (!(m_numberPresent & (quint64(1) << description.slot)))
+    if (!hasNumber(description.slot))
         return 0;
-    const qint64 bits = m_numbers[description.slot];
+    const qint64 bits = numberIn(description.slot);
     return isFloating(description.type) ? qint64(bitsDouble(bits)) : bits;
 }
 
 double ManagedObject::doubleAt(int attribute) const
 {
     const AttributeDescription& description = m_entity->attribute(attribute);
-    if (!(m_numberPresent & (quint64(1) << description.slot)))
+    if (!hasNumber(description.slot))
         return 0.0;
-    const qint64 bits = m_numbers[description.slot];
+    const qint64 bits = numberIn(description.slot);
     return isFloating(description.type) ? bitsDouble(bits) : double(bits);
 }
 
 QString ManagedObject::stringAt(int attribute) const
 {
-    return m_texts[m_entity->attribute(attribute).slot];
+    return textIn(m_entity->attribute(attribute).slot);
 }
 
 QDateTime ManagedObject::dateAt(int attribute) const
@@ -278,11 +339,13 @@ QVariant ManagedObject::valueAt(int attribute) const
     const AttributeDescription& description = m_entity->attribute(attribute);
     switch (description.storage()) {
     case ValueStorage::Number:
-        if (!(m_numberPresent & (quint64(1) << description.slot)))
+        if (!hasNumber(description.slot))
             return {};
-        return numberVariant(description, m_numbers[description.slot]);
+        return numberVariant(description, numberIn(description.slot));
     case ValueStorage::Text:
-        return m_texts[description.slot].isNull() ? QVariant() : QVariant(m_texts[description.slot]);
+        if (const QString& text = textIn(description.slot); !text.isNull())
+            return text;
+        return {};
     case ValueStorage::Bytes:
         return m_bytes[description.slot].isNull() ? QVariant() : QVariant(m_bytes[description.slot]);
     }
@@ -355,12 +418,12 @@ void ManagedObject::copyValueAt(int attribute, const ManagedObject& source)
     const AttributeDescription& description = m_entity->attribute(attribute);
     switch (description.storage()) {
     case ValueStorage::Number: {
-        const bool present = source.m_numberPresent & (quint64(1) << description.slot);
-        writeNumber(attribute, present ? std::optional<qint64>(source.m_numbers[description.slot]) : std::nullopt);
+        const bool present = source.hasNumber(description.slot);
+        writeNumber(attribute, present ? std::optional<qint64>(source.numberIn(description.slot)) : std::nullopt);
         break;
     }
     case ValueStorage::Text:
-        writeText(attribute, source.m_texts[description.slot]);
+        writeText(attribute, source.textIn(description.slot));
         break;
     case ValueStorage::Bytes:
         writeBytes(attribute, source.m_bytes[description.slot]);
@@ -371,19 +434,15 @@ void ManagedObject::copyValueAt(int attribute, const ManagedObject& source)
 void ManagedObject::writeNumber(int attribute, std::optional<qint64> bits)
 {
     const AttributeDescription& description = m_entity->attribute(attribute);
-    const quint64 mask = quint64(1) << description.slot;
-    const bool present = m_numberPresent & mask;
-    if (present == bits.has_value() && (!present || m_numbers[description.slot] == *bits))
+    const bool present = hasNumber(description.slot);
+    if (present == bits.has_value() && (!present || numberIn(description.slot) == *bits))
         return;
-    const std::optional<qint64> oldBits = present ? std::optional<qint64>(m_numbers[description.slot]) : std::nullopt;
+    const std::optional<qint64> oldBits = present ? std::optional<qint64>(numberIn(description.slot)) : std::nullopt;
     noteChange(attribute, description.name, present ? numberVariant(description, *oldBits) : QVariant());
-    if (bits) {
-        m_numbers[description.slot] = *bits;
-        m_numberPresent |= mask;
-    } else {
-        m_numbers[description.slot] = 0;
-        m_numberPresent &= ~mask;
-    }
+    if (bits)
+        numberEntry(description.slot) = *bits;
+    else
+        removeNumber(description.slot);
     if (m_registered && m_context && !m_context->m_integerIndexes.empty() && !isFloating(description.type))
         m_context->integerChanged(this, attribute, oldBits, bits);
     if (m_registered && m_context && !m_context->m_presenceIndexes.empty() && present != bits.has_value())
@@ -395,12 +454,13 @@ void ManagedObject::writeNumber(int attribute, std::optional<qint64> bits)
 void ManagedObject::writeText(int attribute, const QString& text)
 {
     const AttributeDescription& description = m_entity->attribute(attribute);
-    QString& slot = m_texts[description.slot];
-    if (slot.isNull() == text.isNull() && slot == text)
+    const QString& current = textIn(description.slot);
+    if (current.isNull() == text.isNull() && current == text)
         return;
-    const QString oldText = slot;
+    const QString oldText = current;
     noteChange(attribute, description.name, oldText.isNull() ? QVariant() : QVariant(oldText));
-    slot = text;
+    QString newText = text; // `text` may be one of this object's own entries, which the next line can move
+    textEntry(description.slot) = std::move(newText);
     if (m_registered && m_context && !m_context->m_presenceIndexes.empty() && oldText.isNull() != text.isNull())
         m_context->presenceChanged(this, attribute, !text.isNull());
     if (UndoManager* undo = attributeUndoRecorder())
@@ -424,6 +484,8 @@ void ManagedObject::writeBytes(int attribute, const QByteArray& bytes)
 
 void ManagedObject::writeOne(int relationship, ManagedObject* target)
 {
+    if (m_entity->relationship(relationship).toMany)
+        return; // the slot holds a set
     RelationshipSlot& slot = m_relationships[relationship];
     if (slot.one == target)
         return;
@@ -438,16 +500,18 @@ void ManagedObject::writeOne(int relationship, ManagedObject* target)
 
 void ManagedObject::writeMany(int relationship, ManagedObject* target, bool add)
 {
+    if (!m_entity->relationship(relationship).toMany)
+        return; // the slot holds one target
     RelationshipSlot& slot = m_relationships[relationship];
     if (slot.many.contains(target) == add)
         return;
     // The old members are not copied: the deltas say what they were.
     noteChange(relationshipKey(relationship), m_entity->relationship(relationship).name, QVariant());
-    m_pendingEventChanges->manyDeltas[relationship].record(target, add);
+    m_tracking->pendingEventChanges->manyDeltas[relationship].record(target, add);
     if (!m_inserted) {
-        if (!m_saveManyDeltas)
-            m_saveManyDeltas = std::make_unique<QHash<int, ManyDelta>>();
-        (*m_saveManyDeltas)[relationship].record(target, add);
+        if (!m_tracking->saveManyDeltas)
+            m_tracking->saveManyDeltas = std::make_unique<QHash<int, ManyDelta>>();
+        (*m_tracking->saveManyDeltas)[relationship].record(target, add);
     }
     if (add)
         slot.many.insert(target);
@@ -461,12 +525,13 @@ void ManagedObject::writeMany(int relationship, ManagedObject* target, bool add)
 
 ManagedObject* ManagedObject::objectAt(int relationship) const
 {
-    return m_relationships[relationship].one;
+    return m_entity->relationship(relationship).toMany ? nullptr : m_relationships[relationship].one;
 }
 
 const QSet<ManagedObject*>& ManagedObject::objectsAt(int relationship) const
 {
-    return m_relationships[relationship].many;
+    static const QSet<ManagedObject*> none;
+    return m_entity->relationship(relationship).toMany ? m_relationships[relationship].many : none;
 }
 
 void ManagedObject::linkInverse(int relationship, ManagedObject* target)
@@ -528,16 +593,17 @@ void ManagedObject::removeObjectAt(int relationship, ManagedObject* target)
 
 void ManagedObject::noteChange(int keyIndex, const QString& key, const QVariant& oldValue)
 {
-    if (!m_pendingEventChanges)
-        m_pendingEventChanges = std::make_unique<EventChanges>(m_entity->attributes().size() + m_entity->relationships().size());
-    std::optional<QVariant>& pending = m_pendingEventChanges->oldValues[size_t(keyIndex)];
+    Tracking& changes = tracking();
+    if (!changes.pendingEventChanges)
+        changes.pendingEventChanges = std::make_unique<EventChanges>(m_entity->attributes().size() + m_entity->relationships().size());
+    std::optional<QVariant>& pending = changes.pendingEventChanges->oldValues[size_t(keyIndex)];
     if (!pending)
         pending = oldValue;
     if (!m_inserted) {
-        if (!m_saveChanges)
-            m_saveChanges = std::make_unique<QVariantHash>();
-        if (!m_saveChanges->contains(key))
-            m_saveChanges->insert(key, oldValue);
+        if (!changes.saveChanges)
+            changes.saveChanges = std::make_unique<QVariantHash>();
+        if (!changes.saveChanges->contains(key))
+            changes.saveChanges->insert(key, oldValue);
     }
     if (m_context)
         m_context->objectWasChanged(this);
@@ -560,10 +626,11 @@ QSet<ManagedObject*> ManagedObject::ManyDelta::before(const QSet<ManagedObject*>
 
 const ManagedObject::ManyDelta* ManagedObject::manyChangesSinceSave(int relationship) const
 {
-    if (!m_saveManyDeltas)
+    const QHash<int, ManyDelta>* deltas = saveManyDeltas();
+    if (!deltas)
         return nullptr;
-    const auto found = m_saveManyDeltas->constFind(relationship);
-    return found == m_saveManyDeltas->cend() ? nullptr : &*found;
+    const auto found = deltas->constFind(relationship);
+    return found == deltas->cend() ? nullptr : &*found;
 }
 
 QVariantHash ManagedObject::eventChangesHash(const EventChanges& changes, const EventChanges* later) const
@@ -598,11 +665,11 @@ QVariantHash ManagedObject::eventChangesHash(const EventChanges& changes, const 
 
 QVariantHash ManagedObject::changedValuesForCurrentEvent() const
 {
-    if (m_deliveringEventChanges)
-        return eventChangesHash(*m_deliveringEventChanges, m_pendingEventChanges.get());
+    if (m_tracking && m_tracking->deliveringEventChanges)
+        return eventChangesHash(*m_tracking->deliveringEventChanges, pendingEventChanges());
     if (m_context && m_context->m_delivering)
         return {};
-    return m_pendingEventChanges ? eventChangesHash(*m_pendingEventChanges, nullptr) : QVariantHash();
+    return pendingEventChanges() ? eventChangesHash(*pendingEventChanges(), nullptr) : QVariantHash();
 }
 
 bool ManagedObject::hasChangesForCurrentEvent() const
@@ -612,11 +679,11 @@ bool ManagedObject::hasChangesForCurrentEvent() const
 
 const ManagedObject::EventChanges* ManagedObject::currentEventChanges() const
 {
-    if (m_deliveringEventChanges)
-        return m_deliveringEventChanges.get();
+    if (m_tracking && m_tracking->deliveringEventChanges)
+        return m_tracking->deliveringEventChanges.get();
     if (m_context && m_context->m_delivering)
         return nullptr;
-    return m_pendingEventChanges.get();
+    return pendingEventChanges();
 }
 
 bool ManagedObject::attributeChangedForCurrentEvent(int attribute) const
@@ -638,9 +705,10 @@ bool ManagedObject::relationshipChangedForCurrentEvent(int relationship) const
 
 bool ManagedObject::ownRowChangedSinceSave() const
 {
-    if (!m_saveChanges)
+    const QVariantHash* changes = saveChanges();
+    if (!changes)
         return true;
-    for (auto key = m_saveChanges->keyBegin(); key != m_saveChanges->keyEnd(); ++key) {
+    for (auto key = changes->keyBegin(); key != changes->keyEnd(); ++key) {
         const int relationship = m_entity->relationshipIndex(*key);
         if (relationship < 0 || !m_entity->relationship(relationship).toMany)
             return true;
@@ -650,11 +718,11 @@ bool ManagedObject::ownRowChangedSinceSave() const
 
 QVariantHash ManagedObject::changedValues() const
 {
-    if (!m_saveChanges)
+    if (!saveChanges())
         return {};
-    QVariantHash changes = *m_saveChanges;
-    if (m_saveManyDeltas)
-        for (auto delta = m_saveManyDeltas->cbegin(); delta != m_saveManyDeltas->cend(); ++delta)
+    QVariantHash changes = *saveChanges();
+    if (const QHash<int, ManyDelta>* deltas = saveManyDeltas())
+        for (auto delta = deltas->cbegin(); delta != deltas->cend(); ++delta)
             changes.insert(m_entity->relationship(delta.key()).name,
                            objectListVariant(delta->before(objectsAt(delta.key()))));
     return changes;
@@ -662,6 +730,23 @@ QVariantHash ManagedObject::changedValues() const
 
 void ManagedObject::clearSaveChanges()
 {
-    m_saveChanges.reset();
-    m_saveManyDeltas.reset();
+    if (!m_tracking)
+        return;
+    m_tracking->saveChanges.reset();
+    m_tracking->saveManyDeltas.reset();
+    releaseIdleTracking();
+}
+
+ManagedObject::Tracking& ManagedObject::tracking()
+{
+    if (!m_tracking)
+        m_tracking = std::make_unique<Tracking>();
+    return *m_tracking;
+}
+
+void ManagedObject::releaseIdleTracking()
+{
+    if (m_tracking && !m_tracking->pendingEventChanges && !m_tracking->deliveringEventChanges && !m_tracking->saveChanges
+        && !m_tracking->saveManyDeltas && m_tracking->tempID == 0 && m_tracking->madeInUndoStep == 0)
+        m_tracking.reset();
 }

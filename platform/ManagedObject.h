@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QVariantHash>
 
+#include <bit>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -18,6 +19,21 @@
 class ManagedObject;
 class ObjectContext;
 class UndoManager;
+
+// How many bits of a mask are set. Without the processor's own count instruction in the build's
+// target, std::popcount is a library call: a hot read of a value (a filter over every object)
+// counts once per value, so the count is done inline here.
+inline int setBitCount(quint64 bits)
+{
+#if defined(__POPCNT__)
+    return std::popcount(bits);
+#else
+    bits = bits - ((bits >> 1) & 0x5555555555555555ULL);
+    bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+    bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+    return int((bits * 0x0101010101010101ULL) >> 56);
+#endif
+}
 
 // What an object shares with the handles to it (ObjectHandle): the object while it exists, and how
 // many handles keep it.
@@ -141,10 +157,13 @@ private:
     friend class PersistentStore;
     friend class Predicate; // reads numbers directly in prepared comparisons
 
-    struct RelationshipSlot
-    {
-        ManagedObject* one = nullptr;
+    // A to-one relationship holds its target, a to-many one its members, never both: the object
+    // starts the set of each to-many slot and ends it (initialize, destructor).
+    union RelationshipSlot {
+        ManagedObject* one;
         QSet<ManagedObject*> many;
+        RelationshipSlot() : one(nullptr) {}
+        ~RelationshipSlot() {}
     };
 
     void initialize(const EntityDescription& entity, ObjectContext* context);
@@ -152,9 +171,34 @@ private:
     void applyDefaultValues();
 
     // Raw writes used by loading: no change record, no undo, no inverse.
-    void loadNumber(int slot, qint64 bits) { m_numbers[slot] = bits; m_numberPresent |= (quint64(1) << slot); }
-    void loadText(int slot, QString text) { m_texts[slot] = std::move(text); }
+    void loadNumber(int slot, qint64 bits) { numberEntry(slot) = bits; }
+    // Makes room at once for the numbers a loaded row holds (a mask of number slots), as
+    // reserveTexts does for texts.
+    void reserveNumbers(quint64 slots);
+    // Makes room at once for the texts a loaded row holds (a mask of text slots), so that its
+    // loadText calls fill them without growing the array one text at a time.
+    void reserveTexts(quint64 slots);
+    void loadText(int slot, QString text) { textEntry(slot) = std::move(text); }
     void loadBytes(int slot, QByteArray bytes) { m_bytes[slot] = std::move(bytes); }
+
+    // Where a present number lives in the number array.
+    int numberPosition(int slot) const { return setBitCount(m_numberPresent & ((quint64(1) << slot) - 1)); }
+    bool hasNumber(int slot) const { return m_numberPresent & (quint64(1) << slot); }
+    // The bits of a present number.
+    qint64 numberIn(int slot) const { return m_numbers[numberPosition(slot)]; }
+    // The entry of a slot, made (0) and marked present when the object holds no number there yet.
+    qint64& numberEntry(int slot);
+    void removeNumber(int slot);
+
+    // The text in a slot: a null string when the object holds none there.
+    const QString& textIn(int slot) const
+    {
+        static const QString none;
+        const quint64 bit = quint64(1) << slot;
+        return (m_textPresent & bit) ? m_texts[setBitCount(m_textPresent & (bit - 1))] : none;
+    }
+    // The entry of a slot, made (null) when the object holds none there yet.
+    QString& textEntry(int slot);
 
     // Writes that record the change (old value, undo step, updated mark) without inverse upkeep.
     void writeNumber(int attribute, std::optional<qint64> bits);
@@ -175,6 +219,24 @@ private:
         std::vector<std::optional<QVariant>> oldValues;
         QHash<int, ManyDelta> manyDeltas; // by relationship
     };
+    // What only a changed or newly made object needs: an object as loaded and unchanged has none.
+    struct Tracking
+    {
+        std::unique_ptr<EventChanges> pendingEventChanges;    // changes not yet announced
+        std::unique_ptr<EventChanges> deliveringEventChanges; // changes being announced now
+        std::unique_ptr<QVariantHash> saveChanges;            // key -> value when last saved
+        std::unique_ptr<QHash<int, ManyDelta>> saveManyDeltas; // to-many changes since the last save
+        qint64 tempID = 0;         // the number of its temporary URI
+        quint64 madeInUndoStep = 0; // the undo step that made it (setMadeInRecordingUndoStep), 0 for none
+    };
+    Tracking& tracking();
+    // Frees the tracking once it holds nothing any more.
+    void releaseIdleTracking();
+    qint64 tempID() const { return m_tracking ? m_tracking->tempID : 0; }
+    EventChanges* pendingEventChanges() const { return m_tracking ? m_tracking->pendingEventChanges.get() : nullptr; }
+    QVariantHash* saveChanges() const { return m_tracking ? m_tracking->saveChanges.get() : nullptr; }
+    QHash<int, ManyDelta>* saveManyDeltas() const { return m_tracking ? m_tracking->saveManyDeltas.get() : nullptr; }
+
     int relationshipKey(int relationship) const { return int(m_entity->attributes().size()) + relationship; }
     // `later`: changes made after these (during their announcement), to look back through first.
     QVariantHash eventChangesHash(const EventChanges& changes, const EventChanges* later) const;
@@ -190,6 +252,8 @@ private:
 
     // What a scan over many objects reads comes first, in the object's first cache line.
     const EntityDescription* m_entity = nullptr;
+    // Only present numbers have an entry, in slot order: most objects hold a few of their
+    // entity's numbers.
     quint64 m_numberPresent = 0;
     std::unique_ptr<qint64[]> m_numbers;
     bool m_inserted = false;
@@ -201,17 +265,15 @@ private:
     int m_ownedPosition = -1; // position in the context's list of the objects it owns
     ObjectContext* m_context = nullptr;
     qint64 m_rowID = 0;     // positive from the first save on
-    qint64 m_tempID = 0;    // the number of its temporary URI
-    quint64 m_madeInUndoStep = 0; // the undo step that made it (setMadeInRecordingUndoStep), 0 for none
 
+    // Only the text slots that were ever given a value have an entry, in slot order: most objects
+    // hold a few of their entity's texts.
+    quint64 m_textPresent = 0;
     std::unique_ptr<QString[]> m_texts;
     std::unique_ptr<QByteArray[]> m_bytes;
     std::unique_ptr<RelationshipSlot[]> m_relationships;
 
-    std::unique_ptr<EventChanges> m_pendingEventChanges;    // changes not yet announced
-    std::unique_ptr<EventChanges> m_deliveringEventChanges; // changes being announced now
-    std::unique_ptr<QVariantHash> m_saveChanges;            // key -> value when last saved
-    std::unique_ptr<QHash<int, ManyDelta>> m_saveManyDeltas; // to-many changes since the last save
+    std::unique_ptr<Tracking> m_tracking; // made by the first change or insertion, dropped when idle again
     mutable QUrl m_permanentID; // made on first request once the object is saved; it never changes
     mutable std::shared_ptr<ObjectGuard> m_guard; // made for the first handle
 };

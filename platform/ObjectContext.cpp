@@ -107,8 +107,8 @@ ManagedObject* ObjectContext::insertNewObject(const QString& entityName)
         return nullptr;
     ManagedObject* object = makeObject(*entity);
     object->applyDefaultValues();
-    object->m_tempID = m_nextTempID++;
-    m_byTempID.insert(object->m_tempID, object);
+    object->tracking().tempID = m_nextTempID++;
+    m_byTempID.insert(object->tempID(), object);
     registerLive(object);
     object->m_inserted = true;
     objectWasInserted(object);
@@ -210,7 +210,7 @@ void ObjectContext::undelete(ManagedObject* object)
     } else {
         m_unsaved.deleted.remove(object);
         m_pending.updated.insert(object);
-        if (object->m_saveChanges) {
+        if (object->saveChanges()) {
             object->m_updated = true;
             m_unsaved.updated.insert(object);
         }
@@ -248,7 +248,8 @@ void ObjectContext::processPendingChanges()
             QList<ManagedObject*> touched;
             for (const QSet<ManagedObject*>* set : {&changes.inserted, &changes.updated, &changes.deleted})
                 for (ManagedObject* object : *set) {
-                    object->m_deliveringEventChanges = std::move(object->m_pendingEventChanges);
+                    if (object->m_tracking)
+                        object->m_tracking->deliveringEventChanges = std::move(object->m_tracking->pendingEventChanges);
                     touched.append(object);
                 }
             m_delivering = true;
@@ -257,8 +258,12 @@ void ObjectContext::processPendingChanges()
             m_changesBeingDelivered = nullptr;
             m_delivering = false;
             delivered = true;
-            for (ManagedObject* object : touched)
-                object->m_deliveringEventChanges.reset();
+            for (ManagedObject* object : touched) {
+                if (object->m_tracking) {
+                    object->m_tracking->deliveringEventChanges.reset();
+                    object->releaseIdleTracking();
+                }
+            }
         }
         if (m_undoManager)
             m_undoManager->endGroup();
@@ -355,8 +360,8 @@ void ObjectContext::release(ManagedObject* object)
 {
     // Nothing may keep pointing at it (links set while undo recording was off are not undone).
     detachRelationships(object);
-    if (object->m_tempID > 0)
-        m_byTempID.remove(object->m_tempID);
+    if (object->tempID() > 0)
+        m_byTempID.remove(object->tempID());
     auto& byRowID = m_byRowID[size_t(object->entity().index())];
     if (object->m_rowID > 0 && byRowID.value(object->m_rowID) == object)
         byRowID.remove(object->m_rowID);
@@ -373,9 +378,10 @@ void ObjectContext::detachRelationships(ManagedObject* object)
         const RelationshipDescription& relationship = relationships[r];
         auto detach = [&](ManagedObject* target) {
             auto& slot = target->m_relationships[size_t(relationship.inverseIndex)];
-            if (slot.one == object)
+            if (relationship.destination->relationship(relationship.inverseIndex).toMany)
+                slot.many.remove(object);
+            else if (slot.one == object)
                 slot.one = nullptr;
-            slot.many.remove(object);
         };
         if (relationship.toMany) {
             for (ManagedObject* target : object->m_relationships[r].many)

@@ -102,6 +102,8 @@ public:
     void processPendingChanges();
     // Whether objectsDidChange is being emitted now, and the changes it announces.
     bool isDeliveringChanges() const { return m_delivering; }
+    // Whether changes were made that no announcement has carried yet.
+    bool hasUndeliveredChanges() const { return !m_pending.isEmpty(); }
     const ObjectChanges* changesBeingDelivered() const { return m_changesBeingDelivered; }
     // Whether the object came into the context in the change event being processed: the one being
     // announced, else the one under way. An object from an earlier event is not new, saved or not.

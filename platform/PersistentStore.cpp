@@ -21,6 +21,44 @@
 
 namespace {
 
+// The texts read from one column during a load. Many columns repeat a few values over every row (an
+// icon, a frequency, the user names): those rows share one copy of each value instead of keeping
+// their own. A column whose first values hardly repeat (titles, addresses) stops being pooled, so
+// unique texts cost no more than a plain read.
+class ColumnTextPool
+{
+public:
+    QString text(const char* utf8, int size)
+    {
+        if (!m_pooling || size > kLongestPooled)
+            return QString::fromUtf8(utf8, size);
+        const QByteArray key = QByteArray::fromRawData(utf8, size);
+        if (const auto found = m_texts.constFind(key); found != m_texts.cend()) {
+            ++m_repeats;
+            return found.value();
+        }
+        QString text = QString::fromUtf8(utf8, size);
+        ++m_distinct;
+        if (m_distinct >= kTrialValues && m_repeats < m_distinct) {
+            // Mostly unique so far: not worth a look-up per row.
+            m_pooling = false;
+            m_texts = {};
+        } else if (m_texts.size() < kMostValues) {
+            m_texts.insert(QByteArray(utf8, size), text);
+        }
+        return text;
+    }
+
+private:
+    static constexpr int kLongestPooled = 256;
+    static constexpr int kTrialValues = 64;
+    static constexpr qsizetype kMostValues = 4096;
+    QHash<QByteArray, QString> m_texts;
+    int m_distinct = 0;
+    int m_repeats = 0;
+    bool m_pooling = true;
+};
+
 // How long a connection waits for another program's lock: a while as the store opens (before any
 // window is up), a quarter of a second once it is open, so that a save that finds the store locked
 // fails soon and is tried again later instead of freezing the window.
@@ -677,12 +715,26 @@ bool PersistentStore::load(ObjectContext& context, QString* error)
         }
         Statement statement{raw};
         const int attributeCount = int(entity->attributes().size());
+        std::vector<ColumnTextPool> textPools(size_t(entity->textSlots()));
         qint64 maxRow = 0;
         int step;
         while ((step = sqlite3_step(statement.handle)) == SQLITE_ROW) {
             const qint64 rowID = sqlite3_column_int64(statement.handle, 0);
             maxRow = std::max(maxRow, rowID);
             ManagedObject* object = context.adoptLoaded(*entity, rowID);
+            quint64 numbers = 0;
+            quint64 texts = 0;
+            for (int a = 0; a < attributeCount; ++a) {
+                if (sqlite3_column_type(statement.handle, a + 1) == SQLITE_NULL)
+                    continue;
+                const AttributeDescription& attribute = entity->attribute(a);
+                if (attribute.storage() == ValueStorage::Number)
+                    numbers |= quint64(1) << attribute.slot;
+                else if (attribute.storage() == ValueStorage::Text)
+                    texts |= quint64(1) << attribute.slot;
+            }
+            object->reserveNumbers(numbers);
+            object->reserveTexts(texts);
             for (int a = 0; a < attributeCount; ++a) {
                 const int column = a + 1;
                 const int kind = sqlite3_column_type(statement.handle, column);
@@ -702,7 +754,8 @@ bool PersistentStore::load(ObjectContext& context, QString* error)
                     break;
                 case ValueStorage::Text: {
                     const char* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.handle, column));
-                    object->loadText(attribute.slot, QString::fromUtf8(text, sqlite3_column_bytes(statement.handle, column)));
+                    object->loadText(attribute.slot,
+                                     textPools[size_t(attribute.slot)].text(text, sqlite3_column_bytes(statement.handle, column)));
                     break;
                 }
                 case ValueStorage::Bytes: {

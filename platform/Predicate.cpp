@@ -221,9 +221,9 @@ bool isOrdering(Predicate::Operator op)
 // integers as int, booleans as 0 or 1.
 bool Predicate::comparePreparedNumber(const Node& node, const ManagedObject& object)
 {
-    if (!(object.m_numberPresent & (quint64(1) << node.slot)))
+    if (!object.hasNumber(node.slot))
         return node.op == Operator::NotEqual; // absent: only "!=" a number holds
-    qint64 value = object.m_numbers[node.slot];
+    qint64 value = object.numberIn(node.slot);
     if (node.attributeType == AttributeType::Double) {
         double number;
         std::memcpy(&number, &value, sizeof number);
@@ -446,9 +446,9 @@ void Predicate::prefetchValues(const ManagedObject& object, int stage) const
     }
     if (node.entity == &object.entity()) {
         if (stage == 1)
-            __builtin_prefetch(&object.m_numbers[node.slot]);
+            __builtin_prefetch(object.m_numbers.get() + object.numberPosition(node.slot));
     } else if (node.keyEntity == &object.entity() && node.textSlot >= 0) {
-        const QString& text = object.m_texts[node.textSlot];
+        const QString& text = object.textIn(node.textSlot);
         if (stage == 1) {
             __builtin_prefetch(&text);
         } else if (const QChar* characters = text.constData(); stage == 2 && !text.isNull()) {
@@ -504,7 +504,7 @@ bool Predicate::evaluate(const ManagedObject& object) const
     if (node.entity == &object.entity())
         return comparePreparedNumber(node, object);
     if (node.keyEntity == &object.entity() && node.textSlot >= 0) {
-        const QString& text = object.m_texts[node.textSlot];
+        const QString& text = object.textIn(node.textSlot);
         return !text.isNull() && matchesText(node.op, text, node.pattern, node.patternIsAscii, node.options);
     }
     if (node.keyEntity == &object.entity())

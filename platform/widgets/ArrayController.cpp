@@ -2,6 +2,7 @@
 
 #include "platform/ManagedObject.h"
 #include "platform/ObjectContext.h"
+#include "platform/widgets/KeptArrangements.h"
 
 #include <QSet>
 
@@ -353,9 +354,13 @@ void testEach(size_t visits, const ObjectAt& objectAt, const Predicate& filter, 
 
 ArrayController::ArrayController(QObject* parent) : QObject(parent) {}
 
+ArrayController::~ArrayController() = default;
+
 void ArrayController::setContent(const Objects& objects)
 {
     m_fetching = false;
+    if (m_kept)
+        m_kept->setShownOwner(nullptr);
     watch(objects.isEmpty() ? nullptr : objects.first()->context());
     m_content = objects;
     m_sortedValid = false;
@@ -365,14 +370,18 @@ void ArrayController::setContent(const Objects& objects)
 void ArrayController::setContent(const Objects& objects, const Predicate& filterPredicate)
 {
     m_filter = filterPredicate;
+    ++m_filterGeneration;
     setContent(objects);
 }
 
-void ArrayController::setFetchRequest(ObjectContext* context, const FetchRequest& request, const std::optional<Objects>& fetched)
+void ArrayController::setFetchRequest(ObjectContext* context, const FetchRequest& request, const std::optional<Objects>& fetched,
+                                      ManagedObject* owner)
 {
     m_fetching = context != nullptr;
     m_fetchRequest = request;
     watch(context);
+    if (m_kept)
+        m_kept->setShownOwner(m_fetching ? owner : nullptr);
     if (!fetched || !m_fetching) {
         rearrangeObjects();
         return;
@@ -380,6 +389,48 @@ void ArrayController::setFetchRequest(ObjectContext* context, const FetchRequest
     m_content = *fetched;
     m_sortedValid = false;
     arrange();
+    keepShownArrangement();
+}
+
+void ArrayController::keepArrangements(qsizetype capacity)
+{
+    m_kept = capacity > 0 ? std::make_unique<KeptArrangements>(capacity) : nullptr;
+}
+
+bool ArrayController::resumeFetch(ObjectContext* context, ManagedObject* owner)
+{
+    // What is not announced yet has not reached the kept arrangements.
+    if (!m_kept || !context || !owner || context->isDeliveringChanges() || context->hasUndeliveredChanges())
+        return false;
+    KeptArrangements::Arrangement* kept = m_kept->find(*context, owner);
+    if (!kept)
+        return false;
+    if (!kept->arrangedCurrent || kept->filterGeneration != m_filterGeneration) {
+        kept->arranged = filteredObjects(kept->sorted, m_filter);
+        kept->filter = m_filter;
+        kept->filterGeneration = m_filterGeneration;
+        kept->arrangedCurrent = true;
+    }
+    m_fetching = true;
+    m_fetchRequest = kept->request;
+    watch(context);
+    m_kept->setShownOwner(owner);
+    m_content = kept->sorted;
+    m_sortedContent = kept->sorted;
+    m_sortedValid = true;
+    // The signals may reach code that changes the store: nothing kept is read after them.
+    replaceArranged(kept->arranged);
+    return true;
+}
+
+void ArrayController::keepShownArrangement()
+{
+    ManagedObject* owner = m_kept ? m_kept->shownOwner() : nullptr;
+    if (!owner || !m_fetching || !m_watched || !m_sortedValid)
+        return;
+    m_kept->keep(*m_watched, owner,
+                 KeptArrangements::Arrangement{m_fetchRequest, m_sortedContent, m_arranged, m_filter, m_filterGeneration, true},
+                 m_sortDescriptors);
 }
 
 void ArrayController::fetch()
@@ -468,6 +519,7 @@ void ArrayController::removeArrangedAt(int arrangedIndex)
 void ArrayController::setFilterPredicate(const Predicate& predicate)
 {
     m_filter = predicate;
+    ++m_filterGeneration;
     arrange();
 }
 
@@ -475,6 +527,9 @@ void ArrayController::setSortDescriptors(const QList<SortDescriptor>& descriptor
 {
     m_sortDescriptors = descriptors;
     m_sortedValid = false;
+    // What is kept is in the old order.
+    if (m_kept)
+        m_kept->clear();
     arrange();
 }
 
@@ -494,6 +549,7 @@ void ArrayController::rearrangeObjects()
         m_content = m_watched->fetch(m_fetchRequest);
     m_sortedValid = false;
     arrange();
+    keepShownArrangement();
 }
 
 void ArrayController::arrange()
@@ -658,6 +714,18 @@ void ArrayController::sortObjects(Objects& objects, const QList<SortDescriptor>&
     for (size_t i : order)
         sorted.append(objects.at(qsizetype(i)));
     objects = std::move(sorted);
+}
+
+int ArrayController::compareObjects(const ManagedObject& a, const ManagedObject& b, const QList<SortDescriptor>& descriptors)
+{
+    for (const SortDescriptor& sort : descriptors) {
+        const int order = sort.comparator
+            ? sort.comparator(a, b)
+            : compareKeys(keyOf(a, sort, KeySource::of(a.entity(), sort.key)), keyOf(b, sort, KeySource::of(b.entity(), sort.key)));
+        if (order != 0)
+            return sort.ascending ? order : -order;
+    }
+    return 0;
 }
 
 void ArrayController::sortByOneWholeNumber(Objects& objects, const std::vector<qint64>& keys,

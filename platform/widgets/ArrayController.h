@@ -7,9 +7,11 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
+class KeptArrangements;
 class ManagedObject;
 class ObjectContext;
 struct ObjectChanges;
@@ -34,6 +36,7 @@ public:
     using Objects = QList<ManagedObject*>;
 
     explicit ArrayController(QObject* parent = nullptr);
+    ~ArrayController() override;
 
     // ---- Content ----
     const Objects& content() const { return m_content; }
@@ -43,7 +46,19 @@ public:
     // Fetches the content from `context` from now on and arranges it at once. A caller that has just
     // fetched what the request gives (several lists filled from one pass over the store) hands that
     // in as `fetched`, which is then the content until the next rearrangement.
-    void setFetchRequest(ObjectContext* context, const FetchRequest& request, const std::optional<Objects>& fetched = {});
+    //
+    // A fetch narrowed to the objects of one `owner` (a project's items) is kept arranged once the
+    // list shows another, when the list keeps arrangements (keepArrangements).
+    void setFetchRequest(ObjectContext* context, const FetchRequest& request, const std::optional<Objects>& fetched = {},
+                         ManagedObject* owner = nullptr);
+    // Keeps the arrangements of the last `capacity` owners' fetches current while they are not shown
+    // (KeptArrangements), for fetches whose predicate and order read the objects' own values only.
+    void keepArrangements(qsizetype capacity);
+    // Shows the owner's fetch again from its kept arrangement, as setFetchRequest would arrange it
+    // now, without reading its objects (unless a new filter or a change elsewhere in the context
+    // asks to filter them anew). False, changing nothing, when nothing is kept for the owner or the
+    // context has changes it has not announced yet.
+    bool resumeFetch(ObjectContext* context, ManagedObject* owner);
     // Fetches the content anew and arranges it (the content given by setContent is kept).
     void fetch();
 
@@ -72,6 +87,8 @@ public:
     // them for a null predicate), in their order; and a stable sort by the descriptors.
     static Objects filteredObjects(const Objects& candidates, const Predicate& predicate);
     static void sortObjects(Objects& objects, const QList<SortDescriptor>& descriptors);
+    // The order of two objects by the descriptors (negative, zero, positive), as sortObjects has it.
+    static int compareObjects(const ManagedObject& a, const ManagedObject& b, const QList<SortDescriptor>& descriptors);
 
     // ---- Selection: arranged indexes, ascending ----
     const QList<int>& selectionIndexes() const { return m_selection; }
@@ -110,6 +127,8 @@ private:
     void followContext(const ObjectChanges& changes);
     void followFetch(const ObjectChanges& changes);
     void changeSelection(QList<int> indexes);
+    // Keeps the fresh arrangement of the shown owner's fetch.
+    void keepShownArrangement();
 
     Objects m_content;
     Objects m_sortedContent; // the content in order, while m_sortedValid
@@ -123,4 +142,7 @@ private:
     FetchRequest m_fetchRequest;
     QPointer<ObjectContext> m_watched; // the context of the content, whose changes can reorder it
     QMetaObject::Connection m_watchConnection;
+
+    std::unique_ptr<KeptArrangements> m_kept;
+    quint64 m_filterGeneration = 0; // counts the filters set
 };

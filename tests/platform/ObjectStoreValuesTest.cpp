@@ -227,4 +227,85 @@ TEST_P(StoreValues, TextThatLooksLikeQueriesIsPlainData)
     }
 }
 
+// An object keeps only the values it holds, packed: a value given, changed or cleared in any order
+// must leave every other value of the object as it was, in memory and after a reopen.
+TEST_P(StoreValues, ValuesGivenAndClearedInAnyOrderKeepTheOthers)
+{
+    struct Step
+    {
+        const char* key;
+        QVariant value; // invalid: cleared
+    };
+    const std::vector<Step> steps{
+        {"created", msecs(1700000000123)},
+        {"serial", qlonglong(-7)},
+        {"name", QStringLiteral("packed")},
+        {"position", 3},
+        {"payload", QByteArray("bytes")},
+        {"ratio", 2.5},
+        {"serial", QVariant()},                   // a middle number goes
+        {"counter", 11},
+        {"serial", qlonglong(1) << 40},           // and comes back between the others
+        {"position", QVariant()},                 // the first number goes
+        {"archived", true},
+        {"created", QVariant()},                  // the last number goes
+        {"name", QVariant()},
+        {"name", QStringLiteral("packed again")},
+    };
+    auto* project = insert<Project>(QStringLiteral("packed"));
+    QVariantHash expected{{QStringLiteral("name"), QStringLiteral("packed")}};
+    const auto expectValues = [&](const Project* object, const std::string& when) {
+        ASSERT_TRUE(object) << when;
+        for (const char* key : {"name", "position", "counter", "serial", "ratio", "archived", "created", "payload"}) {
+            const QString name = QString::fromLatin1(key);
+            EXPECT_EQ(object->value(name), expected.value(name)) << when << ": " << key;
+            EXPECT_EQ(object->hasValue(name), expected.contains(name)) << when << ": " << key;
+        }
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const QString key = QString::fromLatin1(steps[i].key);
+        project->setValue(key, steps[i].value);
+        if (steps[i].value.isValid())
+            expected.insert(key, steps[i].value);
+        else
+            expected.remove(key);
+        expectValues(project, "after step " + std::to_string(i));
+    }
+    saveAndReopen();
+    expectValues(named<Project>(QStringLiteral("packed again")), "after the reopen");
+}
+
+// Rows that repeat a text read it back as they stored it, and a change of one of them changes
+// that object only: in memory, and after saves and reopens.
+TEST_P(StoreValues, RepeatedTextsStayEachObjectsOwn)
+{
+    constexpr int kEach = 100;
+    for (int n = 0; n < kEach; ++n) {
+        insert<Project>(QStringLiteral("shared"));
+        insert<Project>(QStringLiteral("unique %1").arg(n));
+        insert<Project>(QStringLiteral(""));
+        insert<Project>(QString());
+    }
+    saveAndReopen();
+    const auto countNamed = [&](const QString& name) {
+        return countOf(Project::entityName(), Predicate::key(QStringLiteral("name")) == name);
+    };
+    EXPECT_EQ(countNamed(QStringLiteral("shared")), kEach);
+    EXPECT_EQ(countNamed(QStringLiteral("unique 42")), 1);
+    EXPECT_EQ(countOf(Project::entityName(), Predicate::key(QStringLiteral("name")).isNull()), kEach);
+    qint64 empty = 0;
+    for (ManagedObject* object : context->objectsOfEntity(Project::entityName())) {
+        const QString name = static_cast<Project*>(object)->name();
+        empty += !name.isNull() && name.isEmpty();
+    }
+    EXPECT_EQ(empty, kEach) << "an empty text read back as absent, or the other way round";
+
+    named<Project>(QStringLiteral("shared"))->setName(QStringLiteral("renamed"));
+    EXPECT_EQ(countNamed(QStringLiteral("shared")), kEach - 1);
+    EXPECT_EQ(countNamed(QStringLiteral("renamed")), 1);
+    saveAndReopen();
+    EXPECT_EQ(countNamed(QStringLiteral("shared")), kEach - 1);
+    EXPECT_EQ(countNamed(QStringLiteral("renamed")), 1);
+}
+
 } // namespace

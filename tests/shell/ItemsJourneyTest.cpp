@@ -121,6 +121,24 @@ protected:
             names << static_cast<TODOItem*>(object)->name();
         return names;
     }
+    // The quadrant's rows of the selected project as a fetch and arrangement made now give them,
+    // under the window's filter and order.
+    QStringList freshNames(MainWindowController& window, int quadrant)
+    {
+        const ArrayController& shown = table(window, quadrant).itemsArrayController();
+        ArrayController fresh;
+        fresh.setSortDescriptors(window.sortDescriptors());
+        fresh.setFilterPredicate(shown.filterPredicate());
+        fresh.setFetchRequest(document().managedObjectContext(),
+                              FetchRequest(TODOItem::entityName(),
+                                           Predicate::key(QStringLiteral("list")) == QVariant::fromValue<ManagedObject*>(window.getSelectedProject())
+                                               && Predicate::key(QStringLiteral("quadrant")) == quadrant
+                                               && Predicate::key(QStringLiteral("state")) != 2 && Predicate::key(QStringLiteral("state")) != 3));
+        QStringList names;
+        for (ManagedObject* object : fresh.arrangedObjects())
+            names << static_cast<TODOItem*>(object)->name();
+        return names;
+    }
     QPoint rowCentre(MainWindowController& window, int quadrant, int row, int column = QuadrantView::kNameAndDescriptionColumn)
     {
         QuadrantView& view = table(window, quadrant);
@@ -328,6 +346,69 @@ TEST_F(ItemsJourneyTest, ItemsAreTypedDraggedCompletedDeletedCutPastedAndDropped
     const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
     QDir().mkpath(artifacts);
     EXPECT_TRUE(window.grab().save(artifacts + QStringLiteral("/items-journey.png")));
+}
+
+// Going back to a project shown before lists what changed while it was hidden, and what changed in
+// the project shown meanwhile: items another device moved to other quadrants, reordered, trashed,
+// renamed or added, as a sync merges them into the store.
+TEST_F(ItemsJourneyTest, AProjectShownAgainListsWhatChangedWhileItWasHidden)
+{
+    MainWindowController& window = startProgram();
+    window.resize(1200, 760);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+    const auto typeInto = [&](int quadrant, const QStringList& titles) {
+        QTest::mouseDClick(table(window, quadrant).viewport(), Qt::LeftButton, {}, belowRows(window, quadrant));
+        for (const QString& title : titles)
+            typeTitle(title);
+        typeTitle(QString());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames(window, quadrant).size() == titles.size(); }));
+    };
+    clickProject(window, QStringLiteral("Home"));
+    const ObjectHandle<TODOList> home = window.getSelectedProject();
+    typeInto(0, {QStringLiteral("Buy bread"), QStringLiteral("Call mum"), QStringLiteral("Water the plants")});
+    typeInto(1, {QStringLiteral("Book the dentist")});
+    clickProject(window, QStringLiteral("Work"));
+    const ObjectHandle<TODOList> work = window.getSelectedProject();
+    ASSERT_EQ(work->name(), QStringLiteral("Work"));
+    typeInto(0, {QStringLiteral("Draft the report"), QStringLiteral("Send the invoice")});
+
+    // Another device's changes to both projects' items arrive while Work is shown.
+    ObjectContext& context = *document().managedObjectContext();
+    const auto itemNamed = [&](const QString& name) {
+        return context.fetchFirst(FetchRequest(TODOItem::entityName(), Predicate::key(QStringLiteral("name")) == name));
+    };
+    auto* mum = static_cast<TODOItem*>(itemNamed(QStringLiteral("Call mum")));
+    auto* bread = static_cast<TODOItem*>(itemNamed(QStringLiteral("Buy bread")));
+    auto* plants = static_cast<TODOItem*>(itemNamed(QStringLiteral("Water the plants")));
+    auto* dentist = static_cast<TODOItem*>(itemNamed(QStringLiteral("Book the dentist")));
+    auto* invoice = static_cast<TODOItem*>(itemNamed(QStringLiteral("Send the invoice")));
+    mum->setQuadrant(3);
+    bread->setState(2);
+    plants->setName(QStringLiteral("Water the roses"));
+    plants->setIndex(dentist->index() + 100); // above every other row
+    dentist->setQuadrant(0);
+    document().newItemForProject(home.get(), QStringLiteral("Pay the rent"), 1, 1);
+    invoice->setQuadrant(2);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !context.hasUndeliveredChanges(); }));
+
+    clickProject(window, QStringLiteral("Home"));
+    ASSERT_EQ(window.getSelectedProject(), home.get());
+    EXPECT_EQ(shownNames(window, 0).first(), QStringLiteral("Water the roses"));
+    EXPECT_EQ(shownNames(window, 1), (QStringList{"Pay the rent"}));
+    EXPECT_EQ(shownNames(window, 3), (QStringList{"Call mum"}));
+    for (int quadrant = 0; quadrant < 4; ++quadrant)
+        EXPECT_EQ(shownNames(window, quadrant), freshNames(window, quadrant)) << "Home, quadrant " << quadrant + 1;
+    EXPECT_FALSE(shownNames(window, 0).contains(QStringLiteral("Buy bread")));
+
+    // Work, shown when its invoice moved, lists it in its new quadrant too.
+    clickProject(window, QStringLiteral("Work"));
+    ASSERT_EQ(window.getSelectedProject(), work.get());
+    EXPECT_EQ(shownNames(window, 0), (QStringList{"Draft the report"}));
+    EXPECT_EQ(shownNames(window, 2), (QStringList{"Send the invoice"}));
+    for (int quadrant = 0; quadrant < 4; ++quadrant)
+        EXPECT_EQ(shownNames(window, quadrant), freshNames(window, quadrant)) << "Work, quadrant " << quadrant + 1;
 }
 
 TEST_F(ItemsJourneyTest, RowsLeftWithoutATitleInEveryQuadrantLeaveTheCountersRight)

@@ -1,11 +1,13 @@
 #include "platform/StoreFixture.h"
 #include "platform/widgets/ArrayController.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -311,6 +313,167 @@ TEST_F(ArrayControllerTest, GivenContentDropsDeletedObjectsWhenArranged)
     EXPECT_FALSE(controller.content().contains(a));
     controller.addObject(a);
     EXPECT_EQ(controller.count(), 1);
+}
+
+// A list that goes back and forth between two projects' fetches shows each, from what it kept, as
+// a fresh fetch and arrangement would, while the store changes under the shown one and the hidden
+// one alike: tasks made, deleted, re-ranked, finished, moved between projects, renamed, and the
+// assignees the filter reads renamed.
+TEST_F(ArrayControllerTest, AKeptArrangementShowsAgainAsAFreshOne)
+{
+    auto* alpha = insert<Project>(QStringLiteral("alpha"));
+    auto* beta = insert<Project>(QStringLiteral("beta"));
+    const QList<Person*> people{insert<Person>(QStringLiteral("ann")), insert<Person>(QStringLiteral("bob"))};
+    const QList<Project*> projects{alpha, beta, nullptr};
+    QRandomGenerator random(11);
+    int made = 0;
+    const auto makeTask = [&] {
+        Task* created = task(QStringLiteral("%1%2").arg(random.bounded(3u) == 0 ? "x" : "t").arg(++made), int(random.bounded(6u)),
+                           random.bounded(4u) == 0);
+        created->setProject(projects.at(qsizetype(random.bounded(3u))));
+        if (random.bounded(2u) == 0)
+            created->setDue(QDateTime::fromSecsSinceEpoch(1700000000 + qint64(random.bounded(4u)) * 86400, Qt::UTC));
+        if (random.bounded(3u) == 0)
+            created->setAssignee(people.at(qsizetype(random.bounded(2u))));
+    };
+    for (int n = 0; n < 80; ++n)
+        makeTask();
+    context->processPendingChanges();
+
+    const auto requestFor = [](Project* project) {
+        return FetchRequest(Task::entityName(), Predicate::key(QStringLiteral("project")) == QVariant::fromValue<ManagedObject*>(project)
+                                                    && Predicate::key(QStringLiteral("done")) == false);
+    };
+    // The filter reads the assignee, another object than the fetched ones.
+    const Predicate filter = Predicate::key(QStringLiteral("name")).beginsWith(QStringLiteral("t"))
+        && Predicate::key(QStringLiteral("assignee.name")) != QStringLiteral("hidden");
+    const QList<SortDescriptor> order{by(QStringLiteral("rank"), false), by(QStringLiteral("due")), by(QStringLiteral("name"))};
+    ArrayController list;
+    list.keepArrangements(4);
+    list.setSortDescriptors(order);
+    list.setFilterPredicate(filter);
+    const auto show = [&](Project* project) {
+        if (list.resumeFetch(context.get(), project))
+            return true;
+        list.setFetchRequest(context.get(), requestFor(project), {}, project);
+        return false;
+    };
+    const auto fresh = [&](Project* project) {
+        ArrayController anew;
+        anew.setSortDescriptors(order);
+        anew.setFilterPredicate(filter);
+        anew.setFetchRequest(context.get(), requestFor(project));
+        return namesOf(anew.arrangedObjects());
+    };
+    show(alpha);
+    show(beta);
+
+    int resumed = 0;
+    for (int round = 0; round < 300; ++round) {
+        const auto& live = context->objectsOfEntity(Task::entityName());
+        auto* someTask = static_cast<Task*>(live.at(random.bounded(quint32(live.size()))));
+        QString step;
+        switch (random.bounded(8u)) {
+        case 0:
+            makeTask();
+            step = QStringLiteral("made a task");
+            break;
+        case 1:
+            step = QStringLiteral("deleted ") + someTask->name();
+            context->deleteObject(someTask);
+            break;
+        case 2:
+            someTask->setRank(int(random.bounded(6u)));
+            step = QStringLiteral("ranked ") + someTask->name();
+            break;
+        case 3:
+            someTask->setDone(!someTask->done());
+            step = QStringLiteral("finished or reopened ") + someTask->name();
+            break;
+        case 4:
+            someTask->setProject(projects.at(qsizetype(random.bounded(3u))));
+            step = QStringLiteral("moved ") + someTask->name();
+            break;
+        case 5:
+            someTask->setName((random.bounded(2u) == 0 ? QStringLiteral("x") : QStringLiteral("t")) + QString::number(++made));
+            step = QStringLiteral("renamed a task");
+            break;
+        case 6:
+            people.at(qsizetype(random.bounded(2u)))->setName(random.bounded(2u) == 0 ? QStringLiteral("hidden") : QStringLiteral("shown"));
+            step = QStringLiteral("renamed an assignee");
+            break;
+        default:
+            someTask->setAssignee(people.at(qsizetype(random.bounded(2u))));
+            step = QStringLiteral("assigned ") + someTask->name();
+            break;
+        }
+        context->processPendingChanges();
+        Project* shown = random.bounded(2u) == 0 ? alpha : beta;
+        resumed += show(shown) ? 1 : 0;
+        ASSERT_EQ(namesOf(list.arrangedObjects()), fresh(shown)) << "round " << round << ", after: " << step.toStdString();
+        EXPECT_EQ(list.content().size(), context->count(requestFor(shown))) << "round " << round;
+    }
+    // Nearly every showing came from what was kept.
+    EXPECT_GT(resumed, 250);
+}
+
+// What cannot be trusted is not kept: a list asked to show a project again fetches it anew when
+// the store has changes it has not announced, when the project was deleted, when the order
+// changed, when too many projects were shown since, or after a burst of changes.
+TEST_F(ArrayControllerTest, AKeptArrangementIsNotUsedWhereItMayBeStale)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(ObjectContext&, Project& first, ArrayController& list)> between;
+    };
+    const Case cases[] = {
+        {"change not announced yet", [](ObjectContext&, Project& first, ArrayController&) {
+             static_cast<Task*>(*first.objectsAt(Project::tasksRelationship).begin())->setRank(-1);
+         }},
+        {"project deleted", [](ObjectContext& context, Project& first, ArrayController&) {
+             context.deleteObject(&first);
+             context.processPendingChanges();
+         }},
+        {"order changed", [](ObjectContext&, Project&, ArrayController& list) {
+             list.setSortDescriptors({by(QStringLiteral("rank"))});
+         }},
+        {"burst of changes", [](ObjectContext& context, Project& first, ArrayController&) {
+             for (ManagedObject* task : first.objectsAt(Project::tasksRelationship))
+                 static_cast<Task*>(task)->setRank(static_cast<Task*>(task)->rank() + 1);
+             context.processPendingChanges();
+         }},
+        {"too many projects since", [](ObjectContext& context, Project&, ArrayController& list) {
+             for (int n = 0; n < 3; ++n) {
+                 auto* other = context.insert<Project>();
+                 other->setName(QStringLiteral("other %1").arg(n));
+                 context.processPendingChanges();
+                 list.setFetchRequest(&context, FetchRequest(Task::entityName(), Predicate::key(QStringLiteral("project")) == QVariant::fromValue<ManagedObject*>(other)), {}, other);
+             }
+         }},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        close();
+        QFile::remove(path());
+        open();
+        auto* first = insert<Project>(QStringLiteral("first"));
+        auto* second = insert<Project>(QStringLiteral("second"));
+        for (int n = 0; n < 100; ++n)
+            task(QStringLiteral("t%1").arg(n), n)->setProject(first);
+        context->processPendingChanges();
+        ArrayController list;
+        list.keepArrangements(2);
+        list.setSortDescriptors({by(QStringLiteral("rank"), false)});
+        const auto requestFor = [](Project* project) {
+            return FetchRequest(Task::entityName(), Predicate::key(QStringLiteral("project")) == QVariant::fromValue<ManagedObject*>(project));
+        };
+        list.setFetchRequest(context.get(), requestFor(first), {}, first);
+        list.setFetchRequest(context.get(), requestFor(second), {}, second);
+        each.between(*context, *first, list);
+        EXPECT_FALSE(list.resumeFetch(context.get(), first));
+        EXPECT_EQ(list.count(), 0) << "the list still shows the second project";
+    }
 }
 
 } // namespace

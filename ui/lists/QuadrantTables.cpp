@@ -94,32 +94,12 @@ void QuadrantTables::setProject(TODOList* project)
         for (QuadrantView* quadrantTable : m_tables)
             quadrantTable->itemsArrayController().setContent({});
     } else {
-        // One pass over the project's items fills the four lists; their later rearrangements fetch
-        // each quadrant anew. Trashed and deleted items are in no list, whatever the filter.
-        std::array<ArrayController::Objects, 4> quadrants;
-        const QSet<ManagedObject*>& members = project->objectsAt(TODOList::containsRelationship);
-        // The scan waits on memory: each item is asked for a few turns ahead of its own.
-        auto ahead = members.cbegin();
-        for (qsizetype step = 0; step < kScanLookahead && ahead != members.cend(); ++step)
-            ++ahead;
-        for (ManagedObject* object : members) {
-            if (ahead != members.cend())
-                __builtin_prefetch(*ahead++);
-            const auto* item = static_cast<const TODOItem*>(object);
-            const qint32 quadrant = item->quadrant();
-            if (!object->isDeleted() && item->state() != 2 && item->state() != 3 && quadrant >= 0 && quadrant < 4)
-                quadrants[size_t(quadrant)].append(object);
-        }
-        for (QuadrantView* quadrantTable : m_tables) {
-            const int quadrant = quadrantTable->quadrant();
-            // The project's equality leads the conditions, so each fetch starts from the project's items.
-            const FetchRequest request(TODOItem::entityName(),
-                                       Predicate::all({Predicate::key(QStringLiteral("list")) == QVariant::fromValue<ManagedObject*>(project),
-                                                       Predicate::key(QStringLiteral("quadrant")) == quadrant,
-                                                       Predicate::key(QStringLiteral("state")) != 2,
-                                                       Predicate::key(QStringLiteral("state")) != 3}));
-            quadrantTable->itemsArrayController().setFetchRequest(context, request, quadrants[size_t(quadrant)]);
-        }
+        // A project shown before comes back from its kept arrangements without reading its items.
+        std::array<bool, 4> resumed{};
+        for (QuadrantView* quadrantTable : m_tables)
+            resumed[size_t(quadrantTable->quadrant())] = quadrantTable->itemsArrayController().resumeFetch(context, project);
+        if (std::find(resumed.cbegin(), resumed.cend(), false) != resumed.cend())
+            fetchQuadrants(*context, *project, resumed);
     }
     showProjectLooks();
     if (project) {
@@ -129,6 +109,38 @@ void QuadrantTables::setProject(TODOList* project)
         };
         centreHandle()->moveToPosition(fraction(TODOList::centerXAttribute, project->centerX()),
                                        fraction(TODOList::centerYAttribute, project->centerY()), false);
+    }
+}
+
+void QuadrantTables::fetchQuadrants(ObjectContext& context, TODOList& project, const std::array<bool, 4>& skipped)
+{
+    // One pass over the project's items fills the four lists; their later rearrangements fetch
+    // each quadrant anew. Trashed and deleted items are in no list, whatever the filter.
+    std::array<ArrayController::Objects, 4> quadrants;
+    const QSet<ManagedObject*>& members = project.objectsAt(TODOList::containsRelationship);
+    // The scan waits on memory: each item is asked for a few turns ahead of its own.
+    auto ahead = members.cbegin();
+    for (qsizetype step = 0; step < kScanLookahead && ahead != members.cend(); ++step)
+        ++ahead;
+    for (ManagedObject* object : members) {
+        if (ahead != members.cend())
+            __builtin_prefetch(*ahead++);
+        const auto* item = static_cast<const TODOItem*>(object);
+        const qint32 quadrant = item->quadrant();
+        if (!object->isDeleted() && item->state() != 2 && item->state() != 3 && quadrant >= 0 && quadrant < 4)
+            quadrants[size_t(quadrant)].append(object);
+    }
+    for (QuadrantView* quadrantTable : m_tables) {
+        const int quadrant = quadrantTable->quadrant();
+        if (skipped[size_t(quadrant)])
+            continue;
+        // The project's equality leads the conditions, so each fetch starts from the project's items.
+        const FetchRequest request(TODOItem::entityName(),
+                                   Predicate::all({Predicate::key(QStringLiteral("list")) == QVariant::fromValue<ManagedObject*>(&project),
+                                                   Predicate::key(QStringLiteral("quadrant")) == quadrant,
+                                                   Predicate::key(QStringLiteral("state")) != 2,
+                                                   Predicate::key(QStringLiteral("state")) != 3}));
+        quadrantTable->itemsArrayController().setFetchRequest(&context, request, quadrants[size_t(quadrant)], &project);
     }
 }
 

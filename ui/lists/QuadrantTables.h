@@ -16,6 +16,7 @@ class MainWindowController;
 class QDrag;
 class QuadrantDragAndDrop;
 class MyMovableButton;
+class ObjectContext;
 class QMenu;
 class QuadrantView;
 class TODOItem;
@@ -26,7 +27,8 @@ struct ObjectChanges;
 // The project view's four quadrant tables around the movable centre handle: quadrant 0 top left,
 // 1 top right, 2 bottom left, 3 bottom right. Each table lists the selected project's open and
 // completed items of its quadrant (never trashed or deleted ones) through an item list of its own,
-// which the window narrows with the item filter and orders with the shared sort. One quadrant is
+// which the window narrows with the item filter and orders with the shared sort; going back to a
+// project shown lately takes the lists' kept arrangements instead of reading its items. One quadrant is
 // active: the one whose table or title took the focus last, or that the window chose. The handle
 // shows each project's own meeting point.
 class QuadrantTables : public QuadrantsView
@@ -103,6 +105,8 @@ public:
 
 private:
     void showProjectLooks();
+    // Fills the quadrants' lists that are not `skipped` with the project's items, arranged anew.
+    void fetchQuadrants(ObjectContext& context, TODOList& project, const std::array<bool, 4>& skipped);
     void followChanges(const ObjectChanges& changes);
     void avatarsUpdated();
 

@@ -156,6 +156,8 @@ QuadrantView::QuadrantView(QuadrantTables& tables, int quadrant, QWidget* parent
     viewport()->setAcceptDrops(true);
     setDragDropMode(DragDrop);
 
+    // Going back to one of the last projects shown reads none of its items again.
+    m_items->keepArrangements(kKeptProjects);
     // Until the window applies the item filter: the open and completed items of the quadrant.
     m_items->setFilterPredicate(Predicate::key(QStringLiteral("quadrant")) == quadrant
                                 && Predicate::key(QStringLiteral("state")) != 2

@@ -42,6 +42,8 @@ public:
     // is edited, the items while a row is edited.
     static const QString kTitleEditComponent; // "textFieldQuadrantView"
     static const QString kRowEditComponent;   // "textFieldItemCustomCell"
+    // How many projects' arrangements of this quadrant are kept for their next selection.
+    static constexpr qsizetype kKeptProjects = 16;
 
     QuadrantView(QuadrantTables& tables, int quadrant, QWidget* parent = nullptr);
 
