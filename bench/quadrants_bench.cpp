@@ -379,12 +379,13 @@ int main(int argc, char** argv)
     };
     figure("first paint of the four tables", "BM_QuadrantsFirstPaint", "bare resets + paint", "BM_BareResetsFirstPaint",
            bench::Target::times(3));
-    figure("project selected until painted", "BM_QuadrantsSelectProjectToPaint", "bare resets + paint",
+    figure("project selected again until painted", "BM_QuadrantsSelectProjectToPaint", "bare resets + paint",
            "BM_BareResetsFirstPaint", bench::Target::times(3));
-    figure("project selected until painted", "BM_QuadrantsSelectProjectToPaint", "bare pass over the items",
+    figure("project selected again until painted", "BM_QuadrantsSelectProjectToPaint", "bare pass over the items",
            "BM_BarePassOverTheProjectsItems", bench::Target::none());
+    // A project shown for the first time is held to the same target as one shown again.
     figure("project selected the first time", "BM_QuadrantsSelectProjectFirstTimeToPaint", "bare resets + paint",
-           "BM_BareResetsFirstPaint", bench::Target::none());
+           "BM_BareResetsFirstPaint", bench::Target::times(3));
     figure("project selected the first time", "BM_QuadrantsSelectProjectFirstTimeToPaint", "bare pass over the items",
            "BM_BarePassOverTheProjectsItems", bench::Target::none());
     figure("a page scrolled", "BM_QuadrantScrollsAPage", "bare table scroll", "BM_BareTableScrollsAPage",
