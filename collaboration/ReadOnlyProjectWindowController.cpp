@@ -73,8 +73,10 @@ ReadOnlyProjectWindowController::~ReadOnlyProjectWindowController()
 
 bool ReadOnlyProjectWindowController::eventFilter(QObject* watched, QEvent* event)
 {
-    // Every showing fetches a fresh link; hiding forgets it.
-    if (watched == m_window && !event->spontaneous()) {
+    // Every showing fetches a fresh link; hiding forgets it. A sheet torn down with its parent window
+    // still sends events once it is no longer a dialog: those are not looked at.
+    const auto* sheet = qobject_cast<QDialog*>(watched);
+    if (sheet && sheet == m_window && !event->spontaneous()) {
         if (event->type() == QEvent::Show)
             getURLStringToShareProject();
         else if (event->type() == QEvent::Hide)

@@ -152,10 +152,14 @@ TEST_F(AccountPageBrowserTest, AccountPagesTellTheProgramWhenTheyLoadAndOnceMore
     told.clear();
     browser->show();
     ASSERT_TRUE(showPage(QStringLiteral("/manage/edit_collaborators/")));
-    EXPECT_EQ(told, QStringList{QStringLiteral("collaborators")});
+    // The page may stop loading a moment before the program hears that it finished.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return told == QStringList{QStringLiteral("collaborators")}; }))
+        << told.join(QLatin1Char('|')).toStdString();
     QTest::keyClick(browser.get(), Qt::Key_Escape);
     EXPECT_FALSE(browser->isVisible());
-    EXPECT_EQ(told, (QStringList{QStringLiteral("collaborators"), QStringLiteral("collaborators")}));
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return told == QStringList{QStringLiteral("collaborators"), QStringLiteral("collaborators")};
+    })) << told.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(AccountPageBrowserTest, APageThatCannotLeaveForTheBrowserKeepsTheWindowOpenAndSaysWhy)
