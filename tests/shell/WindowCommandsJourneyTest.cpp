@@ -254,6 +254,7 @@ TEST_F(WindowCommandsJourneyTest, EveryKeyOfTheMenusDoesItsCommandsWorkFromTheFo
     int tier = 0;
     bool detail = false;
     ObjectHandle<TODOItem> completed;
+    ObjectHandle<TODOItem> moved;
 
     const KeyCase cases[] = {
         {"Ctrl+N opens a new item in the active quadrant", Qt::CTRL | Qt::Key_N, nothing, typingInQuadrant(0), leaveNewRow},
@@ -338,6 +339,22 @@ TEST_F(WindowCommandsJourneyTest, EveryKeyOfTheMenusDoesItsCommandsWorkFromTheFo
                     && completed->completionPercentage() == 100;
          },
          nothing},
+        {"Ctrl+Shift+Down moves the selected item to the bottom of its quadrant", Qt::CTRL | Qt::SHIFT | Qt::Key_Down,
+         [&moved](MainWindowController& w) { moved = firstItem(w); },
+         [&moved](MainWindowController& w) {
+             const ArrayController& rows = table(w, 0).itemsArrayController();
+             return moved && rows.count() > 1 && rows.objectAt(rows.count() - 1) == moved.get();
+         },
+         nothing},
+        {"Ctrl+Shift+Up moves it back to the top", Qt::CTRL | Qt::SHIFT | Qt::Key_Up,
+         [](MainWindowController& w) {
+             // The item moved to the bottom is selected again.
+             QuadrantView& view = table(w, 0);
+             const int last = view.itemsArrayController().count() - 1;
+             QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
+                               view.visualRect(view.model()->index(last, QuadrantView::kNameAndDescriptionColumn)).center());
+         },
+         [&moved](MainWindowController& w) { return moved && firstItem(w) == moved.get(); }, nothing},
         // Last: the test platform may keep a closed popover as the active window.
         {"Ctrl+F opens the filter at the search field", Qt::CTRL | Qt::Key_F, nothing,
          [](MainWindowController&) { return shownTopLevel(QStringLiteral("filterPopover")) != nullptr; },
