@@ -231,38 +231,46 @@ std::vector<quint32> orderByKeys(const std::vector<quint64>& keys, size_t column
     return order;
 }
 
-std::optional<OnePassArrangement> arrangeInOnePass(const ArrayController::Objects& content,
-                                                   const QList<SortDescriptor>& sortDescriptors, const Predicate& filter)
+} // namespace
+
+// The keys and filter verdicts of objects handed in one at a time, sorted at the end: what
+// arrangeInOnePass does over a list, for callers that meet the objects in a pass of their own.
+class ArrayController::Collector::Pass
 {
-    const size_t columns = size_t(sortDescriptors.size());
-    for (const SortDescriptor& sort : sortDescriptors)
-        if (sort.comparator)
-            return std::nullopt;
-    std::vector<KeySource> sources(columns);
-    std::vector<qint8> realColumn(columns, -1); // unknown until the first object
-    std::vector<quint32> positions; // live objects, by their place in the content
-    std::vector<quint8> shown;      // passes the filter
-    std::vector<quint64> keys;      // `columns` per live object
-    const size_t n = size_t(content.size());
-    positions.reserve(n);
-    shown.reserve(n);
-    keys.reserve(n * columns);
-    std::vector<std::pair<const EntityDescription*, Predicate>> prepared;
-    bool dead = false;
-    for (size_t position = 0; position < n; ++position) {
-        prefetchAhead(content, qsizetype(position));
-        const ManagedObject* object = content.at(qsizetype(position));
-        if (!isLive(object)) {
-            dead = true;
-            continue;
-        }
-        for (size_t c = 0; c < columns; ++c) {
-            KeySource& source = sources[c];
+public:
+    Pass(const QList<SortDescriptor>& sortDescriptors, const Predicate& filter)
+        : m_sortDescriptors(sortDescriptors), m_filter(filter), m_columns(size_t(sortDescriptors.size())),
+          m_sources(m_columns), m_realColumn(m_columns, -1)
+    {
+        for (const SortDescriptor& sort : sortDescriptors)
+            if (sort.comparator)
+                m_failed = true;
+    }
+
+    // False once an object's key is not a number of its column's kind: the general way must arrange.
+    bool failed() const { return m_failed; }
+
+    void reserve(size_t n)
+    {
+        m_objects.reserve(n);
+        m_shown.reserve(n);
+        m_keys.reserve(n * m_columns);
+    }
+
+    // Takes a live object.
+    void add(ManagedObject* object)
+    {
+        if (m_failed)
+            return;
+        for (size_t c = 0; c < m_columns; ++c) {
+            KeySource& source = m_sources[c];
             if (source.entity != &object->entity()) {
-                source = KeySource::of(object->entity(), sortDescriptors.at(qsizetype(c)).key);
-                if (!source.number || (realColumn[c] >= 0 && realColumn[c] != qint8(source.real)))
-                    return std::nullopt;
-                realColumn[c] = qint8(source.real);
+                source = KeySource::of(object->entity(), m_sortDescriptors.at(qsizetype(c)).key);
+                if (!source.number || (m_realColumn[c] >= 0 && m_realColumn[c] != qint8(source.real))) {
+                    m_failed = true;
+                    return;
+                }
+                m_realColumn[c] = qint8(source.real);
             }
             quint64 key = kAbsentKey;
             if (object->hasValueAt(source.attribute)) {
@@ -274,36 +282,80 @@ std::optional<OnePassArrangement> arrangeInOnePass(const ArrayController::Object
                 } else {
                     key = wholeKey(object->integerAt(source.attribute));
                     // The one whole number whose code is that of an absent value.
-                    if (key == kAbsentKey)
-                        return std::nullopt;
+                    if (key == kAbsentKey) {
+                        m_failed = true;
+                        return;
+                    }
                 }
             }
-            keys.push_back(sortDescriptors.at(qsizetype(c)).ascending ? key : ~key);
+            m_keys.push_back(m_sortDescriptors.at(qsizetype(c)).ascending ? key : ~key);
         }
         bool passes = true;
-        if (!filter.isNull()) {
+        if (!m_filter.isNull()) {
             const Predicate* test = nullptr;
-            for (const auto& [entity, ready] : prepared)
+            for (const auto& [entity, ready] : m_prepared)
                 if (entity == &object->entity())
                     test = &ready;
             if (!test)
-                test = &prepared.emplace_back(&object->entity(), filter.preparedFor(object->entity())).second;
+                test = &m_prepared.emplace_back(&object->entity(), m_filter.preparedFor(object->entity())).second;
             passes = test->evaluate(*object);
         }
-        positions.push_back(quint32(position));
-        shown.push_back(passes);
+        m_objects.push_back(object);
+        m_shown.push_back(passes);
     }
-    const std::vector<quint32> order = orderByKeys(keys, columns, positions.size());
-    OnePassArrangement result;
+
+    OnePassArrangement finish() const
+    {
+        const std::vector<quint32> order = orderByKeys(m_keys, m_columns, m_objects.size());
+        OnePassArrangement result;
+        result.sorted.reserve(qsizetype(order.size()));
+        result.arranged.reserve(qsizetype(order.size()));
+        for (const quint32 entry : order) {
+            ManagedObject* object = m_objects[entry];
+            result.sorted.append(object);
+            if (m_shown[entry])
+                result.arranged.append(object);
+        }
+        return result;
+    }
+
+private:
+    QList<SortDescriptor> m_sortDescriptors;
+    Predicate m_filter;
+    size_t m_columns;
+    std::vector<KeySource> m_sources;
+    std::vector<qint8> m_realColumn; // unknown until the first object
+    std::vector<ManagedObject*> m_objects;
+    std::vector<quint8> m_shown; // passes the filter
+    std::vector<quint64> m_keys; // `m_columns` per object
+    std::vector<std::pair<const EntityDescription*, Predicate>> m_prepared;
+    bool m_failed = false;
+};
+
+namespace {
+
+std::optional<OnePassArrangement> arrangeInOnePass(const ArrayController::Objects& content,
+                                                   const QList<SortDescriptor>& sortDescriptors, const Predicate& filter)
+{
+    ArrayController::Collector::Pass pass(sortDescriptors, filter);
+    if (pass.failed())
+        return std::nullopt;
+    const size_t n = size_t(content.size());
+    pass.reserve(n);
+    bool dead = false;
+    for (size_t position = 0; position < n; ++position) {
+        prefetchAhead(content, qsizetype(position));
+        ManagedObject* object = content.at(qsizetype(position));
+        if (!isLive(object)) {
+            dead = true;
+            continue;
+        }
+        pass.add(object);
+        if (pass.failed())
+            return std::nullopt;
+    }
+    OnePassArrangement result = pass.finish();
     result.sawDeadObjects = dead;
-    result.sorted.reserve(qsizetype(order.size()));
-    result.arranged.reserve(qsizetype(order.size()));
-    for (const quint32 entry : order) {
-        ManagedObject* object = content.at(qsizetype(positions[entry]));
-        result.sorted.append(object);
-        if (shown[entry])
-            result.arranged.append(object);
-    }
     return result;
 }
 
@@ -389,6 +441,54 @@ void ArrayController::setFetchRequest(ObjectContext* context, const FetchRequest
     m_content = *fetched;
     m_sortedValid = false;
     arrange();
+    keepShownArrangement();
+}
+
+ArrayController::Collector::Collector(const ArrayController& list, qsizetype expected)
+    : m_pass(std::make_unique<Pass>(list.m_sortDescriptors, list.m_filter)), m_filterGeneration(list.m_filterGeneration),
+      m_orderGeneration(list.m_orderGeneration), m_changeNotices(list.m_changeNotices)
+{
+    m_content.reserve(expected);
+    m_pass->reserve(size_t(std::max<qsizetype>(expected, 0)));
+}
+
+ArrayController::Collector::Collector(Collector&&) noexcept = default;
+ArrayController::Collector& ArrayController::Collector::operator=(Collector&&) noexcept = default;
+ArrayController::Collector::~Collector() = default;
+
+void ArrayController::Collector::add(ManagedObject* object)
+{
+    if (!isLive(object))
+        return;
+    m_content.append(object);
+    m_pass->add(object);
+}
+
+ArrayController::Collector ArrayController::collector(ObjectContext* context, qsizetype expected)
+{
+    watch(context);
+    return Collector(*this, expected);
+}
+
+void ArrayController::setFetchRequest(ObjectContext* context, const FetchRequest& request, Collector fetched, ManagedObject* owner)
+{
+    // Objects changed since they were read may sort or filter otherwise, or be deleted.
+    if (!context || context != m_watched || fetched.m_pass->failed() || fetched.m_filterGeneration != m_filterGeneration
+        || fetched.m_orderGeneration != m_orderGeneration || fetched.m_changeNotices != m_changeNotices
+        || context->isDeliveringChanges() || context->hasUndeliveredChanges()) {
+        setFetchRequest(context, request, std::optional<Objects>(std::move(fetched.m_content)), owner);
+        return;
+    }
+    m_fetching = true;
+    m_fetchRequest = request;
+    watch(context);
+    if (m_kept)
+        m_kept->setShownOwner(owner);
+    OnePassArrangement done = fetched.m_pass->finish();
+    m_content = std::move(fetched.m_content);
+    m_sortedContent = std::move(done.sorted);
+    m_sortedValid = true;
+    replaceArranged(std::move(done.arranged));
     keepShownArrangement();
 }
 
@@ -526,6 +626,7 @@ void ArrayController::setFilterPredicate(const Predicate& predicate)
 void ArrayController::setSortDescriptors(const QList<SortDescriptor>& descriptors)
 {
     m_sortDescriptors = descriptors;
+    ++m_orderGeneration;
     m_sortedValid = false;
     // What is kept is in the old order.
     if (m_kept)
@@ -756,6 +857,7 @@ void ArrayController::sortByOneWholeNumber(Objects& objects, const std::vector<q
 
 void ArrayController::followContext(const ObjectChanges& changes)
 {
+    ++m_changeNotices;
     // A changed or new object may sort elsewhere now; the next arrangement sorts anew.
     if (!changes.updated.isEmpty() || !changes.inserted.isEmpty())
         m_sortedValid = false;

@@ -51,6 +51,35 @@ public:
     // list shows another, when the list keeps arrangements (keepArrangements).
     void setFetchRequest(ObjectContext* context, const FetchRequest& request, const std::optional<Objects>& fetched = {},
                          ManagedObject* owner = nullptr);
+    // The objects of a fetch, handed in one at a time by a caller that fills several lists from one
+    // pass over the store: each is read for this list's order and filter as it comes, while it is
+    // still in the processor's cache, so handing them in arranges the list without reading them
+    // again. Handed in after the list's filter or order changed, or after a change in their context
+    // (announced or not), they are arranged the usual way.
+    class Collector
+    {
+    public:
+        class Pass;
+        Collector(Collector&&) noexcept;
+        Collector& operator=(Collector&&) noexcept;
+        ~Collector();
+        // Deleted objects are left out.
+        void add(ManagedObject* object);
+
+    private:
+        friend class ArrayController;
+        Collector(const ArrayController& list, qsizetype expected);
+
+        Objects m_content;
+        std::unique_ptr<Pass> m_pass;
+        quint64 m_filterGeneration = 0;
+        quint64 m_orderGeneration = 0;
+        quint64 m_changeNotices = 0;
+    };
+    // A collector for a fetch from `context`, whose changes the list follows from now on.
+    Collector collector(ObjectContext* context, qsizetype expected = 0);
+    // setFetchRequest with the fetched objects collected.
+    void setFetchRequest(ObjectContext* context, const FetchRequest& request, Collector fetched, ManagedObject* owner);
     // Keeps the arrangements of the last `capacity` owners' fetches current while they are not shown
     // (KeptArrangements), for fetches whose predicate and order read the objects' own values only.
     void keepArrangements(qsizetype capacity);
@@ -145,4 +174,6 @@ private:
 
     std::unique_ptr<KeptArrangements> m_kept;
     quint64 m_filterGeneration = 0; // counts the filters set
+    quint64 m_orderGeneration = 0;  // counts the orders set
+    quint64 m_changeNotices = 0;    // counts the watched context's change notices
 };

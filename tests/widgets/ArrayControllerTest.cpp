@@ -476,4 +476,94 @@ TEST_F(ArrayControllerTest, AKeptArrangementIsNotUsedWhereItMayBeStale)
     }
 }
 
+
+// Objects handed to a list one at a time from a pass of the caller's own arrange as the store's
+// fetch has them, and so does the list's sorted content (a new filter only filters it); what
+// changed between the pass and the handing in (the filter, the order, an object, announced or
+// not) is arranged as it is now.
+TEST_F(ArrayControllerTest, ObjectsCollectedInOnePassArrangeAsTheStoresFetch)
+{
+    struct Case
+    {
+        const char* name;
+        QList<SortDescriptor> order;
+        std::function<void(ObjectContext&, QList<Task*>& tasks, ArrayController& list)> between;
+    };
+    const auto nothing = [](ObjectContext&, QList<Task*>&, ArrayController&) {};
+    SortDescriptor byNameLength;
+    byNameLength.comparator = [](const ManagedObject& a, const ManagedObject& b) {
+        const auto length = [](const ManagedObject& o) { return o.value(QStringLiteral("name")).toString().size(); };
+        return length(a) < length(b) ? -1 : (length(b) < length(a) ? 1 : 0);
+    };
+    const Case cases[] = {
+        {"rank descending", {by(QStringLiteral("rank"), false)}, nothing},
+        {"due date, then rank", {by(QStringLiteral("due")), by(QStringLiteral("rank"))}, nothing},
+        {"name (a text)", {by(QStringLiteral("name"), false)}, nothing},
+        {"comparator, then rank", {byNameLength, by(QStringLiteral("rank"))}, nothing},
+        {"filter changed", {by(QStringLiteral("rank"))},
+         [](ObjectContext&, QList<Task*>&, ArrayController& list) {
+             list.setFilterPredicate(Predicate::key(QStringLiteral("rank")) > 10);
+         }},
+        {"order changed", {by(QStringLiteral("rank"))},
+         [](ObjectContext&, QList<Task*>&, ArrayController& list) { list.setSortDescriptors({by(QStringLiteral("rank"), false)}); }},
+        {"rank changed, not announced", {by(QStringLiteral("rank"))},
+         [](ObjectContext&, QList<Task*>& tasks, ArrayController&) {
+             tasks[3]->setRank(1000);
+             tasks[4]->setDone(true);
+         }},
+        {"rank changed and announced", {by(QStringLiteral("rank"))},
+         [](ObjectContext& context, QList<Task*>& tasks, ArrayController&) {
+             tasks[3]->setRank(-5);
+             tasks[5]->setDone(false);
+             context.processPendingChanges();
+         }},
+        {"deleted, not announced", {by(QStringLiteral("rank"))},
+         [](ObjectContext& context, QList<Task*>& tasks, ArrayController&) { context.deleteObject(tasks.takeAt(2)); }},
+        {"deleted and announced", {by(QStringLiteral("rank"))},
+         [](ObjectContext& context, QList<Task*>& tasks, ArrayController&) {
+             context.deleteObject(tasks.takeAt(2));
+             context.processPendingChanges();
+         }},
+    };
+    QRandomGenerator random(11);
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        close();
+        QFile::remove(path());
+        open();
+        auto* shown = insert<Project>(QStringLiteral("shown"));
+        auto* other = insert<Project>(QStringLiteral("other"));
+        QList<Task*> tasks;
+        for (int n = 0; n < 40; ++n) {
+            // Distinct ranks in a shuffled order, so no two tie.
+            Task* made = task(QStringLiteral("t%1").arg(QString(int(random.bounded(6u)), QLatin1Char('x'))), (n * 17) % 40,
+                              n % 3 == 0);
+            made->setName(made->name() + QString::number(n));
+            if (n % 4 != 0)
+                made->setDue(QDateTime::fromSecsSinceEpoch(1700000000 + qint64(n % 5) * 86400, Qt::UTC));
+            made->setProject(n % 8 == 7 ? other : shown);
+            if (n % 8 != 7)
+                tasks.append(made);
+        }
+        context->processPendingChanges();
+        const Predicate ofShown = Predicate::key(QStringLiteral("project")) == QVariant::fromValue<ManagedObject*>(shown);
+
+        ArrayController list;
+        list.setFilterPredicate(Predicate::key(QStringLiteral("done")) == false);
+        list.setSortDescriptors(each.order);
+        ArrayController::Collector collected = list.collector(context.get(), tasks.size());
+        for (ManagedObject* member : shown->objectsAt(Project::tasksRelationship))
+            collected.add(member);
+        each.between(*context, tasks, list);
+        list.setFetchRequest(context.get(), FetchRequest(Task::entityName(), ofShown), std::move(collected), shown);
+
+        FetchRequest expected(Task::entityName(), ofShown && list.filterPredicate());
+        expected.sortDescriptors = list.sortDescriptors();
+        EXPECT_EQ(namesOf(list.arrangedObjects()), namesOf(context->fetch(expected)));
+        list.setFilterPredicate(Predicate());
+        expected.predicate = ofShown;
+        EXPECT_EQ(namesOf(list.arrangedObjects()), namesOf(context->fetch(expected)));
+    }
+}
+
 } // namespace

@@ -23,10 +23,14 @@
 #include <QHeaderView>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <vector>
 
 namespace {
 
-constexpr qsizetype kScanLookahead = 12;
+constexpr size_t kScanLookahead = 12;
+constexpr size_t kNumbersLookahead = 6;
 
 } // namespace
 
@@ -114,21 +118,35 @@ void QuadrantTables::setProject(TODOList* project)
 
 void QuadrantTables::fetchQuadrants(ObjectContext& context, TODOList& project, const std::array<bool, 4>& skipped)
 {
-    // One pass over the project's items fills the four lists; their later rearrangements fetch
-    // each quadrant anew. Trashed and deleted items are in no list, whatever the filter.
-    std::array<ArrayController::Objects, 4> quadrants;
+    // One pass over the project's items fills the four lists, each item read once for its
+    // quadrant, its list's filter and its list's order; their later rearrangements fetch each
+    // quadrant anew. Trashed and deleted items are in no list, whatever the filter.
     const QSet<ManagedObject*>& members = project.objectsAt(TODOList::containsRelationship);
-    // The scan waits on memory: each item is asked for a few turns ahead of its own.
-    auto ahead = members.cbegin();
-    for (qsizetype step = 0; step < kScanLookahead && ahead != members.cend(); ++step)
-        ++ahead;
-    for (ManagedObject* object : members) {
-        if (ahead != members.cend())
-            __builtin_prefetch(*ahead++);
+    std::array<std::optional<ArrayController::Collector>, 4> quadrants;
+    for (QuadrantView* quadrantTable : m_tables) {
+        const auto quadrant = size_t(quadrantTable->quadrant());
+        if (!skipped[quadrant])
+            quadrants[quadrant] = quadrantTable->itemsArrayController().collector(&context, members.size() / 2);
+    }
+    // The pass waits on memory. Items visited in the order of their addresses come mostly from
+    // memory the processor has already fetched; each item is asked for a few turns ahead, and
+    // where it keeps its numbers a few turns after that.
+    std::vector<ManagedObject*> inMemoryOrder(members.cbegin(), members.cend());
+    std::sort(inMemoryOrder.begin(), inMemoryOrder.end(), std::less<>());
+    const Predicate numbers =
+        (Predicate::key(QStringLiteral("quadrant")) == 0).preparedFor(*context.model().entity(TODOItem::entityName()));
+    const size_t count = inMemoryOrder.size();
+    for (size_t at = 0; at < count; ++at) {
+        if (at + kScanLookahead < count)
+            __builtin_prefetch(inMemoryOrder[at + kScanLookahead]);
+        if (at + kNumbersLookahead < count)
+            numbers.prefetchValues(*inMemoryOrder[at + kNumbersLookahead], 1);
+        ManagedObject* object = inMemoryOrder[at];
         const auto* item = static_cast<const TODOItem*>(object);
         const qint32 quadrant = item->quadrant();
-        if (!object->isDeleted() && item->state() != 2 && item->state() != 3 && quadrant >= 0 && quadrant < 4)
-            quadrants[size_t(quadrant)].append(object);
+        if (!object->isDeleted() && item->state() != 2 && item->state() != 3 && quadrant >= 0 && quadrant < 4
+            && quadrants[size_t(quadrant)])
+            quadrants[size_t(quadrant)]->add(object);
     }
     for (QuadrantView* quadrantTable : m_tables) {
         const int quadrant = quadrantTable->quadrant();
@@ -140,7 +158,8 @@ void QuadrantTables::fetchQuadrants(ObjectContext& context, TODOList& project, c
                                                    Predicate::key(QStringLiteral("quadrant")) == quadrant,
                                                    Predicate::key(QStringLiteral("state")) != 2,
                                                    Predicate::key(QStringLiteral("state")) != 3}));
-        quadrantTable->itemsArrayController().setFetchRequest(&context, request, quadrants[size_t(quadrant)], &project);
+        quadrantTable->itemsArrayController().setFetchRequest(&context, request, std::move(*quadrants[size_t(quadrant)]),
+                                                              &project);
     }
 }
 
