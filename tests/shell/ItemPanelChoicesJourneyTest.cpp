@@ -96,13 +96,8 @@ protected:
     // The program, online, with the detail panel open and the synced item clicked in its quadrant.
     ItemViewController& startWithTheItemShown()
     {
-        MainWindowController& window = startProgram();
-        window.resize(1400, 900);
-        if (!window.isShowingDetail())
-            window.toggleShowDetail();
-        QApplication::setActiveWindow(&window);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-        EXPECT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+        MainWindowController& window = startActiveWindow();
+        waitForSyncOn();
         TODOList* launch = TODOList::findWithID(kLaunch, document().managedObjectContext());
         window.selectProject(launch);
         item = window.getAllTODOItemsForTODOList(launch).value(0);
