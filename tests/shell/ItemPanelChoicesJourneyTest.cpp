@@ -37,6 +37,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDateTimeEdit>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QImage>
@@ -96,13 +98,8 @@ protected:
     // The program, online, with the detail panel open and the synced item clicked in its quadrant.
     ItemViewController& startWithTheItemShown()
     {
-        MainWindowController& window = startProgram();
-        window.resize(1400, 900);
-        if (!window.isShowingDetail())
-            window.toggleShowDetail();
-        QApplication::setActiveWindow(&window);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-        EXPECT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+        MainWindowController& window = startActiveWindow();
+        waitForSyncOn();
         TODOList* launch = TODOList::findWithID(kLaunch, document().managedObjectContext());
         window.selectProject(launch);
         item = window.getAllTODOItemsForTODOList(launch).value(0);
@@ -178,6 +175,61 @@ TEST_F(ItemPanelChoicesJourneyTest, TheDatesAndReminderPopoversChangeNothingUnti
     buttons->dismissItemPopover();
     ASSERT_NE(item->reminder(), nullptr);
     EXPECT_TRUE(item->reminder()->enabled());
+}
+
+// The start date, the recurrence and its end, switched on and off in the dates popover with
+// clicks and keys, each date's own picker opened by its button.
+TEST_F(ItemPanelChoicesJourneyTest, TheStartDateTheRecurrenceAndItsEndAreSwitchedOnAndOffInTheDatesPopover)
+{
+    ItemViewController& panel = startWithTheItemShown();
+    ItemAttributeButtons* buttons = panel.attributesView();
+    QTest::mouseClick(buttons->datesButton(), Qt::LeftButton);
+    DatesViewController* dates = buttons->datesViewController();
+    testsupport::clickCheckBox(dates->datesCheckBox());
+    ASSERT_EQ(item->dueDate(), dates->suggestedDueDate());
+    const auto closePicker = [&] {
+        Popover* picker = dates->getDatePopover();
+        ASSERT_TRUE(picker->isShown());
+        QTest::keyClick(picker, Qt::Key_Escape);
+        ASSERT_FALSE(picker->isShown());
+    };
+    closePicker();
+
+    // The start switch suggests a start an hour before the due date and opens its picker; off, the
+    // start goes.
+    testsupport::clickCheckBox(dates->hasStartDateCheckBox());
+    EXPECT_EQ(item->startDate(), dates->suggestedStartDate());
+    EXPECT_EQ(item->startDate(), item->dueDate().addSecs(-3600));
+    closePicker();
+    testsupport::clickCheckBox(dates->hasStartDateCheckBox());
+    EXPECT_FALSE(item->startDate().isValid());
+
+    // The recurrence chosen with the arrow keys; its end switched on suggests a date a year ahead.
+    QComboBox* repeat = dates->frequencyComboBox();
+    repeat->setFocus();
+    QTest::keyClick(repeat, Qt::Key_Down);
+    EXPECT_EQ(item->frequency(), QStringLiteral("Daily"));
+    testsupport::clickCheckBox(dates->untilButton());
+    EXPECT_EQ(item->untilDate(), dates->suggestedUntilDate());
+    EXPECT_TRUE(dates->untilDateDatePicker()->isVisible());
+    for (const char* opener : {"untilDatePopoverButton", "completionDatePopoverButton"}) {
+        SCOPED_TRACE(opener);
+        auto* button = dates->findChild<QToolButton*>(QString::fromLatin1(opener));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        Popover* picker = dates->getDateNoTimePopover();
+        ASSERT_TRUE(picker->isShown());
+        QTest::keyClick(picker, Qt::Key_Escape);
+        ASSERT_FALSE(picker->isShown());
+    }
+
+    // Back to "Never": the recurrence and its end go together.
+    repeat->setFocus();
+    QTest::keyClick(repeat, Qt::Key_Up);
+    EXPECT_EQ(item->frequency(), QStringLiteral("Never"));
+    EXPECT_FALSE(item->untilDate().isValid());
+    buttons->dismissItemPopover();
+    EXPECT_TRUE(item->dueDate().isValid()) << "the due date stays";
 }
 
 TEST_F(ItemPanelChoicesJourneyTest, TheChecklistButtonAddsBoxesFromTheKeysAndTheMouseAndTheChecklistShowsLineByLine)

@@ -77,10 +77,7 @@ protected:
     // The window online with Launch selected and its inspector showing it, ready for clicks.
     ProjectViewController& openInspector()
     {
-        MainWindowController& window = startProgram();
-        window.resize(1280, 900);
-        QApplication::setActiveWindow(&window);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        MainWindowController& window = startActiveWindow({1280, 900}, ItemPanel::AsSaved);
         EXPECT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().collaborationEnabled(); }));
         window.selectProject(launch());
         auto* inspector = dynamic_cast<ProjectViewController*>(&window.projectInspector());
