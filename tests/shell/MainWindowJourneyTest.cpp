@@ -42,20 +42,7 @@ namespace {
 class MainWindowJourneyTest : public shelltest::WindowProgram
 {
 protected:
-    void SetUp() override
-    {
-        // No sync server answers: the sign-in offered to a new store fails quietly.
-        UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), QStringLiteral("http://127.0.0.1:9"));
-    }
-
-    // A start of the whole program: the shell, its store and the main window.
-    MainWindowController& startProgram()
-    {
-        MainWindowController& window = WindowProgram::startProgram();
-        // What the start queued (the first project, the first responder) runs.
-        EXPECT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() != nullptr; }));
-        return window;
-    }
+    void SetUp() override { withoutSyncServer(); }
 
     QList<TODOList*> projects()
     {
@@ -89,7 +76,7 @@ protected:
 
 TEST_F(MainWindowJourneyTest, AFirstStartShowsMyProjectAndTheLayoutTheUserLeftComesBackAfterARestart)
 {
-    MainWindowController& window = startProgram();
+    MainWindowController& window = startOnFirstProject();
     ASSERT_TRUE(window.isVisible());
     EXPECT_EQ(window.getSelectedProject()->name(), QStringLiteral("My Project"));
     EXPECT_EQ(window.viewType(), MainWindowController::ProjectView);
@@ -108,7 +95,7 @@ TEST_F(MainWindowJourneyTest, AFirstStartShowsMyProjectAndTheLayoutTheUserLeftCo
     quit();
     EXPECT_EQ(quits, 1);
 
-    MainWindowController& again = startProgram();
+    MainWindowController& again = startOnFirstProject();
     EXPECT_EQ(again.size(), size);
     EXPECT_EQ(again.splitView()->paneWidths(), left);
     EXPECT_TRUE(again.isPaneCollapsed(MainWindowController::FeedPane));
@@ -173,7 +160,7 @@ protected:
 
 TEST_F(NavigationJourneyTest, TheUserGetsAroundWithTheKeyboardHistoryPanelsAndFiltersAndARestartKeepsTheirPlace)
 {
-    MainWindowController& window = startProgram();
+    MainWindowController& window = startOnFirstProject();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
@@ -276,7 +263,7 @@ TEST_F(NavigationJourneyTest, TheUserGetsAroundWithTheKeyboardHistoryPanelsAndFi
         QTest::keyClick(status, Qt::Key_Down);
     quit();
 
-    MainWindowController& again = startProgram();
+    MainWindowController& again = startOnFirstProject();
     EXPECT_EQ(selectedName(again), QStringLiteral("Bravo"));
     EXPECT_TRUE(again.isShowingQuadrants());
     EXPECT_EQ(again.findChild<QComboBox*>(QStringLiteral("itemFilterPopUp"))->currentText(), QStringLiteral("Completed Items"));
