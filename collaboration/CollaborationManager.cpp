@@ -93,6 +93,11 @@ QString CollaborationManager::signedInEmail() const
     return me ? me->email : QString();
 }
 
+bool CollaborationManager::holdsSession() const
+{
+    return !m_rest.currentSessionID().isEmpty();
+}
+
 std::function<bool()> CollaborationManager::stillCurrent() const
 {
     const QPointer<const CollaborationManager> self(this);
@@ -214,6 +219,10 @@ QList<User> CollaborationManager::getCollaborators(UsersSuccess success, SyncFai
     m_failureQueue.append(std::move(failure));
     if (m_loadingCollaborators)
         return cached;
+    if (!holdsSession()) {
+        collaboratorsFailed(std::nullopt);
+        return cached;
+    }
     m_loadingCollaborators = true;
     const std::function<bool()> current = stillCurrent();
     QNetworkReply* sent = m_rest.manager().GET(
@@ -319,6 +328,11 @@ QList<User> CollaborationManager::getOwnersForProject(TODOList* project, Start s
     const bool cachedHere = m_ownersByProject.contains(projectID) && !cached.isEmpty();
     if (!force && cachedHere && isFresh(m_ownersFetchDates, projectID))
         return cached;
+    if (!holdsSession()) {
+        if (failure)
+            failure(std::nullopt);
+        return cached;
+    }
     if (start)
         start();
     const std::function<bool()> current = stillCurrent();
@@ -405,7 +419,7 @@ void CollaborationManager::putSharingRequest(const SharingRequest& request, Requ
 void CollaborationManager::getSharingRequests(RequestsSuccess success, SyncFailure failure)
 {
     const std::optional<User> me = m_account.signedInUser();
-    if (!me || !me->identifier || *me->identifier == 0) {
+    if (!me || !me->identifier || *me->identifier == 0 || !holdsSession()) {
         if (failure)
             failure(std::nullopt);
         return;
@@ -441,6 +455,11 @@ QList<SharingRequest> CollaborationManager::getSharingRequestsForProject(TODOLis
     const QList<SharingRequest> cached = getCachedSharingRequestsForProject(project);
     if (!force && isFresh(m_sharingRequestFetchDates, projectID))
         return cached;
+    if (!holdsSession()) {
+        if (failure)
+            failure(std::nullopt);
+        return cached;
+    }
     if (start)
         start();
     const std::function<bool()> current = stillCurrent();

@@ -73,7 +73,8 @@ public:
 
     QList<User> getCachedCollaborators() const;
     // Returns the cached collaborators; loads GET "me/collaborators/" unless a load is in flight,
-    // and queues the callbacks for its end.
+    // and queues the callbacks for its end. Without a session it asks nothing and the queued
+    // callers are told the load failed, with no error.
     QList<User> getCollaborators(UsersSuccess success, SyncFailure failure);
     // Unforced, answers at once from the cache while the last load that went through this call is
     // at most 60 s old; otherwise loads as above.
@@ -87,7 +88,8 @@ public:
 
     QList<User> getCachedOwnersForProject(const TODOList* project) const;
     // Returns the cached owners; fetches GET "project/<id>/owners/" when forced, when nothing is
-    // cached or the cache is stale. Nothing at all for a project the server does not know.
+    // cached or the cache is stale. Nothing at all for a project the server does not know; a fetch
+    // due without a session fails at once with no error (and no start).
     QList<User> getOwnersForProject(TODOList* project, Start start, UsersSuccess success, SyncFailure failure,
                                     bool force);
     void downloadAllOwnersForProjects(const QList<TODOList*>& projects);
@@ -103,11 +105,12 @@ public:
     // without identifier fails with no error and sends nothing.
     void putSharingRequest(const SharingRequest& request, RequestSuccess success, SyncFailure failure);
     // The pending invitations addressed to the signed-in user, each handed to the notification
-    // manager; fails with no error when the user has no identifier. Nothing is cached.
+    // manager; fails with no error when the user has no identifier or there is no session. Nothing
+    // is cached.
     void getSharingRequests(RequestsSuccess success, SyncFailure failure);
     QList<SharingRequest> getCachedSharingRequestsForProject(const TODOList* project) const;
     // The pending invitations of a project whose invitees have an account; fetched when forced, or
-    // when the cache is missing or stale.
+    // when the cache is missing or stale; as the owners without a session.
     QList<SharingRequest> getSharingRequestsForProject(TODOList* project, Start start, RequestsSuccess success,
                                                        SyncFailure failure, bool force);
     std::optional<bool> userEmailInvitedToProject(const QString& email, const TODOList* project) const;
@@ -125,6 +128,10 @@ public:
 
 private:
     QString signedInEmail() const;
+    // Whether the REST client holds a session to ask with. Before it does (a start whose kept session
+    // the keychain has not given back yet) the server refuses, and a refused list would stop instant
+    // sync just as it starts; the loads that follow every connection bring the people then.
+    bool holdsSession() const;
     bool isFresh(const QHash<qint64, QDateTime>& dates, qint64 projectID) const;
     void collaboratorsLoaded(const QJsonDocument& reply);
     void collaboratorsFailed(const std::optional<SyncError>& error);

@@ -242,6 +242,11 @@ public:
         if (m_feed)
             m_feed->setRepresentedObject(project);
     }
+    void print() override
+    {
+        if (m_feed)
+            m_feed->printFeed();
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override

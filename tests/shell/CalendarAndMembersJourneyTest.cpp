@@ -2,8 +2,10 @@
 // program's wiring, signed in to the fake sync server and with a calendar store in memory: the user
 // couples a project with a calendar in its settings, adds an item with a due date and finds its
 // event in the calendar, moves the event and finds the item's new date here and on the server,
-// invites a member from the members panel, and signs out, which leaves no project coupled.
+// invites a member from the members panel, and signs out, which leaves no project coupled. The
+// inspector's members panel invites and withdraws through its share menu, its boxes and its menu.
 // Pictures of the window, the settings and the panel are kept in the build folder's test-artifacts.
+#include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
 
 #include "collaboration/CollaborationManager.h"
@@ -29,6 +31,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QJsonObject>
+#include <QMenu>
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
@@ -246,6 +251,99 @@ TEST_F(CalendarAndMembersJourneyTest, TheInspectorsMembersStandLevelWithTheirAva
     auto* cell = qobject_cast<CVTextFieldCell*>(table->itemDelegateForIndex(name));
     ASSERT_NE(cell, nullptr) << "names are drawn by the centring cell";
     EXPECT_FALSE(name.data().toString().isEmpty());
+}
+
+
+// The members panel of the inspector, worked with the mouse and the keyboard: a colleague is
+// invited from the share menu, the invitation is withdrawn with a click on the colleague's box and
+// made again from the list of all collaborators, the table's menu removes and invites the selected
+// colleague, and converts the project to a team project.
+TEST_F(CalendarAndMembersJourneyTest, TheMembersPanelInvitesAndWithdrawsThroughItsMenusAndBoxes)
+{
+    server.collaboration().collaborators.insert(kEmail, {kColleague});
+    server.collaboration().teammates.insert(kEmail, {kColleague});
+    MainWindowController& window = startProgram();
+    window.resize(1280, 800);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().collaborationEnabled(); }));
+    TODOList* launch = launchProject();
+    window.selectProject(launch);
+    auto* members = window.findChild<SimpleCollaboratorsController*>();
+    ASSERT_NE(members, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return members->rows().size() == 1 && members->isVisible(); }, 20s));
+    QTableView* table = members->table();
+    const auto invitationStatus = [&] {
+        const QList<QJsonObject> requests = server.sharingRequests().objects();
+        return requests.isEmpty() ? QString() : requests.last().value("status").toString();
+    };
+    const auto boxOf = [&](const QString& email) {
+        for (int row = 0; row < members->rows().size(); ++row)
+            if (members->rows().at(row).email == email)
+                return table->visualRect(table->model()->index(row, CollaboratorTableModel::InviteStateColumn)).center();
+        ADD_FAILURE() << "no row for " << email.toStdString();
+        return QPoint();
+    };
+    // The table's menu pops up at the row; its entry `name` is clicked once it shows.
+    const auto chooseFromTableMenu = [&](const QString& email, const QString& name) {
+        const QPoint at = boxOf(email) + QPoint(table->columnWidth(CollaboratorTableModel::InviteStateColumn), 0);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(table->viewport(), &rightClick);
+        auto* menu = members->findChild<QMenu*>(QStringLiteral("teamContextMenu"));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return menu->isVisible(); }));
+        QAction* entry = menu->findChild<QAction*>(name);
+        ASSERT_NE(entry, nullptr) << name.toStdString();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !menu->isVisible(); }));
+    };
+
+    // The arrow of the invite button offers the team: Sam, chosen, is invited.
+    shelltest::chooseFromMenuOpenedBy(
+        [&] {
+            QTest::mouseClick(members->addButton(), Qt::LeftButton, {},
+                              QPoint(members->addButton()->width() - 4, members->addButton()->height() / 2));
+        },
+        QStringLiteral("Sam Reed"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return invitationStatus() == QStringLiteral("init"); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return members->findUserWithEmail(kColleague).has_value(); }));
+    EXPECT_TRUE(members->findUserWithEmail(kColleague)->invited);
+
+    // A click on Sam's box withdraws the invitation; Sam leaves the members.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, boxOf(kColleague));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return invitationStatus() == QStringLiteral("rejected"); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !members->findUserWithEmail(kColleague).has_value(); }));
+
+    // All collaborators, picked with the keyboard, list Sam again; a click on the box invites once more.
+    auto* mode = members->findChild<QComboBox*>(QStringLiteral("membersModePopUp"));
+    ASSERT_NE(mode, nullptr);
+    mode->setFocus();
+    QTest::keyClick(mode, Qt::Key_Down);
+    EXPECT_EQ(mode->currentText(), QStringLiteral("All Collaborators"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return members->findUserWithEmail(kColleague).has_value(); }));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, boxOf(kColleague));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return invitationStatus() == QStringLiteral("init"); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const std::optional<User> sam = members->findUserWithEmail(kColleague);
+        return sam && sam->invited;
+    }));
+
+    // The table's menu: Remove Selected withdraws the invitation after the question, Invite Selected makes it again.
+    alerts.answers = {AlertPresenter::kFirstButton};
+    chooseFromTableMenu(kColleague, QStringLiteral("removeSelectedAction"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return invitationStatus() == QStringLiteral("rejected"); }));
+    const qsizetype requestsBefore = server.sharingRequests().objects().size();
+    alerts.answers = {AlertPresenter::kFirstButton};
+    chooseFromTableMenu(kColleague, QStringLiteral("inviteSelectedAction"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.sharingRequests().objects().size() == requestsBefore + 1; }, 10s));
+    EXPECT_EQ(invitationStatus(), QStringLiteral("init"));
+    EXPECT_EQ(server.sharingRequests().objects().last().value("target_username").toString(), kColleague);
+
+    // Converted to a team project after the question.
+    ASSERT_TRUE(launch->accountURI().isEmpty());
+    alerts.answers = {AlertPresenter::kSecondButton};
+    chooseFromTableMenu(kColleague, QStringLiteral("convertToTeamProjectAction"));
+    EXPECT_EQ(launch->accountURI(), QStringLiteral("YES")) << "the team's mark, sent with the next sync";
+    EXPECT_TRUE(alerts.messages().contains(QStringLiteral("Converting to Team Project"))) << alerts.messages().join(", ").toStdString();
 }
 
 } // namespace

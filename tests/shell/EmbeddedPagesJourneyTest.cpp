@@ -5,7 +5,8 @@
 // from the palette, Return sends)
 // and finds it in the activity feed. The store and the server hold both edits and the comment.
 // The row above the calendar switches its views, moves through time, opens its projects panel and
-// reloads it. A picture of the window is kept in the build folder's test-artifacts.
+// reloads it. A double click on a Gantt bar selects its item; the conversation, the feed and the
+// calendar are printed to PDF files. A picture of the window is kept in the build folder's test-artifacts.
 #include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
 
@@ -21,6 +22,7 @@
 #include "sync/SessionKeeper.h"
 #include "tests/fakeserver/FakeSyncServer.h"
 #include "tests/support/RecordedEvents.h"
+#include "ui/lists/QuadrantView.h"
 #include "ui/main/ChoicesTableView.h"
 #include "ui/main/ChoicesTableViewController.h"
 #include "ui/main/ItemConversation.h"
@@ -29,17 +31,26 @@
 #include "webapps/EmbeddedPageView.h"
 #include "webapps/FeedViewController.h"
 #include "webapps/GanttViewController.h"
+#include "webapps/ItemChatViewController.h"
 #include "webapps/ReportsViewController.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPrintDialog>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
+#include <QWebEnginePage>
 
 // The page tests' helpers (tests/webapps/pages/PageTestSupport.cpp), whose header brings printers
 // that this program already has.
@@ -49,6 +60,7 @@ bool waitForScript(EmbeddedPageView* view, const QString& condition);
 QRect elementRect(EmbeddedPageView* view, const QString& selector);
 bool waitForSettled(EmbeddedPageView* view, const QString& selector);
 void drag(EmbeddedPageView* view, QPoint from, QPoint to, int steps = 12);
+QString pdfText(const QString& path);
 } // namespace pagetest
 
 namespace {
@@ -152,6 +164,48 @@ protected:
                 return;
             }
         ADD_FAILURE() << "no tab " << title.toStdString();
+    }
+
+    // Answers the next print panel: the PDF printer, to `path`, and OK.
+    static void answerPrintPanel(const QString& path)
+    {
+        auto* poll = new QTimer(QCoreApplication::instance());
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, path] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            if (auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"))) {
+                for (int index = 0; index < printers->count(); ++index)
+                    if (printers->itemText(index).contains(QLatin1String("PDF")))
+                        printers->setCurrentIndex(index);
+            }
+            auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+            if (file)
+                file->setText(path);
+            QTest::keyClick(dialog, Qt::Key_Return);
+        });
+        poll->start(20);
+    }
+
+    // Two presses and releases where the pointer rests, as a person's double click.
+    static void doubleClick(EmbeddedPageView* page, const QPoint& at)
+    {
+        QWidget* target = page->focusProxy() ? page->focusProxy() : page;
+        ulong time = 1000;
+        const auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
+            QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)),
+                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+            event.setTimestamp(time += 20);
+            QApplication::sendEvent(target, &event);
+            testsupport::spinEventLoop(std::chrono::milliseconds(20));
+        };
+        send(QEvent::MouseMove, Qt::NoButton);
+        send(QEvent::MouseButtonPress, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, Qt::NoButton);
+        send(QEvent::MouseButtonPress, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, Qt::NoButton);
     }
 
     fakeserver::FakeSyncServer server;
@@ -406,6 +460,115 @@ TEST_F(EmbeddedPagesJourneyTest, TheItemLinksOfTheCalendarAndTheFeedSelectTheirI
     ASSERT_TRUE(waitForSettled(feed->webView(), QStringLiteral("a.object")));
     click(feed->webView(), elementRect(feed->webView(), QStringLiteral("a.object")).center());
     EXPECT_TRUE(testsupport::waitUntil([&] { return selectedName() == review.name; }));
+}
+
+
+// A double click on a bar of the Gantt chart selects its item in the window's quadrants.
+TEST_F(EmbeddedPagesJourneyTest, AGanttBarsDoubleClickSelectsItsItem)
+{
+    MainWindowController& window = startProgram();
+    window.resize(1400, 900);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+    window.selectProject(TODOList::findWithID(kHome, document().managedObjectContext()));
+    const auto selectedName = [&] {
+        const QList<ManagedObject*> selected = window.controllerForQuadrant(0)->selectedObjects();
+        return selected.size() == 1 ? static_cast<TODOItem*>(selected.first())->name() : QString();
+    };
+    clickTab(window.findChild<QTabBar*>(QStringLiteral("totalViewSegmentedControl")), QStringLiteral("Gantt"));
+    ASSERT_TRUE(window.isShowingGantt());
+    EmbeddedPageView* page = MainWindowPages::of(window).gantt().webView();
+    ASSERT_TRUE(waitForScript(page, QStringLiteral("document.querySelectorAll('.bar-wrapper').length === 2")));
+    const QString tripBar = QStringLiteral(".bar-wrapper[data-id=\"%1\"] .bar")
+                                .arg(evaluate(page, QStringLiteral("[...document.querySelectorAll('.bar-wrapper')]"
+                                                                    ".find(w => w.textContent.includes('Plan trip')).dataset.id"))
+                                         .toString());
+    ASSERT_TRUE(waitForSettled(page, tripBar));
+    window.controllerForQuadrant(0)->clearSelection();
+    ASSERT_TRUE(selectedName().isEmpty());
+    // What reached the page, for the message of a failure.
+    evaluate(page, QStringLiteral("window.seen = []; for (const t of ['mousedown','mouseup','click','dblclick'])"
+                                  " document.addEventListener(t, e => window.seen.push(t + ':' + e.detail + ':' + e.target.getAttribute('class')), true)"));
+    doubleClick(page, elementRect(page, tripBar).center());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return selectedName() == trip.name; }))
+        << evaluate(page, QStringLiteral("window.seen.join(' ')")).toString().toStdString();
+}
+
+
+// The item's conversation, from the Item menu, and the feed, with Ctrl+P while the keyboard is in
+// it, are each printed to a PDF file chosen in the print panel; the comment is in both.
+TEST_F(EmbeddedPagesJourneyTest, TheConversationAndTheFeedArePrintedWithTheirComments)
+{
+    server.comments().seed({{"text", "Budget looks fine"}, {"item", server.items().uriFor(review.serverID)},
+                            {"item_name", review.name}, {"timestamp", double(QDateTime::currentSecsSinceEpoch())}});
+    MainWindowController& window = startProgram();
+    window.resize(1400, 900);
+    if (!window.isShowingDetail())
+        window.toggleShowDetail();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().collaborationEnabled(); }));
+    window.selectProject(TODOList::findWithID(kHome, document().managedObjectContext()));
+    const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+    QDir().mkpath(artifacts);
+
+    // The review's row clicked: its conversation shows the comment, and the Item menu prints it.
+    auto* quadrant = window.findChild<QuadrantView*>(QStringLiteral("quadrantTable0"));
+    ASSERT_NE(quadrant, nullptr);
+    const auto rowOfReview = [&] { return int(quadrant->itemsArrayController().arrangedObjects().indexOf(item(review))); };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rowOfReview() >= 0; }));
+    QTest::mouseClick(quadrant->viewport(), Qt::LeftButton, {},
+                      quadrant->visualRect(quadrant->model()->index(rowOfReview(), QuadrantView::kNameAndDescriptionColumn)).center());
+    ASSERT_EQ(window.getSelectedItem(), item(review));
+    auto* chat = window.findChild<ItemChatViewController*>();
+    ASSERT_NE(chat, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return chat->findChild<EmbeddedPageView*>() != nullptr; }, 10s));
+    ASSERT_TRUE(waitForScript(chat->findChild<EmbeddedPageView*>(), QStringLiteral("document.body.innerText.includes('Budget looks fine')")));
+    const QString conversationPdf = artifacts + QStringLiteral("/embedded-pages-journey-conversation.pdf");
+    QFile::remove(conversationPdf);
+    answerPrintPanel(conversationPdf);
+    shelltest::chooseFromMenuBar(window, QStringLiteral("itemMenu"), QStringLiteral("printConversationAction"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QFileInfo(conversationPdf).size() > 0; }, 20s));
+    EXPECT_TRUE(pagetest::pdfText(conversationPdf).contains(QStringLiteral("Budget looks fine")));
+
+    // The team feed shows it too; clicked into and printed with Ctrl+P.
+    shelltest::chooseFromMenuBar(window, QStringLiteral("viewMenu"), QStringLiteral("showTeamFeedAction"));
+    ASSERT_TRUE(window.isShowingFeed());
+    auto* feed = window.findChild<FeedViewController*>();
+    ASSERT_NE(feed, nullptr);
+    ASSERT_TRUE(waitForScript(feed->webView(), QStringLiteral("document.body.innerText.includes('Budget looks fine')")));
+    // The menu and the print panel took the activation; the window has it back, as when a person clicks into it.
+    QApplication::setActiveWindow(&window);
+    QWidget* feedInput = feed->webView()->focusProxy() ? feed->webView()->focusProxy() : feed->webView();
+    QTest::mouseClick(feedInput, Qt::LeftButton, {}, QPoint(4, feedInput->height() - 4));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return feed->isAncestorOf(QApplication::focusWidget()); }))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "no focus")
+        << " active " << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
+    const QString feedPdf = artifacts + QStringLiteral("/embedded-pages-journey-feed.pdf");
+    QFile::remove(feedPdf);
+    answerPrintPanel(feedPdf);
+    QTest::keyClick(feedInput, Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QFileInfo(feedPdf).size() > 0; }, 20s));
+    EXPECT_TRUE(pagetest::pdfText(feedPdf).contains(QStringLiteral("Budget looks fine")));
+
+    // The project's calendar, clicked into, is printed from the File menu to the PDF file chosen.
+    clickTab(window.findChild<QTabBar*>(QStringLiteral("totalViewSegmentedControl")), QStringLiteral("Calendar"));
+    ASSERT_TRUE(window.isShowingCalendar());
+    EmbeddedPageView* calendarPage = MainWindowPages::of(window).calendar().calendar().webView();
+    ASSERT_TRUE(waitForScript(calendarPage, QStringLiteral("document.querySelector('a.fc-event')")));
+    QApplication::setActiveWindow(&window);
+    QWidget* calendarInput = calendarPage->focusProxy() ? calendarPage->focusProxy() : calendarPage;
+    QTest::mouseClick(calendarInput, Qt::LeftButton, {}, elementRect(calendarPage, QStringLiteral(".fc-toolbar-title")).center());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return calendarPage->isAncestorOf(QApplication::focusWidget()); }));
+    const QString calendarPdf = artifacts + QStringLiteral("/embedded-pages-journey-calendar.pdf");
+    QFile::remove(calendarPdf);
+    QSignalSpy written(calendarPage->page(), &QWebEnginePage::pdfPrintingFinished);
+    shelltest::answerFileDialog(calendarPdf);
+    shelltest::chooseFromMenuBar(window, QStringLiteral("fileMenu"), QStringLiteral("printAction"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return written.size() == 1; }, 20s));
+    EXPECT_TRUE(written.first().at(1).toBool());
+    EXPECT_TRUE(pagetest::pdfText(calendarPdf).contains(review.name));
 }
 
 } // namespace

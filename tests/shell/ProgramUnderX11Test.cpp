@@ -295,7 +295,7 @@ TEST(ProgramUnderX11Test, ShowsItsWindowGoesToTheStatusAreaAndQuitsCleanly)
     EXPECT_EQ(program.request(QStringLiteral("quit")), QStringLiteral("ok"));
     ASSERT_TRUE(program.waitForExit());
     EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.process().exitCode(), 0);
+    EXPECT_EQ(program.process().exitCode(), 0) << program.process().readAll().toStdString();
     EXPECT_TRUE(QFileInfo::exists(program.dataFolder() + QStringLiteral("/save_backup0_quexel_2_25.sqlite")));
     const QSettings defaults(home.file(QStringLiteral("config/Vornhalt/Quexel/defaults.ini")), QSettings::IniFormat);
     EXPECT_FALSE(defaults.contains(QStringLiteral("qxIsRunning")));
@@ -363,7 +363,7 @@ void startAgainWith(const ProgramRun& running, const VirtualDisplay& display, co
     second.setEnvironment(QStringLiteral("DISPLAY"), display.name());
     ASSERT_TRUE(second.start(arguments));
     ASSERT_TRUE(second.waitForExit()) << second.process().readAll().toStdString();
-    EXPECT_EQ(second.process().exitCode(), 0);
+    EXPECT_EQ(second.process().exitCode(), 0) << second.process().readAll().toStdString();
 }
 
 TEST(ProgramUnderX11Test, ASecondStartWithALinkToAnItemSelectsItInTheRunningCopy)

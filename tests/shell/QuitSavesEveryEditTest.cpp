@@ -37,7 +37,7 @@ TEST_F(QuitSavesEveryEditTest, AnEditInsideTheEditingHoldIsInTheStoreAfterQuit)
     ASSERT_EQ(program.request(QStringLiteral("edit"), QStringLiteral("typed just before quitting")), QStringLiteral("ok"));
     ASSERT_EQ(program.request(QStringLiteral("quit")), QStringLiteral("ok"));
     ASSERT_TRUE(program.waitForExit());
-    EXPECT_EQ(program.process().exitCode(), 0);
+    EXPECT_EQ(program.process().exitCode(), 0) << program.process().readAll().toStdString();
     EXPECT_EQ(itemNamesIn(program.dataFolder() + QStringLiteral("/quexel_2_25.sqlite")),
               QStringList{"typed just before quitting"});
 }

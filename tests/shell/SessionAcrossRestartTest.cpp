@@ -86,7 +86,7 @@ TEST_F(SessionAcrossRestartTest, AfterARestartTheKeptSessionStartsInstantSyncWit
     const int before = int(server.requestLog().all().size());
     std::unique_ptr<ProgramRun> second = startProgram();
     ASSERT_TRUE(testsupport::waitUntil([&] { return server.realtime().openCount() == 1; }, std::chrono::seconds(30)))
-        << trail(before);
+        << trail(before) << second->process().readAll().toStdString();
     // Every request of the new run carried the kept session: the configuration came first, no
     // sign-in page was asked for and no second full sync ran.
     const QList<fakeserver::RecordedRequest> requests = server.requestLog().all().mid(before);

@@ -123,7 +123,9 @@ protected:
     }
 
     // Bob, on his own device, invites Ann to his project.
-    void bobSharesGardenWithAnn()
+    void bobSharesGardenWithAnn() { bobSharesWithAnn(kGarden); }
+
+    void bobSharesWithAnn(qint64 project)
     {
         QNetworkAccessManager network;
         QNetworkRequest request(server.apiBaseUrl().resolved(QUrl(QStringLiteral("sharing_request/"))));
@@ -134,7 +136,7 @@ protected:
         for (const QString& header : fakeserver::FakeSyncServer::clientHeaderNames())
             request.setRawHeader(header.toUtf8(), header == QLatin1String("qx_user") ? kBob.toUtf8() : "1");
         const QJsonObject invitation{{"target_username", kAnn},
-                                     {"project", fakeserver::FakeSyncServer::projectUri(kGarden)},
+                                     {"project", fakeserver::FakeSyncServer::projectUri(project)},
                                      {"status", "init"}};
         QNetworkReply* reply = network.post(request, QJsonDocument(invitation).toJson());
         ASSERT_TRUE(testsupport::waitUntil([&] { return reply->isFinished(); }));
@@ -301,6 +303,85 @@ TEST_F(SharedProjectJourneyTest, BobSharesAProjectAndHisCommentIsToldUntilAnnHas
     ASSERT_TRUE(QTest::qWaitForWindowExposed(assign));
     keep(*assign, QStringLiteral("shared-project-journey-user-menu.png"));
     assign->close();
+}
+
+
+// Three invitations of Bob's: the first accepted with a click on its Accept cell, which brings its
+// project in, the second declined with a click on its Decline cell, the third picked and declined
+// with the Decline button, which puts the invitations away.
+TEST_F(SharedProjectJourneyTest, InvitationsAreAnsweredFromTheirCellsAndTheDeclineButton)
+{
+    constexpr qint64 kShed = 2003;
+    constexpr qint64 kPond = 2004;
+    for (const auto& [id, name] : {std::pair{kShed, "Shed"}, std::pair{kPond, "Pond"}}) {
+        shelltest::seedProject(server, id, QLatin1String(name), kBob);
+        server.collaboration().owners.insert(id, {kBob});
+    }
+    for (qint64 project : {kGarden, kShed, kPond})
+        bobSharesWithAnn(project);
+    MainWindowController& window = startProgram();
+    QApplication::setActiveWindow(&window);
+    QXRestManager& rest = QXRestManager::sharedInstance();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rest.isOn() && rest.collaborationEnabled(); }, 20s));
+    auto* invitations = qobject_cast<SharingRequestsPopover*>(&window.sharingRequests());
+    ASSERT_NE(invitations, nullptr);
+    PendingSharingRequestsViewController& panel = invitations->panel();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        if (invitations->popover().isShown() && panel.requests().size() == 3)
+            return true;
+        if (!panel.isReloading()) {
+            window.checkForSharingRequests();
+            testsupport::spinEventLoop(100ms);
+        }
+        return false;
+    }, 30s));
+    QTableView* table = panel.table();
+    const auto cellOf = [&](const QString& project, int column) {
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+            if (table->model()->index(row, SharingRequestTableModel::ProjectColumn).data().toString() == project)
+                return table->visualRect(table->model()->index(row, column)).center();
+        ADD_FAILURE() << "no invitation to " << project.toStdString();
+        return QPoint();
+    };
+    const auto statusOf = [&](qint64 project) {
+        for (const QJsonObject& request : server.sharingRequests().objects())
+            if (request.value("project").toString() == fakeserver::FakeSyncServer::projectUri(project))
+                return request.value("status").toString();
+        return QString();
+    };
+
+    // Accept, in the garden's row: the project comes in and is selected.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cellOf(QStringLiteral("Garden"), SharingRequestTableModel::AcceptedColumn));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return statusOf(kGarden) == QStringLiteral("accepted"); }));
+    ObjectContext* context = document().managedObjectContext();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        TODOList* garden = TODOList::findWithID(kGarden, context);
+        return garden && window.getSelectedProject() == garden;
+    }, 10s));
+    EXPECT_TRUE(server.collaboration().owners.value(kGarden).contains(kAnn));
+
+    // Decline, in the shed's row, once the list has been loaded again.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !panel.isReloading() && rowsOf(*table).size() == 2; }, 10s))
+        << rowsOf(*table).join(", ").toStdString();
+    if (!invitations->popover().isShown())
+        QTest::mouseClick(&window.pendingRequestsStrip(), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return invitations->popover().isShown(); }));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cellOf(QStringLiteral("Shed"), SharingRequestTableModel::RejectedColumn));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return statusOf(kShed) == QStringLiteral("rejected"); }));
+    EXPECT_EQ(TODOList::findWithID(kShed, context), nullptr);
+
+    // The pond's row picked and declined with the button, which puts the invitations away.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !panel.isReloading() && rowsOf(*table) == QStringList{QStringLiteral("Pond")}; }, 10s))
+        << rowsOf(*table).join(", ").toStdString();
+    if (!invitations->popover().isShown())
+        QTest::mouseClick(&window.pendingRequestsStrip(), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return invitations->popover().isShown(); }));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cellOf(QStringLiteral("Pond"), SharingRequestTableModel::ProjectColumn));
+    QTest::mouseClick(panel.findChild<QPushButton*>(QStringLiteral("pendingSharingRequestsDeclineButton")), Qt::LeftButton);
+    EXPECT_FALSE(invitations->popover().isShown());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return statusOf(kPond) == QStringLiteral("rejected"); }));
+    EXPECT_EQ(TODOList::findWithID(kPond, context), nullptr);
+    EXPECT_EQ(statusOf(kGarden), QStringLiteral("accepted"));
 }
 
 } // namespace

@@ -136,7 +136,7 @@ TEST(SingleInstanceTest, ASecondStartAsksOnceAndTheFirstCopyQuitsWhenTold)
     EXPECT_EQ(alerts.messages(), QStringList{QStringLiteral("Stop other instance?")});
     ASSERT_TRUE(first.waitForExit());
     EXPECT_EQ(first.process().exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(first.process().exitCode(), 0);
+    EXPECT_EQ(first.process().exitCode(), 0) << first.process().readAll().toStdString();
     EXPECT_TRUE(lock.isHeld());
     // The first copy ended normally: its store was backed up on the way out.
     EXPECT_TRUE(QFileInfo::exists(first.dataFolder() + QStringLiteral("/save_backup0_quexel_2_25.sqlite")));
@@ -210,7 +210,7 @@ TEST(SingleInstanceTest, ASecondStartWithALinkHandsItToTheRunningCopyWithoutAski
     ASSERT_TRUE(second.start({QStringLiteral("quexel://sync.quexel.app/api/v1/item/42/")}));
     // It could not answer a question offscreen: it must end by itself.
     ASSERT_TRUE(second.waitForExit());
-    EXPECT_EQ(second.process().exitCode(), 0);
+    EXPECT_EQ(second.process().exitCode(), 0) << second.process().readAll().toStdString();
     EXPECT_EQ(first.state(QStringLiteral("link")), QStringLiteral("quexel://sync.quexel.app/api/v1/item/42/"));
     EXPECT_EQ(first.process().state(), QProcess::Running);
     EXPECT_EQ(first.request(QStringLiteral("quit")), QStringLiteral("ok"));
@@ -227,7 +227,7 @@ TEST(SingleInstanceTest, ASecondStartWithTextForTheInboxAddsItInTheRunningCopy)
     ProgramRun second(home.path());
     ASSERT_TRUE(second.start({QStringLiteral("--add-to-inbox"), QStringLiteral("Call Bob\nabout the offer\n")}));
     ASSERT_TRUE(second.waitForExit()) << second.process().readAll().toStdString();
-    EXPECT_EQ(second.process().exitCode(), 0);
+    EXPECT_EQ(second.process().exitCode(), 0) << second.process().readAll().toStdString();
     EXPECT_EQ(first.request(QStringLiteral("quit")), QStringLiteral("ok"));
     ASSERT_TRUE(first.waitForExit());
 
@@ -251,7 +251,7 @@ TEST(SingleInstanceTest, ASecondStartWithNothingToHandOverBringsBackTheRunningCo
     ProgramRun second(home.path());
     ASSERT_TRUE(second.start());
     ASSERT_TRUE(second.waitForExit()) << second.process().readAll().toStdString();
-    EXPECT_EQ(second.process().exitCode(), 0);
+    EXPECT_EQ(second.process().exitCode(), 0) << second.process().readAll().toStdString();
     EXPECT_EQ(first.state(QStringLiteral("window")), QStringLiteral("visible"));
     EXPECT_EQ(first.request(QStringLiteral("quit")), QStringLiteral("ok"));
     EXPECT_TRUE(first.waitForExit());

@@ -98,7 +98,9 @@ QStringList accessibilityFaults(QAccessibleInterface* root, int* checked = nullp
 }
 
 // What a screen reader reads of the tree under `root`: each node's role and name, depth first.
-QStringList readOut(QAccessibleInterface* root)
+// The web engine's nodes come from a library built without type information, which the sanitizer's
+// check of each virtual call's dynamic type takes for a broken object; that check is off here only.
+__attribute__((no_sanitize("vptr"))) QStringList readOut(QAccessibleInterface* root)
 {
     // The walk holds the nodes' ids and looks each up when it reads it: the web engine replaces the
     // nodes of a page while it is read, and a node held by its pointer may then be gone.

@@ -81,6 +81,7 @@ public:
     QWidget* widget() override;
     void showFeed(int mode) override { Q_UNUSED(mode); }
     void setProject(TODOList* project) override { Q_UNUSED(project); }
+    void print() override {}
 
 private:
     QPointer<QWidget> m_widget;

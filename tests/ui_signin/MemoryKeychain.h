@@ -3,15 +3,29 @@
 #include "platform/Keychain.h"
 
 #include <QHash>
+#include <QList>
 #include <QTimer>
 
+#include <functional>
+#include <utility>
+
 // A keychain in memory that answers on the next turn of the event loop, as the real one does. When
-// switched off it answers every call as unavailable.
+// switched off it answers every call as unavailable. While its answers are held (a keychain still
+// waiting to be unlocked) they wait for releaseHeldAnswers().
 class MemoryKeychain : public Keychain
 {
 public:
     QHash<QString, QString> entries;
     bool available = true;
+    bool holdAnswers = false;
+
+    // Delivers the answers held so far, in the order they were asked for, and holds no more.
+    void releaseHeldAnswers()
+    {
+        holdAnswers = false;
+        for (std::function<void()>& answer : std::exchange(m_held, {}))
+            QTimer::singleShot(0, std::move(answer));
+    }
 
     void read(const QString& account, Completion completion) override
     {
@@ -49,11 +63,17 @@ private:
         return result;
     }
 
-    static void deliver(const Result& result, Completion completion)
+    void deliver(const Result& result, Completion completion)
     {
-        QTimer::singleShot(0, [result, completion = std::move(completion)] {
+        std::function<void()> answer = [result, completion = std::move(completion)] {
             if (completion)
                 completion(result);
-        });
+        };
+        if (holdAnswers)
+            m_held.append(std::move(answer));
+        else
+            QTimer::singleShot(0, std::move(answer));
     }
+
+    QList<std::function<void()>> m_held;
 };

@@ -10,8 +10,10 @@
 #include "ui/lists/MasterListDataSource.h"
 #include "ui/lists/WindowExchangeHost.h"
 #include "ui/main/CentreView.h"
+#include "ui/main/FeedPanel.h"
 #include "ui/main/MainWindowController.h"
 
+#include <QApplication>
 #include <QMenu>
 
 ProjectPrintCommands::ProjectPrintCommands(MainWindowController& window, WindowExchangeHost& host, QObject* parent)
@@ -41,10 +43,16 @@ void ProjectPrintCommands::printDocumentItems()
     printShownView(true);
 }
 
-// What the centre shows is printed: the quadrants, the master list's rows, the inbox's items, or the
-// reports or a calendar; the Gantt chart and the analytics print nothing.
+// The feed is printed while the keyboard is in its panel; otherwise what the centre shows: the
+// quadrants, the master list's rows, the inbox's items, or the reports or a calendar; the Gantt chart
+// and the analytics print nothing.
 void ProjectPrintCommands::printShownView(bool selectionOnly)
 {
+    QWidget* feed = m_window.feedPanel().widget();
+    if (feed && feed->isVisible() && feed->isAncestorOf(QApplication::focusWidget())) {
+        m_window.feedPanel().print();
+        return;
+    }
     PrintCommands print(m_host, m_host, *m_window.services().defaults);
     if (m_window.isShowingQuadrants()) {
         selectionOnly ? print.printItems() : print.printProject();
