@@ -28,15 +28,20 @@
 #include "webapps/CalendarSyncViewController.h"
 #include "webapps/iCalController.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QJsonObject>
-#include <QMenu>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
+#include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -45,6 +50,16 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// The web browser, as far as the tests need it: the links it was asked to open.
+class OpenedLinks : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList links;
+public Q_SLOTS:
+    void open(const QUrl& url) { links.append(url.toString()); }
+};
 
 const QString kEmail = QStringLiteral("tester@example.com");
 const QString kColleague = QStringLiteral("sam@example.com");
@@ -346,4 +361,44 @@ TEST_F(CalendarAndMembersJourneyTest, TheMembersPanelInvitesAndWithdrawsThroughI
     EXPECT_TRUE(alerts.messages().contains(QStringLiteral("Converting to Team Project"))) << alerts.messages().join(", ").toStdString();
 }
 
+
+// The inspector's Links menu shares a read-only link: the sheet gets it from the server and copies
+// it, its Open in Browser button hands it to the browser, and Done puts the sheet away.
+TEST_F(CalendarAndMembersJourneyTest, TheInspectorsReadOnlyLinkIsCopiedAndOpenedInTheBrowser)
+{
+    OpenedLinks opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &opened, "open");
+    MainWindowController& window = startProgram();
+    window.resize(1280, 800);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().collaborationEnabled(); }));
+    TODOList* launch = launchProject();
+    window.selectProject(launch);
+    auto* inspector = dynamic_cast<ProjectViewController*>(&window.projectInspector());
+    ASSERT_NE(inspector, nullptr);
+    auto* links = window.findChild<QAbstractButton*>(QStringLiteral("projectLinksButton"));
+    ASSERT_NE(links, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return inspector->project() == launch && links->isVisible() && links->isEnabled(); }, 20s));
+    QGuiApplication::clipboard()->clear();
+    shelltest::chooseFromButtonMenu(links, QStringLiteral("Share Read-only Link…"));
+    auto* sheet = window.findChild<QDialog*>(QStringLiteral("readOnlyProjectSheet"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sheet->isVisible(); }));
+    auto* information = sheet->findChild<QLabel*>(QStringLiteral("readOnlyProjectInformation"));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return information->text() == QStringLiteral("Link to sharing has been copied to the clipboard"); }, 10s))
+        << information->text().toStdString();
+    const QString link = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(link.startsWith(QLatin1String("http"))) << link.toStdString();
+
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("readOnlyProjectOpenButton")), Qt::LeftButton);
+    EXPECT_EQ(opened.links, QStringList{link});
+    const QPointer<QDialog> shown(sheet);
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("readOnlyProjectDoneButton")), Qt::LeftButton);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !shown || !shown->isVisible(); })) << "Done puts the sheet away";
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+}
+
 } // namespace
+
+#include "CalendarAndMembersJourneyTest.moc"

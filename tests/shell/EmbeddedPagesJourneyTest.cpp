@@ -496,8 +496,9 @@ TEST_F(EmbeddedPagesJourneyTest, AGanttBarsDoubleClickSelectsItsItem)
 
 
 // The item's conversation, from the Item menu, and the feed, with Ctrl+P while the keyboard is in
-// it, are each printed to a PDF file chosen in the print panel; the comment is in both.
-TEST_F(EmbeddedPagesJourneyTest, TheConversationAndTheFeedArePrintedWithTheirComments)
+// it, are each printed to a PDF file chosen in the print panel, and the comment is in both; the
+// calendar and the reports, each shown, are printed from the File menu.
+TEST_F(EmbeddedPagesJourneyTest, TheConversationTheFeedTheCalendarAndTheReportsArePrinted)
 {
     server.comments().seed({{"text", "Budget looks fine"}, {"item", server.items().uriFor(review.serverID)},
                             {"item_name", review.name}, {"timestamp", double(QDateTime::currentSecsSinceEpoch())}});
@@ -569,6 +570,21 @@ TEST_F(EmbeddedPagesJourneyTest, TheConversationAndTheFeedArePrintedWithTheirCom
     ASSERT_TRUE(testsupport::waitUntil([&] { return written.size() == 1; }, 20s));
     EXPECT_TRUE(written.first().at(1).toBool());
     EXPECT_TRUE(pagetest::pdfText(calendarPdf).contains(review.name));
+
+    // The reports, from the choices beside the project list, printed from the File menu too.
+    ChoicesTableView* choices = window.choicesTableViewController().tableView();
+    QTest::mouseClick(choices->viewport(), Qt::LeftButton, {},
+                      choices->visualRect(choices->model()->index(MainWindowController::ReportsView, 0)).center());
+    ASSERT_TRUE(window.isShowingReports());
+    MainWindowPages& pages = MainWindowPages::of(window);
+    ASSERT_TRUE(waitForScript(pages.reports().webView(),
+                              QStringLiteral("/^\\d+ project/.test(document.getElementById('subtitle')?.innerText)")));
+    const QString reportPdf = artifacts + QStringLiteral("/embedded-pages-journey-report.pdf");
+    QFile::remove(reportPdf);
+    answerPrintPanel(reportPdf);
+    shelltest::chooseFromMenuBar(window, QStringLiteral("fileMenu"), QStringLiteral("printAction"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QFileInfo(reportPdf).size() > 0; }, 20s));
+    EXPECT_TRUE(pagetest::pdfText(reportPdf).contains(QStringLiteral("1 project")));
 }
 
 } // namespace
