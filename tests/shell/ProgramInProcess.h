@@ -52,7 +52,7 @@ protected:
         environment.cacheFolder = home.file(QStringLiteral("cache"));
         environment.desktopFolder = home.file(QStringLiteral("Desktop"));
         environment.homeFolder = home.path();
-        environment.programPath = home.file(QStringLiteral("build/quexel"));
+        environment.programPath = home.file(programFile);
         environment.defaultsFile = home.file(QStringLiteral("defaults.ini"));
         return environment;
     }
@@ -98,6 +98,8 @@ protected:
     std::unique_ptr<DocumentStoreOpener> store;
     std::unique_ptr<AppDelegate> delegate;
     int quits = 0;
+    // The program's file below the home folder: a build tree unless a test installs it.
+    QString programFile = QStringLiteral("build/quexel");
     QList<QUrl> openedUrls;
 };
 
