@@ -37,16 +37,11 @@ public:
 class EmailCommandsTest : public shelltest::WindowProgram
 {
 protected:
-    void SetUp() override
-    {
-        // No sync server answers: the sign-in offered to a new store fails quietly.
-        UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), QStringLiteral("http://127.0.0.1:9"));
-    }
+    void SetUp() override { withoutSyncServer(); }
 
     MainWindowController& startProgram()
     {
-        MainWindowController& window = WindowProgram::startProgram();
-        EXPECT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() != nullptr; }));
+        MainWindowController& window = startOnFirstProject();
         auto* commands = window.findChild<EmailCommands*>();
         EXPECT_NE(commands, nullptr);
         if (commands)

@@ -110,15 +110,9 @@ protected:
     // stopped by the first one's end, so the restart reads the store only.
     MainWindowController& startProgram(bool online = true)
     {
-        MainWindowController& window = WindowProgram::startProgram();
-        window.resize(1400, 900);
-        if (!window.isShowingDetail())
-            window.toggleShowDetail();
-        QApplication::setActiveWindow(&window);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-        if (online) {
-            EXPECT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
-        }
+        MainWindowController& window = startActiveWindow();
+        if (online)
+            waitForSyncOn();
         return window;
     }
 

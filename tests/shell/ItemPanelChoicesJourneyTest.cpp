@@ -18,6 +18,7 @@
 #include "model/TODOList.h"
 #include "platform/widgets/ArrayController.h"
 #include "platform/widgets/Popover.h"
+#include "platform/widgets/TokenField.h"
 #include "sync/AccountManager.h"
 #include "tests/fakeserver/FakeSyncServer.h"
 #include "ui/item/DatesViewController.h"
@@ -37,9 +38,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDateTimeEdit>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
@@ -96,13 +100,8 @@ protected:
     // The program, online, with the detail panel open and the synced item clicked in its quadrant.
     ItemViewController& startWithTheItemShown()
     {
-        MainWindowController& window = startProgram();
-        window.resize(1400, 900);
-        if (!window.isShowingDetail())
-            window.toggleShowDetail();
-        QApplication::setActiveWindow(&window);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-        EXPECT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+        MainWindowController& window = startActiveWindow();
+        waitForSyncOn();
         TODOList* launch = TODOList::findWithID(kLaunch, document().managedObjectContext());
         window.selectProject(launch);
         item = window.getAllTODOItemsForTODOList(launch).value(0);
@@ -178,6 +177,130 @@ TEST_F(ItemPanelChoicesJourneyTest, TheDatesAndReminderPopoversChangeNothingUnti
     buttons->dismissItemPopover();
     ASSERT_NE(item->reminder(), nullptr);
     EXPECT_TRUE(item->reminder()->enabled());
+}
+
+// The start date, the recurrence and its end, switched on and off in the dates popover with
+// clicks and keys, each date's own picker opened by its button.
+TEST_F(ItemPanelChoicesJourneyTest, TheStartDateTheRecurrenceAndItsEndAreSwitchedOnAndOffInTheDatesPopover)
+{
+    ItemViewController& panel = startWithTheItemShown();
+    ItemAttributeButtons* buttons = panel.attributesView();
+    QTest::mouseClick(buttons->datesButton(), Qt::LeftButton);
+    DatesViewController* dates = buttons->datesViewController();
+    testsupport::clickCheckBox(dates->datesCheckBox());
+    ASSERT_EQ(item->dueDate(), dates->suggestedDueDate());
+    const auto closePicker = [&] {
+        Popover* picker = dates->getDatePopover();
+        ASSERT_TRUE(picker->isShown());
+        QTest::keyClick(picker, Qt::Key_Escape);
+        ASSERT_FALSE(picker->isShown());
+    };
+    closePicker();
+
+    // The start switch suggests a start an hour before the due date and opens its picker; off, the
+    // start goes.
+    testsupport::clickCheckBox(dates->hasStartDateCheckBox());
+    EXPECT_EQ(item->startDate(), dates->suggestedStartDate());
+    EXPECT_EQ(item->startDate(), item->dueDate().addSecs(-3600));
+    closePicker();
+    testsupport::clickCheckBox(dates->hasStartDateCheckBox());
+    EXPECT_FALSE(item->startDate().isValid());
+
+    // The recurrence chosen with the arrow keys; its end switched on suggests a date a year ahead.
+    QComboBox* repeat = dates->frequencyComboBox();
+    repeat->setFocus();
+    QTest::keyClick(repeat, Qt::Key_Down);
+    EXPECT_EQ(item->frequency(), QStringLiteral("Daily"));
+    testsupport::clickCheckBox(dates->untilButton());
+    EXPECT_EQ(item->untilDate(), dates->suggestedUntilDate());
+    EXPECT_TRUE(dates->untilDateDatePicker()->isVisible());
+    for (const char* opener : {"untilDatePopoverButton", "completionDatePopoverButton"}) {
+        SCOPED_TRACE(opener);
+        auto* button = dates->findChild<QToolButton*>(QString::fromLatin1(opener));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        Popover* picker = dates->getDateNoTimePopover();
+        ASSERT_TRUE(picker->isShown());
+        QTest::keyClick(picker, Qt::Key_Escape);
+        ASSERT_FALSE(picker->isShown());
+    }
+
+    // Back to "Never": the recurrence and its end go together.
+    repeat->setFocus();
+    QTest::keyClick(repeat, Qt::Key_Up);
+    EXPECT_EQ(item->frequency(), QStringLiteral("Never"));
+    EXPECT_FALSE(item->untilDate().isValid());
+    buttons->dismissItemPopover();
+    EXPECT_TRUE(item->dueDate().isValid()) << "the due date stays";
+}
+
+// A tag typed into the panel, refused when its name is not valid, then renamed, used as the
+// window's filter and removed through the menu of its token.
+TEST_F(ItemPanelChoicesJourneyTest, AnItemsTagIsRenamedUsedAsTheFilterAndRemovedFromTheMenuOfItsToken)
+{
+    ItemViewController& panel = startWithTheItemShown();
+    MainWindowController& window = *wiring->window();
+    TODOList* launch = TODOList::findWithID(kLaunch, document().managedObjectContext());
+    document().newItemForProject(launch, QStringLiteral("Hotel"), 0, 200);
+    auto* quadrant = window.findChild<QuadrantView*>(QStringLiteral("quadrantTable0"));
+    ASSERT_NE(quadrant, nullptr);
+    const auto shown = [&] {
+        QStringList names;
+        for (ManagedObject* object : quadrant->itemsArrayController().arrangedObjects())
+            names << static_cast<TODOItem*>(object)->name();
+        names.sort();
+        return names;
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shown() == QStringList{"Hotel", "Trip"}; })) << shown().join(", ").toStdString();
+
+    TokenField* tags = panel.tagField();
+    const auto type = [&](const QString& text) {
+        QTest::mouseClick(tags->editor(), Qt::LeftButton);
+        QTest::keyClicks(tags->editor(), text);
+        QTest::keyClick(tags->editor(), Qt::Key_Return);
+    };
+    const auto chipMenu = [&](const QString& token, const QString& entry) {
+        QAbstractButton* chip = nullptr;
+        for (auto* candidate : tags->findChildren<QAbstractButton*>(QStringLiteral("tokenFieldToken")))
+            if (candidate->accessibleName() == token)
+                chip = candidate;
+        ASSERT_NE(chip, nullptr) << token.toStdString();
+        shelltest::chooseFromButtonMenu(chip, entry);
+    };
+
+    type(QStringLiteral("urgent"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return item->getTagNames() == QStringList{"urgent"}; }))
+        << item->getTagNames().join(", ").toStdString();
+    // A key that types a letter outside ASCII, as a keyboard layout with accents sends it.
+    QTest::mouseClick(tags->editor(), Qt::LeftButton);
+    QTest::keyClicks(tags->editor(), QStringLiteral("dringend"));
+    QKeyEvent accent(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QStringLiteral("\u00e9"));
+    QApplication::sendEvent(tags->editor(), &accent);
+    QTest::keyClick(tags->editor(), Qt::Key_Return);
+    ASSERT_FALSE(alerts.shown.isEmpty());
+    EXPECT_EQ(alerts.shown.last().message, QStringLiteral("Tag name 'dringend\u00e9' is not valid"));
+    EXPECT_EQ(item->getTagNames(), QStringList{"urgent"}) << "the refused name is not added";
+
+    // Renamed for every item that has it, with the new name typed into the question.
+    alerts.answers = {AlertPresenter::kSecondButton};
+    alerts.accessoryAnswers = {QStringLiteral("today")};
+    chipMenu(QStringLiteral("urgent"), QStringLiteral("Rename Tag for All Items\u2026"));
+    EXPECT_EQ(alerts.shown.last().message, QStringLiteral("Renaming tag 'urgent' will affect 1 item."));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return item->getTagNames() == QStringList{"today"}; }))
+        << item->getTagNames().join(", ").toStdString();
+
+    // The window shows only the items with that tag.
+    chipMenu(QStringLiteral("today"), QStringLiteral("Filter by This Tag"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shown() == QStringList{"Trip"}; })) << shown().join(", ").toStdString();
+
+    // Removed from every item after a question: Cancel keeps it, Delete removes it.
+    alerts.answers = {AlertPresenter::kFirstButton};
+    chipMenu(QStringLiteral("today"), QStringLiteral("Remove Tag from All Items"));
+    EXPECT_EQ(alerts.shown.last().message, QStringLiteral("Do you want to remove tag 'today'?"));
+    EXPECT_EQ(item->getTagNames(), QStringList{"today"});
+    alerts.answers = {AlertPresenter::kSecondButton};
+    chipMenu(QStringLiteral("today"), QStringLiteral("Remove Tag from All Items"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return item->getTagNames().isEmpty(); })) << item->getTagNames().join(", ").toStdString();
 }
 
 TEST_F(ItemPanelChoicesJourneyTest, TheChecklistButtonAddsBoxesFromTheKeysAndTheMouseAndTheChecklistShowsLineByLine)

@@ -57,13 +57,8 @@ protected:
 
     MainWindowController& startProgram()
     {
-        MainWindowController& window = WindowProgram::startProgram();
-        window.resize(1400, 900);
-        if (!window.isShowingDetail())
-            window.toggleShowDetail();
-        QApplication::setActiveWindow(&window);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-        EXPECT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+        MainWindowController& window = startActiveWindow();
+        waitForSyncOn();
         return window;
     }
 

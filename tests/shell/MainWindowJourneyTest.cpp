@@ -12,8 +12,10 @@
 
 #include "collaboration/QXNotificationManager.h"
 #include "model/TODOItem.h"
+#include "model/TagManager.h"
 #include "model/TODOList.h"
 #include "platform/ObjectContext.h"
+#include "platform/widgets/AlertPresenter.h"
 #include "platform/widgets/Popover.h"
 #include "shell/MainWindowWiring.h"
 #include "sync/AccountManager.h"
@@ -22,6 +24,7 @@
 #include "tests/fakeserver/FakeSyncServer.h"
 #include "ui/item/AdvancedFilterView.h"
 #include "ui/item/AdvancedFilterViewController.h"
+#include "ui/lists/QuadrantView.h"
 #include "ui/main/ChoicesTableView.h"
 #include "ui/main/ChoicesTableViewController.h"
 #include "ui/main/MainSplitView.h"
@@ -33,6 +36,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QListView>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QSplitterHandle>
 #include <QTest>
@@ -42,20 +47,7 @@ namespace {
 class MainWindowJourneyTest : public shelltest::WindowProgram
 {
 protected:
-    void SetUp() override
-    {
-        // No sync server answers: the sign-in offered to a new store fails quietly.
-        UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), QStringLiteral("http://127.0.0.1:9"));
-    }
-
-    // A start of the whole program: the shell, its store and the main window.
-    MainWindowController& startProgram()
-    {
-        MainWindowController& window = WindowProgram::startProgram();
-        // What the start queued (the first project, the first responder) runs.
-        EXPECT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() != nullptr; }));
-        return window;
-    }
+    void SetUp() override { withoutSyncServer(); }
 
     QList<TODOList*> projects()
     {
@@ -89,7 +81,7 @@ protected:
 
 TEST_F(MainWindowJourneyTest, AFirstStartShowsMyProjectAndTheLayoutTheUserLeftComesBackAfterARestart)
 {
-    MainWindowController& window = startProgram();
+    MainWindowController& window = startOnFirstProject();
     ASSERT_TRUE(window.isVisible());
     EXPECT_EQ(window.getSelectedProject()->name(), QStringLiteral("My Project"));
     EXPECT_EQ(window.viewType(), MainWindowController::ProjectView);
@@ -108,7 +100,7 @@ TEST_F(MainWindowJourneyTest, AFirstStartShowsMyProjectAndTheLayoutTheUserLeftCo
     quit();
     EXPECT_EQ(quits, 1);
 
-    MainWindowController& again = startProgram();
+    MainWindowController& again = startOnFirstProject();
     EXPECT_EQ(again.size(), size);
     EXPECT_EQ(again.splitView()->paneWidths(), left);
     EXPECT_TRUE(again.isPaneCollapsed(MainWindowController::FeedPane));
@@ -173,7 +165,7 @@ protected:
 
 TEST_F(NavigationJourneyTest, TheUserGetsAroundWithTheKeyboardHistoryPanelsAndFiltersAndARestartKeepsTheirPlace)
 {
-    MainWindowController& window = startProgram();
+    MainWindowController& window = startOnFirstProject();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
@@ -276,7 +268,7 @@ TEST_F(NavigationJourneyTest, TheUserGetsAroundWithTheKeyboardHistoryPanelsAndFi
         QTest::keyClick(status, Qt::Key_Down);
     quit();
 
-    MainWindowController& again = startProgram();
+    MainWindowController& again = startOnFirstProject();
     EXPECT_EQ(selectedName(again), QStringLiteral("Bravo"));
     EXPECT_TRUE(again.isShowingQuadrants());
     EXPECT_EQ(again.findChild<QComboBox*>(QStringLiteral("itemFilterPopUp"))->currentText(), QStringLiteral("Completed Items"));
@@ -287,4 +279,69 @@ TEST_F(NavigationJourneyTest, TheUserGetsAroundWithTheKeyboardHistoryPanelsAndFi
     savePicture(again, QStringLiteral("navigation-journey.png"));
 }
 
+// The tags of the filter popover: a click on one narrows the quadrants to its items, the clear
+// button widens them again, and the Delete key removes the tag from every item after a question.
+TEST_F(MainWindowJourneyTest, TheFilterPopoversTagsNarrowTheQuadrantsClearAndGoWithTheDeleteKey)
+{
+    MainWindowController& window = startActiveWindow({1400, 900}, ItemPanel::AsSaved);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() != nullptr; }));
+    TODOList* project = window.getSelectedProject();
+    for (const char* name : {"Milk", "Bread", "Call"}) {
+        TODOItem* item = document().newItemForProject(project, QString::fromLatin1(name), 0, 1);
+        if (qstrcmp(name, "Call") != 0)
+            TagManager::sharedInstance().addTagName(QStringLiteral("shop"), item); // one tag for both
+    }
+    auto* quadrant = window.findChild<QuadrantView*>(QStringLiteral("quadrantTable0"));
+    ASSERT_NE(quadrant, nullptr);
+    const auto shown = [&] {
+        QStringList names;
+        for (ManagedObject* object : quadrant->itemsArrayController().arrangedObjects())
+            names << static_cast<TODOItem*>(object)->name();
+        names.sort();
+        return names;
+    };
+    const QStringList all{"Bread", "Call", "Milk"};
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shown() == all; })) << shown().join(", ").toStdString();
+
+    auto& filter = dynamic_cast<AdvancedFilterViewController&>(window.itemFilter());
+    QTest::mouseClick(window.searchField(), Qt::LeftButton);
+    ASSERT_TRUE(filter.popover().isShown());
+    QListView* tags = filter.view().tags();
+    const auto clickTag = [&](const QString& name) {
+        const QModelIndexList rows = tags->model()->match(tags->model()->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly);
+        ASSERT_EQ(rows.size(), 1) << name.toStdString();
+        QTest::mouseClick(tags->viewport(), Qt::LeftButton, {}, tags->visualRect(rows.first()).center());
+    };
+    clickTag(QStringLiteral("shop"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shown() == QStringList{"Bread", "Milk"}; })) << shown().join(", ").toStdString();
+    EXPECT_TRUE(window.searchField()->text().contains(QStringLiteral("shop"))) << window.searchField()->text().toStdString();
+
+    QTest::mouseClick(filter.view().clearTags(), Qt::LeftButton);
+    EXPECT_TRUE(filter.selectedTags().isEmpty());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shown() == all; })) << shown().join(", ").toStdString();
+
+    // Delete asks once for the tag; No keeps it, Yes takes it from both items.
+    clickTag(QStringLiteral("shop"));
+    alerts.answers = {AlertPresenter::kFirstButton};
+    QTest::keyClick(tags, Qt::Key_Delete);
+    ASSERT_EQ(alerts.messages().count(QStringLiteral("Removing item tags")), 1);
+    EXPECT_TRUE(alerts.shown.last().informativeText.contains(QStringLiteral("Do you want to remove tag 'shop'?")));
+    EXPECT_TRUE(alerts.shown.last().informativeText.contains(QStringLiteral("This operation will affect 2 items")))
+        << alerts.shown.last().informativeText.toStdString();
+    const auto tagged = [&] {
+        int count = 0;
+        for (TODOItem* item : window.getAllTODOItemsForTODOList(project))
+            count += item->getTagNames().contains(QStringLiteral("shop"));
+        return count;
+    };
+    EXPECT_EQ(tagged(), 2) << "No keeps the tag";
+    alerts.answers = {AlertPresenter::kSecondButton};
+    QTest::keyClick(tags, Qt::Key_Delete);
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return tags->model()->match(tags->model()->index(0, 0), Qt::DisplayRole, QStringLiteral("shop"), 1, Qt::MatchExactly).isEmpty();
+    }));
+    EXPECT_EQ(tagged(), 0);
+}
+
 } // namespace
+

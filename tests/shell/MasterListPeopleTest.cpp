@@ -57,11 +57,8 @@ protected:
     // The program, showing the master list of the first quadrant.
     MasterListViewController& startOnMasterList()
     {
-        MainWindowController& window = WindowProgram::startProgram();
-        window.resize(1400, 900);
-        QApplication::setActiveWindow(&window);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-        EXPECT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+        MainWindowController& window = startActiveWindow({1400, 900}, ItemPanel::AsSaved);
+        waitForSyncOn();
         ChoicesTableView* choices = window.choicesTableViewController().tableView();
         QTest::mouseClick(choices->viewport(), Qt::LeftButton, {},
                           choices->visualRect(choices->model()->index(MainWindowController::MasterListView, 0)).center());

@@ -10,7 +10,9 @@
 #include "collaboration/SimpleCollaboratorsController.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
+#include "platform/widgets/TokenField.h"
 #include "shell/ProjectsWiring.h"
+#include "ui/item/ProjectTagController.h"
 #include "ui/lists/NSTableProjects.h"
 #include "ui/lists/ProjectDeletion.h"
 #include "ui/lists/ProjectViewController.h"
@@ -77,10 +79,7 @@ protected:
     // The window online with Launch selected and its inspector showing it, ready for clicks.
     ProjectViewController& openInspector()
     {
-        MainWindowController& window = startProgram();
-        window.resize(1280, 900);
-        QApplication::setActiveWindow(&window);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        MainWindowController& window = startActiveWindow({1280, 900}, ItemPanel::AsSaved);
         EXPECT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().collaborationEnabled(); }));
         window.selectProject(launch());
         auto* inspector = dynamic_cast<ProjectViewController*>(&window.projectInspector());
@@ -195,6 +194,72 @@ TEST_F(ProjectInspectorJourneyTest, TheInspectorEditsTheSelectedProject)
     QTest::mouseClick(archive, Qt::LeftButton);
     EXPECT_FALSE(project->isArchived());
     EXPECT_EQ(archive->text(), QStringLiteral("Archive"));
+}
+
+// A project tag typed into the inspector, then worked on through the menu of its token: the
+// project list narrowed to it, a quadrant e-mailed through it (refused for a name no address can
+// hold), renamed and deleted for every project.
+TEST_F(ProjectInspectorJourneyTest, AProjectTagsMenuNarrowsTheListMailsAQuadrantRenamesAndDeletesIt)
+{
+    defaults.setValue(ProjectTagController::kShowEmailToTagDialog, true);
+    ProjectViewController& inspector = openInspector();
+    TODOList* garden = document().newProject();
+    garden->setName(QStringLiteral("Garden"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return projectNames().contains(QStringLiteral("Garden")); }))
+        << projectNames().join(", ").toStdString();
+    TokenField* tags = part<TokenField>(inspector, "projectTagField");
+    ASSERT_NE(tags, nullptr);
+    const auto type = [&](const QString& text) {
+        QTest::mouseClick(tags->editor(), Qt::LeftButton);
+        QTest::keyClicks(tags->editor(), text);
+        QTest::keyClick(tags->editor(), Qt::Key_Return);
+        QTest::keyClick(tags->editor(), Qt::Key_Tab); // the editing ends and the tags are stored
+    };
+    const auto chipMenu = [&](const QString& token, const QString& entry) {
+        QAbstractButton* chip = nullptr;
+        for (auto* candidate : tags->findChildren<QAbstractButton*>(QStringLiteral("tokenFieldToken")))
+            if (candidate->accessibleName() == token)
+                chip = candidate;
+        ASSERT_NE(chip, nullptr) << token.toStdString();
+        shelltest::chooseFromButtonMenu(chip, entry);
+    };
+    type(QStringLiteral("home"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return launch()->getTagNames() == QStringList{"home"}; }))
+        << launch()->getTagNames().join(", ").toStdString();
+
+    chipMenu(QStringLiteral("home"), QStringLiteral("Show Projects with This Tag"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return projectNames() == QStringList{"Launch"}; }))
+        << projectNames().join(", ").toStdString();
+
+    // The e-mail address of the tag's quadrant goes to the mail program once the question is answered.
+    alerts.answers = {AlertPresenter::kFirstButton};
+    chipMenu(QStringLiteral("home"), QStringLiteral("Email to Tag in Quadrant 2"));
+    EXPECT_EQ(alerts.messages().last(), QStringLiteral("Do you want to send an email to tag 'home' on quadrant 2?"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !opened.urls.isEmpty(); }));
+    EXPECT_EQ(opened.urls.last().scheme(), QStringLiteral("mailto"));
+    EXPECT_TRUE(opened.urls.last().path().startsWith(QStringLiteral("p+tag-home-q2@"))) << opened.urls.last().toString().toStdString();
+    // A tag with a blank or a sign outside letters, digits, dots and dashes makes no address.
+    type(QStringLiteral("two words"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return launch()->getTagNames().contains(QStringLiteral("two words")); }));
+    const qsizetype mails = opened.urls.size();
+    chipMenu(QStringLiteral("two words"), QStringLiteral("Email to Tag in Quadrant 1"));
+    EXPECT_EQ(alerts.messages().last(), QStringLiteral("Error: you cannot email this tag"));
+    testsupport::spinEventLoop(std::chrono::milliseconds(200));
+    EXPECT_EQ(opened.urls.size(), mails);
+
+    // Renamed with the new name typed into the question; deleted after Delete.
+    alerts.answers = {AlertPresenter::kSecondButton};
+    alerts.accessoryAnswers = {QStringLiteral("house")};
+    chipMenu(QStringLiteral("home"), QStringLiteral("Rename Tag for All Projects..."));
+    EXPECT_EQ(alerts.messages().last(), QStringLiteral("Renaming tag 'home' will affect 1 project."));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return launch()->getTagNames().contains(QStringLiteral("house")); }))
+        << launch()->getTagNames().join(", ").toStdString();
+    EXPECT_FALSE(launch()->getTagNames().contains(QStringLiteral("home")));
+    alerts.answers = {AlertPresenter::kSecondButton};
+    chipMenu(QStringLiteral("house"), QStringLiteral("Delete Tag from All Projects..."));
+    EXPECT_EQ(alerts.messages().last(), QStringLiteral("Do you want to remove tag 'house'?"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return launch()->getTagNames() == QStringList{"two words"}; }))
+        << launch()->getTagNames().join(", ").toStdString();
 }
 
 TEST_F(ProjectInspectorJourneyTest, TheInspectorsButtonsRunTheProjectCommands)

@@ -128,12 +128,7 @@ protected:
     // The program's start up to instant sync with its change channel open and the project shown.
     MainWindowController& startOnline()
     {
-        MainWindowController& window = startProgram();
-        window.resize(1400, 900);
-        if (!window.isShowingDetail())
-            window.toggleShowDetail();
-        QApplication::setActiveWindow(&window);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        MainWindowController& window = startActiveWindow();
         EXPECT_TRUE(testsupport::waitUntil(
             [&] { return QXRestManager::sharedInstance().isOnline() && server.realtime().acceptedCount() > 0; }, 20s));
         EXPECT_TRUE(window.selectProjectWithID(kHome, false));

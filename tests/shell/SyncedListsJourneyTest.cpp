@@ -117,10 +117,7 @@ protected:
 
     MainWindowController& startOnline()
     {
-        MainWindowController& window = startProgram();
-        window.resize(1400, 900);
-        QApplication::setActiveWindow(&window);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        MainWindowController& window = startActiveWindow({1400, 900}, ItemPanel::AsSaved);
         QXRestManager& rest = QXRestManager::sharedInstance();
         EXPECT_TRUE(testsupport::waitUntil([&] { return rest.isOn() && rest.collaborationEnabled(); }, 20s));
         EXPECT_TRUE(testsupport::waitUntil([&] { return server.realtime().openCount() > 0; }, 20s))

@@ -136,17 +136,13 @@ QSet<QWidget*> tabStops(QWidget& window)
 class WindowAccessibilityTest : public WindowProgram
 {
 protected:
-    void SetUp() override
-    {
-        UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), QStringLiteral("http://127.0.0.1:9"));
-    }
+    void SetUp() override { withoutSyncServer(); }
 
     // The window on a project with a due, half-done and tagged item selected in the last quadrant,
     // whose table the item panel follows in the order of Tab.
     MainWindowController& showItem()
     {
-        MainWindowController& window = startProgram();
-        EXPECT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() != nullptr; }));
+        MainWindowController& window = startOnFirstProject();
         window.resize(1280, 800);
         QApplication::setActiveWindow(&window);
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));

@@ -90,17 +90,6 @@ protected:
         });
     }
 
-    MainWindowController& startShown()
-    {
-        MainWindowController& window = startProgram();
-        window.resize(1400, 900);
-        if (!window.isShowingDetail())
-            window.toggleShowDetail();
-        QApplication::setActiveWindow(&window);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-        return window;
-    }
-
     NSTableProjects& list() const { return *wiring->projects().projectList(); }
     static QuadrantView& table(MainWindowController& window, int quadrant)
     {
@@ -159,7 +148,7 @@ protected:
 TEST_F(WindowCountsJourneyTest, AnItemMadeIsRecordedOnceAndOnlyTheItemTheUserStopsAtIsVisited)
 {
     makeStore({{QStringLiteral("Book")}, {QStringLiteral("Call")}, {QStringLiteral("Drive")}, {QStringLiteral("Eat")}});
-    MainWindowController& window = startShown();
+    MainWindowController& window = startActiveWindow();
     RecordedEvents events(home.file(QStringLiteral("events.log")));
     clickProject(QStringLiteral("Launch"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return table(window, 0).model()->rowCount() == 4; }));
@@ -204,7 +193,7 @@ TEST_F(WindowCountsJourneyTest, TheAddCommandsNameAQuadrantOnlyWhenThereIsOne)
 {
     defaults.setValue(MainWindowController::kAddedMyProject, true); // a store with no project at all
     makeStore({});
-    MainWindowController& window = startShown();
+    MainWindowController& window = startActiveWindow();
     ASSERT_EQ(window.getSelectedProject(), nullptr);
     QTest::mouseClick(table(window, 1).viewport(), Qt::LeftButton);
     for (const auto& [entry, title] : {std::pair{"addItemMenu", "Add Item"}, {"addFileMenu", "Add Files"},
@@ -232,7 +221,7 @@ TEST_F(WindowCountsJourneyTest, TheAddCommandsNameAQuadrantOnlyWhenThereIsOne)
 TEST_F(WindowCountsJourneyTest, TheFooterCountsTheEstimatedHoursAnewWhenAnotherDeviceChangesThem)
 {
     makeStore({{QStringLiteral("Plan the trip"), 90}});
-    MainWindowController& window = startShown();
+    MainWindowController& window = startActiveWindow();
     clickProject(QStringLiteral("Launch"));
     QPushButton* footer = table(window, 0).messageButton();
     ASSERT_TRUE(testsupport::waitUntil([&] { return footer->text() == QLatin1String("1 item, 1.5 effort hours"); }))

@@ -112,11 +112,7 @@ QStringList layoutFaults(QWidget& root)
 class WindowLayoutTest : public WindowProgram
 {
 protected:
-    void SetUp() override
-    {
-        // No sync server answers: the sign-in offered to a new store fails quietly.
-        UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), QStringLiteral("http://127.0.0.1:9"));
-    }
+    void SetUp() override { withoutSyncServer(); }
 
     static void savePicture(QWidget& window, const QString& name)
     {

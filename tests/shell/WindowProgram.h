@@ -12,8 +12,11 @@
 #include "sync/SessionKeeper.h"
 #include "ui/main/MainWindowController.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSize>
+#include <QTest>
 
 #include <functional>
 
@@ -100,6 +103,43 @@ protected:
         delegate->applicationDidFinishLaunching();
         EXPECT_NE(wiring->window(), nullptr);
         return *wiring->window();
+    }
+
+    // No sync server answers: the sign-in offered to a new store fails quietly.
+    static void withoutSyncServer()
+    {
+        UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), QStringLiteral("http://127.0.0.1:9"));
+    }
+
+    // A start of the whole program once what the start queued (the first project, the first
+    // responder) has run.
+    MainWindowController& startOnFirstProject()
+    {
+        MainWindowController& window = startProgram();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() != nullptr; }));
+        return window;
+    }
+
+    // Whether the window comes up with the item panel open or as the saved settings leave it.
+    enum class ItemPanel { Shown, AsSaved };
+
+    // A start of the whole program with its window at `size` and active, so that key presses reach
+    // its focused widget.
+    MainWindowController& startActiveWindow(QSize size = {1400, 900}, ItemPanel panel = ItemPanel::Shown)
+    {
+        MainWindowController& window = startProgram();
+        window.resize(size);
+        if (panel == ItemPanel::Shown && !window.isShowingDetail())
+            window.toggleShowDetail();
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        return window;
+    }
+
+    // Instant sync has signed in with the kept session.
+    static void waitForSyncOn()
+    {
+        EXPECT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
     }
 
     MemoryKeychain keychain;
