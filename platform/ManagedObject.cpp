@@ -7,6 +7,7 @@
 
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -128,33 +129,89 @@ void ManagedObject::initialize(const EntityDescription& entity, ObjectContext* c
     }
 }
 
+namespace {
+
+// Moves the entries of a packed array from the places of the slots in `from` to their places
+// among the slots in `to` (a superset), and empties the entries of the added slots. The array
+// has room for every slot of `to`. Walking down from the highest slot, an entry only ever moves
+// up, onto a place already vacated.
+template<typename Entry>
+void spreadEntries(Entry* entries, quint64 from, quint64 to)
+{
+    int position = setBitCount(to);
+    int old = setBitCount(from);
+    for (quint64 rest = to; rest != 0;) {
+        const int slot = 63 - std::countl_zero(rest);
+        const quint64 bit = quint64(1) << slot;
+        rest &= ~bit;
+        --position;
+        if (from & bit) {
+            --old;
+            if (old != position)
+                entries[position] = std::move(entries[old]);
+        } else {
+            entries[position] = Entry();
+        }
+    }
+}
+
+// A new array of `room` entries holding the first `count` entries of `entries`.
+template<typename Entry>
+std::unique_ptr<Entry[]> grownArray(std::unique_ptr<Entry[]>& entries, int count, int room)
+{
+    auto grown = std::make_unique<Entry[]>(size_t(room)); // zeroed numbers, null texts
+    for (int i = 0; i < count; ++i)
+        grown[i] = std::move(entries[i]);
+    return grown;
+}
+
+} // namespace
+
+void ManagedObject::growNumberRoom(int room)
+{
+    if (room <= m_numberRoom)
+        return;
+    m_numbers = grownArray(m_numbers, setBitCount(m_numberPresent), room);
+    m_numberRoom = quint8(room);
+}
+
+void ManagedObject::growTextRoom(int room)
+{
+    if (room <= m_textRoom)
+        return;
+    m_texts = grownArray(m_texts, setBitCount(m_textPresent), room);
+    m_textRoom = quint8(room);
+}
+
 void ManagedObject::reserveNumbers(quint64 slots)
 {
-    const quint64 added = slots & ~m_numberPresent;
-    if (added == 0)
+    const quint64 present = m_numberPresent | slots;
+    if (present == m_numberPresent)
         return;
-    const quint64 present = m_numberPresent | added;
-    auto numbers = std::make_unique<qint64[]>(size_t(setBitCount(present))); // zeroed
-    for (quint64 rest = m_numberPresent; rest != 0; rest &= rest - 1) {
-        const quint64 bit = rest & (~rest + 1);
-        numbers[setBitCount(present & (bit - 1))] = m_numbers[setBitCount(m_numberPresent & (bit - 1))];
-    }
-    m_numbers = std::move(numbers);
+    growNumberRoom(setBitCount(present));
+    spreadEntries(m_numbers.get(), m_numberPresent, present);
     m_numberPresent = present;
 }
 
 qint64& ManagedObject::numberEntry(int slot)
 {
-    if (!hasNumber(slot))
-        reserveNumbers(quint64(1) << slot);
-    return m_numbers[numberPosition(slot)];
+    const int position = numberPosition(slot);
+    if (hasNumber(slot))
+        return m_numbers[position];
+    // The entries after it move up by one.
+    const int count = setBitCount(m_numberPresent);
+    growNumberRoom(count + 1);
+    std::memmove(&m_numbers[position + 1], &m_numbers[position], sizeof(qint64) * size_t(count - position));
+    m_numbers[position] = 0;
+    m_numberPresent |= quint64(1) << slot;
+    return m_numbers[position];
 }
 
 void ManagedObject::removeNumber(int slot)
 {
     if (!hasNumber(slot))
         return;
-    // The entries after it move down; the array keeps its size until it next grows.
+    // The entries after it move down; the freed entry stays as room for the next number.
     const int position = numberPosition(slot);
     const int count = setBitCount(m_numberPresent);
     std::memmove(&m_numbers[position], &m_numbers[position + 1], sizeof(qint64) * size_t(count - position - 1));
@@ -163,25 +220,42 @@ void ManagedObject::removeNumber(int slot)
 
 void ManagedObject::reserveTexts(quint64 slots)
 {
-    const quint64 added = slots & ~m_textPresent;
-    if (added == 0)
+    const quint64 present = m_textPresent | slots;
+    if (present == m_textPresent)
         return;
-    const quint64 present = m_textPresent | added;
-    auto texts = std::make_unique<QString[]>(size_t(setBitCount(present)));
-    for (quint64 rest = m_textPresent; rest != 0; rest &= rest - 1) {
-        const quint64 bit = rest & (~rest + 1);
-        texts[setBitCount(present & (bit - 1))] = std::move(m_texts[setBitCount(m_textPresent & (bit - 1))]);
-    }
-    m_texts = std::move(texts);
+    growTextRoom(setBitCount(present));
+    spreadEntries(m_texts.get(), m_textPresent, present);
     m_textPresent = present;
 }
 
 QString& ManagedObject::textEntry(int slot)
 {
     const quint64 bit = quint64(1) << slot;
-    if (!(m_textPresent & bit))
-        reserveTexts(bit);
-    return m_texts[setBitCount(m_textPresent & (bit - 1))];
+    const int position = setBitCount(m_textPresent & (bit - 1));
+    if (m_textPresent & bit)
+        return m_texts[position];
+    // The entries after it move up by one.
+    const int count = setBitCount(m_textPresent);
+    growTextRoom(count + 1);
+    std::move_backward(&m_texts[position], &m_texts[count], &m_texts[count + 1]);
+    m_texts[position] = QString();
+    m_textPresent |= bit;
+    return m_texts[position];
+}
+
+void ManagedObject::reserveRoomFor(std::span<const int> attributes)
+{
+    quint64 numbers = m_numberPresent;
+    quint64 texts = m_textPresent;
+    for (const int attribute : attributes) {
+        const AttributeDescription& description = m_entity->attribute(attribute);
+        if (description.storage() == ValueStorage::Number)
+            numbers |= quint64(1) << description.slot;
+        else if (description.storage() == ValueStorage::Text)
+            texts |= quint64(1) << description.slot;
+    }
+    growNumberRoom(setBitCount(numbers));
+    growTextRoom(setBitCount(texts));
 }
 
 void ManagedObject::applyDefaultValues()

@@ -14,6 +14,7 @@
 #include <bit>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 class ManagedObject;
@@ -105,6 +106,10 @@ public:
     // The same as setValueAt(attribute, source.valueAt(attribute)) for a source of the same entity,
     // without the detour through a QVariant (merges copy every attribute of an item).
     void copyValueAt(int attribute, const ManagedObject& source);
+    // Makes room at once for values about to be given to these attributes, so that an object
+    // filled value by value (a fresh one from a server reply) does not grow its arrays for each
+    // of them. It gives no value: the attributes read as absent until set.
+    void reserveRoomFor(std::span<const int> attributes);
 
     // Relationships by index; the inverse side is kept in step.
     ManagedObject* objectAt(int relationship) const;
@@ -172,12 +177,15 @@ private:
 
     // Raw writes used by loading: no change record, no undo, no inverse.
     void loadNumber(int slot, qint64 bits) { numberEntry(slot) = bits; }
-    // Makes room at once for the numbers a loaded row holds (a mask of number slots), as
-    // reserveTexts does for texts.
+    // Marks the numbers a loaded row holds present (a mask of number slots), with room made at
+    // once, as reserveTexts does for texts.
     void reserveNumbers(quint64 slots);
-    // Makes room at once for the texts a loaded row holds (a mask of text slots), so that its
-    // loadText calls fill them without growing the array one text at a time.
+    // Marks the texts a loaded row holds present (a mask of text slots), with room made at once,
+    // so that its loadText calls fill them without growing the array one text at a time.
     void reserveTexts(quint64 slots);
+    // Makes the arrays hold at least this many entries, present or not.
+    void growNumberRoom(int room);
+    void growTextRoom(int room);
     void loadText(int slot, QString text) { textEntry(slot) = std::move(text); }
     void loadBytes(int slot, QByteArray bytes) { m_bytes[slot] = std::move(bytes); }
 
@@ -261,6 +269,10 @@ private:
     bool m_deleted = false;
     bool m_registered = false;
     bool m_insertedBeforeDelete = false; // deleted before it was ever saved
+    // How many entries the number and text arrays have room for; the present ones come first.
+    // They fill bytes the layout leaves free before the next field.
+    quint8 m_numberRoom = 0;
+    quint8 m_textRoom = 0;
     int m_listPosition = -1; // position in the context's list of live objects of its entity
     int m_ownedPosition = -1; // position in the context's list of the objects it owns
     ObjectContext* m_context = nullptr;

@@ -238,6 +238,12 @@ void ObjectMapper::apply(Session& session, ManagedObject* object, const QJsonObj
     }
     for (const qsizetype position : resolved.nestedPositions)
         raws[position] = attributes.at(position).keyPath().valueIn(json);
+    // Room for every value the JSON gives, made once: a fresh object would grow its arrays value by value.
+    QVarLengthArray<int, 64> given;
+    for (qsizetype i = 0; i < attributes.size(); ++i)
+        if (indexes[size_t(i)] >= 0 && !raws[i].isUndefined() && !raws[i].isNull())
+            given.append(indexes[size_t(i)]);
+    object->reserveRoomFor(given);
     for (qsizetype i = 0; i < attributes.size(); ++i) {
         const AttributeMapping& attribute = attributes.at(i);
         const QJsonValue& raw = raws[i];

@@ -218,6 +218,56 @@ TEST_F(ItemJSONTest, FollowersAreReadAsRecordsAndNeverWritten)
     EXPECT_TRUE(item->followers().isEmpty());
 }
 
+// An item keeps only the values it holds, packed in arrays that a read sizes for the values it
+// brings. Replies that bring an item's values in parts, in any order, some of them cleared later,
+// must leave it holding what one read of the whole gives a fresh item.
+TEST_F(ItemJSONTest, AnItemReadInPartsHoldsWhatOneReadOfTheWholeGives)
+{
+    const QJsonObject whole = json(R"({
+        "id": 1, "idd": 2, "requested_time": 3, "owner_username": "owner@example.com", "version_id": 4,
+        "name": "the name", "quadrant": 2, "index": 5, "icon": "icon_star", "state": 1,
+        "completionPercentage": 6, "effort": 7, "frequency": "Weekly", "allDay": true,
+        "macResourceURL": "x-resource:8", "completed_by_username": "done@example.com",
+        "creationDate": 1514808000, "completionDate": 1514808009, "startDate": "2018-01-02T09:00:00",
+        "dueDate": 1514980800, "untilDate": 1515808000, "descriptionText": "the notes", "childID": 10,
+        "parentID": 11, "edited_by": "/api/v1/user/12/", "editedByDevice": "device 13", "copiedFromID": 14,
+        "estimatedEffort": 15, "realizedEffort": 16, "creator_username": "maker@example.com",
+        "delegated_by_username": "boss@example.com", "edited_by_username": "editor@example.com",
+        "last_comment_id": 17, "last_read": 18, "last_attention": 19, "edited_since": 20, "timestamp": 21,
+        "owner": "/api/v1/user/22/", "following": true, "delegationTimestamp": 23,
+        "lastModifiedTimestamp": 24.5})");
+    // The later replies clear some values and change others, of both kinds.
+    const QJsonObject changes = json(R"({"id": 1, "icon": null, "quadrant": null, "name": "renamed",
+        "effort": 70, "descriptionText": null, "copiedFromID": null, "owner_username": "new@example.com"})");
+
+    QJsonObject merged = whole;
+    for (auto change = changes.begin(); change != changes.end(); ++change)
+        merged.insert(change.key(), change.value());
+    auto* freshContext = new ObjectContext(mainContext.get()); // owned by the main context
+    const auto* expected = static_cast<TODOItem*>(ObjectMapper(freshContext).readObject(merged, TODOItem::defaultMapping()));
+
+    // Three replies, each with every third key of the whole (from the last key backwards), then
+    // the changes.
+    const QStringList keys = whole.keys();
+    std::vector<QJsonObject> parts(3, QJsonObject{{"id", 1}});
+    for (qsizetype k = keys.size() - 1; k >= 0; --k)
+        parts[size_t(k % 3)].insert(keys[k], whole.value(keys[k]));
+    parts.push_back(changes);
+    TODOItem* item = nullptr;
+    for (const QJsonObject& part : parts)
+        item = readOne<TODOItem>(part, TODOItem::defaultMapping());
+    ASSERT_EQ(countOf<TODOItem>(), 1);
+    ASSERT_TRUE(expected && item);
+    for (int a = 0; a < int(item->entity().attributes().size()); ++a) {
+        const std::string name = item->entity().attribute(a).name.toStdString();
+        EXPECT_EQ(item->hasValueAt(a), expected->hasValueAt(a)) << name;
+        EXPECT_EQ(item->valueAt(a), expected->valueAt(a)) << name;
+    }
+    EXPECT_EQ(item->name(), QStringLiteral("renamed"));
+    EXPECT_EQ(item->editedByDevice(), QStringLiteral("device 13"));
+    EXPECT_FALSE(item->hasValue(QStringLiteral("icon")));
+}
+
 TEST_F(ItemJSONTest, ProjectsAreKeptAsTheServerSentThem)
 {
     auto* item = readOne<TODOItem>(json(R"({"id": 1, "projects": ["/api/v1/project/5/"]})"), TODOItem::defaultMapping());

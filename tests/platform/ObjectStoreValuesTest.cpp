@@ -228,7 +228,9 @@ TEST_P(StoreValues, TextThatLooksLikeQueriesIsPlainData)
 }
 
 // An object keeps only the values it holds, packed: a value given, changed or cleared in any order
-// must leave every other value of the object as it was, in memory and after a reopen.
+// must leave every other value of the object as it was, in memory and after a reopen, whether the
+// object grows its arrays value by value, had room made beforehand for all of them or for a few,
+// or was loaded with exactly the values it had.
 TEST_P(StoreValues, ValuesGivenAndClearedInAnyOrderKeepTheOthers)
 {
     struct Step
@@ -252,27 +254,68 @@ TEST_P(StoreValues, ValuesGivenAndClearedInAnyOrderKeepTheOthers)
         {"name", QVariant()},
         {"name", QStringLiteral("packed again")},
     };
-    auto* project = insert<Project>(QStringLiteral("packed"));
-    QVariantHash expected{{QStringLiteral("name"), QStringLiteral("packed")}};
-    const auto expectValues = [&](const Project* object, const std::string& when) {
+    const std::vector<const char*> keys{"name", "position", "counter", "serial", "ratio", "archived", "created", "payload"};
+    const auto attributesNamed = [&](const std::vector<const char*>& names) {
+        std::vector<int> attributes;
+        for (const char* name : names)
+            attributes.push_back(context->model().entity(Project::entityName())->attributeIndex(QString::fromLatin1(name)));
+        return attributes;
+    };
+    struct Room
+    {
+        const char* what;
+        std::vector<const char*> madeFor; // room made beforehand for these attributes
+    };
+    const std::vector<Room> rooms{
+        {"no room made", {}},
+        {"room made for every attribute", keys},
+        {"room made for a few", {"serial", "ratio", "name"}},
+    };
+    const auto expectValues = [&](const Project* object, const QVariantHash& expected, const std::string& when) {
         ASSERT_TRUE(object) << when;
-        for (const char* key : {"name", "position", "counter", "serial", "ratio", "archived", "created", "payload"}) {
+        for (const char* key : keys) {
             const QString name = QString::fromLatin1(key);
             EXPECT_EQ(object->value(name), expected.value(name)) << when << ": " << key;
             EXPECT_EQ(object->hasValue(name), expected.contains(name)) << when << ": " << key;
         }
     };
-    for (size_t i = 0; i < steps.size(); ++i) {
-        const QString key = QString::fromLatin1(steps[i].key);
-        project->setValue(key, steps[i].value);
-        if (steps[i].value.isValid())
-            expected.insert(key, steps[i].value);
-        else
-            expected.remove(key);
-        expectValues(project, "after step " + std::to_string(i));
+    // Runs the steps on the object, the second time round from the last step to the first.
+    const auto runSteps = [&](Project* object, QVariantHash& expected, bool backwards, const std::string& what) {
+        for (size_t n = 0; n < steps.size(); ++n) {
+            const Step& step = steps[backwards ? steps.size() - 1 - n : n];
+            const QString key = QString::fromLatin1(step.key);
+            object->setValue(key, step.value);
+            if (step.value.isValid())
+                expected.insert(key, step.value);
+            else
+                expected.remove(key);
+            expectValues(object, expected, what + ", after step " + std::to_string(n));
+        }
+    };
+    std::vector<QVariantHash> expected(rooms.size());
+    for (size_t r = 0; r < rooms.size(); ++r) {
+        auto* project = insert<Project>(QStringLiteral("packed"));
+        expected[r].insert(QStringLiteral("name"), QStringLiteral("packed"));
+        const std::vector<int> attributes = attributesNamed(rooms[r].madeFor);
+        project->reserveRoomFor(attributes);
+        expectValues(project, expected[r], std::string(rooms[r].what) + ": the room gives no value");
+        runSteps(project, expected[r], false, rooms[r].what);
+        project->setName(QStringLiteral("packed %1").arg(r));
+        expected[r].insert(QStringLiteral("name"), project->name());
     }
     saveAndReopen();
-    expectValues(named<Project>(QStringLiteral("packed again")), "after the reopen");
+    for (size_t r = 0; r < rooms.size(); ++r) {
+        const QString name = QStringLiteral("packed %1").arg(r);
+        const std::string what = std::string(rooms[r].what) + ", reopened";
+        expectValues(named<Project>(name), expected[r], what);
+        runSteps(named<Project>(name), expected[r], true, what);
+        named<Project>(QStringLiteral("packed"))->setName(name);
+        expected[r].insert(QStringLiteral("name"), name);
+    }
+    saveAndReopen();
+    for (size_t r = 0; r < rooms.size(); ++r)
+        expectValues(named<Project>(QStringLiteral("packed %1").arg(r)), expected[r],
+                     std::string(rooms[r].what) + ", reopened twice");
 }
 
 // Rows that repeat a text read it back as they stored it, and a change of one of them changes
