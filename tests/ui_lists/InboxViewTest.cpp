@@ -297,6 +297,35 @@ TEST_F(InboxViewTest, AnInboxMergeWaitsWhileATitleIsTyped)
     EXPECT_EQ(inboxNames(), (QStringList{"b"})) << "the filter shows open items only";
 }
 
+// A title left half typed when the person turned to the master list: its editor is deleted, unclosed,
+// when the hidden list's rows are reset. The typing has ended all the same, so the inbox follows the
+// merges again instead of waiting for an edit that is gone.
+TEST_F(InboxViewTest, AnEditorTakenAwayWhileTheListIsHiddenLetsTheMergesThrough)
+{
+    startWithLists();
+    TODOItem* a = addInboxItem(QStringLiteral("a"));
+    addInboxItem(QStringLiteral("b"));
+    showInbox();
+    inbox->arrayController().setSelectionIndex(0);
+    // Another window has the keyboard: the editor opens without ever having the focus, so nothing
+    // closes it when the list is hidden.
+    QWidget elsewhere;
+    elsewhere.show();
+    QApplication::setActiveWindow(&elsewhere);
+    table().edit(table().model()->index(0, InboxViewController::kNameAndDescriptionColumn));
+    ASSERT_TRUE(rest->hasObjectsBeingEditing());
+    window->showMasterList();
+    testsupport::spinEventLoop();
+    // A search resets the hidden list's rows; the event loop deletes the editor it let go.
+    table().reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !rest->hasObjectsBeingEditing(); }));
+    showInbox();
+    a->setState(1);
+    NotificationCenter::defaultCenter().post(kNotificationInboxUpdaterLooped, nullptr);
+    EXPECT_EQ(inboxNames(), (QStringList{"b"}));
+}
+
 TEST_F(InboxViewTest, ContentOfOtherProgramsDroppedOnTheListBecomesItemsButItemDragsDoNot)
 {
     // Dropped files are never uploaded here.

@@ -106,9 +106,8 @@ bool InboxTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent*
     return true;
 }
 
-void InboxTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+void InboxTableView::titleEditingEnded(QAbstractItemDelegate::EndEditHint hint)
 {
-    ItemListTableView::closeEditor(editor, hint);
     // On the next turn, once the table has finished with the key that ended the typing (and never
     // after the window has gone: an editor also closes while the window is taken down).
     const bool returnKey = hint == QAbstractItemDelegate::SubmitModelCache;

@@ -10,6 +10,12 @@ ItemListTableView::ItemListTableView(int choicesRow, QWidget* parent)
 {
 }
 
+ItemListTableView::~ItemListTableView()
+{
+    // The editors go with the view's children: nothing is left to end for a view taken down.
+    disconnect(m_openEditorGone);
+}
+
 void ItemListTableView::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
@@ -43,8 +49,21 @@ bool ItemListTableView::edit(const QModelIndex& index, EditTrigger trigger, QEve
         return false;
     if (QWidget* editor = indexWidget(index)) {
         m_editedIndex = index;
-        if (auto* field = qobject_cast<QLineEdit*>(editor))
-            connect(field, &QLineEdit::textEdited, this, [this] { titleEditingStarted(); });
+        if (editor != m_openEditor) {
+            m_openEditor = editor;
+            disconnect(m_openEditorGone);
+            // A reset or removal of the rows deletes the editor without closing it: the typing has
+            // ended all the same, and what it held (the lists kept still for it) is let go.
+            m_openEditorGone = connect(editor, &QObject::destroyed, this, [this](QObject* gone) {
+                if (gone != m_openEditor)
+                    return;
+                m_openEditor = nullptr;
+                m_editedIndex = QPersistentModelIndex();
+                titleEditingEnded(QAbstractItemDelegate::NoHint);
+            });
+            if (auto* field = qobject_cast<QLineEdit*>(editor))
+                connect(field, &QLineEdit::textEdited, this, [this] { titleEditingStarted(); });
+        }
         titleEditingStarted();
     }
     return true;
@@ -54,6 +73,11 @@ void ItemListTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndE
 {
     QTableView::closeEditor(editor, hint);
     m_editedIndex = QPersistentModelIndex();
+    if (editor == m_openEditor) {
+        m_openEditor = nullptr;
+        disconnect(m_openEditorGone);
+    }
+    titleEditingEnded(hint);
 }
 
 int ItemListTableView::editedRow() const

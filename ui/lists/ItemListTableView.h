@@ -15,6 +15,7 @@ class ItemListTableView : public EditedRowTableView
 public:
     // `choicesRow`: the list's row among the choices (a MainWindowController view type).
     ItemListTableView(int choicesRow, QWidget* parent);
+    ~ItemListTableView() override;
 
     using QTableView::edit;
 
@@ -22,6 +23,9 @@ protected:
     virtual MainWindowController& mainWindow() const = 0;
     // The typing of a title started: its editor opened, or a key was typed into it.
     virtual void titleEditingStarted() = 0;
+    // The typing of a title ended: its editor closed with `hint`, or went without closing when the
+    // rows under it were reset or removed (NoHint).
+    virtual void titleEditingEnded(QAbstractItemDelegate::EndEditHint hint) = 0;
 
     void keyPressEvent(QKeyEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
@@ -31,4 +35,7 @@ protected:
 private:
     const int m_choicesRow;
     QPersistentModelIndex m_editedIndex;
+    // The open editor, only compared: a reset of the rows deletes it without closing it.
+    const QWidget* m_openEditor = nullptr;
+    QMetaObject::Connection m_openEditorGone;
 };

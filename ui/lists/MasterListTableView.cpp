@@ -88,9 +88,8 @@ bool MasterListTableView::edit(const QModelIndex& index, EditTrigger trigger, QE
     return isItemRow(index.row()) && ItemListTableView::edit(index, trigger, event);
 }
 
-void MasterListTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+void MasterListTableView::titleEditingEnded(QAbstractItemDelegate::EndEditHint)
 {
-    ItemListTableView::closeEditor(editor, hint);
     // Never after the window has gone: an editor also closes while the window is taken down.
     QMetaObject::invokeMethod(&m_controller, &MasterListViewController::titleEditingEnded, Qt::QueuedConnection);
 }
