@@ -19,6 +19,7 @@
 #include "platform/widgets/ArrayController.h"
 #include "platform/widgets/Popover.h"
 #include "platform/widgets/TokenField.h"
+#include "sync/FileManager.h"
 #include "sync/AccountManager.h"
 #include "tests/fakeserver/FakeSyncServer.h"
 #include "ui/item/DatesViewController.h"
@@ -431,6 +432,10 @@ TEST_F(ItemPanelChoicesJourneyTest, TheFilesPanelsCommandsWorkFromTheirButtonsKe
     EXPECT_TRUE(alerts.messages().contains(QStringLiteral("Confirm overwriting file")));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !server.state().files.files.isEmpty() && server.state().files.files.first().content == "day one and two"; }, 20s));
     EXPECT_EQ(storedNames(), QStringList{"plan.txt"});
+    // The upload's answer gives the grid fresh rows, which would take away a name editor opened
+    // before it: the rename starts once the program has taken in every answer.
+    ASSERT_TRUE(testsupport::waitUntil([] { return FileManager::shared().currentTaskCount() == 0; }, 20s));
+    testsupport::spinEventLoop();
 
     // Return on the selected file edits its name; the rename is asked and then sent.
     backToTheWindow();
