@@ -194,6 +194,20 @@ TEST_F(ProjectItemsFetchJourneyTest, TheCounterTellsWhileFiltersHideProjectsAndI
     QTest::keyClick(menu, Qt::Key_Return);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !counter->isVisible(); }));
     EXPECT_EQ(list().displayedProjects().size(), 3);
+
+    // The tag chosen again, then taken off with the list's clear button: the field keeps the focus
+    // for the next tag.
+    QTest::mouseClick(tags->editor(), Qt::LeftButton);
+    QTest::keyClicks(tags->editor(), QStringLiteral("erra"));
+    ASSERT_TRUE(offered->isVisible());
+    QTest::keyClick(offered, Qt::Key_Down);
+    QTest::keyClick(offered, Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return counter->isVisible(); }));
+    QTest::mouseClick(window->findChild<QToolButton*>(QStringLiteral("clearProjectTagsButton")), Qt::LeftButton);
+    EXPECT_TRUE(tags->tokens().isEmpty()) << tags->tokens().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !counter->isVisible(); }));
+    EXPECT_EQ(list().displayedProjects().size(), 3);
+    EXPECT_TRUE(tags->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == tags);
 }
 
 TEST_F(ProjectItemsFetchJourneyTest, TheInspectorsSwitchCountsEffortHoursInPlaceOfItems)

@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QApplication>
 #include <QVBoxLayout>
 
 namespace {
@@ -180,10 +181,18 @@ TEST_F(AttributeButtonsTest, OpeningTheDatesChangesNothingAndSwitchingThemOnGive
 
     // Off and on again: every selected item starts afresh.
     DatesViewController* dates = buttons->datesViewController();
+    // The box opens the due date's popover over the shared one; Escape closes it.
+    const auto escapeDatePopover = [&] {
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        ASSERT_NE(popup, buttons->buttonsPopover());
+        QTest::keyClick(popup->focusWidget() ? popup->focusWidget() : popup, Qt::Key_Escape);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::activePopupWidget() == buttons->buttonsPopover(); }));
+    };
     testsupport::clickCheckBox(dates->datesCheckBox());
-    dates->dismissDatePopover();
+    escapeDatePopover();
     testsupport::clickCheckBox(dates->datesCheckBox());
-    dates->dismissDatePopover();
+    escapeDatePopover();
     const QDateTime suggested(QDate(2024, 3, 12), QTime(17, 0));
     EXPECT_EQ(first->dueDate(), suggested);
     EXPECT_EQ(second->dueDate(), suggested);

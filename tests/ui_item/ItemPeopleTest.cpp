@@ -352,7 +352,7 @@ TEST_F(ItemPeopleTest, TheFollowersMenusOfferWhatTheItemHas)
 {
     TODOItem* item = syncedItem(QStringLiteral("Plan"), kEmail);
     list.setSelectedObjects({item});
-    followers->showUnnviteUserMenu(followers->followersCollectionView());
+    QTest::mouseClick(followers->uninviteFollowerButton(), Qt::LeftButton);
     QMenu* menu = poppedMenu();
     EXPECT_EQ(entries(menu), QStringList{"Not Followers"});
     EXPECT_FALSE(menu->actions().first()->isEnabled());

@@ -370,11 +370,6 @@ void DatesViewController::showUntilDatePopover(QWidget* anchor)
     showDatePopover(getDateNoTimePopover(), anchor, QStringLiteral("untilDate"));
 }
 
-void DatesViewController::dismissDatePopover()
-{
-    getDatePopover()->close();
-}
-
 void DatesViewController::showDatePopover(Popover* popover, QWidget* anchor, const QString& keyPath)
 {
     if (popover->isShown())

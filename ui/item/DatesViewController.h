@@ -51,7 +51,6 @@ public:
     void showDueDatePopover(QWidget* anchor);
     void showCompletionDatePopover(QWidget* anchor);
     void showUntilDatePopover(QWidget* anchor);
-    void dismissDatePopover();
     Popover* getDateAndTimePopover();
     Popover* getDateNoTimePopover();
     // The date-only popover for all-day items, else the date-and-time one.

@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -58,6 +59,21 @@ ItemFollowersController::ItemFollowersController(CollaborationManager& collabora
     // Any click on the strip, and Return or the menu key on it, asks for the followers menu.
     connect(m_followersCollectionView, &FollowersCollectionView::showFollowersMenu, this,
             [this](FollowersCollectionView* strip) { showFollowersMenu(strip); });
+    // Beside the strip: the invite menu and the uninvite menu on buttons of their own.
+    const auto menuButton = [this](const QString& name, const QString& text, const QString& title) {
+        auto* button = new QToolButton(this);
+        button->setObjectName(name);
+        button->setText(text);
+        button->setAccessibleName(title);
+        button->setToolTip(title);
+        button->setAutoRaise(true);
+        return button;
+    };
+    m_inviteFollowerButton = menuButton(QStringLiteral("inviteFollowerButton"), QStringLiteral("+"), tr("Invite Followers"));
+    m_uninviteFollowerButton =
+        menuButton(QStringLiteral("uninviteFollowerButton"), QStringLiteral("\u2212"), tr("Remove Followers"));
+    connect(m_inviteFollowerButton, &QToolButton::clicked, this, [this] { showInviteUserMenu(m_inviteFollowerButton); });
+    connect(m_uninviteFollowerButton, &QToolButton::clicked, this, [this] { showUnnviteUserMenu(m_uninviteFollowerButton); });
     m_followUnfollowButton = new QPushButton(kFollow, this);
     m_followUnfollowButton->setObjectName(QStringLiteral("followUnfollowButton"));
     m_followersProgressIndicator = new QProgressBar(this);
@@ -71,6 +87,8 @@ ItemFollowersController::ItemFollowersController(CollaborationManager& collabora
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(m_followersCollectionView, 1);
     row->addWidget(m_followersProgressIndicator);
+    row->addWidget(m_inviteFollowerButton);
+    row->addWidget(m_uninviteFollowerButton);
     row->addWidget(m_followUnfollowButton);
     connect(m_followUnfollowButton, &QPushButton::clicked, this, &ItemFollowersController::followUnfollowItem);
     setFollowButtonStatusForItem(nullptr);
@@ -151,11 +169,6 @@ void ItemFollowersController::setFollowersForItem(TODOItem* item, bool force)
 void ItemFollowersController::refreshFollowers()
 {
     setFollowersForItem(getItem(), true);
-}
-
-void ItemFollowersController::refreshFollowersIfVisible()
-{
-    setFollowersForItem(getItem(), false);
 }
 
 void ItemFollowersController::setFollowButtonStatusForItem(TODOItem* item)

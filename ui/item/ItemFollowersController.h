@@ -15,6 +15,7 @@ class ItemPeopleMenus;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QToolButton;
 class QStandardItemModel;
 class SelectionBinding;
 class TODOItem;
@@ -38,7 +39,6 @@ public:
 
     void setFollowersForItem(TODOItem* item, bool force);
     void refreshFollowers();
-    void refreshFollowersIfVisible();
     void setFollowButtonStatusForItem(TODOItem* item);
     void followUnfollowItem();
     void inviteUser(const User& user);
@@ -56,6 +56,8 @@ public:
     QList<User> followers() const { return m_followers; }
     FollowersCollectionView* followersCollectionView() const { return m_followersCollectionView; }
     QPushButton* followUnfollowButton() const { return m_followUnfollowButton; }
+    QToolButton* inviteFollowerButton() const { return m_inviteFollowerButton; }
+    QToolButton* uninviteFollowerButton() const { return m_uninviteFollowerButton; }
     QProgressBar* followersProgressIndicator() const { return m_followersProgressIndicator; }
 
 Q_SIGNALS:
@@ -81,6 +83,8 @@ private:
     QStandardItemModel* m_followersModel = nullptr;
     FollowersCollectionView* m_followersCollectionView = nullptr;
     QPushButton* m_followUnfollowButton = nullptr;
+    QToolButton* m_inviteFollowerButton = nullptr;
+    QToolButton* m_uninviteFollowerButton = nullptr;
     QProgressBar* m_followersProgressIndicator = nullptr;
     bool m_performingAction = false;
 };

@@ -175,6 +175,12 @@ void NSTableProjects::buildWidget()
     m_toggleArchiveButton->setAccessibleName(QStringLiteral("Show archived projects"));
     m_toggleArchiveButton->setCheckable(true);
     layout->addWidget(m_toggleArchiveButton);
+    auto* clearTagsButton = new QToolButton;
+    clearTagsButton->setObjectName(QStringLiteral("clearProjectTagsButton"));
+    clearTagsButton->setText(QStringLiteral("Clear"));
+    clearTagsButton->setAccessibleName(QStringLiteral("Clear project tags"));
+    clearTagsButton->setToolTip(QStringLiteral("Clear project tags"));
+    layout->addWidget(clearTagsButton);
     auto* orderButton = new QToolButton;
     orderButton->setObjectName(QStringLiteral("projectOrderButton"));
     orderButton->setText(QStringLiteral("Order"));
@@ -184,6 +190,7 @@ void NSTableProjects::buildWidget()
     if (ProjectTagFilter* filter = m_services.tagFilter) {
         filter->setTokenField(m_tokenField);
         connect(tagsButton, &QToolButton::clicked, this, [filter, tagsButton] { filter->showTagFilterViewController(tagsButton); });
+        connect(clearTagsButton, &QToolButton::clicked, this, &NSTableProjects::clearProjectTags);
         // The button shows what the filter shows; the filter's notice sets it.
         connect(m_toggleArchiveButton, &QToolButton::clicked, this, [this, filter] {
             m_toggleArchiveButton->setChecked(!m_toggleArchiveButton->isChecked());
@@ -192,6 +199,7 @@ void NSTableProjects::buildWidget()
     } else {
         m_tokenField->hide();
         tagsButton->hide();
+        clearTagsButton->hide();
         m_toggleArchiveButton->hide();
     }
     connect(orderButton, &QToolButton::clicked, this, [this, orderButton] { showProjectOrderMenu(orderButton); });
