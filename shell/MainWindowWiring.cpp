@@ -336,7 +336,11 @@ void MainWindowWiring::addShellCommands()
         ->setObjectName(QStringLiteral("resetLocalDataAction"));
     menu->addSeparator();
     QAction* quit = menu->addAction(QStringLiteral("Quit Quexel"), &delegate, &AppDelegate::askTerminate);
-    quit->setShortcut(QKeySequence::Quit);
+    // Some desktops, and the offscreen platform, give the standard Quit no key at all.
+    QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (quitKeys.isEmpty())
+        quitKeys = {QKeySequence(Qt::CTRL | Qt::Key_Q)};
+    quit->setShortcuts(quitKeys);
     quit->setObjectName(QStringLiteral("quitAction"));
 }
 

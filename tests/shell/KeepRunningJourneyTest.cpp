@@ -10,6 +10,7 @@
 #include "shell/ShellDefaults.h"
 #include "ui/main/MainWindowController.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -87,6 +88,30 @@ TEST_F(KeepRunningJourneyTest, TheFirstQuitAsksCancelKeepsTheWindowAndQuitStores
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(entry.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral(".local/bin/quexel"))) << text.toStdString();
+}
+
+// Ctrl+Q is the quit key even where the desktop names no standard one (as under the offscreen
+// platform): pressed on whatever has the focus, it asks the same question as the menu.
+TEST_F(KeepRunningJourneyTest, CtrlQOnTheFocusedWidgetAsksTheQuitQuestion)
+{
+    MainWindowController& window = startActiveWindow({1280, 800}, ItemPanel::AsSaved);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() != nullptr; }));
+    QWidget* focused = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        focused = QApplication::focusWidget();
+        return focused && focused->window() == &window;
+    }));
+
+    QTest::keyClick(focused, Qt::Key_Q, Qt::ControlModifier);
+    QPointer<KeepRunningDialogController> question;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        question = window.findChild<KeepRunningDialogController*>();
+        return question && question->isVisible();
+    }));
+    click(*question, "cancel");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return question.isNull(); }));
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(window.isVisible());
 }
 
 } // namespace
