@@ -1,6 +1,7 @@
 // The window's e-mail commands on the whole program's wiring: what the centre shows decides what is
 // sent (the inbox's or the master list's items, the selected project), the reports say they cannot
 // be sent, and every message leaves its HTML on the clipboard and opens as a mailto link.
+#include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
 #include "tests/ui_signin/MemoryKeychain.h"
 
@@ -48,11 +49,10 @@ protected:
             commands->setHandOver(handOver);
         return window;
     }
+    // The File menu's command, clicked.
     static void trigger(MainWindowController& window, const QString& name)
     {
-        auto* action = window.findChild<QAction*>(name);
-        ASSERT_NE(action, nullptr) << name.toStdString();
-        action->trigger();
+        shelltest::chooseFromMenuBar(window, QStringLiteral("fileMenu"), name);
     }
 
     RecordingHandOver handOver;

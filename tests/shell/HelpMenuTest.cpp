@@ -39,14 +39,18 @@ protected:
         });
     }
 
-    // The link an entry of the menu hands to the desktop.
+    // The link an entry of the menu hands to the desktop: the menu popped up, the entry clicked.
     QUrl choose(const QString& entry)
     {
         opened.clear();
         auto* action = menu.findChild<QAction*>(entry);
         if (!action)
             return QUrl(QStringLiteral("missing:") + entry);
-        action->trigger();
+        menu.popup(QPoint(0, 0));
+        if (!testsupport::waitUntil([&] { return menu.isVisible(); }))
+            return QUrl(QStringLiteral("not shown:") + entry);
+        QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(action).center());
+        testsupport::waitUntil([&] { return !menu.isVisible(); });
         return opened.value(0);
     }
 

@@ -303,9 +303,7 @@ TEST_F(InboxAndMasterListJourneyTest, ItemsTypedIntoTheInboxReachAProjectAndTheM
     window.gotoFindField();
     pick(*filterView.premadeFilter(), QStringLiteral("Due Today or Tomorrow"));
     EXPECT_EQ(namesOf(masterList->dataSource()), (QStringList{"Call printer"}));
-    auto* clear = window.findChild<QAction*>(QStringLiteral("clearFiltersAction"));
-    ASSERT_NE(clear, nullptr);
-    clear->trigger();
+    shelltest::chooseFromMenuBar(window, QStringLiteral("viewMenu"), QStringLiteral("clearFiltersAction"));
     EXPECT_EQ(sorted(namesOf(masterList->dataSource())), everything);
     savePicture(window, QStringLiteral("inbox-and-master-list-journey.png"));
 }

@@ -6,6 +6,7 @@
 // each from its button, key, double-click or context menu: upload, overwrite, rename, open, copy
 // the links, a dropped web address, a screenshot, download and delete; the followers strip: follow
 // and unfollow with the button, invite and uninvite a person and invite all members from its menu.
+#include "tests/shell/ShellTestSupport.h"
 #include "tests/shell/WindowProgram.h"
 #include "tests/shell/WindowMenus.h"
 #include "tests/support/CheckBoxClick.h"
@@ -245,13 +246,7 @@ TEST_F(ItemPanelChoicesJourneyTest, AnItemsTagIsRenamedUsedAsTheFilterAndRemoved
     document().newItemForProject(launch, QStringLiteral("Hotel"), 0, 200);
     auto* quadrant = window.findChild<QuadrantView*>(QStringLiteral("quadrantTable0"));
     ASSERT_NE(quadrant, nullptr);
-    const auto shown = [&] {
-        QStringList names;
-        for (ManagedObject* object : quadrant->itemsArrayController().arrangedObjects())
-            names << static_cast<TODOItem*>(object)->name();
-        names.sort();
-        return names;
-    };
+    const auto shown = [&] { return shelltest::sortedShownNames(*quadrant); };
     ASSERT_TRUE(testsupport::waitUntil([&] { return shown() == QStringList{"Hotel", "Trip"}; })) << shown().join(", ").toStdString();
 
     TokenField* tags = panel.tagField();
@@ -260,14 +255,7 @@ TEST_F(ItemPanelChoicesJourneyTest, AnItemsTagIsRenamedUsedAsTheFilterAndRemoved
         QTest::keyClicks(tags->editor(), text);
         QTest::keyClick(tags->editor(), Qt::Key_Return);
     };
-    const auto chipMenu = [&](const QString& token, const QString& entry) {
-        QAbstractButton* chip = nullptr;
-        for (auto* candidate : tags->findChildren<QAbstractButton*>(QStringLiteral("tokenFieldToken")))
-            if (candidate->accessibleName() == token)
-                chip = candidate;
-        ASSERT_NE(chip, nullptr) << token.toStdString();
-        shelltest::chooseFromButtonMenu(chip, entry);
-    };
+    const auto chipMenu = [&](const QString& token, const QString& entry) { shelltest::chooseFromTokenMenu(*tags, token, entry); };
 
     type(QStringLiteral("urgent"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return item->getTagNames() == QStringList{"urgent"}; }))
@@ -523,7 +511,7 @@ TEST_F(ItemPanelChoicesJourneyTest, TheFilesPanelsCommandsWorkFromTheirButtonsKe
 }
 
 // The entries `path` (a submenu's title, then its entry ...) of the menu that the click on `strip`
-// pops up, clicked one after the other with the mouse.
+// (or on a button beside it) pops up, clicked one after the other with the mouse.
 void chooseFromStripMenu(QWidget* strip, const QStringList& path)
 {
     int step = 0;
@@ -586,6 +574,9 @@ TEST_F(ItemPanelChoicesJourneyTest, TheFollowersStripFollowsInvitesAndUninvitesF
     QTest::mouseClick(follow, Qt::LeftButton);
     ASSERT_TRUE(testsupport::waitUntil([&] { return follow->text() == QLatin1String("Follow"); }, 20s));
     EXPECT_EQ(onServer(), QStringList());
+    // The remove button has nobody to offer.
+    EXPECT_EQ(shelltest::entriesOfMenuOpenedBy([&] { QTest::mouseClick(followers->uninviteFollowerButton(), Qt::LeftButton); }),
+              QStringList{"Not Followers (disabled)"});
 
     // With nobody following, a click on the strip offers the people to invite.
     chooseFromStripMenu(strip, {QStringLiteral("Ann Lee")});
@@ -603,6 +594,17 @@ TEST_F(ItemPanelChoicesJourneyTest, TheFollowersStripFollowsInvitesAndUninvitesF
     EXPECT_TRUE(alerts.messages().contains(QStringLiteral("Invite all project members?")));
     ASSERT_TRUE(testsupport::waitUntil([&] { return onServer() == QStringList({ann, kEmail}); }, 20s)) << onServer().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(testsupport::waitUntil([&] { return follow->text() == QLatin1String("Unfollow"); }, 20s));
+
+    // The buttons beside the strip, once it shows both: one removes a follower, the other invites one.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shown().size() == 2; }, 20s)) << shown().join(QLatin1Char('|')).toStdString();
+    chooseFromStripMenu(followers->uninviteFollowerButton(), {QStringLiteral("Ann Lee")});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return onServer() == QStringList{kEmail}; }, 20s))
+        << onServer().join(QLatin1Char('|')).toStdString();
+    // The invite menu offers whom the strip does not show.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shown() == QStringList{kEmail}; }, 20s)) << shown().join(QLatin1Char('|')).toStdString();
+    chooseFromStripMenu(followers->inviteFollowerButton(), {QStringLiteral("Ann Lee")});
+    EXPECT_TRUE(testsupport::waitUntil([&] { return onServer() == QStringList({ann, kEmail}); }, 20s))
+        << onServer().join(QLatin1Char('|')).toStdString();
 }
 
 } // namespace

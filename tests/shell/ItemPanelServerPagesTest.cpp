@@ -2,6 +2,7 @@
 // and signed in to the fake sync server: the item's change history and the collaborators page open
 // in the account-page browser, and the owner menu's invitation reaches the server as a sharing
 // request for the item's project.
+#include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
 #include "tests/ui_signin/MemoryKeychain.h"
 
@@ -109,9 +110,7 @@ TEST_F(ItemPanelServerPagesTest, TheHistoryOfAnUnsyncedItemIsRefusedAndOfASynced
     // The Item menu's command asks the panel for the same page.
     window.selectItem(item);
     ASSERT_TRUE(testsupport::waitUntil([&] { return item->serverID() > 0; }, 20s));
-    auto* history = window.findChild<QAction*>(QStringLiteral("showItemHistoryAction"));
-    ASSERT_NE(history, nullptr);
-    history->trigger();
+    shelltest::chooseFromMenuBar(window, QStringLiteral("itemMenu"), QStringLiteral("showItemHistoryAction"));
     ASSERT_NE(wiring->webBrowser(), nullptr);
     EXPECT_TRUE(wiring->webBrowser()->isVisible());
     const QString expected = QStringLiteral("/chat/item_diff/%1").arg(item->serverID());

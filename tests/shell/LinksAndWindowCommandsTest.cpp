@@ -3,6 +3,7 @@
 // before the start opens once the window has started, in place of the last project), project files
 // opened with the program, the sync and sign-out commands, the account pages and the shell's
 // windows (tutorial, recent items, restore sheets) from the menus.
+#include "tests/shell/WindowMenus.h"
 #include "tests/shell/ProgramInProcess.h"
 #include "tests/ui_signin/MemoryKeychain.h"
 
@@ -375,7 +376,7 @@ TEST_F(LinksAndWindowCommandsTest, SigningOutEmptiesTheRecentItemsAndOffersTheSi
     // The item panel visits the item once the selection has rested on it.
     ASSERT_TRUE(testsupport::waitUntil(
         [] { return !RecentItemsManager::shared().recentItemsArrayController().arrangedObjects().isEmpty(); }));
-    window.accountMenu()->findChild<QAction*>(QStringLiteral("signOutAction"))->trigger();
+    shelltest::chooseFromMenuBar(window, QStringLiteral("accountMenu"), QStringLiteral("signOutAction"));
     EXPECT_FALSE(AccountManager::sharedInstance().isLoggedIn());
     EXPECT_TRUE(RecentItemsManager::shared().recentItemsArrayController().arrangedObjects().isEmpty());
     EXPECT_TRUE(events().contains(QStringLiteral("Sign Out")));
@@ -486,13 +487,13 @@ TEST_F(LinksAndWindowCommandsTest, TheAccountPagesOfTheMenuOpenInTheBrowserWindo
 {
     MainWindowController& window = startProgram();
     EXPECT_EQ(wiring->webBrowser(), nullptr); // made with its first page
-    window.accountMenu()->findChild<QAction*>(QStringLiteral("showAccountManagementPageAction"))->trigger();
+    shelltest::chooseFromMenuBar(window, QStringLiteral("accountMenu"), QStringLiteral("showAccountManagementPageAction"));
     WebBrowserWindowController* browser = wiring->webBrowser();
     ASSERT_NE(browser, nullptr);
     EXPECT_TRUE(browser->isVisible());
     EXPECT_EQ(browser->webView()->page()->profile(), wiring->signInCommands()->sheet().profile());
     EXPECT_TRUE(testsupport::waitUntil([&] { return browser->webView()->url().path() == QLatin1String("/manage/account/"); }));
-    window.accountMenu()->findChild<QAction*>(QStringLiteral("openPersonalInfoAction"))->trigger();
+    shelltest::chooseFromMenuBar(window, QStringLiteral("accountMenu"), QStringLiteral("openPersonalInfoAction"));
     EXPECT_EQ(wiring->webBrowser(), browser); // one browser window
     browser->closeSheet();
 }
@@ -544,7 +545,7 @@ TEST_F(LinksAndWindowCommandsTest, TheShellsWindowsOpenFromTheMenus)
 
     // Text size, one tier up.
     const int tier = FontTier::current(&defaults);
-    window.viewMenu()->findChild<QAction*>(QStringLiteral("increaseFontSizeAction"))->trigger();
+    shelltest::chooseFromMenuBar(window, QStringLiteral("viewMenu"), QStringLiteral("increaseFontSizeAction"));
     EXPECT_EQ(FontTier::current(&defaults), std::min(tier + 1, FontTier::kHighest));
 }
 

@@ -7,6 +7,8 @@
 // and a premade filter from the filter popover, then cleared; a project a notification names is
 // fetched from the server; after a restart the project, view and filter are the ones kept.
 // Pictures of the window are kept in the build folder's test-artifacts.
+#include "tests/shell/ShellTestSupport.h"
+#include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
 #include "tests/ui_signin/MemoryKeychain.h"
 
@@ -236,7 +238,7 @@ TEST_F(NavigationJourneyTest, TheUserGetsAroundWithTheKeyboardHistoryPanelsAndFi
     EXPECT_EQ(inboxRow(window), QStringLiteral("Inbox")); // nothing in the inbox is due
 
     // Both cleared with the command: the search text goes, the filter shows open items again.
-    window.findChild<QAction*>(QStringLiteral("clearFiltersAction"))->trigger();
+    shelltest::chooseFromMenuBar(window, QStringLiteral("viewMenu"), QStringLiteral("clearFiltersAction"));
     EXPECT_TRUE(search->text().isEmpty());
     EXPECT_FALSE(filter.popover().isShown());
     EXPECT_EQ(filter.premadeFilterState(), 0u);
@@ -293,13 +295,7 @@ TEST_F(MainWindowJourneyTest, TheFilterPopoversTagsNarrowTheQuadrantsClearAndGoW
     }
     auto* quadrant = window.findChild<QuadrantView*>(QStringLiteral("quadrantTable0"));
     ASSERT_NE(quadrant, nullptr);
-    const auto shown = [&] {
-        QStringList names;
-        for (ManagedObject* object : quadrant->itemsArrayController().arrangedObjects())
-            names << static_cast<TODOItem*>(object)->name();
-        names.sort();
-        return names;
-    };
+    const auto shown = [&] { return shelltest::sortedShownNames(*quadrant); };
     const QStringList all{"Bread", "Call", "Milk"};
     ASSERT_TRUE(testsupport::waitUntil([&] { return shown() == all; })) << shown().join(", ").toStdString();
 

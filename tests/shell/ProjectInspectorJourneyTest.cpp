@@ -3,6 +3,7 @@
 // switched on, picked and off again, a project type chosen, the project archived and back, and the
 // inspector's command buttons: links copied and opened, the project e-mailed, cloned, shared
 // read-only, turned into a team project and deleted.
+#include "tests/shell/ShellTestSupport.h"
 #include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
 
@@ -215,14 +216,7 @@ TEST_F(ProjectInspectorJourneyTest, AProjectTagsMenuNarrowsTheListMailsAQuadrant
         QTest::keyClick(tags->editor(), Qt::Key_Return);
         QTest::keyClick(tags->editor(), Qt::Key_Tab); // the editing ends and the tags are stored
     };
-    const auto chipMenu = [&](const QString& token, const QString& entry) {
-        QAbstractButton* chip = nullptr;
-        for (auto* candidate : tags->findChildren<QAbstractButton*>(QStringLiteral("tokenFieldToken")))
-            if (candidate->accessibleName() == token)
-                chip = candidate;
-        ASSERT_NE(chip, nullptr) << token.toStdString();
-        shelltest::chooseFromButtonMenu(chip, entry);
-    };
+    const auto chipMenu = [&](const QString& token, const QString& entry) { shelltest::chooseFromTokenMenu(*tags, token, entry); };
     type(QStringLiteral("home"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return launch()->getTagNames() == QStringList{"home"}; }))
         << launch()->getTagNames().join(", ").toStdString();

@@ -1,9 +1,15 @@
 #include "tests/shell/ShellTestSupport.h"
 
+#include "model/TODOItem.h"
+#include "platform/widgets/ArrayController.h"
+#include "platform/widgets/TokenField.h"
 #include "shell/InstanceClient.h"
+#include "tests/shell/WindowMenus.h"
+#include "ui/lists/QuadrantView.h"
 
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
@@ -42,6 +48,25 @@ QString Sqlite::text(const QString& sql)
         value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
     sqlite3_finalize(statement);
     return value;
+}
+
+QStringList sortedShownNames(QuadrantView& quadrant)
+{
+    QStringList names;
+    for (ManagedObject* object : quadrant.itemsArrayController().arrangedObjects())
+        names << static_cast<TODOItem*>(object)->name();
+    names.sort();
+    return names;
+}
+
+void chooseFromTokenMenu(TokenField& field, const QString& token, const QString& entry)
+{
+    QAbstractButton* chip = nullptr;
+    for (auto* candidate : field.findChildren<QAbstractButton*>(QStringLiteral("tokenFieldToken")))
+        if (candidate->accessibleName() == token)
+            chip = candidate;
+    ASSERT_NE(chip, nullptr) << token.toStdString();
+    chooseFromButtonMenu(chip, entry);
 }
 
 bool makeStore(const QString& path, const QString& marker)

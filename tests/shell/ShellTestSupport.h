@@ -10,6 +10,9 @@
 #include <ostream>
 #include <sqlite3.h>
 
+class QuadrantView;
+class TokenField;
+
 // Readable failure messages for texts and lists of texts.
 inline void PrintTo(const QString& text, std::ostream* out)
 {
@@ -39,6 +42,12 @@ public:
 private:
     sqlite3* m_db = nullptr;
 };
+
+// The names of the items that a quadrant table shows, in alphabetical order.
+QStringList sortedShownNames(QuadrantView& quadrant);
+
+// The entry `entry` of the menu on the chip of `token` in a token field, clicked with the mouse.
+void chooseFromTokenMenu(TokenField& field, const QString& token, const QString& entry);
 
 // Makes an SQLite store holding one table "marker" with the given value.
 bool makeStore(const QString& path, const QString& marker);

@@ -2,6 +2,7 @@
 // wiring, signed in to the fake sync server: every command of the menu bar and the toolbar has
 // work to do, no two commands that are on at the same time answer the same keys, and every key of
 // the menus, pressed on the widget that has the focus, does what its command says.
+#include "tests/shell/ShellTestSupport.h"
 #include "tests/shell/WindowProgram.h"
 #include "tests/shell/WindowMenus.h"
 
@@ -609,6 +610,27 @@ TEST_F(WindowCommandsJourneyTest, TheItemCommandsWithoutKeysWorkWhenClickedInThe
     ASSERT_TRUE(testsupport::waitUntil([&] { return rowsOf(1) == 1; }));
     EXPECT_TRUE(static_cast<TODOItem*>(table(window, 1).itemsArrayController().objectAt(0))->name().endsWith(QLatin1String(".png")));
     EXPECT_EQ(rowsOf(0), 2);
+}
+
+// The View menu's item filters, clicked in the menu bar: the quadrants show the finished items only,
+// then the unfinished ones only.
+TEST_F(WindowCommandsJourneyTest, TheViewMenuShowsOnlyTheFinishedOrOnlyTheUnfinishedItems)
+{
+    MainWindowController& window = openWindow();
+    const auto shown = [&] { return shelltest::sortedShownNames(table(window, 0)); };
+    ObjectHandle<TODOItem> call;
+    for (ManagedObject* row : table(window, 0).itemsArrayController().arrangedObjects())
+        if (static_cast<TODOItem*>(row)->name() == QLatin1String("Call mum"))
+            call = static_cast<TODOItem*>(row);
+    ASSERT_TRUE(call);
+    call->setState(1); // finished
+    window.managedObjectContext()->processPendingChanges();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shown() == QStringList{"Buy bread"}; })) << shown().join(QStringLiteral(", ")).toStdString();
+
+    chooseFromMenuBar(window, QStringLiteral("viewMenu"), QStringLiteral("showFinishedItemsOnlyAction"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shown() == QStringList{"Call mum"}; })) << shown().join(QStringLiteral(", ")).toStdString();
+    chooseFromMenuBar(window, QStringLiteral("viewMenu"), QStringLiteral("showUnfinishedItemsOnlyAction"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shown() == QStringList{"Buy bread"}; })) << shown().join(QStringLiteral(", ")).toStdString();
 }
 
 // The application menu's commands, clicked in the menu bar: the update checks say how they ended,

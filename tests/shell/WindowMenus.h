@@ -43,7 +43,15 @@ inline QString clickMenuBarCommand(QMainWindow& window, const QString& menu, con
         action = shown->findChild<QAction*>(name);
     if (!action)
         return QStringLiteral("no command ") + name;
+    // A popover still up takes the click and closes; whether the click then reaches the menu bar
+    // too depends on the popover, as on the desktop. A click it kept is made again.
+    QWidget* popover = QApplication::activePopupWidget();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(shown->menuAction()).center());
+    if (popover) {
+        testsupport::waitUntil([&] { return QApplication::activePopupWidget() != popover; });
+        if (!shown->isVisible())
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(shown->menuAction()).center());
+    }
     if (!testsupport::waitUntil([&] { return shown->isVisible(); }))
         return menu + QStringLiteral(" did not open");
     if (!action->isEnabled() || !action->isVisible()) {
@@ -97,6 +105,32 @@ inline void chooseFromMenuOpenedBy(const std::function<void()>& open, const QStr
     ASSERT_TRUE(seen) << "no menu popped up for " << text.toStdString();
     ASSERT_TRUE(testsupport::waitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
     ASSERT_TRUE(outcome->chosen) << text.toStdString() << " is not an enabled entry of the menu";
+}
+
+// The entries of the menu that `open` pops up (separators left out), read once it shows; the menu
+// is then closed without a choice.
+inline QStringList entriesOfMenuOpenedBy(const std::function<void()>& open)
+{
+    QStringList entries;
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        poll.stop();
+        seen = true;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                entries << action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (disabled)"));
+        menu->close();
+    });
+    poll.start(20);
+    open();
+    testsupport::waitUntil([&] { return seen; });
+    poll.stop();
+    testsupport::waitUntil([] { return QApplication::activePopupWidget() == nullptr; });
+    return entries;
 }
 
 // The entry `text` of the menu that the click on `button` pops up, clicked with the mouse.
