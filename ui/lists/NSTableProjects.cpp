@@ -180,7 +180,8 @@ void NSTableProjects::buildWidget()
     clearTagsButton->setText(QStringLiteral("Clear"));
     clearTagsButton->setAccessibleName(QStringLiteral("Clear project tags"));
     clearTagsButton->setToolTip(QStringLiteral("Clear project tags"));
-    layout->addWidget(clearTagsButton);
+    // On a row of its own: beside the field or the other buttons it would cut their text.
+    rows->addWidget(clearTagsButton, 0, Qt::AlignLeft);
     auto* orderButton = new QToolButton;
     orderButton->setObjectName(QStringLiteral("projectOrderButton"));
     orderButton->setText(QStringLiteral("Order"));
