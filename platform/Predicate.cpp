@@ -69,13 +69,52 @@ bool isAscii(const QString& text)
     return QtPrivate::isAscii(QStringView(text));
 }
 
+char16_t asciiLower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+}
+
+// Whether `text` holds `pattern` at `at`, ASCII letters in either case.
+bool asciiMatchesAt(QStringView text, qsizetype at, QStringView pattern)
+{
+    const char16_t* t = text.utf16() + at;
+    const char16_t* p = pattern.utf16();
+    for (qsizetype i = 0; i < pattern.size(); ++i)
+        if (asciiLower(t[i]) != asciiLower(p[i]))
+            return false;
+    return true;
+}
+
+// Qt's case-insensitive search folds each character through the full Unicode tables; on ASCII
+// texts a letter's two cases are all there is, and a search over every title is several times
+// faster for it.
+bool asciiContainsIgnoringCase(QStringView text, QStringView pattern)
+{
+    const qsizetype last = text.size() - pattern.size();
+    const char16_t first = asciiLower(pattern.utf16()[0]);
+    const char16_t* t = text.utf16();
+    for (qsizetype at = 0; at <= last; ++at)
+        if (asciiLower(t[at]) == first && asciiMatchesAt(text, at, pattern))
+            return true;
+    return false;
+}
+
 bool matchesText(Predicate::Operator op, const QString& text, const QString& pattern, bool patternIsAscii,
                  Predicate::Options options)
 {
     using Op = Predicate::Operator;
     if (patternIsAscii && isAscii(text)) {
-        // ASCII has no accents to drop and folds its case as Qt's case-insensitive matching
-        // does, so the texts are compared in place: a search over every title makes no copies.
+        // ASCII has no accents to drop, so the texts are compared in place: a search over every
+        // title makes no copies.
+        if (options & Predicate::CaseInsensitive && !pattern.isEmpty()) {
+            if (pattern.size() > text.size())
+                return false;
+            if (op == Op::Contains)
+                return asciiContainsIgnoringCase(text, pattern);
+            if (op == Op::BeginsWith)
+                return asciiMatchesAt(text, 0, pattern);
+            return asciiMatchesAt(text, text.size() - pattern.size(), pattern);
+        }
         const Qt::CaseSensitivity cs = options & Predicate::CaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
         if (op == Op::Contains)
             return text.contains(pattern, cs);

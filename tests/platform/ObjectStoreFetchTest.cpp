@@ -124,6 +124,41 @@ TEST_P(StoreFetch, PredicatesSelectExactlyTheirObjects)
     }
 }
 
+// Case-insensitive matching of ASCII texts takes a way of its own; it must answer as Qt's matching
+// does, folding letters only (never '@' to '`' or '[' to '{'), at every place in the text.
+TEST_P(StoreFetch, CaseInsensitiveTextMatchingAnswersAsQtDoes)
+{
+    const QStringList names{T("Item number 12"), T("ITEM"), T("an item"), T("xItEmx"), T("ite"), T("a@b"),
+                            T("a`b"), T("[tag]"), T("{tag}"), T("Zz"), T("zZ"), T("itemé"), T("ITEM number")};
+    for (const QString& name : names)
+        insert<Task>(name);
+    settle();
+    const QStringList patterns{T("item"), T("ITEM number"), T("m"), T("A@B"), T("a`B"), T("[TAG]"), T("{tag}"), T("zz"),
+                               T("item number 12 and more"), T("x"), T("")};
+    const EntityDescription& taskEntity = *context->model().entity(Task::entityName());
+    using Op = Predicate::Operator;
+    const std::vector<std::pair<Op, std::function<bool(const QString&, const QString&)>>> operators{
+        {Op::Contains, [](const QString& t, const QString& p) { return t.contains(p, Qt::CaseInsensitive); }},
+        {Op::BeginsWith, [](const QString& t, const QString& p) { return t.startsWith(p, Qt::CaseInsensitive); }},
+        {Op::EndsWith, [](const QString& t, const QString& p) { return t.endsWith(p, Qt::CaseInsensitive); }},
+    };
+    for (const auto& [op, qtAnswer] : operators) {
+        for (const QString& pattern : patterns) {
+            const Predicate where = op == Op::Contains     ? KEY("name").contains(pattern, Predicate::CaseInsensitive)
+                                    : op == Op::BeginsWith ? KEY("name").beginsWith(pattern, Predicate::CaseInsensitive)
+                                                           : KEY("name").endsWith(pattern, Predicate::CaseInsensitive);
+            const Predicate prepared = where.preparedFor(taskEntity);
+            for (const QString& name : names) {
+                SCOPED_TRACE(QStringLiteral("op %1, \"%2\" in \"%3\"").arg(int(op)).arg(pattern, name).toStdString());
+                const Task* task = named<Task>(name);
+                ASSERT_NE(task, nullptr);
+                EXPECT_EQ(where.evaluate(*task), qtAnswer(name, pattern));
+                EXPECT_EQ(prepared.evaluate(*task), qtAnswer(name, pattern));
+            }
+        }
+    }
+}
+
 TEST_P(StoreFetch, SortOrdersAndLimits)
 {
     buildFetchScene();

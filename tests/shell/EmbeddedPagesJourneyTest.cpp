@@ -32,6 +32,7 @@
 #include "webapps/FeedViewController.h"
 #include "webapps/GanttViewController.h"
 #include "webapps/ItemChatViewController.h"
+#include "webapps/ProjectAnalyticsViewController.h"
 #include "webapps/ReportsViewController.h"
 
 #include <QAction>
@@ -187,6 +188,32 @@ protected:
             QTest::keyClick(dialog, Qt::Key_Return);
         });
         poll->start(20);
+    }
+
+    // A press and a release where the pointer rests.
+    static void click(EmbeddedPageView* page, const QPoint& at)
+    {
+        QWidget* target = page->focusProxy() ? page->focusProxy() : page;
+        const auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
+            QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)),
+                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+            QApplication::sendEvent(target, &event);
+            testsupport::spinEventLoop(std::chrono::milliseconds(20));
+        };
+        send(QEvent::MouseMove, Qt::NoButton);
+        send(QEvent::MouseButtonPress, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, Qt::NoButton);
+    }
+
+    // Marks the link of the list `list` whose text is `name` with the id `id` once the page shows it,
+    // and scrolls it into sight as a person would.
+    static bool markLink(EmbeddedPageView* page, const QString& list, const QString& name, const QString& id)
+    {
+        return waitForScript(page, QStringLiteral("(() => { const link = [...document.querySelectorAll('%1 a')]"
+                                                  ".find(a => a.innerText === '%2'); if (!link) return false; link.id = '%3';"
+                                                  " link.scrollIntoView({block: 'center'}); return true; })()")
+                                       .arg(list, name, id))
+            && waitForSettled(page, QLatin1Char('#') + id);
     }
 
     // Two presses and releases where the pointer rests, as a person's double click.
@@ -422,19 +449,6 @@ TEST_F(EmbeddedPagesJourneyTest, TheItemLinksOfTheCalendarAndTheFeedSelectTheirI
         const QList<ManagedObject*> selected = window.controllerForQuadrant(0)->selectedObjects();
         return selected.size() == 1 ? static_cast<TODOItem*>(selected.first())->name() : QString();
     };
-    // A press and a release where the pointer rests.
-    const auto click = [](EmbeddedPageView* page, const QPoint& at) {
-        QWidget* target = page->focusProxy() ? page->focusProxy() : page;
-        const auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
-            QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)),
-                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
-            QApplication::sendEvent(target, &event);
-            testsupport::spinEventLoop(std::chrono::milliseconds(20));
-        };
-        send(QEvent::MouseMove, Qt::NoButton);
-        send(QEvent::MouseButtonPress, Qt::LeftButton);
-        send(QEvent::MouseButtonRelease, Qt::NoButton);
-    };
     auto* modes = window.findChild<QTabBar*>(QStringLiteral("totalViewSegmentedControl"));
     ASSERT_NE(modes, nullptr);
 
@@ -462,6 +476,49 @@ TEST_F(EmbeddedPagesJourneyTest, TheItemLinksOfTheCalendarAndTheFeedSelectTheirI
     EXPECT_TRUE(testsupport::waitUntil([&] { return selectedName() == review.name; }));
 }
 
+// The project's analytics, from the tab above the quadrants, show the project to the signed-in
+// user; a click on an overdue item there selects it in the quadrants (the page asks for a new
+// window, which the program never opens). The reports' overdue link selects its item the same way.
+TEST_F(EmbeddedPagesJourneyTest, TheOverdueLinksOfTheAnalyticsAndTheReportsSelectTheirItems)
+{
+    SeededItem invoice;
+    saveStore(kEmail, [&](MyDocument& store) {
+        invoice = storedItem(store, TODOList::findWithID(kHome, store.managedObjectContext()),
+                             QStringLiteral("Pay invoice"), fromToday(-2, 9), {});
+    });
+    server.setUser({{"email", kEmail}, {"username", "tester"}, {"full_name", "Tess Tester"}});
+    MainWindowController& window = startProgram();
+    window.resize(1400, 900);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+    window.selectProject(TODOList::findWithID(kHome, document().managedObjectContext()));
+    const auto selectedName = [&] {
+        const QList<ManagedObject*> selected = window.controllerForQuadrant(0)->selectedObjects();
+        return selected.size() == 1 ? static_cast<TODOItem*>(selected.first())->name() : QString();
+    };
+    MainWindowPages& pages = MainWindowPages::of(window);
+
+    clickTab(window.findChild<QTabBar*>(QStringLiteral("totalViewSegmentedControl")), QStringLiteral("Analytics"));
+    ASSERT_TRUE(window.isShowingAnalytics());
+    EmbeddedPageView* analytics = pages.analytics().webView();
+    ASSERT_TRUE(waitForScript(analytics, QStringLiteral("document.getElementById('projectName')?.innerText === 'Home'")));
+    EXPECT_TRUE(waitForScript(analytics, QStringLiteral("document.getElementById('subtitle').innerText.startsWith('3 items · Tess Tester')")))
+        << evaluate(analytics, QStringLiteral("document.getElementById('subtitle').innerText")).toString().toStdString();
+    ASSERT_TRUE(markLink(analytics, QStringLiteral("#overdue"), invoice.name, QStringLiteral("invoiceLink")));
+    window.controllerForQuadrant(0)->clearSelection();
+    click(analytics, elementRect(analytics, QStringLiteral("#invoiceLink")).center());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return selectedName() == invoice.name; }));
+
+    ChoicesTableView* choices = window.choicesTableViewController().tableView();
+    QTest::mouseClick(choices->viewport(), Qt::LeftButton, {},
+                      choices->visualRect(choices->model()->index(MainWindowController::ReportsView, 0)).center());
+    ASSERT_TRUE(window.isShowingReports());
+    EmbeddedPageView* reports = pages.reports().webView();
+    ASSERT_TRUE(markLink(reports, QStringLiteral("#overdue"), invoice.name, QStringLiteral("invoiceLink")));
+    window.controllerForQuadrant(0)->clearSelection();
+    click(reports, elementRect(reports, QStringLiteral("#invoiceLink")).center());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return selectedName() == invoice.name; }));
+}
 
 // A double click on a bar of the Gantt chart selects its item in the window's quadrants.
 TEST_F(EmbeddedPagesJourneyTest, AGanttBarsDoubleClickSelectsItsItem)

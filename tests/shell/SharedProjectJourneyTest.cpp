@@ -13,6 +13,7 @@
 #include "support/PrivateSessionBus.h"
 
 #include "collaboration/AttentionNeededWindowController.h"
+#include "collaboration/CompanyAccountController.h"
 #include "collaboration/PendingSharingRequestsViewController.h"
 #include "collaboration/QXNotificationManager.h"
 #include "collaboration/SharingRequestTableModel.h"
@@ -21,11 +22,13 @@
 #include "platform/MemoryCalendarStore.h"
 #include "platform/widgets/ArrayController.h"
 #include "platform/widgets/Popover.h"
+#include "platform/UserDefaults.h"
 #include "shell/MainWindowWiring.h"
 #include "shell/SharingRequestsPopover.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
 #include "sync/SessionKeeper.h"
+#include "sync/SyncController.h"
 #include "tests/fakeserver/FakeSyncServer.h"
 #include "tests/fakeserver/RealtimeChannel.h"
 #include "ui/lists/QuadrantTables.h"
@@ -41,6 +44,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QListView>
+#include <QLocale>
 #include <QMenu>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
@@ -382,6 +386,109 @@ TEST_F(SharedProjectJourneyTest, InvitationsAreAnsweredFromTheirCellsAndTheDecli
     ASSERT_TRUE(testsupport::waitUntil([&] { return statusOf(kPond) == QStringLiteral("rejected"); }));
     EXPECT_EQ(TODOList::findWithID(kPond, context), nullptr);
     EXPECT_EQ(statusOf(kGarden), QStringLiteral("accepted"));
+}
+
+// Ann's own dated items are told on the desktop when their date comes, once the program has
+// looked through the store after its start: the start of one and the due date of another, each
+// with its date, and each item then needs her attention. Bob's item and a completed one stay
+// untold.
+TEST_F(SharedProjectJourneyTest, AnnsDatedItemsAreToldOnTheDesktopWhenTheirDateComes)
+{
+    constexpr qint64 kChores = 2005;
+    shelltest::seedProject(server, kChores, QStringLiteral("Chores"), kAnn);
+    server.collaboration().owners.insert(kChores, {kAnn});
+    // Past the program's first look through the store, 20 s after its start.
+    const QDateTime soon = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() + 28);
+    struct DatedItem
+    {
+        QString name;
+        QString owner;
+        int state;
+        QDateTime start;
+        QDateTime due;
+    };
+    const QList<DatedItem> dated{{QStringLiteral("Call the plumber"), kAnn, 0, {}, soon},
+                                 {QStringLiteral("Paint the fence"), kAnn, 0, soon, soon.addDays(1)},
+                                 {QStringLiteral("Fix the gate"), kBob, 0, {}, soon},
+                                 {QStringLiteral("Buy seeds"), kAnn, 1, {}, soon}};
+    QHash<QString, qint64> serverIDs;
+    // The store as the last sync left it, a moment ago.
+    saveStore(kAnn, [&](MyDocument& store) {
+        TODOList* chores = shelltest::syncedProject(store, kChores, QStringLiteral("Chores"), kAnn);
+        chores->setEdited_since(0);
+        qint64 idd = 10;
+        for (const DatedItem& seeded : dated) {
+            QJsonObject onServer{{"name", seeded.name}, {"idd", ++idd}, {"state", seeded.state}, {"quadrant", 0},
+                                 {"owner_username", seeded.owner}, {"creator_username", kAnn},
+                                 {"projects", QJsonArray{fakeserver::FakeSyncServer::projectUri(kChores)}},
+                                 {"dueDate", seeded.due.toSecsSinceEpoch()}};
+            if (seeded.start.isValid())
+                onServer.insert("startDate", seeded.start.toSecsSinceEpoch());
+            onServer = server.items().seed(onServer);
+            TODOItem* item = store.newItemForProject(chores, seeded.name);
+            item->setId_(idd);
+            item->setServerID(onServer.value(QStringLiteral("id")).toInteger());
+            item->setVersionID(onServer.value(QStringLiteral("version_id")).toInteger());
+            item->setTimestamp(onServer.value(QStringLiteral("timestamp")).toInteger());
+            item->setState(seeded.state);
+            item->setOwnerUsername(seeded.owner);
+            item->setDueDate(seeded.due);
+            if (seeded.start.isValid())
+                item->setStartDate(seeded.start);
+            item->setEdited_since(0);
+            serverIDs.insert(seeded.name, item->serverID());
+        }
+    });
+    UserDefaults::standardUserDefaults().setValue(SyncController::kLastSyncTimeKey, QDateTime::currentDateTime());
+    MainWindowController& window = startProgram();
+    QApplication::setActiveWindow(&window);
+
+    const auto shownFor = [&](const QString& name) -> std::optional<testsupport::FakeNotificationService::Shown> {
+        for (const auto& shown : service->shown())
+            if (shown.summary == name)
+                return shown;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownFor(QStringLiteral("Call the plumber")) && shownFor(QStringLiteral("Paint the fence")); }, 60s))
+        << shownSummaries().join(" | ").toStdString();
+    const QString when = QLocale(QLocale::English, QLocale::UnitedStates).toString(soon, QStringLiteral("MMM d, yyyy 'at' h:mm:ss AP"));
+    EXPECT_TRUE(shownFor(QStringLiteral("Call the plumber"))->body.contains(QStringLiteral("Due on ") + when))
+        << shownFor(QStringLiteral("Call the plumber"))->body.toStdString();
+    EXPECT_TRUE(shownFor(QStringLiteral("Paint the fence"))->body.contains(QStringLiteral("Started on ") + when))
+        << shownFor(QStringLiteral("Paint the fence"))->body.toStdString();
+
+    QXNotificationManager& notifications = QXNotificationManager::sharedInstance();
+    ObjectContext* context = document().managedObjectContext();
+    EXPECT_TRUE(notifications.isAttentionNeeded(TODOItem::findWithID(serverIDs.value(QStringLiteral("Call the plumber")), context)));
+    EXPECT_TRUE(notifications.isAttentionNeeded(TODOItem::findWithID(serverIDs.value(QStringLiteral("Paint the fence")), context)));
+    testsupport::spinEventLoop(500ms);
+    EXPECT_FALSE(shownFor(QStringLiteral("Fix the gate"))) << "Bob's item is his to be told";
+    EXPECT_FALSE(shownFor(QStringLiteral("Buy seeds"))) << "a completed item is not told";
+}
+
+// Ann's company logo, named in her profile on the server, is loaded from the server once she is
+// signed in, and loaded once only.
+TEST_F(SharedProjectJourneyTest, TheCompanyLogoOfAnnsProfileIsLoadedFromTheServer)
+{
+    QImage logo(30, 20, QImage::Format_ARGB32);
+    logo.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    logo.save(&buffer, "PNG");
+    server.state().media.insert(QStringLiteral("acme.png"), {QByteArrayLiteral("image/png"), bytes});
+    server.setUser({{"email", kAnn},
+                    {"full_name", "Ann Lee"},
+                    {"user_profile", QJsonObject{{"company_logo", server.baseUrl().toString() + QStringLiteral("/media/acme.png")}}}});
+    CompanyAccountController& company = CompanyAccountController::shared();
+    EXPECT_EQ(company.companyLogoImage(), CompanyAccountController::userGroupImage());
+
+    startProgram();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return company.companyLogoImage().size() == QSize(30, 20); }, 20s))
+        << company.companyLogoURL().toStdString();
+    EXPECT_EQ(company.companyLogoImage().pixelColor(10, 10), QColor(Qt::blue));
+    testsupport::spinEventLoop(500ms);
+    EXPECT_EQ(server.requestLog().count("GET", "/media/*"), 1);
 }
 
 } // namespace
