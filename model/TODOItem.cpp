@@ -69,9 +69,14 @@ TODOItem* TODOItem::findWithID(const QVariant& serverID, ObjectContext* context)
 {
     bool number = false;
     const qint64 id = serverID.toLongLong(&number);
-    if (!number || id == 0 || !context)
+    return number ? findWithID(id, context) : nullptr;
+}
+
+TODOItem* TODOItem::findWithID(qint64 serverID, ObjectContext* context)
+{
+    if (serverID == 0 || !context)
         return nullptr;
-    return static_cast<TODOItem*>(context->firstObjectWithInteger(entityOf<TODOItem>(), serverIDAttribute, id));
+    return static_cast<TODOItem*>(context->firstObjectWithInteger(entityOf<TODOItem>(), serverIDAttribute, serverID));
 }
 
 TODOItem* TODOItem::findWithIDD(const QVariant& localID, const QVariant& projectID, ObjectContext* context)

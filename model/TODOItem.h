@@ -87,6 +87,7 @@ public:
     static FetchRequest fetchRequest();
     static const QStringList& frequencies();
     static TODOItem* findWithID(const QVariant& serverID, ObjectContext* context);
+    static TODOItem* findWithID(qint64 serverID, ObjectContext* context);
     static TODOItem* findWithIDD(const QVariant& localID, const QVariant& projectID, ObjectContext* context);
     static TODOItem* findWithObjectID(const QUrl& uri, ObjectContext* context);
     static const QSet<QString>& _nonTrackedPropertiesToUpload();

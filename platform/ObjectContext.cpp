@@ -418,21 +418,22 @@ const std::vector<ManagedObject*>& ObjectContext::objectsOfEntity(const QString&
 ObjectContext::IntegerIndex* ObjectContext::integerIndex(const EntityDescription* entity, int attribute) const
 {
     if (!entity || entity->index() < 0 || size_t(entity->index()) >= m_model->entities().size()
-        || m_model->entities()[size_t(entity->index())].get() != entity || attribute < 0
-        || attribute >= int(entity->attributes().size()))
+        || m_model->entities()[size_t(entity->index())].get() != entity)
+        return nullptr;
+    for (IntegerIndex& built : m_integerIndexes)
+        if (built.entity == entity->index() && built.attribute == attribute)
+            return &built;
+    if (attribute < 0 || attribute >= int(entity->attributes().size()))
         return nullptr;
     const AttributeType type = entity->attribute(attribute).type;
     if (entity->attribute(attribute).storage() != ValueStorage::Number || type == AttributeType::Double
         || type == AttributeType::Date)
         return nullptr; // not an integer attribute
-    for (IntegerIndex& built : m_integerIndexes)
-        if (built.entity == entity->index() && built.attribute == attribute)
-            return &built;
     IntegerIndex built;
     built.entity = entity->index();
     built.attribute = attribute;
     const auto& objects = m_live[size_t(entity->index())];
-    built.single.reserve(qsizetype(objects.size()));
+    built.single.reserve(objects.size());
     for (ManagedObject* object : objects)
         if (object->hasValueAt(attribute))
             built.add(object->integerAt(attribute), object);
@@ -442,26 +443,26 @@ ObjectContext::IntegerIndex* ObjectContext::integerIndex(const EntityDescription
 
 void ObjectContext::IntegerIndex::add(qint64 value, ManagedObject* object)
 {
-    const auto several = shared.find(value);
-    if (several != shared.end()) {
-        several->append(object);
+    if (!shared.isEmpty()) {
+        const auto several = shared.find(value);
+        if (several != shared.end()) {
+            several->append(object);
+            return;
+        }
+    }
+    if (ManagedObject* other = single.value(value)) {
+        shared.insert(value, {other, object});
+        single.remove(value);
         return;
     }
-    const auto one = single.find(value);
-    if (one == single.end()) {
-        single.insert(value, object);
-        return;
-    }
-    shared.insert(value, {*one, object});
-    single.erase(one);
+    single.insert(value, object);
 }
 
 void ObjectContext::IntegerIndex::remove(qint64 value, ManagedObject* object)
 {
-    const auto one = single.find(value);
-    if (one != single.end()) {
-        if (*one == object)
-            single.erase(one);
+    if (ManagedObject* only = single.value(value)) {
+        if (only == object)
+            single.remove(value);
         return;
     }
     const auto several = shared.find(value);
@@ -477,6 +478,8 @@ ManagedObject* ObjectContext::IntegerIndex::first(qint64 value) const
 {
     if (ManagedObject* only = single.value(value))
         return only;
+    if (shared.isEmpty())
+        return nullptr;
     const auto several = shared.constFind(value);
     if (several == shared.cend())
         return nullptr;

@@ -2,6 +2,7 @@
 
 #include "platform/FetchRequest.h"
 #include "platform/ManagedObject.h"
+#include "platform/ObjectsByNumber.h"
 
 #include <QHash>
 #include <QList>
@@ -178,13 +179,13 @@ private:
     ObjectChanges m_unsaved; // since the last save
     bool m_processingScheduled = false;
     // Live objects by the value of one integer attribute of their entity, built on first look-up.
-    // Most values (ids) belong to one object each: those are one hash entry, and a look-up of one
-    // of them does not touch the object.
+    // Most values (ids) belong to one object each: those are one slot of a flat table, and a
+    // look-up of one of them does not touch the object.
     struct IntegerIndex
     {
         int entity = -1;
         int attribute = -1;
-        QHash<qint64, ManagedObject*> single;
+        ObjectsByNumber single;
         QHash<qint64, QList<ManagedObject*>> shared; // values that several objects have
         void add(qint64 value, ManagedObject* object);
         void remove(qint64 value, ManagedObject* object);
