@@ -108,6 +108,8 @@ void GanttViewController::createNewItemInQuadrant(int quadrant)
     if (!m_project || !m_project->hasValueAt(TODOList::id_Attribute) || !webView())
         return;
     webView()->call(JavaScriptCall(QStringLiteral("window.addNew")).arg(quadrant).arg(m_project->id_()));
+    // The name is typed into the page's form next, wherever the keyboard was.
+    webView()->setFocus(Qt::ShortcutFocusReason);
 }
 
 void GanttViewController::scriptMessage(const QString& name, const QString& body)

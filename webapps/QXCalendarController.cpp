@@ -314,6 +314,8 @@ void QXCalendarController::createNewItemInQuadrant(int quadrant)
         return;
     // The window's add command that asks for it records the creation.
     m_webView->call(JavaScriptCall(QStringLiteral("window.createItem")).arg(quadrant));
+    // The name is typed into the page's form next, wherever the keyboard was.
+    m_webView->setFocus(Qt::ShortcutFocusReason);
 }
 
 void QXCalendarController::print()

@@ -21,6 +21,7 @@
 #include "sync/QXRestManager.h"
 #include "sync/SessionKeeper.h"
 #include "tests/fakeserver/FakeSyncServer.h"
+#include "tests/fakeserver/ResourceHandler.h"
 #include "tests/support/RecordedEvents.h"
 #include "ui/lists/QuadrantView.h"
 #include "ui/main/ChoicesTableView.h"
@@ -86,6 +87,21 @@ QDateTime fromToday(int days, int hour)
 {
     return QDateTime(QDate::currentDate().addDays(days), QTime(hour, 0));
 }
+
+// The sync server's PDF of a Gantt chart: the same small file whatever was asked for.
+class GanttPdfHandler : public fakeserver::ResourceHandler
+{
+public:
+    static QByteArray pdf() { return QByteArrayLiteral("%PDF-1.4\n% the chart of the shown projects\n%%EOF\n"); }
+
+    std::optional<fakeserver::FakeReply> handle(const fakeserver::FakeRequest&, const QStringList&) override
+    {
+        fakeserver::FakeReply reply;
+        reply.contentType = QByteArrayLiteral("application/pdf");
+        reply.body = pdf();
+        return reply;
+    }
+};
 
 class EmbeddedPagesJourneyTest : public shelltest::WindowProgram
 {
@@ -518,6 +534,116 @@ TEST_F(EmbeddedPagesJourneyTest, TheOverdueLinksOfTheAnalyticsAndTheReportsSelec
     window.controllerForQuadrant(0)->clearSelection();
     click(reports, elementRect(reports, QStringLiteral("#invoiceLink")).center());
     EXPECT_TRUE(testsupport::waitUntil([&] { return selectedName() == invoice.name; }));
+}
+
+// While the Gantt chart or the calendar shows, the keys of a quadrant's Add Item open the page's
+// form for a new item: its name typed and Return pressed, the item is in that quadrant of the
+// project with the page's dates, here and on the server, and the page shows it.
+TEST_F(EmbeddedPagesJourneyTest, TheKeysOfAQuadrantsAddItemAddAnItemThroughTheGanttChartAndTheCalendar)
+{
+    MainWindowController& window = startProgram();
+    window.resize(1400, 900);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+    TODOList* home = TODOList::findWithID(kHome, document().managedObjectContext());
+    window.selectProject(home);
+    auto* modes = window.findChild<QTabBar*>(QStringLiteral("totalViewSegmentedControl"));
+    const auto stored = [&](const QString& name) -> TODOItem* {
+        for (TODOItem* item : TODOList::findWithID(kHome, document().managedObjectContext())->contains())
+            if (item->name() == name)
+                return item;
+        return nullptr;
+    };
+    const auto onServer = [&](const QString& name) -> std::optional<QJsonObject> {
+        for (const QJsonObject& object : server.items().objects())
+            if (object.value(QStringLiteral("name")).toString() == name)
+                return object;
+        return std::nullopt;
+    };
+    const auto typeIntoPage = [](EmbeddedPageView* page, const QString& text) {
+        QWidget* input = page->focusProxy() ? page->focusProxy() : page;
+        QTest::keyClicks(input, text);
+        QTest::keyClick(input, Qt::Key_Return);
+    };
+    const QDate today = QDate::currentDate();
+
+    struct AddCase
+    {
+        QString tab;
+        Qt::Key key;
+        int quadrant;
+        QString name;
+        QDateTime start;
+        QDateTime due;
+    };
+    const QList<AddCase> cases{
+        {QStringLiteral("Gantt"), Qt::Key_2, 1, QStringLiteral("Order tiles"), QDateTime(today, QTime(0, 0)),
+         QDateTime(today, QTime(23, 59, 59))},
+        {QStringLiteral("Calendar"), Qt::Key_3, 2, QStringLiteral("Call the tiler"), QDateTime(), QDateTime(today, QTime(0, 0))},
+    };
+    for (const AddCase& step : cases) {
+        SCOPED_TRACE(step.tab.toStdString());
+        clickTab(modes, step.tab);
+        MainWindowPages& pages = MainWindowPages::of(window);
+        EmbeddedPageView* page = step.tab == QLatin1String("Gantt") ? pages.gantt().webView() : pages.calendar().calendar().webView();
+        ASSERT_TRUE(waitForScript(page, QStringLiteral("document.getElementById('newItemForm')")));
+        // The chart and the calendar show the project's items before a new one is asked for.
+        ASSERT_TRUE(waitForScript(page, QStringLiteral("document.body.innerText.includes('Plan trip')")));
+        // The page stays: the keyboard, in the page shown before, was not passed on to the choices
+        // list, which would have shown the inbox.
+        ASSERT_TRUE(step.tab == QLatin1String("Gantt") ? window.isShowingGantt() : window.isShowingCalendar());
+        QTest::keyClick(QApplication::focusWidget(), step.key, Qt::ControlModifier);
+        ASSERT_TRUE(waitForScript(page, QStringLiteral("!document.getElementById('newItemForm').hidden"
+                                                       " && document.activeElement === document.getElementById('newItemName')")));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return page->isAncestorOf(QApplication::focusWidget()) || page->hasFocus(); }));
+        typeIntoPage(page, step.name);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return stored(step.name) != nullptr; }));
+        TODOItem* added = stored(step.name);
+        EXPECT_EQ(added->quadrant(), step.quadrant);
+        EXPECT_EQ(added->dueDate(), step.due);
+        if (step.start.isValid()) {
+            EXPECT_EQ(added->startDate(), step.start);
+        }
+        EXPECT_TRUE(waitForScript(page, QStringLiteral("document.getElementById('newItemForm').hidden"
+                                                       " && document.body.innerText.includes('%1')").arg(step.name)));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return onServer(step.name).has_value(); }, 20s));
+        EXPECT_EQ(onServer(step.name)->value(QStringLiteral("quadrant")).toInt(), step.quadrant);
+        EXPECT_EQ(onServer(step.name)->value(QStringLiteral("dueDate")).toInteger(), step.due.toSecsSinceEpoch());
+    }
+}
+
+// The Gantt chart's Print button asks the sync server for the chart's PDF, with the session, and
+// the file is saved where the user chose.
+TEST_F(EmbeddedPagesJourneyTest, TheGanttChartsPrintButtonSavesTheServersPdfWhereTheUserChose)
+{
+    server.addHandler(QStringLiteral("/gantt2/pdf/"), std::make_unique<GanttPdfHandler>(), {true, false});
+    MainWindowController& window = startProgram();
+    window.resize(1400, 900);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+    window.selectProject(TODOList::findWithID(kHome, document().managedObjectContext()));
+    clickTab(window.findChild<QTabBar*>(QStringLiteral("totalViewSegmentedControl")), QStringLiteral("Gantt"));
+    ASSERT_TRUE(window.isShowingGantt());
+    EmbeddedPageView* page = MainWindowPages::of(window).gantt().webView();
+    ASSERT_TRUE(waitForScript(page, QStringLiteral("document.querySelectorAll('.bar-wrapper').length === 2")));
+    ASSERT_TRUE(waitForSettled(page, QStringLiteral("#printButton")));
+
+    const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+    QDir().mkpath(artifacts);
+    const QString saved = artifacts + QStringLiteral("/embedded-pages-journey-gantt.pdf");
+    QFile::remove(saved);
+    shelltest::answerFileDialog(saved);
+    click(page, elementRect(page, QStringLiteral("#printButton")).center());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QFileInfo(saved).size() > 0; }, 20s));
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), GanttPdfHandler::pdf());
+    const QList<fakeserver::RecordedRequest> asked = server.requestLog().matching("GET", QStringLiteral("/gantt2/pdf/*"));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first().queryValue(QStringLiteral("projects")), QString::number(kHome));
+    EXPECT_EQ(asked.first().request.sessionEmail, kEmail);
+    EXPECT_EQ(asked.first().status, 200);
 }
 
 // A double click on a bar of the Gantt chart selects its item in the window's quadrants.

@@ -11,6 +11,7 @@
 #include "model/TODOList.h"
 #include "platform/Clock.h"
 #include "platform/ObjectContext.h"
+#include "platform/ObjectHandle.h"
 #include "platform/Scheduler.h"
 #include "platform/widgets/DoubleSlider.h"
 #include "platform/widgets/Popover.h"
@@ -306,6 +307,60 @@ TEST_F(InboxAndMasterListJourneyTest, ItemsTypedIntoTheInboxReachAProjectAndTheM
     shelltest::chooseFromMenuBar(window, QStringLiteral("viewMenu"), QStringLiteral("clearFiltersAction"));
     EXPECT_EQ(sorted(namesOf(masterList->dataSource())), everything);
     savePicture(window, QStringLiteral("inbox-and-master-list-journey.png"));
+}
+
+// An entry left empty leaves no step behind: one Ctrl+Z after it takes back the item typed before
+// it (here and on the server), and neither undo nor redo ever brings back an untitled item, which
+// would reach the server as one.
+TEST_F(InboxAndMasterListJourneyTest, AnItemTypedIntoTheInboxIsTakenBackByOneUndoAndItsEmptyNextEntryNeverComesBack)
+{
+    MainWindowController& window = startProgram();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+    chooseRow(window, MainWindowController::InboxView);
+    auto* inbox = qobject_cast<InboxViewController*>(window.centreView(CentreSlot::Inbox));
+    ASSERT_NE(inbox, nullptr);
+    const auto untitled = [&] {
+        QStringList found;
+        for (TODOItem* item : document().managedObjectContext()->fetchObjects<TODOItem>(FetchRequest(TODOItem::entityName())))
+            if (item->state() != 3 && item->name().trimmed().isEmpty())
+                found << item->objectID().toString();
+        for (const QJsonObject& item : server.items().objects())
+            if (item.value(QStringLiteral("name")).toString().trimmed().isEmpty())
+                found << QStringLiteral("server item %1").arg(item.value(QStringLiteral("id")).toInteger());
+        return found.join(QLatin1Char(' ')).toStdString();
+    };
+    const auto stateOnServer = [&](qint64 id) {
+        const std::optional<QJsonObject> item = server.items().find(id);
+        return item ? item->value(QStringLiteral("state")).toInt() : -1;
+    };
+
+    inbox->tableView()->setFocus();
+    QTest::keyClick(inbox->tableView(), Qt::Key_N, Qt::ControlModifier);
+    typeEntry(QStringLiteral("Call the plumber"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return inbox->addingItem() && inbox->tableView()->isEditingTitle(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return inbox->addingItem() == nullptr; }));
+    ASSERT_EQ(namesOf(inbox->arrayController()), QStringList{"Call the plumber"});
+    const ObjectHandle<TODOItem> typed = static_cast<TODOItem*>(inbox->arrayController().objectAt(0));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return typed && typed->serverID() > 0 && stateOnServer(typed->serverID()) == 0; }, 20s))
+        << "server id " << (typed ? typed->serverID() : -1) << ", edited " << (typed ? typed->edited_since() : -1)
+        << ", items on the server " << server.items().objects().size();
+    const qint64 serverID = typed->serverID();
+
+    QTest::keyClick(inbox->tableView(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return namesOf(inbox->arrayController()).isEmpty(); }))
+        << namesOf(inbox->arrayController()).join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return stateOnServer(serverID) == 2; }, 20s)) << stateOnServer(serverID);
+    EXPECT_EQ(untitled(), "");
+
+    QTest::keyClick(inbox->tableView(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return namesOf(inbox->arrayController()) == QStringList{"Call the plumber"}; }))
+        << namesOf(inbox->arrayController()).join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return stateOnServer(serverID) == 0; }, 20s)) << stateOnServer(serverID);
+    EXPECT_EQ(untitled(), "");
+    EXPECT_EQ(server.items().objects().size(), 1);
 }
 
 } // namespace

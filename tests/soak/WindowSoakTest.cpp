@@ -730,11 +730,14 @@ protected:
         if (!testsupport::waitUntil([&] { return nothingOnItsWay(); }, 5s))
             return QStringLiteral("not everything sent yet");
         QStringList dropped;
+        QSet<qint64> droppedIds;
         const QList<QJsonObject> items = server.items().objects();
         for (int i = 1 + pick(4); i > 0 && !items.isEmpty(); --i) {
             const qint64 id = items.at(pick(int(items.size()))).value(QStringLiteral("id")).toInteger();
-            if (server.items().remove(id))
+            if (server.items().remove(id)) {
                 dropped << QStringLiteral("item %1").arg(id);
+                droppedIds.insert(id);
+            }
         }
         const QList<qint64> projects = liveServerProjects();
         if (projects.size() > 2 && chance(30)) {
@@ -758,7 +761,12 @@ protected:
             return dropped.join(QLatin1Char(',')) + QStringLiteral(", the full sync did not end (objects being edited: %1, focus %2)")
                 .arg(QXRestManager::sharedInstance().hasObjectsBeingEditing())
                 .arg(QApplication::focusWidget() ? QString::fromLatin1(QApplication::focusWidget()->metaObject()->className()) + QLatin1Char(' ') + QApplication::focusWidget()->objectName() : QStringLiteral("none"));
-        return dropped.join(QLatin1Char(','));
+        // What the server no longer holds has gone from the store too.
+        QStringList kept;
+        for (TODOItem* item : storeItems())
+            if (item->state() != 3 && droppedIds.contains(item->serverID()))
+                kept << QStringLiteral("item %1 '%2'").arg(item->serverID()).arg(item->name());
+        return dropped.join(QLatin1Char(',')) + (kept.isEmpty() ? QString() : QStringLiteral(", still in the store: ") + kept.join(QLatin1Char(',')));
     }
 
     // Where key presses go and what holds sync back, for failure messages.
@@ -904,6 +912,26 @@ protected:
         return {};
     }
 
+    // One server id, one item of the store: a second copy would be merged by neither a full sync
+    // nor a change of another device.
+    QString sharedServerID()
+    {
+        QHash<qint64, TODOItem*> byServerID;
+        for (TODOItem* item : storeItems()) {
+            if (item->state() == 3 || item->serverID() <= 0)
+                continue;
+            if (TODOItem* first = byServerID.value(item->serverID()))
+                return QStringLiteral("two items of the store have server id %1: '%2' %3 (state %4) and '%5' %6 (state %7)")
+                    .arg(item->serverID())
+                    .arg(first->name(), first->objectID().toString())
+                    .arg(first->state())
+                    .arg(item->name(), item->objectID().toString())
+                    .arg(item->state());
+            byServerID.insert(item->serverID(), item);
+        }
+        return {};
+    }
+
     QString leftOpen()
     {
         if (QWidget* modal = QApplication::activeModalWidget()) {
@@ -927,6 +955,8 @@ protected:
                 if (broken.isEmpty())
                     broken = deletedObjectShown();
                 if (broken.isEmpty())
+                    broken = sharedServerID();
+                if (broken.isEmpty())
                     broken = quadrantMismatch();
                 if (broken.isEmpty())
                     broken = inboxMismatch();
@@ -944,6 +974,46 @@ protected:
                 rows << describe(item->list() ? item->list()->id_() : 0, item->quadrant(), item->name(), item->state());
         rows.sort();
         return rows;
+    }
+    // The items only one side holds, told by server id, for failure messages: what each is and
+    // what held it when the last full sync merged.
+    std::string storeAgainstServer()
+    {
+        QHash<qint64, QJsonObject> onServer;
+        for (const QJsonObject& item : server.items().objects())
+            onServer.insert(item.value(QStringLiteral("id")).toInteger(), item);
+        QHash<qint64, int> copies;
+        for (TODOItem* item : storeItems())
+            if (item->state() != 3)
+                ++copies[item->serverID()];
+        QXRestManager& rest = QXRestManager::sharedInstance();
+        QStringList lines;
+        for (TODOItem* item : storeItems()) {
+            if (item->state() == 3)
+                continue;
+            const bool serverHasIt = onServer.contains(item->serverID()) && onServer.value(item->serverID()).value(QStringLiteral("state")).toInt() != 3;
+            if (serverHasIt && copies.value(item->serverID()) == 1)
+                continue;
+            lines << QStringLiteral("store only: '%1' %2 (server id %3, local id %4, version %5, edited %6, state %7, project %8, %9 copies%10%11%12)")
+                         .arg(item->name(), item->objectID().toString())
+                         .arg(item->serverID())
+                         .arg(item->id_())
+                         .arg(item->versionID())
+                         .arg(item->edited_since())
+                         .arg(item->state())
+                         .arg(item->list() ? item->list()->id_() : 0)
+                         .arg(copies.value(item->serverID()))
+                         .arg(serverHasIt ? QStringLiteral(", on the server") : onServer.contains(item->serverID()) ? QStringLiteral(", deleted on the server") : QString())
+                         .arg(rest.isObjectBeingEditing(item) ? QStringLiteral(", being edited") : QString())
+                         .arg(rest.itemLoop()->isBlocked(item) ? QStringLiteral(", held back") : QString());
+        }
+        QSet<qint64> stored;
+        for (TODOItem* item : storeItems())
+            stored.insert(item->serverID());
+        for (auto it = onServer.cbegin(); it != onServer.cend(); ++it)
+            if (!stored.contains(it.key()) && it->value(QStringLiteral("state")).toInt() != 3)
+                lines << QStringLiteral("server only: %1").arg(QString::fromUtf8(QJsonDocument(*it).toJson(QJsonDocument::Compact)));
+        return lines.join(QLatin1Char('\n')).toStdString();
     }
     QStringList serverRows()
     {
@@ -1045,7 +1115,7 @@ TEST_F(WindowSoakTest, ARandomWalkOfAPersonsActionsKeepsEveryListTrueToTheStoreA
         << "; syncing objects: " << QXRestManager::sharedInstance().syncingObjectsCount();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !QApplication::activeModalWidget() && allSent(); }, 60s));
     testsupport::spinEventLoop(500ms);
-    EXPECT_EQ(storeRows(), serverRows()) << "Seed " << settings.seed << "\n" << trailText();
+    EXPECT_EQ(storeRows(), serverRows()) << "Seed " << settings.seed << "\n" << storeAgainstServer() << "\nThe last steps:\n" << trailText();
     EXPECT_EQ(brokenInvariant(), QString()) << "Seed " << settings.seed;
 }
 

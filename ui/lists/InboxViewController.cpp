@@ -36,6 +36,7 @@
 #include <QMimeData>
 #include <QVBoxLayout>
 
+#include <utility>
 
 namespace {
 
@@ -306,16 +307,21 @@ void InboxViewController::startNewItem()
     ObjectContext* context = window.managedObjectContext();
     if (!context)
         return;
+    // The new item and the title typed into it are one step, so that an entry left empty leaves
+    // nothing behind that undo or redo could bring back (and send) as an untitled item.
+    openAddingStep(context->undoManager());
     TODOItem* item = ItemLifecycle::makeItem(context, [&] { return window.myDocument()->newItemForProject(nullptr, QString()); });
     m_addingItem = item->objectID();
     // No empty item reaches the server while its title is typed.
     window.services().rest->blockSyncForItem(item);
     const int row = ItemLists::arrange(*m_items, item);
-    if (row >= 0) {
-        selectListedItem(item);
-        m_table->setFocus(Qt::OtherFocusReason);
-        m_table->edit(m_model->index(row, kNameAndDescriptionColumn));
+    if (row < 0) {
+        editingItemDidEnd(false); // no title will be typed into a row that does not show
+        return;
     }
+    selectListedItem(item);
+    m_table->setFocus(Qt::OtherFocusReason);
+    m_table->edit(m_model->index(row, kNameAndDescriptionColumn));
 }
 
 void InboxViewController::editingItemDidEnd(bool returnKey)
@@ -334,6 +340,7 @@ void InboxViewController::editingItemDidEnd(bool returnKey)
             m_items->rearrangeObjects();
             item->context()->deleteObject(item);
         }
+        closeAddingStep(true);
         if (TODOItem* previous = itemNamed(m_previouslySelectedItem))
             selectListedItem(previous);
         m_previouslySelectedItem.clear();
@@ -341,11 +348,28 @@ void InboxViewController::editingItemDidEnd(bool returnKey)
     }
     m_previouslySelectedItem = item->objectID();
     rest.sendItemToServer(item);
+    closeAddingStep(false);
     if (returnKey) {
         // The next item.
         m_items->rearrangeObjects();
         addNewItemtoInbox();
     }
+}
+
+void InboxViewController::openAddingStep(UndoManager* undo)
+{
+    closeAddingStep(false);
+    if (!undo)
+        return;
+    undo->beginUndoGrouping();
+    m_addingStep = undo;
+}
+
+void InboxViewController::closeAddingStep(bool discard)
+{
+    const QPointer<UndoManager> undo = std::exchange(m_addingStep, nullptr);
+    if (undo)
+        discard ? undo->discardUndoGrouping() : undo->endUndoGrouping();
 }
 
 void InboxViewController::holdSelection(const QString& component)

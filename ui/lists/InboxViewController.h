@@ -22,6 +22,7 @@ class ItemCustomCell;
 class ItemStateCell;
 class MainWindowController;
 class QMenu;
+class UndoManager;
 
 // The inbox in the window's centre: the user's items of no project, open ones first, the newest
 // first within each state, narrowed by the item filter. New items are typed into the list (Return
@@ -136,6 +137,9 @@ private:
     void buildView();
     void buildMenu();
     void startNewItem();
+    // The undo step of an entry: kept when it ends with a title, forgotten when it ends empty.
+    void openAddingStep(UndoManager* undo);
+    void closeAddingStep(bool discard);
     void holdSelection(const QString& component);
     TODOItem* itemNamed(const QUrl& uri) const;
 
@@ -153,4 +157,6 @@ private:
     // Kept by their URIs across turns of the event loop: the objects may go meanwhile.
     QUrl m_addingItem;
     QUrl m_previouslySelectedItem;
+    // The undo manager whose grouping the entry under way holds open.
+    QPointer<UndoManager> m_addingStep;
 };

@@ -14,6 +14,7 @@
 #include "ui/main/ProjectListView.h"
 #include "ui/main/QuadrantsView.h"
 
+#include <QApplication>
 #include <QSignalBlocker>
 #include <QStackedLayout>
 #include <QTabBar>
@@ -230,6 +231,10 @@ void MainWindowController::updateTotalViewType()
 
 void MainWindowController::showTotalViewType(int type)
 {
+    // The keyboard in the view about to hide stays with the mode tabs: passed along the window's
+    // chain it would land in the choices list, which would then choose the inbox.
+    if (QWidget* focused = QApplication::focusWidget(); focused && m_totalView->isAncestorOf(focused))
+        m_totalViewSegmentedControl->setFocus(Qt::OtherFocusReason);
     if (isProjectMode(type)) {
         const QSignalBlocker quiet(m_totalViewSegmentedControl);
         m_totalViewSegmentedControl->setCurrentIndex(type);
