@@ -1,5 +1,6 @@
 #include "StoreFixture.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -41,14 +42,23 @@ TEST_F(StoreCrashSafety, EveryReportedSaveSurvivesAKill)
         child.start();
         ASSERT_TRUE(child.waitForStarted(5000));
         // Early kills land while the store opens; later ones in the middle of saves and checkpoints.
-        // Each save waits for the disk, so the later kills leave the child time for several.
+        // A later kill first lets the child report two more saves, however slow the build, so that
+        // it lands among saves rather than in a slow start.
+        QByteArray output;
+        if (run % 4 != 0) {
+            QDeadlineTimer budget(30000);
+            while (lastReportedSave(output) < reported + 2 && !budget.hasExpired()
+                   && child.waitForReadyRead(int(budget.remainingTime())))
+                output += child.readAllStandardOutput();
+        }
         QThread::msleep(random.bounded(run % 4 == 0 ? 30 : 1200));
         child.kill();
         ASSERT_TRUE(child.waitForFinished(5000));
         if (child.exitStatus() == QProcess::CrashExit)
             ++kills;
         EXPECT_TRUE(child.readAllStandardError().isEmpty());
-        reported = std::max(reported, lastReportedSave(child.readAllStandardOutput()));
+        output += child.readAllStandardOutput();
+        reported = std::max(reported, lastReportedSave(output));
 
         open();
         ASSERT_NE(store->outcome(), PersistentStore::OpenOutcome::ReplacedDamaged);

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -25,6 +26,9 @@ namespace {
 class RecordingTagEditor : public ProjectTagEditor
 {
 public:
+    // The sheet adopts the field when it shows it; one it never showed is ours to free.
+    ~RecordingTagEditor() override { delete field; }
+
     QWidget* tokenWidget() const override { return field; }
     void setProject(TODOList* shown) override { project = shown; }
     void refreshTokens() override { ++refreshes; }
@@ -33,7 +37,7 @@ public:
     void archivedProject(TODOList*) override {}
     void unArchivedProject(TODOList*) override {}
 
-    QWidget* field = new QLineEdit;
+    QPointer<QWidget> field = new QLineEdit;
     TODOList* project = nullptr;
     int refreshes = 0;
 };
