@@ -82,8 +82,12 @@ TEST_F(GanttPageTest, ShowsDatedItemsAsBarsOnScreenAndInPrint)
 
 TEST_F(GanttPageTest, MovingABarSendsBothDatesOnceOnRelease)
 {
+    // Pressed where the line of the present moment crosses the bar (it spans yesterday to
+    // tomorrow): the line must let the press through to the bar.
     const QRect design = harness.elementRect(bar(0) + QStringLiteral(" .bar"));
-    const QPoint from = design.center();
+    const QRect now = harness.elementRect(QStringLiteral(".current-highlight"));
+    ASSERT_TRUE(design.contains(QPoint(now.center().x(), design.center().y())));
+    const QPoint from(now.center().x(), design.center().y());
     harness.drag(from, from + QPoint(qRound(2 * dayWidth()), 0), 16);
     ASSERT_TRUE(harness.waitForMessages(QStringLiteral("getModifiedItems")));
     testsupport::spinEventLoop(std::chrono::milliseconds(200));
