@@ -83,6 +83,13 @@ QDateTime thisMonth(int day, int hour, int minute = 0)
     return QDateTime(QDate(today.year(), today.month(), day), QTime(hour, minute));
 }
 
+// The title of the one item selected in the first quadrant, or nothing.
+QString onlySelectedName(MainWindowController& window)
+{
+    const QList<ManagedObject*> selected = window.controllerForQuadrant(0)->selectedObjects();
+    return selected.size() == 1 ? static_cast<TODOItem*>(selected.first())->name() : QString();
+}
+
 QDateTime fromToday(int days, int hour)
 {
     return QDateTime(QDate::currentDate().addDays(days), QTime(hour, 0));
@@ -461,10 +468,6 @@ TEST_F(EmbeddedPagesJourneyTest, TheItemLinksOfTheCalendarAndTheFeedSelectTheirI
     ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().collaborationEnabled(); }));
     window.selectProject(TODOList::findWithID(kHome, document().managedObjectContext()));
     MainWindowPages& pages = MainWindowPages::of(window);
-    const auto selectedName = [&] {
-        const QList<ManagedObject*> selected = window.controllerForQuadrant(0)->selectedObjects();
-        return selected.size() == 1 ? static_cast<TODOItem*>(selected.first())->name() : QString();
-    };
     auto* modes = window.findChild<QTabBar*>(QStringLiteral("totalViewSegmentedControl"));
     ASSERT_NE(modes, nullptr);
 
@@ -475,9 +478,9 @@ TEST_F(EmbeddedPagesJourneyTest, TheItemLinksOfTheCalendarAndTheFeedSelectTheirI
     const QString reviewEvent = QStringLiteral("a.fc-event[href=\"/native/api/v1/item/%1/\"]").arg(review.serverID);
     ASSERT_TRUE(waitForScript(calendarPage, QStringLiteral("document.querySelector('%1')").arg(reviewEvent)));
     ASSERT_TRUE(waitForSettled(calendarPage, reviewEvent));
-    ASSERT_NE(selectedName(), review.name);
+    ASSERT_NE(onlySelectedName(window), review.name);
     click(calendarPage, elementRect(calendarPage, reviewEvent).center());
-    EXPECT_TRUE(testsupport::waitUntil([&] { return selectedName() == review.name; }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return onlySelectedName(window) == review.name; }));
 
     // The team feed, from the View menu: the comment's item link clicked, while another item is
     // selected.
@@ -489,7 +492,7 @@ TEST_F(EmbeddedPagesJourneyTest, TheItemLinksOfTheCalendarAndTheFeedSelectTheirI
     ASSERT_TRUE(waitForScript(feed->webView(), QStringLiteral("document.querySelector('a.object')")));
     ASSERT_TRUE(waitForSettled(feed->webView(), QStringLiteral("a.object")));
     click(feed->webView(), elementRect(feed->webView(), QStringLiteral("a.object")).center());
-    EXPECT_TRUE(testsupport::waitUntil([&] { return selectedName() == review.name; }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return onlySelectedName(window) == review.name; }));
 }
 
 // The project's analytics, from the tab above the quadrants, show the project to the signed-in
@@ -508,10 +511,6 @@ TEST_F(EmbeddedPagesJourneyTest, TheOverdueLinksOfTheAnalyticsAndTheReportsSelec
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
     window.selectProject(TODOList::findWithID(kHome, document().managedObjectContext()));
-    const auto selectedName = [&] {
-        const QList<ManagedObject*> selected = window.controllerForQuadrant(0)->selectedObjects();
-        return selected.size() == 1 ? static_cast<TODOItem*>(selected.first())->name() : QString();
-    };
     MainWindowPages& pages = MainWindowPages::of(window);
 
     clickTab(window.findChild<QTabBar*>(QStringLiteral("totalViewSegmentedControl")), QStringLiteral("Analytics"));
@@ -523,7 +522,7 @@ TEST_F(EmbeddedPagesJourneyTest, TheOverdueLinksOfTheAnalyticsAndTheReportsSelec
     ASSERT_TRUE(markLink(analytics, QStringLiteral("#overdue"), invoice.name, QStringLiteral("invoiceLink")));
     window.controllerForQuadrant(0)->clearSelection();
     click(analytics, elementRect(analytics, QStringLiteral("#invoiceLink")).center());
-    EXPECT_TRUE(testsupport::waitUntil([&] { return selectedName() == invoice.name; }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return onlySelectedName(window) == invoice.name; }));
 
     ChoicesTableView* choices = window.choicesTableViewController().tableView();
     QTest::mouseClick(choices->viewport(), Qt::LeftButton, {},
@@ -533,7 +532,7 @@ TEST_F(EmbeddedPagesJourneyTest, TheOverdueLinksOfTheAnalyticsAndTheReportsSelec
     ASSERT_TRUE(markLink(reports, QStringLiteral("#overdue"), invoice.name, QStringLiteral("invoiceLink")));
     window.controllerForQuadrant(0)->clearSelection();
     click(reports, elementRect(reports, QStringLiteral("#invoiceLink")).center());
-    EXPECT_TRUE(testsupport::waitUntil([&] { return selectedName() == invoice.name; }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return onlySelectedName(window) == invoice.name; }));
 }
 
 // While the Gantt chart or the calendar shows, the keys of a quadrant's Add Item open the page's
@@ -654,10 +653,6 @@ TEST_F(EmbeddedPagesJourneyTest, AGanttBarsDoubleClickSelectsItsItem)
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
     window.selectProject(TODOList::findWithID(kHome, document().managedObjectContext()));
-    const auto selectedName = [&] {
-        const QList<ManagedObject*> selected = window.controllerForQuadrant(0)->selectedObjects();
-        return selected.size() == 1 ? static_cast<TODOItem*>(selected.first())->name() : QString();
-    };
     clickTab(window.findChild<QTabBar*>(QStringLiteral("totalViewSegmentedControl")), QStringLiteral("Gantt"));
     ASSERT_TRUE(window.isShowingGantt());
     EmbeddedPageView* page = MainWindowPages::of(window).gantt().webView();
@@ -668,12 +663,12 @@ TEST_F(EmbeddedPagesJourneyTest, AGanttBarsDoubleClickSelectsItsItem)
                                          .toString());
     ASSERT_TRUE(waitForSettled(page, tripBar));
     window.controllerForQuadrant(0)->clearSelection();
-    ASSERT_TRUE(selectedName().isEmpty());
+    ASSERT_TRUE(onlySelectedName(window).isEmpty());
     // What reached the page, for the message of a failure.
     evaluate(page, QStringLiteral("window.seen = []; for (const t of ['mousedown','mouseup','click','dblclick'])"
                                   " document.addEventListener(t, e => window.seen.push(t + ':' + e.detail + ':' + e.target.getAttribute('class')), true)"));
     doubleClick(page, elementRect(page, tripBar).center());
-    EXPECT_TRUE(testsupport::waitUntil([&] { return selectedName() == trip.name; }))
+    EXPECT_TRUE(testsupport::waitUntil([&] { return onlySelectedName(window) == trip.name; }))
         << evaluate(page, QStringLiteral("window.seen.join(' ')")).toString().toStdString();
 }
 
