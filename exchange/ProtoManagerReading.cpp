@@ -26,6 +26,24 @@ QString textIfPresent(bool has, const std::string& value)
     return has ? storeText(value) : QString();
 }
 
+// Every attribute that updateItem gives a value. A new item gets room for all of them at once;
+// filled value by value it would grow its arrays some forty times.
+constexpr int kItemAttributesRead[] = {
+    TODOItem::serverIDAttribute, TODOItem::id_Attribute, TODOItem::quadrantAttribute, TODOItem::indexAttribute,
+    TODOItem::timestampAttribute, TODOItem::lastModifiedTimestampAttribute, TODOItem::stateAttribute,
+    TODOItem::completionPercentageAttribute, TODOItem::ownerAttribute, TODOItem::nameAttribute,
+    TODOItem::descriptionTextAttribute, TODOItem::iconAttribute, TODOItem::frequencyAttribute,
+    TODOItem::dueDateAttribute, TODOItem::creationDateAttribute, TODOItem::completionDateAttribute,
+    TODOItem::startDateAttribute, TODOItem::untilDateAttribute, TODOItem::childIDAttribute,
+    TODOItem::parentIDAttribute, TODOItem::requestedTimeAttribute, TODOItem::allDayAttribute,
+    TODOItem::edited_byAttribute, TODOItem::editedByDeviceAttribute, TODOItem::ownerUsernameAttribute,
+    TODOItem::creatorUsernameAttribute, TODOItem::editedByUsernameAttribute, TODOItem::macResourceURLAttribute,
+    TODOItem::versionIDAttribute, TODOItem::boxFolderIDAttribute, TODOItem::effortAttribute,
+    TODOItem::copiedFromIDAttribute, TODOItem::completedByUsernameAttribute, TODOItem::delegatedByUsernameAttribute,
+    TODOItem::lastCommentIDAttribute, TODOItem::delegationTimestampAttribute, TODOItem::estimatedEffortAttribute,
+    TODOItem::realizedEffortAttribute, TODOItem::followingAttribute, TODOItem::lastReadAttribute,
+    TODOItem::lastAttentionAttribute, TODOItem::edited_sinceAttribute};
+
 // "date": a date when the field is present and not 0, else none.
 void setDate(ManagedObject& object, int attribute, bool has, uint64_t wire)
 {
@@ -103,6 +121,7 @@ void ProtoManager::updateItem(TODOItem*& item, TODOList* withProject, const Item
 {
     if (!item) {
         item = datamodel()->newItemToCopy(protoMOC());
+        item->reserveRoomFor(kItemAttributesRead);
         // Linked first, so that a fresh id below is unique within the right project.
         if (withProject)
             withProject->addContainsObject(item);

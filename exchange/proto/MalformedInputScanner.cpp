@@ -79,6 +79,8 @@ public:
                     enterLevel(depth);
                     scanMessage(m_pos + length, field->message_type(), depth + 1, 0);
                 } else {
+                    if (field && field->type() == FieldDescriptor::TYPE_STRING && !m_invalidText)
+                        m_invalidText = !QByteArrayView(m_pos, qsizetype(length)).isValidUtf8();
                     m_pos += length;
                 }
                 break;
@@ -98,6 +100,8 @@ public:
         if (endGroupNumber != 0)
             throw Fault{"Invalid End Tag"}; // the input ended inside the group
     }
+
+    bool sawInvalidText() const { return m_invalidText; }
 
 private:
     uint64_t readVarint(const char* end)
@@ -140,15 +144,18 @@ private:
     }
 
     const char* m_pos;
+    bool m_invalidText = false;
 };
 
 } // namespace
 
-std::optional<QString> MalformedInputScanner::fault(QByteArrayView bytes, const Descriptor* type)
+std::optional<QString> MalformedInputScanner::fault(QByteArrayView bytes, const Descriptor* type, bool* invalidText)
 {
     try {
         Scanner scanner(bytes.data());
         scanner.scanMessage(bytes.data() + bytes.size(), type, 0, 0);
+        if (invalidText)
+            *invalidText = scanner.sawInvalidText();
         return std::nullopt;
     } catch (const Fault& fault) {
         return QString::fromLatin1(fault.reason);

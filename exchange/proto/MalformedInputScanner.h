@@ -20,5 +20,8 @@ public:
     static constexpr int kRecursionLimit = 64;
 
     // Nothing when the bytes are a well-formed encoding of the type, otherwise the fault's reason.
-    static std::optional<QString> fault(QByteArrayView bytes, const google::protobuf::Descriptor* type);
+    // `invalidText`, when given, tells whether a declared text field holds bytes that are not
+    // UTF-8, so that a reader whose input has none can skip looking for them in the message.
+    static std::optional<QString> fault(QByteArrayView bytes, const google::protobuf::Descriptor* type,
+                                        bool* invalidText = nullptr);
 };

@@ -57,7 +57,8 @@ public:
     // reason of the first fault; on failure the builder is left as it was.
     Derived& mergeFromData(QByteArrayView bytes)
     {
-        if (auto fault = MalformedInputScanner::fault(bytes, Wire::descriptor()))
+        bool invalidText = false;
+        if (auto fault = MalformedInputScanner::fault(bytes, Wire::descriptor(), &invalidText))
             throw TransferMessageError::invalidProtocolBuffer(*fault);
         if (bytes.size() > std::numeric_limits<int>::max())
             throw TransferMessageError::invalidProtocolBuffer(QString());
@@ -66,7 +67,10 @@ public:
         google::protobuf::io::ArrayInputStream input(bytes.data(), int(bytes.size()));
         if (!merged->MergePartialFromBoundedZeroCopyStream(&input, int(bytes.size())))
             throw TransferMessageError::invalidProtocolBuffer(QString());
-        InvalidUtf8Strings::blank(*merged);
+        // The look for invalid texts walks the whole message by reflection: only when the bytes
+        // brought one, or the message held texts before.
+        if (invalidText || m_message->ByteSizeLong() != 0)
+            InvalidUtf8Strings::blank(*merged);
         m_message = std::move(merged);
         return self();
     }
