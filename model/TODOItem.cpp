@@ -12,6 +12,9 @@
 
 #include <QCollator>
 
+#include <charconv>
+#include <cstring>
+
 namespace {
 
 const QString kStarred = QStringLiteral("starred");
@@ -28,6 +31,18 @@ template <class T> QList<T*> typed(const QSet<ManagedObject*>& objects)
 int orderingToInt(std::weak_ordering order)
 {
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+// Written into one buffer and made a text once: a whole store's envelope asks for one per item,
+// and QString::arg reads its pattern and allocates a text for every piece.
+QString itemResourceURI(qint64 serverID)
+{
+    static constexpr char kPrefix[] = "/api/v1/item/";
+    char uri[sizeof kPrefix + 24];
+    std::memcpy(uri, kPrefix, sizeof kPrefix - 1);
+    char* end = std::to_chars(uri + sizeof kPrefix - 1, uri + sizeof uri - 1, serverID).ptr;
+    *end++ = '/';
+    return QString::fromLatin1(uri, end - uri);
 }
 
 } // namespace
@@ -201,7 +216,7 @@ QVariant TODOItem::getProjectID() const
 
 QString TODOItem::getResourceURI() const
 {
-    return isValidUniID() ? QStringLiteral("/api/v1/item/%1/").arg(serverID()) : QString();
+    return isValidUniID() ? itemResourceURI(serverID()) : QString();
 }
 
 QString TODOItem::getURI() const
@@ -210,7 +225,7 @@ QString TODOItem::getURI() const
     if (!resource.isEmpty())
         return resource;
     if (hasValueAt(serverIDAttribute) && serverID() != 0)
-        return QStringLiteral("/api/v1/item/%1/").arg(serverID());
+        return itemResourceURI(serverID());
     return {};
 }
 

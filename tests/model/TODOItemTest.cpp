@@ -8,6 +8,8 @@
 #include "model/TagManager.h"
 #include "platform/UndoManager.h"
 
+#include <limits>
+
 namespace {
 
 class TODOItemTest : public DocumentFixture
@@ -185,6 +187,11 @@ TEST_F(TODOItemTest, FindersAndURIs)
     item->setServerID(-4);
     EXPECT_TRUE(item->getResourceURI().isNull());
     EXPECT_EQ(item->getURI(), QStringLiteral("/api/v1/item/-4/"));
+    // Every digit of the widest ids.
+    item->setServerID(std::numeric_limits<qint64>::min());
+    EXPECT_EQ(item->getURI(), QStringLiteral("/api/v1/item/-9223372036854775808/"));
+    item->setServerID(std::numeric_limits<qint64>::max());
+    EXPECT_EQ(item->getResourceURI(), QStringLiteral("/api/v1/item/9223372036854775807/"));
     item->setServerID(42);
     EXPECT_EQ(item->getResourceURI(), QStringLiteral("/api/v1/item/42/"));
     EXPECT_EQ(TODOItem::findWithID(42, context), item);
