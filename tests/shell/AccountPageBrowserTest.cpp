@@ -17,6 +17,7 @@
 #include <QAbstractHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QPushButton>
 #include <QTcpSocket>
 #include <QTest>
 #include <QWebEnginePage>
@@ -172,14 +173,16 @@ TEST_F(AccountPageBrowserTest, APageThatCannotLeaveForTheBrowserKeepsTheWindowOp
     });
     browser->show();
     ASSERT_TRUE(showPage(QStringLiteral("/manage/account/")));
-    browser->openCurrentURLInExternalBrowser();
+    auto* openInBrowser = browser->findChild<QPushButton*>(QStringLiteral("openInBrowserButton"));
+    ASSERT_NE(openInBrowser, nullptr);
+    QTest::mouseClick(openInBrowser, Qt::LeftButton);
     EXPECT_TRUE(browser->isVisible());
     ASSERT_EQ(alerts.shown.size(), 1);
     EXPECT_EQ(alerts.shown.first().informativeText,
               QStringLiteral("We couldn't open the url. Please make sure you're signed in, and with internet connectivity."));
 
     opens = true;
-    browser->openCurrentURLInExternalBrowser();
+    QTest::mouseClick(openInBrowser, Qt::LeftButton);
     EXPECT_FALSE(browser->isVisible());
     EXPECT_EQ(opened.last(), server.address(QStringLiteral("/manage/account/")));
 

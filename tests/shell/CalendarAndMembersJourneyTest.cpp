@@ -140,9 +140,7 @@ TEST_F(CalendarAndMembersJourneyTest, ACoupledProjectAndItsCalendarFollowEachOth
     window.selectProject(launch);
 
     // The calendar sync command of the Edit menu opens the project's settings once the desktop allows.
-    auto* command = window.findChild<QAction*>(QStringLiteral("calendarSyncAction"));
-    ASSERT_NE(command, nullptr);
-    command->trigger();
+    shelltest::chooseFromMenuBar(window, QStringLiteral("editMenu"), QStringLiteral("calendarSyncAction"));
     QDialog* settingsWindow = window.calendarSettingsWindow();
     ASSERT_NE(settingsWindow, nullptr);
     ASSERT_TRUE(testsupport::waitUntil([&] { return settingsWindow->isVisible(); }));

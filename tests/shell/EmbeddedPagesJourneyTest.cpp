@@ -360,9 +360,7 @@ TEST_F(EmbeddedPagesJourneyTest, MoveStretchReportAndCommentEndUpInTheStoreAndOn
     EXPECT_TRUE(input->toPlainText().isEmpty());
 
     // The team feed, opened from the View menu, shows it.
-    auto* teamFeed = window.findChild<QAction*>(QStringLiteral("showTeamFeedAction"));
-    ASSERT_NE(teamFeed, nullptr);
-    teamFeed->trigger();
+    shelltest::chooseFromMenuBar(window, QStringLiteral("viewMenu"), QStringLiteral("showTeamFeedAction"));
     ASSERT_TRUE(window.isShowingFeed());
     auto* feed = window.findChild<FeedViewController*>();
     ASSERT_NE(feed, nullptr);

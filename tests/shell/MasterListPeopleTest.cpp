@@ -3,6 +3,7 @@
 // the window's own owner pop-up, and its context menu assigns the clicked item through the item
 // panel.
 #include "tests/shell/WindowProgram.h"
+#include "tests/shell/WindowMenus.h"
 #include "tests/ui_signin/MemoryKeychain.h"
 
 #include "model/TODOItem.h"
@@ -86,12 +87,6 @@ protected:
         return -1;
     }
 
-    static void choose(QComboBox& popUp, int index)
-    {
-        popUp.setCurrentIndex(index);
-        Q_EMIT popUp.activated(index);
-    }
-
     fakeserver::FakeSyncServer server;
 };
 
@@ -102,13 +97,13 @@ TEST_F(MasterListPeopleTest, TheOwnerPopUpShowsOneOwnersItemsAndAnybodyShowsThem
     ASSERT_TRUE(testsupport::waitUntil([&] { return namesOf(masterList) == QStringList{"Mine", "Theirs"}; }));
     ASSERT_TRUE(testsupport::waitUntil([&] { return entryFor(popUp, kMate) >= 0; }, 10s)) << "the collaborators arrive";
 
-    choose(popUp, entryFor(popUp, kMate));
+    shelltest::chooseFromPopUp(popUp, entryFor(popUp, kMate));
     EXPECT_TRUE(testsupport::waitUntil([&] { return namesOf(masterList) == QStringList{"Theirs"}; }));
     auto* windowPopUp = wiring->window()->findChild<QComboBox*>(QStringLiteral("delegatedToPopUp"));
     ASSERT_NE(windowPopUp, nullptr);
     EXPECT_EQ(windowPopUp->currentText(), popUp.currentText()); // one owner for the whole window
 
-    choose(popUp, popUp.findText(QStringLiteral("Anybody")));
+    shelltest::chooseFromPopUp(popUp, popUp.findText(QStringLiteral("Anybody")));
     EXPECT_TRUE(testsupport::waitUntil([&] { return namesOf(masterList) == QStringList{"Mine", "Theirs"}; }));
 }
 
@@ -126,19 +121,15 @@ TEST_F(MasterListPeopleTest, TheContextMenuOfARowAssignsThatItemAlone)
     ASSERT_GE(row, 0);
     auto* mine = static_cast<TODOItem*>(rows.at(row));
 
+    // A right click on the row selects it and offers the project's members.
     const QPoint at = table.visualRect(table.model()->index(row, 0)).center();
-    QContextMenuEvent click(QContextMenuEvent::Mouse, at, table.viewport()->mapToGlobal(at));
-    QApplication::sendEvent(table.viewport(), &click);
+    const auto rightClick = [&] {
+        QTest::mouseClick(table.viewport(), Qt::RightButton, {}, at);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, table.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(table.viewport(), &click);
+    };
+    shelltest::chooseFromMenuOpenedBy(rightClick, [](QAction* entry) { return entry->data().toString() == kMate; }, kMate);
     EXPECT_EQ(masterList.dataSource().selectionIndexes(), QList<int>{row});
-    auto* menu = table.findChild<QMenu*>(QStringLiteral("masterListAssignmentMenu"));
-    ASSERT_NE(menu, nullptr);
-    QAction* mate = nullptr;
-    for (QAction* entry : menu->actions())
-        if (entry->data().toString() == kMate)
-            mate = entry;
-    ASSERT_NE(mate, nullptr) << "the menu offers the project's members";
-    mate->trigger();
-    menu->close();
     EXPECT_TRUE(testsupport::waitUntil([&] { return mine->ownerUsername() == kMate; }));
 }
 

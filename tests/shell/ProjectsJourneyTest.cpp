@@ -46,6 +46,7 @@
 #include <QSet>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -99,13 +100,21 @@ protected:
 
     NSTableProjects& list() const { return *wiring->projects().projectList(); }
     ProjectCommands& commands() const { return *wiring->projects().commands(); }
-    QAction* fileCommand(const QString& name) const { return commands().fileMenu()->findChild<QAction*>(name); }
-    QAction* projectCommand(const QString& name) const
+
+    // A desktop gives the activation back to the window once a menu has closed; the offscreen
+    // platform leaves it with the menu.
+    void backToTheWindow(MainWindowController& window)
     {
-        for (QAction* action : commands().projectMenu()->actions())
-            if (action->objectName() == name)
-                return action;
-        return nullptr;
+        window.activateWindow();
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            return QGuiApplication::focusWindow() == window.windowHandle() && QApplication::activeWindow() == &window;
+        }));
+    }
+    // A command of the menu bar clicked with the mouse, the keys back with the window afterwards.
+    void choose(MainWindowController& window, const QString& menu, const QString& name)
+    {
+        shelltest::chooseFromMenuBar(window, menu, name);
+        backToTheWindow(window);
     }
 
     QStringList shownNames() const
@@ -178,11 +187,12 @@ TEST_F(ProjectsJourneyTest, AProjectIsMadeRenamedColouredMovedImportedExportedDe
     MainWindowController& window = startProgram();
     window.resize(1200, 760);
     QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
     ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames().contains(QStringLiteral("Launch")); }));
 
     // A new project from the File menu: the sheet names it and creates it.
-    fileCommand(QStringLiteral("newProjectAction"))->trigger();
+    shelltest::chooseFromMenuBar(window, QStringLiteral("fileMenu"), QStringLiteral("newProjectAction"));
     auto* sheet = window.findChild<CreateProjectViewController*>(QStringLiteral("createProjectSheet"));
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(testsupport::waitUntil([&] { return sheet->isVisible(); }));
@@ -209,7 +219,7 @@ TEST_F(ProjectsJourneyTest, AProjectIsMadeRenamedColouredMovedImportedExportedDe
     EXPECT_EQ(list().selectedProject(), garden) << "the focus came back to the list";
     EXPECT_EQ(window.viewType(), MainWindowController::ProjectView);
 
-    // A colour theme from the inspector.
+    // A colour theme from the inspector's colours button.
     auto* inspector = dynamic_cast<ProjectViewController*>(&window.projectInspector());
     ASSERT_NE(inspector, nullptr);
     ASSERT_TRUE(testsupport::waitUntil([&] { return inspector->project() == garden; }));
@@ -217,8 +227,10 @@ TEST_F(ProjectsJourneyTest, AProjectIsMadeRenamedColouredMovedImportedExportedDe
     ASSERT_NE(themes, nullptr);
     ASSERT_GE(themes->actions().size(), 2);
     const QString firstColorBefore = garden->colorFirstQuadrant();
-    themes->actions().last()->trigger();
+    shelltest::chooseFromButtonMenu(window.projectInspector().widget()->findChild<QToolButton*>(QStringLiteral("colorThemeButton")),
+                                    themes->actions().last()->text());
     EXPECT_NE(garden->colorFirstQuadrant(), firstColorBefore);
+    backToTheWindow(window);
 
     // Dragged onto Launch, above its own row: it goes before Launch in the manual order.
     ProjectsTableView& table = *list().tableView();
@@ -247,14 +259,14 @@ TEST_F(ProjectsJourneyTest, AProjectIsMadeRenamedColouredMovedImportedExportedDe
                                                       "BEGIN:VTODO\r\nSUMMARY:Call the bank\r\nPRIORITY:1\r\nEND:VTODO\r\n"
                                                       "BEGIN:VTODO\r\nSUMMARY:Water the plants\r\nEND:VTODO\r\n"
                                                       "END:VCALENDAR\r\n");
-    fileCommand(QStringLiteral("importICalendarAction"))->trigger();
+    choose(window, QStringLiteral("fileMenu"), QStringLiteral("importICalendarAction"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return shownProject(QStringLiteral("errands.ics")) != nullptr; }, 10s));
     TODOList* errands = shownProject(QStringLiteral("errands.ics"));
     EXPECT_TRUE(countersAre(errands, {1, 0, 0, 1}));
 
     files.open = write(QStringLiteral("Tasks.csv"), "Buy seeds,for the spring\nFix the fence,\n");
     ASSERT_TRUE(testsupport::waitUntil([&] { return !commands().exchange().fileImporter()->isImporting(); }));
-    fileCommand(QStringLiteral("importCsvAction"))->trigger();
+    choose(window, QStringLiteral("fileMenu"), QStringLiteral("importCsvAction"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return shownProject(QStringLiteral("Tasks.csv")) != nullptr; }, 10s));
     TODOList* tasks = shownProject(QStringLiteral("Tasks.csv"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return tasks->contains().size() == 2; }));
@@ -263,11 +275,11 @@ TEST_F(ProjectsJourneyTest, AProjectIsMadeRenamedColouredMovedImportedExportedDe
     // Written to a project file and read back as a new project with the same items.
     window.selectProject(garden);
     files.saveTo = home.file(QStringLiteral("Roses.qxgrid"));
-    fileCommand(QStringLiteral("exportProjectAction"))->trigger();
+    choose(window, QStringLiteral("fileMenu"), QStringLiteral("exportProjectAction"));
     ASSERT_TRUE(QFile::exists(files.saveTo));
     EXPECT_EQ(files.suggestedNames, QStringList{QStringLiteral("Roses")});
     files.open = files.saveTo;
-    fileCommand(QStringLiteral("importProjectFileAction"))->trigger();
+    choose(window, QStringLiteral("fileMenu"), QStringLiteral("importProjectFileAction"));
     EXPECT_EQ(files.alerts, QStringList{QStringLiteral("Loaded data file")});
     TODOList* copy = nullptr;
     ASSERT_TRUE(testsupport::waitUntil([&] {
@@ -285,8 +297,7 @@ TEST_F(ProjectsJourneyTest, AProjectIsMadeRenamedColouredMovedImportedExportedDe
     ASSERT_TRUE(testsupport::waitUntil([&] { return errands->creatorUsername() == kEmail; }, 20s));
     window.selectProject(errands);
     alerts.answers = {AlertPresenter::kSecondButton};
-    commands().projectMenu()->aboutToShow();
-    projectCommand(QStringLiteral("deleteProjectMenuAction"))->trigger();
+    choose(window, QStringLiteral("projectMenu"), QStringLiteral("deleteProjectMenuAction"));
     EXPECT_EQ(alerts.messages().last(), QStringLiteral("Delete project, or just leave it?"));
     EXPECT_EQ(errands->state(), 1);
     EXPECT_EQ(shownProject(QStringLiteral("errands.ics")), nullptr);
@@ -334,18 +345,6 @@ TEST_F(ProjectsJourneyTest, TheFileAndProjectMenusCommandsWorkWhenClickedInTheMe
     document().newItemForProject(launch.get(), QStringLiteral("Book the hall"), 0, 1);
     document().newItemForProject(launch.get(), QStringLiteral("Print flyers"), 1, 1);
 
-    // A desktop gives the activation back to the window once a menu has closed; the offscreen
-    // platform leaves it with the menu.
-    const auto backToTheWindow = [&] {
-        window.activateWindow();
-        ASSERT_TRUE(testsupport::waitUntil([&] {
-            return QGuiApplication::focusWindow() == window.windowHandle() && QApplication::activeWindow() == &window;
-        }));
-    };
-    const auto choose = [&](const QString& menu, const QString& name) {
-        shelltest::chooseFromMenuBar(window, menu, name);
-        backToTheWindow();
-    };
     ProjectsTableView& table = *list().tableView();
     const auto clickProject = [&](TODOList* project) {
         const int row = int(list().displayedProjects().indexOf(project));
@@ -374,7 +373,7 @@ TEST_F(ProjectsJourneyTest, TheFileAndProjectMenusCommandsWorkWhenClickedInTheMe
     // Cloned with its items, and the clone cloned without them; each clone is selected.
     clickProject(launch.get());
     QSet<TODOList*> before = shown();
-    choose(QStringLiteral("projectMenu"), QStringLiteral("cloneProjectMenuAction"));
+    choose(window, QStringLiteral("projectMenu"), QStringLiteral("cloneProjectMenuAction"));
     keepTheName();
     const ObjectHandle<TODOList> fullClone(newProject(before));
     ASSERT_TRUE(fullClone);
@@ -382,7 +381,7 @@ TEST_F(ProjectsJourneyTest, TheFileAndProjectMenusCommandsWorkWhenClickedInTheMe
     EXPECT_EQ(fullClone->contains().size(), 2);
     EXPECT_EQ(list().selectedProject(), fullClone.get());
     before = shown();
-    choose(QStringLiteral("projectMenu"), QStringLiteral("cloneProjectWithoutItemsMenuAction"));
+    choose(window, QStringLiteral("projectMenu"), QStringLiteral("cloneProjectWithoutItemsMenuAction"));
     keepTheName();
     const ObjectHandle<TODOList> emptyClone(newProject(before));
     ASSERT_TRUE(emptyClone);
@@ -392,9 +391,9 @@ TEST_F(ProjectsJourneyTest, TheFileAndProjectMenusCommandsWorkWhenClickedInTheMe
     // Archived: the project leaves the list; a live project offers no "Unarchive Project".
     EXPECT_EQ(shelltest::clickMenuBarCommand(window, QStringLiteral("projectMenu"), QStringLiteral("unarchiveProjectMenuAction")),
               QStringLiteral("unarchiveProjectMenuAction cannot be chosen now"));
-    backToTheWindow();
+    backToTheWindow(window);
     clickProject(emptyClone.get());
-    choose(QStringLiteral("projectMenu"), QStringLiteral("archiveProjectMenuAction"));
+    choose(window, QStringLiteral("projectMenu"), QStringLiteral("archiveProjectMenuAction"));
     EXPECT_TRUE(emptyClone->isArchived());
     EXPECT_FALSE(list().displayedProjects().contains(emptyClone.get()));
 
@@ -408,7 +407,7 @@ TEST_F(ProjectsJourneyTest, TheFileAndProjectMenusCommandsWorkWhenClickedInTheMe
                                   : QPoint(table.viewport()->width() / 2, table.viewport()->height() - 4);
         ASSERT_TRUE(shelltest::chooseFromContextMenu(&table, at, name))
             << name.toStdString() << " is not an enabled entry of the list's menu";
-        backToTheWindow();
+        backToTheWindow(window);
     };
     chooseFromListMenu(launch.get(), QStringLiteral("toggleArchivedAction"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return list().displayedProjects().contains(emptyClone.get()); }));
@@ -429,22 +428,22 @@ TEST_F(ProjectsJourneyTest, TheFileAndProjectMenusCommandsWorkWhenClickedInTheMe
     QTest::keyClick(plainSheet->nameField(), Qt::Key_Escape);
     EXPECT_EQ(alerts.messages().last(), QStringLiteral("Exit without Saving?"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !plainSheet->isVisible(); }));
-    backToTheWindow();
+    backToTheWindow(window);
     EXPECT_EQ(shown(), before);
 
     // The master copy: nothing changes when the question is cancelled; with OK every item of every
     // project is marked for sending, and the count is reported.
     alerts.answers = {AlertPresenter::kSecondButton};
-    choose(QStringLiteral("projectMenu"), QStringLiteral("makeMasterCopyAction"));
+    choose(window, QStringLiteral("projectMenu"), QStringLiteral("makeMasterCopyAction"));
     EXPECT_EQ(alerts.messages().last(), QStringLiteral("Make this your master copy?"));
     alerts.answers = {AlertPresenter::kFirstButton, AlertPresenter::kFirstButton};
-    choose(QStringLiteral("projectMenu"), QStringLiteral("makeMasterCopyAction"));
+    choose(window, QStringLiteral("projectMenu"), QStringLiteral("makeMasterCopyAction"));
     ASSERT_EQ(alerts.messages().last(), QStringLiteral("Done processing"));
     EXPECT_TRUE(alerts.shown.last().informativeText.startsWith(QStringLiteral("Processed 4 items")))
         << alerts.shown.last().informativeText.toStdString();
 
     // No project waits for the user on the server: the check says so.
-    choose(QStringLiteral("projectMenu"), QStringLiteral("checkForSharingRequestsAction"));
+    choose(window, QStringLiteral("projectMenu"), QStringLiteral("checkForSharingRequestsAction"));
     EXPECT_TRUE(testsupport::waitUntil([&] {
         return alerts.messages().contains(QStringLiteral("No new projects are currently shared with you"));
     }, 10s));
@@ -466,7 +465,7 @@ TEST_F(ProjectsJourneyTest, TheFileAndProjectMenusCommandsWorkWhenClickedInTheMe
     ASSERT_TRUE(testsupport::waitUntil([&] { return types->isVisible(); }));
     QTest::mouseClick(types, Qt::LeftButton, {}, types->actionGeometry(matrix).center());
     ASSERT_TRUE(testsupport::waitUntil([&] { return !file->isVisible() && !types->isVisible(); }));
-    backToTheWindow();
+    backToTheWindow(window);
     keepTheName();
     TODOList* typed = newProject(before);
     ASSERT_NE(typed, nullptr);
@@ -492,7 +491,7 @@ TEST_F(ProjectsJourneyTest, TheFileAndProjectMenusCommandsWorkWhenClickedInTheMe
     EXPECT_EQ(shown(), before);
 
     // The template sheet opens on the server's templates; Escape closes it.
-    backToTheWindow();
+    backToTheWindow(window);
     shelltest::chooseFromMenuBar(window, QStringLiteral("fileMenu"), QStringLiteral("newProjectFromTemplateAction"));
     auto* templates = window.findChild<InstantiateTemplateDialog*>();
     ASSERT_NE(templates, nullptr);

@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -71,10 +72,11 @@ inline void chooseFromMenuBar(QMainWindow& window, const QString& menu, const QS
     ASSERT_TRUE(hindrance.isEmpty()) << hindrance.toStdString();
 }
 
-// The entry `text` of the menu that `open` pops up (a click on a button, a double click on a row),
-// clicked with the mouse. The menu runs a loop of its own while it is up, so the click on the entry
-// comes from a timer.
-inline void chooseFromMenuOpenedBy(const std::function<void()>& open, const QString& text)
+// The entry of the menu that `open` pops up (a click on a button, a double click on a row) that
+// `matches` picks, clicked with the mouse; `entry` names it in failures. The menu runs a loop of its
+// own while it is up, so the click on the entry comes from a timer.
+inline void chooseFromMenuOpenedBy(const std::function<void()>& open, const std::function<bool(QAction*)>& matches,
+                                   const QString& entry)
 {
     struct Outcome
     {
@@ -83,14 +85,14 @@ inline void chooseFromMenuOpenedBy(const std::function<void()>& open, const QStr
     };
     auto outcome = std::make_shared<Outcome>();
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &poll, [&poll, text, outcome] {
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&poll, matches, outcome] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu || !menu->isVisible())
             return;
         poll.stop();
         outcome->menuSeen = true;
         for (QAction* action : menu->actions())
-            if (action->text() == text && action->isEnabled()) {
+            if (matches(action) && action->isEnabled()) {
                 outcome->chosen = true;
                 QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
                 return;
@@ -102,9 +104,32 @@ inline void chooseFromMenuOpenedBy(const std::function<void()>& open, const QStr
     // A menu that pops up after the click returns at once: the choice comes a little later.
     const bool seen = testsupport::waitUntil([&] { return outcome->menuSeen; });
     poll.stop();
-    ASSERT_TRUE(seen) << "no menu popped up for " << text.toStdString();
+    ASSERT_TRUE(seen) << "no menu popped up for " << entry.toStdString();
     ASSERT_TRUE(testsupport::waitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
-    ASSERT_TRUE(outcome->chosen) << text.toStdString() << " is not an enabled entry of the menu";
+    ASSERT_TRUE(outcome->chosen) << entry.toStdString() << " is not an enabled entry of the menu";
+}
+
+// The entry `text` of the menu that `open` pops up, clicked with the mouse.
+inline void chooseFromMenuOpenedBy(const std::function<void()>& open, const QString& text)
+{
+    chooseFromMenuOpenedBy(open, [text](QAction* action) { return action->text() == text; }, text);
+}
+
+// The entry `index` of a pop-up button chosen with the keyboard, as a person would: F4 opens its
+// list, the arrows walk to the entry and Return takes it.
+inline void chooseFromPopUp(QComboBox& popUp, int index)
+{
+    ASSERT_GE(index, 0);
+    ASSERT_LT(index, popUp.count());
+    popUp.setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(&popUp, Qt::Key_F4);
+    QAbstractItemView* list = popUp.view();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return list->isVisible(); })) << "the pop-up did not open";
+    for (int step = 0; step < popUp.count() && list->currentIndex().row() != index; ++step)
+        QTest::keyClick(list, list->currentIndex().row() < index ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_EQ(list->currentIndex().row(), index) << "entry " << index << " cannot be reached with the arrows";
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !list->isVisible(); }));
 }
 
 // The entries of the menu that `open` pops up (separators left out), read once it shows; the menu
