@@ -8,6 +8,7 @@
 #include "model/TODOList.h"
 #include "platform/DesktopLinks.h"
 #include "platform/ObjectHandle.h"
+#include "platform/widgets/MenuCommand.h"
 #include "sync/FileManager.h"
 #include "sync/QXRestManager.h"
 #include "ui/main/CentreView.h"
@@ -27,6 +28,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
+#include <QMenu>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -165,7 +167,16 @@ private:
 class ReportsSlot : public SlotView
 {
 public:
-    explicit ReportsSlot(MainWindowPages& pages) : SlotView(pages, QStringLiteral("reportsArea")) {}
+    explicit ReportsSlot(MainWindowPages& pages) : SlotView(pages, QStringLiteral("reportsArea"))
+    {
+        // The View menu opens the server's reports page while the reports show.
+        QMenu* view = pages.window().viewMenu();
+        view->addSeparator();
+        QAction* open = addMenuCommand(view, QStringLiteral("Open Reports in Browser"), QStringLiteral("openReportsInBrowserAction"),
+                                       this, [this] { m_pages.reports().openReportWebPage(); });
+        open->setEnabled(false);
+        connect(view, &QMenu::aboutToShow, open, [this, open] { open->setEnabled(m_shown && m_pages.window().isShowingReports()); });
+    }
 
     void viewShown() override
     {

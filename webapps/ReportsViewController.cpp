@@ -14,11 +14,31 @@
 #include "webapps/PageBuildQueue.h"
 #include "webapps/PageLinks.h"
 
+#include <QHBoxLayout>
+#include <QToolButton>
+
 ReportsViewController::ReportsViewController(const EmbeddedPageServices& services, QWidget* parent)
     : HostedPageController(services, {WebPage::Reports, QStringLiteral("/reports/realtime/?realtime=1"), {}}, parent)
 {
     setObjectName(QStringLiteral("reportsView"));
     setAccessibleName(QStringLiteral("Reports"));
+
+    // Above the page: the reports on the server's own site, in the user's browser.
+    auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("reportsCommands"));
+    auto* commands = new QHBoxLayout(row);
+    commands->setContentsMargins(6, 4, 6, 4);
+    commands->addStretch(1);
+    auto* openInBrowser = new QToolButton(row);
+    openInBrowser->setObjectName(QStringLiteral("reportsOpenInBrowserButton"));
+    openInBrowser->setText(QStringLiteral("Open in Browser"));
+    openInBrowser->setToolTip(QStringLiteral("Open the reports in the web browser"));
+    openInBrowser->setAccessibleName(QStringLiteral("Open the reports in the web browser"));
+    openInBrowser->setFocusPolicy(Qt::StrongFocus);
+    connect(openInBrowser, &QToolButton::clicked, this, &ReportsViewController::openCurrentURLInExternalBrowser);
+    commands->addWidget(openInBrowser);
+    static_cast<QBoxLayout*>(layout())->insertWidget(0, row);
+
     releaseAndCreateWebView();
 }
 

@@ -18,7 +18,8 @@ public:
     // Shown by the main window: delivers when the listed projects changed (forced: loads anew).
     void refreshReports(bool force = false);
     void printReport();
-    // The sync server's reports page in the web browser; the second one says when that failed.
+    // The sync server's reports page in the web browser: the first for the window's View menu, the
+    // second for the button above the page, which says when the browser could not be opened.
     void openReportWebPage();
     void openCurrentURLInExternalBrowser();
 

@@ -7,6 +7,7 @@
 // The row above the calendar switches its views, moves through time, opens its projects panel and
 // reloads it. A double click on a Gantt bar selects its item; the conversation, the feed and the
 // calendar are printed to PDF files. A picture of the window is kept in the build folder's test-artifacts.
+#include "tests/shell/OpenedLinks.h"
 #include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
 
@@ -321,13 +322,24 @@ TEST_F(EmbeddedPagesJourneyTest, MoveStretchReportAndCommentEndUpInTheStoreAndOn
     EXPECT_EQ(item(trip)->startDate(), fromToday(2, 0));
     ASSERT_TRUE(testsupport::waitUntil([&] { return serverDate(trip, "dueDate") == fromToday(5, 18); }, 20s));
 
-    // The reports, from the choices beside the project list.
+    // The reports, from the choices beside the project list. The View menu opens them on the
+    // server's site only while they show, as does the button above them.
+    shelltest::OpenedLinks browser;
+    EXPECT_EQ(shelltest::clickMenuBarCommand(window, QStringLiteral("viewMenu"), QStringLiteral("openReportsInBrowserAction")),
+              QStringLiteral("openReportsInBrowserAction cannot be chosen now"));
     ChoicesTableView* choices = window.choicesTableViewController().tableView();
     QTest::mouseClick(choices->viewport(), Qt::LeftButton, {},
                       choices->visualRect(choices->model()->index(MainWindowController::ReportsView, 0)).center());
     ASSERT_TRUE(window.isShowingReports());
     ASSERT_TRUE(waitForScript(pages.reports().webView(),
                               QStringLiteral("/^\\d+ project/.test(document.getElementById('subtitle')?.innerText)")));
+    shelltest::chooseFromMenuBar(window, QStringLiteral("viewMenu"), QStringLiteral("openReportsInBrowserAction"));
+    auto* openInBrowser = pages.reports().findChild<QToolButton*>(QStringLiteral("reportsOpenInBrowserButton"));
+    ASSERT_NE(openInBrowser, nullptr);
+    ASSERT_TRUE(openInBrowser->isVisible());
+    QTest::mouseClick(openInBrowser, Qt::LeftButton);
+    const QString reportsPage = server.baseUrl().resolved(QUrl(QStringLiteral("/reports"))).toString();
+    EXPECT_EQ(browser.links, (QStringList{reportsPage, reportsPage}));
 
     // A comment in the moved item's conversation: Shift+Return breaks the line, Return sends.
     ItemConversation* conversation = newItemConversation(window);

@@ -15,6 +15,8 @@
 #include <QHttpServer>
 #include <QJsonDocument>
 #include <QTcpServer>
+#include <QTest>
+#include <QToolButton>
 
 using namespace pagetest;
 
@@ -119,6 +121,28 @@ TEST_F(HostedPagesTest, AFailedDeliveryIsNotTakenForDeliveredAndAUserWithoutUser
     reports->refreshReports();
     ASSERT_TRUE(waitForCalls(view, QStringLiteral("document.loadProjects"), 3));
     ASSERT_TRUE(testsupport::waitUntil([&] { return reports->loadedProjects().size() == 1; }));
+}
+
+// The button above the reports hands the server's reports page to the browser, and says so when the
+// browser cannot be opened.
+TEST_F(HostedPagesTest, TheReportsButtonOpensTheServersReportsPageAndSaysWhenTheBrowserCannot)
+{
+    auto* reports = show(new ReportsViewController(services));
+    auto* button = reports->findChild<QToolButton*>(QStringLiteral("reportsOpenInBrowserButton"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible());
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(window.browserLinks, QStringList{kServer + QStringLiteral("/reports")});
+    EXPECT_TRUE(alerts.shown.isEmpty());
+
+    window.browserWorks = false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(window.browserLinks.size(), 2);
+    ASSERT_EQ(alerts.shown.size(), 1);
+    EXPECT_EQ(alerts.shown.first().style, Alert::Style::Warning);
+    EXPECT_EQ(alerts.shown.first().informativeText,
+              QStringLiteral("We couldn't open the URL. Please make sure you're signed in, and with internet connectivity."));
 }
 
 TEST_F(HostedPagesTest, SignedOutThePagesShowTheSignInNoticeUntilSomeoneSignsIn)
