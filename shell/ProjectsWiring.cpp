@@ -1,6 +1,7 @@
 #include "shell/ProjectsWiring.h"
 
 #include "collaboration/CollaborationManager.h"
+#include "collaboration/CompanyAccountController.h"
 #include "collaboration/MembersFilter.h"
 #include "collaboration/SimpleCollaboratorsController.h"
 #include "collaboration/Timing.h"
@@ -131,6 +132,7 @@ void ProjectsWiring::addParts(MainWindowParts& parts)
         commands.newProjectTagEditor = makeTagController(window);
         commands.panels = m_panels;
         commands.showAccountManagementPage = m_showAccountManagementPage;
+        commands.teamLogo = [] { return CompanyAccountController::shared().companyLogoImage(); };
         m_commands = new ProjectCommands(window, *m_list, commands, m_list);
         return m_list.data();
     };

@@ -31,6 +31,8 @@
 #include "sync/SyncController.h"
 #include "tests/fakeserver/FakeSyncServer.h"
 #include "tests/fakeserver/RealtimeChannel.h"
+#include "tests/shell/WindowMenus.h"
+#include "ui/lists/CreateProjectViewController.h"
 #include "ui/lists/QuadrantTables.h"
 #include "ui/lists/QuadrantView.h"
 #include "ui/main/ClickableTextField.h"
@@ -43,6 +45,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QListView>
 #include <QLocale>
 #include <QMenu>
@@ -467,8 +470,8 @@ TEST_F(SharedProjectJourneyTest, AnnsDatedItemsAreToldOnTheDesktopWhenTheirDateC
 }
 
 // Ann's company logo, named in her profile on the server, is loaded from the server once she is
-// signed in, and loaded once only.
-TEST_F(SharedProjectJourneyTest, TheCompanyLogoOfAnnsProfileIsLoadedFromTheServer)
+// signed in, and loaded once only; the new project's sheet shows it on its "my team" link.
+TEST_F(SharedProjectJourneyTest, TheCompanyLogoOfAnnsProfileIsLoadedFromTheServerAndShownOnHerTeamsLink)
 {
     QImage logo(30, 20, QImage::Format_ARGB32);
     logo.fill(Qt::blue);
@@ -483,12 +486,32 @@ TEST_F(SharedProjectJourneyTest, TheCompanyLogoOfAnnsProfileIsLoadedFromTheServe
     CompanyAccountController& company = CompanyAccountController::shared();
     EXPECT_EQ(company.companyLogoImage(), CompanyAccountController::userGroupImage());
 
-    startProgram();
+    MainWindowController& window = startProgram();
+    window.resize(1200, 800);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     ASSERT_TRUE(testsupport::waitUntil([&] { return company.companyLogoImage().size() == QSize(30, 20); }, 20s))
         << company.companyLogoURL().toStdString();
     EXPECT_EQ(company.companyLogoImage().pixelColor(10, 10), QColor(Qt::blue));
     testsupport::spinEventLoop(500ms);
     EXPECT_EQ(server.requestLog().count("GET", "/media/*"), 1);
+
+    // The File menu's new project: the sheet's "my team" link carries the logo.
+    shelltest::chooseFromMenuBar(window, QStringLiteral("fileMenu"), QStringLiteral("newProjectAction"));
+    auto* sheet = window.findChild<CreateProjectViewController*>(QStringLiteral("createProjectSheet"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sheet->isVisible(); }));
+    auto* team = sheet->findChild<QPushButton*>(QStringLiteral("myTeamButton"));
+    ASSERT_NE(team, nullptr);
+    const QImage shown = team->icon().pixmap(team->iconSize()).toImage();
+    ASSERT_FALSE(shown.isNull()) << "no picture on my team";
+    EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::blue));
+    keep(*sheet, QStringLiteral("shared-project-journey-team-logo.png"));
+    alerts.answers = {AlertPresenter::kSecondButton}; // leave without saving
+    sheet->activateWindow();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sheet->nameField()->hasFocus(); }));
+    QTest::keyClick(sheet->nameField(), Qt::Key_Escape);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !sheet->isVisible(); }));
 }
 
 } // namespace

@@ -16,9 +16,11 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -98,10 +100,12 @@ CreateProjectViewController::CreateProjectViewController(Services services, QWid
                                      *m_services.clock, this);
     connect(m_dates, &ProjectDatePopover::datesChanged, this, &CreateProjectViewController::showDates);
 
-    auto* team = new QPushButton(QStringLiteral("my team"), this);
+    auto* team = m_teamButton = new QPushButton(QStringLiteral("my team"), this);
     team->setObjectName(QStringLiteral("myTeamButton"));
     team->setFlat(true);
     team->setStyleSheet(QStringLiteral("QPushButton { color: blue; text-decoration: underline; border: none; }"));
+    // A wide logo keeps its proportions within this box.
+    team->setIconSize(QSize(72, 24));
     connect(team, &QPushButton::clicked, this, [this] {
         if (m_services.showAccountManagementPage)
             m_services.showAccountManagementPage();
@@ -161,6 +165,9 @@ void CreateProjectViewController::setRepresentedObject(TODOList* project)
     if (m_services.tagEditor)
         m_services.tagEditor->setProject(project);
     if (project) {
+        // The logo as it is when the sheet opens: it arrives with the signed-in user's record.
+        const QImage logo = m_services.teamLogo ? m_services.teamLogo() : QImage();
+        m_teamButton->setIcon(logo.isNull() ? QIcon() : QIcon(QPixmap::fromImage(logo)));
         if (const int chosen = m_templates->currentIndex(); chosen >= 0)
             setQuadrantTemplate(templates().at(chosen));
         if (!project->startDate().isValid())

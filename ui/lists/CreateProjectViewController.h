@@ -5,6 +5,7 @@
 #include "ui/lists/ColorTheme.h"
 
 #include <QDialog>
+#include <QImage>
 #include <QList>
 #include <QPointer>
 
@@ -43,6 +44,8 @@ public:
         const TemplateManager* templates = nullptr;  // the quadrant templates
         ProjectTagEditor* tagEditor = nullptr;       // may be none
         std::function<void()> showAccountManagementPage;
+        // The team account's logo, shown on "my team"; none: no picture.
+        std::function<QImage()> teamLogo;
     };
 
     explicit CreateProjectViewController(Services services, QWidget* parent = nullptr);
@@ -105,5 +108,6 @@ private:
     QCheckBox* m_endCheck = nullptr;
     QPushButton* m_startButton = nullptr;
     QPushButton* m_endButton = nullptr;
+    QPushButton* m_teamButton = nullptr;
     ProjectDatePopover* m_dates = nullptr;
 };

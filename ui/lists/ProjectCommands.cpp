@@ -176,7 +176,7 @@ void ProjectCommands::addNewProject()
     if (!m_createProject)
         m_createProject = new CreateProjectViewController(
             {m_window.services().alerts, nullptr, m_services.templates, m_services.newProjectTagEditor,
-             m_services.showAccountManagementPage},
+             m_services.showAccountManagementPage, m_services.teamLogo},
             &m_window);
     TODOList* project = m_list.addNewProjectWithName(QStringLiteral("New Project"), nullptr);
     m_window.services().rest->blockSyncForProject(project);
@@ -192,7 +192,7 @@ void ProjectCommands::addNewTeamProject()
     delete m_createProject;
     m_createProject = new CreateProjectViewController(
         {m_window.services().alerts, nullptr, m_services.templates, m_services.newProjectTagEditor,
-         m_services.showAccountManagementPage},
+         m_services.showAccountManagementPage, m_services.teamLogo},
         &m_window);
     TODOList* project = m_list.addNewProjectWithName(QStringLiteral("Team Project"), nullptr);
     project->setName(QStringLiteral("New Team Project"));

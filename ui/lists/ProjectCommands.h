@@ -2,6 +2,7 @@
 
 #include "exchange/ExportUserInterface.h"
 
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -54,6 +55,8 @@ public:
         // Opens a web page; the desktop's browser when empty.
         std::function<bool(const QUrl&)> openUrl;
         std::function<void()> showAccountManagementPage;
+        // The team account's logo for the new-project sheet; none: no picture.
+        std::function<QImage()> teamLogo;
     };
 
     ProjectCommands(MainWindowController& window, NSTableProjects& list, Services services, QObject* parent = nullptr);
