@@ -36,6 +36,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -290,6 +291,11 @@ TEST_F(ProjectsJourneyTest, AProjectIsMadeRenamedColouredMovedImportedExportedDe
     }));
     EXPECT_TRUE(countersAre(copy, {1, 0, 2, 0}));
     EXPECT_TRUE(countersAre(garden, {1, 0, 2, 0}));
+    // The footer under the list counts the five projects and their open items.
+    auto* counts = window.findChild<QLabel*>(QStringLiteral("projectCounts"));
+    ASSERT_NE(counts, nullptr);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return counts->text() == QLatin1String("5 projects, 10 open items"); }, 5s))
+        << counts->text().toStdString();
     savePicture(window, QStringLiteral("projects-journey.png"));
 
     // Once on the server the imported project is the user's own: deleted from the Project menu for

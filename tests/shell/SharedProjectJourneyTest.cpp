@@ -45,6 +45,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QLocale>
@@ -277,6 +278,12 @@ TEST_F(SharedProjectJourneyTest, BobSharesAProjectAndHisCommentIsToldUntilAnnHas
     EXPECT_TRUE(rowsOf(*attention.ctrl().table()).isEmpty());
     EXPECT_FALSE(shownSummaries().contains(commentTitle)) << shownSummaries().join(" | ").toStdString();
     attention.close();
+    // The footer under the project list counts the accepted project and its items; it follows the
+    // store a second after a change at the latest.
+    auto* counts = window.findChild<QLabel*>(QStringLiteral("projectCounts"));
+    ASSERT_NE(counts, nullptr);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return counts->text() == QLatin1String("2 projects, 2 open items"); }, 5s))
+        << counts->text().toStdString();
     keep(window, QStringLiteral("shared-project-journey.png"));
 
     // The row menu of the item nobody has taken offers both of them, with their pictures.
