@@ -268,9 +268,19 @@ FetchRequest MyDocument::fetchRequestOfItemsInProject(TODOList* project, const P
 quint64 MyDocument::countItemsForProject(TODOList* project, const Predicate& filter, ObjectContext* context,
                                          qint64 limit)
 {
-    FetchRequest request = fetchRequestOfItemsInProject(project, filter);
+    ObjectContext* counted = contextOr(context);
+    FetchRequest request;
+    // A live project of the counted context is named by itself: the count starts from its item set
+    // without making and reading its URI, which the project list pays for every project and quadrant.
+    if (project && project->context() == counted && !project->isDeleted()) {
+        request = TODOItem::fetchRequest();
+        const Predicate inProject = Predicate::key(QStringLiteral("list")) == QVariant::fromValue<ManagedObject*>(project);
+        request.predicate = filter.isNull() ? inProject : Predicate::all({inProject, filter});
+    } else {
+        request = fetchRequestOfItemsInProject(project, filter);
+    }
     request.fetchLimit = limit;
-    return quint64(contextOr(context)->count(request));
+    return quint64(counted->count(request));
 }
 
 bool MyDocument::hasItemsProject(TODOList* project, const Predicate& filter, ObjectContext* context)

@@ -7,25 +7,31 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 const std::vector<ManagedObject*> kNoObjects;
 const QSet<ManagedObject*> kNoMembers;
 
-// Visits the objects of a container until `visit` returns false. A visit waits on memory, not on
-// work: each object is asked for a few turns ahead of its own, so the reads of several overlap.
+// Visits the objects of a container, in its order, until `visit` returns false. A visit waits on
+// memory, not on work: each object is asked for a few turns ahead of its own, so the reads of
+// several overlap. The container is walked once (a step through a set costs more than the visit of
+// a small project's item): the objects to come wait in a short ring.
 template <class Container, class Visit> void visitUntil(const Container& objects, Visit visit)
 {
-    constexpr int kLookahead = 12;
-    auto ahead = objects.begin();
-    for (int step = 0; step < kLookahead && ahead != objects.end(); ++step)
-        ++ahead;
+    constexpr size_t kLookahead = 16; // a power of two
+    std::array<ManagedObject*, kLookahead> coming;
+    size_t entered = 0;
+    size_t visited = 0;
     for (ManagedObject* object : objects) {
-        if (ahead != objects.end())
-            __builtin_prefetch(*ahead++);
-        if (!visit(object))
-            break;
+        __builtin_prefetch(object);
+        if (entered - visited == kLookahead && !visit(coming[visited++ % kLookahead]))
+            return;
+        coming[entered++ % kLookahead] = object;
     }
+    while (visited < entered)
+        if (!visit(coming[visited++ % kLookahead]))
+            return;
 }
 } // namespace
 

@@ -101,6 +101,45 @@ TEST_F(MyDocumentTest, QueriesAnswerWithoutLoadingAndHonourLimits)
     EXPECT_EQ(named->size(), 10);
 }
 
+// The project's own context counts from the project itself, other contexts of the store by its URI:
+// both give the same numbers, never count deleted items, and a deleted project has no items.
+TEST_F(MyDocumentTest, CountsOfAProjectAgreeInItsOwnContextAndInASnapshot)
+{
+    TODOList* project = document->newProject();
+    TODOList* other = document->newProject();
+    QList<TODOItem*> items;
+    // More items than a count looks ahead, so that its look-ahead wraps.
+    for (int i = 0; i < 42; ++i)
+        items.append(document->newItemForProject(i < 40 ? project : other, QStringLiteral("item %1").arg(i), i % 3));
+    context->deleteObject(items[0]);
+    ASSERT_TRUE(document->saveContext());
+    QString error;
+    const std::unique_ptr<ObjectContext> snapshot = context->openReadOnlySnapshot(&error);
+    ASSERT_TRUE(snapshot) << error.toStdString();
+
+    struct Case
+    {
+        const char* name;
+        Predicate filter;
+        qint64 limit;
+        quint64 expected;
+    };
+    const Case cases[] = {
+        {"every item", Predicate(), 0, 39},
+        {"one quadrant", Predicate::key(QStringLiteral("quadrant")) == 1, 0, 13},
+        {"a limit", Predicate(), 20, 20},
+        {"nothing matches", Predicate::key(QStringLiteral("name")) == QStringLiteral("nope"), 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(document->countItemsForProject(project, c.filter, nullptr, c.limit), c.expected);
+        EXPECT_EQ(document->countItemsForProject(project, c.filter, snapshot.get(), c.limit), c.expected);
+    }
+    context->deleteObject(project);
+    EXPECT_EQ(document->countItemsForProject(project, {}), 0u);
+    EXPECT_EQ(document->countItemsForProject(other, {}), 2u);
+}
+
 TEST_F(MyDocumentTest, NewObjectsAreCountedListedAndTagCompletedAtOnce)
 {
     TagManager& tags = TagManager::sharedInstance();
