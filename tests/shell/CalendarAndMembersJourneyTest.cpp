@@ -7,6 +7,7 @@
 // Pictures of the window, the settings and the panel are kept in the build folder's test-artifacts.
 #include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
+#include "tests/shell/OpenedLinks.h"
 
 #include "collaboration/CollaborationManager.h"
 #include "collaboration/CollaboratorTableModel.h"
@@ -34,7 +35,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QJsonObject>
@@ -51,15 +51,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The web browser, as far as the tests need it: the links it was asked to open.
-class OpenedLinks : public QObject
-{
-    Q_OBJECT
-public:
-    QStringList links;
-public Q_SLOTS:
-    void open(const QUrl& url) { links.append(url.toString()); }
-};
 
 const QString kEmail = QStringLiteral("tester@example.com");
 const QString kColleague = QStringLiteral("sam@example.com");
@@ -364,8 +355,7 @@ TEST_F(CalendarAndMembersJourneyTest, TheMembersPanelInvitesAndWithdrawsThroughI
 // it, its Open in Browser button hands it to the browser, and Done puts the sheet away.
 TEST_F(CalendarAndMembersJourneyTest, TheInspectorsReadOnlyLinkIsCopiedAndOpenedInTheBrowser)
 {
-    OpenedLinks opened;
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), &opened, "open");
+    shelltest::OpenedLinks opened{{QStringLiteral("http")}};
     MainWindowController& window = startProgram();
     window.resize(1280, 800);
     QApplication::setActiveWindow(&window);
@@ -394,9 +384,6 @@ TEST_F(CalendarAndMembersJourneyTest, TheInspectorsReadOnlyLinkIsCopiedAndOpened
     const QPointer<QDialog> shown(sheet);
     QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("readOnlyProjectDoneButton")), Qt::LeftButton);
     EXPECT_TRUE(testsupport::waitUntil([&] { return !shown || !shown->isVisible(); })) << "Done puts the sheet away";
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
 }
 
 } // namespace
-
-#include "CalendarAndMembersJourneyTest.moc"

@@ -6,6 +6,7 @@
 // end up with every value, and after a restart the panel shows them again. Pictures of the window
 // are kept in the build folder's test-artifacts.
 #include "tests/shell/WindowProgram.h"
+#include "tests/shell/OpenedLinks.h"
 #include "tests/support/CheckBoxClick.h"
 #include "tests/ui_signin/MemoryKeychain.h"
 
@@ -48,7 +49,6 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -67,15 +67,6 @@ const QString kEmail = QStringLiteral("tester@example.com");
 constexpr qint64 kLaunch = 2001;
 constexpr qint64 kMB = 1000 * 1000;
 
-// Web links the program hands to the desktop.
-class OpenedLinks : public QObject
-{
-    Q_OBJECT
-public:
-    QStringList links;
-public Q_SLOTS:
-    void open(const QUrl& url) { links.append(url.toString()); }
-};
 
 class ItemDetailsJourneyTest : public shelltest::WindowProgram
 {
@@ -90,7 +81,6 @@ protected:
         shelltest::seedProject(server, kLaunch, QStringLiteral("Launch"), kEmail);
         server.collaboration().owners.insert(kLaunch, {kEmail});
         keepSessionOn(server, kEmail);
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &opened, "open");
 
         // A store that knows the project, signed in as the tester.
         saveStore(kEmail, [&](MyDocument& store) {
@@ -98,12 +88,6 @@ protected:
             // An item made on this computer and not sent yet.
             store.newItemForProject(launch, QStringLiteral("Trip"), 0, 100)->setEdited_since(1);
         });
-    }
-
-    void TearDown() override
-    {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        WindowProgram::TearDown();
     }
 
     // `online`: waits for instant sync. A second start in the same process finds the sync engine
@@ -153,7 +137,7 @@ protected:
     std::optional<QJsonObject> onServer(qint64 serverID) { return server.items().find(serverID); }
 
     fakeserver::FakeSyncServer server;
-    OpenedLinks opened;
+    shelltest::OpenedLinks opened{{QStringLiteral("https")}};
 };
 
 TEST_F(ItemDetailsJourneyTest, EveryEditInThePanelIsStoredSentAndShownAgainAfterARestart)
@@ -348,5 +332,3 @@ TEST_F(ItemDetailsJourneyTest, EveryEditInThePanelIsStoredSentAndShownAgainAfter
 }
 
 } // namespace
-
-#include "ItemDetailsJourneyTest.moc"

@@ -6,6 +6,7 @@
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
+#include "tests/shell/OpenedLinks.h"
 
 #include "collaboration/CollaboratorTableModel.h"
 #include "collaboration/SimpleCollaboratorsController.h"
@@ -23,7 +24,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDateTimeEdit>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,15 +43,6 @@ const QString kEmail = QStringLiteral("tester@example.com");
 const QString kMate = QStringLiteral("sam@example.com");
 constexpr qint64 kLaunch = 2001;
 
-// Takes the addresses the program hands to the desktop.
-class OpenedLinks : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl& url) { urls.append(url); }
-};
 
 class ProjectInspectorJourneyTest : public shelltest::WindowProgram
 {
@@ -66,15 +57,6 @@ protected:
             TODOList* launch = shelltest::syncedProject(store, kLaunch, QStringLiteral("Launch"), kEmail);
             store.newItemForProject(launch, QStringLiteral("Draft the plan"), 0, 100);
         });
-        for (const QString& scheme : {QStringLiteral("https"), QStringLiteral("mailto")})
-            QDesktopServices::setUrlHandler(scheme, &opened, "open");
-    }
-
-    void TearDown() override
-    {
-        for (const QString& scheme : {QStringLiteral("https"), QStringLiteral("mailto")})
-            QDesktopServices::unsetUrlHandler(scheme);
-        WindowProgram::TearDown();
     }
 
     // The window online with Launch selected and its inspector showing it, ready for clicks.
@@ -110,7 +92,7 @@ protected:
     }
 
     fakeserver::FakeSyncServer server;
-    OpenedLinks opened;
+    shelltest::OpenedLinks opened{{QStringLiteral("https"), QStringLiteral("mailto")}};
 };
 
 TEST_F(ProjectInspectorJourneyTest, TheInspectorEditsTheSelectedProject)
@@ -229,17 +211,17 @@ TEST_F(ProjectInspectorJourneyTest, AProjectTagsMenuNarrowsTheListMailsAQuadrant
     alerts.answers = {AlertPresenter::kFirstButton};
     chipMenu(QStringLiteral("home"), QStringLiteral("Email to Tag in Quadrant 2"));
     EXPECT_EQ(alerts.messages().last(), QStringLiteral("Do you want to send an email to tag 'home' on quadrant 2?"));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !opened.urls.isEmpty(); }));
-    EXPECT_EQ(opened.urls.last().scheme(), QStringLiteral("mailto"));
-    EXPECT_TRUE(opened.urls.last().path().startsWith(QStringLiteral("p+tag-home-q2@"))) << opened.urls.last().toString().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !opened.links.isEmpty(); }));
+    EXPECT_EQ(QUrl(opened.links.last()).scheme(), QStringLiteral("mailto"));
+    EXPECT_TRUE(QUrl(opened.links.last()).path().startsWith(QStringLiteral("p+tag-home-q2@"))) << QUrl(opened.links.last()).toString().toStdString();
     // A tag with a blank or a sign outside letters, digits, dots and dashes makes no address.
     type(QStringLiteral("two words"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return launch()->getTagNames().contains(QStringLiteral("two words")); }));
-    const qsizetype mails = opened.urls.size();
+    const qsizetype mails = opened.links.size();
     chipMenu(QStringLiteral("two words"), QStringLiteral("Email to Tag in Quadrant 1"));
     EXPECT_EQ(alerts.messages().last(), QStringLiteral("Error: you cannot email this tag"));
     testsupport::spinEventLoop(std::chrono::milliseconds(200));
-    EXPECT_EQ(opened.urls.size(), mails);
+    EXPECT_EQ(opened.links.size(), mails);
 
     // Renamed with the new name typed into the question; deleted after Delete.
     alerts.answers = {AlertPresenter::kSecondButton};
@@ -269,18 +251,18 @@ TEST_F(ProjectInspectorJourneyTest, TheInspectorsButtonsRunTheProjectCommands)
     shelltest::chooseFromButtonMenu(links, QStringLiteral("Copy Web Link"));
     EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("http"))) << QApplication::clipboard()->text().toStdString();
     shelltest::chooseFromButtonMenu(links, QStringLiteral("Open on the Web"));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !opened.urls.isEmpty(); }));
-    EXPECT_EQ(opened.urls.last().scheme(), QStringLiteral("https"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !opened.links.isEmpty(); }));
+    EXPECT_EQ(QUrl(opened.links.last()).scheme(), QStringLiteral("https"));
 
     // E-mailed: the mail program gets a message about the project.
     auto* email = part<QPushButton>(inspector, "emailProjectButton");
     shelltest::chooseFromButtonMenu(email, QStringLiteral("E-mail Project"));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return opened.urls.last().scheme() == QStringLiteral("mailto"); }));
-    EXPECT_TRUE(opened.urls.last().toString().contains(QStringLiteral("Launch"))) << opened.urls.last().toString().toStdString();
-    const qsizetype mails = opened.urls.size();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QUrl(opened.links.last()).scheme() == QStringLiteral("mailto"); }));
+    EXPECT_TRUE(QUrl(opened.links.last()).toString().contains(QStringLiteral("Launch"))) << QUrl(opened.links.last()).toString().toStdString();
+    const qsizetype mails = opened.links.size();
     shelltest::chooseFromButtonMenu(email, QStringLiteral("E-mail Quadrant 1"));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return opened.urls.size() > mails; }));
-    EXPECT_EQ(opened.urls.last().scheme(), QStringLiteral("mailto"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return opened.links.size() > mails; }));
+    EXPECT_EQ(QUrl(opened.links.last()).scheme(), QStringLiteral("mailto"));
 
     // Cloned with and without its items.
     auto* clone = part<QPushButton>(inspector, "cloneProjectButton");
@@ -338,8 +320,8 @@ TEST_F(ProjectInspectorJourneyTest, TheMembersPanelActsOnThePeopleSelectedInIt)
     // The whole team is written to without the tester; then only the person selected.
     auto* email = part<QToolButton>(inspector, "membersEmailButton");
     shelltest::chooseFromButtonMenu(email, QStringLiteral("Email All Team"));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !opened.urls.isEmpty(); }));
-    EXPECT_EQ(opened.urls.last().toString(), QStringLiteral("mailto:") + kMate);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !opened.links.isEmpty(); }));
+    EXPECT_EQ(QUrl(opened.links.last()).toString(), QStringLiteral("mailto:") + kMate);
     // A reload of the panel (after a refresh, or once avatars arrive) drops the selection, so the
     // row is clicked again until the panel has settled with it selected.
     QTableView* table = members->table();
@@ -372,10 +354,10 @@ TEST_F(ProjectInspectorJourneyTest, TheMembersPanelActsOnThePeopleSelectedInIt)
             },
             30s);
     };
-    opened.urls.clear();
+    opened.links.clear();
     ASSERT_TRUE(withMateSelected([&] { shelltest::chooseFromButtonMenu(email, QStringLiteral("Email Selected")); },
-                                 [&] { return !opened.urls.isEmpty(); }));
-    EXPECT_EQ(opened.urls.last().toString(), QStringLiteral("mailto:") + kMate);
+                                 [&] { return !opened.links.isEmpty(); }));
+    EXPECT_EQ(QUrl(opened.links.last()).toString(), QStringLiteral("mailto:") + kMate);
 
     // Removed once the question is answered Ok: the server no longer counts them among the owners.
     ASSERT_TRUE(withMateSelected(
@@ -388,5 +370,3 @@ TEST_F(ProjectInspectorJourneyTest, TheMembersPanelActsOnThePeopleSelectedInIt)
 }
 
 } // namespace
-
-#include "ProjectInspectorJourneyTest.moc"
