@@ -327,10 +327,14 @@ TEST_F(SharedProjectJourneyTest, InvitationsAreAnsweredFromTheirCellsAndTheDecli
 {
     constexpr qint64 kShed = 2003;
     constexpr qint64 kPond = 2004;
+    // Bob made these two long before he invites Ann: the changes since her store's last sync, which
+    // this fake server would list to anyone, do not hold them.
+    server.clock().advance(-3600);
     for (const auto& [id, name] : {std::pair{kShed, "Shed"}, std::pair{kPond, "Pond"}}) {
         shelltest::seedProject(server, id, QLatin1String(name), kBob);
         server.collaboration().owners.insert(id, {kBob});
     }
+    server.clock().advance(3600);
     for (qint64 project : {kGarden, kShed, kPond})
         bobSharesWithAnn(project);
     MainWindowController& window = startProgram();
