@@ -51,7 +51,7 @@ protected:
         defaults = std::make_unique<UserDefaults>(folder.file(QStringLiteral("defaults.ini")));
         alerts = std::make_unique<ScriptedAlertPresenter>(defaults.get());
         sheet = std::make_unique<CreateProjectViewController>(CreateProjectViewController::Services{
-            alerts.get(), &clock, &templates, &tagEditor, [this] { ++accountPageShown; }});
+            alerts.get(), &clock, &templates, &tagEditor, [this] { ++accountPageShown; }, {}});
         NewProjectFactory factory({document.get(), {}});
         project = factory.addNewProject(QStringLiteral("New Project"));
         project->setCenterX(30);
