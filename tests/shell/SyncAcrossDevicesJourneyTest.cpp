@@ -54,6 +54,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 
@@ -938,12 +939,15 @@ TEST_P(TwoDevicesOnOneServer, OneChangeHereCostsTheOtherDeviceNothingButItsPolls
     std::cout << "[ requests of the other device ] " << change.name << ": " << summary.join(QStringLiteral(", ")).toStdString()
               << std::endl;
     EXPECT_EQ(described(theirs, false), QStringList()) << change.name << ": nothing is sent back";
-    // The polls, the conversation of an item that its panel shows there, and the user's avatar
-    // (one the server has none of is asked for again at a later request).
+    // The polls (the invitations' among them, when the run lasts long enough for the window's timer),
+    // the conversation of an item that its panel shows there, the members of the project it shows,
+    // and the user's avatar (one the server has none of is asked for again at a later request).
     const QStringList reads{"GET /api/v1/item/", "GET /api/v1/me/inbox/", "GET /api/v1/project/", "GET /api/v1/rest_config/",
-                            "GET /api/v1/comment/"};
+                            "GET /api/v1/comment/", "GET /api/v1/sharing_request/"};
+    const QRegularExpression membersRead(QStringLiteral("^GET /api/v1/project/\\d+/owners/$"));
     for (const QString& request : counts.keys()) {
-        EXPECT_TRUE(reads.contains(request) || request.startsWith(QLatin1String("GET /avatar/")))
+        EXPECT_TRUE(reads.contains(request) || request.startsWith(QLatin1String("GET /avatar/"))
+                    || membersRead.match(request).hasMatch())
             << change.name << ": only polls, not " << request.toStdString();
     }
     EXPECT_EQ(QString::number(onServer(changed).value("version_id").toInteger()), version) << change.name;
