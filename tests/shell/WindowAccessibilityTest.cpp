@@ -201,6 +201,9 @@ TEST_F(WindowAccessibilityTest, EveryControlOfTheWindowHasANameAndEveryValueCont
     QStringList counters;
     EXPECT_TRUE(testsupport::waitUntil([&] {
         counters.clear();
+        // The offscreen platform has no screen reader bridge, so a table's cached cells never hear of
+        // its rows being replaced: read the cells afresh, as a listening screen reader would get them.
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(projects)));
         QAccessibleTableInterface* rows = QAccessible::queryAccessibleInterface(projects)->tableInterface();
         for (int row = 0; rows && row < rows->rowCount(); ++row)
             if (QAccessibleInterface* cell = rows->cellAt(row, 0))
