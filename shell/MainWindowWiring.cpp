@@ -184,7 +184,9 @@ MainWindowParts MainWindowWiring::parts()
         tables.buildAssignMenu = [&window](QMenu* menu, TODOItem* item) { window.itemPanel().buildMenuForDelegatingItem(menu, item); };
         return new QuadrantTables(tables);
     };
-    const MainWindowPages::Links pageLinks{[&delegate](const QUrl& url) { delegate.handleURLEvent(url.toString()); }, {}};
+    // The pages hand web links to the desktop through the program's one opener, as the menus do.
+    const MainWindowPages::Links pageLinks{[&delegate](const QUrl& url) { delegate.handleURLEvent(url.toString()); },
+                                           [&delegate](const QUrl& url) { return delegate.openUrl(url); }};
     ItemPanelPages itemPages;
     // The item history is a wide page: the browser keeps room for it.
     itemPages.showInternalPage = [this](const QUrl& url) {

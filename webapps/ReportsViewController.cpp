@@ -35,7 +35,7 @@ ReportsViewController::ReportsViewController(const EmbeddedPageServices& service
     openInBrowser->setToolTip(QStringLiteral("Open the reports in the web browser"));
     openInBrowser->setAccessibleName(QStringLiteral("Open the reports in the web browser"));
     openInBrowser->setFocusPolicy(Qt::StrongFocus);
-    connect(openInBrowser, &QToolButton::clicked, this, &ReportsViewController::openCurrentURLInExternalBrowser);
+    connect(openInBrowser, &QToolButton::clicked, this, &ReportsViewController::openReportWebPage);
     commands->addWidget(openInBrowser);
     static_cast<QBoxLayout*>(layout())->insertWidget(0, row);
 
@@ -125,11 +125,6 @@ void ReportsViewController::printReport()
 }
 
 void ReportsViewController::openReportWebPage()
-{
-    services().window->openExternalURL(reportsPageUrl());
-}
-
-void ReportsViewController::openCurrentURLInExternalBrowser()
 {
     if (services().window->openExternalURL(reportsPageUrl()) || !services().alerts)
         return;

@@ -18,10 +18,10 @@ public:
     // Shown by the main window: delivers when the listed projects changed (forced: loads anew).
     void refreshReports(bool force = false);
     void printReport();
-    // The sync server's reports page in the web browser: the first for the window's View menu, the
-    // second for the button above the page, which says when the browser could not be opened.
+    // The sync server's reports page in the web browser, for the window's View menu and the button
+    // above the page; both say when the browser could not be opened, since a command that silently
+    // does nothing leaves the person waiting for a browser that never comes.
     void openReportWebPage();
-    void openCurrentURLInExternalBrowser();
 
     // The object URIs of the projects whose data the page holds.
     const QSet<QString>& loadedProjects() const { return m_loadedProjects; }

@@ -13,6 +13,7 @@
 
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
+#include "platform/DesktopLinks.h"
 #include "platform/ObjectContext.h"
 #include "platform/widgets/ArrayController.h"
 #include "platform/widgets/EmojiPalette.h"
@@ -340,6 +341,18 @@ TEST_F(EmbeddedPagesJourneyTest, MoveStretchReportAndCommentEndUpInTheStoreAndOn
     QTest::mouseClick(openInBrowser, Qt::LeftButton);
     const QString reportsPage = server.baseUrl().resolved(QUrl(QStringLiteral("/reports"))).toString();
     EXPECT_EQ(browser.links, (QStringList{reportsPage, reportsPage}));
+    // On a desktop whose browser cannot be started, the menu command and the button both say so.
+    const qsizetype alertsBefore = alerts.shown.size();
+    delegate->setOpenUrl([](const QUrl&) { return false; });
+    shelltest::chooseFromMenuBar(window, QStringLiteral("viewMenu"), QStringLiteral("openReportsInBrowserAction"));
+    QTest::mouseClick(openInBrowser, Qt::LeftButton);
+    ASSERT_EQ(alerts.shown.size(), alertsBefore + 2);
+    for (const Alert& refusal : alerts.shown.mid(alertsBefore)) {
+        EXPECT_EQ(refusal.style, Alert::Style::Warning);
+        EXPECT_EQ(refusal.informativeText, QStringLiteral("We couldn't open the URL. Please make sure you're signed in, "
+                                                          "and with internet connectivity."));
+    }
+    delegate->setOpenUrl(&DesktopLinks::open);
 
     // A comment in the moved item's conversation: Shift+Return breaks the line, Return sends.
     ItemConversation* conversation = newItemConversation(window);
