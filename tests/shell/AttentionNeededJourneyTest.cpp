@@ -13,6 +13,7 @@
 #include "collaboration/QXNotificationManager.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
+#include "platform/DockTile.h"
 #include "platform/MemoryCalendarStore.h"
 #include "platform/widgets/ArrayController.h"
 #include "shell/MainWindowWiring.h"
@@ -122,11 +123,23 @@ TEST_F(AttentionNeededJourneyTest, ItemsMarkedForAttentionAreOpenedFromTheirRows
     ASSERT_TRUE(venue && flyers);
     QXNotificationManager& notifications = QXNotificationManager::sharedInstance();
 
-    // Both items marked from the panel are on the list; the Window menu opens it with the newest first.
+    // With nothing to attend to, the toolbar shows no counter and the desktop no badge.
+    auto* counter = window.findChild<QToolButton*>(QStringLiteral("attentionNeededButton"));
+    ASSERT_NE(counter, nullptr);
+    EXPECT_FALSE(counter->isVisible());
+    EXPECT_EQ(DockTile::sharedInstance().badgeLabel(), QString());
+
+    // Both items marked from the panel are on the list, counted by the toolbar and the desktop's
+    // badge; the Window menu opens it with the newest first.
     markForAttention(window, venue);
     markForAttention(window, flyers);
     EXPECT_TRUE(notifications.isAttentionNeeded(venue));
     EXPECT_TRUE(notifications.isAttentionNeeded(flyers));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return counter->isVisible(); }));
+    EXPECT_EQ(counter->text(), QStringLiteral("2"));
+    EXPECT_EQ(DockTile::sharedInstance().badgeLabel(), QStringLiteral("2"));
+    QDir().mkpath(QStringLiteral(QUEXEL_TEST_ARTIFACTS));
+    EXPECT_TRUE(window.grab().save(QStringLiteral(QUEXEL_TEST_ARTIFACTS "/attention-needed-journey-window.png")));
     shelltest::chooseFromMenuBar(window, QStringLiteral("windowMenu"), QStringLiteral("showAttentionNeededAction"));
     AttentionNeededWindowController& attention = AttentionNeededWindowController::sharedInstance();
     ASSERT_TRUE(testsupport::waitUntil([&] { return attention.window()->isVisible(); }));
@@ -145,9 +158,8 @@ TEST_F(AttentionNeededJourneyTest, ItemsMarkedForAttentionAreOpenedFromTheirRows
 
     // The toolbar's counter opens the list again, Escape puts it away, the counter opens it once more;
     // the Open button opens the selected item.
-    auto* counter = window.findChild<QToolButton*>(QStringLiteral("attentionNeededButton"));
-    ASSERT_NE(counter, nullptr);
     ASSERT_TRUE(testsupport::waitUntil([&] { return counter->isVisible(); }));
+    EXPECT_EQ(counter->text(), QStringLiteral("1"));
     QTest::mouseClick(counter, Qt::LeftButton);
     ASSERT_TRUE(testsupport::waitUntil([&] { return attention.window()->isVisible(); }));
     QTest::keyClick(rows, Qt::Key_Escape);
@@ -174,6 +186,9 @@ TEST_F(AttentionNeededJourneyTest, ItemsMarkedForAttentionAreOpenedFromTheirRows
     EXPECT_TRUE(rowsOf(*rows).isEmpty());
     EXPECT_FALSE(notifications.isAttentionNeeded(venue));
     EXPECT_FALSE(notifications.isAttentionNeeded(flyers));
+    // The list empty, the counter and the badge go instead of showing a nought.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !counter->isVisible(); }));
+    EXPECT_EQ(DockTile::sharedInstance().badgeLabel(), QString());
 }
 
 } // namespace

@@ -13,8 +13,11 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
+#include <QStyleOptionToolButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +166,24 @@ inline void chooseFromButtonMenu(QAbstractButton* button, const QString& text)
 {
     ASSERT_NE(button, nullptr);
     chooseFromMenuOpenedBy([button] { QTest::mouseClick(button, Qt::LeftButton); }, text);
+}
+
+// A click on the drop-down arrow of a tool button that carries a menu beside its command (the
+// narrow part at its right edge); a click elsewhere on it runs the command.
+inline void clickMenuArrowOf(QToolButton& button)
+{
+    QStyleOptionToolButton option;
+    option.initFrom(&button);
+    option.subControls = QStyle::SC_ToolButton | QStyle::SC_ToolButtonMenu;
+    option.features = QStyleOptionToolButton::MenuButtonPopup;
+    const QRect arrow = button.style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButtonMenu, &button);
+    QTest::mouseClick(&button, Qt::LeftButton, {}, arrow.isValid() ? arrow.center() : QPoint(button.width() - 3, button.height() / 2));
+}
+
+// The entry `text` of the drop-down menu of a tool button (see clickMenuArrowOf), clicked with the mouse.
+inline void chooseFromMenuArrowOf(QToolButton& button, const QString& text)
+{
+    chooseFromMenuOpenedBy([&button] { clickMenuArrowOf(button); }, text);
 }
 
 // The entry `name` of the context menu that a right click at `at` on `view` pops up, clicked with

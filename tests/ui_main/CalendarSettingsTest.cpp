@@ -1,6 +1,7 @@
 // The window's calendar sync command: access asked first, then the settings of the project or of
 // the inbox in their sheet; nothing on a refusal; an alert where calendar sync is unavailable.
 #include "tests/ui_main/MainWindowFixture.h"
+#include "tests/shell/WindowMenus.h"
 
 #include "model/TODOList.h"
 #include "platform/CrashReporter.h"
@@ -93,16 +94,13 @@ TEST_F(CalendarSettingsTest, TheCommandActsOnTheShownInboxOrTheSelectedProject)
     MainWindowController& shown = startWithCalendarSync();
     TODOList* work = document->newProject();
     work->setName(QStringLiteral("Work"));
-    auto* command = shown.findChild<QAction*>(QStringLiteral("calendarSyncAction"));
-    ASSERT_NE(command, nullptr);
-    EXPECT_TRUE(shown.editMenu()->actions().contains(command));
 
     shown.selectProject(work);
-    command->trigger();
+    shelltest::chooseFromMenuBar(shown, QStringLiteral("editMenu"), QStringLiteral("calendarSyncAction"));
     answer(true);
     shown.calendarSettingsWindow()->hide();
     shown.showView(MainWindowController::InboxView);
-    command->trigger();
+    shelltest::chooseFromMenuBar(shown, QStringLiteral("editMenu"), QStringLiteral("calendarSyncAction"));
     answer(true);
     EXPECT_EQ(calendar->shownFor, (QStringList{"Work", "inbox"}));
 }

@@ -3,8 +3,10 @@
 // delayed update, the order and the find command.
 #include "tests/ui_main/ScriptedFilter.h"
 #include "tests/ui_main/WindowPartsFixture.h"
+#include "tests/shell/WindowMenus.h"
 
-#include <QAction>
+#include <QApplication>
+#include <QTest>
 
 using namespace std::chrono_literals;
 
@@ -137,13 +139,16 @@ TEST_F(FilterCommandsTest, ANewOrderSortsEveryQuadrantAndKeepsTheSelectionInView
     EXPECT_EQ(listed(3).first(), QStringLiteral("aaa"));
 }
 
-TEST_F(FilterCommandsTest, TheFindCommandOpensTheFilterAtTheSearchField)
+TEST_F(FilterCommandsTest, CtrlFAndTheEditMenusFindOpenTheFilterAtTheSearchField)
 {
     startWithFilter();
-    QAction* find = window->findChild<QAction*>(QStringLiteral("findAction"));
-    ASSERT_NE(find, nullptr);
-    EXPECT_EQ(find->shortcut(), QKeySequence(QKeySequence::Find));
-    find->trigger();
+    activate();
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClick(focused, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(filter->calls, QStringList{"show at searchField"});
+    filter->calls.clear();
+    shelltest::chooseFromMenuBar(*window, QStringLiteral("editMenu"), QStringLiteral("findAction"));
     EXPECT_EQ(filter->calls, QStringList{"show at searchField"});
 }
 

@@ -1,6 +1,7 @@
 #include "support/RecordedEvents.h"
 #include "support/TestSupport.h"
 #include "support/TextPrinting.h"
+#include "tests/shell/WindowMenus.h"
 
 #include "model/MyDocument.h"
 #include "model/TODOItem.h"
@@ -67,6 +68,7 @@ protected:
 
     void TearDown() override
     {
+        buttons.reset();
         navigation.reset();
         document.reset();
         MyDocument::services() = MyDocument::Services();
@@ -107,6 +109,38 @@ protected:
         return entries;
     }
 
+    // The back and forward buttons as the window's toolbar carries them, in a window of their own.
+    void showButtons()
+    {
+        buttons = std::make_unique<QWidget>();
+        back = new QToolButton;
+        forward = new QToolButton;
+        auto* layout = new QVBoxLayout(buttons.get());
+        layout->addWidget(back);
+        layout->addWidget(forward);
+        buttons->addAction(navigation->backAction());
+        buttons->addAction(navigation->forwardAction());
+        navigation->setButtons(back, forward);
+        buttons->show();
+        QApplication::setActiveWindow(buttons.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(buttons.get()));
+    }
+
+    // The entry titled `title` of the drop-down menu of `button`, clicked; `beforeClick` runs while
+    // the menu is up.
+    static void chooseFromHistoryMenu(QToolButton& button, const QString& title, const std::function<void()>& beforeClick = {})
+    {
+        shelltest::chooseFromMenuOpenedBy([&button] { shelltest::clickMenuArrowOf(button); },
+                                          [&](QAction* entry) {
+                                              if (entry->text().trimmed() != title)
+                                                  return false;
+                                              if (beforeClick)
+                                                  beforeClick();
+                                              return true;
+                                          },
+                                          title);
+    }
+
     void visitAll(const QList<ManagedObject*>& objects)
     {
         for (ManagedObject* object : objects)
@@ -120,6 +154,9 @@ protected:
     std::unique_ptr<NavigationController> navigation;
     std::unique_ptr<RecordedEvents> events;
     QStringList recent;
+    std::unique_ptr<QWidget> buttons;
+    QToolButton* back = nullptr;
+    QToolButton* forward = nullptr;
 };
 
 TEST_F(NavigationControllerTest, AVisitFromTheMiddleDropsTheForwardHistory)
@@ -242,8 +279,9 @@ TEST_F(NavigationControllerTest, TheMenusListTheEntriesEachSideWithTheirPosition
     EXPECT_TRUE(navigation->backMenu()->actions().last()->font().bold());
     EXPECT_FALSE(navigation->backMenu()->actions().first()->font().bold());
 
-    // Choosing an entry shows it; one that cannot be shown leaves the position where it was.
-    navigation->backMenu()->actions().first()->trigger();
+    // Choosing an entry from the back button's menu shows it.
+    showButtons();
+    chooseFromHistoryMenu(*back, QStringLiteral("A"));
     EXPECT_EQ(history(), (QStringList{"Plans & Ideas", "[A]", "B", "C"}));
     EXPECT_EQ(menuEntries(navigation->forwardMenu()), QStringList{"C 3"});
     c->setState(3);
@@ -261,11 +299,11 @@ TEST_F(NavigationControllerTest, ChoosingAnEntryThatCannotBeShownKeepsThePositio
     TODOItem *a = item("A"), *b = item("B");
     navigation->visit(p, true);
     visitAll({a, b});
-    Q_EMIT navigation->backMenu()->aboutToShow();
-    QAction* toProject = navigation->backMenu()->actions().last();
-    p->setState(1);
-    toProject->trigger();
+    showButtons();
+    // The project goes to the trash (a merge, another window) while the menu is up.
+    chooseFromHistoryMenu(*back, QStringLiteral("P"), [p] { p->setState(1); });
     EXPECT_EQ(navigation->currentIndex(), 2);
+    EXPECT_TRUE(window.shown.isEmpty());
 }
 
 TEST_F(NavigationControllerTest, ClearingEmptiesTheHistoryAndItsMenus)
@@ -284,27 +322,15 @@ TEST_F(NavigationControllerTest, ClearingEmptiesTheHistoryAndItsMenus)
 
 TEST_F(NavigationControllerTest, AltLeftAndAltRightMoveThroughTheHistoryFromTheButtonsWindow)
 {
-    QWidget buttons;
-    auto* back = new QToolButton;
-    auto* forward = new QToolButton;
-    auto* layout = new QVBoxLayout(&buttons);
-    layout->addWidget(back);
-    layout->addWidget(forward);
-    buttons.addAction(navigation->backAction());
-    buttons.addAction(navigation->forwardAction());
-    navigation->setButtons(back, forward);
-    buttons.show();
-    QApplication::setActiveWindow(&buttons);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&buttons));
-
+    showButtons();
     TODOItem *a = item("A"), *b = item("B"), *c = item("C");
     visitAll({a, b, c});
     EXPECT_TRUE(back->isEnabled());
     EXPECT_FALSE(forward->isEnabled());
     EXPECT_EQ(back->menu(), navigation->backMenu());
-    QTest::keyClick(&buttons, Qt::Key_Left, Qt::AltModifier);
-    QTest::keyClick(&buttons, Qt::Key_Left, Qt::AltModifier);
-    QTest::keyClick(&buttons, Qt::Key_Right, Qt::AltModifier);
+    QTest::keyClick(buttons.get(), Qt::Key_Left, Qt::AltModifier);
+    QTest::keyClick(buttons.get(), Qt::Key_Left, Qt::AltModifier);
+    QTest::keyClick(buttons.get(), Qt::Key_Right, Qt::AltModifier);
     EXPECT_EQ(history(), (QStringList{"A", "[B]", "C"}));
     EXPECT_TRUE(forward->isEnabled());
     QTest::mouseClick(forward, Qt::LeftButton);

@@ -1,13 +1,16 @@
 // Finding and selecting projects: by server id (fetching what the store lacks), the lookups and item
 // lists other parts read, the copy of a project, and the history the selections leave.
 #include "tests/ui_main/WindowPartsFixture.h"
+#include "tests/shell/WindowMenus.h"
 
 #include "model/ItemTag.h"
 #include "model/TagManager.h"
 #include "ui/main/NavigationController.h"
 #include "ui/main/ProjectListView.h"
 
-#include <QMenu>
+#include <QApplication>
+#include <QTest>
+#include <QToolButton>
 
 #include <limits>
 
@@ -187,30 +190,37 @@ TEST_F(ProjectSelectionTest, SelectionsGoIntoTheHistoryAndGoingBackSelectsThroug
     TODOList* d = localProject(QStringLiteral("D"), 4, 0, 10);
     ASSERT_TRUE(document->saveContext()); // lasting addresses for the history
     startWindow();
+    activate();
     NavigationController& history = window->navigationController();
+    auto* back = window->findChild<QToolButton*>(QStringLiteral("backButton"));
+    auto* forward = window->findChild<QToolButton*>(QStringLiteral("forwardButton"));
+    ASSERT_TRUE(back && forward);
     ASSERT_EQ(window->getSelectedProject(), a); // the first project, selected at the start
 
     for (TODOList* project : {b, c})
         window->selectProject(project);
     EXPECT_EQ(historyNames(), (QStringList{"A", "B", "C"}));
-    history.backMenu()->aboutToShow();
-    QStringList offered;
-    for (QAction* entry : history.backMenu()->actions())
-        offered.append(entry->text());
-    EXPECT_EQ(offered, (QStringList{"B", "A"}));
+    EXPECT_EQ(shelltest::entriesOfMenuOpenedBy([&] { shelltest::clickMenuArrowOf(*back); }), (QStringList{"B", "A"}));
 
-    history.backAction()->trigger();
-    history.backAction()->trigger();
+    // Alt+Left on whatever has the focus goes back; the toolbar's Forward button goes forward.
+    const auto pressOnFocus = [this](Qt::Key key) {
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : static_cast<QWidget*>(window), key, Qt::AltModifier);
+    };
+    pressOnFocus(Qt::Key_Left);
+    pressOnFocus(Qt::Key_Left);
     EXPECT_EQ(window->getSelectedProject(), a);
     EXPECT_TRUE(window->isShowingQuadrants());
     EXPECT_EQ(historyNames(), (QStringList{"A", "B", "C"})); // going back records nothing
-    history.forwardAction()->trigger();
+    QTest::mouseClick(forward, Qt::LeftButton, {}, QPoint(4, forward->height() / 2));
     EXPECT_EQ(window->getSelectedProject(), b);
-    history.backAction()->trigger();
+    pressOnFocus(Qt::Key_Left);
+    EXPECT_EQ(window->getSelectedProject(), a);
 
     window->selectProject(d);
     EXPECT_EQ(historyNames(), (QStringList{"A", "D"}));
     EXPECT_FALSE(history.forwardAction()->isEnabled());
+    EXPECT_FALSE(forward->isEnabled());
 }
 
 } // namespace
