@@ -411,17 +411,22 @@ Predicate Predicate::all(const QList<Predicate>& parts)
 {
     // Conditions of conditions are taken in as one list: a filter built of parts is then tested
     // in one loop per object instead of a call per level.
+    // A part that always holds (a time filter over the whole range) is left out rather than tested
+    // on every object.
     QList<Predicate> kept;
+    bool alwaysHolds = false;
     for (const Predicate& part : parts) {
         if (part.isNull())
             continue;
         if (part.m_node->kind == Node::Kind::And)
             kept.append(part.m_node->parts);
+        else if (part.m_node->kind == Node::Kind::Constant && part.m_node->constant)
+            alwaysHolds = true;
         else
             kept.append(part);
     }
     if (kept.isEmpty())
-        return {};
+        return alwaysHolds ? constant(true) : Predicate();
     if (kept.size() == 1)
         return kept.first();
     auto node = std::make_shared<Node>();

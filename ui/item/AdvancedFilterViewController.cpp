@@ -158,16 +158,17 @@ Predicate AdvancedFilterViewController::userFilterPredicate() const
 
 Predicate AdvancedFilterViewController::statusPredicate() const
 {
+    // The states asked for lie outside the trash (2) and the deleted (3), so each status is as few
+    // comparisons as it can be: every list and count of the window tests it on every item.
     const Predicate::Key state = Predicate::key(QStringLiteral("state"));
-    Predicate notInTrash = state != 2 && state != 3;
     switch (m_defaults.integerValue(kItemFilterState)) {
     case 1:
     case 3:
-        return notInTrash && (state == 0 || state < 0);
+        return state <= 0;
     case 2:
-        return notInTrash && (state == 1 || state < 0);
+        return state == 1 || state < 0;
     default:
-        return notInTrash;
+        return state != 2 && state != 3;
     }
 }
 
