@@ -543,3 +543,41 @@ TEST_F(ProjectsJourneyTest, TheListsEmptySpaceKeepsTheSelectionOnAClickAndMakesA
 }
 
 } // namespace
+
+// A click on another project only moves the selection: the list keeps its rows, so its scroll
+// position and the other tables' state stay, and the window does not rebuild the list for nothing.
+TEST_F(ProjectsJourneyTest, AClickOnAnotherProjectSelectsItWithoutRebuildingTheList)
+{
+    server.projects().seed({{"idd", kLaunch + 1}, {"name", "Garden"}, {"state", 0}, {"creator_username", kEmail},
+                            {"index", 4000}});
+    saveStore(kEmail, [&](MyDocument& store) {
+        shelltest::syncedProject(store, kLaunch + 1, QStringLiteral("Garden"), kEmail)->setIndex(4000);
+    });
+    MainWindowController& window = startProgram();
+    window.resize(1200, 760);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames() == QStringList({"Launch", "Garden"}); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() != nullptr; }));
+    testsupport::spinEventLoop(1500ms);
+
+    ProjectsTableView& table = *list().tableView();
+    int resets = 0;
+    int insertions = 0;
+    const QMetaObject::Connection onReset = QObject::connect(table.model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    const QMetaObject::Connection onInsert = QObject::connect(table.model(), &QAbstractItemModel::rowsInserted, [&] { ++insertions; });
+    for (const QString& name : {QStringLiteral("Garden"), QStringLiteral("Launch"), QStringLiteral("Garden")}) {
+        TODOList* project = shownProject(name);
+        const int row = int(list().displayedProjects().indexOf(project));
+        QTest::mouseClick(table.viewport(), Qt::LeftButton, {},
+                          table.visualRect(table.model()->index(row, NSTableProjects::kNameColumn)).center());
+        testsupport::spinEventLoop(300ms);
+        EXPECT_EQ(window.getSelectedProject(), project) << name.toStdString();
+    }
+    QObject::disconnect(onReset);
+    QObject::disconnect(onInsert);
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(insertions, 0);
+    EXPECT_EQ(shownNames(), (QStringList{"Launch", "Garden"}));
+}
