@@ -300,27 +300,34 @@ TEST_F(FilterPopoverTest, QuickMenusShowTheCurrentValueAndApplyTheChoice)
     makeFilter();
     showWindow();
     QWidget* button = window.findChildren<QLineEdit*>().last();
+    // The entry `index` of the quick menu up over the button, clicked with the mouse.
+    const auto clickEntry = [&](int index) {
+        QMenu* menu = quickMenu(button);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return menu->isVisible(); }));
+        const QList<QAction*> entries = menu->actions();
+        QAction* entry = index < 0 ? entries.last() : entries.at(index);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !menu->isVisible(); })) << "the menu goes with the choice";
+    };
 
     filter->showSortQuickMenu(button);
-    QMenu* menu = quickMenu(button);
-    ASSERT_NE(menu, nullptr);
-    EXPECT_TRUE(menu->actions().first()->isChecked()); // the manual order
-    menu->actions().at(10)->trigger();                  // newest first
+    ASSERT_NE(quickMenu(button), nullptr);
+    EXPECT_TRUE(quickMenu(button)->actions().first()->isChecked()); // the manual order
+    clickEntry(10);                                                 // newest first
     EXPECT_EQ(defaults->integerValue(ItemFilter::kItemSortingState), 10);
-    menu->close();
 
     filter->showSortQuickMenu(button);
-    quickMenu(button)->actions().last()->trigger(); // starred items on top
+    EXPECT_TRUE(quickMenu(button)->actions().at(10)->isChecked());
+    clickEntry(-1); // starred items on top
     EXPECT_TRUE(defaults->boolValue(ItemFilter::kIsStarredItemsOnTop));
-    quickMenu(button)->close();
 
     filter->showInFilterQuickMenu(button);
-    quickMenu(button)->actions().at(1)->trigger();
+    clickEntry(1);
     EXPECT_EQ(defaults->integerValue(ItemFilter::kItemInFilterState), 1);
-    quickMenu(button)->close();
 
     filter->showAdvancedFilterQuickMenu(button);
-    quickMenu(button)->actions().at(8)->trigger();
+    clickEntry(8);
     EXPECT_EQ(defaults->integerValue(ItemFilter::kPremadeFilterState), 8);
     EXPECT_EQ(events->names(), (QStringList{"Quick Sort", "Quick Sort", "Quick Filter", "Quick Filter"}));
 }
