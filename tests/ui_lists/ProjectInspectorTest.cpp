@@ -3,6 +3,7 @@
 // key and the team project question.
 #include "tests/support/RecordedEvents.h"
 #include "tests/ui_main/MainWindowFixture.h"
+#include "tests/shell/WindowMenus.h"
 
 #include "model/MyDocument.h"
 #include "model/TODOItem.h"
@@ -113,7 +114,14 @@ TEST_F(ProjectInspectorTest, AThemeRecordsAChangeOfTheProjectAndAProjectTypeOnly
     ASSERT_GE(themes.size(), 4);
     EXPECT_EQ(themes[3]->data().toInt(), 103);
 
-    themes[3]->trigger();
+    // Chosen from the inspector's Colours and Project type buttons, as a person does.
+    const auto chooseFrom = [this](const char* button, QAction* entry) {
+        auto* opener = inspector->widget()->findChild<QToolButton*>(QLatin1String(button));
+        ASSERT_NE(opener, nullptr) << button;
+        shelltest::chooseFromMenuOpenedBy([opener] { QTest::mouseClick(opener, Qt::LeftButton); },
+                                          [entry](QAction* shown) { return shown == entry; }, entry->text());
+    };
+    chooseFrom("colorThemeButton", themes[3]);
     const ColorTheme& fourth = producer->themes()[3];
     EXPECT_EQ(garden->colorFirstQuadrant(), fourth.quadrantColorText(0));
     EXPECT_EQ(garden->colorFourthQuadrant(), fourth.quadrantColorText(3));
@@ -121,7 +129,7 @@ TEST_F(ProjectInspectorTest, AThemeRecordsAChangeOfTheProjectAndAProjectTypeOnly
 
     const QList<QAction*> types = inspector->projectTypesMenu()->actions();
     ASSERT_GE(types.size(), 2);
-    types[1]->trigger();
+    chooseFrom("projectTypeButton", types[1]);
     EXPECT_NE(garden->textFirstQuadrant(), QString());
     EXPECT_EQ(garden->colorFirstQuadrant(), fourth.quadrantColorText(0)) << "the colours stay";
     EXPECT_EQ(events.names(), QStringList{QStringLiteral("Modified Project")});
