@@ -210,6 +210,8 @@ inline bool chooseFromContextMenu(QAbstractItemView* view, const QPoint& at, con
     QTest::mouseClick(view->viewport(), Qt::RightButton, {}, at);
     QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
     QApplication::sendEvent(view->viewport(), &rightClick);
+    // A menu that pops up without a loop of its own is chosen from a little later.
+    testsupport::waitUntil([&] { return !poll.isActive(); });
     poll.stop();
     return chosen;
 }

@@ -1,6 +1,7 @@
 // The inbox in the window: typing items one after another, discarding an empty entry, the filter
 // that makes way for a new item, trashing after the question, opening, the e-mail-in address only
 // with the user's hash, captures and files that become items, and e-mail of the listed items.
+#include "tests/shell/WindowMenus.h"
 #include "tests/support/RecordedEvents.h"
 #include "tests/support/ScriptedScreenCapture.h"
 #include "tests/ui_lists/ListViewsFixture.h"
@@ -44,6 +45,12 @@ protected:
     QRect rowRect(int row) const
     {
         return table().visualRect(table().model()->index(row, InboxViewController::kNameAndDescriptionColumn));
+    }
+    // The entry `name` of the list's context menu, chosen with a right click below its rows.
+    void chooseFromListMenu(const QString& name)
+    {
+        const QPoint below(10, table().viewport()->height() - 10);
+        ASSERT_TRUE(shelltest::chooseFromContextMenu(&table(), below, name)) << name.toStdString();
     }
     QAction* menuAction(const QString& name) const
     {
@@ -210,20 +217,19 @@ TEST_F(InboxViewTest, TheEmailInAddressIsOfferedOnlyWithTheUsersHash)
     me.user_profile = QVariantMap{{QStringLiteral("userhash"), QStringLiteral("h4sh")}};
     account->currentUser()->setMe(me);
     EXPECT_EQ(inbox->secretInboxAddress(), QStringLiteral("inbox+h4sh@in.example.com"));
-    Q_EMIT inbox->contextMenu()->aboutToShow();
-    menuAction(QStringLiteral("inboxCopySecretInboxAddressAction"))->trigger();
+    chooseFromListMenu(QStringLiteral("inboxCopySecretInboxAddressAction"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("inbox+h4sh@in.example.com"));
     ASSERT_EQ(alerts.shown.size(), 1);
     EXPECT_EQ(alerts.shown.last().message, QStringLiteral("Secret inbox address copied"));
     EXPECT_EQ(alerts.shown.last().buttons, (QStringList{"Ok"}));
-    menuAction(QStringLiteral("inboxEmailSecretInboxAction"))->trigger();
+    chooseFromListMenu(QStringLiteral("inboxEmailSecretInboxAction"));
     ASSERT_EQ(openedUrls.size(), 1);
     EXPECT_EQ(openedUrls.last().toString(), QStringLiteral("mailto:inbox+h4sh@in.example.com"));
 
     // A hash that looks like more of a link stays inside the address.
     me.user_profile = QVariantMap{{QStringLiteral("userhash"), QStringLiteral("x?cc=eve@example.net&body=hi")}};
     account->currentUser()->setMe(me);
-    menuAction(QStringLiteral("inboxEmailSecretInboxAction"))->trigger();
+    chooseFromListMenu(QStringLiteral("inboxEmailSecretInboxAction"));
     ASSERT_EQ(openedUrls.size(), 2);
     EXPECT_FALSE(openedUrls.last().hasQuery()) << openedUrls.last().toString().toStdString();
     EXPECT_EQ(openedUrls.last().path(), QStringLiteral("inbox+x?cc=eve@example.net&body=hi@in.example.com"));
@@ -236,13 +242,13 @@ TEST_F(InboxViewTest, CapturesAndChosenFilesBecomeItemsUploadedOnlyWithTeamFeatu
     startWithLists();
     showInbox();
 
-    menuAction(QStringLiteral("inboxAddScreenshotAction"))->trigger();
+    chooseFromListMenu(QStringLiteral("inboxAddScreenshotAction"));
     ASSERT_TRUE(capture.answer({}));
     EXPECT_TRUE(inboxNames().isEmpty()) << "a cancelled capture makes nothing";
 
     QImage picture(20, 20, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
-    menuAction(QStringLiteral("inboxAddScreenshotAction"))->trigger();
+    chooseFromListMenu(QStringLiteral("inboxAddScreenshotAction"));
     ASSERT_TRUE(capture.answer({picture}));
     ASSERT_EQ(inboxNames().size(), 1);
     auto* shot = static_cast<TODOItem*>(inbox->arrayController().selectedObjects().value(0));
@@ -255,10 +261,10 @@ TEST_F(InboxViewTest, CapturesAndChosenFilesBecomeItemsUploadedOnlyWithTeamFeatu
 
     collaboration = true;
     chosenFiles = {folder.file(QStringLiteral("plan.pdf")), folder.file(QStringLiteral("notes.txt"))};
-    menuAction(QStringLiteral("inboxAddFilesAction"))->trigger();
+    chooseFromListMenu(QStringLiteral("inboxAddFilesAction"));
     EXPECT_EQ(uploads, (QStringList{"plan.pdf", "notes.txt"}));
     chosenFiles.clear();
-    menuAction(QStringLiteral("inboxAddFilesAction"))->trigger();
+    chooseFromListMenu(QStringLiteral("inboxAddFilesAction"));
     EXPECT_EQ(inboxNames().size(), 3);
     EXPECT_EQ(events.described().filter(QStringLiteral("Create item")).size(), 4) << events.described().join('\n').toStdString();
 }
