@@ -41,14 +41,13 @@ function(quexel_add_library name)
   quexel_target_settings(${name})
 endfunction()
 
-# quexel_add_test(<name> SOURCES <files...> DEPS <targets...> [RESOURCE_LOCK <lock>] [TIMEOUT <seconds>])
+# quexel_add_test(<name> SOURCES <files...> DEPS <targets...> [TIMEOUT <seconds>])
 # A GoogleTest program with the shared test main (QApplication on the offscreen platform,
-# fixed time zone and locale, a private HOME and XDG folders per test program). Every test of a
-# program runs in a process of its own but shares the program's HOME and settings file; a program
-# whose tests rewrite settings while they run takes a RESOURCE_LOCK, so that ctest -j runs them
-# one at a time. Each test is labelled with the program's name (ctest -L).
+# fixed time zone and locale). Every test of a program runs in a process of its own, with a HOME,
+# XDG folders and so a settings file of its own, so ctest -j runs any tests side by side. Each
+# test is labelled with the program's name (ctest -L).
 function(quexel_add_test name)
-  cmake_parse_arguments(ARG "" "RESOURCE_LOCK;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
@@ -56,17 +55,13 @@ function(quexel_add_test name)
   target_link_libraries(${name} PRIVATE quexel_testsupport ${ARG_DEPS} GTest::gtest GTest::gmock)
   quexel_target_settings(${name})
   set(home ${CMAKE_BINARY_DIR}/testhome/${name})
-  set(lock)
-  if(ARG_RESOURCE_LOCK)
-    set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
-  endif()
   set(environment "QT_QPA_PLATFORM=offscreen;TZ=Europe/Berlin;LANG=C.UTF-8;LC_ALL=C.UTF-8;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;QTWEBENGINE_DISABLE_SANDBOX=1")
   if(QUEXEL_SANITIZER_ENVIRONMENT)
     string(APPEND environment ";${QUEXEL_SANITIZER_ENVIRONMENT}")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${name} TIMEOUT ${ARG_TIMEOUT} ${lock})
+    PROPERTIES LABELS ${name} TIMEOUT ${ARG_TIMEOUT})
   # The discovery hands its PROPERTIES on as one flat list, so a property of several values would
   # spill over the ones after it (the environment took the labels with it). The environment is set
   # by a script of its own, which CTest reads after the discovered tests.
@@ -79,14 +74,10 @@ endfunction()
 # quexel_add_test_folder(<name> DEPS <targets...>)
 # Every .cpp of the current test folder becomes one test program.
 function(quexel_add_test_folder name)
-  cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(sources)
-    if(ARG_RESOURCE_LOCK)
-      quexel_add_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS} RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
-    else()
-      quexel_add_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
-    endif()
+    quexel_add_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
   endif()
 endfunction()
 
