@@ -35,6 +35,7 @@ protected:
     ProjectCountingQueue& startQueue()
     {
         queue = std::make_unique<ProjectCountingQueue>(ProjectCountingQueue::Services{context, filter.get(), &clock});
+        queue->readStore();
         EXPECT_TRUE(testsupport::waitUntil([this] { return queue->hasSnapshot(); }));
         return *queue;
     }

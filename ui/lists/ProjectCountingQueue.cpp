@@ -122,7 +122,12 @@ ProjectCountingQueue::ProjectCountingQueue(Services services, QObject* parent)
         for (ManagedObject* object : *set)
             if (isItem(object))
                 m_changed.insert(object, m_sequence);
-    loadSnapshot();
+}
+
+void ProjectCountingQueue::readStore()
+{
+    if (!m_snapshot)
+        loadSnapshot();
 }
 
 ProjectCountingQueue::~ProjectCountingQueue()
@@ -138,6 +143,7 @@ ProjectCountingQueue::Ticket ProjectCountingQueue::count(TODOList* project, Done
     if (!project)
         return ticket;
     m_waiting.insert(ticket, Request{project, std::move(done)});
+    readStore();
     scheduleDispatch();
     return ticket;
 }

@@ -44,7 +44,9 @@ struct ProjectCountTriggers
 // read-only snapshot of the saved store (the store's own snapshot API), so the window never waits
 // for them. What the snapshot cannot know, the items changed since it was saved, is counted on
 // the main thread from the live objects and stands in for their saved rows; the snapshot is
-// opened again in the background once enough changed items have been saved. The numbers are
+// opened again in the background once enough changed items have been saved. The first snapshot is
+// read when the first count is asked for, so that a window's start does not read its store twice
+// at once. The numbers are
 // therefore those of the live store, whatever has been saved.
 //
 // Every count asked for in one turn of the event loop goes out as one job, one job at a time; a
@@ -78,6 +80,8 @@ public:
     Ticket count(TODOList* project, Done done);
     void cancel(Ticket ticket);
 
+    // Reads the first snapshot now rather than at the first count.
+    void readStore();
     // Whether a snapshot has been read (counts wait for the first one).
     bool hasSnapshot() const { return bool(m_snapshot); }
     // Items changed since the snapshot's save, counted on the main thread.
