@@ -185,7 +185,15 @@ void QXRestManager::removeCurrentSessionID()
 
 QString QXRestManager::sessionDigest(const QString& sessionValue)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(sessionValue.toUtf8(), QCryptographicHash::Sha256).toHex());
+    // Every item a merge takes checks the session, with the same cookie value each time: the
+    // digest of the last value is kept rather than hashed again.
+    thread_local QString lastValue;
+    thread_local QString lastDigest;
+    if (lastDigest.isNull() || sessionValue != lastValue) {
+        lastDigest = QString::fromLatin1(QCryptographicHash::hash(sessionValue.toUtf8(), QCryptographicHash::Sha256).toHex());
+        lastValue = sessionValue;
+    }
+    return lastDigest;
 }
 
 QString QXRestManager::registeredSessionID() const

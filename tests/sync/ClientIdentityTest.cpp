@@ -195,6 +195,8 @@ TEST_F(RestClientIdentityTest, SessionCookieRegistration)
         rest->removeCurrentSessionID();
         if (step.cookie)
             rest->setSessionCookie(QLatin1String(step.cookie));
+        // Until it is registered, a new cookie is checked against its own digest, not the last one's.
+        EXPECT_FALSE(rest->isValidSessionID()) << (step.cookie ? step.cookie : "none");
         EXPECT_EQ(rest->saveCurrentCookie(), step.changed) << (step.cookie ? step.cookie : "none");
         EXPECT_EQ(rest->isValidSessionID(), step.valid);
         if (step.cookie)
