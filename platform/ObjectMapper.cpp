@@ -255,8 +255,14 @@ void ObjectMapper::apply(Session& session, ManagedObject* object, const QJsonObj
             continue;
         }
         const int index = indexes[size_t(i)];
-        const QVariant current = index >= 0 ? object->valueAt(index) : object->value(attribute.property());
-        if (!sameValue(current, value))
+        bool unchanged;
+        if (index < 0)
+            unchanged = sameValue(object->value(attribute.property()), value);
+        else if (object->hasValueAt(index))
+            unchanged = sameValue(object->valueAt(index), value);
+        else // nothing to read: a fresh object holds few of its values
+            unchanged = !value.isValid();
+        if (!unchanged)
             // Through the object's own setter, so that coupled values follow.
             object->setValue(attribute.property(), value);
     }
