@@ -357,12 +357,21 @@ void TODOItem::copyTo(TODOItem* target, bool copyIDs, bool copyTags, bool copyFi
         for (ItemTag* tag : sourceTags)
             sourceNames.insert(tag->name());
         QList<ItemTag*> stale;
-        for (ItemTag* tag : target->tags())
+        QSet<QString> held;
+        for (ItemTag* tag : target->tags()) {
             if (!sourceNames.contains(tag->name()))
                 stale.append(tag);
+            else
+                held.insert(tag->name());
+        }
         target->removeTags(stale);
-        for (ItemTag* tag : sourceTags)
-            target->addTagsObject(TagManager::sharedInstance().getItemTagForName(tag->name(), target->context()));
+        for (ItemTag* tag : sourceTags) {
+            // A store has one tag per (lowercase) name, so a tag the item holds under the name is the
+            // one the look-up would find: a merged item whose tags did not change looks none up.
+            const QString name = tag->name();
+            if (!held.contains(name) || !name.isLower())
+                target->addTagsObject(TagManager::sharedInstance().getItemTagForName(name, target->context()));
+        }
     }
     if (copyFiles) {
         QSet<qint64> sourceIDs;

@@ -90,6 +90,30 @@ TEST_F(TODOItemTest, CopyWithTagsMatchesTheSourceTagsInTheTargetContext)
     EXPECT_EQ(context->count(FetchRequest(ItemTag::entityName())), 3); // work, home, urgent: one row per name
 }
 
+TEST_F(TODOItemTest, CopyOfAServerItemTakesTagsOfTheTargetContextOnly)
+{
+    // As a merge copies an item read into a scratch context: the tags it names are found (or made)
+    // in the store's own context, the ones the target holds stay, and names are lowercase there.
+    TagManager& tags = TagManager::sharedInstance();
+    TODOItem* target = newItem();
+    ItemTag* home = tags.getItemTagForName(QStringLiteral("home"), context);
+    target->addTagsObject(home);
+    ObjectContext scratch(context);
+    auto* source = scratch.insert<TODOItem>();
+    for (const char* name : {"home", "Urgent"}) {
+        auto* read = scratch.insert<ItemTag>();
+        read->setName(QLatin1String(name));
+        source->addTagsObject(read);
+    }
+
+    source->copyTo(target, false, true, false, false);
+    EXPECT_EQ(target->getTagNames(), (QStringList{"home", "urgent"}));
+    EXPECT_TRUE(target->tags().contains(home));
+    for (const ItemTag* tag : target->tags())
+        EXPECT_EQ(tag->context(), context) << qPrintable(tag->name());
+    EXPECT_EQ(context->count(FetchRequest(ItemTag::entityName())), 2);
+}
+
 TEST_F(TODOItemTest, CopyTakesOnlyNewerReminders)
 {
     struct Case
