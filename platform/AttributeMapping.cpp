@@ -2,7 +2,9 @@
 
 #include <QJsonArray>
 #include <QLocale>
+#include <QVarLengthArray>
 
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -46,9 +48,20 @@ double leadingNumber(const QString& text)
             pos = exponent;
         }
     }
-    // The C locale: the decimal point is a dot whatever the user's locale.
+    // The span holds only ASCII signs, digits, a dot and an exponent, so it converts as bytes,
+    // which costs a small fraction of a locale's parse (servers send some numbers as texts).
+    const QStringView number = QStringView(text).mid(start, pos - start);
+    QVarLengthArray<char, 64> bytes;
+    for (const QChar c : number)
+        bytes.append(char(c.unicode()));
+    const qsizetype skipped = bytes.front() == '+' ? 1 : 0; // a leading plus is no part of from_chars' form
+    double value = 0.0;
+    const auto [end, failure] = std::from_chars(bytes.data() + skipped, bytes.data() + bytes.size(), value);
+    if (failure == std::errc() && end == bytes.data() + bytes.size())
+        return value;
+    // Out of range: as the C locale says (the decimal point is a dot whatever the user's locale).
     bool ok = false;
-    const double value = QLocale::c().toDouble(QStringView(text).mid(start, pos - start), &ok);
+    value = QLocale::c().toDouble(number, &ok);
     return ok ? value : 0.0;
 }
 

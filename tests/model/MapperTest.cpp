@@ -30,7 +30,8 @@ TEST(NumberConverterTest, ReadsNumbersBooleanWordsAndLeadingNumbers)
         {"\"12.5\"", true, 12.5}, {"\"  7 apples\"", true, 7}, {"\"-3e2\"", true, -300}, {"\"abc\"", true, 0},
         {"\"\"", true, 0},       {"\"yess\"", true, 0},   {"7", true, 7},          {"1.25", true, 1.25},
         {"true", true, 1},       {"false", true, 0},      {"null", false, 0},      {"[1]", false, 0},
-        {"{\"a\": 1}", false, 0},
+        {"{\"a\": 1}", false, 0},  {"\"+4.5\"", true, 4.5}, {"\".5\"", true, 0.5},  {"\"5.e\"", true, 5},
+        {"\"1514808000.25 s\"", true, 1514808000.25},
     };
     for (const NumberCase& c : cases) {
         const QVariant value = AttributeMapping::number(QStringLiteral("p"), QStringLiteral("k")).fromJSON(jsonValue(c.json));
