@@ -27,6 +27,9 @@ declare -A seeds=(
 )
 
 mkdir -p "$build/artifacts"
+# The leaks of the libraries below us that the fuzzers find, each with its reason.
+export LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/lsan-suppressions.txt:print_suppressions=0"
+
 failed=()
 for fuzzer in "${!seeds[@]}"; do
   seed_dir="$build/seeds/$fuzzer"
