@@ -44,10 +44,9 @@ struct ProjectCountTriggers
 // read-only snapshot of the saved store (the store's own snapshot API), so the window never waits
 // for them. What the snapshot cannot know, the items changed since it was saved, is counted on
 // the main thread from the live objects and stands in for their saved rows; the snapshot is
-// opened again in the background once enough changed items have been saved. The first snapshot is
-// read when the first count is asked for, so that a window's start does not read its store twice
-// at once. The numbers are
-// therefore those of the live store, whatever has been saved.
+// opened again in the background once enough changed items have been saved. The numbers are
+// therefore those of the live store, whatever has been saved. The first snapshot is read when the
+// first count is asked for, so that a window's start does not read its store twice at once.
 //
 // Every count asked for in one turn of the event loop goes out as one job, one job at a time; a
 // count cancelled before its numbers arrive (its cell was given another project, or recounts) is
