@@ -2,6 +2,7 @@
 
 #include "collaboration/ContextMenuHelper.h"
 #include "collaboration/FollowersCollectionView.h"
+#include "tests/shell/WindowMenus.h"
 
 #include <QBuffer>
 #include <QMenu>
@@ -238,14 +239,14 @@ TEST_F(UserMenusTest, EntriesShowTheAvatarAndHandTheChosenPersonToTheTarget)
             EXPECT_FALSE(action->isEnabled()) << "headers are no choice";
         }
     }
-    entries.value(kErin)->trigger();
-    entries.value(QStringLiteral("Invite all project members"))->trigger();
+    shelltest::clickMenuEntry(invite, entries.value(kErin));
+    shelltest::clickMenuEntry(invite, entries.value(QStringLiteral("Invite all project members")));
 
     QMenu assign;
     menu->buildMenuForDelegatingItem(&assign, bobs, &target);
     for (QAction* action : assign.actions())
         if (action->text() == QLatin1String("Type Email...") || action->data() == kDave)
-            action->trigger();
+            shelltest::clickMenuEntry(assign, action);
     EXPECT_EQ(target.choices,
               (QStringList{"invite erin@example.com", "invite all ", "owner by email ", "owner dave@example.com"}));
 }

@@ -135,6 +135,19 @@ inline void chooseFromPopUp(QComboBox& popUp, int index)
     ASSERT_TRUE(testsupport::waitUntil([&] { return !list->isVisible(); }));
 }
 
+// The entry `action` of `menu` clicked with the mouse; a menu not up yet pops up first, as a menu
+// that its button or row hands over does.
+inline void clickMenuEntry(QMenu& menu, QAction* action)
+{
+    ASSERT_NE(action, nullptr);
+    if (!menu.isVisible())
+        menu.popup(QPoint(40, 40));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return menu.isVisible(); })) << "the menu did not show";
+    ASSERT_TRUE(action->isEnabled() && action->isVisible()) << action->text().toStdString() << " cannot be chosen";
+    QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(action).center());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !menu.isVisible(); })) << "the menu stayed up";
+}
+
 // The entries of the menu that `open` pops up (separators left out), read once it shows; the menu
 // is then closed without a choice.
 inline QStringList entriesOfMenuOpenedBy(const std::function<void()>& open)

@@ -3,6 +3,7 @@
 // following, inviting and uninviting followers.
 #include "../sync/SyncFixture.h"
 #include "TextPrinting.h"
+#include "tests/shell/WindowMenus.h"
 
 #include "collaboration/AvatarManager.h"
 #include "collaboration/CollaborationManager.h"
@@ -146,8 +147,7 @@ protected:
     {
         for (QAction* action : menu->actions())
             if (action->text() == text) {
-                menu->close();
-                action->trigger();
+                shelltest::clickMenuEntry(*menu, action);
                 return;
             }
         ADD_FAILURE() << "no entry " << text.toStdString();
@@ -397,19 +397,15 @@ TEST_F(ItemPeopleTest, TheUserMenusCarryEachChoiceWithItsEmail)
     QMenu invite;
     people.buildMenuForInvitingItem(&invite, item, followerChoices);
     people.buildMenuForInvitingItem(&invite, item, followerChoices);
-    QAction* me = entryWithData(invite, kEmail);
-    ASSERT_NE(me, nullptr);
-    me->trigger();
-    invite.actions().first()->trigger(); // "Invite all project members"
+    shelltest::clickMenuEntry(invite, entryWithData(invite, kEmail));
+    shelltest::clickMenuEntry(invite, invite.actions().first()); // "Invite all project members"
     EXPECT_EQ(chosen, (QStringList{"invite " + kEmail, "invite all"}));
 
     ItemPeopleMenus::DelegationChoices delegation;
     delegation.changeOwner = [&](const QString& email) { chosen.append(QStringLiteral("owner ") + email); };
     QMenu assign;
     people.buildMenuForDelegatingItem(&assign, item, delegation);
-    QAction* bob = entryWithData(assign, kBob);
-    ASSERT_NE(bob, nullptr);
-    bob->trigger();
+    shelltest::clickMenuEntry(assign, entryWithData(assign, kBob));
     EXPECT_EQ(chosen.last(), "owner " + kBob);
 }
 

@@ -3,6 +3,7 @@
 // Delete key with nothing selected opening the restore sheet, and a screen capture into the active
 // quadrant, or files chosen for it; rows dragged with the mouse.
 #include "tests/ui_lists/QuadrantTablesFixture.h"
+#include "tests/shell/WindowMenus.h"
 #include "tests/support/ScriptedScreenCapture.h"
 
 #include "ui/lists/UndeleteViewController.h"
@@ -23,12 +24,9 @@ namespace {
 class QuadrantItemCommandsTest : public QuadrantTablesFixture
 {
 protected:
-    QAction* action(const QString& name) const
-    {
-        auto* found = window->findChild<QAction*>(name);
-        EXPECT_NE(found, nullptr) << name.toStdString();
-        return found;
-    }
+    // A command of the menu bar's Edit or Item menu, clicked with the mouse; what stood in the way.
+    QString clickEdit(const QString& name) const { return shelltest::clickMenuBarCommand(*window, QStringLiteral("editMenu"), name); }
+    QString clickItem(const QString& name) const { return shelltest::clickMenuBarCommand(*window, QStringLiteral("itemMenu"), name); }
     // The open editor of a row (closed ones are only hidden until the event loop deletes them).
     QLineEdit* rowEditor(int quadrant) const
     {
@@ -92,7 +90,7 @@ TEST_F(QuadrantItemCommandsTest, TheEditMenuActsOnTheItemsOfAFocusedQuadrantAndO
 
     // A quadrant with the focus: its selected items go onto the clipboard.
     QTest::mouseClick(table(1).viewport(), Qt::LeftButton, {}, rowRect(1, 0).center());
-    action(QStringLiteral("copyAction"))->trigger();
+    QTest::keyClick(&table(1), Qt::Key_C, Qt::ControlModifier);
     std::optional<TODOItemDataType> copied = TODOItemDataType::read(*clipboard->mimeData());
     ASSERT_TRUE(copied.has_value());
     EXPECT_EQ(copied->items, QList<QUrl>{milk->objectID()});
@@ -102,7 +100,7 @@ TEST_F(QuadrantItemCommandsTest, TheEditMenuActsOnTheItemsOfAFocusedQuadrantAndO
     search->setFocus();
     search->setText(QStringLiteral("bread"));
     search->selectAll();
-    action(QStringLiteral("cutAction"))->trigger();
+    ASSERT_EQ(clickEdit(QStringLiteral("cutAction")), QString());
     EXPECT_EQ(clipboard->text(), QStringLiteral("bread"));
     EXPECT_FALSE(TODOItemDataType::read(*clipboard->mimeData()).has_value());
     EXPECT_TRUE(search->text().isEmpty());
@@ -111,14 +109,14 @@ TEST_F(QuadrantItemCommandsTest, TheEditMenuActsOnTheItemsOfAFocusedQuadrantAndO
     // Nothing is pasted while no quadrant has the focus.
     clipboard->setText(QStringLiteral("Call Bo"));
     window->projectList().widget()->setFocus();
-    action(QStringLiteral("pasteAction"))->trigger();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(search->text(), QString());
     EXPECT_EQ(context->fetchObjects<TODOItem>(FetchRequest(TODOItem::entityName())).size(), 2);
 
     // In a quadrant, a clipboard of text only makes an item of it there.
     QTest::mouseClick(table(3).viewport(), Qt::LeftButton, {}, belowRows(3));
     ASSERT_EQ(window->activeQuadrant(), 3);
-    action(QStringLiteral("pasteAction"))->trigger();
+    ASSERT_EQ(clickEdit(QStringLiteral("pasteAction")), QString());
     EXPECT_EQ(shownNames(3), (QStringList{"Call Bo"}));
 }
 
@@ -149,24 +147,25 @@ TEST_F(QuadrantItemCommandsTest, EditTitleOpensTheSelectedRowOfTheActiveQuadrant
     addItem(QStringLiteral("Milk"), 1, 10);
     addItem(QStringLiteral("Eggs"), 1, 5);
     rearrange();
-    QAction* editTitle = action(QStringLiteral("editSelectedRowAction"));
+    const QString editTitle = QStringLiteral("editSelectedRowAction");
 
     QTest::mouseClick(table(1).viewport(), Qt::LeftButton, {}, belowRows(1));
     ASSERT_EQ(window->activeQuadrant(), 1);
     items(1).setSelectionIndexes({});
-    editTitle->trigger();
+    clickItem(editTitle);
     EXPECT_EQ(rowEditor(1), nullptr) << "no selected row";
 
     items(1).setSelectionIndexes({1});
-    editTitle->trigger();
+    ASSERT_EQ(clickItem(editTitle), QString());
     QLineEdit* editor = rowEditor(1);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->text(), QStringLiteral("Eggs"));
     EXPECT_EQ(items(1).selectionIndexes(), QList<int>{1});
     pressInRow(1, Qt::Key_Escape);
 
-    window->showInbox();
-    editTitle->trigger();
+    QTest::mouseClick(window->findChild<QToolButton*>(QStringLiteral("panelSegment0")), Qt::LeftButton); // the inbox
+    ASSERT_TRUE(window->isShowingInbox());
+    clickItem(editTitle);
     EXPECT_EQ(rowEditor(1), nullptr);
 }
 
@@ -176,12 +175,12 @@ TEST_F(QuadrantItemCommandsTest, AddScreenshotCapturesIntoTheActiveQuadrantForTe
     ScriptedScreenCapture capture;
     startWithTables();
     QTest::mouseClick(table(2).viewport(), Qt::LeftButton, {}, belowRows(2));
-    QAction* screenshot = action(QStringLiteral("addScreenshotMenu"));
-    screenshot->trigger();
+    const QString screenshot = QStringLiteral("addScreenshotMenu");
+    EXPECT_NE(clickEdit(screenshot), QString()) << "off without a team";
     EXPECT_EQ(capture.askedCount(), 0);
 
     collaboration = true;
-    screenshot->trigger();
+    ASSERT_EQ(clickEdit(screenshot), QString());
     QImage picture(40, 30, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     ASSERT_TRUE(capture.answer({picture}));
@@ -196,13 +195,13 @@ TEST_F(QuadrantItemCommandsTest, AddFilesMakesAnItemOfEachChosenFileInTheActiveQ
     chooseFiles = [&chosen] { return chosen; };
     startWithTables();
     QTest::mouseClick(table(1).viewport(), Qt::LeftButton, {}, belowRows(1));
-    action(QStringLiteral("addFileMenu"))->trigger();
+    ASSERT_EQ(clickEdit(QStringLiteral("addFileMenu")), QString());
     // Each new item stands where new items are set to go (below the last row here), linked to its file.
     EXPECT_EQ(shownNames(1), (QStringList{"plan.pdf", "notes.txt"}));
     EXPECT_EQ(static_cast<TODOItem*>(items(1).objectAt(1))->macResourceURL(), chosen[1].toString());
 
     chosen.clear(); // cancelled
-    action(QStringLiteral("addFileMenu"))->trigger();
+    ASSERT_EQ(clickEdit(QStringLiteral("addFileMenu")), QString());
     EXPECT_EQ(items(1).count(), 2);
 }
 

@@ -3,6 +3,7 @@
 // outside text, and the quadrant's e-mail-in address.
 #include "tests/ui_lists/QuadrantTablesFixture.h"
 #include "model/OnboardingAnnouncement.h"
+#include "tests/shell/WindowMenus.h"
 #include "tests/support/ScriptedScreenCapture.h"
 
 #include "collaboration/AvatarManager.h"
@@ -140,12 +141,12 @@ TEST_F(QuadrantItemsTest, ADoubleClickAddsBelowTheRowsAndOffersTheRowsCommandsOn
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->title(), QStringLiteral("Contextual Menu"));
     EXPECT_EQ(menuEntries(menu), (QStringList{"Edit title", "Open link", "Show details"}));
-    menu->actions().at(1)->trigger();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().at(1)).center());
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(requests.at(1).at(0).value<Request>(), Request::OpenLink);
-    menu->actions().at(2)->trigger();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !contextualMenu(2); })) << "the menu goes with the choice";
+    shelltest::chooseFromMenuOpenedBy([&] { doubleClick(2, rowRect(2, 0).center()); }, QStringLiteral("Show details"));
     EXPECT_FALSE(window->isPaneCollapsed(MainWindowController::DetailPane));
-    menu->close();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !contextualMenu(2); }));
 
     // Several rows selected: nothing.
@@ -264,25 +265,24 @@ TEST_F(QuadrantItemsTest, AScreenCaptureBecomesAnItemPointingAtItsPictureInThePr
 {
     ScriptedScreenCapture capture;
     startWithTables();
-    QAction* screenshot = table(0).quadrantMenu()->findChild<QAction*>(QStringLiteral("addScreenshotAction"));
-    ASSERT_NE(screenshot, nullptr);
+    // The entry of the quadrant's context menu, right-clicked on its empty rows.
+    const auto chooseScreenshot = [&] {
+        return shelltest::chooseFromContextMenu(&table(0), QPoint(30, 30), QStringLiteral("addScreenshotAction"));
+    };
     // A team feature: without collaboration the entry is off.
-    Q_EMIT table(0).quadrantMenu()->aboutToShow();
-    EXPECT_FALSE(screenshot->isEnabled());
+    EXPECT_FALSE(chooseScreenshot());
     collaboration = true;
-    Q_EMIT table(0).quadrantMenu()->aboutToShow();
-    EXPECT_TRUE(screenshot->isEnabled());
 
     // Cancelled, or more than one picture: nothing.
     for (const QList<QImage>& pictures : {QList<QImage>{}, QList<QImage>{QImage(4, 4, QImage::Format_RGB32), QImage(4, 4, QImage::Format_RGB32)}}) {
-        screenshot->trigger();
+        ASSERT_TRUE(chooseScreenshot());
         ASSERT_TRUE(capture.answer(pictures));
     }
     EXPECT_TRUE(shownNames(0).isEmpty());
 
     QImage picture(40, 30, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
-    screenshot->trigger();
+    ASSERT_TRUE(chooseScreenshot());
     ASSERT_TRUE(capture.answer({picture}));
     ASSERT_EQ(items(0).count(), 1);
     const auto* item = static_cast<TODOItem*>(items(0).objectAt(0));
@@ -321,12 +321,13 @@ TEST_F(QuadrantItemsTest, TheAssignSubmenuIsBuiltForTheOneSelectedItemOfATeam)
 TEST_F(QuadrantItemsTest, TheEmailInAddressNamesTheUserTheProjectAndTheQuadrant)
 {
     startWithTables();
-    QAction* copy = table(3).quadrantMenu()->findChild<QAction*>(QStringLiteral("copyEmailAddressAction"));
-    ASSERT_NE(copy, nullptr);
+    // The entry of the quadrant's context menu, right-clicked on its empty rows.
+    const auto chooseCopy = [&] {
+        return shelltest::chooseFromContextMenu(&table(3), QPoint(30, 30), QStringLiteral("copyEmailAddressAction"));
+    };
     // Without the user's hash there is no address.
     EXPECT_EQ(table(3).secretEmailAddress(), std::nullopt);
-    Q_EMIT table(3).quadrantMenu()->aboutToShow();
-    EXPECT_FALSE(copy->isEnabled());
+    EXPECT_FALSE(chooseCopy());
 
     User me = *account->signedInUser();
     me.user_profile = QVariantMap{{QStringLiteral("userhash"), QStringLiteral("h4sh")}};
@@ -342,10 +343,8 @@ TEST_F(QuadrantItemsTest, TheEmailInAddressNamesTheUserTheProjectAndTheQuadrant)
         project->setId_(c.id);
         EXPECT_EQ(table(c.quadrant).secretEmailAddress(), c.address);
     }
-    Q_EMIT table(3).quadrantMenu()->aboutToShow();
-    ASSERT_TRUE(copy->isEnabled());
     project->setId_(4711);
-    copy->trigger();
+    ASSERT_TRUE(chooseCopy());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("p+h4sh47113@in.example.com"));
     EXPECT_EQ(window->statusBarMessage(), QStringLiteral("Copied email to the pasteboard: p+h4sh47113@in.example.com"));
 }
