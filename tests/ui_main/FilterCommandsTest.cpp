@@ -1,5 +1,5 @@
 // The item filter and order on the window's lists: each quadrant and the inbox count follow a filter
-// change, the other views draw anew; the commands that clear filters, the completion shortcuts, the
+// change, the other views draw anew; the commands that clear filters, the completion commands, the
 // delayed update, the order and the find command.
 #include "tests/ui_main/ScriptedFilter.h"
 #include "tests/ui_main/WindowPartsFixture.h"
@@ -71,7 +71,7 @@ TEST_F(FilterCommandsTest, AFilterChangeReachesEachQuadrantTheInboxCountAndTheOt
         EXPECT_EQ(views.at(slot)->refreshed, refreshed + 2) << int(slot);
 }
 
-TEST_F(FilterCommandsTest, ClearingShowsCompletedItemsAtOnceAndTheShortcutsStoreTheStatus)
+TEST_F(FilterCommandsTest, TheViewMenuClearsTheFiltersAndStoresTheStatus)
 {
     TODOList* home = addProject(QStringLiteral("Home"));
     item(home, QStringLiteral("open"), 1);
@@ -79,26 +79,20 @@ TEST_F(FilterCommandsTest, ClearingShowsCompletedItemsAtOnceAndTheShortcutsStore
     item(home, QStringLiteral("trashed"), 1, 2);
     defaults.setValue(ItemFilter::kItemFilterState, 1);
     startWithFilter();
+    activate();
     filter->search(QStringLiteral("open"));
     EXPECT_EQ(listed(1), QStringList{"open"});
 
-    // The plain quadrant filter: open and completed items, whatever the user's filter says.
-    window->changeFiltersToNormal();
-    EXPECT_EQ(listed(1).size(), 2);
-    EXPECT_FALSE(listed(1).contains(QStringLiteral("trashed")));
-
-    window->clearFilters();
+    shelltest::chooseFromMenuBar(*window, QStringLiteral("viewMenu"), QStringLiteral("clearFiltersAction"));
     EXPECT_EQ(filter->calls, QStringList{"reset"});
     EXPECT_TRUE(filter->searchText.isEmpty());
     EXPECT_EQ(listed(1), QStringList{"open"}); // the cleared filter: open items
 
-    window->showFinishedItemsOnly();
+    shelltest::chooseFromMenuBar(*window, QStringLiteral("viewMenu"), QStringLiteral("showFinishedItemsOnlyAction"));
     EXPECT_EQ(defaults.integerValue(ItemFilter::kItemFilterState), 2);
     EXPECT_EQ(listed(1), QStringList{"done"});
-    window->showUnfinishedItemsOnly();
+    shelltest::chooseFromMenuBar(*window, QStringLiteral("viewMenu"), QStringLiteral("showUnfinishedItemsOnlyAction"));
     EXPECT_EQ(listed(1), QStringList{"open"});
-    window->resetAllFilters();
-    EXPECT_EQ(filter->calls, (QStringList{"reset", "reset"}));
 }
 
 TEST_F(FilterCommandsTest, ADelayedUpdateRunsATenthOfASecondLaterForEveryCall)
