@@ -10,11 +10,13 @@
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
 #include "sync/SessionKeeper.h"
+#include "ui/lists/NewProjectFactory.h"
 #include "ui/main/MainWindowController.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QSize>
 #include <QTest>
 
@@ -49,21 +51,29 @@ inline void saveStoreAt(const QString& path, const QString& email, const std::fu
     account.setMoc(nullptr);
 }
 
-// An open project of `creator` in `store` as the last sync left it, known to the server as `id`.
+// An open project of `creator` in `store` as the last sync left it, known to the server as `id`;
+// made as the program makes a new project, with its quadrant titles and colours.
 inline TODOList* syncedProject(MyDocument& store, qint64 id, const QString& name, const QString& creator)
 {
-    TODOList* project = store.newProject();
-    project->setName(name);
+    TODOList* project = NewProjectFactory({&store, {}}).addNewProject(name);
     project->setId_(id);
     project->setState(0);
     project->setCreatorUsername(creator);
     return project;
 }
 
-// The same open project on the fake server.
+// The same open project on the fake server, with a new project's quadrant titles and colours.
 inline void seedProject(fakeserver::FakeSyncServer& server, qint64 id, const QString& name, const QString& creator)
 {
-    server.projects().seed({{"idd", id}, {"name", name}, {"state", 0}, {"creator_username", creator}});
+    QJsonObject project{{"idd", id}, {"name", name}, {"state", 0}, {"creator_username", creator}};
+    const QStringList& titles = NewProjectFactory::defaultQuadrantTitles();
+    const char* const texts[] = {"textFirstQuadrant", "textSecondQuadrant", "textThirdQuadrant", "textFourthQuadrant"};
+    const char* const colours[] = {"colorFirstQuadrant", "colorSecondQuadrant", "colorThirdQuadrant", "colorFourthQuadrant"};
+    for (int quadrant = 0; quadrant < 4; ++quadrant) {
+        project.insert(QLatin1String(texts[quadrant]), titles[quadrant]);
+        project.insert(QLatin1String(colours[quadrant]), NewProjectFactory::defaultQuadrantColor(quadrant));
+    }
+    server.projects().seed(project);
 }
 
 // The whole program in the test's process with its main window: the journeys through the window
