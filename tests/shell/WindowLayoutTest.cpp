@@ -14,6 +14,7 @@
 #include "ui/main/ChoicesTableView.h"
 #include "ui/main/ChoicesTableViewController.h"
 #include "ui/main/FontTier.h"
+#include "ui/main/PanelSegmentedControl.h"
 #include "ui/main/ProjectListView.h"
 
 #include <QAbstractButton>
@@ -26,6 +27,7 @@
 #include <QSplitter>
 #include <QStackedLayout>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -139,6 +141,8 @@ TEST_F(WindowLayoutTest, EveryViewFitsTheWindowFromItsMinimumSizeUpWithSmallAndL
     document().newItemForProject(nullptr, QStringLiteral("Buy stamps"));
     testsupport::spinEventLoop(std::chrono::milliseconds(200));
 
+    auto* panels = window.findChild<PanelSegmentedControl*>(QStringLiteral("panelSegmentedControl"));
+    ASSERT_NE(panels, nullptr);
     ChoicesTableView* choices = window.choicesTableViewController().tableView();
     auto* projects = window.findChild<QAbstractItemView*>(QStringLiteral("projectsTableView"));
     ASSERT_NE(projects, nullptr);
@@ -188,6 +192,9 @@ TEST_F(WindowLayoutTest, EveryViewFitsTheWindowFromItsMinimumSizeUpWithSmallAndL
                                             .arg(tier);
                 SCOPED_TRACE(picture.toStdString());
                 EXPECT_EQ(layoutFaults(window), QStringList());
+                // The inbox's count badge fits its button, which stays as high as the other panel buttons.
+                EXPECT_FALSE(panels->segment(0)->icon().isNull());
+                EXPECT_EQ(panels->segment(0)->height(), panels->segment(1)->height());
                 savePicture(window, picture);
             }
         }

@@ -167,13 +167,16 @@ TEST_F(ChoicesPanelTest, InboxAndTeamBadgesAreSizedByTheirDigits)
     UserDefaults defaults(folder.file(QStringLiteral("defaults.ini")));
     CapManager capabilities(defaults);
     PanelSegmentedControl control({QStringLiteral("Inbox"), QStringLiteral("Projects"), QStringLiteral("Team")}, capabilities);
-    control.resize(200, 24);
-    EXPECT_EQ(control.imageForCount(7).size(), QSize(14, 24));
-    EXPECT_EQ(control.imageForCount(42).size(), QSize(24, 24));
-    EXPECT_EQ(control.imageForCount(120).size(), QSize(34, 24));
+    // The control is as high as a segment with its title alone, whatever its badges.
+    const int high = control.segment(1)->sizeHint().height();
+    EXPECT_EQ(control.imageForCount(7).size(), QSize(high - 10, high));
+    EXPECT_EQ(control.imageForCount(42).size(), QSize(high, high));
+    EXPECT_EQ(control.imageForCount(120).size(), QSize(high + 10, high));
 
     control.setInboxCount(7);
     EXPECT_FALSE(control.segment(0)->icon().isNull());
+    control.setInboxCount(1234);
+    EXPECT_EQ(control.imageForCount(5).height(), high) << "a badge shown never makes the next one taller";
     control.setInboxCount(0);
     EXPECT_TRUE(control.segment(0)->icon().isNull());
 

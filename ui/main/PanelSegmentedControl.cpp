@@ -55,17 +55,29 @@ void PanelSegmentedControl::showBadge(int segmentIndex, qint64 count, bool shown
         return;
     if (!shown || count < 1) {
         button->setIcon(QIcon());
+        button->setMaximumHeight(QWIDGETSIZE_MAX);
         return;
     }
     const QImage badge = imageForCount(count);
     button->setIconSize(badge.size());
     button->setIcon(QIcon(QPixmap::fromImage(badge)));
+    // The badge is drawn over the segment's margins, which keeps the segment as high as the others.
+    button->setMaximumHeight(badge.height());
+}
+
+int PanelSegmentedControl::frameHeight() const
+{
+    // The height of the control's own frame would follow its badges: a badge as high as its
+    // segment makes the segment higher, so each new count would draw a taller badge. The segment
+    // between the two badges never carries one.
+    const QToolButton* plain = m_segments.value(1);
+    return plain ? plain->sizeHint().height() : height();
 }
 
 QImage PanelSegmentedControl::imageForCount(qint64 count) const
 {
     const QString text = QString::number(count);
-    const int height = this->height();
+    const int height = frameHeight();
     int width = height;
     if (text.size() == 1)
         width -= 10;

@@ -25,6 +25,8 @@ public:
 
 private:
     void showBadge(int segmentIndex, qint64 count, bool shown);
+    // The control's height: that of a segment without a badge.
+    int frameHeight() const;
 
     const CapManager& m_capabilities;
     QList<QToolButton*> m_segments;
