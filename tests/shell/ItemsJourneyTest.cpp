@@ -90,18 +90,13 @@ protected:
     {
         ASSERT_TRUE(server.start());
         for (const auto& [id, name] : {std::pair(kHome, "Home"), std::pair(kWork, "Work")})
-            server.projects().seed({{"idd", id}, {"name", name}, {"state", 0}, {"creator_username", kEmail}});
+            shelltest::seedProject(server, id, QString::fromLatin1(name), kEmail);
         keepSessionOn(server, kEmail);
         // A store that knows both projects, signed in as the tester.
         saveStore(kEmail, [&](MyDocument& store) {
             int index = 20;
             for (const auto& [id, name] : {std::pair(kHome, "Home"), std::pair(kWork, "Work")}) {
-                TODOList* project = store.newProject();
-                project->setName(QString::fromLatin1(name));
-                project->setId_(id);
-                project->setState(0);
-                project->setIndex(index -= 10);
-                project->setCreatorUsername(kEmail);
+                shelltest::syncedProject(store, id, QString::fromLatin1(name), kEmail)->setIndex(index -= 10);
             }
         });
         // The manual order, new items below the last row, open items only.

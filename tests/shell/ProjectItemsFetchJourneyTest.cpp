@@ -54,8 +54,7 @@ protected:
             int index;
         } projects[] = {{kHome, "Home", 9000}, {kLaunch, "Launch", 5000}, {kGarden, "Garden", 1000}};
         for (const auto& project : projects)
-            server.projects().seed({{"idd", project.idd}, {"name", project.name}, {"state", 0},
-                                    {"creator_username", kEmail}, {"index", project.index}});
+            shelltest::seedProject(server, project.idd, QString::fromLatin1(project.name), kEmail, {{"index", project.index}});
         // Launch's items wait on the server: one of them was due yesterday.
         const QString launchUri = fakeserver::FakeSyncServer::projectUri(kLaunch);
         server.items().seed({{"name", "Draft the plan"}, {"idd", 11}, {"state", 0}, {"quadrant", 0},
@@ -68,12 +67,8 @@ protected:
         // The store holds the three projects, Home with its items, the other two without theirs.
         saveStore(kEmail, [&](MyDocument& store) {
             for (const auto& seeded : projects) {
-                TODOList* project = store.newProject();
-                project->setName(QString::fromLatin1(seeded.name));
-                project->setId_(seeded.idd);
+                TODOList* project = shelltest::syncedProject(store, seeded.idd, QString::fromLatin1(seeded.name), kEmail);
                 project->setIndex(seeded.index);
-                project->setState(0);
-                project->setCreatorUsername(kEmail);
                 project->setLazyFetch(seeded.idd != kHome);
                 project->setEdited_since(0);
                 if (seeded.idd == kHome) {

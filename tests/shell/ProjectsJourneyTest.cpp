@@ -83,8 +83,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.start());
-        server.projects().seed({{"idd", kLaunch}, {"name", "Launch"}, {"state", 0}, {"creator_username", kEmail},
-                                {"index", 5000}});
+        shelltest::seedProject(server, kLaunch, QStringLiteral("Launch"), kEmail, {{"index", 5000}});
         keepSessionOn(server, kEmail);
 
         saveStore(kEmail, [&](MyDocument& store) {
@@ -548,8 +547,7 @@ TEST_F(ProjectsJourneyTest, TheListsEmptySpaceKeepsTheSelectionOnAClickAndMakesA
 // position and the other tables' state stay, and the window does not rebuild the list for nothing.
 TEST_F(ProjectsJourneyTest, AClickOnAnotherProjectSelectsItWithoutRebuildingTheList)
 {
-    server.projects().seed({{"idd", kLaunch + 1}, {"name", "Garden"}, {"state", 0}, {"creator_username", kEmail},
-                            {"index", 4000}});
+    shelltest::seedProject(server, kLaunch + 1, QStringLiteral("Garden"), kEmail, {{"index", 4000}});
     saveStore(kEmail, [&](MyDocument& store) {
         shelltest::syncedProject(store, kLaunch + 1, QStringLiteral("Garden"), kEmail)->setIndex(4000);
     });

@@ -76,17 +76,9 @@ protected:
         account.setMoc(store.managedObjectContext());
         account.setUserWithEmail(kAnn);
         for (const SeededProject& seeded : projects) {
-            server.projects().seed({{"idd", seeded.idd},
-                                    {"name", seeded.name},
-                                    {"state", 0},
-                                    {"creator_username", kAnn},
-                                    {"index", seeded.index}});
-            TODOList* project = store.newProject();
-            project->setName(QString::fromLatin1(seeded.name));
-            project->setId_(seeded.idd);
+            shelltest::seedProject(server, seeded.idd, QString::fromLatin1(seeded.name), kAnn, {{"index", seeded.index}});
+            TODOList* project = shelltest::syncedProject(store, seeded.idd, QString::fromLatin1(seeded.name), kAnn);
             project->setIndex(seeded.index);
-            project->setState(0);
-            project->setCreatorUsername(kAnn);
             project->setEdited_since(0);
         }
         for (const QJsonObject& seeded : items) {

@@ -62,10 +62,16 @@ inline TODOList* syncedProject(MyDocument& store, qint64 id, const QString& name
     return project;
 }
 
-// The same open project on the fake server, with a new project's quadrant titles and colours.
-inline void seedProject(fakeserver::FakeSyncServer& server, qint64 id, const QString& name, const QString& creator)
+// The same open project on the fake server, with a new project's quadrant titles and colours and
+// the fields of `more`.
+inline void seedProject(fakeserver::FakeSyncServer& server, qint64 id, const QString& name, const QString& creator,
+                        const QJsonObject& more = {})
 {
-    QJsonObject project{{"idd", id}, {"name", name}, {"state", 0}, {"creator_username", creator}};
+    QJsonObject project = more;
+    project.insert("idd", id);
+    project.insert("name", name);
+    project.insert("state", 0);
+    project.insert("creator_username", creator);
     const QStringList& titles = NewProjectFactory::defaultQuadrantTitles();
     const char* const texts[] = {"textFirstQuadrant", "textSecondQuadrant", "textThirdQuadrant", "textFourthQuadrant"};
     const char* const colours[] = {"colorFirstQuadrant", "colorSecondQuadrant", "colorThirdQuadrant", "colorFourthQuadrant"};
