@@ -284,6 +284,8 @@ TEST_F(SharedProjectJourneyTest, BobSharesAProjectAndHisCommentIsToldUntilAnnHas
     ASSERT_NE(counts, nullptr);
     EXPECT_TRUE(testsupport::waitUntil([&] { return counts->text() == QLatin1String("2 projects, 2 open items"); }, 5s))
         << counts->text().toStdString();
+    // Nothing left to attend to: the toolbar's counter goes instead of showing a nought.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !counter->isVisible(); })) << counter->text().toStdString();
     keep(window, QStringLiteral("shared-project-journey.png"));
 
     // The row menu of the item nobody has taken offers both of them, with their pictures.
