@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace shelltest {
 
@@ -227,6 +228,52 @@ inline bool chooseFromContextMenu(QAbstractItemView* view, const QPoint& at, con
     testsupport::waitUntil([&] { return !poll.isActive(); });
     poll.stop();
     return chosen;
+}
+
+// The entries of the submenu `name` of the context menu that a right click at `at` on `view` pops
+// up, read once a click on its entry has opened it; both menus are then closed without a choice.
+// Nothing when the submenu's entry cannot be clicked (disabled or hidden).
+inline std::optional<QStringList> entriesOfContextSubmenu(QAbstractItemView* view, const QPoint& at, const QString& name)
+{
+    std::optional<QStringList> entries;
+    QMenu* submenu = nullptr;
+    bool done = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        if (submenu && menu == submenu) {
+            QStringList shown;
+            for (QAction* action : submenu->actions())
+                if (!action->isSeparator())
+                    shown << action->text();
+            entries = shown;
+            while (auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+                open->close();
+            done = true;
+            return;
+        }
+        if (submenu)
+            return; // the submenu is on its way
+        for (QAction* action : menu->actions())
+            if (action->menu() && action->menu()->objectName() == name) {
+                if (!action->isEnabled() || !action->isVisible())
+                    break;
+                submenu = action->menu();
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return;
+            }
+        menu->close();
+        done = true;
+    });
+    poll.start(20);
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &rightClick);
+    testsupport::waitUntil([&] { return done; });
+    poll.stop();
+    testsupport::waitUntil([] { return QApplication::activePopupWidget() == nullptr; });
+    return entries;
 }
 
 // Answers the next file dialog by typing `path` into its name field and pressing Return.

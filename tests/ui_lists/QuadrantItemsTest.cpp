@@ -302,20 +302,18 @@ TEST_F(QuadrantItemsTest, TheAssignSubmenuIsBuiltForTheOneSelectedItemOfATeam)
     addItem(QStringLiteral("Paint"), 1, 2);
     addItem(QStringLiteral("Sand"), 1, 1);
     rearrange();
-    QMenu* assign = table(1).assignMenu();
-    ASSERT_NE(assign, nullptr);
-    Q_EMIT table(1).quadrantMenu()->aboutToShow();
-    EXPECT_FALSE(assign->menuAction()->isEnabled()) << "a team feature";
+    // The Assign submenu of the context menu on a row, opened with a click on its entry.
+    const auto assignEntries = [&](int row) {
+        return shelltest::entriesOfContextSubmenu(&table(1), rowRect(1, row).center(), QStringLiteral("assignMenu"));
+    };
+    EXPECT_EQ(assignEntries(0), std::nullopt) << "a team feature";
     collaboration = true;
-    Q_EMIT table(1).quadrantMenu()->aboutToShow();
-    EXPECT_TRUE(assign->menuAction()->isEnabled());
 
-    items(1).setSelectionIndex(0);
-    Q_EMIT assign->aboutToShow();
+    items(1).setSelectionIndex(1);
+    EXPECT_EQ(assignEntries(0), QStringList{"Type Email..."}) << "the right click selects its row";
     items(1).setSelectionIndexes({0, 1});
-    Q_EMIT assign->aboutToShow();
+    EXPECT_EQ(assignEntries(1), QStringList{"Type Email..."});
     EXPECT_EQ(assignMenus, (QStringList{QStringLiteral("Paint"), QStringLiteral("no item")}));
-    EXPECT_EQ(assign->actions().size(), 1);
 }
 
 TEST_F(QuadrantItemsTest, TheEmailInAddressNamesTheUserTheProjectAndTheQuadrant)
