@@ -75,7 +75,7 @@ bool ItemMergeRules::mergeUnderUnsentEdit(TODOItem* local, TODOItem* server)
 {
     // Another device changed the item since this device's edit: the edit goes on top of the newer
     // version, so that its send neither overwrites nor is refused for an old version.
-    if (!m_localEdits.has(local) || !m_manager.canInstantSync())
+    if (!m_localEdits.has(local) || !canInstantSync())
         return false;
     rebase(local, server);
     return true;

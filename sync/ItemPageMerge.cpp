@@ -46,6 +46,7 @@ PollingStream::Page ItemPageMerge::merge(const QJsonObject& reply, bool inbox, c
             if (sink)
                 sink->addNotificationWithNewObject(item, false);
         };
+        const ItemMergeRules::PageScope pageScope(m_rules);
         for (TODOItem* server : servers) {
             // An object without a server id cannot be told apart from a new local item: skipped.
             if (!server->isValidUniID()) {

@@ -121,6 +121,7 @@ void ItemUpdaterLoop::getItemsForProject(TODOList* project, std::function<void(c
                 const bool hasItems = model && model->hasItemsProject(project, Predicate());
                 const QHash<qint64, TODOItem*> locals = hasItems ? ItemPageMerge::localItemsByServerID(servers, context)
                                                                  : QHash<qint64, TODOItem*>();
+                const ItemMergeRules::PageScope pageScope(m_merge);
                 for (TODOItem* server : servers) {
                     if (!server->isValidUniID())
                         continue;

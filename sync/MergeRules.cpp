@@ -11,6 +11,24 @@ MergeRules<Entity>::MergeRules(QXRestManager& manager, UpdaterLoop<Entity>& loop
 }
 
 template <class Entity>
+MergeRules<Entity>::PageScope::PageScope(MergeRules& rules) : m_rules(rules), m_outer(rules.m_canInstantSyncOfPage)
+{
+    m_rules.m_canInstantSyncOfPage = m_rules.m_manager.canInstantSync();
+}
+
+template <class Entity>
+MergeRules<Entity>::PageScope::~PageScope()
+{
+    m_rules.m_canInstantSyncOfPage = m_outer;
+}
+
+template <class Entity>
+bool MergeRules<Entity>::canInstantSync() const
+{
+    return m_canInstantSyncOfPage ? *m_canInstantSyncOfPage : m_manager.canInstantSync();
+}
+
+template <class Entity>
 bool MergeRules<Entity>::decide(Entity* local, Entity* server, std::optional<SyncError>* error,
                                 const std::function<void()>& apply)
 {
@@ -35,7 +53,7 @@ bool MergeRules<Entity>::decide(Entity* local, Entity* server, std::optional<Syn
             return true;
         return refuse(m_codes.hasUnsentEdit);
     }
-    if (!m_manager.canInstantSync())
+    if (!canInstantSync())
         return refuse(SyncError::InstantSyncNotPossible);
 
     const qint64 localVersion = local->versionID();

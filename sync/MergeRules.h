@@ -23,6 +23,22 @@ public:
 
     virtual ~MergeRules() = default;
 
+    // While one lives, the rules ask the REST client once whether instant sync is possible instead
+    // of once per object: the answer reads the session cookie and the settings, which merging a
+    // page of objects does not change.
+    class PageScope
+    {
+    public:
+        explicit PageScope(MergeRules& rules);
+        ~PageScope();
+        PageScope(const PageScope&) = delete;
+        PageScope& operator=(const PageScope&) = delete;
+
+    private:
+        MergeRules& m_rules;
+        std::optional<bool> m_outer;
+    };
+
 protected:
     // The codes of the entity's refusals.
     struct RefusalCodes
@@ -53,9 +69,13 @@ protected:
     // marked as edited, so that the server learns of it too.
     void discardSecondCopy(Entity* copy, int state);
 
+    // The REST client's answer, or the page's while a PageScope lives.
+    bool canInstantSync() const;
+
     QXRestManager& m_manager;
     UpdaterLoop<Entity>& m_loop;
 
 private:
     const RefusalCodes m_codes;
+    std::optional<bool> m_canInstantSyncOfPage;
 };

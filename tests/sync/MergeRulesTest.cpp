@@ -126,6 +126,22 @@ TEST_F(MergeRulesTest, RefusalsNameTheirReason)
     }
 }
 
+TEST_F(MergeRulesTest, APageAsksOnceWhetherItCanSyncAndTheNextPageAsksAgain)
+{
+    rest->setIsOnline(false);
+    {
+        const ItemMergeRules::PageScope page(loop->mergeRules());
+        std::optional<SyncError> error;
+        EXPECT_FALSE(update(local, serverCopy(9, 5000), &error));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code, SyncError::InstantSyncNotPossible);
+    }
+    rest->setIsOnline(true);
+    const ItemMergeRules::PageScope nextPage(loop->mergeRules());
+    EXPECT_TRUE(update(local, serverCopy(9, 5000), nullptr));
+    EXPECT_EQ(local->name(), QStringLiteral("server"));
+}
+
 TEST_F(MergeRulesTest, UnknownItemsAreCreatedIgnoredOrWaitForTheirProject)
 {
     struct Case
