@@ -86,6 +86,68 @@ private:
     QHash<QString, ManagedObject*> m_texts;
 };
 
+// Where the value of each attribute of a mapping lies in one JSON object: found in one pass over
+// the object's keys (except for an object of many more keys than the mapping reads, where naming
+// every key costs more than searching for the mapping's), and read only for the attributes used.
+class JSONValues
+{
+public:
+    JSONValues(const QJsonObject& json, const ObjectMapping& mapping) : m_json(json), m_entries(mapping.attributes().size())
+    {
+        const QList<AttributeMapping>& attributes = mapping.attributes();
+        const QHash<QString, QList<qsizetype>>& positionsOfKey = mapping.positionsOfKey();
+        std::fill(m_entries.begin(), m_entries.end(), kNone);
+        if (json.size() > 2 * attributes.size()) {
+            for (auto key = positionsOfKey.cbegin(); key != positionsOfKey.cend(); ++key) {
+                const auto found = json.constFind(key.key());
+                if (found != json.constEnd())
+                    for (const qsizetype position : *key)
+                        m_entries[position] = found - json.constBegin();
+            }
+        } else {
+            qsizetype entry = 0;
+            for (auto it = json.constBegin(); it != json.constEnd(); ++it, ++entry) {
+                const auto positions = positionsOfKey.constFind(it.key());
+                if (positions != positionsOfKey.cend())
+                    for (const qsizetype position : *positions)
+                        m_entries[position] = entry;
+            }
+        }
+        for (const qsizetype position : mapping.nestedPositions()) {
+            QJsonValue value = attributes.at(position).keyPath().valueIn(json);
+            if (!value.isUndefined()) {
+                m_entries[position] = kFirstNested - m_nested.size();
+                m_nested.append(std::move(value));
+            }
+        }
+    }
+
+    bool has(qsizetype position) const { return m_entries[position] != kNone; }
+    QJsonValue::Type typeAt(qsizetype position) const
+    {
+        const qsizetype entry = m_entries[position];
+        if (entry == kNone)
+            return QJsonValue::Undefined;
+        return entry >= 0 ? (m_json.constBegin() + entry).value().type() : m_nested[kFirstNested - entry].type();
+    }
+    QJsonValue at(qsizetype position) const
+    {
+        const qsizetype entry = m_entries[position];
+        if (entry == kNone)
+            return QJsonValue(QJsonValue::Undefined);
+        return entry >= 0 ? QJsonValue((m_json.constBegin() + entry).value()) : m_nested[kFirstNested - entry];
+    }
+
+private:
+    // An entry is the index of a key of the JSON object, or names a value of m_nested.
+    static constexpr qsizetype kNone = -1;
+    static constexpr qsizetype kFirstNested = -2;
+
+    const QJsonObject& m_json;
+    QVarLengthArray<qsizetype, 64> m_entries;
+    QVarLengthArray<QJsonValue, 2> m_nested;
+};
+
 bool sameValue(const QVariant& current, const QVariant& wanted)
 {
     if (!current.isValid() || !wanted.isValid())
@@ -103,14 +165,11 @@ class ObjectMapper::Session
 public:
     explicit Session(ObjectContext* context) : m_context(context) {}
 
-    // Where each attribute of the mapping lives in the entity and under which JSON key it travels.
+    // Where each attribute of the mapping lives in the entity.
     struct Resolved
     {
         const EntityDescription* entity = nullptr;
         std::vector<int> indexes; // the entity's attribute index, -1 for a property it does not store
-        // The attribute positions of each one-step key; the nested key paths are looked up singly.
-        QHash<QString, QList<qsizetype>> positionsOfKey;
-        std::vector<qsizetype> nestedPositions;
     };
 
     const Resolved& resolve(const ObjectMapping& mapping, const EntityDescription& entity)
@@ -119,15 +178,8 @@ public:
         if (resolved.entity != &entity) {
             resolved = Resolved();
             resolved.entity = &entity;
-            const QList<AttributeMapping>& attributes = mapping.attributes();
-            for (qsizetype i = 0; i < attributes.size(); ++i) {
-                const AttributeMapping& attribute = attributes.at(i);
+            for (const AttributeMapping& attribute : mapping.attributes())
                 resolved.indexes.push_back(entity.attributeIndex(attribute.property()));
-                if (attribute.keyPath().isSingleKey())
-                    resolved.positionsOfKey[attribute.keyPath().path()].append(i);
-                else
-                    resolved.nestedPositions.push_back(i);
-            }
         }
         return resolved;
     }
@@ -227,29 +279,22 @@ void ObjectMapper::apply(Session& session, ManagedObject* object, const QJsonObj
     const Session::Resolved& resolved = session.resolve(mapping, object->entity());
     const std::vector<int>& indexes = resolved.indexes;
     const QList<AttributeMapping>& attributes = mapping.attributes();
-    // One pass over the JSON's keys instead of a search of the JSON for every attribute.
-    QVarLengthArray<QJsonValue, 64> raws(attributes.size());
-    std::fill(raws.begin(), raws.end(), QJsonValue(QJsonValue::Undefined));
-    for (auto entry = json.constBegin(); entry != json.constEnd(); ++entry) {
-        const auto positions = resolved.positionsOfKey.constFind(entry.key());
-        if (positions != resolved.positionsOfKey.cend())
-            for (const qsizetype position : *positions)
-                raws[position] = entry.value();
-    }
-    for (const qsizetype position : resolved.nestedPositions)
-        raws[position] = attributes.at(position).keyPath().valueIn(json);
+    const JSONValues values(json, mapping);
     // Room for every value the JSON gives, made once: a fresh object would grow its arrays value by value.
     QVarLengthArray<int, 64> given;
-    for (qsizetype i = 0; i < attributes.size(); ++i)
-        if (indexes[size_t(i)] >= 0 && !raws[i].isUndefined() && !raws[i].isNull())
+    for (qsizetype i = 0; i < attributes.size(); ++i) {
+        if (indexes[size_t(i)] < 0)
+            continue;
+        const QJsonValue::Type type = values.typeAt(i);
+        if (type != QJsonValue::Undefined && type != QJsonValue::Null)
             given.append(indexes[size_t(i)]);
+    }
     object->reserveRoomFor(given);
     for (qsizetype i = 0; i < attributes.size(); ++i) {
         const AttributeMapping& attribute = attributes.at(i);
-        const QJsonValue& raw = raws[i];
-        if (raw.isUndefined())
+        if (!values.has(i))
             continue;
-        const QVariant value = attribute.fromJSON(raw);
+        const QVariant value = attribute.fromJSON(values.at(i));
         if (attribute.setter()) {
             attribute.setter()(*object, value);
             continue;
@@ -319,11 +364,11 @@ QJsonObject ObjectMapper::write(const ManagedObject& object, const ObjectMapping
 
 void ObjectMapper::readRecord(const QJsonObject& json, const ObjectMapping& mapping, const RecordSetter& set)
 {
-    for (const AttributeMapping& attribute : mapping.attributes()) {
-        const QJsonValue raw = attribute.keyPath().valueIn(json);
-        if (!raw.isUndefined())
-            set(attribute.property(), attribute.fromJSON(raw));
-    }
+    const JSONValues values(json, mapping);
+    const QList<AttributeMapping>& attributes = mapping.attributes();
+    for (qsizetype i = 0; i < attributes.size(); ++i)
+        if (values.has(i))
+            set(attributes.at(i).property(), attributes.at(i).fromJSON(values.at(i)));
 }
 
 QVariantMap ObjectMapper::readRecord(const QJsonObject& json, const ObjectMapping& mapping)

@@ -10,10 +10,25 @@ const AttributeMapping* ObjectMapping::primaryKeyAttribute() const
     return nullptr;
 }
 
+void ObjectMapping::addAttribute(const AttributeMapping& attribute)
+{
+    m_attributes.append(attribute);
+    notePosition(m_attributes.size() - 1);
+}
+
+void ObjectMapping::notePosition(qsizetype position)
+{
+    const JSONKeyPath& keyPath = m_attributes.at(position).keyPath();
+    if (keyPath.isSingleKey())
+        m_positionsOfKey[keyPath.path()].append(position);
+    else
+        m_nestedPositions.append(position);
+}
+
 void ObjectMapping::addAttributes(std::initializer_list<std::pair<const char*, const char*>> keyPathToProperty)
 {
     for (const auto& [keyPath, property] : keyPathToProperty)
-        m_attributes.append(AttributeMapping(QString::fromLatin1(property), QString::fromLatin1(keyPath)));
+        addAttribute(AttributeMapping(QString::fromLatin1(property), QString::fromLatin1(keyPath)));
 }
 
 bool ObjectMapping::removeAttributeForKeyPath(const QString& keyPath)
@@ -21,6 +36,10 @@ bool ObjectMapping::removeAttributeForKeyPath(const QString& keyPath)
     for (qsizetype i = 0; i < m_attributes.size(); ++i) {
         if (m_attributes.at(i).keyPath().path() == keyPath) {
             m_attributes.removeAt(i);
+            m_positionsOfKey.clear();
+            m_nestedPositions.clear();
+            for (qsizetype position = 0; position < m_attributes.size(); ++position)
+                notePosition(position);
             return true;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "platform/AttributeMapping.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -48,12 +49,17 @@ public:
     const QString& rootKeyPath() const { return m_rootKeyPath; }
     void setRootKeyPath(const QString& keyPath) { m_rootKeyPath = keyPath; }
 
-    void addAttribute(const AttributeMapping& attribute) { m_attributes.append(attribute); }
+    void addAttribute(const AttributeMapping& attribute);
     // Plain attributes from pairs of JSON key path and property.
     void addAttributes(std::initializer_list<std::pair<const char*, const char*>> keyPathToProperty);
     // Drops the attribute that travels under the key path; false when there is none.
     bool removeAttributeForKeyPath(const QString& keyPath);
     const QList<AttributeMapping>& attributes() const { return m_attributes; }
+    // The positions in attributes() of those read from each one-step key, and of those whose key
+    // path steps into nested objects: a reader walks a JSON object's keys once instead of
+    // searching the object for every attribute.
+    const QHash<QString, QList<qsizetype>>& positionsOfKey() const { return m_positionsOfKey; }
+    const QList<qsizetype>& nestedPositions() const { return m_nestedPositions; }
 
     void addRelationship(const QString& property, const QString& keyPath, const ObjectMapping& mapping, bool toMany,
                          RelationshipMapping::Assign assign = {});
@@ -63,9 +69,13 @@ public:
     QStringList keyPaths() const;
 
 private:
+    void notePosition(qsizetype position);
+
     QString m_entityName;
     QString m_primaryKey;
     QString m_rootKeyPath;
     QList<AttributeMapping> m_attributes;
+    QHash<QString, QList<qsizetype>> m_positionsOfKey;
+    QList<qsizetype> m_nestedPositions;
     QList<RelationshipMapping> m_relationships;
 };

@@ -245,6 +245,38 @@ TEST_F(MapperTest, RecordsAreReadThroughCallbacksAndSkipWhatIsNoObject)
     EXPECT_TRUE(list.toJSON(people).isUndefined()); // records are read only
 }
 
+TEST_F(MapperTest, EveryAttributeFindsItsValueWhateverTheShapeOfTheJSON)
+{
+    const auto mapping = [](std::initializer_list<std::pair<const char*, const char*>> attributes,
+                            const char* removedKeyPath = nullptr) {
+        ObjectMapping made;
+        made.addAttributes(attributes);
+        if (removedKeyPath)
+            made.removeAttributeForKeyPath(QString::fromLatin1(removedKeyPath));
+        return made;
+    };
+    struct Case
+    {
+        const char* name;
+        ObjectMapping mapping;
+        const char* json;
+        QVariantMap expected;
+    };
+    const Case cases[] = {
+        {"fewer keys than attributes", mapping({{"username", "username"}, {"first_name", "firstName"}, {"a.b", "ab"}}),
+         R"({"username": "ann", "a": {"b": 2}})", {{"username", "ann"}, {"ab", 2}}},
+        {"many more keys than attributes", mapping({{"username", "username"}, {"meta.id", "id"}}),
+         R"({"a": 1, "b": 2, "c": 3, "d": 4, "e": 5, "username": "ann", "meta": {"id": 7}})",
+         {{"username", "ann"}, {"id", 7}}},
+        {"an attribute removed before", mapping({{"username", "username"}, {"first_name", "firstName"}, {"last_name", "lastName"}}, "first_name"),
+         R"({"username": "ann", "first_name": "Ann", "last_name": "Lee"})", {{"username", "ann"}, {"lastName", "Lee"}}},
+        {"two attributes of one key", mapping({{"name", "title"}, {"name", "label"}}), R"({"name": "x"})",
+         {{"title", "x"}, {"label", "x"}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ObjectMapper::readRecord(json(c.json), c.mapping), c.expected) << c.name;
+}
+
 TEST_F(MapperTest, EachCallHandsOutAnIndependentCopy)
 {
     ObjectMapping mine = TODOItem::defaultInverseMapping();
