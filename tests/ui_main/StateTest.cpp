@@ -42,9 +42,9 @@ TEST_F(StateTest, CountsTakeOpenItemsOfLiveProjectsAndOverdueMeansADayBeforeToda
     startAndFinish();
 
     EXPECT_EQ(window->totalNumberOfLists(), 1);
-    EXPECT_EQ(window->totalNumberOfItems(), 3);
-    EXPECT_EQ(window->countOverdueItems(), 2);
-    // With collaboration on, only the signed-in user's own items count; signed out, all do.
+    EXPECT_EQ(window->countOpenItems().open, 3);
+    EXPECT_EQ(window->countOpenItems().overdue, 2);
+    // With collaboration on, only the signed-in user's own items count as overdue; signed out, all do.
     collaboration = true;
     account->currentUser()->setMe([] {
         User me;
@@ -52,9 +52,10 @@ TEST_F(StateTest, CountsTakeOpenItemsOfLiveProjectsAndOverdueMeansADayBeforeToda
         me.username = QStringLiteral("ann");
         return me;
     }());
-    EXPECT_EQ(window->countOverdueItemsInProject(home), 1);
+    EXPECT_EQ(window->countOpenItems().overdue, 1);
+    EXPECT_EQ(window->countOpenItems().open, 3);
     account->setUserWithEmail(QString());
-    EXPECT_EQ(window->countOverdueItemsInProject(home), 2);
+    EXPECT_EQ(window->countOpenItems().overdue, 2);
 }
 
 TEST_F(StateTest, OnlyObjectsTheServerKnowsAreLinkableIdsReadAs64Bits)

@@ -627,3 +627,14 @@ void MainWindowController::showEvent(QShowEvent* event)
     layoutMainView();
     m_grayOverlay->setGeometry(m_contentView->rect());
 }
+
+void MainWindowController::paintEvent(QPaintEvent* event)
+{
+    QMainWindow::paintEvent(event);
+    // The counts under the project list walk every item, and nothing else of the first paint
+    // needs them: they follow it.
+    if (!m_countedAfterFirstPaint) {
+        m_countedAfterFirstPaint = true;
+        m_services.scheduler->callAfter(std::chrono::milliseconds(0), this, [this] { updateProjectCounts(); });
+    }
+}

@@ -295,12 +295,15 @@ public:
     void setIsShowingArchived(bool showing) { m_isShowingArchived = showing; }
     bool isShowingArchived() const override { return m_isShowingArchived; }
 
-    // Open items (state 0) of the live projects; the inbox does not count.
-    qint64 totalNumberOfItems() const;
+    struct OpenItemCounts
+    {
+        qint64 open = 0;
+        qint32 overdue = 0;
+    };
+    // Open items (state 0) of the live projects, and of those the overdue ones (with collaboration
+    // on and a user signed in, only theirs); the inbox does not count. One walk over the items.
+    OpenItemCounts countOpenItems() const;
     qint64 totalNumberOfLists() const;
-    qint32 countOverdueItems() const;
-    // Open overdue items of the project; with collaboration on and a user signed in, only theirs.
-    qint32 countOverdueItemsInProject(TODOList* project) const;
     // The line under the project list with the three counts above, drawn anew a moment after the
     // store changed.
     void updateProjectCounts();
@@ -516,6 +519,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -653,6 +657,7 @@ private:
     bool m_isShowingArchived = false;
     bool m_observersRemoved = false;
     bool m_started = false;
+    bool m_countedAfterFirstPaint = false;
     QString m_fetchingMessage;
     std::function<void(bool)> m_onDidSync;
     int m_syncFailureCount = 0;

@@ -33,7 +33,6 @@ void MainWindowController::enableUndoRegistration()
             if (!m_projectCountsTimer->isActive())
                 m_projectCountsTimer->start(std::chrono::seconds(1));
         });
-        updateProjectCounts();
         // What the program wrote while it started (the account record, the sync dates) is no edit
         // of the user's to undo.
         context->processPendingChanges();

@@ -88,12 +88,25 @@ void MainWindowController::setActiveQuadrant(int quadrant)
 
 // ---- Counts ------------------------------------------------------------------------------------------
 
-qint64 MainWindowController::totalNumberOfItems() const
+MainWindowController::OpenItemCounts MainWindowController::countOpenItems() const
 {
-    qint64 total = 0;
-    for (TODOList* project : getAllProjects())
-        total += qint64(m_services.document->countItemsForProject(project, Predicate::key(QStringLiteral("state")) == 0));
-    return total;
+    std::optional<User> user;
+    if (m_services.hasCollaboration && m_services.hasCollaboration())
+        user = m_services.account->signedInUser();
+    if (user && user->email.isEmpty())
+        user.reset();
+    OpenItemCounts counts;
+    const OverdueCutoff cutoff;
+    for (TODOList* project : getAllProjects()) {
+        for (TODOItem* item : project->contains()) {
+            if (item->isDeleted() || item->state() != 0)
+                continue;
+            ++counts.open;
+            if (cutoff.isOverdue(*item) && (!user || item->ownerUsername() == user->username))
+                ++counts.overdue;
+        }
+    }
+    return counts;
 }
 
 qint64 MainWindowController::totalNumberOfLists() const
@@ -101,25 +114,16 @@ qint64 MainWindowController::totalNumberOfLists() const
     return m_projectList->numProjects();
 }
 
-qint32 MainWindowController::countOverdueItems() const
-{
-    qint32 total = 0;
-    for (TODOList* project : getAllProjects())
-        total += countOverdueItemsInProject(project);
-    return total;
-}
-
 void MainWindowController::updateProjectCounts()
 {
     if (!m_services.document)
         return;
     const qint64 projects = totalNumberOfLists();
-    const qint64 items = totalNumberOfItems();
-    const qint32 overdue = countOverdueItems();
+    const OpenItemCounts items = countOpenItems();
     QString text = projects == 1 ? QStringLiteral("1 project") : QStringLiteral("%1 projects").arg(projects);
-    text += items == 1 ? QStringLiteral(", 1 open item") : QStringLiteral(", %1 open items").arg(items);
-    if (overdue > 0)
-        text += QStringLiteral(", %1 overdue").arg(overdue);
+    text += items.open == 1 ? QStringLiteral(", 1 open item") : QStringLiteral(", %1 open items").arg(items.open);
+    if (items.overdue > 0)
+        text += QStringLiteral(", %1 overdue").arg(items.overdue);
     m_projectCounts->setText(text);
 }
 
@@ -130,21 +134,6 @@ void MainWindowController::setNoQuadrantsMessageLabel(const QString& text)
     m_noQuadrantsMessage->setGeometry(m_quadrants->widget()->rect());
     m_noQuadrantsMessage->setVisible(!text.isEmpty());
     m_noQuadrantsMessage->raise();
-}
-
-qint32 MainWindowController::countOverdueItemsInProject(TODOList* project) const
-{
-    std::optional<User> user;
-    if (m_services.hasCollaboration && m_services.hasCollaboration())
-        user = m_services.account->signedInUser();
-    if (user && user->email.isEmpty())
-        user.reset();
-    qint32 count = 0;
-    const OverdueCutoff cutoff;
-    for (TODOItem* item : m_services.document->getAllItemsForTODOList(project, Predicate::key(QStringLiteral("state")) == 0))
-        if (cutoff.isOverdue(*item) && (!user || item->ownerUsername() == user->username))
-            ++count;
-    return count;
 }
 
 // ---- Links, help project, invitations, print options ------------------------------------------------
