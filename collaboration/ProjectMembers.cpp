@@ -136,8 +136,11 @@ void ProjectMembers::loadCollaborators()
 
 void ProjectMembers::loadOwners(TODOList* project, bool force)
 {
-    if (m_retrievingOwners.get() == project)
+    if (m_retrievingOwners.get() == project) {
+        if (force)
+            m_ownersReloadOwed = m_retrievingOwners;
         return;
+    }
     QList<User> owners = m_collaboration.getCachedOwnersForProject(project);
     if (force || owners.isEmpty()) {
         const QPointer<ProjectMembers> self(this);
@@ -145,6 +148,11 @@ void ProjectMembers::loadOwners(TODOList* project, bool force)
         const auto ended = [self, asked] {
             if (self->m_retrievingOwners == asked)
                 self->m_retrievingOwners = {};
+            if (self->m_ownersReloadOwed == asked) {
+                self->m_ownersReloadOwed = {};
+                if (self->isShown(asked))
+                    self->loadOwners(asked.get(), true);
+            }
             Q_EMIT self->workingChanged();
         };
         owners = m_collaboration.getOwnersForProject(
@@ -156,7 +164,7 @@ void ProjectMembers::loadOwners(TODOList* project, bool force)
             [self, asked, ended](const QList<User>& fresh) {
                 if (!self)
                     return;
-                if (self->isShown(asked)) {
+                if (self->isShown(asked) && self->m_ownersReloadOwed != asked) {
                     self->setOwners(fresh);
                     Q_EMIT self->peopleChanged();
                 }
@@ -176,13 +184,21 @@ void ProjectMembers::loadOwners(TODOList* project, bool force)
 
 void ProjectMembers::loadRequests(TODOList* project, bool force)
 {
-    if (m_retrievingRequests.get() == project)
+    if (m_retrievingRequests.get() == project) {
+        if (force)
+            m_requestsReloadOwed = m_retrievingRequests;
         return;
+    }
     const QPointer<ProjectMembers> self(this);
     const ObjectHandle<TODOList> asked(project);
     const auto ended = [self, asked] {
         if (self->m_retrievingRequests == asked)
             self->m_retrievingRequests = {};
+        if (self->m_requestsReloadOwed == asked) {
+            self->m_requestsReloadOwed = {};
+            if (self->isShown(asked))
+                self->loadRequests(asked.get(), true);
+        }
         Q_EMIT self->workingChanged();
     };
     m_pending = m_collaboration.getSharingRequestsForProject(
@@ -194,7 +210,7 @@ void ProjectMembers::loadRequests(TODOList* project, bool force)
         [self, asked, ended](const QList<SharingRequest>& requests) {
             if (!self)
                 return;
-            if (self->isShown(asked)) {
+            if (self->isShown(asked) && self->m_requestsReloadOwed != asked) {
                 self->m_pending = requests;
                 Q_EMIT self->peopleChanged();
             }

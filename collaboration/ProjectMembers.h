@@ -118,6 +118,10 @@ private:
     // project never holds back the shown one's.
     ObjectHandle<TODOList> m_retrievingOwners;
     ObjectHandle<TODOList> m_retrievingRequests;
+    // A forced load asked while that project's load was under way: the answer on its way may tell
+    // the server's state from before the change that asked, so the load runs again when it ends.
+    ObjectHandle<TODOList> m_ownersReloadOwed;
+    ObjectHandle<TODOList> m_requestsReloadOwed;
     bool m_postingSharingRequest = false;
     QSet<qint64> m_refreshNeeded;
     bool m_active = true;

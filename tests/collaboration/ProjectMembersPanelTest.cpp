@@ -423,6 +423,25 @@ TEST_F(ProjectMembersPanelTest, RemovingSelectedPeopleTakesOutMembersAndWithdraw
     EXPECT_EQ(alerts.shown.size(), 1);
 }
 
+// The members' answer to a refresh is on its way, telling the state from before the removal, when
+// the removal's own reload is asked: the list must not keep the removed member.
+TEST_F(ProjectMembersPanelTest, AMemberRemovedWhileTheMembersAreLoadingIsGoneWhenTheLoadsEnd)
+{
+    panel->show();
+    panel->setProject(home);
+    waitForRows({"ann@example.com: member invited creator", "bob@example.com: member invited"});
+
+    server.failures().delayReplyNext("GET", "project/2001/owners/", std::chrono::milliseconds(1000));
+    QTest::mouseClick(panel->refreshButton(), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return requests("GET", "project/2001/owners/") == 2; }));
+    select({kBob});
+    QTest::mouseClick(panel->removeButton(), Qt::LeftButton);
+    time.advanceSeconds(0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !server.collaboration().owners.value(kHome).contains(kBob); }));
+    waitForRows({"ann@example.com: member invited creator"});
+    EXPECT_EQ(home->collaborators(), QVariantList({kMe}));
+}
+
 TEST_F(ProjectMembersPanelTest, CheckBoxesInviteOrWithdrawAndLeaveMembersAndTheSelectionAlone)
 {
     const qint64 carolsInvitation = invite(kCarol);

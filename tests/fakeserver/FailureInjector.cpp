@@ -30,6 +30,12 @@ void FailureInjector::delayNext(const QByteArray& method, const QString& pathGlo
     arm(method, pathGlob, count, Rule{Kind::Delay, 0, {}, delay}, {});
 }
 
+void FailureInjector::delayReplyNext(const QByteArray& method, const QString& pathGlob,
+                                     std::chrono::milliseconds delay, int count)
+{
+    arm(method, pathGlob, count, Rule{Kind::DelayReply, 0, {}, delay}, {});
+}
+
 void FailureInjector::dropNext(const QByteArray& method, const QString& pathGlob, int count)
 {
     arm(method, pathGlob, count, Rule{Kind::Drop, 0, {}, {}}, {});

@@ -19,7 +19,7 @@ namespace fakeserver {
 class FailureInjector
 {
 public:
-    enum class Kind { Reply, Delay, Drop, DropAfterApply, ReplyAfterApply };
+    enum class Kind { Reply, Delay, DelayReply, Drop, DropAfterApply, ReplyAfterApply };
 
     struct Rule
     {
@@ -45,6 +45,10 @@ public:
     // nothing, but the request still takes effect.
     void delayNext(const QByteArray& method, const QString& pathGlob, std::chrono::milliseconds delay,
                    int count = 1);
+    // Handle the request at once but send its reply only after the delay (a reply slow on its way:
+    // it tells the server's state from when the request arrived).
+    void delayReplyNext(const QByteArray& method, const QString& pathGlob, std::chrono::milliseconds delay,
+                        int count = 1);
     // Close the connection without a reply, before the request is handled (nothing changes on the
     // server) or after it (the change is made, the reply is lost). Qt's network access sends a request
     // again, once, when a connection it kept alive closes without a reply: arm two drops for the

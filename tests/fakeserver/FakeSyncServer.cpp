@@ -158,6 +158,11 @@ bool FakeSyncServer::handleRequest(const QHttpServerRequest& request, QTcpSocket
         QTimer::singleShot(rule.delay, this,
                            [this, sequence, connection, fake] { respond(sequence, connection, serve(fake)); });
         break;
+    case FailureInjector::Kind::DelayReply:
+        m_log.setInjection(sequence, Injection::Delay);
+        QTimer::singleShot(rule.delay, this,
+                           [this, sequence, connection, reply = serve(fake)] { respond(sequence, connection, reply); });
+        break;
     case FailureInjector::Kind::Drop:
         drop(sequence, connection, Injection::Drop);
         break;

@@ -11,7 +11,7 @@ namespace fakeserver {
 enum class Injection {
     None,          // served normally
     Reply,         // answered with an injected status and body
-    Delay,         // served after an injected delay
+    Delay,         // served or answered after an injected delay
     Drop,          // connection closed without a reply, before the request was handled
     DropAfterApply, // the request was handled, then the connection closed without a reply
     ReplyAfterApply // the request was handled, then answered with an injected status and body
