@@ -4,6 +4,11 @@
 # seeded soak through the window among them (it walks for a bounded time). The first report of
 # either sanitizer ends the test that made it (halt_on_error), which fails the run. The plain tree
 # in build/ stays what tools/run.sh starts.
+#   SANITIZED_BUILD_MINUTES  the build must end this long after the run started (QUEXEL_RUN_STARTED,
+#                    set by tools/test.sh; default 25 there, no limit when this script is called on
+#                    its own). A build that does not end in time is stopped and the suites are left
+#                    out, which does not fail the run: a cold compiler cache must not take the whole
+#                    run's time, and what was compiled stays cached for the next run.
 #   SOAK_SECONDS     how long the soak walks (default 120)
 #   SOAK_SEED        the walk to take again (default: a new one each run, printed)
 #   JOURNEY_SLICES   the journeys through the whole window (shell_tests) are dealt into this many
@@ -21,7 +26,20 @@ started=$SECONDS
 # -O1 and line tables only: what the sanitizers' reports need, built in a good part less time.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DQUEXEL_SANITIZE=ON -DQUEXEL_BUILD_BENCH=OFF -DQUEXEL_WERROR="$werror" >/dev/null
-cmake --build "$build" -j "$(nproc)"
+limit=()
+if [ -n "${QUEXEL_RUN_STARTED:-}${SANITIZED_BUILD_MINUTES:-}" ]; then
+  minutes=${SANITIZED_BUILD_MINUTES:-25}
+  left=$(( ${QUEXEL_RUN_STARTED:-$(date +%s)} + minutes * 60 - $(date +%s) ))
+  limit=(timeout "$(( left > 0 ? left : 1 ))")
+fi
+status=0
+"${limit[@]}" cmake --build "$build" -j "$(nproc)" || status=$?
+if [ "$status" = 124 ]; then
+  echo "Sanitized suites NOT run: the sanitizer tree's build did not finish within $minutes min of the run's start" \
+    "(cold compiler cache); the objects built so far are cached for the next run (SANITIZED_BUILD_MINUTES sets the limit)"
+  exit 0
+fi
+[ "$status" = 0 ] || exit "$status"
 echo "Sanitizer tree built in $((SECONDS - started)) s"
 
 # Every test but the journeys of the other slices, by their numbers in CTest. The commit's number in

@@ -7,6 +7,8 @@
 # the compiler cache's figures, which say how much of the build came from the cache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The sanitizer tree's build is bounded from here (tools/test-sanitized.sh).
+export QUEXEL_RUN_STARTED=${QUEXEL_RUN_STARTED:-$(date +%s)}
 tools/setup.sh
 echo "Set-up and plain build: $SECONDS s"
 started=$SECONDS
