@@ -117,9 +117,9 @@ protected:
 
     int uploads() const { return server.requestLog().count("POST", QStringLiteral("file/")); }
 
-    void settleTransfers()
+    void settleTransfers(std::chrono::milliseconds timeout = std::chrono::seconds(5))
     {
-        ASSERT_TRUE(testsupport::waitUntil([&] { return files->currentTaskCount() == 0; }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return files->currentTaskCount() == 0; }, timeout));
         context->processPendingChanges();
     }
 
@@ -173,6 +173,9 @@ TEST_F(ItemFilesTest, ABatchOverTheRemainingQuotaUploadsNothing)
     EXPECT_EQ(uploads(), 0);
 }
 
+// Twenty million bytes through the loopback server take seconds in a sanitized build on a busy machine.
+constexpr std::chrono::seconds kBigUploadTimeout(60);
+
 TEST_F(ItemFilesTest, DroppedFilesAboveTwentyMillionBytesAskFirst)
 {
     TODOItem* item = showSyncedItem();
@@ -181,7 +184,7 @@ TEST_F(ItemFilesTest, DroppedFilesAboveTwentyMillionBytesAskFirst)
 
     EXPECT_TRUE(panel->acceptDrop(fileDrop({limit}).get()));
     EXPECT_TRUE(alerts.shown.isEmpty());
-    settleTransfers();
+    settleTransfers(kBigUploadTimeout);
     EXPECT_EQ(storedNames(), QStringList{"limit.bin"});
 
     alerts.answers = {AlertPresenter::kSecondButton}; // "Don't upload"
@@ -192,7 +195,7 @@ TEST_F(ItemFilesTest, DroppedFilesAboveTwentyMillionBytesAskFirst)
 
     alerts.answers = {AlertPresenter::kFirstButton}; // "Upload anyway"
     EXPECT_TRUE(panel->acceptDrop(fileDrop({over}).get()));
-    settleTransfers();
+    settleTransfers(kBigUploadTimeout);
     EXPECT_EQ(storedNames(), (QStringList{"limit.bin", "over.bin"}));
     EXPECT_EQ(item->files().size(), 2);
     EXPECT_EQ(panel->iconArrayController()->count(), 2);
