@@ -397,13 +397,14 @@ void MainWindowController::buildLayout()
     toolbar->addWidget(spacer);
     // The filter's quick menus: a premade filter, the followed items, the order.
     const auto addQuickMenu = [this, toolbar](const QString& name, const QString& title, const QString& tip,
-                                              void (ItemFilter::*show)(QWidget*)) {
+                                              std::function<void(ItemFilter*, QWidget*)> show) {
         auto* button = new QToolButton;
         button->setObjectName(name);
         button->setText(title);
         button->setAccessibleName(title);
         button->setToolTip(tip);
-        connect(button, &QToolButton::clicked, this, [this, button, show] { (m_itemFilter->*show)(button); });
+        connect(button, &QToolButton::clicked, this,
+                [this, button, show = std::move(show)] { show(m_itemFilter, button); });
         toolbar->addWidget(button);
     };
     addQuickMenu(QStringLiteral("quickFilterButton"), QStringLiteral("Filter"), QStringLiteral("Premade filters"),
