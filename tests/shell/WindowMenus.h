@@ -27,6 +27,13 @@
 
 namespace shelltest {
 
+// The menu popped up and showing now, if any.
+inline QMenu* shownPopupMenu()
+{
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return menu && menu->isVisible() ? menu : nullptr;
+}
+
 // The command `name` of the menu bar's `menu` clicked with the mouse, as a person would: a click on
 // the menu's title, then on the command. A command that cannot be chosen once the menu is up
 // (disabled or hidden) leaves the menu with Escape. Returns what stood in the way, or nothing once
@@ -90,8 +97,8 @@ inline void chooseFromMenuOpenedBy(const std::function<void()>& open, const std:
     auto outcome = std::make_shared<Outcome>();
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &poll, [&poll, matches, outcome] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || !menu->isVisible())
+        QMenu* menu = shownPopupMenu();
+        if (!menu)
             return;
         poll.stop();
         outcome->menuSeen = true;
@@ -157,8 +164,8 @@ inline QStringList entriesOfMenuOpenedBy(const std::function<void()>& open)
     bool seen = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || !menu->isVisible())
+        QMenu* menu = shownPopupMenu();
+        if (!menu)
             return;
         poll.stop();
         seen = true;
@@ -208,8 +215,8 @@ inline bool chooseFromContextMenu(QAbstractItemView* view, const QPoint& at, con
     bool chosen = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || !menu->isVisible())
+        QMenu* menu = shownPopupMenu();
+        if (!menu)
             return;
         poll.stop();
         for (QAction* action : menu->actions())
@@ -240,8 +247,8 @@ inline std::optional<QStringList> entriesOfContextSubmenu(QAbstractItemView* vie
     bool done = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || !menu->isVisible())
+        QMenu* menu = shownPopupMenu();
+        if (!menu)
             return;
         if (submenu && menu == submenu) {
             QStringList shown;
