@@ -3,6 +3,7 @@
 #include "platform/ManagedObject.h"
 
 #include <QString>
+#include <QStringEncoder>
 
 #include <cstdint>
 #include <optional>
@@ -19,41 +20,17 @@ inline std::string text(const QString& value)
 }
 
 // Writes the text as UTF-8 straight into a message's string (no intermediate buffer: a whole
-// store's envelope converts millions of texts). A lone surrogate becomes U+FFFD.
+// store's envelope converts millions of texts, and the encoder copies ASCII runs many characters
+// at a time). A lone surrogate becomes U+FFFD.
 inline void textInto(std::string* out, const QString& value)
 {
-    const qsizetype length = value.size();
-    out->resize(size_t(length) * 3);
-    const auto* source = reinterpret_cast<const char16_t*>(value.constData());
-    char* target = out->data();
-    for (qsizetype i = 0; i < length; ++i) {
-        const char32_t unit = source[i];
-        if (unit < 0x80) {
-            *target++ = char(unit);
-            continue;
-        }
-        if (unit < 0x800) {
-            *target++ = char(0xc0 | (unit >> 6));
-            *target++ = char(0x80 | (unit & 0x3f));
-            continue;
-        }
-        char32_t point = unit;
-        if (QChar::isSurrogate(unit)) {
-            if (QChar::isHighSurrogate(unit) && i + 1 < length && QChar::isLowSurrogate(source[i + 1]))
-                point = QChar::surrogateToUcs4(char16_t(unit), source[++i]);
-            else
-                point = 0xfffd;
-        }
-        if (point < 0x10000) {
-            *target++ = char(0xe0 | (point >> 12));
-        } else {
-            *target++ = char(0xf0 | (point >> 18));
-            *target++ = char(0x80 | ((point >> 12) & 0x3f));
-        }
-        *target++ = char(0x80 | ((point >> 6) & 0x3f));
-        *target++ = char(0x80 | (point & 0x3f));
-    }
-    out->resize(size_t(target - out->data()));
+    // Stateless: a high surrogate at the end of one text never pairs with the start of the next.
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    // At most three bytes per UTF-16 unit; the encoder's own estimate adds room for a carried
+    // state, which would push short texts out of the string's inline buffer.
+    out->resize(size_t(value.size()) * 3);
+    char* end = encoder.appendToBuffer(out->data(), value);
+    out->resize(size_t(end - out->data()));
 }
 
 // Always a present string: a missing text is written as the empty string.

@@ -230,8 +230,12 @@ QList<TODOItem*> MyDocument::getAllItemsForTODOList(TODOList* project, const Pre
     if (project)
         items = project->contains();
     else
+        // Read straight from the relationship: a key path reads every item's project as a value,
+        // and the envelope of a whole store asks this over every item.
         items = contextOr(context)->fetchObjects<TODOItem>(
-            FetchRequest(TODOItem::entityName(), Predicate::key(QStringLiteral("list")).isNull()));
+            FetchRequest(TODOItem::entityName(), Predicate::block([](const ManagedObject& item) {
+                             return item.objectAt(TODOItem::listRelationship) == nullptr;
+                         })));
     if (filter.isNull())
         return items;
     QList<TODOItem*> matching;
