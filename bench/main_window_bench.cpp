@@ -5,6 +5,9 @@
 //     the window exactly as the program wires them and reports the first paint;
 //   - the open and load of the same store into a context, in this process.
 // Target: the start to the first paint at most 1.3 times the open and load.
+// QUEXEL_START_SPLIT=1 makes each child print on stderr when each stage of its start ended (the
+// dynamic loader's work, the application, the launch, the store's load, the window's build, the
+// first paint), counted from the moment the benchmark started it.
 #include "BenchSupport.h"
 
 #include "model/DataModel.h"
@@ -30,6 +33,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -74,6 +78,29 @@ protected:
     }
 };
 
+// With QUEXEL_START_SPLIT_FROM set to the CLOCK_MONOTONIC nanoseconds at which the process was
+// started, the child prints on stderr how long after that start each stage of its start ended.
+class StartSplit
+{
+public:
+    static void mark(const char* stage)
+    {
+        static const char* const from = std::getenv("QUEXEL_START_SPLIT_FROM");
+        if (!from)
+            return;
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const double ms = (double(now.tv_sec) * 1e9 + double(now.tv_nsec) - std::atof(from)) / 1e6;
+        std::fprintf(stderr, "start split: %8.1f ms  %s\n", ms, stage);
+    }
+};
+
+// Marks the end of the dynamic loader's work: the program's own static objects are made last.
+const struct LibrariesLoaded
+{
+    LibrariesLoaded() { StartSplit::mark("libraries loaded and relocated"); }
+} librariesLoaded;
+
 // Prints "painted" once the main window has had its first paint event.
 class FirstPaintWatch : public QObject
 {
@@ -82,6 +109,7 @@ public:
     {
         if (!m_painted && event->type() == QEvent::Paint && qobject_cast<MainWindowController*>(watched)) {
             m_painted = true;
+            StartSplit::mark("first paint of the main window");
             QTimer::singleShot(0, [] {
                 std::printf("painted\n");
                 std::fflush(stdout);
@@ -102,6 +130,7 @@ int runChild(int argc, char** argv, const QString& folder)
     QApplication::setOrganizationName(QStringLiteral("Vornhalt"));
     QApplication::setApplicationName(QStringLiteral("Quexel"));
     QApplication app(argc, argv);
+    StartSplit::mark("application made");
     app.setQuitOnLastWindowClosed(false);
     FirstPaintWatch watch;
     app.installEventFilter(&watch);
@@ -110,9 +139,17 @@ int runChild(int argc, char** argv, const QString& folder)
     FirstButtonAlerts alerts;
     DocumentStoreOpener store;
     AppDelegate delegate(environment, defaults, store, alerts);
+    QObject::connect(&delegate, &AppDelegate::storeOpened, [] { StartSplit::mark("store opened and loaded"); });
     MainWindowWiring mainWindow(delegate, alerts);
+    QObject::connect(&delegate, &AppDelegate::storeOpened, [] { StartSplit::mark("main window built"); });
+    StartSplit::mark("delegate and wiring made");
     delegate.applicationWillFinishLaunching();
-    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
+    StartSplit::mark("launching prepared");
+    QTimer::singleShot(0, &delegate, [&delegate] {
+        StartSplit::mark("event loop running");
+        delegate.applicationDidFinishLaunching();
+        StartSplit::mark("launch finished");
+    });
     return app.exec();
 }
 
@@ -126,6 +163,13 @@ void BM_ProcessStartToFirstPaint(benchmark::State& state)
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home() + QStringLiteral("/cache"));
     for (auto _ : state) {
         QProcess child;
+        if (qEnvironmentVariableIsSet("QUEXEL_START_SPLIT")) {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            environment.insert(QStringLiteral("QUEXEL_START_SPLIT_FROM"),
+                               QString::number(double(now.tv_sec) * 1e9 + double(now.tv_nsec), 'f', 0));
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        }
         child.setProcessEnvironment(environment);
         child.setProgram(QCoreApplication::applicationFilePath());
         child.setArguments({QString::fromLatin1(kChildFlag), home()});
@@ -165,6 +209,7 @@ BENCHMARK(BM_StoreOpenAndLoad)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    StartSplit::mark("main");
     if (argc == 3 && qstrcmp(argv[1], kChildFlag) == 0)
         return runChild(argc, argv, QString::fromLocal8Bit(argv[2]));
     if (argc == 5 && qstrcmp(argv[1], kWriteStoreFlag) == 0) {
