@@ -5,10 +5,13 @@
 // room its text needs is a fault. Pictures of every view at every size go to the test-artifacts.
 #include "tests/shell/WindowProgram.h"
 
+#include "tests/fakeserver/FakeSyncServer.h"
+
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "ui/lists/ColorTheme.h"
 #include "ui/lists/ColorThemeProducer.h"
+#include "ui/lists/NSTableProjects.h"
 #include "ui/lists/QuadrantView.h"
 #include "ui/main/ColorHelpers.h"
 #include "ui/main/ChoicesTableView.h"
@@ -18,6 +21,10 @@
 #include "ui/main/ProjectListView.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
+#include <QJsonArray>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDir>
@@ -109,6 +116,35 @@ QStringList layoutFaults(QWidget& root)
     }
     faults.removeDuplicates();
     return faults;
+}
+
+// The visible widgets inside `pane` that stick out of it sideways (it scrolls only up and down).
+QStringList outsideThePaneSideways(QWidget& pane)
+{
+    QStringList faults;
+    for (QWidget* widget : pane.findChildren<QWidget*>()) {
+        if (widget->isWindow() || !widget->isVisibleTo(&pane) || widget->width() <= 0)
+            continue;
+        const int left = widget->mapTo(&pane, QPoint(0, 0)).x();
+        if (left < 0 || left + widget->width() > pane.width())
+            faults << QStringLiteral("%1 %2 spans %3..%4 of %5")
+                          .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName())
+                          .arg(left)
+                          .arg(left + widget->width())
+                          .arg(pane.width());
+    }
+    return faults;
+}
+
+QByteArray pngOf(const QColor& color)
+{
+    QImage image(64, 64, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 class WindowLayoutTest : public WindowProgram
@@ -220,6 +256,99 @@ TEST_F(WindowLayoutTest, QuadrantTitlesStayReadableOnEveryColourTheme)
             const QColor text = title->palette().color(QPalette::Text);
             EXPECT_GE(ColorHelpers::contrastRatio(text, background), 4.5)
                 << quadrant << " " << text.name().toStdString() << " on " << background.name().toStdString();
+        }
+    }
+}
+
+// An item of a project Bob shares with Ann, as Ann sees it: the item panel shows the owner's
+// picture, the followers strip with both of them, Unfollow and, while her request to stop following
+// runs, the strip's spinner. All of it stays inside the pane at every window size and text size.
+TEST_F(WindowLayoutTest, TheItemPanelOfASharedItemFitsItsPaneAtEveryWindowAndTextSize)
+{
+    using namespace std::chrono_literals;
+    const QString ann = QStringLiteral("ann@example.com");
+    const QString bob = QStringLiteral("bob@example.com");
+    constexpr qint64 garden = 2002;
+    fakeserver::FakeSyncServer server;
+    ASSERT_TRUE(server.start());
+    server.restConfig().collaborationEnabled = true;
+    server.setUser({{"email", ann}, {"full_name", "Ann Lee"}});
+    server.setUser({{"email", bob}, {"full_name", "Bob Smith"}});
+    server.collaboration().collaborators.insert(ann, {bob});
+    server.collaboration().teammates.insert(ann, {bob});
+    server.collaboration().avatars.insert(ann, pngOf(Qt::green));
+    server.collaboration().avatars.insert(bob, pngOf(Qt::red));
+    shelltest::seedProject(server, garden, QStringLiteral("Garden"), bob);
+    server.collaboration().owners.insert(garden, {bob, ann});
+    const qint64 roses = server.items()
+                             .seed({{"name", "Water the roses"},
+                                    {"state", 0},
+                                    {"idd", 1},
+                                    {"quadrant", 0},
+                                    {"owner_username", ann},
+                                    {"creator_username", bob},
+                                    {"projects", QJsonArray{fakeserver::FakeSyncServer::projectUri(garden)}}})
+                             .value(QStringLiteral("id"))
+                             .toInteger();
+    server.collaboration().followers.insert(roses, {ann, bob});
+    keepSessionOn(server, ann);
+    // Ann's store as her last sync left it, with the project and its item.
+    saveStore(ann, [&](MyDocument& store) {
+        TODOList* project = shelltest::syncedProject(store, garden, QStringLiteral("Garden"), bob);
+        project->setEdited_since(0);
+        TODOItem* item = store.newItemForProject(project, QStringLiteral("Water the roses"), 0, 1);
+        item->setServerID(roses);
+        item->setId_(1);
+        item->setOwnerUsername(ann);
+        item->setCreatorUsername(bob);
+        item->setEdited_since(0);
+    });
+
+    MainWindowController& window = startActiveWindow({1200, 760});
+    waitForSyncOn();
+    auto* projects = window.findChild<QAbstractItemView*>(QStringLiteral("projectsTableView"));
+    ASSERT_NE(projects, nullptr);
+    QModelIndex gardenRow;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        QAbstractItemModel* rows = projects->model();
+        gardenRow = rows->match(rows->index(0, NSTableProjects::kNameColumn), Qt::DisplayRole, QStringLiteral("Garden"),
+                                1, Qt::MatchExactly)
+                        .value(0);
+        return gardenRow.isValid();
+    }, 20s));
+    QTest::mouseClick(projects->viewport(), Qt::LeftButton, {}, projects->visualRect(gardenRow).center());
+    auto* firstQuadrant = window.findChild<QAbstractItemView*>(QStringLiteral("quadrantTable0"));
+    ASSERT_NE(firstQuadrant, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return firstQuadrant->model()->rowCount() == 1; }, 5s));
+    QTest::mouseClick(firstQuadrant->viewport(), Qt::LeftButton, {},
+                      firstQuadrant->visualRect(firstQuadrant->model()->index(0, QuadrantView::kNameAndDescriptionColumn)).center());
+    auto* followers = window.findChild<QAbstractItemView*>(QStringLiteral("followersCollectionView"));
+    auto* follow = window.findChild<QPushButton*>(QStringLiteral("followUnfollowButton"));
+    auto* spinner = window.findChild<QProgressBar*>(QStringLiteral("followersProgressIndicator"));
+    ASSERT_TRUE(followers && follow && spinner);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return followers->model()->rowCount() == 2; }, 10s));
+    ASSERT_EQ(follow->text(), QStringLiteral("Unfollow"));
+    // Her request to stop following is answered only after the walk: the spinner shows meanwhile.
+    server.failures().delayReplyNext("GET", QStringLiteral("item/*/unfollow/*"), 60s);
+    QTest::mouseClick(follow, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return spinner->isVisible(); }));
+
+    QWidget* pane = window.findChild<QWidget*>(QStringLiteral("detailView"));
+    ASSERT_NE(pane, nullptr);
+    window.resize(1, 1);
+    QCoreApplication::processEvents();
+    const QSize minimum = window.size();
+    for (const int tier : {FontTier::kLowest, FontTier::kHighest}) {
+        defaults.setValue(QStringLiteral("FONT_TIER"), tier);
+        for (const QSize size : {minimum, QSize(1200, 760), QSize(1280, 800), QSize(1920, 1080)}) {
+            window.resize(size);
+            testsupport::spinEventLoop(50ms);
+            const QString picture = QStringLiteral("shared-item-%1x%2-tier%3").arg(size.width()).arg(size.height()).arg(tier);
+            SCOPED_TRACE(picture.toStdString());
+            ASSERT_TRUE(spinner->isVisible() && followers->isVisible());
+            EXPECT_EQ(outsideThePaneSideways(*pane), QStringList());
+            EXPECT_EQ(layoutFaults(window), QStringList());
+            savePicture(window, picture);
         }
     }
 }

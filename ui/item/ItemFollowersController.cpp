@@ -54,6 +54,12 @@ ItemFollowersController::ItemFollowersController(CollaborationManager& collabora
     m_followersCollectionView->setIconSize(QSize(kTileSide, kTileSide));
     m_followersCollectionView->setGridSize(QSize(kTileSide + 6, kTileSide + 6));
     m_followersCollectionView->setFixedHeight(kTileSide + 14);
+    // The strip gives way to its buttons in a narrow pane: one tile at least, the others reached by
+    // scrolling sideways (wheel or arrow keys) or in the followers menu, without a bar that would
+    // cover the tiles.
+    m_followersCollectionView->setMinimumWidth(kTileSide + 6 + 2 * m_followersCollectionView->frameWidth());
+    m_followersCollectionView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_followersCollectionView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_followersCollectionView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_followersCollectionView->setModel(m_followersModel);
     // Any click on the strip, and Return or the menu key on it, asks for the followers menu.
@@ -80,7 +86,9 @@ ItemFollowersController::ItemFollowersController(CollaborationManager& collabora
     m_followersProgressIndicator->setObjectName(QStringLiteral("followersProgressIndicator"));
     m_followersProgressIndicator->setAccessibleName(tr("Loading followers"));
     m_followersProgressIndicator->setRange(0, 0);
-    m_followersProgressIndicator->setMaximumWidth(40);
+    // A small spinner beside the strip, so that the row fits the pane while a request runs.
+    m_followersProgressIndicator->setTextVisible(false);
+    m_followersProgressIndicator->setFixedWidth(16);
     m_followersProgressIndicator->hide();
 
     auto* row = new QHBoxLayout(this);
