@@ -75,6 +75,8 @@ PollingStream::Page ProjectUpdaterLoop::mergePage(const QJsonObject& reply)
     QHash<qint64, TODOList*> locals = projectsByID(context);
 
     manager().processPendingChangesDisablingRegistrationWithBlock([&] {
+        // Whether instant sync is possible reads the session and the settings: once per page.
+        const ProjectMergeRules::PageScope pageScope(m_merge);
         for (TODOList* server : servers) {
             TODOList* local = locals.value(server->id_());
             const bool known = local != nullptr;
@@ -147,6 +149,7 @@ void ProjectUpdaterLoop::getProjects(std::function<void(const QList<TODOList*>&)
             if (!servers.isEmpty()) {
                 manager().processPendingChangesDisablingRegistrationWithBlock([&] {
                     QHash<qint64, TODOList*> locals = projectsByID(context);
+                    const ProjectMergeRules::PageScope pageScope(m_merge);
                     for (TODOList* server : servers) {
                         TODOList* local = locals.value(server->id_());
                         const bool known = local != nullptr;
