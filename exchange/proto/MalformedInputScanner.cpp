@@ -61,6 +61,8 @@ public:
             const FieldDescriptor* field = type ? type->FindFieldByNumber(int(number)) : nullptr;
             if (field && declaredWireType(field) != wireType)
                 field = nullptr; // kept as an unknown field
+            if (!field)
+                m_unknownField = true;
             switch (wireType) {
             case Varint:
                 readVarint(end);
@@ -102,6 +104,7 @@ public:
     }
 
     bool sawInvalidText() const { return m_invalidText; }
+    bool sawUnknownField() const { return m_unknownField; }
 
 private:
     uint64_t readVarint(const char* end)
@@ -145,17 +148,21 @@ private:
 
     const char* m_pos;
     bool m_invalidText = false;
+    bool m_unknownField = false;
 };
 
 } // namespace
 
-std::optional<QString> MalformedInputScanner::fault(QByteArrayView bytes, const Descriptor* type, bool* invalidText)
+std::optional<QString> MalformedInputScanner::fault(QByteArrayView bytes, const Descriptor* type, bool* invalidText,
+                                                    bool* unknownField)
 {
     try {
         Scanner scanner(bytes.data());
         scanner.scanMessage(bytes.data() + bytes.size(), type, 0, 0);
         if (invalidText)
             *invalidText = scanner.sawInvalidText();
+        if (unknownField)
+            *unknownField = scanner.sawUnknownField();
         return std::nullopt;
     } catch (const Fault& fault) {
         return QString::fromLatin1(fault.reason);

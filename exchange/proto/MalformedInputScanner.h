@@ -22,6 +22,9 @@ public:
     // Nothing when the bytes are a well-formed encoding of the type, otherwise the fault's reason.
     // `invalidText`, when given, tells whether a declared text field holds bytes that are not
     // UTF-8, so that a reader whose input has none can skip looking for them in the message.
+    // `unknownField`, when given, tells whether any field is one the schema does not declare
+    // (or declares with another wire type), so that a reader whose input has none can skip
+    // putting them in order.
     static std::optional<QString> fault(QByteArrayView bytes, const google::protobuf::Descriptor* type,
-                                        bool* invalidText = nullptr);
+                                        bool* invalidText = nullptr, bool* unknownField = nullptr);
 };

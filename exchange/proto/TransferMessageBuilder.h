@@ -27,18 +27,34 @@ public:
 
     TransferMessageBuilder() : m_message(std::make_unique<Wire>()) {}
     // Starts as a copy of the given message, unknown fields included.
-    explicit TransferMessageBuilder(const Message& prototype) : m_message(std::make_unique<Wire>(*prototype)) {}
-    TransferMessageBuilder(const TransferMessageBuilder& other) : m_message(std::make_unique<Wire>(*other.m_message)) {}
+    explicit TransferMessageBuilder(const Message& prototype)
+        : m_message(std::make_unique<Wire>(*prototype)), m_unknownFieldsInOrder(false)
+    {
+    }
+    TransferMessageBuilder(const TransferMessageBuilder& other)
+        : m_message(std::make_unique<Wire>(*other.m_message)), m_unknownFieldsInOrder(other.m_unknownFieldsInOrder)
+    {
+    }
     TransferMessageBuilder& operator=(const TransferMessageBuilder& other)
     {
         m_message = std::make_unique<Wire>(*other.m_message);
+        m_unknownFieldsInOrder = other.m_unknownFieldsInOrder;
         return *this;
     }
     TransferMessageBuilder(TransferMessageBuilder&&) noexcept = default;
     TransferMessageBuilder& operator=(TransferMessageBuilder&&) noexcept = default;
 
-    Wire& operator*() { return *m_message; }
-    Wire* operator->() { return m_message.get(); }
+    // Whoever changes the message directly may give it unknown fields in any order.
+    Wire& operator*()
+    {
+        m_unknownFieldsInOrder = false;
+        return *m_message;
+    }
+    Wire* operator->()
+    {
+        m_unknownFieldsInOrder = false;
+        return m_message.get();
+    }
     const Wire& operator*() const { return *m_message; }
     const Wire* operator->() const { return m_message.get(); }
 
@@ -49,6 +65,7 @@ public:
     Derived& mergeFrom(const Message& other)
     {
         m_message->MergeFrom(*other);
+        m_unknownFieldsInOrder = false;
         return self();
     }
 
@@ -58,7 +75,8 @@ public:
     Derived& mergeFromData(QByteArrayView bytes)
     {
         bool invalidText = false;
-        if (auto fault = MalformedInputScanner::fault(bytes, Wire::descriptor(), &invalidText))
+        bool unknownField = false;
+        if (auto fault = MalformedInputScanner::fault(bytes, Wire::descriptor(), &invalidText, &unknownField))
             throw TransferMessageError::invalidProtocolBuffer(*fault);
         if (bytes.size() > std::numeric_limits<int>::max())
             throw TransferMessageError::invalidProtocolBuffer(QString());
@@ -72,6 +90,8 @@ public:
         if (invalidText || m_message->ByteSizeLong() != 0)
             InvalidUtf8Strings::blank(*merged);
         m_message = std::move(merged);
+        if (unknownField)
+            m_unknownFieldsInOrder = false;
         return self();
     }
 
@@ -87,15 +107,19 @@ public:
     // Hands the message over without the check.
     Message buildPartial()
     {
-        UnknownFieldOrder::apply(*m_message);
+        // Putting them in order walks every message inside: only when some may be out of order.
+        if (!m_unknownFieldsInOrder)
+            UnknownFieldOrder::apply(*m_message);
         Message result(std::shared_ptr<const Wire>(std::move(m_message)));
         m_message = std::make_unique<Wire>();
+        m_unknownFieldsInOrder = true;
         return result;
     }
 
     Derived& clear()
     {
         m_message = std::make_unique<Wire>();
+        m_unknownFieldsInOrder = true;
         return self();
     }
 
@@ -107,4 +131,7 @@ protected:
 
 private:
     std::unique_ptr<Wire> m_message;
+    // No unknown field of the message is out of the order they are written in (an empty message,
+    // or one read only from bytes that held none).
+    bool m_unknownFieldsInOrder = true;
 };

@@ -73,4 +73,12 @@ TEST(TransferUnknownFields, mergedMessagesAppendThenWriteInOrder)
     EXPECT_FALSE(merged == first);
 }
 
+TEST(TransferUnknownFields, aLaterReadWithoutUnknownFieldsStillWritesEarlierOnesInOrder)
+{
+    TodolistTodoitemsBuilder builder;
+    builder.mergeFromData(bytesFromHex("b8 06 02 b0 06 01")); // fields 103, then 102
+    builder.mergeFromData(bytesFromHex("08 01"));             // known fields only
+    EXPECT_EQ(hexOf(builder.build().data()), "08 01 b0 06 01 b8 06 02");
+}
+
 } // namespace
