@@ -40,7 +40,6 @@
 #include "ui/main/PanelSegmentedControl.h"
 
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QBuffer>
 #include <QDir>
 #include <QJsonArray>
@@ -297,28 +296,27 @@ TEST_F(SharedProjectJourneyTest, BobSharesAProjectAndHisCommentIsToldUntilAnnHas
     ASSERT_NE(lawn, nullptr);
     const QPoint onLawn = firstQuadrant->visualRect(
         firstQuadrant->model()->index(window.controllerForQuadrant(0)->indexOf(lawn), 0)).center();
-    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, onLawn, firstQuadrant->viewport()->mapToGlobal(onLawn));
-    QApplication::sendEvent(firstQuadrant->viewport(), &rightClick);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return firstQuadrant->quadrantMenu()->isVisible(); }));
-    EXPECT_EQ(window.getSelectedItem(), lawn);
-    QMenu* assign = firstQuadrant->assignMenu();
-    ASSERT_TRUE(assign->menuAction()->isEnabled());
     QHash<QString, QColor> pictures;
-    // The members of the project and the pictures arrive once the menu has asked for them.
-    ASSERT_TRUE(testsupport::waitUntil([&] {
-        Q_EMIT assign->aboutToShow();
-        pictures.clear();
-        for (QAction* entry : assign->actions())
-            if (entry->data().isValid())
-                pictures.insert(entry->data().toString(),
-                                entry->icon().pixmap(QSize(40, 40), QIcon::Normal).toImage().pixelColor(20, 20));
+    // The members of the project and the pictures arrive once the menu has asked for them: the Assign
+    // submenu of the row's context menu is opened again until they are there.
+    const auto picturesArrived = [&] {
         return pictures.value(kAnn) == QColor(Qt::green) && pictures.value(kBob) == QColor(Qt::red);
-    }, 10s)) << pictures.keys().join(", ").toStdString();
-    firstQuadrant->quadrantMenu()->close();
-    assign->popup(window.mapToGlobal(QPoint(40, 40)));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(assign));
-    keep(*assign, QStringLiteral("shared-project-journey-user-menu.png"));
-    assign->close();
+    };
+    testsupport::waitUntil([&] {
+        const bool opened = shelltest::readContextSubmenu(firstQuadrant, onLawn, QStringLiteral("assignMenu"), [&](QMenu& assign) {
+            pictures.clear();
+            for (QAction* entry : assign.actions())
+                if (entry->data().isValid())
+                    pictures.insert(entry->data().toString(),
+                                    entry->icon().pixmap(QSize(40, 40), QIcon::Normal).toImage().pixelColor(20, 20));
+            if (picturesArrived())
+                keep(assign, QStringLiteral("shared-project-journey-user-menu.png"));
+        });
+        EXPECT_TRUE(opened) << "the Assign entry of the row's menu cannot be clicked";
+        return !opened || picturesArrived();
+    }, 10s);
+    ASSERT_TRUE(picturesArrived()) << pictures.keys().join(", ").toStdString();
+    EXPECT_EQ(window.getSelectedItem(), lawn) << "the right click selects its row";
 }
 
 

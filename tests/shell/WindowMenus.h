@@ -156,11 +156,10 @@ inline void clickMenuEntry(QMenu& menu, QAction* action)
     ASSERT_TRUE(testsupport::waitUntil([&] { return !menu.isVisible(); })) << "the menu stayed up";
 }
 
-// The entries of the menu that `open` pops up (separators left out), read once it shows; the menu
-// is then closed without a choice.
-inline QStringList entriesOfMenuOpenedBy(const std::function<void()>& open)
+// Runs `read` on the menu that `open` pops up once it shows; the menu is then closed without a
+// choice. Whether a menu showed.
+inline bool readMenuOpenedBy(const std::function<void()>& open, const std::function<void(QMenu&)>& read)
 {
-    QStringList entries;
     bool seen = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
@@ -169,9 +168,7 @@ inline QStringList entriesOfMenuOpenedBy(const std::function<void()>& open)
             return;
         poll.stop();
         seen = true;
-        for (QAction* action : menu->actions())
-            if (!action->isSeparator())
-                entries << action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (disabled)"));
+        read(*menu);
         menu->close();
     });
     poll.start(20);
@@ -179,6 +176,24 @@ inline QStringList entriesOfMenuOpenedBy(const std::function<void()>& open)
     testsupport::waitUntil([&] { return seen; });
     poll.stop();
     testsupport::waitUntil([] { return QApplication::activePopupWidget() == nullptr; });
+    return seen;
+}
+
+// The entries of `menu` (separators left out), a disabled one marked so.
+inline QStringList entriesOf(const QMenu& menu)
+{
+    QStringList entries;
+    for (QAction* action : menu.actions())
+        if (!action->isSeparator())
+            entries << action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (disabled)"));
+    return entries;
+}
+
+// The entries of the menu that `open` pops up, read once it shows (see entriesOf).
+inline QStringList entriesOfMenuOpenedBy(const std::function<void()>& open)
+{
+    QStringList entries;
+    readMenuOpenedBy(open, [&](QMenu& menu) { entries = entriesOf(menu); });
     return entries;
 }
 
@@ -207,6 +222,21 @@ inline void chooseFromMenuArrowOf(QToolButton& button, const QString& text)
     chooseFromMenuOpenedBy([&button] { clickMenuArrowOf(button); }, text);
 }
 
+// A right click at `at` on the rows of `view`: the press, then the context menu request that the
+// desktop sends with it.
+inline void rightClick(QAbstractItemView* view, const QPoint& at)
+{
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &request);
+}
+
+// The entries of the context menu that a right click at `at` on `view` pops up (see entriesOf).
+inline QStringList entriesOfContextMenu(QAbstractItemView* view, const QPoint& at)
+{
+    return entriesOfMenuOpenedBy([view, at] { rightClick(view, at); });
+}
+
 // The entry `name` of the context menu that a right click at `at` on `view` pops up, clicked with
 // the mouse. The menu runs a loop of its own while it is up, so the click on the entry comes from a
 // timer; a menu without that entry enabled and shown is closed. Whether the entry was clicked.
@@ -228,21 +258,20 @@ inline bool chooseFromContextMenu(QAbstractItemView* view, const QPoint& at, con
         menu->close();
     });
     poll.start(20);
-    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, at);
-    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(view->viewport(), &rightClick);
+    rightClick(view, at);
     // A menu that pops up without a loop of its own is chosen from a little later.
     testsupport::waitUntil([&] { return !poll.isActive(); });
     poll.stop();
     return chosen;
 }
 
-// The entries of the submenu `name` of the context menu that a right click at `at` on `view` pops
-// up, read once a click on its entry has opened it; both menus are then closed without a choice.
-// Nothing when the submenu's entry cannot be clicked (disabled or hidden).
-inline std::optional<QStringList> entriesOfContextSubmenu(QAbstractItemView* view, const QPoint& at, const QString& name)
+// Runs `read` on the submenu `name` of the context menu that a right click at `at` on `view` pops
+// up, once a click on its entry has opened it; both menus are then closed without a choice.
+// Whether the submenu's entry could be clicked (neither disabled nor hidden).
+inline bool readContextSubmenu(QAbstractItemView* view, const QPoint& at, const QString& name,
+                               const std::function<void(QMenu&)>& read)
 {
-    std::optional<QStringList> entries;
+    bool opened = false;
     QMenu* submenu = nullptr;
     bool done = false;
     QTimer poll;
@@ -251,11 +280,8 @@ inline std::optional<QStringList> entriesOfContextSubmenu(QAbstractItemView* vie
         if (!menu)
             return;
         if (submenu && menu == submenu) {
-            QStringList shown;
-            for (QAction* action : submenu->actions())
-                if (!action->isSeparator())
-                    shown << action->text();
-            entries = shown;
+            opened = true;
+            read(*submenu);
             while (auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
                 open->close();
             done = true;
@@ -280,7 +306,21 @@ inline std::optional<QStringList> entriesOfContextSubmenu(QAbstractItemView* vie
     testsupport::waitUntil([&] { return done; });
     poll.stop();
     testsupport::waitUntil([] { return QApplication::activePopupWidget() == nullptr; });
-    return entries;
+    return opened;
+}
+
+// The entries of the submenu `name` of the context menu on `view` at `at` (see readContextSubmenu);
+// nothing when its entry cannot be clicked.
+inline std::optional<QStringList> entriesOfContextSubmenu(QAbstractItemView* view, const QPoint& at, const QString& name)
+{
+    QStringList shown;
+    if (!readContextSubmenu(view, at, name, [&](QMenu& submenu) {
+            for (QAction* action : submenu.actions())
+                if (!action->isSeparator())
+                    shown << action->text();
+        }))
+        return std::nullopt;
+    return shown;
 }
 
 // Answers the next file dialog by typing `path` into its name field and pressing Return.

@@ -46,11 +46,12 @@ protected:
     {
         return table().visualRect(table().model()->index(row, InboxViewController::kNameAndDescriptionColumn));
     }
+    // A point of the list below its rows, where a right click opens the list's own menu.
+    QPoint belowRows() const { return {10, table().viewport()->height() - 10}; }
     // The entry `name` of the list's context menu, chosen with a right click below its rows.
     void chooseFromListMenu(const QString& name)
     {
-        const QPoint below(10, table().viewport()->height() - 10);
-        ASSERT_TRUE(shelltest::chooseFromContextMenu(&table(), below, name)) << name.toStdString();
+        ASSERT_TRUE(shelltest::chooseFromContextMenu(&table(), belowRows(), name)) << name.toStdString();
     }
     QAction* menuAction(const QString& name) const
     {
@@ -209,9 +210,10 @@ TEST_F(InboxViewTest, TheEmailInAddressIsOfferedOnlyWithTheUsersHash)
     startWithLists();
     showInbox();
     EXPECT_EQ(inbox->secretInboxAddress(), std::nullopt);
-    Q_EMIT inbox->contextMenu()->aboutToShow();
-    EXPECT_FALSE(menuAction(QStringLiteral("inboxCopySecretInboxAddressAction"))->isEnabled());
-    EXPECT_FALSE(menuAction(QStringLiteral("inboxEmailSecretInboxAction"))->isEnabled());
+    const QStringList shown = shelltest::entriesOfContextMenu(&table(), belowRows());
+    for (const char* name : {"inboxCopySecretInboxAddressAction", "inboxEmailSecretInboxAction"})
+        EXPECT_TRUE(shown.contains(menuAction(QLatin1String(name))->text() + QStringLiteral(" (disabled)")))
+            << name << " in " << shown.join(" | ").toStdString();
 
     User me = *account->signedInUser();
     me.user_profile = QVariantMap{{QStringLiteral("userhash"), QStringLiteral("h4sh")}};

@@ -99,19 +99,30 @@ protected:
         return names;
     }
 
-    // The titles and positions a history menu lists when it opens.
-    QStringList menuEntries(QMenu* menu) const
+    enum class Side { Back, Forward };
+
+    // The titles and positions that the drop-down menu of the back or forward button lists when a
+    // click on the button's arrow opens it; a disabled button opens nothing.
+    QStringList menuEntries(Side side)
     {
-        Q_EMIT menu->aboutToShow();
+        showButtons();
+        QToolButton& button = side == Side::Back ? *back : *forward;
         QStringList entries;
-        for (QAction* action : menu->actions())
-            entries.append(QStringLiteral("%1 %2").arg(action->text().trimmed()).arg(action->data().toLongLong()));
+        if (!button.isEnabled())
+            return entries;
+        const bool opened = shelltest::readMenuOpenedBy([&button] { shelltest::clickMenuArrowOf(button); }, [&](QMenu& menu) {
+            for (QAction* action : menu.actions())
+                entries.append(QStringLiteral("%1 %2").arg(action->text().trimmed()).arg(action->data().toLongLong()));
+        });
+        EXPECT_TRUE(opened) << "the arrow of an enabled button opened no menu";
         return entries;
     }
 
     // The back and forward buttons as the window's toolbar carries them, in a window of their own.
     void showButtons()
     {
+        if (buttons)
+            return;
         buttons = std::make_unique<QWidget>();
         back = new QToolButton;
         forward = new QToolButton;
@@ -257,7 +268,7 @@ TEST_F(NavigationControllerTest, EntriesWhoseObjectIsGoneAreSkipped)
     visitAll({a, b, c});
     context->deleteObject(b);
     context->processPendingChanges();
-    EXPECT_EQ(menuEntries(navigation->backMenu()), QStringList{"A 0"});
+    EXPECT_EQ(menuEntries(Side::Back), QStringList{"A 0"});
     navigation->goToPrevious();
     EXPECT_EQ(history(), (QStringList{"[A]", "(gone)", "C"}));
     EXPECT_EQ(window.shown, QStringList{"A"});
@@ -272,24 +283,24 @@ TEST_F(NavigationControllerTest, TheMenusListTheEntriesEachSideWithTheirPosition
     TODOItem *a = item("A", p), *b = item("B"), *c = item("C");
     navigation->visit(p, true);
     visitAll({a, b, c});
-    EXPECT_EQ(menuEntries(navigation->backMenu()), (QStringList{"B 2", "A 1", "Plans && Ideas 0"}));
-    EXPECT_TRUE(menuEntries(navigation->forwardMenu()).isEmpty());
+    EXPECT_EQ(menuEntries(Side::Back), (QStringList{"B 2", "A 1", "Plans && Ideas 0"}));
+    EXPECT_TRUE(menuEntries(Side::Forward).isEmpty());
     b->setState(2);
-    EXPECT_EQ(menuEntries(navigation->backMenu()), (QStringList{"A 1", "Plans && Ideas 0"}));
+    EXPECT_EQ(menuEntries(Side::Back), (QStringList{"A 1", "Plans && Ideas 0"}));
     EXPECT_TRUE(navigation->backMenu()->actions().last()->font().bold());
     EXPECT_FALSE(navigation->backMenu()->actions().first()->font().bold());
 
     // Choosing an entry from the back button's menu shows it.
-    showButtons();
     chooseFromHistoryMenu(*back, QStringLiteral("A"));
     EXPECT_EQ(history(), (QStringList{"Plans & Ideas", "[A]", "B", "C"}));
-    EXPECT_EQ(menuEntries(navigation->forwardMenu()), QStringList{"C 3"});
+    EXPECT_EQ(menuEntries(Side::Forward), QStringList{"C 3"});
+    // A button whose entries are all in the trash stays enabled and opens an empty menu.
     c->setState(3);
-    Q_EMIT navigation->forwardMenu()->aboutToShow();
-    EXPECT_TRUE(navigation->forwardMenu()->actions().isEmpty());
+    EXPECT_TRUE(forward->isEnabled());
+    EXPECT_TRUE(menuEntries(Side::Forward).isEmpty());
     p->setState(1);
-    Q_EMIT navigation->backMenu()->aboutToShow();
-    EXPECT_TRUE(navigation->backMenu()->actions().isEmpty());
+    EXPECT_TRUE(back->isEnabled());
+    EXPECT_TRUE(menuEntries(Side::Back).isEmpty());
     EXPECT_EQ(events->names(), QStringList{"Show Navigation"});
 }
 
@@ -314,8 +325,8 @@ TEST_F(NavigationControllerTest, ClearingEmptiesTheHistoryAndItsMenus)
     navigation->clear();
     EXPECT_FALSE(navigation->canGoBack());
     EXPECT_FALSE(navigation->canGoForward());
-    EXPECT_TRUE(menuEntries(navigation->backMenu()).isEmpty());
-    EXPECT_TRUE(menuEntries(navigation->forwardMenu()).isEmpty());
+    EXPECT_TRUE(menuEntries(Side::Back).isEmpty());
+    EXPECT_TRUE(menuEntries(Side::Forward).isEmpty());
     navigation->visit(c, false);
     EXPECT_EQ(history(), QStringList{"[C]"});
 }
