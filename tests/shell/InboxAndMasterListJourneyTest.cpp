@@ -28,7 +28,9 @@
 #include "ui/lists/DateRangeSliderView.h"
 #include "ui/lists/InboxTableView.h"
 #include "ui/lists/InboxViewController.h"
+#include "ui/lists/ItemCustomCell.h"
 #include "ui/lists/ItemMainTableCellView.h"
+#include "ui/lists/ItemStateCell.h"
 #include "ui/lists/MasterListDataSource.h"
 #include "ui/lists/MasterListTableView.h"
 #include "ui/lists/MasterListViewController.h"
@@ -369,30 +371,52 @@ namespace {
 
 TEST_F(InboxAndMasterListJourneyTest, TheRowCommandsOfTheInboxAndTheMasterListAreTheWindowsItemCommands)
 {
+    defaults.setValue(QStringLiteral("kIsShowingStar"), true);
+    defaults.setValue(MasterListViewController::kLastSelectedMasterListKey, 8); // all quadrants
     MainWindowController& window = startProgram();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     TODOItem* errand = document().newItemForProject(nullptr, QStringLiteral("Post the letter"));
+    TODOList* launch = TODOList::findWithID(kLaunch, window.managedObjectContext());
+    ASSERT_NE(launch, nullptr);
+    TODOItem* venue = document().newItemForProject(launch, QStringLiteral("Book the venue"), 1);
     document().managedObjectContext()->processPendingChanges();
 
+    // In the inbox, a click on the row's star stars it; a click on its check box, answered "Yes",
+    // completes it.
     chooseRow(window, MainWindowController::InboxView);
     auto* inbox = qobject_cast<InboxViewController*>(window.centreView(CentreSlot::Inbox));
     ASSERT_NE(inbox, nullptr);
     ASSERT_TRUE(testsupport::waitUntil([&] { return inbox->arrayController().indexOf(errand) >= 0; }));
-    const int row = inbox->arrayController().indexOf(errand);
-    inbox->arrayController().setSelectionIndex(row);
-    Q_EMIT inbox->itemRequested(QuadrantsView::ItemRequest::FlipStar, -1);
+    InboxTableView* inboxTable = inbox->tableView();
+    const auto errandCell = [&](int column) {
+        return inboxTable->visualRect(inboxTable->model()->index(inbox->arrayController().indexOf(errand), column));
+    };
+    auto* cell = qobject_cast<ItemCustomCell*>(inboxTable->itemDelegateForColumn(InboxViewController::kNameAndDescriptionColumn));
+    ASSERT_NE(cell, nullptr);
+    const QRectF star = cell->layout(errandCell(InboxViewController::kNameAndDescriptionColumn), cell->contentForItem(*errand)).star;
+    QTest::mouseClick(inboxTable->viewport(), Qt::LeftButton, {}, star.center().toPoint());
     ASSERT_TRUE(testsupport::waitUntil([&] { return errand->starred(); }));
     alerts.answers = {AlertPresenter::kSecondButton}; // "Yes"
-    Q_EMIT inbox->itemRequested(QuadrantsView::ItemRequest::ToggleCompletion, row);
-    EXPECT_EQ(errand->completionPercentage(), 100);
+    QStyleOptionViewItem stateCell;
+    stateCell.initFrom(inboxTable);
+    stateCell.rect = errandCell(InboxViewController::kStateColumn);
+    QTest::mouseClick(inboxTable->viewport(), Qt::LeftButton, {}, ItemStateCell::checkBoxRect(stateCell).center());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return errand->completionPercentage() == 100; }));
 
-    // The same commands answer the master list; a row it does not have changes nothing.
+    // The master list's check box, on the row a click picked, asks the same.
     chooseRow(window, MainWindowController::MasterListView);
     auto* masterList = qobject_cast<MasterListViewController*>(window.centreView(CentreSlot::MasterList));
     ASSERT_NE(masterList, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return masterList->dataSource().indexOf(venue) >= 0; }));
+    MasterListTableView* masterTable = masterList->table();
+    const QRect venueRow = masterTable->visualRect(masterTable->model()->index(masterList->dataSource().indexOf(venue), 0));
+    QTest::mouseClick(masterTable->viewport(), Qt::LeftButton, {}, venueRow.center());
+    ASSERT_EQ(masterList->dataSource().selectedObjects(), QList<ManagedObject*>{venue});
+    auto* masterCell = static_cast<ItemMainTableCellView*>(masterTable->itemDelegate());
     alerts.answers = {AlertPresenter::kSecondButton};
-    Q_EMIT masterList->itemRequested(QuadrantsView::ItemRequest::ToggleCompletion, 100000);
-    EXPECT_EQ(errand->completionPercentage(), 100);
-    EXPECT_EQ(alerts.answers.size(), 1); // nothing was asked
+    QTest::mouseClick(masterTable->viewport(), Qt::LeftButton, {}, masterCell->layout(venueRow, *venue).checkbox.center().toPoint());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return venue->completionPercentage() == 100; }));
 }
 
 // A master list row: a click on the selected row opens its title, a click on its star flips the

@@ -1,6 +1,7 @@
 // The dates editor's suggestions and switches, the all-day round trip, the date popovers, the
 // reminder editor and the date field with a popover.
 #include "ItemEditorFixture.h"
+#include "tests/shell/WindowMenus.h"
 
 #include "model/ItemReminder.h"
 #include "platform/widgets/Popover.h"
@@ -152,10 +153,7 @@ TEST_F(DateEditorsTest, RecurrenceEndsAndStartDatesFollowTheirControls)
     showWindow();
 
     // "Never" clears the end of every selected item.
-    QComboBox* frequency = dates->frequencyComboBox();
-    frequency->setFocus();
-    frequency->setCurrentIndex(0);
-    Q_EMIT frequency->activated(0);
+    shelltest::chooseFromPopUp(*dates->frequencyComboBox(), 0);
     EXPECT_FALSE(first->untilDate().isValid());
     EXPECT_FALSE(second->untilDate().isValid());
     EXPECT_EQ(second->frequency(), QStringLiteral("Never"));
@@ -207,8 +205,7 @@ TEST_F(DateEditorsTest, TheReminderDateButtonNeedsOneItemWithItsReminderOn)
     QTimeEdit* time = reminders.dateTimeViewController()->datePicker()->timeEdit();
     time->setTime(QTime(8, 45));
     EXPECT_EQ(first->reminder()->reminder_date().toLocalTime().time(), QTime(8, 45));
-    reminders.repeatComboBox()->setCurrentIndex(2);
-    Q_EMIT reminders.repeatComboBox()->activated(2);
+    shelltest::chooseFromPopUp(*reminders.repeatComboBox(), 2);
     EXPECT_EQ(first->reminder()->repeat_after(), 2);
 }
 

@@ -188,7 +188,11 @@ TEST_F(MasterListViewTest, TheCheckBoxAsksTheWindowAndEmailLeavesHeadersOut)
     QSignalSpy requests(masterList, &MasterListViewController::itemRequested);
     ItemMainTableCellView* cell = qobject_cast<ItemMainTableCellView*>(table().itemDelegate());
     ASSERT_NE(cell, nullptr);
-    Q_EMIT cell->moveDownOverCheckbox(table().model()->index(1, 0));
+    // A click picks the row, whose check box then shows, and a click on the box.
+    QTest::mouseClick(table().viewport(), Qt::LeftButton, {}, rowRect(1).center());
+    const auto* mine = dynamic_cast<const TODOItem*>(masterList->dataSource().objectAt(1));
+    ASSERT_NE(mine, nullptr);
+    QTest::mouseClick(table().viewport(), Qt::LeftButton, {}, cell->layout(rowRect(1), *mine).checkbox.center().toPoint());
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests.at(0).at(0).value<QuadrantsView::ItemRequest>(), QuadrantsView::ItemRequest::ToggleCompletion);
     EXPECT_EQ(requests.at(0).at(1).toInt(), 1);
