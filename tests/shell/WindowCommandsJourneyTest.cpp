@@ -558,6 +558,53 @@ TEST_F(WindowCommandsJourneyTest, TheToolbarsQuickMenusFilterAndSortAndExplainSt
     }));
 }
 
+// The toolbar's Sort menu orders the quadrants and keeps the selected row, scrolled into view. An
+// item renamed by a merge keeps its place until View > Bigger Text lays out, and so sorts, every list
+// again.
+TEST_F(WindowCommandsJourneyTest, TheSortMenuKeepsTheSelectedRowInViewAndBiggerTextSortsAgain)
+{
+    // More rows than the fourth quadrant shows at once; the manual order lists the last title first.
+    saveStore(kEmail, [&](MyDocument& store) {
+        TODOList* home = TODOList::findWithID(kHome, store.managedObjectContext());
+        for (int number = 1; number <= 30; ++number)
+            store.newItemForProject(home, QStringLiteral("item %1").arg(number, 2, 10, QLatin1Char('0')), 3, number)
+                ->setEdited_since(1); // to be sent
+    });
+    MainWindowController& window = openWindow();
+    QuadrantView& fourth = table(window, 3);
+    const auto listed = [&] {
+        QStringList names;
+        for (ManagedObject* object : fourth.itemsArrayController().arrangedObjects())
+            names.append(static_cast<TODOItem*>(object)->name());
+        return names;
+    };
+    const auto rowIsShown = [&](TODOItem* item) {
+        const QModelIndex index = fourth.model()->index(fourth.itemsArrayController().indexOf(item), 0);
+        return index.isValid() && fourth.viewport()->rect().contains(fourth.visualRect(index).center());
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return listed().size() == 30; }));
+    ASSERT_EQ(listed().first(), QStringLiteral("item 30"));
+    const QRect firstRow = fourth.visualRect(fourth.model()->index(0, QuadrantView::kNameAndDescriptionColumn));
+    QTest::mouseClick(fourth.viewport(), Qt::LeftButton, {}, firstRow.center());
+    TODOItem* selected = window.getSelectedItem();
+    ASSERT_NE(selected, nullptr);
+    ASSERT_EQ(selected->name(), QStringLiteral("item 30"));
+
+    shelltest::chooseFromButtonMenu(window.findChild<QToolButton*>(QStringLiteral("quickSortButton")), QStringLiteral("Title"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return listed().first() == QLatin1String("item 01"); })) << listed().join(", ").toStdString();
+    EXPECT_EQ(listed().last(), QStringLiteral("item 30"));
+    EXPECT_EQ(window.getSelectedItem(), selected);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return rowIsShown(selected); })) << "the selected row was left out of view";
+
+    // A merge changes the title without marking an edit: nothing moves yet.
+    QXRestManager::sharedInstance().processPendingChangesDisablingRegistrationWithBlock(
+        [&] { selected->setName(QStringLiteral("aaa")); });
+    ASSERT_EQ(listed().last(), QStringLiteral("aaa"));
+    chooseFromMenuBar(window, QStringLiteral("viewMenu"), QStringLiteral("increaseFontSizeAction"));
+    EXPECT_EQ(listed().first(), QStringLiteral("aaa"));
+    EXPECT_EQ(listed().last(), QStringLiteral("item 29"));
+}
+
 // The item commands that have no keys of their own, and Copy and Paste, clicked in the menu bar
 // while the first quadrant's rows have the focus.
 TEST_F(WindowCommandsJourneyTest, TheItemCommandsWithoutKeysWorkWhenClickedInTheMenuBar)

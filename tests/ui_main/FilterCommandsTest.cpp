@@ -1,6 +1,6 @@
-// The item filter and order on the window's lists: each quadrant and the inbox count follow a filter
-// change, the other views draw anew; the commands that clear filters, the completion commands, the
-// delayed update, the order and the find command.
+// The item filter on the window's lists: each quadrant and the inbox count follow a filter change,
+// the other views draw anew; the commands that clear filters, the completion commands, the delayed
+// update and the find command. The order is walked in the window's command journeys.
 #include "tests/ui_main/ScriptedFilter.h"
 #include "tests/ui_main/WindowPartsFixture.h"
 #include "tests/shell/WindowMenus.h"
@@ -12,21 +12,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class OrderedFilter : public ScriptedFilter
-{
-public:
-    using ScriptedFilter::ScriptedFilter;
-    QList<SortDescriptor> sortDescriptors() const override { return order; }
-    QList<SortDescriptor> order{SortDescriptor{QStringLiteral("index"), false, Predicate::None, {}}};
-};
-
 class FilterCommandsTest : public WindowPartsFixture
 {
 protected:
     void startWithFilter()
     {
         MainWindowParts withFilter = parts();
-        withFilter.itemFilter = [this](MainWindowController&) { return filter = new OrderedFilter(defaults); };
+        withFilter.itemFilter = [this](MainWindowController&) { return filter = new ScriptedFilter(defaults); };
         startAndFinish(withFilter);
     }
 
@@ -42,7 +34,7 @@ protected:
         return window->choicesTableViewController().tableView()->model()->index(0, 0).data().toString();
     }
 
-    OrderedFilter* filter = nullptr;
+    ScriptedFilter* filter = nullptr;
 };
 
 TEST_F(FilterCommandsTest, AFilterChangeReachesEachQuadrantTheInboxCountAndTheOtherViews)
@@ -107,30 +99,6 @@ TEST_F(FilterCommandsTest, ADelayedUpdateRunsATenthOfASecondLaterForEveryCall)
     EXPECT_EQ(gantt->refreshed, refreshed + 1);
     scheduler.advance(50ms);
     EXPECT_EQ(gantt->refreshed, refreshed + 2);
-}
-
-TEST_F(FilterCommandsTest, ANewOrderSortsEveryQuadrantAndKeepsTheSelectionInView)
-{
-    TODOList* home = addProject(QStringLiteral("Home"));
-    for (const char* name : {"beta", "alpha", "gamma"})
-        item(home, QString::fromLatin1(name), 3);
-    startWithFilter();
-    window->enableFourthQuadrantAndSelectRow(2);
-    TODOItem* selected = window->getSelectedItem();
-    ASSERT_NE(selected, nullptr);
-
-    filter->order = {SortDescriptor{QStringLiteral("name"), true, Predicate::None, {}}};
-    Q_EMIT filter->sortDescriptorsChanged();
-    EXPECT_EQ(listed(3), (QStringList{"alpha", "beta", "gamma"}));
-    EXPECT_EQ(window->getSelectedItem(), selected);
-    EXPECT_EQ(quadrants->scrolledTo,
-              std::make_pair(3, window->controllerForQuadrant(3)->indexOf(selected)));
-
-    // An edit moves nothing until the lists are arranged again.
-    rest->processPendingChangesDisablingRegistrationWithBlock([&] { selected->setName(QStringLiteral("aaa")); });
-    EXPECT_EQ(listed(3).first(), QStringLiteral("alpha"));
-    window->rearrangeAllControllers();
-    EXPECT_EQ(listed(3).first(), QStringLiteral("aaa"));
 }
 
 TEST_F(FilterCommandsTest, CtrlFAndTheEditMenusFindOpenTheFilterAtTheSearchField)
