@@ -126,8 +126,7 @@ protected:
         saveStore(kEmail, [&](MyDocument& store) {
             int index = 30;
             for (const char* name : {"Alpha", "Bravo", "Charlie"}) {
-                TODOList* project = store.newProject();
-                project->setName(QString::fromLatin1(name));
+                TODOList* project = NewProjectFactory({&store, {}}).addNewProject(QString::fromLatin1(name));
                 project->setState(0);
                 project->setIndex(index -= 10);
             }
@@ -246,7 +245,8 @@ TEST_F(NavigationJourneyTest, TheUserGetsAroundWithTheKeyboardHistoryPanelsAndFi
     testsupport::spinEventLoop(std::chrono::milliseconds(100));
 
     // A notification about a project shared on the server: fetched with its items and shown.
-    const qint64 shared = server.projects().seed({{"name", "Shared"}, {"state", 0}}).value("idd").toInteger();
+    const qint64 shared = server.projects().nextId();
+    shelltest::seedProject(server, shared, QStringLiteral("Shared"), kEmail);
     UserNotification click;
     click.userInfo = {{QXNotificationManager::kTypeKey, QXNotificationManager::kTypeNewProject},
                       {QXNotificationManager::kServerIDKey, shared}};

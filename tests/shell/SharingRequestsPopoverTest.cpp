@@ -1,6 +1,7 @@
 // The window's invitations popover: each check loads the invitations from the server, shows them
 // next to the control that asked, says when there are none only when asked, and the periodic check
 // shows them only when new ones came.
+#include "tests/shell/WindowProgram.h"
 #include "tests/support/ScriptedAlertPresenter.h"
 #include "tests/sync/SyncFixture.h"
 
@@ -101,7 +102,7 @@ TEST_F(SharingRequestsPopoverTest, ChecksShowInvitationsAtTheAskingControlAndSay
 
 TEST_F(SharingRequestsPopoverTest, TheCountFollowsTheReloadAfterAnAnswerSoTheStripGoesWithTheLastInvitation)
 {
-    server.projects().seed({{"idd", projects + 1}, {"name", "Garden"}, {"state", 0}, {"creator_username", "bob@example.com"}});
+    shelltest::seedProject(server, projects + 1, QStringLiteral("Garden"), QStringLiteral("bob@example.com"));
     invite(QStringLiteral("Garden"));
     check(button, false, false);
     ASSERT_EQ(requests->pendingCount(), 1);

@@ -695,11 +695,7 @@ TEST_F(SyncAcrossDevicesJourneyTest, AStartAfterACrashTakesBackALostProjectWithI
     saveStore(true, 60);
     server.clock().advance(1);
     constexpr qint64 kGarden = 3002;
-    server.projects().seed({{"idd", kGarden},
-                            {"name", "Garden"},
-                            {"state", 0},
-                            {"creator_username", kEmail},
-                            {"editedByDevice", Utils::getDeviceUID()}});
+    shelltest::seedProject(server, kGarden, QStringLiteral("Garden"), kEmail, {{"editedByDevice", Utils::getDeviceUID()}});
     QList<qint64> lost;
     for (const char* name : {"Plant roses", "Mow the lawn"})
         lost << server.items()

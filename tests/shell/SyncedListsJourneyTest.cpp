@@ -321,7 +321,7 @@ TEST_F(SyncedListsJourneyTest, AProjectSharedOverTheChangeChannelIsListedAndTold
     // Bob makes a project for both of them with an item; the change channel brings the project
     // alone, and no item delivery follows.
     constexpr qint64 kGarden = 4002;
-    server.projects().seed({{"idd", kGarden}, {"name", "Garden"}, {"state", 0}, {"creator_username", kBob}, {"index", 2000}});
+    shelltest::seedProject(server, kGarden, QStringLiteral("Garden"), kBob, {{"index", 2000}});
     server.collaboration().owners.insert(kGarden, {kBob, kAnn});
     server.items().seed({{"name", "Dig the beds"}, {"state", 0}, {"quadrant", 2}, {"creator_username", kBob},
                          {"projects", QJsonArray{fakeserver::FakeSyncServer::projectUri(kGarden)}}});

@@ -96,11 +96,10 @@ protected:
         for (const auto& [id, name, index, state] :
              {std::tuple{kLaunch, "Launch", 5000, 0}, {kGarden, "Garden", 5002, 0}, {kAttic, "Attic", 4000, 1}}) {
             // The server holds Launch's tag too, so the first poll keeps it wherever the test stands.
-            QJsonObject seeded{{"idd", id}, {"name", name}, {"state", state}, {"creator_username", kEmail},
-                               {"index", index}};
+            QJsonObject more{{"state", state}, {"index", index}};
             if (id == kLaunch)
-                seeded.insert("tags", QJsonArray{QJsonObject{{"name", "work"}}});
-            server.projects().seed(seeded);
+                more.insert("tags", QJsonArray{QJsonObject{{"name", "work"}}});
+            shelltest::seedProject(server, id, QString::fromLatin1(name), kEmail, more);
             if (id != kGarden) // nobody: the members panel has no rows while it loads
                 server.collaboration().owners.insert(id, {kEmail});
         }
@@ -109,12 +108,9 @@ protected:
         saveStore(kEmail, [&](MyDocument& store) {
             for (const auto& [id, name, index, state] :
                  {std::tuple{kLaunch, "Launch", 5000, 0}, {kGarden, "Garden", 5002, 0}, {kAttic, "Attic", 4000, 1}}) {
-                TODOList* project = store.newProject();
-                project->setName(QString::fromLatin1(name));
-                project->setId_(id);
+                TODOList* project = shelltest::syncedProject(store, id, QString::fromLatin1(name), kEmail);
                 project->setIndex(index);
                 project->setState(state);
-                project->setCreatorUsername(kEmail);
                 if (id == kLaunch)
                     store.newTagWithName(QStringLiteral("work"), project);
             }

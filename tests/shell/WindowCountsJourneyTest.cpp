@@ -202,11 +202,9 @@ TEST_F(WindowCountsJourneyTest, TheAddCommandsNameAQuadrantOnlyWhenThereIsOne)
 
     // Another device makes a project; the user picks it and clicks the second quadrant.
     ASSERT_TRUE(testsupport::waitUntil([&] { return server.realtime().openCount() > 0; }, 20s));
-    server.projects().seed({{"idd", kLaunch},
-                            {"name", "Launch"},
-                            {"state", 0},
-                            {"creator_username", kEmail},
-                            {"textSecondQuadrant", "Do Later"}});
+    // Its second quadrant has a title of its own, its first quadrant none.
+    shelltest::seedProject(server, kLaunch, QStringLiteral("Launch"), kEmail,
+                           {{"textFirstQuadrant", ""}, {"textSecondQuadrant", "Do Later"}});
     server.collaboration().owners.insert(kLaunch, {kEmail});
     ASSERT_GT(server.realtime().pushProject(kLaunch), 0);
     clickProject(QStringLiteral("Launch"));

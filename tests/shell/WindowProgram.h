@@ -62,16 +62,12 @@ inline TODOList* syncedProject(MyDocument& store, qint64 id, const QString& name
     return project;
 }
 
-// The same open project on the fake server, with a new project's quadrant titles and colours and
-// the fields of `more`.
+// The same open project on the fake server, with a new project's quadrant titles and colours; the
+// fields of `more` go over them (a state, a title of the project's own).
 inline void seedProject(fakeserver::FakeSyncServer& server, qint64 id, const QString& name, const QString& creator,
                         const QJsonObject& more = {})
 {
-    QJsonObject project = more;
-    project.insert("idd", id);
-    project.insert("name", name);
-    project.insert("state", 0);
-    project.insert("creator_username", creator);
+    QJsonObject project{{"idd", id}, {"name", name}, {"state", 0}, {"creator_username", creator}};
     const QStringList& titles = NewProjectFactory::defaultQuadrantTitles();
     const char* const texts[] = {"textFirstQuadrant", "textSecondQuadrant", "textThirdQuadrant", "textFourthQuadrant"};
     const char* const colours[] = {"colorFirstQuadrant", "colorSecondQuadrant", "colorThirdQuadrant", "colorFourthQuadrant"};
@@ -79,6 +75,8 @@ inline void seedProject(fakeserver::FakeSyncServer& server, qint64 id, const QSt
         project.insert(QLatin1String(texts[quadrant]), titles[quadrant]);
         project.insert(QLatin1String(colours[quadrant]), NewProjectFactory::defaultQuadrantColor(quadrant));
     }
+    for (auto field = more.begin(); field != more.end(); ++field)
+        project.insert(field.key(), field.value());
     server.projects().seed(project);
 }
 
