@@ -15,6 +15,8 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace PageFrame {
 
 void paintWhite(QWidget& view)
@@ -68,14 +70,19 @@ void followCommentsReachability(const EmbeddedPageServices& services, QObject& o
     QXRestManager* rest = services.rest;
     if (!rest)
         return;
-    QObject::connect(rest, &QXRestManager::isOnlineChanged, &owner,
-                     [rest, reachable, changed = std::move(changed)](bool) mutable {
-                         const bool now = commentsReachableThrough(rest);
-                         if (now == reachable)
-                             return;
-                         reachable = now;
-                         changed(now);
-                     });
+    // The server's answer may switch collaboration on after the client went online: either change
+    // can make the pages reachable.
+    auto follow = [rest, reachable, changed = std::move(changed)](bool) mutable {
+        const bool now = commentsReachableThrough(rest);
+        if (now == reachable)
+            return;
+        reachable = now;
+        changed(now);
+    };
+    auto shared = std::make_shared<decltype(follow)>(std::move(follow));
+    QObject::connect(rest, &QXRestManager::isOnlineChanged, &owner, [shared](bool online) { (*shared)(online); });
+    QObject::connect(rest, &QXRestManager::collaborationEnabledChanged, &owner,
+                     [shared](bool enabled) { (*shared)(enabled); });
 }
 
 QStringList readScripts(const EmbeddedPageServices& services, WebPage page)

@@ -32,8 +32,8 @@ QWidget* addProgressLine(QWidget& parent, QBoxLayout& layout, const QString& acc
 // Whether the comment pages (the feed, the conversation) can reach the server: the REST client is
 // online and the server's collaboration switch is on.
 bool commentsReachable(const EmbeddedPageServices& services);
-// Calls `changed` with the new state each time the online switch of the REST client changes whether
-// the comment pages can reach the server; `reachable` is the state the caller starts from.
+// Calls `changed` with the new state each time the online switch of the REST client or the server's
+// collaboration switch changes whether the comment pages can reach the server; `reachable` is the state the caller starts from.
 void followCommentsReachability(const EmbeddedPageServices& services, QObject& owner, bool reachable,
                                 std::function<void(bool)> changed);
 

@@ -285,6 +285,11 @@ TEST_F(SharedProjectJourneyTest, BobSharesAProjectAndHisCommentIsToldUntilAnnHas
         << counts->text().toStdString();
     // Nothing left to attend to: the toolbar's counter goes instead of showing a nought.
     EXPECT_TRUE(testsupport::waitUntil([&] { return !counter->isVisible(); })) << counter->text().toStdString();
+    // Signed in with collaboration on, the item's conversation takes comments.
+    auto* commentPrompt = window.findChild<QLabel*>(QStringLiteral("commentPlaceholder"));
+    ASSERT_NE(commentPrompt, nullptr);
+    EXPECT_TRUE(commentPrompt->isVisible());
+    EXPECT_EQ(commentPrompt->text(), QStringLiteral("Enter a comment (Ctrl+R)"));
     keep(window, QStringLiteral("shared-project-journey.png"));
 
     // The row menu of the item nobody has taken offers both of them, with their pictures.
