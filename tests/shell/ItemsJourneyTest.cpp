@@ -338,6 +338,12 @@ TEST_F(ItemsJourneyTest, ItemsAreTypedDraggedCompletedDeletedCutPastedAndDropped
     EXPECT_EQ(homeProject->name(), QStringLiteral("Home"));
 
     testsupport::spinEventLoop(300ms);
+    // The item panel shows the dropped file's link from its beginning, though it is longer than the field.
+    auto* link = window.findChild<QLineEdit*>(QStringLiteral("linkTextField"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_TRUE(link->text().startsWith(QLatin1String("file://"))) << link->text().toStdString();
+    EXPECT_GT(link->fontMetrics().horizontalAdvance(link->text()), link->width());
+    EXPECT_EQ(link->cursorPosition(), 0);
     const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
     QDir().mkpath(artifacts);
     EXPECT_TRUE(window.grab().save(artifacts + QStringLiteral("/items-journey.png")));

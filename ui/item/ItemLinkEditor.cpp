@@ -64,6 +64,11 @@ void ItemLinkEditor::showLink()
 {
     const std::optional<QVariant> shared = m_selection->commonValue(kLinkKey);
     const QString link = shared ? shared->toString() : QString();
-    if (link != m_field->text())
-        m_field->setText(link);
+    if (link == m_field->text())
+        return;
+    m_field->setText(link);
+    // A link longer than the field shows its beginning (the scheme, the host), not its end, unless
+    // the user is editing it.
+    if (!m_field->hasFocus())
+        m_field->home(false);
 }
