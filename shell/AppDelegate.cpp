@@ -774,10 +774,11 @@ void AppDelegate::supportAssistance()
         return;
     m_openUrl(QUrl(defaultText(ShellDefaults::kIncomingFilesAddress)));
     QUrl mail(QStringLiteral("mailto:") + support);
+    const std::optional<User> user = AccountManager::sharedInstance().signedInUser();
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("subject"),
                        QStringLiteral("Uploading session data for %1 v%2, from %3")
-                           .arg(kDeviceType, QCoreApplication::applicationVersion(), m_userFullName));
+                           .arg(kDeviceType, QCoreApplication::applicationVersion(), user ? user->fullName : QString()));
     mail.setQuery(query);
     m_openUrl(mail);
 }

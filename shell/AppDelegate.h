@@ -148,7 +148,6 @@ public:
     // Hands a web page or an e-mail address to the desktop, the way set above.
     bool openUrl(const QUrl& url) const { return m_openUrl(url); }
     // The signed-in user's full name, named in the support e-mail.
-    void setUserFullName(const QString& name) { m_userFullName = name; }
 
 Q_SIGNALS:
     // The store is open; sign-in for a new store and the start of instant sync hang on this.
@@ -200,7 +199,6 @@ private:
     std::function<void()> m_relaunch;
     std::function<bool(const QString&)> m_revealFile;
     std::function<bool(const QUrl&)> m_openUrl;
-    QString m_userFullName;
     bool m_askedAboutBackups = false; // this run
     QUrl m_invokeURL;
     QStringList m_pendingFiles;

@@ -153,6 +153,7 @@ void ProjectsWiring::addParts(MainWindowParts& parts)
                                                           m_alerts, m_defaults, Timing::system());
         m_membersFilter = std::make_unique<MembersItemFilter>(window);
         members->setFilterController(m_membersFilter.get());
+        members->setTerminating(window.services().terminating);
         services.membersPanel = members;
         services.showCalendarSettings = [&window](TODOList* project) { window.iCalSettingsWithProject(project); };
         services.clock = &Clock::system();

@@ -5,6 +5,7 @@
 
 #include "platform/Analytics.h"
 #include "sync/AccountManager.h"
+#include "model/CurrentUser.h"
 
 #include "platform/UserDefaults.h"
 #include "shell/AppDelegate.h"
@@ -462,6 +463,20 @@ TEST_F(LaunchTest, TheSupportExportAsksWritesTheFileAndOffersTheNextSteps)
     EXPECT_EQ(openedUrls.at(0), QUrl(defaults.stringValue(ShellDefaults::kIncomingFilesAddress)));
     EXPECT_EQ(openedUrls.at(1).scheme(), QStringLiteral("mailto"));
     EXPECT_TRUE(openedUrls.at(1).query(QUrl::FullyDecoded).contains(QStringLiteral("subject=Uploading session data for Rur Orazovavudav v")));
+
+    // The subject names the signed-in person.
+    User ann;
+    ann.email = QStringLiteral("ann@example.com");
+    ann.fullName = QStringLiteral("Ann Example");
+    ASSERT_NE(AccountManager::sharedInstance().currentUser(), nullptr);
+    AccountManager::sharedInstance().currentUser()->setMe(ann);
+    openedUrls.clear();
+    alerts.shown.clear();
+    alerts.answers = {AlertPresenter::kFirstButton, AlertPresenter::kFirstButton};
+    delegate->supportAssistance();
+    AccountManager::sharedInstance().setUserWithEmail(QString());
+    ASSERT_EQ(openedUrls.size(), 2);
+    EXPECT_TRUE(openedUrls.at(1).query(QUrl::FullyDecoded).endsWith(QStringLiteral(", from Ann Example")));
 }
 
 TEST_F(LaunchTest, ASupportExportThatCannotBeWrittenIsReported)
