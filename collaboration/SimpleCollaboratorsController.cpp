@@ -267,11 +267,6 @@ void SimpleCollaboratorsController::setPanelVisible(bool visible)
         refresh();
 }
 
-bool SimpleCollaboratorsController::isPanelVisible() const
-{
-    return m_members.isActive();
-}
-
 void SimpleCollaboratorsController::setMode(int mode)
 {
     if (mode == m_mode)

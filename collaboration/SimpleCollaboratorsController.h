@@ -75,7 +75,6 @@ public:
     void forceRefresh();
     // Loads run only while the panel is showing; showing it again loads.
     void setPanelVisible(bool visible);
-    bool isPanelVisible() const;
     int mode() const { return m_mode; }
     void setMode(int mode);
 

@@ -140,12 +140,6 @@ QListView* IKBViewController::makeGroup(const QString& title, const QString& nam
     return view;
 }
 
-void IKBViewController::setImageLookup(ImageLookup lookup)
-{
-    m_imageLookup = std::move(lookup);
-    reloadData();
-}
-
 QImage IKBViewController::programImage(const QString& name)
 {
     registerItemIcons();

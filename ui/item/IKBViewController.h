@@ -32,7 +32,6 @@ public:
 
     // The store whose open items are counted (the main window's context).
     void setContext(ObjectContext* context) { m_context = context; }
-    void setImageLookup(ImageLookup lookup);
     static QImage programImage(const QString& name);
 
     const QStringList& browserData() const { return m_browserData; }
