@@ -24,6 +24,8 @@
 #include <QSaveFile>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 bool sameOrigin(const QUrl& a, const QUrl& b)
@@ -142,9 +144,11 @@ void GanttViewController::getPDFGantt(const QUrl& url)
         qWarning("The Gantt chart asked for a PDF from another address; it is not downloaded");
         return;
     }
-    if (m_download) {
-        m_download->abort();
-        m_download->deleteLater();
+    // Let go of the earlier download first: aborting it finishes it at once, and its answer must
+    // find it no longer awaited.
+    if (QNetworkReply* earlier = std::exchange(m_download, nullptr)) {
+        earlier->abort();
+        earlier->deleteLater();
     }
     m_download = services().rest->manager().networkAccess()->get(QNetworkRequest(url));
     QNetworkReply* reply = m_download;
