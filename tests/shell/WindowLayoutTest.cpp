@@ -345,7 +345,8 @@ TEST_F(WindowLayoutTest, TheItemPanelOfASharedItemFitsItsPaneAtEveryWindowAndTex
             testsupport::spinEventLoop(50ms);
             const QString picture = QStringLiteral("shared-item-%1x%2-tier%3").arg(size.width()).arg(size.height()).arg(tier);
             SCOPED_TRACE(picture.toStdString());
-            ASSERT_TRUE(spinner->isVisible() && followers->isVisible());
+            // A busy machine may take longer than the pause above to lay the window out again.
+            ASSERT_TRUE(testsupport::waitUntil([&] { return spinner->isVisible() && followers->isVisible(); }));
             EXPECT_EQ(outsideThePaneSideways(*pane), QStringList());
             // Only the pane's own faults: the connection banner may be sliding in above the quadrants.
             EXPECT_EQ(layoutFaults(window).filter(QStringLiteral("/detailView/")), QStringList());

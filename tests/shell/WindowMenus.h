@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOptionToolButton>
 #include <QTest>
@@ -161,6 +162,9 @@ inline void clickMenuEntry(QMenu& menu, QAction* action)
 inline bool readMenuOpenedBy(const std::function<void()>& open, const std::function<void(QMenu&)>& read)
 {
     bool seen = false;
+    // The window that had the keys gets them back once the menu is gone: until then its shortcuts
+    // do not answer the next key press.
+    const QPointer<QWidget> active = QApplication::activeWindow();
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
         QMenu* menu = shownPopupMenu();
@@ -176,6 +180,13 @@ inline bool readMenuOpenedBy(const std::function<void()>& open, const std::funct
     testsupport::waitUntil([&] { return seen; });
     poll.stop();
     testsupport::waitUntil([] { return QApplication::activePopupWidget() == nullptr; });
+    // Offscreen no window manager hands the keys back, and the closed menu's own activation may
+    // arrive late and keep them: the window is made active again as a desktop would.
+    testsupport::spinEventLoop(std::chrono::milliseconds(50));
+    if (active && QApplication::activeWindow() != active) {
+        active->activateWindow();
+        testsupport::waitUntil([&active] { return !active || QApplication::activeWindow() == active; });
+    }
     return seen;
 }
 
