@@ -2,6 +2,7 @@
 
 #include "platform/ManagedObject.h"
 #include "platform/ObjectContext.h"
+#include "platform/RadixSort.h"
 #include "platform/widgets/KeptArrangements.h"
 
 #include <QSet>
@@ -179,7 +180,8 @@ quint64 realKey(double value)
 }
 
 // The order of the entries by their keys (`columns` a row), equal keys in the entries' order.
-// Records that carry their keys sort several times faster than indexes into a table of keys.
+// Records that carry their keys sort several times faster than indexes into a table of keys, and
+// stable passes over the keys' digits, last column first, faster than comparisons.
 template <size_t Columns> std::vector<quint32> orderByKeys(const std::vector<quint64>& keys, size_t entries)
 {
     struct Record
@@ -192,12 +194,8 @@ template <size_t Columns> std::vector<quint32> orderByKeys(const std::vector<qui
         std::copy_n(keys.begin() + qptrdiff(e * Columns), Columns, records[e].key.begin());
         records[e].entry = quint32(e);
     }
-    std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
-        for (size_t c = 0; c < Columns; ++c)
-            if (a.key[c] != b.key[c])
-                return a.key[c] < b.key[c];
-        return a.entry < b.entry;
-    });
+    for (size_t c = Columns; c-- > 0;)
+        radixSortStable(records, [c](const Record& record) { return record.key[c]; });
     std::vector<quint32> order(entries);
     for (size_t e = 0; e < entries; ++e)
         order[e] = records[e].entry;

@@ -5,6 +5,7 @@
 #include "model/TODOList.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectContext.h"
+#include "platform/RadixSort.h"
 #include "platform/Scheduler.h"
 #include "platform/widgets/ArrayController.h"
 #include "sync/QXRestManager.h"
@@ -23,7 +24,6 @@
 #include <QHeaderView>
 
 #include <algorithm>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -132,7 +132,7 @@ void QuadrantTables::fetchQuadrants(ObjectContext& context, TODOList& project, c
     // memory the processor has already fetched; each item is asked for a few turns ahead, and
     // where it keeps its numbers a few turns after that.
     std::vector<ManagedObject*> inMemoryOrder(members.cbegin(), members.cend());
-    std::sort(inMemoryOrder.begin(), inMemoryOrder.end(), std::less<>());
+    radixSortStable(inMemoryOrder, [](const ManagedObject* object) { return quint64(reinterpret_cast<quintptr>(object)); });
     const Predicate numbers =
         (Predicate::key(QStringLiteral("quadrant")) == 0).preparedFor(*context.model().entity(TODOItem::entityName()));
     const size_t count = inMemoryOrder.size();
