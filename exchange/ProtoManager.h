@@ -25,6 +25,7 @@ class MergeNotificationSink;
 class ObjectContext;
 class TODOItem;
 class TODOList;
+class WireWriter;
 
 // The one converter between the store and the transfer messages: it builds envelopes of the
 // store's projects and items (full-sync upload, project files, templates) and merges received
@@ -133,9 +134,14 @@ public:
     void updateItemReminder(ItemReminder*& reminder, TODOItem* ofItem, const ReminderMessage& fromFileDescriptor);
 
 private:
-    void fillProject(ProjectMessage& out, TODOList* project, const QList<TODOItem*>& items, bool resetIDs,
-                     bool withPassword);
-    void fillItem(ItemMessage& out, TODOItem* item, bool resetIDs) const;
+    // The encodings of a project message and an item message, each alone or as an element of an
+    // envelope's list of projects or inbox items.
+    void writeProject(WireWriter& out, TODOList* project, const QList<TODOItem*>& items, bool resetIDs,
+                      bool withPassword);
+    void writeItem(WireWriter& out, TODOItem* item, bool resetIDs) const;
+    void writeEnvelopeProject(WireWriter& out, TODOList* project, const QList<TODOItem*>& items, bool resetIDs,
+                              bool withPassword);
+    void writeEnvelopeInboxItem(WireWriter& out, TODOItem* item) const;
     QList<TODOItem*> itemsOf(TODOList* project, bool allItems) const;
     QList<TODOItem*> inboxItems(const Predicate& filter) const;
     void mergeBody(const Alllists& envelope, bool resetIDs, bool deleteNotPresent, bool importInbox,

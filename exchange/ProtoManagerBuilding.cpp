@@ -4,6 +4,7 @@
 #include "exchange/TransferValues.h"
 #include "exchange/proto/TodolistBuilder.h"
 #include "exchange/proto/TodolistTodoitemsBuilder.h"
+#include "exchange/proto/WireWriter.h"
 #include "model/DataModelProtocol.h"
 #include "model/ItemTag.h"
 #include "model/ListTag.h"
@@ -12,11 +13,17 @@
 #include "model/Utils.h"
 #include "platform/ObjectContext.h"
 
-#include <google/protobuf/arena.h>
-
 using namespace TransferValues;
 
+using EnvelopeFields = quexel::transfer::Alllists;
+using ProjectFields = quexel::transfer::Todolist;
+using ItemFields = quexel::transfer::Todolist_Todoitems;
+
 namespace {
+
+// Most items' encoding is shorter than 16 KiB, most projects' shorter than 2 MiB.
+constexpr int kItemLengthBytes = 2;
+constexpr int kProjectLengthBytes = 3;
 
 const QString kDefaultProjectNames[] = {QStringLiteral("My List"), QStringLiteral("My Project")};
 
@@ -42,41 +49,20 @@ int32_t int32Of(const ManagedObject& object, int attribute)
 
 } // namespace
 
-namespace {
-
-// An envelope being built. A whole store's envelope holds millions of texts: they live in one
-// arena, so that making and dropping the envelope costs a handful of allocations. Nothing built
-// here has required fields or unknown fields, so the bytes are written straight from it.
-class EnvelopeUnderConstruction
+void ProtoManager::writeEnvelopeProject(WireWriter& out, TODOList* project, const QList<TODOItem*>& items,
+                                        bool resetIDs, bool withPassword)
 {
-public:
-    EnvelopeUnderConstruction() : m_arena(options()), m_envelope(Arena::CreateMessage<Alllists::Wire>(&m_arena)) {}
+    const WireWriter::NestedMessage message = out.beginMessage(EnvelopeFields::kTodolistFieldNumber, kProjectLengthBytes);
+    writeProject(out, project, items, resetIDs, withPassword);
+    out.endMessage(message);
+}
 
-    Alllists::Wire* operator->() { return m_envelope; }
-
-    QByteArray data() const
-    {
-        QByteArray bytes(qsizetype(m_envelope->ByteSizeLong()), Qt::Uninitialized);
-        const ProtobufLog::Batch writing("writing");
-        m_envelope->SerializeWithCachedSizesToArray(reinterpret_cast<uint8_t*>(bytes.data()));
-        return bytes;
-    }
-
-private:
-    using Arena = google::protobuf::Arena;
-    static google::protobuf::ArenaOptions options()
-    {
-        google::protobuf::ArenaOptions options;
-        options.start_block_size = 64 * 1024;
-        options.max_block_size = 4 * 1024 * 1024;
-        return options;
-    }
-
-    Arena m_arena;
-    Alllists::Wire* m_envelope;
-};
-
-} // namespace
+void ProtoManager::writeEnvelopeInboxItem(WireWriter& out, TODOItem* item) const
+{
+    const WireWriter::NestedMessage message = out.beginMessage(EnvelopeFields::kInboxFieldNumber, kItemLengthBytes);
+    writeItem(out, item, false);
+    out.endMessage(message);
+}
 
 QList<TODOItem*> ProtoManager::itemsOf(TODOList* project, bool allItems) const
 {
@@ -106,16 +92,16 @@ QByteArray ProtoManager::makeUpdatedDataForTransfer()
 {
     DataModelProtocol* model = datamodel();
     if (!model)
-        return EnvelopeUnderConstruction().data();
+        return WireWriter().take();
     return makeUpdatedDataForTransferWithListArray(model->getAllProjectsWithFilter(allItemsFilter(), protoMOC()));
 }
 
 QByteArray ProtoManager::makeUpdatedDataForTransferWithListArray(const QList<TODOList*>& projects)
 {
-    EnvelopeUnderConstruction envelope;
+    WireWriter envelope;
     DataModelProtocol* model = datamodel();
     if (!model)
-        return envelope.data();
+        return envelope.take();
     const Predicate pending = pendingUploadFilter();
     for (TODOList* project : projects) {
         if (project->state() == 3)
@@ -130,18 +116,18 @@ QByteArray ProtoManager::makeUpdatedDataForTransferWithListArray(const QList<TOD
             project->setEdited_since(1);
         }
         if (project->edited_since() != 0)
-            fillProject(*envelope->add_todolist(), project, itemsOf(project, false), false, true);
+            writeEnvelopeProject(envelope, project, itemsOf(project, false), false, true);
     }
     for (TODOItem* item : inboxItems(pending))
-        fillItem(*envelope->add_inbox(), item, false);
-    return envelope.data();
+        writeEnvelopeInboxItem(envelope, item);
+    return envelope.take();
 }
 
 QByteArray ProtoManager::makeAllDataForTransfer()
 {
     DataModelProtocol* model = datamodel();
     if (!model)
-        return EnvelopeUnderConstruction().data();
+        return WireWriter().take();
     return makeAllDataForTransferWithListArray(model->getAllProjectsWithFilter(allItemsFilter(), protoMOC()));
 }
 
@@ -152,16 +138,16 @@ QByteArray ProtoManager::exportLists(const QList<TODOList*>& projects)
 
 QByteArray ProtoManager::makeAllDataForTransferWithListArray(const QList<TODOList*>& projects, bool resetIDs)
 {
-    EnvelopeUnderConstruction envelope;
+    WireWriter envelope;
     if (!datamodel())
-        return envelope.data();
+        return envelope.take();
     for (TODOList* project : projects)
         if (project->state() != 3)
-            fillProject(*envelope->add_todolist(), project, itemsOf(project, true), resetIDs, false);
+            writeEnvelopeProject(envelope, project, itemsOf(project, true), resetIDs, false);
     // The inbox goes with its ids whatever the reset flag says; an import never reads it back.
     for (TODOItem* item : inboxItems(allItemsFilter()))
-        fillItem(*envelope->add_inbox(), item, false);
-    return envelope.data();
+        writeEnvelopeInboxItem(envelope, item);
+    return envelope.take();
 }
 
 Todolist ProtoManager::makeDataForList(TODOList* project, bool allItems, bool resetIDs)
@@ -172,149 +158,151 @@ Todolist ProtoManager::makeDataForList(TODOList* project, bool allItems, bool re
 Todolist ProtoManager::makeDataForList(TODOList* project, const std::optional<QList<TODOItem*>>& withItems,
                                        bool resetIDs)
 {
-    TodolistBuilder builder;
-    fillProject(*builder, project, withItems ? *withItems : itemsOf(project, true), resetIDs, false);
-    return builder.build();
+    WireWriter message;
+    writeProject(message, project, withItems ? *withItems : itemsOf(project, true), resetIDs, false);
+    return Todolist::parseFromData(message.take());
 }
 
 TodolistTodoitems ProtoManager::makeDataForItem(TODOItem* item, bool resetID)
 {
-    TodolistTodoitemsBuilder builder;
-    fillItem(*builder, item, resetID);
-    return builder.build();
+    WireWriter message;
+    writeItem(message, item, resetID);
+    return TodolistTodoitems::parseFromData(message.take());
 }
 
+// Fields go in ascending field-number order, each the way the generated classes would write it.
 // The project's password goes only to the sync server (withPassword, the full-sync upload):
 // never into project files or templates, which are handed to other people.
-void ProtoManager::fillProject(ProjectMessage& out, TODOList* project, const QList<TODOItem*>& items, bool resetIDs,
-                               bool withPassword)
+void ProtoManager::writeProject(WireWriter& out, TODOList* project, const QList<TODOItem*>& items, bool resetIDs,
+                                bool withPassword)
 {
-    out.mutable_todoitems()->Reserve(int(items.size()));
-    for (TODOItem* item : items)
-        fillItem(*out.add_todoitems(), item, resetIDs);
-
+    using F = ProjectFields;
     if (project->edited_by().isEmpty())
         project->setEdited_by(Utils::getDeviceUID());
-
-    for (ListTag* tag : project->tags())
-        textInto(out.add_tags(), tag->name());
-    out.set_sendstags(true);
-
     const TODOList& p = *project;
-    out.set_idd(p.id_());
-    textInto(out.mutable_name(), p.name());
-    out.set_state(int32Of(p, TODOList::stateAttribute));
-    out.set_index(int32Of(p, TODOList::indexAttribute));
-    out.set_centerx(int32Of(p, TODOList::centerXAttribute));
-    out.set_centery(int32Of(p, TODOList::centerYAttribute));
-    textInto(out.mutable_textfirstquadrant(), p.textFirstQuadrant());
-    textInto(out.mutable_textsecondquadrant(), p.textSecondQuadrant());
-    textInto(out.mutable_textthirdquadrant(), p.textThirdQuadrant());
-    textInto(out.mutable_textfourthquadrant(), p.textFourthQuadrant());
-    textInto(out.mutable_colorfirstquadrant(), p.colorFirstQuadrant());
-    textInto(out.mutable_colorsecondquadrant(), p.colorSecondQuadrant());
-    textInto(out.mutable_colorthirdquadrant(), p.colorThirdQuadrant());
-    textInto(out.mutable_colorfourthquadrant(), p.colorFourthQuadrant());
-    out.set_lastitemindex(int32Of(p, TODOList::lastItemIndexAttribute));
-    out.set_editedsince(p.edited_since() != 0 ? 1 : 0);
-    out.set_timestamp(uint64_t(p.timestamp()));
-    out.set_requestedtime(p.requestedTime());
+    const std::string none;
+
+    out.int32(F::kCenterYFieldNumber, int32Of(p, TODOList::centerYAttribute));
+    out.int32(F::kIndexFieldNumber, int32Of(p, TODOList::indexAttribute));
+    if (resetIDs)
+        out.utf8(F::kOwnerFieldNumber, none);
+    else
+        out.text(F::kOwnerFieldNumber, p.owner());
+    out.text(F::kTextFirstQuadrantFieldNumber, p.textFirstQuadrant());
+    out.text(F::kColorFourthQuadrantFieldNumber, p.colorFourthQuadrant());
+    out.text(F::kNameFieldNumber, p.name());
+    out.int32(F::kStateFieldNumber, int32Of(p, TODOList::stateAttribute));
+    out.int32(F::kEditedSinceFieldNumber, p.edited_since() != 0 ? 1 : 0);
+    out.text(F::kTextFourthQuadrantFieldNumber, p.textFourthQuadrant());
+    out.text(F::kTextThirdQuadrantFieldNumber, p.textThirdQuadrant());
+    out.fixed64(F::kTimestampFieldNumber, uint64_t(p.timestamp()));
+    out.text(F::kColorSecondQuadrantFieldNumber, p.colorSecondQuadrant());
+    out.text(F::kColorThirdQuadrantFieldNumber, p.colorThirdQuadrant());
+    out.int64(F::kIddFieldNumber, p.id_());
+    out.text(F::kTextSecondQuadrantFieldNumber, p.textSecondQuadrant());
     if (withPassword)
-        textInto(out.mutable_password(), p.password());
-    textInto(out.mutable_notes(), p.qx_notes());
-    textInto(out.mutable_accounturi(), p.accountURI());
-    out.set_templatecreationdate(uint64_t(qint64(p.templateCreationDate())));
+        out.text(F::kPasswordFieldNumber, p.password());
+    out.int32(F::kCenterXFieldNumber, int32Of(p, TODOList::centerXAttribute));
+    out.text(F::kColorFirstQuadrantFieldNumber, p.colorFirstQuadrant());
+    out.int32(F::kLastItemIndexFieldNumber, int32Of(p, TODOList::lastItemIndexAttribute));
+    if (resetIDs) {
+        out.utf8(F::kEditedByFieldNumber, none);
+        out.utf8(F::kResourceUriFieldNumber, none);
+    } else {
+        out.text(F::kEditedByFieldNumber, p.edited_by());
+        out.text(F::kResourceUriFieldNumber, p.getURI());
+    }
+    out.int64(F::kRequestedTimeFieldNumber, p.requestedTime());
+    out.utf8(F::kEditedByDeviceFieldNumber, resetIDs ? none : deviceText());
+    out.int64(F::kVersionIdFieldNumber, resetIDs ? 0 : p.versionID());
+    if (resetIDs)
+        out.utf8(F::kBoxFolderIdFieldNumber, none);
+    else
+        out.text(F::kBoxFolderIdFieldNumber, p.boxFolderID());
+    out.text(F::kNotesFieldNumber, p.qx_notes());
+    for (ListTag* tag : p.tags())
+        out.text(F::kTagsFieldNumber, tag->name());
+    out.boolean(F::kSendsTagsFieldNumber, true);
+    out.fixed64(F::kTemplateCreationDateFieldNumber, uint64_t(qint64(p.templateCreationDate())));
+    if (resetIDs)
+        out.utf8(F::kCreatorUsernameFieldNumber, none);
+    else
+        out.text(F::kCreatorUsernameFieldNumber, p.creatorUsername());
     // A project created at or before 1970-01-01 00:00:00 UTC has no such date on the wire.
-    const auto setPositive = [&p](int attribute, auto setter) {
+    const auto positiveDate = [&out, &p](int field, int attribute) {
         const std::optional<qint64> value = seconds(p, attribute);
         if (value && *value > 0)
-            setter(wireSeconds(*value));
+            out.fixed64(field, wireSeconds(*value));
     };
-    setPositive(TODOList::creationDateAttribute, [&out](uint64_t v) { out.set_creationdate(v); });
-    setPositive(TODOList::startDateAttribute, [&out](uint64_t v) { out.set_startdate(v); });
-    setPositive(TODOList::endDateAttribute, [&out](uint64_t v) { out.set_enddate(v); });
+    positiveDate(F::kCreationDateFieldNumber, TODOList::creationDateAttribute);
+    positiveDate(F::kStartDateFieldNumber, TODOList::startDateAttribute);
+    positiveDate(F::kEndDateFieldNumber, TODOList::endDateAttribute);
+    out.text(F::kAccountUriFieldNumber, p.accountURI());
 
-    if (resetIDs) {
-        out.set_owner(std::string());
-        out.set_creatorusername(std::string());
-        out.set_editedby(std::string());
-        out.set_editedbydevice(std::string());
-        out.set_resourceuri(std::string());
-        out.set_versionid(0);
-        out.set_boxfolderid(std::string());
-    } else {
-        textInto(out.mutable_owner(), p.owner());
-        textInto(out.mutable_creatorusername(), p.creatorUsername());
-        textInto(out.mutable_editedby(), p.edited_by());
-        out.set_editedbydevice(deviceText());
-        textInto(out.mutable_resourceuri(), p.getURI());
-        out.set_versionid(p.versionID());
-        textInto(out.mutable_boxfolderid(), p.boxFolderID());
+    for (TODOItem* item : items) {
+        const WireWriter::NestedMessage message = out.beginMessage(F::kTodoitemsFieldNumber, kItemLengthBytes);
+        writeItem(out, item, resetIDs);
+        out.endMessage(message);
     }
 }
 
-void ProtoManager::fillItem(ItemMessage& out, TODOItem* item, bool resetIDs) const
+// Fields go in ascending field-number order, as in writeProject.
+void ProtoManager::writeItem(WireWriter& out, TODOItem* item, bool resetIDs) const
 {
+    using F = ItemFields;
     const TODOItem& i = *item;
-    out.set_state(int32Of(i, TODOItem::stateAttribute));
-    out.set_quadrant(int32Of(i, TODOItem::quadrantAttribute));
-    out.set_index(int32Of(i, TODOItem::indexAttribute));
-    textInto(out.mutable_name(), i.name());
-    textInto(out.mutable_descriptiontext(), i.descriptionText());
-    textInto(out.mutable_icon(), i.icon());
-    textInto(out.mutable_status(), i.status());
-    textInto(out.mutable_frequency(), i.frequency());
-    textInto(out.mutable_macresourceurl(), i.macResourceURL());
-    out.set_completionpercentage(int32Of(i, TODOItem::completionPercentageAttribute));
-    out.set_effort(int32Of(i, TODOItem::effortAttribute));
-    out.set_estimatedeffort(int32Of(i, TODOItem::estimatedEffortAttribute));
-    out.set_realizedeffort(int32Of(i, TODOItem::realizedEffortAttribute));
-    out.set_allday(i.allDay());
-    out.set_editedsince(i.edited_since() != 0 ? 1 : 0);
-    out.set_timestamp(uint64_t(i.timestamp()));
-    out.set_requestedtime(i.requestedTime());
-    out.set_childid(i.childID());
-    out.set_parentid(i.parentID());
-    out.set_copiedfromid(i.copiedFromID());
+    const std::string none;
+    // Written as the text, or as an empty text when the item goes without its server identity.
+    const auto identity = [&out, resetIDs, &none](int field, const QString& value) {
+        if (resetIDs)
+            out.utf8(field, none);
+        else
+            out.text(field, value);
+    };
+
+    out.int32(F::kStateFieldNumber, int32Of(i, TODOItem::stateAttribute));
+    out.int32(F::kIndexFieldNumber, int32Of(i, TODOItem::indexAttribute));
+    out.int32(F::kQuadrantFieldNumber, int32Of(i, TODOItem::quadrantAttribute));
     // Creation and completion dates are always present (0 for none); the others only with a date.
-    out.set_creationdate(wireSeconds(seconds(i, TODOItem::creationDateAttribute).value_or(0)));
-    out.set_completiondate(wireSeconds(seconds(i, TODOItem::completionDateAttribute).value_or(0)));
     if (const auto due = seconds(i, TODOItem::dueDateAttribute))
-        out.set_duedate(wireSeconds(*due));
-    if (const auto start = seconds(i, TODOItem::startDateAttribute))
-        out.set_startdate(wireSeconds(*start));
+        out.fixed64(F::kDueDateFieldNumber, wireSeconds(*due));
+    out.sint64(F::kIddFieldNumber, resetIDs ? 0 : i.id_());
+    identity(F::kOwnerFieldNumber, i.owner());
+    out.text(F::kDescriptionTextFieldNumber, i.descriptionText());
+    identity(F::kEditedByFieldNumber, i.edited_by());
+    out.fixed64(F::kTimestampFieldNumber, uint64_t(i.timestamp()));
+    out.text(F::kIconFieldNumber, i.icon());
+    out.int32(F::kEditedSinceFieldNumber, i.edited_since() != 0 ? 1 : 0);
+    out.int32(F::kCompletionPercentageFieldNumber, int32Of(i, TODOItem::completionPercentageAttribute));
+    out.text(F::kNameFieldNumber, i.name());
+    out.text(F::kStatusFieldNumber, i.status());
+    out.fixed64(F::kCreationDateFieldNumber, wireSeconds(seconds(i, TODOItem::creationDateAttribute).value_or(0)));
+    out.fixed64(F::kCompletionDateFieldNumber,
+                wireSeconds(seconds(i, TODOItem::completionDateAttribute).value_or(0)));
+    out.text(F::kFrequencyFieldNumber, i.frequency());
     if (const auto until = seconds(i, TODOItem::untilDateAttribute))
-        out.set_untildate(wireSeconds(*until));
-
-    if (resetIDs) {
-        out.set_serverid(0);
-        out.set_idd(0);
-        out.set_owner(std::string());
-        out.set_editedby(std::string());
-        out.set_ownerusername(std::string());
-        out.set_creatorusername(std::string());
-        out.set_editedbyusername(std::string());
-        out.set_completedbyusername(std::string());
-        out.set_resourceuri(std::string());
-        out.set_editedbydevice(std::string());
-        out.set_versionid(0);
-        out.set_boxfolderid(std::string());
-    } else {
-        out.set_serverid(i.serverID());
-        out.set_idd(i.id_());
-        textInto(out.mutable_owner(), i.owner());
-        textInto(out.mutable_editedby(), i.edited_by());
-        textInto(out.mutable_ownerusername(), i.ownerUsername());
-        textInto(out.mutable_creatorusername(), i.creatorUsername());
-        textInto(out.mutable_editedbyusername(), i.editedByUsername());
-        textInto(out.mutable_completedbyusername(), i.completedByUsername());
-        textInto(out.mutable_resourceuri(), i.getResourceURI());
-        out.set_editedbydevice(deviceText());
-        out.set_versionid(i.versionID());
-        textInto(out.mutable_boxfolderid(), i.boxFolderID());
-    }
-
+        out.fixed64(F::kUntilDateFieldNumber, wireSeconds(*until));
+    out.sint64(F::kParentIdFieldNumber, i.parentID());
+    out.sint64(F::kChildIdFieldNumber, i.childID());
+    if (const auto start = seconds(i, TODOItem::startDateAttribute))
+        out.fixed64(F::kStartDateFieldNumber, wireSeconds(*start));
+    out.text(F::kMacResourceUrlFieldNumber, i.macResourceURL());
+    out.int64(F::kServerIdFieldNumber, resetIDs ? 0 : i.serverID());
+    identity(F::kResourceUriFieldNumber, i.getResourceURI());
+    out.int64(F::kRequestedTimeFieldNumber, i.requestedTime());
+    out.boolean(F::kAllDayFieldNumber, i.allDay());
+    out.utf8(F::kEditedByDeviceFieldNumber, resetIDs ? none : deviceText());
+    identity(F::kCreatorUsernameFieldNumber, i.creatorUsername());
+    identity(F::kOwnerUsernameFieldNumber, i.ownerUsername());
+    identity(F::kEditedByUsernameFieldNumber, i.editedByUsername());
+    out.int64(F::kVersionIdFieldNumber, resetIDs ? 0 : i.versionID());
+    identity(F::kBoxFolderIdFieldNumber, i.boxFolderID());
+    out.int32(F::kEffortFieldNumber, int32Of(i, TODOItem::effortAttribute));
     for (ItemTag* tag : i.tags())
-        textInto(out.add_tags(), tag->name());
-    out.set_sendstags(true);
+        out.text(F::kTagsFieldNumber, tag->name());
+    out.boolean(F::kSendsTagsFieldNumber, true);
+    out.int64(F::kCopiedFromIdFieldNumber, i.copiedFromID());
+    identity(F::kCompletedByUsernameFieldNumber, i.completedByUsername());
+    out.int32(F::kEstimatedEffortFieldNumber, int32Of(i, TODOItem::estimatedEffortAttribute));
+    out.int32(F::kRealizedEffortFieldNumber, int32Of(i, TODOItem::realizedEffortAttribute));
 }

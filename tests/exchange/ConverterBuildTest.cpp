@@ -244,3 +244,64 @@ TEST_F(ConverterBuildTest, WithoutDataModelEveryEnvelopeIsEmpty)
     EXPECT_EQ(converter.datamodel(), nullptr);
     EXPECT_TRUE(converter.makeUpdatedDataForTransfer().isEmpty());
 }
+
+// The envelope is written field by field without message objects: whatever the texts' lengths
+// (a length that takes one byte, two, or four) and signs of numbers, its bytes must be exactly
+// what the generated classes write for the same message, so that every peer reads them alike.
+TEST_F(ConverterBuildTest, EnvelopeBytesAreTheGeneratedClassesEncoding)
+{
+    TODOList* p = project(QStringLiteral("Lengths \u00e9\u2713"), -4);
+    p->setPassword(QStringLiteral("pw"));
+    p->setIndex(-3);
+    ListTag* listTag = context->insert<ListTag>();
+    listTag->setName(QStringLiteral("tag"));
+    p->addTagsObject(listTag);
+    const QString huge(3'000'000, QLatin1Char('x')); // its item and its project take four-byte lengths
+    const struct
+    {
+        QString name;
+        QString notes;
+    } texts[] = {
+        {QStringLiteral("short"), QString()},
+        {QString(50, QLatin1Char('a')), QString(6000, QChar(0x263a))}, // UTF-8 shorter than reserved for
+        {QString(100, QChar(0x00e9)), QString(QChar(0xdc00))},          // two-byte letters; a lone surrogate
+        {QStringLiteral("huge"), huge},
+    };
+    qint64 serverID = 100;
+    for (const auto& text : texts) {
+        TODOItem* i = item(p, text.name, serverID, serverID - 200);
+        ++serverID;
+        i->setDescriptionText(text.notes);
+        i->setParentID(-5);
+        i->setIndex(-1);
+        i->setEdited_since(1);
+        i->setPrimitiveDueDate(utc(1960, 1, 1));
+        ItemTag* itemTag = context->insert<ItemTag>();
+        itemTag->setName(text.name);
+        i->addTagsObject(itemTag);
+    }
+    item(nullptr, QStringLiteral("inbox"), 0, -9)->setEdited_since(1);
+    save();
+
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } envelopes[] = {
+        {"whole store", converter.makeAllDataForTransfer()},
+        {"export", converter.exportLists({p})},
+        {"full-sync upload", converter.makeUpdatedDataForTransfer()},
+    };
+    for (const auto& envelope : envelopes) {
+        SCOPED_TRACE(envelope.name);
+        quexel::transfer::Alllists parsed;
+        ASSERT_TRUE(parsed.ParseFromArray(envelope.bytes.constData(), int(envelope.bytes.size())));
+        ASSERT_EQ(parsed.todolist_size(), 1);
+        ASSERT_EQ(parsed.todolist(0).todoitems_size(), 4);
+        EXPECT_EQ(parsed.inbox_size(), 1);
+        const auto& items = parsed.todolist(0).todoitems();
+        EXPECT_TRUE(std::any_of(items.begin(), items.end(),
+                                [&huge](const auto& i) { return i.descriptiontext() == huge.toStdString(); }));
+        EXPECT_TRUE(parsed.SerializeAsString() == envelope.bytes.toStdString());
+    }
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringEncoder>
+
+#include <cstdint>
+#include <string>
+
+// Writes protobuf wire format straight from values, without filling message objects first: a
+// whole store's envelope holds millions of fields, and a message object per item costs more than
+// the bytes themselves. The caller writes each message's fields in ascending field-number order,
+// which makes the bytes the same as the generated classes' serialisation.
+//
+// A nested message's length comes before its body, but is known only after it: the writer
+// reserves room for the length it expects and moves the body only when the guess was wrong.
+class WireWriter
+{
+public:
+    // Where a nested message's body starts, and how many bytes were kept for its length.
+    struct NestedMessage
+    {
+        qsizetype lengthAt;
+        int reserved;
+    };
+
+    WireWriter();
+
+    void int32(int field, int32_t value) { int64(field, value); } // negative: sign-extended, ten bytes
+    void int64(int field, int64_t value);
+    void sint64(int field, int64_t value);
+    void fixed64(int field, uint64_t value);
+    void boolean(int field, bool value);
+    // The text as UTF-8; a lone surrogate becomes U+FFFD.
+    void text(int field, const QString& value);
+    // Bytes that are already UTF-8.
+    void utf8(int field, const std::string& value);
+
+    // expectedLengthBytes: the size of the length most bodies of this kind have (1 up to 127
+    // bytes, 2 up to 16 KiB, 3 up to 2 MiB); any length is written right.
+    NestedMessage beginMessage(int field, int expectedLengthBytes);
+    void endMessage(NestedMessage message);
+
+    // The bytes written so far; the writer is empty afterwards.
+    QByteArray take();
+
+private:
+    enum WireType { Varint = 0, Fixed64 = 1, LengthDelimited = 2 };
+
+    // Room for at least this many more bytes at m_used.
+    void reserve(qsizetype bytes)
+    {
+        if (m_room - m_used < bytes)
+            grow(bytes);
+    }
+    void grow(qsizetype bytes);
+    char* cursor() { return m_data + m_used; }
+    void putVarint(uint64_t value)
+    {
+        if (value < 0x80) { // tags and most numbers
+            m_data[m_used++] = char(value);
+            return;
+        }
+        putLongVarint(value);
+    }
+    void putLongVarint(uint64_t value);
+    void putTag(int field, WireType type) { putVarint((uint64_t(uint32_t(field)) << 3) | type); }
+    // Writes the body's length at lengthAt, where `reserved` bytes were kept for it, moving the
+    // body when its length takes another number of bytes; m_used ends after the body.
+    void placeLength(qsizetype lengthAt, int reserved, qsizetype length);
+
+    // Its size is the room; m_used bytes of it are written. Written through a plain pointer, so
+    // that no write asks the array whether it is shared.
+    QByteArray m_bytes;
+    char* m_data = nullptr;
+    qsizetype m_room = 0;
+    qsizetype m_used = 0;
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+};
