@@ -359,13 +359,16 @@ QNetworkRequest FileManager::sessionRequest(const QString& path) const
 
 void FileManager::track(QNetworkReply* reply)
 {
-    if (reply)
-        m_currentTasks.append(reply);
+    if (!reply)
+        return;
+    m_currentTasks.append(reply);
+    Q_EMIT currentTaskCountChanged(currentTaskCount());
 }
 
 void FileManager::untrack(QNetworkReply* reply)
 {
-    m_currentTasks.removeIf([reply](const QPointer<QNetworkReply>& task) { return !task || task == reply; });
+    if (m_currentTasks.removeIf([reply](const QPointer<QNetworkReply>& task) { return !task || task == reply; }) > 0)
+        Q_EMIT currentTaskCountChanged(currentTaskCount());
 }
 
 ItemFile* FileManager::storedFile(qint64 fileID) const
@@ -621,6 +624,8 @@ void FileManager::processOperations()
 void FileManager::cancelCurrentTasks()
 {
     const QList<QPointer<QNetworkReply>> tasks = std::exchange(m_currentTasks, {});
+    if (!tasks.isEmpty())
+        Q_EMIT currentTaskCountChanged(0);
     for (const QPointer<QNetworkReply>& reply : tasks)
         if (reply)
             reply->abort();

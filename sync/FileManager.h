@@ -116,6 +116,8 @@ Q_SIGNALS:
     void upDownOperationMessageChanged(const QString& message);
     void pctgChanged(double percent);
     void upDownPctgChanged(double percent);
+    // A transfer, deletion or rename started or ended (or was cancelled).
+    void currentTaskCountChanged(int count);
 
 private:
     struct PendingOperation

@@ -423,6 +423,9 @@ TEST_F(ItemPanelChoicesJourneyTest, TheFilesPanelsCommandsWorkFromTheirButtonsKe
     // The upload's answer gives the grid fresh rows, which would take away a name editor opened
     // before it: the rename starts once the program has taken in every answer.
     ASSERT_TRUE(testsupport::waitUntil([] { return FileManager::shared().currentTaskCount() == 0; }, 20s));
+    auto* stop = filesPanel->findChild<QPushButton*>(QStringLiteral("cancelTransfersButton"));
+    ASSERT_NE(stop, nullptr);
+    EXPECT_FALSE(stop->isVisible()) << "Stop goes with the upload it could stop";
     testsupport::spinEventLoop();
 
     // Return on the selected file edits its name; the rename is asked and then sent.

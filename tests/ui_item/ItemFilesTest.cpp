@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -248,6 +249,43 @@ TEST_F(ItemFilesTest, ABatchWithThreeFailuresShowsOneSheet)
     ASSERT_EQ(alerts.sheets.size(), 1);
     EXPECT_EQ(alerts.sheets.first().message, QStringLiteral("Error uploading"));
     EXPECT_EQ(alerts.sheetWindows.first(), &window);
+}
+
+TEST_F(ItemFilesTest, StopShowsWhileAnUploadRunsGoesWhenItEndsAndStopsIt)
+{
+    TODOItem* item = showSyncedItem();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* stop = panel->findChild<QPushButton*>(QStringLiteral("cancelTransfersButton"));
+    ASSERT_NE(stop, nullptr);
+    EXPECT_FALSE(stop->isVisible()) << "nothing runs";
+
+    struct Ending
+    {
+        const char* name;
+        int status; // 0: the server takes the file
+        const char* message;
+    };
+    for (const Ending& ending : {Ending{"taken", 0, "Upload successful"}, Ending{"refused", 500, "Failed"}}) {
+        if (ending.status != 0)
+            server.failures().failNext("POST", "file/", ending.status);
+        ASSERT_TRUE(panel->uploadFileURLs({makeFile(QString::fromLatin1(ending.name) + QStringLiteral(".txt"), 1)}));
+        EXPECT_TRUE(stop->isVisible()) << ending.name;
+        settleTransfers();
+        EXPECT_EQ(panel->messageLine()->text(), QString::fromLatin1(ending.message)) << ending.name;
+        EXPECT_FALSE(stop->isVisible()) << ending.name;
+    }
+
+    // An upload the server is slow to take ends with a click on Stop.
+    server.failures().delayNext("POST", "file/", std::chrono::minutes(5));
+    ASSERT_TRUE(panel->uploadFileURLs({makeFile(QStringLiteral("slow.txt"), 1)}));
+    ASSERT_TRUE(stop->isVisible());
+    QTest::mouseClick(stop, Qt::LeftButton);
+    EXPECT_EQ(files->currentTaskCount(), 0);
+    EXPECT_FALSE(stop->isVisible());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return panel->messageLine()->text() == QStringLiteral("Failed"); }));
+    ASSERT_EQ(item->files().size(), 1);
+    EXPECT_EQ(item->files().first()->filename(), QStringLiteral("taken.txt"));
 }
 
 TEST_F(ItemFilesTest, RenamesAreConfirmedAndOneRunsAtATime)

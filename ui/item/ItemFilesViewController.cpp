@@ -179,6 +179,10 @@ void ItemFilesViewController::buildView()
         m_progressIndicator->setValue(int(percent));
     });
     connect(&m_files, &FileManager::operationMessageChanged, m_messageLine, &QLabel::setText);
+    // Stop is there only while something runs that it can stop.
+    connect(&m_files, &FileManager::currentTaskCountChanged, cancel,
+            [cancel](int count) { cancel->setHidden(count == 0); });
+    cancel->setHidden(m_files.currentTaskCount() == 0);
     m_progressIndicator->setValue(int(m_files.pctg()));
     m_messageLine->setText(m_files.operationMessage());
 }
