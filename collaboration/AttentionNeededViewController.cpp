@@ -7,12 +7,9 @@
 #include "platform/ObjectHandle.h"
 #include "platform/widgets/ValueTransformerRegistry.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListView>
-#include <QLocale>
-#include <QPainter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -22,10 +19,9 @@ const QString AttentionNeededViewController::kIconTransformerName = QStringLiter
 namespace {
 
 constexpr int kMargin = 6;
-constexpr int kIconSize = 24;
 
-// Paints each row from the cell values of its entry, through the program's item row painter when
-// one is installed.
+// Paints each row from the cell values of its entry through the program's item row painter; until
+// one is installed a row shows the item's title.
 class RowDelegate final : public QStyledItemDelegate
 {
 public:
@@ -36,71 +32,21 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        const ItemRowCellValues values = m_controller.cellValuesForRow(index.row());
         if (const ItemRowPainter* rowPainter = m_controller.rowPainter()) {
-            rowPainter->paint(*painter, option, values);
+            rowPainter->paint(*painter, option, m_controller.cellValuesForRow(index.row()));
             return;
         }
-        paintPlain(*painter, option, values);
+        QStyledItemDelegate::paint(painter, option, index);
     }
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         if (const ItemRowPainter* rowPainter = m_controller.rowPainter())
             return QSize(option.rect.width(), rowPainter->rowHeight());
-        return QSize(option.rect.width(), 2 * option.fontMetrics.height() + 3 * kMargin);
+        return QStyledItemDelegate::sizeHint(option, index);
     }
 
 private:
-    static void paintPlain(QPainter& painter, const QStyleOptionViewItem& option, const ItemRowCellValues& values)
-    {
-        const QWidget* widget = option.widget;
-        QStyle* style = widget ? widget->style() : QApplication::style();
-        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, &painter, widget);
-
-        const bool selected = option.state.testFlag(QStyle::State_Selected);
-        const QPalette::ColorGroup group = option.state.testFlag(QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
-        const QColor text = option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
-        QRect area = option.rect.adjusted(kMargin, kMargin, -kMargin, -kMargin);
-
-        painter.save();
-        if (!values.icon.isNull()) {
-            const QRect iconRect(area.left(), area.top() + (area.height() - kIconSize) / 2, kIconSize, kIconSize);
-            painter.drawImage(iconRect, values.icon);
-            area.setLeft(iconRect.right() + kMargin);
-        }
-
-        const QFontMetrics metrics = option.fontMetrics;
-        const int lineHeight = metrics.height();
-        QString due;
-        if (values.dueDate.isValid())
-            due = QLocale().toString(values.dueDate.toLocalTime().date(), QLocale::ShortFormat);
-        const int dueWidth = due.isEmpty() ? 0 : metrics.horizontalAdvance(due) + kMargin;
-
-        QFont titleFont = option.font;
-        titleFont.setBold(values.highlight);
-        painter.setFont(titleFont);
-        painter.setPen(text);
-        const QString title = values.starred ? QStringLiteral("\u2605 ") + values.title : values.title;
-        const QRect titleRect(area.left(), area.top(), area.width() - dueWidth, lineHeight);
-        painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetrics(titleFont).elidedText(title, Qt::ElideRight, titleRect.width()));
-
-        painter.setFont(option.font);
-        if (!due.isEmpty())
-            painter.drawText(QRect(area.right() - dueWidth, area.top(), dueWidth, lineHeight),
-                             Qt::AlignRight | Qt::AlignVCenter, due);
-
-        QColor dimmed = text;
-        dimmed.setAlphaF(0.6f);
-        painter.setPen(dimmed);
-        const QRect notesRect(area.left(), area.top() + lineHeight + kMargin, area.width(), lineHeight);
-        const QString notes = values.notes.simplified();
-        painter.drawText(notesRect, Qt::AlignLeft | Qt::AlignVCenter,
-                         metrics.elidedText(notes, Qt::ElideRight, notesRect.width()));
-        painter.restore();
-    }
-
     const AttentionNeededViewController& m_controller;
 };
 

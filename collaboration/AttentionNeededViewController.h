@@ -36,7 +36,7 @@ public:
     // The window controller, held weakly: it closes the window.
     void setDelegate(AttentionNeededWindowController* delegate) { m_delegate = delegate; }
     void setMainWindow(MainWindowSelection* mainWindow) { m_mainWindow = mainWindow; }
-    // Paints the rows; without one a plain row shows the title, notes and due date.
+    // Paints the rows in the quadrant tables' style; without one a row shows the title alone.
     void setRowPainter(std::shared_ptr<const ItemRowPainter> painter);
     const ItemRowPainter* rowPainter() const { return m_rowPainter.get(); }
 

@@ -40,6 +40,7 @@
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
 #include "ui/item/AdvancedFilterViewController.h"
+#include "ui/lists/ItemCustomCellRowPainter.h"
 #include "ui/lists/ProjectExchangeCommands.h"
 #include "ui/lists/QuadrantTables.h"
 #include "ui/main/ItemPanel.h"
@@ -149,6 +150,10 @@ void MainWindowWiring::connectCollaboration()
     AttentionNeededViewController& attention = AttentionNeededWindowController::sharedInstance().ctrl();
     notifications.setMainWindow(window);
     attention.setMainWindow(window);
+    // The attention list's rows are the quadrant rows, at the row height the user chose for them.
+    ItemCustomCell::Sources cells;
+    cells.defaults = &m_delegate.defaults();
+    attention.setRowPainter(std::make_shared<ItemCustomCellRowPainter>(cells));
     if (auto* requests = qobject_cast<SharingRequestsPopover*>(&window->sharingRequests())) {
         requests->panel().setMainWindow(window);
         requests->panel().setNotificationManager(&notifications);
@@ -156,6 +161,8 @@ void MainWindowWiring::connectCollaboration()
     connect(window, &QObject::destroyed, &notifications, [&notifications, &attention] {
         notifications.setMainWindow(nullptr);
         attention.setMainWindow(nullptr);
+        // The attention window lives on past this program's defaults, which the painter reads.
+        attention.setRowPainter(nullptr);
     });
 }
 

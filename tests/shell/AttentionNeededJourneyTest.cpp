@@ -3,8 +3,8 @@
 // from the item panel, opens the window from the Window menu, opens one item with a double click on
 // its row (the window goes and the main window shows the item), opens the window again from the
 // toolbar's counter, opens the other item with its Open button, and at last marks one again and
-// clears the list with Clear All. A picture of the window is kept in the build folder's
-// test-artifacts.
+// clears the list with Clear All. The rows are the items' quadrant rows. A picture of the window is
+// kept in the build folder's test-artifacts.
 #include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
 
@@ -20,11 +20,15 @@
 #include "sync/QXRestManager.h"
 #include "tests/fakeserver/FakeSyncServer.h"
 #include "ui/item/ItemViewController.h"
+#include "ui/lists/ItemCustomCell.h"
+#include "ui/lists/ItemCustomCellRowPainter.h"
 #include "ui/lists/QuadrantView.h"
 #include "ui/main/MainWindowController.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QImage>
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
@@ -36,6 +40,7 @@ using namespace std::chrono_literals;
 
 const QString kEmail = QStringLiteral("tester@example.com");
 constexpr qint64 kLaunch = 2001;
+const QColor kTagChipColour(0xCC, 0xDD, 0xF5); // the fill of the quadrant rows' tag chips
 
 class AttentionNeededJourneyTest : public shelltest::WindowProgram
 {
@@ -49,7 +54,11 @@ protected:
         keepSessionOn(server, kEmail);
         saveStore(kEmail, [](MyDocument& store) {
             TODOList* launch = shelltest::syncedProject(store, kLaunch, QStringLiteral("Launch"), kEmail);
-            store.newItemForProject(launch, QStringLiteral("Book the venue"), 0);
+            TODOItem* venue = store.newItemForProject(launch, QStringLiteral("Book the venue"), 0);
+            venue->setDescriptionText(QStringLiteral("Two halls to see"));
+            venue->setPrimitiveDueDate(QDateTime::currentDateTimeUtc().addDays(7));
+            venue->setCompletionPercentage(40);
+            store.newTagWithName(QStringLiteral("venues"), venue);
             store.newItemForProject(launch, QStringLiteral("Print the flyers"), 0);
         });
     }
@@ -101,6 +110,15 @@ protected:
         return names;
     }
 
+    static int pixelsOfColour(const QImage& image, const QRect& area, const QColor& colour)
+    {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                count += image.pixelColor(x, y) == colour ? 1 : 0;
+        return count;
+    }
+
     static QPoint centreOfRow(const QListView& view, const QString& name)
     {
         for (int row = 0; row < view.model()->rowCount(); ++row)
@@ -145,8 +163,24 @@ TEST_F(AttentionNeededJourneyTest, ItemsMarkedForAttentionAreOpenedFromTheirRows
     ASSERT_TRUE(testsupport::waitUntil([&] { return attention.window()->isVisible(); }));
     QListView* rows = attention.ctrl().table();
     EXPECT_EQ(rowsOf(*rows), (QStringList{QStringLiteral("Print the flyers"), QStringLiteral("Book the venue")}));
+    const QImage picture = attention.window()->grab().toImage();
     QDir().mkpath(QStringLiteral(QUEXEL_TEST_ARTIFACTS));
-    EXPECT_TRUE(attention.window()->grab().save(QStringLiteral(QUEXEL_TEST_ARTIFACTS "/attention-needed-journey.png")));
+    EXPECT_TRUE(picture.save(QStringLiteral(QUEXEL_TEST_ARTIFACTS "/attention-needed-journey.png")));
+
+    // The rows are the items' quadrant rows, drawn by the quadrant tables' cell at their height: the
+    // venue shows its picture (due date and progress) and its tag.
+    ASSERT_NE(dynamic_cast<const ItemCustomCellRowPainter*>(attention.ctrl().rowPainter()), nullptr);
+    auto* quadrant = window.findChild<QuadrantView*>(QStringLiteral("quadrantTable0"));
+    ASSERT_NE(quadrant, nullptr);
+    const int venueRow = int(rowsOf(*rows).indexOf(QStringLiteral("Book the venue")));
+    const QRect venueRect = rows->visualRect(rows->model()->index(venueRow, 0));
+    EXPECT_EQ(venueRect.height(), qRound(quadrant->itemCell().rowHeight()));
+    const ItemRowCellValues venueCell = attention.ctrl().cellValuesForRow(venueRow);
+    EXPECT_FALSE(venueCell.icon.isNull()) << "the icon comes through its registered transformer";
+    EXPECT_EQ(venueCell.notes, QStringLiteral("Two halls to see"));
+    EXPECT_EQ(venueCell.tags, QStringList{QStringLiteral("venues")});
+    const QRect venueInPicture(rows->viewport()->mapTo(attention.window(), venueRect.topLeft()), venueRect.size());
+    EXPECT_GT(pixelsOfColour(picture, venueInPicture, kTagChipColour), 20) << "the venue's row draws its tag as a chip";
 
     // A double click on a row shows its item in the window, puts the list away and then takes the row off.
     const QPoint onVenue = centreOfRow(*rows, QStringLiteral("Book the venue"));

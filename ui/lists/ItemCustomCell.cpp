@@ -44,6 +44,13 @@ const TODOItem* itemOf(const QModelIndex& index)
     return dynamic_cast<const TODOItem*>(index.data(ArrayTableModel::ObjectRole).value<ManagedObject*>());
 }
 
+void drawRowBackground(QPainter& painter, const QStyleOptionViewItem& option)
+{
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, &painter, widget);
+}
+
 } // namespace
 
 ItemCustomCell::ItemCustomCell(QObject* parent) : ItemCustomCell(Sources(), parent)
@@ -187,18 +194,21 @@ bool ItemCustomCell::isOverdue(const ItemCellContent& content) const
 
 void ItemCustomCell::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const QWidget* widget = option.widget;
-    QStyle* style = widget ? widget->style() : QApplication::style();
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, widget);
-    const TODOItem* item = itemOf(index);
-    if (!item)
+    if (const TODOItem* item = itemOf(index)) {
+        paintRow(*painter, option, contentForItem(*item, painter->device() ? painter->device()->devicePixelRatioF() : 1));
         return;
-    ItemCellContent content = contentForItem(*item, painter->device() ? painter->device()->devicePixelRatioF() : 1);
+    }
+    drawRowBackground(*painter, option);
+}
+
+void ItemCustomCell::paintRow(QPainter& painter, const QStyleOptionViewItem& option, ItemCellContent content) const
+{
+    drawRowBackground(painter, option);
     content.selected = option.state & QStyle::State_Selected;
-    painter->save();
-    painter->setClipRect(option.rect);
-    paintContent(*painter, option, content);
-    painter->restore();
+    painter.save();
+    painter.setClipRect(option.rect);
+    paintContent(painter, option, content);
+    painter.restore();
 }
 
 void ItemCustomCell::paintContent(QPainter& painter, const QStyleOptionViewItem& option, const ItemCellContent& content) const

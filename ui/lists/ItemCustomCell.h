@@ -99,6 +99,9 @@ public:
     static qreal tagChipsWidth(const QStringList& tags); // the chips side by side
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // Draws a row whose content its list has already taken from the item (the selection comes from
+    // the option).
+    void paintRow(QPainter& painter, const QStyleOptionViewItem& option, ItemCellContent content) const;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 Q_SIGNALS:
