@@ -208,6 +208,10 @@ TEST_F(QuadrantsJourneyTest, AProjectShowsItsItemsInFourQuadrantsTheKeysWalkThem
     EXPECT_EQ(selections(window), (QList<QList<int>>{{}, {}, {0}, {}}));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);    // the project list
     EXPECT_EQ(QApplication::focusWidget(), projects);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);   // back in: the first row of 0
+    EXPECT_EQ(QApplication::focusWidget(), &table(window, 0));
+    EXPECT_EQ(selections(window), (QList<QList<int>>{{0}, {}, {}, {}}));
+    EXPECT_EQ(window.activeQuadrant(), 0);
 
     // Dragging the centre handle towards the bottom right makes the first quadrant larger.
     auto* handle = window.findChild<MyMovableButton*>(QStringLiteral("centreHandle"));

@@ -366,10 +366,6 @@ public:
     // Quadrant 0-3's table takes the focus and becomes the active quadrant, the other three lose
     // their selection, and the rows join its selection (or replace it), the first scrolled into view.
     void enableQuadrant(int quadrant, const QList<int>& rows, bool extendingSelection = true);
-    void enableFirstQuadrantAndSelectRow(int row) { enableQuadrant(0, {row}); }
-    void enableSecondQuadrantAndSelectRow(int row) { enableQuadrant(1, {row}); }
-    void enableThirdQuadrantAndSelectRow(int row) { enableQuadrant(2, {row}); }
-    void enableFourthQuadrantAndSelectRow(int row) { enableQuadrant(3, {row}); }
     void enableProjectView() override;
     // The choices list takes the focus, choosing `row` when it has no chosen row.
     void enableToolbarChoicesWithViewType(int row);

@@ -313,7 +313,7 @@ void MainWindowController::enableCenter()
     else if (isShowingInbox())
         centreView(CentreSlot::Inbox)->makeFirstResponder();
     else if (isShowingQuadrants())
-        enableFirstQuadrantAndSelectRow(0);
+        enableQuadrant(0, {0});
 }
 
 void MainWindowController::enableQuadrant(int quadrant, const QList<int>& rows, bool extendingSelection)
