@@ -1,7 +1,8 @@
 // The first quit of an installed program, through the real window: Quit Quexel asks whether to keep
-// running in the status bar; Cancel keeps the window, Quit stores the answers, ends the program and
-// puts it among the programs started at login.
+// running in the status bar; its "Learn more…" opens the help page in the browser, Cancel keeps the
+// window, Quit stores the answers, ends the program and puts it among the programs started at login.
 
+#include "tests/shell/OpenedLinks.h"
 #include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
 
@@ -66,6 +67,17 @@ TEST_F(KeepRunningJourneyTest, TheFirstQuitAsksCancelKeepsTheWindowAndQuitStores
     EXPECT_EQ(question->windowTitle(), QStringLiteral("Quit Quexel"));
     EXPECT_TRUE(question->findChild<QCheckBox*>(QStringLiteral("runAsAgent"))->isChecked());
     EXPECT_TRUE(question->findChild<QCheckBox*>(QStringLiteral("launchOnStart"))->isChecked());
+    // "Learn more…" opens the training page, marked as asked from the quit question, in the
+    // browser; the question stays.
+    {
+        shelltest::OpenedLinks browser;
+        click(*question, "learnMore");
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !browser.links.isEmpty(); }));
+        EXPECT_EQ(browser.links.size(), 1);
+        EXPECT_TRUE(browser.links.first().endsWith(QLatin1String("/help/how-to-use-quexel-on-linux/?mac_keep_running")))
+            << browser.links.first().toStdString();
+        EXPECT_TRUE(question && question->isVisible());
+    }
     click(*question, "cancel");
     ASSERT_TRUE(testsupport::waitUntil([&] { return question.isNull(); }));
     EXPECT_EQ(quits, 0);
