@@ -6,6 +6,7 @@
 // each from its button, key, double-click or context menu: upload, overwrite, rename, open, copy
 // the links, a dropped web address, a screenshot, download and delete; the followers strip: follow
 // and unfollow with the button, invite and uninvite a person and invite all members from its menu.
+#include "tests/shell/OpenedLinks.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/shell/WindowProgram.h"
 #include "tests/shell/WindowMenus.h"
@@ -22,6 +23,7 @@
 #include "platform/widgets/TokenField.h"
 #include "sync/FileManager.h"
 #include "sync/AccountManager.h"
+#include "sync/QXRestManager.h"
 #include "tests/fakeserver/FakeSyncServer.h"
 #include "ui/item/DatesViewController.h"
 #include "ui/item/IconCollectionView.h"
@@ -511,6 +513,47 @@ TEST_F(ItemPanelChoicesJourneyTest, TheFilesPanelsCommandsWorkFromTheirButtonsKe
     ASSERT_EQ(QApplication::focusWidget(), files);
     QTest::keyClick(files, Qt::Key_Escape);
     EXPECT_FALSE(panel.notesFilesStack()->isFilesOpen());
+}
+
+// A click on the item's link opens it; the Edit button beside it makes it editable with the link
+// selected, and what is typed there becomes the item's link.
+TEST_F(ItemPanelChoicesJourneyTest, TheLinkOpensWithAClickAndIsEditedFromItsButton)
+{
+    ItemViewController& panel = startWithTheItemShown();
+    shelltest::OpenedLinks browser;
+    LinkTextField* link = panel.linkTextField();
+    QToolButton* edit = panel.editLinkButton();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->isVisible());
+
+    // The empty field turns editable with a click; Return keeps the link.
+    QTest::mouseClick(link, Qt::LeftButton);
+    ASSERT_TRUE(link->editionMode());
+    QTest::keyClicks(link, QStringLiteral("https://example.org/old"));
+    QTest::keyClick(link, Qt::Key_Return);
+    EXPECT_FALSE(link->editionMode());
+    EXPECT_EQ(item->macResourceURL(), QStringLiteral("https://example.org/old"));
+    QTest::mouseClick(link, Qt::LeftButton);
+    EXPECT_EQ(browser.links, QStringList{"https://example.org/old"});
+
+    // Edit selects the whole link; the typing replaces it and nothing opens.
+    QTest::mouseClick(edit, Qt::LeftButton);
+    ASSERT_TRUE(link->editionMode());
+    EXPECT_EQ(QApplication::focusWidget(), link);
+    EXPECT_EQ(link->selectedText(), QStringLiteral("https://example.org/old"));
+    QTest::keyClicks(link, QStringLiteral("https://example.org/new"));
+    QTest::keyClick(link, Qt::Key_Return);
+    EXPECT_FALSE(link->editionMode());
+    EXPECT_EQ(item->macResourceURL(), QStringLiteral("https://example.org/new"));
+    EXPECT_EQ(browser.links.size(), 1);
+
+    // The next click opens the new link, and the server has it.
+    QTest::mouseClick(link, Qt::LeftButton);
+    EXPECT_EQ(browser.links, (QStringList{"https://example.org/old", "https://example.org/new"}));
+    EXPECT_FALSE(QXRestManager::sharedInstance().hasObjectsBeingEditing());
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return server.items().find(serverID)->value(QStringLiteral("macResourceURL")).toString() == QLatin1String("https://example.org/new"); },
+        20s));
 }
 
 // The entries `path` (a submenu's title, then its entry ...) of the menu that the click on `strip`

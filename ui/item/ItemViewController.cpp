@@ -139,6 +139,14 @@ void ItemViewController::buildView()
     m_linkTextField->setAccessibleName(tr("Link"));
     m_linkTextField->setPlaceholderText(tr("Link"));
     m_linkEditor = new ItemLinkEditor(m_linkTextField, rest, *m_services.linkOpener, this);
+    // A click on a link opens it, so editing one takes a command of its own.
+    m_editLinkButton = makeToolButton(QStringLiteral("editLinkButton"), QString(), tr("Edit Link"), view);
+    m_editLinkButton->setText(tr("Edit"));
+    m_editLinkButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto* linkRow = new QHBoxLayout;
+    linkRow->setSpacing(2);
+    linkRow->addWidget(m_linkTextField, 1);
+    linkRow->addWidget(m_editLinkButton);
 
     // Owner and followers.
     ItemOwnerController::Hooks ownerHooks;
@@ -215,7 +223,7 @@ void ItemViewController::buildView()
     editors->setObjectName(QStringLiteral("itemEditors"));
     auto* layout = new QVBoxLayout(editors);
     layout->setContentsMargins(6, 0, 6, 6);
-    layout->addWidget(m_linkTextField);
+    layout->addLayout(linkRow);
     layout->addLayout(people);
     layout->addWidget(m_attributesView, 0, Qt::AlignHCenter);
     layout->addWidget(m_tagField);
@@ -238,6 +246,7 @@ void ItemViewController::buildView()
     connect(m_iconButton, &QToolButton::clicked, this, [this] { m_popovers->showImagesWindow(m_iconButton); });
     connect(m_starButton, &QToolButton::clicked, this, &ItemViewController::toggleStarForSelectedItems);
     connect(m_attentionButton, &QToolButton::clicked, this, &ItemViewController::addToAttentionNeeded);
+    connect(m_editLinkButton, &QToolButton::clicked, this, &ItemViewController::editingMacResourceURL);
     connect(m_infoButton, &QToolButton::clicked, this, [this] { m_popovers->itemInfo(m_infoButton); });
     connect(m_tagsButton, &QToolButton::clicked, this, [this] { m_popovers->showTagSelectionPopOver(m_tagsButton); });
     connect(m_popovers, &ItemPanelPopovers::iconChanged, this, &ItemViewController::scheduleTitleRefit);

@@ -125,6 +125,7 @@ public:
     void uploadFileURL(const QUrl& file) override;
     void uploadScreenshot() override;
     void printConversation() override;
+    // The link field turns editable with its link selected (the edit link button).
     void editingMacResourceURL();
     // Replaces a stored icon name that the program has no picture of by a similar one it has; true
     // when it did.
@@ -136,6 +137,7 @@ public:
     // The parts of the panel.
     ItemTitleEditor* nameTextView() const { return m_nameTextView; }
     LinkTextField* linkTextField() const { return m_linkTextField; }
+    QToolButton* editLinkButton() const { return m_editLinkButton; }
     QToolButton* starButton() const { return m_starButton; }
     QToolButton* attentionButton() const { return m_attentionButton; }
     QToolButton* iconButton() const { return m_iconButton; }
@@ -179,6 +181,7 @@ private:
     QToolButton* m_attentionButton = nullptr;
     QToolButton* m_infoButton = nullptr;
     LinkTextField* m_linkTextField = nullptr;
+    QToolButton* m_editLinkButton = nullptr;
     ItemLinkEditor* m_linkEditor = nullptr;
     ItemOwnerController* m_ownerController = nullptr;
     ItemFollowersController* m_followersController = nullptr;
