@@ -2,7 +2,6 @@
 
 #include "collaboration/CapManager.h"
 #include "collaboration/CollaborationManager.h"
-#include "exchange/AlertUploadQuestions.h"
 #include "model/MyDocument.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
@@ -332,14 +331,12 @@ MainWindowPages::MainWindowPages(MainWindowController& window, const Links& link
     if (!m_links.openExternalURL)
         m_links.openExternalURL = &DesktopLinks::open;
     QXRestManager* rest = window.services().rest;
-    m_uploadQuestions = std::make_unique<AlertUploadQuestions>([rest] { return rest && rest->collaborationEnabled(); });
     m_services.document = window.myDocument();
     m_services.rest = rest;
     m_services.account = window.services().account;
     m_services.collaboration = &CollaborationManager::sharedInstance();
     m_services.window = this;
     m_services.alerts = window.services().alerts;
-    m_services.uploadQuestions = m_uploadQuestions.get();
     m_services.defaults = window.services().defaults;
     m_services.scheduler = window.services().scheduler;
 }

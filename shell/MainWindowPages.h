@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 
-class AlertUploadQuestions;
 class CalendarViewController;
 class FeedPanel;
 class GanttViewController;
@@ -81,7 +80,6 @@ private:
 
     MainWindowController& m_window;
     Links m_links;
-    std::unique_ptr<AlertUploadQuestions> m_uploadQuestions;
     EmbeddedPageServices m_services;
     QPointer<CalendarViewController> m_calendar;
     QPointer<GanttViewController> m_gantt;

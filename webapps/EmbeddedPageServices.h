@@ -11,7 +11,6 @@ class EmbeddedPageWindow;
 class MyDocument;
 class QXRestManager;
 class Scheduler;
-class UploadQuestions;
 class UserDefaults;
 
 // What every embedded page controller works with. The program passes its shared instances; tests
@@ -24,7 +23,6 @@ struct EmbeddedPageServices
     CollaborationManager* collaboration = nullptr;  // the cached collaborators
     EmbeddedPageWindow* window = nullptr;
     AlertPresenter* alerts = nullptr;
-    UploadQuestions* uploadQuestions = nullptr;     // before a dropped file is uploaded
     UserDefaults* defaults = nullptr;               // the feed's mode
     Scheduler* scheduler = nullptr;                 // the release and refresh timers
     std::function<WebPageFiles(WebPage)> pageFiles = &WebPageFiles::of;

@@ -1,6 +1,5 @@
 #include "webapps/ItemChatViewController.h"
 
-#include "exchange/UploadQuestions.h"
 #include "model/CurrentUser.h"
 #include "model/ItemFile.h"
 #include "model/MyDocument.h"
@@ -22,7 +21,6 @@
 
 #include <QChildEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -503,11 +501,11 @@ bool ItemChatViewController::handleDrop(QEvent* event)
             return false;
         drop->acceptProposedAction();
         TODOItem* subject = m_subject;
-        if (!subject || !subject->isValidUniID() || !m_services.uploadQuestions)
+        if (!subject || !subject->isValidUniID())
             return true;
+        // The window's upload asks before it sends each file (upload, or overwrite one of the same name).
         for (const QUrl& file : files)
-            if (m_services.uploadQuestions->askUploadFile(QFileInfo(file.toLocalFile()).fileName()))
-                m_services.window->uploadFileURL(file);
+            m_services.window->uploadFileURL(file);
         return true;
     }
     default:

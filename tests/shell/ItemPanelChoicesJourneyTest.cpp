@@ -39,6 +39,8 @@
 #include "ui/main/CircleButton.h"
 #include "ui/main/MainWindowController.h"
 #include "ui/main/SubTaskTextView.h"
+#include "webapps/EmbeddedPageView.h"
+#include "webapps/ItemChatViewController.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -57,6 +59,7 @@
 #include <QFile>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
@@ -513,6 +516,77 @@ TEST_F(ItemPanelChoicesJourneyTest, TheFilesPanelsCommandsWorkFromTheirButtonsKe
     ASSERT_EQ(QApplication::focusWidget(), files);
     QTest::keyClick(files, Qt::Key_Escape);
     EXPECT_FALSE(panel.notesFilesStack()->isFilesOpen());
+}
+
+// The conversation's upload menu works through the item's files panel, which opens for it: a file
+// chosen in the dialog, a file dropped on the conversation (asked about once) and a screenshot under
+// its dated name.
+TEST_F(ItemPanelChoicesJourneyTest, TheConversationsUploadMenuAndDropsUploadThroughTheFilesPanel)
+{
+    ItemViewController& panel = startWithTheItemShown();
+    ScriptedScreenCapture capture;
+    ASSERT_TRUE(testsupport::waitUntil([] { return CapManager::sharedInstance().hasCapability(CapManager::kCollaborationCap); }, 20s));
+    auto* chat = wiring->window()->findChild<ItemChatViewController*>();
+    ASSERT_NE(chat, nullptr);
+    auto* upload = chat->findChild<QToolButton*>(QStringLiteral("uploadButton"));
+    ASSERT_NE(upload, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return upload->isVisible(); }, 20s));
+    ItemNotesFilesStack* stack = panel.notesFilesStack();
+    ASSERT_FALSE(stack->isFilesOpen());
+    const auto storedNames = [&] {
+        QStringList names;
+        for (const fakeserver::FakeStoredFile& file : server.state().files.files)
+            names.append(file.filename);
+        names.sort();
+        return names;
+    };
+
+    // Upload File... opens the files panel and its dialog.
+    const QString plan = write(home.file(QStringLiteral("plan.txt")), "day one");
+    shelltest::answerFileDialog(plan);
+    shelltest::chooseFromButtonMenu(upload, QStringLiteral("Upload File..."));
+    EXPECT_TRUE(stack->isFilesOpen());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return storedNames() == QStringList{"plan.txt"}; }, 20s));
+    ASSERT_TRUE(testsupport::waitUntil([] { return FileManager::shared().currentTaskCount() == 0; }, 20s));
+
+    // A file dropped on the conversation is asked about once, then uploaded to the item.
+    backToTheWindow();
+    const QString route = write(home.file(QStringLiteral("route.txt")), "north then east");
+    QWidget* page = chat->findChild<EmbeddedPageView*>();
+    ASSERT_NE(page, nullptr);
+    QWidget* target = page->focusProxy() ? page->focusProxy() : page;
+    QMimeData dragged;
+    dragged.setUrls({QUrl::fromLocalFile(route)});
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &dragged, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    alerts.answers = {AlertPresenter::kFirstButton}; // "Upload"
+    const qsizetype asked = alerts.messages().size();
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &dragged, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &drop);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return storedNames() == QStringList({"plan.txt", "route.txt"}); }, 20s));
+    EXPECT_EQ(alerts.messages().mid(asked), QStringList{"Upload file?"});
+    ASSERT_TRUE(testsupport::waitUntil([] { return FileManager::shared().currentTaskCount() == 0; }, 20s));
+
+    // Upload Screenshot... uploads the drawn area as "Screen Shot <date> at <time>.png".
+    backToTheWindow();
+    IconCollectionView* files = panel.itemFilesViewController()->collectionView();
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, QPoint(files->viewport()->width() - 4, files->viewport()->height() - 4));
+    ASSERT_EQ(QApplication::focusWidget(), files);
+    QTest::keyClick(files, Qt::Key_Escape);
+    ASSERT_FALSE(stack->isFilesOpen());
+    shelltest::chooseFromButtonMenu(upload, QStringLiteral("Upload Screenshot..."));
+    EXPECT_TRUE(stack->isFilesOpen());
+    ASSERT_EQ(capture.pendingCount(), 1);
+    QImage area(40, 30, QImage::Format_RGB32);
+    area.fill(Qt::darkCyan);
+    ASSERT_TRUE(capture.answer({area}));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return storedNames().size() == 3; }, 20s));
+    static const QRegularExpression screenshotName(
+        QStringLiteral("^Screen Shot \\d{4}-\\d{2}-\\d{2} at \\d{1,2}\\.\\d{2}\\.\\d{2} (AM|PM)\\.png$"));
+    EXPECT_EQ(storedNames().filter(screenshotName).size(), 1) << storedNames().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return item->files().size() == 3; }, 20s));
 }
 
 // A click on the item's link opens it; the Edit button beside it makes it editable with the link

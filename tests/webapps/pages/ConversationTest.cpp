@@ -244,11 +244,11 @@ TEST_F(ConversationTest, LinksSelectOpenOrGoToTheBrowserAndANavigationNeverUploa
             << c.link;
     }
     EXPECT_TRUE(window.uploads.isEmpty());
-    EXPECT_TRUE(uploadQuestions.asked.isEmpty());
     EXPECT_TRUE(view->isShowingLoadedPage());
 }
 
-TEST_F(ConversationTest, AFileDroppedOnThePageIsUploadedAfterAsking)
+// The window's upload asks about each file; the page hands every dropped file to it.
+TEST_F(ConversationTest, AFileDroppedOnThePageGoesToTheWindowsUpload)
 {
     QWidget* target = view->focusProxy();
     ASSERT_NE(target, nullptr);
@@ -266,18 +266,12 @@ TEST_F(ConversationTest, AFileDroppedOnThePageIsUploadedAfterAsking)
     };
 
     EXPECT_TRUE(drop());
-    EXPECT_EQ(uploadQuestions.asked, QStringList{QStringLiteral("report.txt")});
     EXPECT_EQ(window.uploads, QStringList{path});
-
-    uploadQuestions.answer = false;
-    drop();
-    EXPECT_EQ(uploadQuestions.asked.size(), 2);
-    EXPECT_EQ(window.uploads.size(), 1);
 
     // An item not on the server takes no files.
     chat->controller->setRepresentedObject(unsynced);
     EXPECT_FALSE(drop());
-    EXPECT_EQ(uploadQuestions.asked.size(), 2);
+    EXPECT_EQ(window.uploads.size(), 1);
 }
 
 TEST_F(ConversationTest, OfflineTheConversationHidesAndComesBackWhenOnline)

@@ -208,7 +208,6 @@ void PageFixture::SetUp()
     services.account = account.get();
     services.window = &window;
     services.alerts = &alerts;
-    services.uploadQuestions = &uploadQuestions;
     services.defaults = defaults.get();
     services.scheduler = &scheduler;
     if (useStubPages) {

@@ -5,7 +5,6 @@
 // REST client and an account, a driven scheduler and a shown window to put a controller in.
 
 #include "exchange/PrintHost.h"
-#include "exchange/UploadQuestions.h"
 #include "model/MyDocument.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
@@ -110,21 +109,6 @@ public:
     QString printFile;
 };
 
-class ScriptedUploadQuestions : public UploadQuestions
-{
-public:
-    bool askUploadFile(const QString& fileName) override
-    {
-        asked.append(fileName);
-        return answer;
-    }
-    bool askUploadBigFile(const QString&, qint64) override { return answer; }
-    bool askLinkUploadedMessage() override { return false; }
-
-    QStringList asked;
-    bool answer = true;
-};
-
 // One call the stand-in page received.
 struct PageCall
 {
@@ -196,7 +180,6 @@ protected:
     std::unique_ptr<AccountManager> account;
     std::unique_ptr<UserDefaults> defaults;
     ScriptedAlertPresenter alerts;
-    ScriptedUploadQuestions uploadQuestions;
     RecordingPageWindow window;
     EmbeddedPageServices services;
     std::unique_ptr<QWidget> host;
