@@ -5,7 +5,8 @@
 // folder dropped on the files panel uploads its hidden files too; and the files panel's commands,
 // each from its button, key, double-click or context menu: upload, overwrite, rename, open, copy
 // the links, a dropped web address, a screenshot, download and delete; the followers strip: follow
-// and unfollow with the button, invite and uninvite a person and invite all members from its menu.
+// and unfollow with the button, invite and uninvite a person and invite all members from its menu,
+// and its spinner, which turns only while a request about the shown item runs.
 #include "tests/shell/OpenedLinks.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/shell/WindowProgram.h"
@@ -18,6 +19,8 @@
 #include "model/ItemReminder.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
+#include "model/User.h"
+#include "platform/ObjectHandle.h"
 #include "platform/widgets/ArrayController.h"
 #include "platform/widgets/Popover.h"
 #include "platform/widgets/TokenField.h"
@@ -58,11 +61,14 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -725,6 +731,71 @@ TEST_F(ItemPanelChoicesJourneyTest, TheFollowersStripFollowsInvitesAndUninvitesF
     chooseFromStripMenu(followers->inviteFollowerButton(), {QStringLiteral("Ann Lee")});
     EXPECT_TRUE(testsupport::waitUntil([&] { return onServer() == QStringList({ann, kEmail}); }, 20s))
         << onServer().join(QLatin1Char('|')).toStdString();
+}
+
+// The spinner beside the followers strip turns while a request about the shown item runs, whichever
+// item its answer finds shown: an answer that comes once nothing or another item is shown stops it,
+// and a later request of the item shown then keeps it turning until its own answer.
+TEST_F(ItemPanelChoicesJourneyTest, TheFollowersSpinnerTurnsOnlyWhileARequestForTheShownItemRuns)
+{
+    ItemViewController& panel = startWithTheItemShown();
+    ASSERT_TRUE(testsupport::waitUntil([] { return CapManager::sharedInstance().hasCapability(CapManager::kCollaborationCap); }, 20s));
+    MainWindowController& window = *wiring->window();
+    ItemFollowersController* followers = panel.followersController();
+    QPushButton* follow = followers->followUnfollowButton();
+    QProgressBar* spinner = followers->followersProgressIndicator();
+    const auto turning = [&] { return followers->performingAction() || spinner->isVisibleTo(followers); };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return follow->isEnabled() && !turning(); }, 20s));
+
+    // A second item of the project, sent as any new one is.
+    TODOList* launch = TODOList::findWithID(kLaunch, document().managedObjectContext());
+    ObjectHandle<TODOItem> hall = document().newItemForProject(launch, QStringLiteral("Book the hall"), 0, 50);
+    ObjectHandle<TODOItem> trip = item;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return hall->serverID() > 0 && hall->edited_since() == 0; }, 20s));
+    auto* table = window.findChild<QuadrantView*>(QStringLiteral("quadrantTable0"));
+    ASSERT_NE(table, nullptr);
+    const auto show = [&](TODOItem* shown) {
+        ASSERT_TRUE(testsupport::waitUntil([&] { return table->itemsArrayController().arrangedObjects().contains(shown); }));
+        const int row = int(table->itemsArrayController().arrangedObjects().indexOf(shown));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(table->model()->index(row, QuadrantView::kNameAndDescriptionColumn)).center());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return panel.getItem() == shown; }));
+    };
+    const auto followedByMe = [](const TODOItem* followed) {
+        const QVariantList users = followed->followers();
+        return std::any_of(users.begin(), users.end(), [](const QVariant& user) { return user.value<User>().email == kEmail; });
+    };
+
+    // Trip followed, its answer held back; the panel shows no item when it comes (a click on an
+    // empty quadrant), and the spinner stops with it.
+    server.failures().delayReplyNext("GET", QStringLiteral("item/%1/follow/*").arg(trip->serverID()), 3s);
+    QTest::mouseClick(follow, Qt::LeftButton);
+    EXPECT_TRUE(turning());
+    auto* empty = window.findChild<QuadrantView*>(QStringLiteral("quadrantTable1"));
+    ASSERT_NE(empty, nullptr);
+    QTest::mouseClick(empty->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return panel.getItem() == nullptr; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return followedByMe(trip); }, 20s));
+    EXPECT_FALSE(turning());
+    show(trip);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return follow->text() == QLatin1String("Unfollow") && !turning(); }, 20s));
+
+    // Trip unfollowed, its answer held back a little; the hall shown and followed, its answer held
+    // back longer. Trip's answer comes while the hall's request runs: the spinner goes on turning,
+    // and stops with the hall's own answer.
+    server.failures().delayReplyNext("GET", QStringLiteral("item/%1/unfollow/*").arg(trip->serverID()), 2s);
+    server.failures().delayReplyNext("GET", QStringLiteral("item/%1/follow/*").arg(hall->serverID()), 6s);
+    QTest::mouseClick(follow, Qt::LeftButton);
+    EXPECT_TRUE(turning());
+    show(hall);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return follow->isEnabled() && follow->text() == QLatin1String("Follow") && !turning(); }, 20s));
+    QTest::mouseClick(follow, Qt::LeftButton);
+    EXPECT_TRUE(turning());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !followedByMe(trip); }, 20s));
+    EXPECT_TRUE(followedByMe(hall) || turning()) << "the hall's request still runs";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return followedByMe(hall); }, 20s));
+    EXPECT_FALSE(turning());
+    EXPECT_EQ(follow->text(), QStringLiteral("Unfollow"));
 }
 
 } // namespace

@@ -47,6 +47,7 @@ ItemFollowersController::ItemFollowersController(CollaborationManager& collabora
 {
     setObjectName(QStringLiteral("itemFollowers"));
     m_selection = new SelectionBinding(this);
+    connect(m_selection, &SelectionBinding::selectionChanged, this, &ItemFollowersController::showWhetherBusy);
     m_followersModel = new QStandardItemModel(this);
     m_followersCollectionView = new FollowersCollectionView(this);
     m_followersCollectionView->setMovement(QListView::Static);
@@ -114,12 +115,26 @@ TODOItem* ItemFollowersController::getItem() const
 
 void ItemFollowersController::loadItem(TODOItem* item)
 {
-    setBusy(false);
     setFollowersForItem(item, false);
 }
 
-void ItemFollowersController::setBusy(bool busy)
+void ItemFollowersController::requestStarted(quint64 request, TODOItem* item)
 {
+    m_requestsInFlight.insert(request, item);
+    showWhetherBusy();
+}
+
+void ItemFollowersController::requestEnded(quint64 request)
+{
+    m_requestsInFlight.remove(request);
+    showWhetherBusy();
+}
+
+void ItemFollowersController::showWhetherBusy()
+{
+    const TODOItem* shown = getItem();
+    const bool busy = shown && std::any_of(m_requestsInFlight.cbegin(), m_requestsInFlight.cend(),
+                                           [shown](const ObjectHandle<TODOItem>& asked) { return asked.get() == shown; });
     m_followersProgressIndicator->setVisible(busy);
     if (busy == m_performingAction)
         return;
@@ -151,23 +166,25 @@ void ItemFollowersController::setFollowersForItem(TODOItem* item, bool force)
     if (!item)
         return;
     QPointer<ItemFollowersController> self(this);
+    const quint64 request = ++m_lastRequest;
+    const ObjectHandle<TODOItem> asked(item);
     const QList<User> known = m_collaboration.getFollowersForItem(
-        item, [self] {
-            if (self)
-                self->setBusy(true);
+        item, [self, request, asked] {
+            if (self && asked)
+                self->requestStarted(request, asked);
         },
-        [self, asked = ObjectHandle<TODOItem>(item)](const QList<User>& fresh) {
+        [self, request, asked](const QList<User>& fresh) {
             if (!self)
                 return;
             if (asked && self->getItem() == asked.get()) {
                 self->showFollowers(fresh);
                 self->setFollowButtonStatusForItem(asked);
             }
-            self->setBusy(false);
+            self->requestEnded(request);
         },
-        [self](const std::optional<SyncError>&) {
+        [self, request](const std::optional<SyncError>&) {
             if (self)
-                self->setBusy(false);
+                self->requestEnded(request);
         },
         force);
     showFollowers(known);
@@ -203,24 +220,27 @@ void ItemFollowersController::runRequest(
     TODOItem* item = getItem();
     if (!item)
         return;
-    setBusy(true);
+    const quint64 number = ++m_lastRequest;
+    requestStarted(number, item);
     QPointer<ItemFollowersController> self(this);
     const bool sent = request(
         item,
-        [self, asked = ObjectHandle<TODOItem>(item)](const QList<User>& followers) {
-            if (!self || !asked || self->getItem() != asked.get())
+        [self, number, asked = ObjectHandle<TODOItem>(item)](const QList<User>& followers) {
+            if (!self)
                 return;
-            self->showFollowers(followers);
-            self->setFollowButtonStatusForItem(asked);
-            self->setBusy(false);
+            if (asked && self->getItem() == asked.get()) {
+                self->showFollowers(followers);
+                self->setFollowButtonStatusForItem(asked);
+            }
+            self->requestEnded(number);
         },
-        [self] {
+        [self, number] {
             if (self)
-                self->setBusy(false);
+                self->requestEnded(number);
         });
     // A request that could not go out gets no answer.
     if (!sent)
-        setBusy(false);
+        requestEnded(number);
 }
 
 void ItemFollowersController::followUnfollowItem()

@@ -3,7 +3,9 @@
 #include "collaboration/FollowersCollectionView.h"
 #include "collaboration/Timing.h"
 #include "model/User.h"
+#include "platform/ObjectHandle.h"
 
+#include <QHash>
 #include <QList>
 #include <QWidget>
 
@@ -22,8 +24,8 @@ class TODOItem;
 
 // The followers of the shown item in the item panel: a strip of their avatars, a Follow/Unfollow
 // button for the signed-in user, menus to invite people to follow the item or to remove followers,
-// and a spinner while a request runs. A reply for an item that is no longer shown leaves the strip
-// alone.
+// and a spinner while a request for the shown item runs. A reply for an item that is no longer shown
+// leaves the strip alone.
 class ItemFollowersController : public QWidget
 {
     Q_OBJECT
@@ -65,7 +67,11 @@ Q_SIGNALS:
 
 private:
     void showFollowers(const QList<User>& followers);
-    void setBusy(bool busy);
+    // A request for `item` went out as number `request`, or its answer or failure came back; the
+    // spinner follows whether one for the shown item still runs.
+    void requestStarted(quint64 request, TODOItem* item);
+    void requestEnded(quint64 request);
+    void showWhetherBusy();
     // Runs a follower request for the shown item; its answer replaces the strip while the item is
     // still shown.
     void runRequest(const std::function<bool(TODOItem* item, std::function<void(const QList<User>&)> success,
@@ -86,5 +92,9 @@ private:
     QToolButton* m_inviteFollowerButton = nullptr;
     QToolButton* m_uninviteFollowerButton = nullptr;
     QProgressBar* m_followersProgressIndicator = nullptr;
+    // The requests on their way, by number, with the item each asks about: an answer may come after
+    // another item is shown, and the spinner belongs to the item shown.
+    QHash<quint64, ObjectHandle<TODOItem>> m_requestsInFlight;
+    quint64 m_lastRequest = 0;
     bool m_performingAction = false;
 };
