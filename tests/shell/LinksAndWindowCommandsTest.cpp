@@ -5,6 +5,7 @@
 // windows (tutorial, recent items, restore sheets) from the menus.
 #include "tests/shell/WindowMenus.h"
 #include "tests/shell/ProgramInProcess.h"
+#include "tests/shell/WindowProgram.h"
 #include "tests/ui_signin/MemoryKeychain.h"
 
 #include "exchange/ProtoManager.h"
@@ -69,10 +70,7 @@ protected:
         ASSERT_TRUE(store.isOpen());
         int index = 20;
         for (const auto& [name, id] : {std::pair{"Alpha", kAlphaID}, std::pair{"Bravo", kBravoID}}) {
-            TODOList* project = store.newProject();
-            project->setName(QString::fromLatin1(name));
-            project->setId_(id);
-            project->setState(0);
+            TODOList* project = shelltest::syncedProject(store, id, QString::fromLatin1(name), QString());
             project->setIndex(index -= 10);
         }
         TODOList* alpha = TODOList::findWithID(kAlphaID, store.managedObjectContext());

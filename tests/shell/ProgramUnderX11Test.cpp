@@ -3,6 +3,7 @@
 #ifdef QUEXEL_TEST_WITH_XCB
 
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/shell/WindowProgram.h"
 #include "tests/support/TestSupport.h"
 
 #include "exchange/ProtoManager.h"
@@ -345,10 +346,7 @@ void prepareStoreWithAnItem(ProgramRun& program)
     QDir().mkpath(program.dataFolder());
     MyDocument store(program.storeFile());
     ASSERT_TRUE(store.isOpen());
-    TODOList* project = store.newProject();
-    project->setName(QStringLiteral("Errands"));
-    project->setId_(801);
-    project->setState(0);
+    TODOList* project = shelltest::syncedProject(store, 801, QStringLiteral("Errands"), QString());
     TODOItem* item = store.newItemForProject(project, QStringLiteral("post the letter"), 2);
     item->setServerID(9001);
     ASSERT_TRUE(store.saveContext());

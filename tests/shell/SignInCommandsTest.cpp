@@ -2,6 +2,7 @@
 // is explained and the sign-in offered, and a reset's sign-out leaves nothing in the keychain.
 
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/shell/WindowProgram.h"
 #include "tests/support/ScriptedAlertPresenter.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowPartStandIns.h"
@@ -175,10 +176,7 @@ TEST_F(SignInCommandsTest, TheSignOutOfAResetEmptiesTheKeychainBeforeItReportsDo
 
 TEST_F(SignInCommandsTest, SigningOutForgetsTheHistoryAndTheCalendarCouplesOfTheUser)
 {
-    TODOList* project = document->newProject();
-    project->setName(QStringLiteral("Home"));
-    project->setId_(2001);
-    project->setState(0);
+    TODOList* project = shelltest::syncedProject(*document, 2001, QStringLiteral("Home"), kEmail);
     ASSERT_TRUE(document->saveContext());
     window->selectProject(project);
     ASSERT_FALSE(window->navigationController().entries().isEmpty());
