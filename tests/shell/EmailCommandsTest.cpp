@@ -12,9 +12,14 @@
 #include "platform/widgets/ArrayController.h"
 #include "shell/EmailCommands.h"
 #include "shell/MainWindowWiring.h"
+#include "ui/lists/InboxTableView.h"
 #include "ui/lists/InboxViewController.h"
+#include "ui/lists/NSTableProjects.h"
+#include "ui/main/ChoicesTableView.h"
+#include "ui/main/ChoicesTableViewController.h"
 #include "ui/main/MainWindowController.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QTest>
@@ -54,6 +59,25 @@ protected:
     {
         shelltest::chooseFromMenuBar(window, QStringLiteral("fileMenu"), name);
     }
+    // A click on a choice beside the project list: the inbox, the master list, the reports.
+    static void clickChoice(MainWindowController& window, MainWindowController::ViewType view)
+    {
+        ChoicesTableView* choices = window.choicesTableViewController().tableView();
+        QTest::mouseClick(choices->viewport(), Qt::LeftButton, {},
+                          choices->visualRect(choices->model()->index(view, 0)).center());
+    }
+    // A click on the project's row in the project list.
+    static void clickProject(MainWindowController& window, const QString& name)
+    {
+        auto* projects = window.findChild<QAbstractItemView*>(QStringLiteral("projectsTableView"));
+        ASSERT_NE(projects, nullptr);
+        const QModelIndex row = projects->model()
+                                    ->match(projects->model()->index(0, NSTableProjects::kNameColumn), Qt::DisplayRole,
+                                            name, 1, Qt::MatchExactly)
+                                    .value(0);
+        ASSERT_TRUE(row.isValid()) << name.toStdString();
+        QTest::mouseClick(projects->viewport(), Qt::LeftButton, {}, projects->visualRect(row).center());
+    }
 
     RecordingHandOver handOver;
 };
@@ -67,31 +91,36 @@ TEST_F(EmailCommandsTest, TheShownViewDecidesWhatIsSent)
     document().newItemForProject(project, QStringLiteral("Quadrant one"), 0, 1);
     document().managedObjectContext()->processPendingChanges();
 
-    window.showInbox();
+    clickChoice(window, MainWindowController::InboxView);
+    ASSERT_TRUE(window.isShowingInbox());
     auto* inbox = qobject_cast<InboxViewController*>(window.centreView(CentreSlot::Inbox));
     ASSERT_NE(inbox, nullptr);
-    inbox->arrayController().rearrangeObjects();
+    QAbstractItemView* inboxRows = inbox->tableView();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return inboxRows->model()->rowCount() == 2; }));
     trigger(window, QStringLiteral("emailDocumentAction"));
-    inbox->arrayController().setSelectionIndex(0);
+    QTest::mouseClick(inboxRows->viewport(), Qt::LeftButton, {},
+                      inboxRows->visualRect(inboxRows->model()->index(0, InboxViewController::kNameAndDescriptionColumn)).center());
+    ASSERT_EQ(inbox->arrayController().selectionIndexes().size(), 1);
     trigger(window, QStringLiteral("emailDocumentItemsAction"));
     ASSERT_EQ(handOver.subjects.size(), 2);
     EXPECT_EQ(handOver.subjects[0], QStringLiteral("Inbox: 2 items"));
     EXPECT_TRUE(handOver.subjects[1].startsWith(QStringLiteral("Inbox: "))) << handOver.subjects[1].toStdString();
     EXPECT_TRUE(handOver.htmls[0].contains(QStringLiteral("<b>Call Ann</b>")));
 
-    window.showMasterList();
+    clickChoice(window, MainWindowController::MasterListView);
+    ASSERT_TRUE(window.isShowingMasterList());
     window.centreView(CentreSlot::MasterList)->refresh();
     trigger(window, QStringLiteral("emailDocumentAction"));
     ASSERT_EQ(handOver.subjects.size(), 3);
     EXPECT_EQ(handOver.subjects[2], QStringLiteral("MasterView: Quadrant one"));
 
-    window.selectProject(project);
+    clickProject(window, project->name());
     ASSERT_TRUE(window.isShowingTotalView());
     trigger(window, QStringLiteral("emailDocumentAction"));
     ASSERT_EQ(handOver.subjects.size(), 4);
     EXPECT_EQ(handOver.subjects[3], project->name());
 
-    window.showReports();
+    clickChoice(window, MainWindowController::ReportsView);
     ASSERT_TRUE(window.isShowingReports());
     trigger(window, QStringLiteral("emailDocumentAction"));
     EXPECT_EQ(handOver.subjects.size(), 4);

@@ -25,7 +25,6 @@
 #include "shell/RecentItemsManager.h"
 #include "shell/SignInCommands.h"
 #include "shell/WebBrowserWindowController.h"
-#include "shell/WindowMenuCommands.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
 #include "ui/item/AdvancedFilterViewController.h"
@@ -35,10 +34,13 @@
 #include "ui/main/MainWindowController.h"
 #include "ui/main/NavigationController.h"
 #include "ui/main/QXSearchField.h"
+#include "ui/lists/NSTableProjects.h"
+#include "ui/lists/QuadrantView.h"
 #include "ui/lists/UndeleteViewController.h"
 #include "ui/signin/SyncViewController.h"
 #include "model/Utils.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDialog>
 #include <QMenu>
@@ -46,6 +48,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
@@ -124,6 +127,26 @@ protected:
     }
     TODOList* project(qint64 id) { return TODOList::findWithID(id, document().managedObjectContext()); }
     TODOItem* trip() { return TODOItem::findWithID(kTripID, document().managedObjectContext()); }
+    // The tutorial windows showing, and the last of them.
+    static int shownTutorials()
+    {
+        int shown = 0;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* tutorial = qobject_cast<OnboardingWindowController*>(top); tutorial && tutorial->isVisible())
+                ++shown;
+        return shown;
+    }
+    static OnboardingWindowController* shownTutorial()
+    {
+        OnboardingWindowController* shown = nullptr;
+        testsupport::waitUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* tutorial = qobject_cast<OnboardingWindowController*>(top); tutorial && tutorial->isVisible())
+                    shown = tutorial;
+            return shown != nullptr;
+        });
+        return shown;
+    }
     template <class Tag> int count()
     {
         return int(document().managedObjectContext()->fetchObjects<Tag>(FetchRequest(Tag::entityName())).size());
@@ -295,7 +318,7 @@ TEST_F(LinksAndWindowCommandsTest, TheSyncCommandAsksOnlineUntilToldToAlwaysForc
 {
     MainWindowController& window = startProgram();
     Analytics::startSession();
-    SignInCommands& commands = *wiring->signInCommands();
+    SyncViewController& sheet = wiring->signInCommands()->sheet();
     QXRestManager& rest = QXRestManager::sharedInstance();
     struct Case
     {
@@ -317,7 +340,7 @@ TEST_F(LinksAndWindowCommandsTest, TheSyncCommandAsksOnlineUntilToldToAlwaysForc
         rest.setIsOnline(c.online);
         alerts.shown.clear();
         alerts.answers = {c.answer};
-        commands.syncWindowAsking();
+        shelltest::chooseFromMenuBar(window, QStringLiteral("accountMenu"), QStringLiteral("syncAction"));
         if (c.answer) {
             ASSERT_EQ(alerts.shown.size(), 1);
             EXPECT_EQ(alerts.shown.at(0).message, QStringLiteral("Force manual sync?"));
@@ -329,10 +352,13 @@ TEST_F(LinksAndWindowCommandsTest, TheSyncCommandAsksOnlineUntilToldToAlwaysForc
         }
         EXPECT_EQ(defaults.boolValue(SignInCommands::kManualSyncWithoutAskingKey), !c.asksNextTime);
         EXPECT_EQ(events().count(QStringLiteral("Full Sync")), ++fullSyncs);
-        commands.sheet().closeSheet();
+        // A sync that runs shows the sheet; Escape puts it away.
+        if (sheet.isVisible()) {
+            QTest::keyClick(&sheet, Qt::Key_Escape);
+            EXPECT_TRUE(testsupport::waitUntil([&] { return !sheet.isVisible(); }));
+        }
     }
     rest.setIsOnline(false);
-    Q_UNUSED(window);
 }
 
 TEST_F(LinksAndWindowCommandsTest, ASecondSyncAndRunAfterWaitsForTheSyncUnderWayAndSignOutDoesNothingWhileQuitting)
@@ -500,90 +526,130 @@ TEST_F(LinksAndWindowCommandsTest, TheShellsWindowsOpenFromTheMenus)
 {
     MainWindowController& window = startProgram();
     Analytics::startSession();
-    WindowMenuCommands& commands = *wiring->menuCommands();
+    const auto choose = [&window](const char* menu, const char* command) {
+        shelltest::chooseFromMenuBar(window, QString::fromLatin1(menu), QString::fromLatin1(command));
+    };
 
     // The tutorial: one window at a time, a new one after it closed.
-    commands.showOnboarding();
-    QPointer<OnboardingWindowController> tutorial = commands.tutorialWindow();
+    choose("helpMenu", "showOnboardingAction");
+    QPointer<OnboardingWindowController> tutorial = shownTutorial();
     ASSERT_TRUE(tutorial);
-    EXPECT_TRUE(tutorial->isVisible());
-    commands.showOnboarding();
-    EXPECT_EQ(commands.tutorialWindow(), tutorial);
+    choose("helpMenu", "showOnboardingAction");
+    EXPECT_EQ(shownTutorials(), 1);
+    EXPECT_EQ(shownTutorial(), tutorial);
     testsupport::spinEventLoop(std::chrono::milliseconds(300)); // the step's page loads
     savePicture(*tutorial, QStringLiteral("tutorial-window.png"));
+    alerts.answers = {AlertPresenter::kFirstButton}; // "Finish"
+    auto* close = tutorial->findChild<QAbstractButton*>(QStringLiteral("closeButton"));
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return tutorial.isNull(); }));
+    choose("helpMenu", "showOnboardingAction");
+    tutorial = shownTutorial();
+    ASSERT_TRUE(tutorial);
     tutorial->forceClose();
     ASSERT_TRUE(testsupport::waitUntil([&] { return tutorial.isNull(); }));
-    commands.showOnboarding();
-    EXPECT_NE(commands.tutorialWindow(), nullptr);
-    commands.tutorialWindow()->forceClose();
 
     // Avatars: hiding always explains, showing never does.
+    const qsizetype alertsBefore = alerts.shown.size();
     for (int i = 0; i < 2; ++i)
-        commands.hideAvatars();
-    commands.showAvatars();
-    ASSERT_EQ(alerts.shown.size(), 2);
-    EXPECT_EQ(alerts.shown.at(1).message, QStringLiteral("How to redisplay the Avatars?"));
+        choose("viewMenu", "hideAvatarsAction");
+    EXPECT_TRUE(defaults.boolValue(MainWindowController::kHidingAvatarsInItems));
+    choose("viewMenu", "showAvatarsAction");
+    ASSERT_EQ(alerts.shown.size() - alertsBefore, 2);
+    EXPECT_EQ(alerts.shown.last().message, QStringLiteral("How to redisplay the Avatars?"));
     EXPECT_FALSE(defaults.boolValue(MainWindowController::kHidingAvatarsInItems));
 
     // No recent item yet: no window, the use is recorded anyway.
-    commands.showRecentItems();
+    choose("windowMenu", "showRecentItemsAction");
     EXPECT_TRUE(events().contains(QStringLiteral("Show Recent Items")));
-    commands.showAttentionNeeded();
+    choose("windowMenu", "showAttentionNeededAction");
     EXPECT_TRUE(events().contains(QStringLiteral("Show Attention Needed")));
 
-    // The restore sheet of the selected project's deleted items.
-    window.selectProject(project(kAlphaID));
-    trip()->setState(2);
-    commands.showUndeleteWindow();
-    ASSERT_TRUE(commands.undeleteViewController()->isVisible());
-    EXPECT_EQ(commands.undeleteViewController()->items(), QList<TODOItem*>{trip()});
-    commands.undeleteViewController()->closeSheet();
-    EXPECT_FALSE(commands.undeleteViewController()->isVisible());
-    EXPECT_TRUE(commands.undeleteViewController()->items().isEmpty());
+    // The restore sheet of the selected project's deleted items, put away with Cancel.
+    auto* projects = window.findChild<QAbstractItemView*>(QStringLiteral("projectsTableView"));
+    ASSERT_NE(projects, nullptr);
+    const QModelIndex alphaRow = projects->model()
+                                     ->match(projects->model()->index(0, NSTableProjects::kNameColumn), Qt::DisplayRole,
+                                             QStringLiteral("Alpha"), 1, Qt::MatchExactly)
+                                     .value(0);
+    ASSERT_TRUE(alphaRow.isValid());
+    QTest::mouseClick(projects->viewport(), Qt::LeftButton, {}, projects->visualRect(alphaRow).center());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() == project(kAlphaID); }));
+    trip()->setState(2); // put in the trash on another device
+    choose("windowMenu", "showUndeleteWindowAction");
+    auto* sheet = window.findChild<UndeleteViewController*>(QStringLiteral("undeleteItemsSheet"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sheet->isVisible() && sheet->isLoaded(); }));
+    EXPECT_EQ(sheet->items(), QList<TODOItem*>{trip()});
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("undeleteItemsCancel")), Qt::LeftButton);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !sheet->isVisible(); }));
+    EXPECT_TRUE(sheet->items().isEmpty());
 
     // Text size, one tier up.
     const int tier = FontTier::current(&defaults);
-    shelltest::chooseFromMenuBar(window, QStringLiteral("viewMenu"), QStringLiteral("increaseFontSizeAction"));
+    choose("viewMenu", "increaseFontSizeAction");
     EXPECT_EQ(FontTier::current(&defaults), std::min(tier + 1, FontTier::kHighest));
 }
 
 TEST_F(LinksAndWindowCommandsTest, QuittingEndsAnOpenTutorialWithoutAskingAndKeepsItsStep)
 {
-    startProgram();
-    WindowMenuCommands& commands = *wiring->menuCommands();
-    commands.showOnboarding();
-    QPointer<OnboardingWindowController> tutorial = commands.tutorialWindow();
-    ASSERT_TRUE(tutorial && tutorial->isVisible());
+    MainWindowController& window = startProgram();
+    shelltest::chooseFromMenuBar(window, QStringLiteral("helpMenu"), QStringLiteral("showOnboardingAction"));
+    QPointer<OnboardingWindowController> tutorial = shownTutorial();
+    ASSERT_TRUE(tutorial);
+    const qsizetype alertsBefore = alerts.shown.size();
     delegate->terminate();
-    EXPECT_TRUE(alerts.shown.isEmpty());
+    EXPECT_EQ(alerts.shown.size(), alertsBefore);
     EXPECT_TRUE(testsupport::waitUntil([&] { return tutorial.isNull() || !tutorial->isVisible(); }));
     EXPECT_EQ(quits, 1);
 }
 
-// A sync first ends the new item whose title is being typed: an item left without a title is taken
-// away, one with a title is kept.
+// A sync asked for with its key while a new item's title is being typed first ends that item: one
+// left without a title is taken away, one with a typed title is kept with it.
 TEST_F(LinksAndWindowCommandsTest, ASyncEndsTheNewItemWhoseTitleIsBeingTyped)
 {
     MainWindowController& window = startProgram();
-    SignInCommands& commands = *wiring->signInCommands();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    SyncViewController& sheet = wiring->signInCommands()->sheet();
     ItemAdder& adder = window.itemCommands().adder();
-    window.selectProject(project(kAlphaID));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() == project(kAlphaID); }));
+    auto* quadrant = window.findChild<QuadrantView*>(QStringLiteral("quadrantTable2"));
+    ASSERT_NE(quadrant, nullptr);
+    // Ctrl+N in the quadrant starts a new item with its title field in the keys; F5 syncs, and a
+    // sign-in sheet the sync shows goes with Escape.
+    const auto newItemThenSync = [&](const QString& typed) -> ObjectHandle<TODOItem> {
+        quadrant->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(quadrant, Qt::Key_N, Qt::ControlModifier);
+        // Held, so that the item's object outlives its deletion.
+        ObjectHandle<TODOItem> added = adder.addingItem();
+        QWidget* editor = QApplication::focusWidget();
+        EXPECT_NE(editor, nullptr);
+        if (!added || !editor)
+            return added;
+        if (!typed.isEmpty())
+            QTest::keyClicks(editor, typed);
+        window.clearStatusBarMessage();
+        QTest::keyClick(editor, Qt::Key_F5);
+        EXPECT_EQ(window.statusBarMessage(), QStringLiteral("Connecting to server..."));
+        if (sheet.isVisible()) {
+            QTest::keyClick(&sheet, Qt::Key_Escape);
+            EXPECT_TRUE(testsupport::waitUntil([&] { return !sheet.isVisible(); }));
+        }
+        return added;
+    };
 
-    // Held, so that the item's object outlives its deletion.
-    ObjectHandle<TODOItem> blank = adder.addTODOItemToQuadrant(2);
+    ObjectHandle<TODOItem> blank = newItemThenSync(QString());
     ASSERT_NE(blank.get(), nullptr);
-    commands.syncWindow();
-    commands.sheet().closeSheet();
     EXPECT_EQ(adder.addingItem(), nullptr);
     EXPECT_TRUE(blank->isDeleted());
 
-    TODOItem* named = adder.addTODOItemToQuadrant(2);
-    ASSERT_NE(named, nullptr);
-    named->setName(QStringLiteral("Pack bags"));
-    commands.syncWindow();
-    commands.sheet().closeSheet();
+    ObjectHandle<TODOItem> named = newItemThenSync(QStringLiteral("Pack bags"));
+    ASSERT_NE(named.get(), nullptr);
     EXPECT_EQ(adder.addingItem(), nullptr);
     EXPECT_FALSE(named->isDeleted());
+    EXPECT_EQ(named->name(), QStringLiteral("Pack bags"));
 }
 
 } // namespace
