@@ -21,6 +21,7 @@
 #include "shell/MainWindowWiring.h"
 #include "shell/SignInCommands.h"
 #include "sync/AccountManager.h"
+#include "ui/signin/SyncViewController.h"
 #include "sync/QXRestManager.h"
 #include "sync/SessionKeeper.h"
 #include "tests/fakeserver/FakeSyncServer.h"
@@ -203,9 +204,12 @@ TEST_F(CalendarAndMembersJourneyTest, ACoupledProjectAndItsCalendarFollowEachOth
     EXPECT_TRUE(alerts.messages() == QStringList{"Deprecated feature"}) << alerts.messages().join(", ").toStdString();
 
     // Signing out leaves no project coupled with a calendar.
-    bool signedOut = false;
-    wiring->signInCommands()->signOut([&] { signedOut = true; });
-    ASSERT_TRUE(testsupport::waitUntil([&] { return signedOut; }));
+    shelltest::chooseFromMenuBar(window, QStringLiteral("accountMenu"), QStringLiteral("signOutAction"));
+    ASSERT_FALSE(AccountManager::sharedInstance().isLoggedIn());
+    // The sign-in the command offers next is put away.
+    SyncViewController& sheet = wiring->signInCommands()->sheet();
+    if (sheet.isVisible())
+        QTest::keyClick(&sheet, Qt::Key_Escape);
     EXPECT_FALSE(defaults.contains(iCalController::kICalControllerDictionary));
 }
 

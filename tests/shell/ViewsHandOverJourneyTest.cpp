@@ -24,6 +24,7 @@
 #include "shell/ProjectsWiring.h"
 #include "shell/SignInCommands.h"
 #include "sync/AccountManager.h"
+#include "ui/signin/SyncViewController.h"
 #include "tests/fakeserver/RealtimeChannel.h"
 #include "tests/support/ScriptedScreenCapture.h"
 #include "ui/item/ItemViewController.h"
@@ -387,9 +388,12 @@ TEST_F(ViewsHandOverJourneyTest, SigningOutWhileTheMembersPanelLoadsEndsItsWait)
     ASSERT_NE(members, nullptr);
     ASSERT_TRUE(testsupport::waitUntil([&] { return members->isBusy(); }, 20s)) << "the members are loading";
 
-    bool signedOut = false;
-    wiring->signInCommands()->signOut([&] { signedOut = true; });
-    ASSERT_TRUE(testsupport::waitUntil([&] { return signedOut; }));
+    shelltest::chooseFromMenuBar(window, QStringLiteral("accountMenu"), QStringLiteral("signOutAction"));
+    ASSERT_FALSE(AccountManager::sharedInstance().isLoggedIn());
+    // The sign-in the command offers next is put away.
+    SyncViewController& sheet = wiring->signInCommands()->sheet();
+    if (sheet.isVisible())
+        QTest::keyClick(&sheet, Qt::Key_Escape);
     EXPECT_TRUE(testsupport::waitUntil([&] { return !members->isBusy(); }, 2s)) << "well before the slow reply";
     EXPECT_FALSE(members->progressIndicator()->isVisible());
 }
