@@ -576,9 +576,11 @@ TEST_F(ViewsHandOverJourneyTest, AnItemTypedIntoAQuadrantIsTakenBackByOneUndo)
     ASSERT_TRUE(testsupport::waitUntil([&] { return (editor = qobject_cast<QLineEdit*>(QApplication::focusWidget())); }));
     QTest::keyClicks(editor, QStringLiteral("Typed"));
     QTest::keyClick(editor, Qt::Key_Return);
+    // Return always opens the next row, later on a busy machine: Escape must reach that row, or it
+    // stays among the shown ones.
     QLineEdit* next = nullptr;
-    if (testsupport::waitUntil([&] { return (next = qobject_cast<QLineEdit*>(QApplication::focusWidget())) && next != editor; }, 2s))
-        QTest::keyClick(next, Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return (next = qobject_cast<QLineEdit*>(QApplication::focusWidget())) && next != editor; }));
+    QTest::keyClick(next, Qt::Key_Escape);
     ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0).size() == 2; })) << shownNames(window, 0).join(", ").toStdString();
     TODOItem* typed = nullptr;
     for (ManagedObject* shown : table(window, 0).itemsArrayController().arrangedObjects())
