@@ -31,7 +31,9 @@ protected:
         QJsonObject design = item(1001, 12, QStringLiteral("Design"), 0);
         design.insert("startDate", storeDate(fromToday(-1, 9)));
         design.insert("dueDate", storeDate(fromToday(1, 17)));
-        design.insert("completionPercentage", 40);
+        // Its progress handle stands in the bar's last tenth, never under the line of the present
+        // moment, which crosses the middle day: a press on that line moves the bar at any hour.
+        design.insert("completionPercentage", 90);
         QJsonObject build = item(1002, 12, QStringLiteral("Build <i>it</i>"), 1);
         build.insert("dueDate", storeDate(fromToday(4, 12, 30)));
         const QJsonObject undated = item(1003, 12, QStringLiteral("Someday"), 3);
