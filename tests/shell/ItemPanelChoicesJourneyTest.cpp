@@ -142,6 +142,16 @@ protected:
 
     qint64 serverVersion() { return server.items().find(serverID)->value(QStringLiteral("version_id")).toInteger(); }
 
+    // The names of the files the server holds, in order.
+    QStringList storedNames()
+    {
+        QStringList names;
+        for (const fakeserver::FakeStoredFile& file : server.state().files.files)
+            names.append(file.filename);
+        names.sort();
+        return names;
+    }
+
     QString write(const QString& path, const QByteArray& content) const
     {
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -409,13 +419,6 @@ TEST_F(ItemPanelChoicesJourneyTest, TheFilesPanelsCommandsWorkFromTheirButtonsKe
     IconCollectionView* files = filesPanel->collectionView();
     auto* upload = filesPanel->findChild<QPushButton*>(QStringLiteral("uploadButton"));
     ASSERT_NE(upload, nullptr);
-    const auto storedNames = [&] {
-        QStringList names;
-        for (const fakeserver::FakeStoredFile& file : server.state().files.files)
-            names.append(file.filename);
-        names.sort();
-        return names;
-    };
     const auto fileAt = [&](int row) { return files->visualRect(files->model()->index(row, 0)).center(); };
 
     // The upload button's file dialog; the same file again asks before it overwrites.
@@ -539,13 +542,6 @@ TEST_F(ItemPanelChoicesJourneyTest, TheConversationsUploadMenuAndDropsUploadThro
     ASSERT_TRUE(testsupport::waitUntil([&] { return upload->isVisible(); }, 20s));
     ItemNotesFilesStack* stack = panel.notesFilesStack();
     ASSERT_FALSE(stack->isFilesOpen());
-    const auto storedNames = [&] {
-        QStringList names;
-        for (const fakeserver::FakeStoredFile& file : server.state().files.files)
-            names.append(file.filename);
-        names.sort();
-        return names;
-    };
 
     // Upload File... opens the files panel and its dialog.
     const QString plan = write(home.file(QStringLiteral("plan.txt")), "day one");
