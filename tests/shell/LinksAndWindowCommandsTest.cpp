@@ -136,17 +136,7 @@ protected:
                 ++shown;
         return shown;
     }
-    static OnboardingWindowController* shownTutorial()
-    {
-        OnboardingWindowController* shown = nullptr;
-        testsupport::waitUntil([&] {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* tutorial = qobject_cast<OnboardingWindowController*>(top); tutorial && tutorial->isVisible())
-                    shown = tutorial;
-            return shown != nullptr;
-        });
-        return shown;
-    }
+    static OnboardingWindowController* shownTutorial() { return shelltest::shownTopLevel<OnboardingWindowController>(); }
     template <class Tag> int count()
     {
         return int(document().managedObjectContext()->fetchObjects<Tag>(FetchRequest(Tag::entityName())).size());

@@ -42,14 +42,7 @@ protected:
     static OnboardingWindowController* openFromHelpMenu(MainWindowController& window)
     {
         shelltest::chooseFromMenuBar(window, QStringLiteral("helpMenu"), QStringLiteral("showOnboardingAction"));
-        OnboardingWindowController* shown = nullptr;
-        testsupport::waitUntil([&] {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* tour = qobject_cast<OnboardingWindowController*>(top); tour && tour->isVisible())
-                    shown = tour;
-            return shown != nullptr;
-        });
-        return shown;
+        return shelltest::shownTopLevel<OnboardingWindowController>();
     }
 
     template <typename Widget>

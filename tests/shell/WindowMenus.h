@@ -28,6 +28,19 @@
 
 namespace shelltest {
 
+// The window of type `Window` shown on its own, once one shows (the last one found), or none.
+template <class Window> Window* shownTopLevel()
+{
+    Window* shown = nullptr;
+    testsupport::waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<Window*>(top); window && window->isVisible())
+                shown = window;
+        return shown != nullptr;
+    });
+    return shown;
+}
+
 // The menu popped up and showing now, if any.
 inline QMenu* shownPopupMenu()
 {
