@@ -353,12 +353,6 @@ QList<User> CollaborationManager::getOwnersForProject(TODOList* project, Start s
     return cached;
 }
 
-void CollaborationManager::downloadAllOwnersForProjects(const QList<TODOList*>& projects)
-{
-    for (TODOList* project : projects)
-        getOwnersForProject(project, {}, {}, {}, false);
-}
-
 std::optional<bool> CollaborationManager::userEmailInProject(const QString& email, const TODOList* project) const
 {
     const qint64 projectID = projectIDOf(project);

@@ -92,7 +92,6 @@ public:
     // due without a session fails at once with no error (and no start).
     QList<User> getOwnersForProject(TODOList* project, Start start, UsersSuccess success, SyncFailure failure,
                                     bool force);
-    void downloadAllOwnersForProjects(const QList<TODOList*>& projects);
     // Whether a cached owner has exactly this user name; nothing for an empty e-mail, a project
     // the server does not know or no cached owners.
     std::optional<bool> userEmailInProject(const QString& email, const TODOList* project) const;

@@ -4,7 +4,6 @@
 
 #include "platform/PrivateFolder.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -24,14 +23,6 @@ QString canonical(const QString& path)
 LoginItemController::LoginItemController(const QString& autostartFolder, const QString& programPath)
     : m_folder(autostartFolder), m_programPath(canonical(programPath))
 {
-}
-
-LoginItemController& LoginItemController::sharedController()
-{
-    static LoginItemController shared(
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart"),
-        QCoreApplication::applicationFilePath());
-    return shared;
 }
 
 QStringList LoginItemController::entries() const

@@ -9,8 +9,6 @@ class LoginItemController
 public:
     // `autostartFolder` is the user's autostart folder; `programPath` the program file of this copy.
     LoginItemController(const QString& autostartFolder, const QString& programPath);
-    // The one controller of the process, on "$XDG_CONFIG_HOME/autostart" and this program file.
-    static LoginItemController& sharedController();
 
     // The autostart entry that starts this program file (the last one when several do), or empty.
     QString itemRefInLoginItems() const;

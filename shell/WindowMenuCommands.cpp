@@ -15,11 +15,10 @@
 #include "shell/ShellDefaults.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
-#include "ui/lists/QuadrantTables.h"
 #include "ui/lists/UndeleteProjectViewController.h"
-#include "ui/lists/UndeleteViewController.h"
 #include "ui/main/FontTier.h"
 #include "ui/main/MainWindowController.h"
+#include "ui/main/QuadrantsView.h"
 
 #include <QColorDialog>
 #include <QDebug>
@@ -106,11 +105,6 @@ void WindowMenuCommands::showOnboarding()
     m_tutorial->showWindow();
 }
 
-OnboardingWindowController* WindowMenuCommands::tutorialWindow() const
-{
-    return m_tutorial;
-}
-
 void WindowMenuCommands::runBasicTutorialIfFirstTime()
 {
     if (OnboardingWindowController::showOnStart(*m_window.services().defaults))
@@ -128,12 +122,6 @@ void WindowMenuCommands::closeTutorialWithoutAsking()
 void WindowMenuCommands::showUndeleteWindow()
 {
     m_window.quadrantsView().showUndeleteWindow();
-}
-
-UndeleteViewController* WindowMenuCommands::undeleteViewController() const
-{
-    auto* tables = qobject_cast<QuadrantTables*>(&m_window.quadrantsView());
-    return tables ? tables->undeleteSheet() : nullptr;
 }
 
 void WindowMenuCommands::showUndeleteProjectSheet()

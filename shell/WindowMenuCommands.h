@@ -9,7 +9,6 @@ class HelpMenu;
 class MainWindowController;
 class OnboardingWindowController;
 class UndeleteProjectViewController;
-class UndeleteViewController;
 
 // The main window's commands that open the shell's windows or change how lists are shown: the
 // welcome tutorial, the restore sheets of deleted items and projects, the recent-items and
@@ -27,13 +26,11 @@ public:
     void runBasicTutorialIfFirstTime();
     // Ends an open tour where it stands (the program quits).
     void closeTutorialWithoutAsking();
-    OnboardingWindowController* tutorialWindow() const;
     HelpMenu* helpMenu() const { return m_helpMenu; }
 
     // The item sheet belongs to the quadrants, which open it on Delete with nothing selected.
     void showUndeleteWindow();
     void showUndeleteProjectSheet();
-    UndeleteViewController* undeleteViewController() const;
     UndeleteProjectViewController* undeleteProjectViewController() const { return m_undeleteProject; }
 
     // Hiding always explains how to show them again.

@@ -21,12 +21,6 @@ void CircleButton::setMargin(double margin)
     update();
 }
 
-void CircleButton::setLineWidth(double lineWidth)
-{
-    m_lineWidth = lineWidth;
-    update();
-}
-
 void CircleButton::setTintColor(const QColor& color)
 {
     m_tintColor = color;

@@ -15,7 +15,6 @@ public:
     double margin() const { return m_margin; } // free space around the circle
     void setMargin(double margin);
     double lineWidth() const { return m_lineWidth; }
-    void setLineWidth(double lineWidth);
     QColor tintColor() const { return m_tintColor; } // circle and badge
     void setTintColor(const QColor& color);
     bool extraInfo() const { return m_extraInfo; } // shows the recurrence badge

@@ -7,12 +7,6 @@ ProgressCircleLineButton::ProgressCircleLineButton(QWidget* parent) : CircleButt
 {
 }
 
-void ProgressCircleLineButton::setProgressWidth(double progressWidth)
-{
-    m_progressWidth = progressWidth;
-    update();
-}
-
 void ProgressCircleLineButton::setProgress(double progress)
 {
     m_progress = progress;

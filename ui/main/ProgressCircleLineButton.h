@@ -10,8 +10,6 @@ class ProgressCircleLineButton : public CircleButton
 public:
     explicit ProgressCircleLineButton(QWidget* parent = nullptr);
 
-    double progressWidth() const { return m_progressWidth; } // as a fraction of the width
-    void setProgressWidth(double progressWidth);
     double progress() const { return m_progress; } // 0 to 1
     void setProgress(double progress);
 
