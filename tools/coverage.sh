@@ -14,8 +14,23 @@ build=${COVERAGE_BUILD:-$root/build-coverage}
 jobs=${JOBS:-4}
 
 if [ "${TESTS_ONLY:-0}" != 1 ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUEXEL_BUILD_BENCH=OFF \
-    -DCMAKE_CXX_FLAGS="--coverage" -DCMAKE_EXE_LINKER_FLAGS="--coverage" >/dev/null
+  # Only the measured folders carry the counters (unoptimised, so that every function keeps its
+  # own); every other object is built as the plain tree builds it, which the compiler cache
+  # mostly has already.
+  mkdir -p "$build"
+  launcher="$build/coverage-compiler.sh"
+  cache=$(command -v ccache || true)
+  cat >"$launcher" <<LAUNCHER
+#!/bin/sh
+case "\$*" in
+  *" -c $root/shell/"*|*" -c $root/ui/"*|*" -c $root/collaboration/"*|*" -c $root/webapps/"*)
+    exec $cache "\$@" --coverage -O0 ;;
+esac
+exec $cache "\$@"
+LAUNCHER
+  chmod +x "$launcher"
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUEXEL_WERROR=OFF -DCMAKE_CXX_FLAGS= \
+    -DQUEXEL_CCACHE="$launcher" -DCMAKE_EXE_LINKER_FLAGS="--coverage" >/dev/null
   cmake --build "$build" -j "$jobs" --target shell_tests quexel
 fi
 
