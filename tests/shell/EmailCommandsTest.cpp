@@ -14,9 +14,6 @@
 #include "shell/MainWindowWiring.h"
 #include "ui/lists/InboxTableView.h"
 #include "ui/lists/InboxViewController.h"
-#include "ui/lists/NSTableProjects.h"
-#include "ui/main/ChoicesTableView.h"
-#include "ui/main/ChoicesTableViewController.h"
 #include "ui/main/MainWindowController.h"
 
 #include <QAbstractItemView>
@@ -26,6 +23,9 @@
 #include <QUrlQuery>
 
 namespace {
+
+using shelltest::clickProject;
+using shelltest::clickView;
 
 class RecordingHandOver : public EmailHandOver
 {
@@ -59,25 +59,6 @@ protected:
     {
         shelltest::chooseFromMenuBar(window, QStringLiteral("fileMenu"), name);
     }
-    // A click on a choice beside the project list: the inbox, the master list, the reports.
-    static void clickChoice(MainWindowController& window, MainWindowController::ViewType view)
-    {
-        ChoicesTableView* choices = window.choicesTableViewController().tableView();
-        QTest::mouseClick(choices->viewport(), Qt::LeftButton, {},
-                          choices->visualRect(choices->model()->index(view, 0)).center());
-    }
-    // A click on the project's row in the project list.
-    static void clickProject(MainWindowController& window, const QString& name)
-    {
-        auto* projects = window.findChild<QAbstractItemView*>(QStringLiteral("projectsTableView"));
-        ASSERT_NE(projects, nullptr);
-        const QModelIndex row = projects->model()
-                                    ->match(projects->model()->index(0, NSTableProjects::kNameColumn), Qt::DisplayRole,
-                                            name, 1, Qt::MatchExactly)
-                                    .value(0);
-        ASSERT_TRUE(row.isValid()) << name.toStdString();
-        QTest::mouseClick(projects->viewport(), Qt::LeftButton, {}, projects->visualRect(row).center());
-    }
 
     RecordingHandOver handOver;
 };
@@ -91,7 +72,7 @@ TEST_F(EmailCommandsTest, TheShownViewDecidesWhatIsSent)
     document().newItemForProject(project, QStringLiteral("Quadrant one"), 0, 1);
     document().managedObjectContext()->processPendingChanges();
 
-    clickChoice(window, MainWindowController::InboxView);
+    clickView(window, MainWindowController::InboxView);
     ASSERT_TRUE(window.isShowingInbox());
     auto* inbox = qobject_cast<InboxViewController*>(window.centreView(CentreSlot::Inbox));
     ASSERT_NE(inbox, nullptr);
@@ -107,7 +88,7 @@ TEST_F(EmailCommandsTest, TheShownViewDecidesWhatIsSent)
     EXPECT_TRUE(handOver.subjects[1].startsWith(QStringLiteral("Inbox: "))) << handOver.subjects[1].toStdString();
     EXPECT_TRUE(handOver.htmls[0].contains(QStringLiteral("<b>Call Ann</b>")));
 
-    clickChoice(window, MainWindowController::MasterListView);
+    clickView(window, MainWindowController::MasterListView);
     ASSERT_TRUE(window.isShowingMasterList());
     window.centreView(CentreSlot::MasterList)->refresh();
     trigger(window, QStringLiteral("emailDocumentAction"));
@@ -120,7 +101,7 @@ TEST_F(EmailCommandsTest, TheShownViewDecidesWhatIsSent)
     ASSERT_EQ(handOver.subjects.size(), 4);
     EXPECT_EQ(handOver.subjects[3], project->name());
 
-    clickChoice(window, MainWindowController::ReportsView);
+    clickView(window, MainWindowController::ReportsView);
     ASSERT_TRUE(window.isShowingReports());
     trigger(window, QStringLiteral("emailDocumentAction"));
     EXPECT_EQ(handOver.subjects.size(), 4);

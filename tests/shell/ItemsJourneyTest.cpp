@@ -45,6 +45,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using shelltest::clickProject;
 
 const QString kEmail = QStringLiteral("tester@example.com");
 constexpr qint64 kHome = 3001;
@@ -144,20 +145,6 @@ protected:
     {
         QWidget* rows = table(window, quadrant).viewport();
         return QPoint(rows->width() / 2, rows->height() - 5);
-    }
-    void clickProject(MainWindowController& window, const QString& name)
-    {
-        auto* projects = window.findChild<QAbstractItemView*>(QStringLiteral("projectsTableView"));
-        ASSERT_NE(projects, nullptr);
-        const int nameColumn = projects->model()->columnCount() - 1;
-        for (int row = 0; row < projects->model()->rowCount(); ++row) {
-            const QModelIndex index = projects->model()->index(row, nameColumn);
-            if (index.data().toString() == name) {
-                QTest::mouseClick(projects->viewport(), Qt::LeftButton, {}, projects->visualRect(index).center());
-                return;
-            }
-        }
-        FAIL() << "no project " << name.toStdString();
     }
     // Types a title into the row opened for it and presses Return, which closes the row once the
     // field has had the key.

@@ -10,7 +10,10 @@
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
 #include "sync/SessionKeeper.h"
+#include "ui/lists/NSTableProjects.h"
 #include "ui/lists/NewProjectFactory.h"
+#include "ui/main/ChoicesTableView.h"
+#include "ui/main/ChoicesTableViewController.h"
 #include "ui/main/MainWindowController.h"
 
 #include <QApplication>
@@ -18,6 +21,7 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QSize>
+#include <QTabBar>
 #include <QTest>
 
 #include <functional>
@@ -78,6 +82,40 @@ inline void seedProject(fakeserver::FakeSyncServer& server, qint64 id, const QSt
     for (auto field = more.begin(); field != more.end(); ++field)
         project.insert(field.key(), field.value());
     server.projects().seed(project);
+}
+
+// A click on the row of the project `name` in the window's project list; with Ctrl held, a click
+// on the selected row takes the selection off it.
+inline void clickProject(MainWindowController& window, const QString& name, Qt::KeyboardModifiers modifiers = {})
+{
+    auto* projects = window.findChild<QAbstractItemView*>(QStringLiteral("projectsTableView"));
+    ASSERT_NE(projects, nullptr);
+    const QModelIndex row = projects->model()
+                                ->match(projects->model()->index(0, NSTableProjects::kNameColumn), Qt::DisplayRole, name, 1,
+                                        Qt::MatchExactly)
+                                .value(0);
+    ASSERT_TRUE(row.isValid()) << "no project " << name.toStdString();
+    QTest::mouseClick(projects->viewport(), Qt::LeftButton, modifiers, projects->visualRect(row).center());
+}
+
+// A click on the view `view` (a MainWindowController::ViewType) in the choices beside the project list.
+inline void clickView(MainWindowController& window, int view)
+{
+    ChoicesTableView* choices = window.choicesTableViewController().tableView();
+    QTest::mouseClick(choices->viewport(), Qt::LeftButton, {}, choices->visualRect(choices->model()->index(view, 0)).center());
+}
+
+// A click on the tab `title` above the project's view: Quadrants, Gantt, Calendar or Analytics.
+inline void clickProjectViewTab(MainWindowController& window, const QString& title)
+{
+    auto* tabs = window.findChild<QTabBar*>(QStringLiteral("totalViewSegmentedControl"));
+    ASSERT_NE(tabs, nullptr);
+    for (int index = 0; index < tabs->count(); ++index)
+        if (tabs->tabText(index) == title) {
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+            return;
+        }
+    FAIL() << "no tab " << title.toStdString();
 }
 
 // The whole program in the test's process with its main window: the journeys through the window
