@@ -41,13 +41,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPrintDialog>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
@@ -213,6 +216,45 @@ protected:
             QTest::keyClick(dialog, Qt::Key_Return);
         });
         poll->start(20);
+    }
+
+    // What a save panel proposed and whether it was answered.
+    struct SavePanelSeen
+    {
+        QString proposedName;
+        bool answered = false;
+    };
+    using SavePanelAnswer = std::shared_ptr<SavePanelSeen>;
+
+    // Answers the next save panel: `path` typed into its name field and Return pressed, or a click
+    // on Cancel when there is none. The answer keeps the name the panel proposed.
+    static SavePanelAnswer answerSavePanel(const std::optional<QString>& path)
+    {
+        auto seen = std::make_shared<SavePanelSeen>();
+        auto* poll = new QTimer(QCoreApplication::instance());
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, path, seen] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!name || !dialog->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            seen->proposedName = name->text();
+            seen->answered = true;
+            if (!path) {
+                auto* buttons = dialog->findChild<QDialogButtonBox*>();
+                QPushButton* cancel = buttons ? buttons->button(QDialogButtonBox::Cancel) : nullptr;
+                if (cancel)
+                    QTest::mouseClick(cancel, Qt::LeftButton);
+                else
+                    ADD_FAILURE() << "the save panel has no Cancel button";
+                return;
+            }
+            name->setText(*path);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        poll->start(20);
+        return seen;
     }
 
     // A press and a release where the pointer rests.
@@ -635,8 +677,9 @@ TEST_F(EmbeddedPagesJourneyTest, TheKeysOfAQuadrantsAddItemAddAnItemThroughTheGa
     }
 }
 
-// The Gantt chart's Print button asks the sync server for the chart's PDF, with the session, and
-// the file is saved where the user chose.
+// The Gantt chart's Print button asks the sync server for the chart's PDF, with the session; the
+// save panel proposes the project's chart as the name, and the file is saved where the user chose,
+// or nowhere when the panel is cancelled.
 TEST_F(EmbeddedPagesJourneyTest, TheGanttChartsPrintButtonSavesTheServersPdfWhereTheUserChose)
 {
     server.addHandler(QStringLiteral("/gantt2/pdf/"), std::make_unique<GanttPdfHandler>(), {true, false});
@@ -651,21 +694,31 @@ TEST_F(EmbeddedPagesJourneyTest, TheGanttChartsPrintButtonSavesTheServersPdfWher
     ASSERT_TRUE(waitForScript(page, QStringLiteral("document.querySelectorAll('.bar-wrapper').length === 2")));
     ASSERT_TRUE(waitForSettled(page, QStringLiteral("#printButton")));
 
-    const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
-    QDir().mkpath(artifacts);
-    const QString saved = artifacts + QStringLiteral("/embedded-pages-journey-gantt.pdf");
-    QFile::remove(saved);
-    shelltest::answerFileDialog(saved);
+    const QString saved = home.file(QStringLiteral("Chart of Home.pdf"));
+    const auto pdfsAsked = [&] { return server.requestLog().matching("GET", QStringLiteral("/gantt2/pdf/*")); };
+
+    // Cancelled: the chart was fetched, and nothing is saved.
+    SavePanelAnswer cancelled = answerSavePanel(std::nullopt);
     click(page, elementRect(page, QStringLiteral("#printButton")).center());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return QFileInfo(saved).size() > 0; }, 20s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return cancelled->answered; }, 20s));
+    EXPECT_EQ(cancelled->proposedName, QStringLiteral("Gantt_Home.pdf"));
+    EXPECT_EQ(pdfsAsked().size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(saved));
+
+    SavePanelAnswer chosen = answerSavePanel(saved);
+    click(page, elementRect(page, QStringLiteral("#printButton")).center());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return chosen->answered && QFileInfo(saved).size() > 0; }, 20s));
+    EXPECT_EQ(chosen->proposedName, QStringLiteral("Gantt_Home.pdf"));
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), GanttPdfHandler::pdf());
-    const QList<fakeserver::RecordedRequest> asked = server.requestLog().matching("GET", QStringLiteral("/gantt2/pdf/*"));
-    ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked.first().queryValue(QStringLiteral("projects")), QString::number(kHome));
-    EXPECT_EQ(asked.first().request.sessionEmail, kEmail);
-    EXPECT_EQ(asked.first().status, 200);
+    const QList<fakeserver::RecordedRequest> asked = pdfsAsked();
+    ASSERT_EQ(asked.size(), 2);
+    for (const fakeserver::RecordedRequest& request : asked) {
+        EXPECT_EQ(request.queryValue(QStringLiteral("projects")), QString::number(kHome));
+        EXPECT_EQ(request.request.sessionEmail, kEmail);
+        EXPECT_EQ(request.status, 200);
+    }
 }
 
 // A double click on a bar of the Gantt chart selects its item in the window's quadrants.
@@ -786,6 +839,55 @@ TEST_F(EmbeddedPagesJourneyTest, TheConversationTheFeedTheCalendarAndTheReportsA
     shelltest::chooseFromMenuBar(window, QStringLiteral("fileMenu"), QStringLiteral("printAction"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return QFileInfo(reportPdf).size() > 0; }, 20s));
     EXPECT_TRUE(pagetest::pdfText(reportPdf).contains(QStringLiteral("1 project")));
+}
+
+// The feed panel makes its page the first time it opens, with Ctrl+Alt+3, and shows the team's feed;
+// the View menu turns it to the selected project's feed, which follows a click on another project,
+// and to the followed items, and closes it. One feed page serves the window's life.
+TEST_F(EmbeddedPagesJourneyTest, TheFeedPageIsMadeWhenItsPanelOpensAndFollowsTheViewMenusFeedCommands)
+{
+    constexpr qint64 kGarden = 3002;
+    shelltest::seedProject(server, kGarden, QStringLiteral("Garden"), kEmail);
+    server.collaboration().owners.insert(kGarden, {kEmail});
+    saveStore(kEmail, [&](MyDocument& store) {
+        shelltest::syncedProject(store, kGarden, QStringLiteral("Garden"), kEmail)->setEdited_since(0);
+    });
+    MainWindowController& window = startProgram();
+    window.resize(1400, 900);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().collaborationEnabled(); }));
+    TODOList* homeProject = TODOList::findWithID(kHome, document().managedObjectContext());
+    TODOList* garden = TODOList::findWithID(kGarden, document().managedObjectContext());
+    ASSERT_NE(garden, nullptr);
+    shelltest::clickProject(window, QStringLiteral("Home"));
+    ASSERT_EQ(window.getSelectedProject(), homeProject);
+    ASSERT_FALSE(window.isShowingFeed());
+    EXPECT_EQ(window.findChild<FeedViewController*>(), nullptr) << "the closed panel starts no web engine";
+
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused ? focused : &window, Qt::Key_3, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.isShowingFeed(); }));
+    FeedViewController* feed = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return (feed = window.findChild<FeedViewController*>()) != nullptr; }));
+    EXPECT_EQ(feed->mode(), MainWindowController::TeamFeed);
+
+    shelltest::chooseFromMenuBar(window, QStringLiteral("viewMenu"), QStringLiteral("showProjectFeedAction"));
+    EXPECT_EQ(feed->mode(), MainWindowController::ProjectFeed);
+    EXPECT_EQ(feed->representedObject(), homeProject);
+    EXPECT_EQ(defaults.integerValue(FeedViewController::kFeedModeKey), MainWindowController::ProjectFeed);
+
+    // The project's feed follows the selection once it settles.
+    shelltest::clickProject(window, QStringLiteral("Garden"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return feed->representedObject() == garden; }));
+    EXPECT_EQ(feed->mode(), MainWindowController::ProjectFeed);
+
+    shelltest::chooseFromMenuBar(window, QStringLiteral("viewMenu"), QStringLiteral("showFollowedItemsFeedAction"));
+    EXPECT_EQ(window.findChild<FeedViewController*>(), feed) << "one feed for the window's life";
+    EXPECT_EQ(feed->mode(), MainWindowController::FollowedItemsFeed);
+
+    shelltest::chooseFromMenuBar(window, QStringLiteral("viewMenu"), QStringLiteral("closeFeedAction"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !window.isShowingFeed(); }));
 }
 
 } // namespace
