@@ -267,42 +267,42 @@ void ProtoManager::writeItem(WireWriter& out, TODOItem* item, bool resetIDs) con
     if (const auto due = seconds(i, TODOItem::dueDateAttribute))
         out.fixed64(F::kDueDateFieldNumber, wireSeconds(*due));
     out.sint64(F::kIddFieldNumber, resetIDs ? 0 : i.id_());
-    identity(F::kOwnerFieldNumber, i.owner());
-    out.text(F::kDescriptionTextFieldNumber, i.descriptionText());
-    identity(F::kEditedByFieldNumber, i.edited_by());
+    identity(F::kOwnerFieldNumber, i.textAt(TODOItem::ownerAttribute));
+    out.text(F::kDescriptionTextFieldNumber, i.textAt(TODOItem::descriptionTextAttribute));
+    identity(F::kEditedByFieldNumber, i.textAt(TODOItem::edited_byAttribute));
     out.fixed64(F::kTimestampFieldNumber, uint64_t(i.timestamp()));
-    out.text(F::kIconFieldNumber, i.icon());
+    out.text(F::kIconFieldNumber, i.textAt(TODOItem::iconAttribute));
     out.int32(F::kEditedSinceFieldNumber, i.edited_since() != 0 ? 1 : 0);
     out.int32(F::kCompletionPercentageFieldNumber, int32Of(i, TODOItem::completionPercentageAttribute));
-    out.text(F::kNameFieldNumber, i.name());
-    out.text(F::kStatusFieldNumber, i.status());
+    out.text(F::kNameFieldNumber, i.textAt(TODOItem::nameAttribute));
+    out.text(F::kStatusFieldNumber, i.textAt(TODOItem::statusAttribute));
     out.fixed64(F::kCreationDateFieldNumber, wireSeconds(seconds(i, TODOItem::creationDateAttribute).value_or(0)));
     out.fixed64(F::kCompletionDateFieldNumber,
                 wireSeconds(seconds(i, TODOItem::completionDateAttribute).value_or(0)));
-    out.text(F::kFrequencyFieldNumber, i.frequency());
+    out.text(F::kFrequencyFieldNumber, i.textAt(TODOItem::frequencyAttribute));
     if (const auto until = seconds(i, TODOItem::untilDateAttribute))
         out.fixed64(F::kUntilDateFieldNumber, wireSeconds(*until));
     out.sint64(F::kParentIdFieldNumber, i.parentID());
     out.sint64(F::kChildIdFieldNumber, i.childID());
     if (const auto start = seconds(i, TODOItem::startDateAttribute))
         out.fixed64(F::kStartDateFieldNumber, wireSeconds(*start));
-    out.text(F::kMacResourceUrlFieldNumber, i.macResourceURL());
+    out.text(F::kMacResourceUrlFieldNumber, i.textAt(TODOItem::macResourceURLAttribute));
     out.int64(F::kServerIdFieldNumber, resetIDs ? 0 : i.serverID());
     identity(F::kResourceUriFieldNumber, i.getResourceURI());
     out.int64(F::kRequestedTimeFieldNumber, i.requestedTime());
     out.boolean(F::kAllDayFieldNumber, i.allDay());
     out.utf8(F::kEditedByDeviceFieldNumber, resetIDs ? none : deviceText());
-    identity(F::kCreatorUsernameFieldNumber, i.creatorUsername());
-    identity(F::kOwnerUsernameFieldNumber, i.ownerUsername());
-    identity(F::kEditedByUsernameFieldNumber, i.editedByUsername());
+    identity(F::kCreatorUsernameFieldNumber, i.textAt(TODOItem::creatorUsernameAttribute));
+    identity(F::kOwnerUsernameFieldNumber, i.textAt(TODOItem::ownerUsernameAttribute));
+    identity(F::kEditedByUsernameFieldNumber, i.textAt(TODOItem::editedByUsernameAttribute));
     out.int64(F::kVersionIdFieldNumber, resetIDs ? 0 : i.versionID());
-    identity(F::kBoxFolderIdFieldNumber, i.boxFolderID());
+    identity(F::kBoxFolderIdFieldNumber, i.textAt(TODOItem::boxFolderIDAttribute));
     out.int32(F::kEffortFieldNumber, int32Of(i, TODOItem::effortAttribute));
     for (ItemTag* tag : i.tags())
         out.text(F::kTagsFieldNumber, tag->name());
     out.boolean(F::kSendsTagsFieldNumber, true);
     out.int64(F::kCopiedFromIdFieldNumber, i.copiedFromID());
-    identity(F::kCompletedByUsernameFieldNumber, i.completedByUsername());
+    identity(F::kCompletedByUsernameFieldNumber, i.textAt(TODOItem::completedByUsernameAttribute));
     out.int32(F::kEstimatedEffortFieldNumber, int32Of(i, TODOItem::estimatedEffortAttribute));
     out.int32(F::kRealizedEffortFieldNumber, int32Of(i, TODOItem::realizedEffortAttribute));
 }

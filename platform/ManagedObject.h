@@ -92,6 +92,9 @@ public:
     double doubleAt(int attribute) const;
     bool boolAt(int attribute) const { return integerAt(attribute) != 0; }
     QString stringAt(int attribute) const;
+    // The stored text itself, without a copy (a null string when absent), for a reader of many
+    // texts at once; it lasts until the attribute is set again.
+    const QString& textAt(int attribute) const { return textIn(m_entity->attribute(attribute).slot); }
     QDateTime dateAt(int attribute) const;
     QByteArray bytesAt(int attribute) const;
     QVariant valueAt(int attribute) const;
