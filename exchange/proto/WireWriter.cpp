@@ -4,11 +4,13 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr qsizetype kFirstRoom = 64 * 1024;
-constexpr int kMaxVarintBytes = 10;
-constexpr int kMaxTagBytes = 5;
 
 int varintSize(uint64_t value)
 {
@@ -30,6 +32,36 @@ char* writeVarint(char* out, uint64_t value)
     return out;
 }
 
+// Writes each UTF-16 unit as one byte, which is the text's UTF-8 when every unit is ASCII, and
+// tells whether they all were; `out` has room for `units` bytes. Most texts of a store are ASCII,
+// and this takes them eight units at a time; any other text is written again by the encoder.
+bool putAscii(char* out, const char16_t* in, qsizetype units)
+{
+#if defined(__SSE2__)
+    if (units >= 8) {
+        __m128i seen = _mm_setzero_si128();
+        const auto pack = [&seen, out, in](qsizetype at) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+            seen = _mm_or_si128(seen, chunk);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + at), _mm_packus_epi16(chunk, chunk));
+        };
+        qsizetype at = 0;
+        for (; at + 8 <= units; at += 8)
+            pack(at);
+        if (at < units)
+            pack(units - 8); // the last eight units, overlapping some already written
+        const __m128i aboveAscii = _mm_and_si128(seen, _mm_set1_epi16(-0x80));
+        return _mm_movemask_epi8(_mm_cmpeq_epi16(aboveAscii, _mm_setzero_si128())) == 0xffff;
+    }
+#endif
+    char16_t seen = 0;
+    for (qsizetype at = 0; at < units; ++at) {
+        seen |= in[at];
+        out[at] = char(in[at]);
+    }
+    return seen < 0x80;
+}
+
 } // namespace
 
 WireWriter::WireWriter() : m_bytes(kFirstRoom, Qt::Uninitialized), m_data(m_bytes.data()), m_room(m_bytes.size()) {}
@@ -44,57 +76,27 @@ void WireWriter::grow(qsizetype bytes)
     m_room = room;
 }
 
-void WireWriter::putLongVarint(uint64_t value)
-{
-    m_used = writeVarint(cursor(), value) - m_data;
-}
-
-void WireWriter::int64(int field, int64_t value)
-{
-    reserve(kMaxTagBytes + kMaxVarintBytes);
-    putTag(field, Varint);
-    putVarint(uint64_t(value));
-}
-
-void WireWriter::sint64(int field, int64_t value)
-{
-    reserve(kMaxTagBytes + kMaxVarintBytes);
-    putTag(field, Varint);
-    putVarint((uint64_t(value) << 1) ^ uint64_t(value >> 63));
-}
-
-void WireWriter::fixed64(int field, uint64_t value)
-{
-    reserve(kMaxTagBytes + 8);
-    putTag(field, Fixed64);
-    char* out = cursor();
-    for (int i = 0; i < 8; ++i)
-        out[i] = char(uint8_t(value >> (8 * i)));
-    m_used += 8;
-}
-
-void WireWriter::boolean(int field, bool value)
-{
-    reserve(kMaxTagBytes + 1);
-    putTag(field, Varint);
-    *cursor() = value ? 1 : 0;
-    ++m_used;
-}
-
 void WireWriter::text(int field, const QString& value)
 {
+    const qsizetype units = value.size();
     // At most three bytes per UTF-16 unit.
-    const qsizetype most = value.size() * 3;
-    const int reserved = varintSize(uint64_t(most));
-    reserve(kMaxTagBytes + reserved + most);
+    const qsizetype most = units * 3;
+    reserve(kMaxTagBytes + kMaxVarintBytes + most);
     putTag(field, LengthDelimited);
     const qsizetype lengthAt = m_used;
-    char* body = cursor() + reserved;
+    // An ASCII text has a byte per unit, so its length is known before its body.
+    putVarint(uint64_t(units));
+    if (putAscii(cursor(), reinterpret_cast<const char16_t*>(value.constData()), units)) {
+        m_used += units;
+        return;
+    }
+    const int reserved = varintSize(uint64_t(most));
+    char* body = m_data + lengthAt + reserved;
     const qsizetype length = m_encoder.appendToBuffer(body, value) - body;
     placeLength(lengthAt, reserved, length);
 }
 
-void WireWriter::utf8(int field, const std::string& value)
+void WireWriter::utf8(int field, std::string_view value)
 {
     const qsizetype length = qsizetype(value.size());
     reserve(kMaxTagBytes + kMaxVarintBytes + length);

@@ -3,9 +3,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringEncoder>
+#include <QtEndian>
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 // Writes protobuf wire format straight from values, without filling message objects first: a
 // whole store's envelope holds millions of fields, and a message object per item costs more than
@@ -14,6 +15,9 @@
 //
 // A nested message's length comes before its body, but is known only after it: the writer
 // reserves room for the length it expects and moves the body only when the guess was wrong.
+//
+// The writes of numbers are inline: their field numbers are constants where they are called, so
+// each tag is folded into the code.
 class WireWriter
 {
 public:
@@ -27,14 +31,35 @@ public:
     WireWriter();
 
     void int32(int field, int32_t value) { int64(field, value); } // negative: sign-extended, ten bytes
-    void int64(int field, int64_t value);
-    void sint64(int field, int64_t value);
-    void fixed64(int field, uint64_t value);
-    void boolean(int field, bool value);
+    void int64(int field, int64_t value)
+    {
+        reserve(kMaxTagBytes + kMaxVarintBytes);
+        putTag(field, Varint);
+        putVarint(uint64_t(value));
+    }
+    void sint64(int field, int64_t value)
+    {
+        reserve(kMaxTagBytes + kMaxVarintBytes);
+        putTag(field, Varint);
+        putVarint((uint64_t(value) << 1) ^ uint64_t(value >> 63));
+    }
+    void fixed64(int field, uint64_t value)
+    {
+        reserve(kMaxTagBytes + 8);
+        putTag(field, Fixed64);
+        qToLittleEndian(value, cursor());
+        m_used += 8;
+    }
+    void boolean(int field, bool value)
+    {
+        reserve(kMaxTagBytes + 1);
+        putTag(field, Varint);
+        m_data[m_used++] = value ? 1 : 0;
+    }
     // The text as UTF-8; a lone surrogate becomes U+FFFD.
     void text(int field, const QString& value);
     // Bytes that are already UTF-8.
-    void utf8(int field, const std::string& value);
+    void utf8(int field, std::string_view value);
 
     // expectedLengthBytes: the size of the length most bodies of this kind have (1 up to 127
     // bytes, 2 up to 16 KiB, 3 up to 2 MiB); any length is written right.
@@ -46,6 +71,8 @@ public:
 
 private:
     enum WireType { Varint = 0, Fixed64 = 1, LengthDelimited = 2 };
+    static constexpr int kMaxVarintBytes = 10;
+    static constexpr int kMaxTagBytes = 5;
 
     // Room for at least this many more bytes at m_used.
     void reserve(qsizetype bytes)
@@ -57,13 +84,12 @@ private:
     char* cursor() { return m_data + m_used; }
     void putVarint(uint64_t value)
     {
-        if (value < 0x80) { // tags and most numbers
-            m_data[m_used++] = char(value);
-            return;
+        while (value >= 0x80) {
+            m_data[m_used++] = char(uint8_t(value) | 0x80);
+            value >>= 7;
         }
-        putLongVarint(value);
+        m_data[m_used++] = char(value);
     }
-    void putLongVarint(uint64_t value);
     void putTag(int field, WireType type) { putVarint((uint64_t(uint32_t(field)) << 3) | type); }
     // Writes the body's length at lengthAt, where `reserved` bytes were kept for it, moving the
     // body when its length takes another number of bytes; m_used ends after the body.
