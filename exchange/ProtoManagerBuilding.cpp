@@ -6,6 +6,7 @@
 #include "exchange/proto/TodolistTodoitemsBuilder.h"
 #include "exchange/proto/WireWriter.h"
 #include "model/DataModelProtocol.h"
+#include "model/ItemResourceURI.h"
 #include "model/ItemTag.h"
 #include "model/ListTag.h"
 #include "model/TODOItem.h"
@@ -288,7 +289,10 @@ void ProtoManager::writeItem(WireWriter& out, TODOItem* item, bool resetIDs) con
         out.fixed64(F::kStartDateFieldNumber, wireSeconds(*start));
     out.text(F::kMacResourceUrlFieldNumber, i.textAt(TODOItem::macResourceURLAttribute));
     out.int64(F::kServerIdFieldNumber, resetIDs ? 0 : i.serverID());
-    identity(F::kResourceUriFieldNumber, i.getResourceURI());
+    if (resetIDs || !i.isValidUniID())
+        out.utf8(F::kResourceUriFieldNumber, none);
+    else
+        out.utf8(F::kResourceUriFieldNumber, ItemResourceURI(i.serverID()).text());
     out.int64(F::kRequestedTimeFieldNumber, i.requestedTime());
     out.boolean(F::kAllDayFieldNumber, i.allDay());
     out.utf8(F::kEditedByDeviceFieldNumber, resetIDs ? none : deviceText());
@@ -298,8 +302,9 @@ void ProtoManager::writeItem(WireWriter& out, TODOItem* item, bool resetIDs) con
     out.int64(F::kVersionIdFieldNumber, resetIDs ? 0 : i.versionID());
     identity(F::kBoxFolderIdFieldNumber, i.textAt(TODOItem::boxFolderIDAttribute));
     out.int32(F::kEffortFieldNumber, int32Of(i, TODOItem::effortAttribute));
-    for (ItemTag* tag : i.tags())
-        out.text(F::kTagsFieldNumber, tag->name());
+    // Read in place: a list of an item's tags would be made for every item, most of them with none.
+    for (const ManagedObject* tag : i.objectsAt(TODOItem::tagsRelationship))
+        out.text(F::kTagsFieldNumber, tag->textAt(ItemTag::nameAttribute));
     out.boolean(F::kSendsTagsFieldNumber, true);
     out.int64(F::kCopiedFromIdFieldNumber, i.copiedFromID());
     identity(F::kCompletedByUsernameFieldNumber, i.textAt(TODOItem::completedByUsernameAttribute));

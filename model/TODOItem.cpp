@@ -3,6 +3,7 @@
 #include "model/DataModel.h"
 #include "model/ItemFile.h"
 #include "model/ItemReminder.h"
+#include "model/ItemResourceURI.h"
 #include "model/ItemTag.h"
 #include "model/MyDocument.h"
 #include "model/TODOList.h"
@@ -11,9 +12,6 @@
 #include "platform/ObjectContext.h"
 
 #include <QCollator>
-
-#include <charconv>
-#include <cstring>
 
 namespace {
 
@@ -33,16 +31,10 @@ int orderingToInt(std::weak_ordering order)
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
-// Written into one buffer and made a text once: a whole store's envelope asks for one per item,
-// and QString::arg reads its pattern and allocates a text for every piece.
 QString itemResourceURI(qint64 serverID)
 {
-    static constexpr char kPrefix[] = "/api/v1/item/";
-    char uri[sizeof kPrefix + 24];
-    std::memcpy(uri, kPrefix, sizeof kPrefix - 1);
-    char* end = std::to_chars(uri + sizeof kPrefix - 1, uri + sizeof uri - 1, serverID).ptr;
-    *end++ = '/';
-    return QString::fromLatin1(uri, end - uri);
+    const ItemResourceURI uri(serverID);
+    return QString::fromLatin1(uri.text().data(), qsizetype(uri.text().size()));
 }
 
 } // namespace
