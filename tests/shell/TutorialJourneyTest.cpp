@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -67,6 +68,9 @@ TEST_F(TutorialJourneyTest, NextBackAndSkipWalkTheStepsAnActionInTheWindowUnlock
     MainWindowController& window = startWindow();
     QPointer<OnboardingWindowController> tour = openFromHelpMenu(window);
     ASSERT_TRUE(tour);
+    // A click into the tour gives it the keyboard, as a window manager does.
+    tour->activateWindow();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::activeWindow() == tour.data(); }));
 
     // The first step has no way back and frames nothing; Next moves on, Back returns.
     EXPECT_EQ(title(*tour), QStringLiteral("Welcome to Quexel!"));
@@ -96,14 +100,18 @@ TEST_F(TutorialJourneyTest, NextBackAndSkipWalkTheStepsAnActionInTheWindowUnlock
     ASSERT_EQ(title(*tour), QStringLiteral("Add an item"));
     EXPECT_FALSE(part<QPushButton>(*tour, "button").isEnabled());
 
-    // The step's action done in the main window (Ctrl+N in a quadrant, a title, Return) turns Next on.
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    auto* quadrant = window.findChild<QuadrantView*>(QStringLiteral("quadrantTable0"));
-    ASSERT_NE(quadrant, nullptr);
-    QTest::keyClick(quadrant, Qt::Key_N, Qt::ControlModifier);
+    // The step's action done from the tour, which has the keyboard: Ctrl+N opens a row in the main
+    // window and takes the keyboard there, so the title typed next is the new item's; Return turns
+    // Next on.
+    ASSERT_EQ(QApplication::activeWindow(), tour.data());
+    QTest::keyClick(tour->focusWidget() ? tour->focusWidget() : tour.data(), Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        QWidget* focus = QApplication::focusWidget();
+        return qobject_cast<QLineEdit*>(focus) && focus->window() == &window && window.isActiveWindow();
+    }));
     QWidget* editor = QApplication::focusWidget();
-    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(qobject_cast<QuadrantView*>(editor->parentWidget() ? editor->parentWidget()->parentWidget() : nullptr))
+        << "the row's title is typed in a quadrant";
     QTest::keyClicks(editor, QStringLiteral("Fly"));
     QTest::keyClick(editor, Qt::Key_Return);
     ASSERT_TRUE(testsupport::waitUntil([&] { return part<QPushButton>(*tour, "button").isEnabled(); }));

@@ -531,6 +531,9 @@ private:
     // MainWindowControllerItems.cpp
     void buildItemMenus();
     bool quadrantsHaveFocus() const;
+    // A command that opens a field of this window for typing takes the keyboard to it, also when it
+    // was chosen while another window of the program had the keyboard (the tutorial beside it).
+    void takeKeyboardForTyping();
     void saveWindowGeometry();
     // MainWindowControllerStartup.cpp
     void addMyProjectIfFirstStart();

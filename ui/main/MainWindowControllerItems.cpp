@@ -114,10 +114,17 @@ void MainWindowController::buildItemMenus()
 
 void MainWindowController::gotoCommentInput()
 {
+    takeKeyboardForTyping();
     // The input is in the detail panel, which opens first when it is closed.
     if (!isShowingDetail())
         toggleShowDetail();
     itemPanel().gotoCommentInput();
+}
+
+void MainWindowController::takeKeyboardForTyping()
+{
+    if (!isActiveWindow())
+        activateWindow();
 }
 
 bool MainWindowController::quadrantsHaveFocus() const
@@ -164,6 +171,7 @@ void recordCreateItem(const QString& origin, const QString& from = {})
 
 void MainWindowController::addTODOItem()
 {
+    takeKeyboardForTyping();
     if (isShowingInbox()) {
         centreView(CentreSlot::Inbox)->addNewItem(-1);
         recordCreateItem(QStringLiteral("Inbox"));
@@ -227,6 +235,7 @@ void MainWindowController::addTODOItemUsingShortcutsToQuadrant(int quadrant)
 {
     if (quadrant < 0 || quadrant > 3)
         return;
+    takeKeyboardForTyping();
     const QString event = QStringLiteral("ADD_ITEM_TO_Q%1").arg(quadrant + 1);
     if (isShowingCalendar()) {
         centreView(CentreSlot::ProjectCalendar)->addNewItem(quadrant);
@@ -242,6 +251,7 @@ void MainWindowController::addTODOItemUsingShortcutsToQuadrant(int quadrant)
 
 void MainWindowController::editSelectedRow()
 {
+    takeKeyboardForTyping();
     if (isShowingQuadrants() && m_activeQuadrant >= 0 && m_activeQuadrant <= 3)
         m_quadrants->editSelectedRow(m_activeQuadrant);
 }
