@@ -213,11 +213,23 @@ protected:
         return focus ? focus : window.data();
     }
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(focused(), key, modifiers); }
+    // A press of the mouse in a window that does not have the keyboard (the tutorial beside it has)
+    // gives it the keyboard first, as a window manager does.
+    static void activateWindowOf(QWidget* target)
+    {
+        if (QApplication::activeWindow() != target->window())
+            QApplication::setActiveWindow(target->window());
+    }
+    static void click(QWidget* target, const QPoint& at = {}, Qt::KeyboardModifiers modifiers = {})
+    {
+        activateWindowOf(target);
+        QTest::mouseClick(target, Qt::LeftButton, modifiers, at);
+    }
     void clickRow(QAbstractItemView& view, int row, int column = 0, Qt::KeyboardModifiers modifiers = {})
     {
         const QModelIndex index = view.model()->index(row, column);
         view.scrollTo(index);
-        QTest::mouseClick(view.viewport(), Qt::LeftButton, modifiers, view.visualRect(index).center());
+        click(view.viewport(), view.visualRect(index).center(), modifiers);
     }
     // Opens a menu of the menu bar with a click on its title and clicks one of its commands; one
     // that cannot be chosen now is passed over, as a person would.
@@ -253,6 +265,7 @@ protected:
         view.scrollTo(index);
         QWidget* rows = view.viewport();
         const QPoint start = view.visualRect(index).center();
+        activateWindowOf(rows);
         QTest::mousePress(rows, Qt::LeftButton, {}, start);
         for (const QPoint& step : {start + QPoint(0, 12), start + QPoint(0, 40)}) {
             QMouseEvent move(QEvent::MouseMove, QPointF(step), rows->mapToGlobal(QPointF(step)), Qt::NoButton,
@@ -343,7 +356,7 @@ protected:
         QuadrantView& view = table(quadrant);
         const int rows = view.model()->rowCount();
         if (rows == 0) {
-            QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(view.viewport()->width() / 2, view.viewport()->height() - 4));
+            click(view.viewport(), QPoint(view.viewport()->width() / 2, view.viewport()->height() - 4));
             return QStringLiteral("Q%1 empty").arg(quadrant);
         }
         const int row = pick(rows);
@@ -459,7 +472,7 @@ protected:
         if (quadrant < 0)
             return clicked + QStringLiteral(", cut, no quadrants to paste into");
         QuadrantView& view = table(quadrant);
-        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(view.viewport()->width() / 2, view.viewport()->height() - 4));
+        click(view.viewport(), QPoint(view.viewport()->width() / 2, view.viewport()->height() - 4));
         press(Qt::Key_V, Qt::ControlModifier);
         return QStringLiteral("%1, pasted into %2 Q%3").arg(clicked, project).arg(quadrant);
     }
@@ -493,7 +506,7 @@ protected:
         if (!modes || !modes->isVisible())
             return pickProject();
         const int mode = chance(70) ? 0 : pick(modes->count());
-        QTest::mouseClick(modes, Qt::LeftButton, {}, modes->tabRect(mode).center());
+        click(modes, modes->tabRect(mode).center());
         return QStringLiteral("project mode %1").arg(mode);
     }
 
@@ -509,7 +522,7 @@ protected:
         QXSearchField* field = window->searchField();
         if (!field || !field->isVisible())
             return QStringLiteral("no search field");
-        QTest::mouseClick(field, Qt::LeftButton);
+        click(field);
         field->selectAll();
         QTest::keyClick(field, Qt::Key_Backspace);
         QString text;
@@ -585,7 +598,7 @@ protected:
             if (QWidget* menu = QApplication::activePopupWidget())
                 QTest::keyClick(menu, Qt::Key_Escape);
         });
-        QTest::mouseClick(add, Qt::LeftButton);
+        click(add);
         return QStringLiteral("add menu");
     }
 
