@@ -373,22 +373,30 @@ bool ManagedObject::hasValueAt(int attribute) const
     return false;
 }
 
+qint64 NumberRecord::integerAt(const AttributeDescription& attribute) const
+{
+    if (!has(attribute.slot))
+        return 0;
+    const qint64 value = bitsIn(attribute.slot);
+    return isFloating(attribute.type) ? qint64(bitsDouble(value)) : value;
+}
+
+double NumberRecord::doubleAt(const AttributeDescription& attribute) const
+{
+    if (!has(attribute.slot))
+        return 0.0;
+    const qint64 value = bitsIn(attribute.slot);
+    return isFloating(attribute.type) ? bitsDouble(value) : double(value);
+}
+
 qint64 ManagedObject::integerAt(int attribute) const
 {
-    const AttributeDescription& description = m_entity->attribute(attribute);
-    if (!hasNumber(description.slot))
-        return 0;
-    const qint64 bits = numberIn(description.slot);
-    return isFloating(description.type) ? qint64(bitsDouble(bits)) : bits;
+    return numberRecord().integerAt(m_entity->attribute(attribute));
 }
 
 double ManagedObject::doubleAt(int attribute) const
 {
-    const AttributeDescription& description = m_entity->attribute(attribute);
-    if (!hasNumber(description.slot))
-        return 0.0;
-    const qint64 bits = numberIn(description.slot);
-    return isFloating(description.type) ? bitsDouble(bits) : double(bits);
+    return numberRecord().doubleAt(m_entity->attribute(attribute));
 }
 
 QString ManagedObject::stringAt(int attribute) const

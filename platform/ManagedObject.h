@@ -36,6 +36,24 @@ inline int setBitCount(quint64 bits)
 #endif
 }
 
+// The numbers an object holds (its number, boolean, double and date attributes), as it keeps
+// them: which of its entity's number slots hold one, and their bits in slot order. A copy of the
+// bits reads as the object did when they were copied.
+struct NumberRecord
+{
+    quint64 present = 0;
+    const qint64* bits = nullptr;
+
+    bool has(int slot) const { return present & (quint64(1) << slot); }
+    // How many numbers the record holds: its bits are that long.
+    int count() const { return setBitCount(present); }
+    // The bits of a present number.
+    qint64 bitsIn(int slot) const { return bits[setBitCount(present & ((quint64(1) << slot) - 1))]; }
+    // A number attribute's value as ManagedObject::integerAt and doubleAt read it: 0 when absent.
+    qint64 integerAt(const AttributeDescription& attribute) const;
+    double doubleAt(const AttributeDescription& attribute) const;
+};
+
 // What an object shares with the handles to it (ObjectHandle): the object while it exists, and how
 // many handles keep it.
 struct ObjectGuard
@@ -88,6 +106,8 @@ public:
 
     // Attribute access by index.
     bool hasValueAt(int attribute) const;
+    // Every number the object holds at once, for a copy kept beside the object.
+    NumberRecord numberRecord() const { return {m_numberPresent, m_numbers.get()}; }
     qint64 integerAt(int attribute) const;
     double doubleAt(int attribute) const;
     bool boolAt(int attribute) const { return integerAt(attribute) != 0; }
@@ -194,9 +214,9 @@ private:
 
     // Where a present number lives in the number array.
     int numberPosition(int slot) const { return setBitCount(m_numberPresent & ((quint64(1) << slot) - 1)); }
-    bool hasNumber(int slot) const { return m_numberPresent & (quint64(1) << slot); }
+    bool hasNumber(int slot) const { return numberRecord().has(slot); }
     // The bits of a present number.
-    qint64 numberIn(int slot) const { return m_numbers[numberPosition(slot)]; }
+    qint64 numberIn(int slot) const { return numberRecord().bitsIn(slot); }
     // The entry of a slot, made (0) and marked present when the object holds no number there yet.
     qint64& numberEntry(int slot);
     void removeNumber(int slot);

@@ -258,11 +258,11 @@ bool isOrdering(Predicate::Operator op)
 
 // A prepared number comparison reads the attribute as valueAt() would present it: 16- and 32-bit
 // integers as int, booleans as 0 or 1.
-bool Predicate::comparePreparedNumber(const Node& node, const ManagedObject& object)
+bool Predicate::comparePreparedNumber(const Node& node, const NumberRecord& numbers)
 {
-    if (!object.hasNumber(node.slot))
+    if (!numbers.has(node.slot))
         return node.op == Operator::NotEqual; // absent: only "!=" a number holds
-    qint64 value = object.numberIn(node.slot);
+    qint64 value = numbers.bitsIn(node.slot);
     if (node.attributeType == AttributeType::Double) {
         double number;
         std::memcpy(&number, &value, sizeof number);
@@ -546,7 +546,7 @@ bool Predicate::evaluate(const ManagedObject& object) const
         break;
     }
     if (node.entity == &object.entity())
-        return comparePreparedNumber(node, object);
+        return comparePreparedNumber(node, object.numberRecord());
     if (node.keyEntity == &object.entity() && node.textSlot >= 0) {
         const QString& text = object.textIn(node.textSlot);
         return !text.isNull() && matchesText(node.op, text, node.pattern, node.patternIsAscii, node.options);
@@ -574,6 +574,39 @@ bool Predicate::evaluate(const ManagedObject& object) const
         if (compareOne(value, node.op, node.value, node.options, node.foldedList))
             return true;
     return false;
+}
+
+std::optional<bool> Predicate::evaluateNumbers(const EntityDescription& entity, const NumberRecord& numbers) const
+{
+    if (!m_node)
+        return true;
+    const Node& node = *m_node;
+    // The parts in the order evaluate() takes them, so an answer is the one it would give.
+    switch (node.kind) {
+    case Node::Kind::Constant:
+        return node.constant;
+    case Node::Kind::Block:
+        return std::nullopt;
+    case Node::Kind::Not: {
+        const std::optional<bool> part = node.parts.first().evaluateNumbers(entity, numbers);
+        return part ? std::optional<bool>(!*part) : std::nullopt;
+    }
+    case Node::Kind::And:
+    case Node::Kind::Or: {
+        const bool decisive = node.kind == Node::Kind::Or;
+        for (const Predicate& part : node.parts) {
+            const std::optional<bool> answer = part.evaluateNumbers(entity, numbers);
+            if (!answer || *answer == decisive)
+                return answer;
+        }
+        return !decisive;
+    }
+    case Node::Kind::Comparison:
+        break;
+    }
+    if (node.entity == &entity)
+        return comparePreparedNumber(node, numbers);
+    return std::nullopt;
 }
 
 Predicate Predicate::preparedFor(const EntityDescription& entity) const

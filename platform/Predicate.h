@@ -10,6 +10,7 @@
 
 class EntityDescription;
 class ManagedObject;
+struct NumberRecord;
 
 // A typed condition on store objects, evaluated in memory. Values are always data: a search
 // text is compared, never parsed. A null predicate matches everything.
@@ -66,6 +67,10 @@ public:
 
     bool isNull() const { return !m_node; }
     bool evaluate(const ManagedObject& object) const;
+    // The answer evaluate() gives an object of `entity` that holds these numbers, for a predicate
+    // prepared for that entity; nothing when it reads anything but its number attributes (texts,
+    // dates, relationships, code).
+    std::optional<bool> evaluateNumbers(const EntityDescription& entity, const NumberRecord& numbers) const;
     // Hints for a scan over many objects, which waits on memory, made a few objects ahead of the
     // evaluation: stage 1 asks for the places where the object keeps the values this prepared
     // predicate reads (the object itself should be in cache by then), stage 2 for the characters
@@ -92,7 +97,7 @@ public:
 
 private:
     explicit Predicate(std::shared_ptr<const Node> node) : m_node(std::move(node)) {}
-    static bool comparePreparedNumber(const Node& node, const ManagedObject& object);
+    static bool comparePreparedNumber(const Node& node, const NumberRecord& numbers);
     std::shared_ptr<const Node> m_node;
 };
 

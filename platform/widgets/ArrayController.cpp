@@ -69,9 +69,9 @@ struct KeySource
     }
 
     // A real number attribute's value; dates to the millisecond, as they read as dates.
-    double realOf(const ManagedObject& object) const
+    template <class Numbers> double realOf(const Numbers& numbers) const
     {
-        const double value = object.doubleAt(attribute);
+        const double value = numbers.doubleAt(attribute);
         return date ? double(std::llround(value * 1000.0)) / 1000.0 : value;
     }
 };
@@ -256,50 +256,12 @@ public:
     }
 
     // Takes a live object.
-    void add(ManagedObject* object)
+    void add(ManagedObject* object) { add(object, object->entity(), *object, nullptr); }
+    // Takes a live object of `entity` that holds these numbers, without reading the object unless
+    // the filter reads more than its numbers.
+    void add(ManagedObject* object, const EntityDescription& entity, const NumberRecord& numbers)
     {
-        if (m_failed)
-            return;
-        for (size_t c = 0; c < m_columns; ++c) {
-            KeySource& source = m_sources[c];
-            if (source.entity != &object->entity()) {
-                source = KeySource::of(object->entity(), m_sortDescriptors.at(qsizetype(c)).key);
-                if (!source.number || (m_realColumn[c] >= 0 && m_realColumn[c] != qint8(source.real))) {
-                    m_failed = true;
-                    return;
-                }
-                m_realColumn[c] = qint8(source.real);
-            }
-            quint64 key = kAbsentKey;
-            if (object->hasValueAt(source.attribute)) {
-                if (source.real) {
-                    // A value that is not a number has no place among numbers: it sorts as absent.
-                    const double real = source.realOf(*object);
-                    if (!std::isnan(real))
-                        key = realKey(real);
-                } else {
-                    key = wholeKey(object->integerAt(source.attribute));
-                    // The one whole number whose code is that of an absent value.
-                    if (key == kAbsentKey) {
-                        m_failed = true;
-                        return;
-                    }
-                }
-            }
-            m_keys.push_back(m_sortDescriptors.at(qsizetype(c)).ascending ? key : ~key);
-        }
-        bool passes = true;
-        if (!m_filter.isNull()) {
-            const Predicate* test = nullptr;
-            for (const auto& [entity, ready] : m_prepared)
-                if (entity == &object->entity())
-                    test = &ready;
-            if (!test)
-                test = &m_prepared.emplace_back(&object->entity(), m_filter.preparedFor(object->entity())).second;
-            passes = test->evaluate(*object);
-        }
-        m_objects.push_back(object);
-        m_shown.push_back(passes);
+        add(object, entity, RecordedNumbers{entity, numbers}, &numbers);
     }
 
     OnePassArrangement finish() const
@@ -318,6 +280,64 @@ public:
     }
 
 private:
+    // Number attributes read from a copy of an object's numbers, as the object reads them.
+    struct RecordedNumbers
+    {
+        const EntityDescription& entity;
+        const NumberRecord& numbers;
+        bool hasValueAt(int attribute) const { return numbers.has(entity.attribute(attribute).slot); }
+        qint64 integerAt(int attribute) const { return numbers.integerAt(entity.attribute(attribute)); }
+        double doubleAt(int attribute) const { return numbers.doubleAt(entity.attribute(attribute)); }
+    };
+
+    template <class Numbers>
+    void add(ManagedObject* object, const EntityDescription& entity, const Numbers& values, const NumberRecord* record)
+    {
+        if (m_failed)
+            return;
+        for (size_t c = 0; c < m_columns; ++c) {
+            KeySource& source = m_sources[c];
+            if (source.entity != &entity) {
+                source = KeySource::of(entity, m_sortDescriptors.at(qsizetype(c)).key);
+                if (!source.number || (m_realColumn[c] >= 0 && m_realColumn[c] != qint8(source.real))) {
+                    m_failed = true;
+                    return;
+                }
+                m_realColumn[c] = qint8(source.real);
+            }
+            quint64 key = kAbsentKey;
+            if (values.hasValueAt(source.attribute)) {
+                if (source.real) {
+                    // A value that is not a number has no place among numbers: it sorts as absent.
+                    const double real = source.realOf(values);
+                    if (!std::isnan(real))
+                        key = realKey(real);
+                } else {
+                    key = wholeKey(values.integerAt(source.attribute));
+                    // The one whole number whose code is that of an absent value.
+                    if (key == kAbsentKey) {
+                        m_failed = true;
+                        return;
+                    }
+                }
+            }
+            m_keys.push_back(m_sortDescriptors.at(qsizetype(c)).ascending ? key : ~key);
+        }
+        bool passes = true;
+        if (!m_filter.isNull()) {
+            const Predicate* test = nullptr;
+            for (const auto& [prepared, ready] : m_prepared)
+                if (prepared == &entity)
+                    test = &ready;
+            if (!test)
+                test = &m_prepared.emplace_back(&entity, m_filter.preparedFor(entity)).second;
+            const std::optional<bool> fromNumbers = record ? test->evaluateNumbers(entity, *record) : std::nullopt;
+            passes = fromNumbers ? *fromNumbers : test->evaluate(*object);
+        }
+        m_objects.push_back(object);
+        m_shown.push_back(passes);
+    }
+
     QList<SortDescriptor> m_sortDescriptors;
     Predicate m_filter;
     size_t m_columns;
@@ -460,6 +480,12 @@ void ArrayController::Collector::add(ManagedObject* object)
         return;
     m_content.append(object);
     m_pass->add(object);
+}
+
+void ArrayController::Collector::add(ManagedObject* object, const EntityDescription& entity, const NumberRecord& numbers)
+{
+    m_content.append(object);
+    m_pass->add(object, entity, numbers);
 }
 
 ArrayController::Collector ArrayController::collector(ObjectContext* context, qsizetype expected)

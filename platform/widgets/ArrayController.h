@@ -11,9 +11,11 @@
 #include <optional>
 #include <vector>
 
+class EntityDescription;
 class KeptArrangements;
 class ManagedObject;
 class ObjectContext;
+struct NumberRecord;
 struct ObjectChanges;
 
 // The list behind a table: store objects (the content), narrowed by a filter predicate and put in
@@ -65,6 +67,10 @@ public:
         ~Collector();
         // Deleted objects are left out.
         void add(ManagedObject* object);
+        // A live object of `entity` that holds these numbers now (a copy of them kept elsewhere):
+        // its order and, unless the filter reads more than numbers, its filtering read the copy,
+        // so the object itself is not read.
+        void add(ManagedObject* object, const EntityDescription& entity, const NumberRecord& numbers);
 
     private:
         friend class ArrayController;

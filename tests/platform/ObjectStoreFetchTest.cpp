@@ -104,6 +104,10 @@ TEST_P(StoreFetch, PredicatesSelectExactlyTheirObjects)
         {"constant false", task, constant(Predicate::constant(false)), {}},
         {"null predicate", project, constant(Predicate()), {T("alpha"), T("beta"), T("gamma")}},
     };
+    // Comparisons of numbers answer from a copy of an object's numbers, as they do on the object.
+    const QStringList answeredFromNumbers{T("=="), T("!= keeps absent values"), T("<"), T("<="), T(">"), T(">="),
+                                          T("== true"), T("== false is not absent"), T("NOT"), T("constant false"),
+                                          T("null predicate")};
     for (int round = 0; round < 2; ++round) {
         for (const PredicateCase& c : cases) {
             SCOPED_TRACE(std::string(c.what) + " round " + std::to_string(round));
@@ -111,6 +115,17 @@ TEST_P(StoreFetch, PredicatesSelectExactlyTheirObjects)
             QStringList found = fetchNames(c.entity, where);
             found.sort();
             EXPECT_EQ(found, c.expected);
+            const EntityDescription& entity = *context->model().entity(c.entity);
+            const Predicate prepared = where.preparedFor(entity);
+            for (const ManagedObject* object : context->objectsOfEntity(c.entity)) {
+                const NumberRecord numbers = object->numberRecord();
+                const std::vector<qint64> copy(numbers.bits, numbers.bits + numbers.count());
+                const std::optional<bool> answer = prepared.evaluateNumbers(entity, {numbers.present, copy.data()});
+                EXPECT_TRUE(answer.has_value() || !answeredFromNumbers.contains(QString::fromUtf8(c.what)));
+                if (answer) {
+                    EXPECT_EQ(*answer, where.evaluate(*object));
+                }
+            }
             FetchRequest request(c.entity, where);
             EXPECT_EQ(context->count(request), c.expected.size());
             EXPECT_EQ(context->exists(request), !c.expected.isEmpty());
