@@ -131,30 +131,6 @@ void ManagedObject::initialize(const EntityDescription& entity, ObjectContext* c
 
 namespace {
 
-// Moves the entries of a packed array from the places of the slots in `from` to their places
-// among the slots in `to` (a superset), and empties the entries of the added slots. The array
-// has room for every slot of `to`. Walking down from the highest slot, an entry only ever moves
-// up, onto a place already vacated.
-template<typename Entry>
-void spreadEntries(Entry* entries, quint64 from, quint64 to)
-{
-    int position = setBitCount(to);
-    int old = setBitCount(from);
-    for (quint64 rest = to; rest != 0;) {
-        const int slot = 63 - std::countl_zero(rest);
-        const quint64 bit = quint64(1) << slot;
-        rest &= ~bit;
-        --position;
-        if (from & bit) {
-            --old;
-            if (old != position)
-                entries[position] = std::move(entries[old]);
-        } else {
-            entries[position] = Entry();
-        }
-    }
-}
-
 // A new array of `room` entries holding the first `count` entries of `entries`.
 template<typename Entry>
 std::unique_ptr<Entry[]> grownArray(std::unique_ptr<Entry[]>& entries, int count, int room)
@@ -183,14 +159,16 @@ void ManagedObject::growTextRoom(int room)
     m_textRoom = quint8(room);
 }
 
-void ManagedObject::reserveNumbers(quint64 slots)
+qint64* ManagedObject::loadedNumberEntries(quint64 slots)
 {
-    const quint64 present = m_numberPresent | slots;
-    if (present == m_numberPresent)
-        return;
-    growNumberRoom(setBitCount(present));
-    spreadEntries(m_numbers.get(), m_numberPresent, present);
-    m_numberPresent = present;
+    Q_ASSERT(m_numberPresent == 0);
+    if (!slots)
+        return nullptr;
+    const int count = setBitCount(slots);
+    m_numbers = std::make_unique<qint64[]>(size_t(count));
+    m_numberRoom = quint8(count);
+    m_numberPresent = slots;
+    return m_numbers.get();
 }
 
 qint64& ManagedObject::numberEntry(int slot)
@@ -218,14 +196,16 @@ void ManagedObject::removeNumber(int slot)
     m_numberPresent &= ~(quint64(1) << slot);
 }
 
-void ManagedObject::reserveTexts(quint64 slots)
+QString* ManagedObject::loadedTextEntries(quint64 slots)
 {
-    const quint64 present = m_textPresent | slots;
-    if (present == m_textPresent)
-        return;
-    growTextRoom(setBitCount(present));
-    spreadEntries(m_texts.get(), m_textPresent, present);
-    m_textPresent = present;
+    Q_ASSERT(m_textPresent == 0);
+    if (!slots)
+        return nullptr;
+    const int count = setBitCount(slots);
+    m_texts = std::make_unique<QString[]>(size_t(count));
+    m_textRoom = quint8(count);
+    m_textPresent = slots;
+    return m_texts.get();
 }
 
 QString& ManagedObject::textEntry(int slot)

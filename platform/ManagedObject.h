@@ -200,12 +200,11 @@ private:
 
     // Raw writes used by loading: no change record, no undo, no inverse.
     void loadNumber(int slot, qint64 bits) { numberEntry(slot) = bits; }
-    // Marks the numbers a loaded row holds present (a mask of number slots), with room made at
-    // once, as reserveTexts does for texts.
-    void reserveNumbers(quint64 slots);
-    // Marks the texts a loaded row holds present (a mask of text slots), with room made at once,
-    // so that its loadText calls fill them without growing the array one text at a time.
-    void reserveTexts(quint64 slots);
+    // Gives an object that holds no values yet the numbers (texts) of a loaded row: marks these
+    // slots present and returns their entries, in slot order, for the loader to fill one after
+    // the other. Nothing for no slots.
+    qint64* loadedNumberEntries(quint64 slots);
+    QString* loadedTextEntries(quint64 slots);
     // Makes the arrays hold at least this many entries, present or not.
     void growNumberRoom(int room);
     void growTextRoom(int room);

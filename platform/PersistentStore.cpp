@@ -32,9 +32,16 @@ public:
     {
         if (!m_pooling || size > kLongestPooled)
             return QString::fromUtf8(utf8, size);
+        // Rows often come in runs of one value (one owner's items, one icon): the value of the
+        // row before is compared first, without hashing.
+        if (m_lastKey && m_lastKey->size() == size && std::memcmp(m_lastKey->constData(), utf8, size_t(size)) == 0) {
+            ++m_repeats;
+            return *m_lastText;
+        }
         const QByteArray key = QByteArray::fromRawData(utf8, size);
         if (const auto found = m_texts.constFind(key); found != m_texts.cend()) {
             ++m_repeats;
+            remember(found);
             return found.value();
         }
         QString text = QString::fromUtf8(utf8, size);
@@ -42,9 +49,11 @@ public:
         if (m_distinct >= kTrialValues && m_repeats < m_distinct) {
             // Mostly unique so far: not worth a look-up per row.
             m_pooling = false;
+            m_lastKey = nullptr;
+            m_lastText = nullptr;
             m_texts = {};
         } else if (m_texts.size() < kMostValues) {
-            m_texts.insert(QByteArray(utf8, size), text);
+            remember(m_texts.insert(QByteArray(utf8, size), text));
         }
         return text;
     }
@@ -53,7 +62,17 @@ private:
     static constexpr int kLongestPooled = 256;
     static constexpr int kTrialValues = 64;
     static constexpr qsizetype kMostValues = 4096;
-    QHash<QByteArray, QString> m_texts;
+    using Pool = QHash<QByteArray, QString>;
+    void remember(Pool::const_iterator entry)
+    {
+        m_lastKey = &entry.key();
+        m_lastText = &entry.value();
+    }
+    Pool m_texts;
+    // The pooled value given last, inside the pool: set again at every insertion, which may move
+    // the entries.
+    const QByteArray* m_lastKey = nullptr;
+    const QString* m_lastText = nullptr;
     int m_distinct = 0;
     int m_repeats = 0;
     bool m_pooling = true;
@@ -715,6 +734,22 @@ bool PersistentStore::load(ObjectContext& context, QString* error)
         }
         Statement statement{raw};
         const int attributeCount = int(entity->attributes().size());
+        // What each column is read as, worked out once for the whole table.
+        struct ColumnReading
+        {
+            ValueStorage storage;
+            bool floating; // a number kept as the bits of a double
+            int slot;
+        };
+        std::vector<ColumnReading> readings;
+        readings.reserve(size_t(attributeCount));
+        for (const AttributeDescription& attribute : entity->attributes())
+            readings.push_back({attribute.storage(),
+                                attribute.type == AttributeType::Double || attribute.type == AttributeType::Date,
+                                attribute.slot});
+        // Each column's value is taken once per row: every sqlite3_column_* call looks the column
+        // up again, and a row of an item has some fifty of them.
+        std::vector<sqlite3_value*> values(static_cast<size_t>(attributeCount));
         std::vector<ColumnTextPool> textPools(size_t(entity->textSlots()));
         qint64 maxRow = 0;
         int step;
@@ -725,43 +760,46 @@ bool PersistentStore::load(ObjectContext& context, QString* error)
             quint64 numbers = 0;
             quint64 texts = 0;
             for (int a = 0; a < attributeCount; ++a) {
-                if (sqlite3_column_type(statement.handle, a + 1) == SQLITE_NULL)
+                sqlite3_value* value = sqlite3_column_value(statement.handle, a + 1);
+                if (sqlite3_value_type(value) == SQLITE_NULL) {
+                    values[size_t(a)] = nullptr;
                     continue;
-                const AttributeDescription& attribute = entity->attribute(a);
-                if (attribute.storage() == ValueStorage::Number)
-                    numbers |= quint64(1) << attribute.slot;
-                else if (attribute.storage() == ValueStorage::Text)
-                    texts |= quint64(1) << attribute.slot;
+                }
+                values[size_t(a)] = value;
+                const ColumnReading& reading = readings[size_t(a)];
+                if (reading.storage == ValueStorage::Number)
+                    numbers |= quint64(1) << reading.slot;
+                else if (reading.storage == ValueStorage::Text)
+                    texts |= quint64(1) << reading.slot;
             }
-            object->reserveNumbers(numbers);
-            object->reserveTexts(texts);
+            // Slots follow the order of the attributes, so the entries fill from the first on.
+            qint64* numberEntry = object->loadedNumberEntries(numbers);
+            QString* textEntry = object->loadedTextEntries(texts);
             for (int a = 0; a < attributeCount; ++a) {
-                const int column = a + 1;
-                const int kind = sqlite3_column_type(statement.handle, column);
-                if (kind == SQLITE_NULL)
+                sqlite3_value* value = values[size_t(a)];
+                if (!value)
                     continue;
-                const AttributeDescription& attribute = entity->attribute(a);
-                switch (attribute.storage()) {
+                const ColumnReading& reading = readings[size_t(a)];
+                switch (reading.storage) {
                 case ValueStorage::Number:
-                    if (attribute.type == AttributeType::Double || attribute.type == AttributeType::Date) {
-                        const double value = sqlite3_column_double(statement.handle, column);
+                    if (reading.floating) {
+                        const double number = sqlite3_value_double(value);
                         qint64 bits;
-                        std::memcpy(&bits, &value, sizeof bits);
-                        object->loadNumber(attribute.slot, bits);
+                        std::memcpy(&bits, &number, sizeof bits);
+                        *numberEntry++ = bits;
                     } else {
-                        object->loadNumber(attribute.slot, sqlite3_column_int64(statement.handle, column));
+                        *numberEntry++ = sqlite3_value_int64(value);
                     }
                     break;
                 case ValueStorage::Text: {
-                    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.handle, column));
-                    object->loadText(attribute.slot,
-                                     textPools[size_t(attribute.slot)].text(text, sqlite3_column_bytes(statement.handle, column)));
+                    const char* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+                    *textEntry++ = textPools[size_t(reading.slot)].text(text, sqlite3_value_bytes(value));
                     break;
                 }
                 case ValueStorage::Bytes: {
-                    const char* bytes = static_cast<const char*>(sqlite3_column_blob(statement.handle, column));
-                    const int size = sqlite3_column_bytes(statement.handle, column);
-                    object->loadBytes(attribute.slot, size > 0 ? QByteArray(bytes, size) : QByteArray(""));
+                    const char* bytes = static_cast<const char*>(sqlite3_value_blob(value));
+                    const int size = sqlite3_value_bytes(value);
+                    object->loadBytes(reading.slot, size > 0 ? QByteArray(bytes, size) : QByteArray(""));
                     break;
                 }
                 }

@@ -323,17 +323,25 @@ TEST_P(StoreValues, ValuesGivenAndClearedInAnyOrderKeepTheOthers)
 TEST_P(StoreValues, RepeatedTextsStayEachObjectsOwn)
 {
     constexpr int kEach = 100;
+    // Rows are read back in this order: runs of one value, and a value that differs from the row
+    // before only in its last letter.
     for (int n = 0; n < kEach; ++n) {
         insert<Project>(QStringLiteral("shared"));
+        insert<Project>(QStringLiteral("shares"));
         insert<Project>(QStringLiteral("unique %1").arg(n));
+        insert<Project>(QStringLiteral(""));
         insert<Project>(QStringLiteral(""));
         insert<Project>(QString());
     }
+    for (int n = 0; n < kEach; ++n)
+        insert<Project>(QStringLiteral("in a run"));
     saveAndReopen();
     const auto countNamed = [&](const QString& name) {
         return countOf(Project::entityName(), Predicate::key(QStringLiteral("name")) == name);
     };
     EXPECT_EQ(countNamed(QStringLiteral("shared")), kEach);
+    EXPECT_EQ(countNamed(QStringLiteral("shares")), kEach);
+    EXPECT_EQ(countNamed(QStringLiteral("in a run")), kEach);
     EXPECT_EQ(countNamed(QStringLiteral("unique 42")), 1);
     EXPECT_EQ(countOf(Project::entityName(), Predicate::key(QStringLiteral("name")).isNull()), kEach);
     qint64 empty = 0;
@@ -341,7 +349,7 @@ TEST_P(StoreValues, RepeatedTextsStayEachObjectsOwn)
         const QString name = static_cast<Project*>(object)->name();
         empty += !name.isNull() && name.isEmpty();
     }
-    EXPECT_EQ(empty, kEach) << "an empty text read back as absent, or the other way round";
+    EXPECT_EQ(empty, 2 * kEach) << "an empty text read back as absent, or the other way round";
 
     named<Project>(QStringLiteral("shared"))->setName(QStringLiteral("renamed"));
     EXPECT_EQ(countNamed(QStringLiteral("shared")), kEach - 1);
