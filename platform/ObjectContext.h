@@ -3,6 +3,7 @@
 #include "platform/FetchRequest.h"
 #include "platform/ManagedObject.h"
 #include "platform/ObjectsByNumber.h"
+#include "platform/ObjectsByRowID.h"
 
 #include <QHash>
 #include <QList>
@@ -170,7 +171,7 @@ private:
 
     std::vector<std::unique_ptr<ManagedObject>> m_owned;
     std::vector<std::vector<ManagedObject*>> m_live;       // per entity index
-    std::vector<QHash<qint64, ManagedObject*>> m_byRowID;  // per entity index
+    std::vector<ObjectsByRowID> m_byRowID;                // per entity index
     QHash<qint64, ManagedObject*> m_byTempID;
     qint64 m_nextTempID = 1;
 
