@@ -47,10 +47,22 @@ void addSharedAttributes(ObjectMapping& mapping)
                                  }));
 }
 
+// The start and due dates go through the item's own setters, which keep the start before the due date.
+AttributeMapping orderedDate(const QString& key, void (TODOItem::*setter)(const QDateTime&), bool writeAsNumber)
+{
+    return JSONAttributes::date(key, key, writeAsNumber)
+        .withAccessors({}, [setter](ManagedObject& object, const QVariant& value) {
+            (static_cast<TODOItem&>(object).*setter)(value.toDateTime());
+        });
+}
+
 void addDates(ObjectMapping& mapping, bool writeAsNumber)
 {
-    for (const char* key : {"creationDate", "completionDate", "startDate", "dueDate", "untilDate"})
+    for (const char* key : {"creationDate", "completionDate"})
         mapping.addAttribute(JSONAttributes::date(QLatin1String(key), QLatin1String(key), writeAsNumber));
+    mapping.addAttribute(orderedDate(QStringLiteral("startDate"), &TODOItem::setStartDate, writeAsNumber));
+    mapping.addAttribute(orderedDate(QStringLiteral("dueDate"), &TODOItem::setDueDate, writeAsNumber));
+    mapping.addAttribute(JSONAttributes::date(QStringLiteral("untilDate"), QStringLiteral("untilDate"), writeAsNumber));
 }
 
 void addServerWrittenAttributes(ObjectMapping& mapping)

@@ -77,15 +77,20 @@ AttributeMapping::AttributeMapping(const QString& property, const QString& keyPa
 
 AttributeMapping AttributeMapping::number(const QString& property, const QString& keyPath)
 {
-    return AttributeMapping(property, keyPath).withConverters(&AttributeMapping::numberFromJSON, {});
+    AttributeMapping mapping = AttributeMapping(property, keyPath).withConverters(&AttributeMapping::numberFromJSON, {});
+    mapping.m_conversion = Conversion::Number;
+    return mapping;
 }
 
 AttributeMapping AttributeMapping::date(const QString& property, const QString& keyPath, const DateTextFormat& format,
                                         bool writeAsNumber)
 {
-    return AttributeMapping(property, keyPath)
+    AttributeMapping mapping = AttributeMapping(property, keyPath)
         .withConverters([format](const QJsonValue& value) { return dateFromJSON(value, format); },
                         [format, writeAsNumber](const QVariant& value) { return dateToJSON(value, format, writeAsNumber); });
+    mapping.m_conversion = Conversion::Date;
+    mapping.m_dateFormat = format;
+    return mapping;
 }
 
 AttributeMapping AttributeMapping::records(const QString& property, const QString& keyPath, RecordReader reader)
@@ -114,6 +119,8 @@ AttributeMapping& AttributeMapping::withConverters(Reader reader, Writer writer)
 {
     m_reader = std::move(reader);
     m_writer = std::move(writer);
+    m_conversion = Conversion::Custom;
+    m_dateFormat = {};
     return *this;
 }
 
@@ -159,16 +166,20 @@ QVariant AttributeMapping::numberFromJSON(const QJsonValue& value)
 
 QVariant AttributeMapping::dateFromJSON(const QJsonValue& value, const DateTextFormat& format)
 {
+    const QDateTime date = dateTimeFromJSON(value, format);
+    return date.isValid() ? QVariant(date) : QVariant();
+}
+
+QDateTime AttributeMapping::dateTimeFromJSON(const QJsonValue& value, const DateTextFormat& format)
+{
     if (value.isDouble()) {
         const double seconds = value.toDouble();
         if (!std::isfinite(seconds) || std::fabs(seconds) > kLargestSeconds)
             return {};
         return QDateTime::fromMSecsSinceEpoch(std::llround(seconds * 1000.0), Qt::UTC);
     }
-    if (value.isString() && format.parse) {
-        const QDateTime date = format.parse(value.toString());
-        return date.isValid() ? QVariant(date) : QVariant();
-    }
+    if (value.isString() && format.parse)
+        return format.parse(value.toString());
     return {};
 }
 

@@ -36,6 +36,10 @@ public:
     using Setter = std::function<void(ManagedObject&, const QVariant&)>;
     // One JSON object of an array of records -> the record (an invalid variant skips it).
     using RecordReader = std::function<QVariant(const QJsonObject&)>;
+    // How a JSON value becomes the property value: as it comes, through one of the converters
+    // below, or through converters of the caller's own. A reader that knows the kind can store
+    // the value by its type without the detour through a QVariant.
+    enum class Conversion { AsIs, Number, Date, Custom };
 
     // Taken and written as they come.
     AttributeMapping(const QString& property, const QString& keyPath);
@@ -57,6 +61,9 @@ public:
     const JSONKeyPath& keyPath() const { return m_keyPath; }
     const Getter& getter() const { return m_getter; }
     const Setter& setter() const { return m_setter; }
+    Conversion conversion() const { return m_conversion; }
+    // The date text form of a Date conversion.
+    const DateTextFormat& dateFormat() const { return m_dateFormat; }
 
     QVariant fromJSON(const QJsonValue& value) const;
     QJsonValue toJSON(const QVariant& value) const;
@@ -64,6 +71,8 @@ public:
     // The converters themselves.
     static QVariant numberFromJSON(const QJsonValue& value);
     static QVariant dateFromJSON(const QJsonValue& value, const DateTextFormat& format);
+    // The same as a date: invalid when the value gives none.
+    static QDateTime dateTimeFromJSON(const QJsonValue& value, const DateTextFormat& format);
     static QJsonValue dateToJSON(const QVariant& value, const DateTextFormat& format, bool asNumber);
 
 private:
@@ -73,4 +82,6 @@ private:
     Writer m_writer;
     Getter m_getter;
     Setter m_setter;
+    Conversion m_conversion = Conversion::AsIs;
+    DateTextFormat m_dateFormat;
 };

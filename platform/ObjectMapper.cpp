@@ -155,6 +155,104 @@ bool sameValue(const QVariant& current, const QVariant& wanted)
     return current == wanted;
 }
 
+// How the value of one attribute of a mapping reaches its object: by its type straight into the
+// object's slot, or, for a property the entity does not store, one with its own setter or
+// converter, through a QVariant and the object's setValue.
+enum class Route : quint8 { ByName, Integer, Boolean, Double, Date, Text };
+
+Route routeOf(const AttributeMapping& mapping, const EntityDescription& entity, int index)
+{
+    if (index < 0 || mapping.setter())
+        return Route::ByName;
+    const AttributeType type = entity.attribute(index).type;
+    switch (mapping.conversion()) {
+    case AttributeMapping::Conversion::Date:
+        return type == AttributeType::Date ? Route::Date : Route::ByName;
+    case AttributeMapping::Conversion::AsIs:
+        if (type == AttributeType::String)
+            return Route::Text;
+        [[fallthrough]];
+    case AttributeMapping::Conversion::Number:
+        switch (type) {
+        case AttributeType::Integer16:
+        case AttributeType::Integer32:
+        case AttributeType::Integer64:
+            return Route::Integer;
+        case AttributeType::Boolean:
+            return Route::Boolean;
+        case AttributeType::Double:
+            return Route::Double;
+        default:
+            return Route::ByName;
+        }
+    case AttributeMapping::Conversion::Custom:
+        break;
+    }
+    return Route::ByName;
+}
+
+// Doubles below this size hold every integer exactly; a larger one may stand for several.
+constexpr double kExactIntegerLimit = 9007199254740992.0;
+
+// Stores the JSON value by its type as the generic path would through QVariants: a null clears;
+// an unchanged value is not written again. False for a value of a kind the route does not take
+// as it comes (a number sent as text, a fraction for an integer), which the caller gives to the
+// generic path.
+bool setTyped(ManagedObject& object, int index, Route route, const AttributeMapping& mapping, const QJsonValue& json)
+{
+    if (json.isNull()) {
+        object.setValueAt(index, QVariant());
+        return true;
+    }
+    switch (route) {
+    case Route::ByName:
+        return false;
+    case Route::Integer:
+        if (json.isBool()) {
+            object.setIntegerAt(index, json.toBool() ? 1 : 0);
+            return true;
+        }
+        if (json.isDouble()) {
+            const double number = json.toDouble();
+            if (std::trunc(number) != number || !(std::fabs(number) < kExactIntegerLimit))
+                return false;
+            object.setIntegerAt(index, qint64(number));
+            return true;
+        }
+        return false;
+    case Route::Boolean:
+        if (!json.isBool())
+            return false;
+        object.setBoolAt(index, json.toBool());
+        return true;
+    case Route::Double:
+        if (!json.isDouble())
+            return false;
+        // Compared as numbers, as the variants would be (a stored -0 equals a sent 0).
+        if (!object.hasValueAt(index) || object.doubleAt(index) != json.toDouble())
+            object.setDoubleAt(index, json.toDouble());
+        return true;
+    case Route::Date: {
+        const QDateTime date = AttributeMapping::dateTimeFromJSON(json, mapping.dateFormat());
+        if (!date.isValid()) {
+            object.setValueAt(index, QVariant());
+            return true;
+        }
+        // Dates compare to the millisecond, as the stored seconds read back as a date.
+        const qint64 milliseconds = date.toMSecsSinceEpoch();
+        if (!object.hasValueAt(index) || std::llround(object.doubleAt(index) * 1000.0) != milliseconds)
+            object.setDoubleAt(index, double(milliseconds) / 1000.0);
+        return true;
+    }
+    case Route::Text:
+        if (!json.isString())
+            return false;
+        object.setStringAt(index, json.toString());
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // What one read remembers, built on first use: the indexes of objects by primary key, so that
@@ -165,11 +263,12 @@ class ObjectMapper::Session
 public:
     explicit Session(ObjectContext* context) : m_context(context) {}
 
-    // Where each attribute of the mapping lives in the entity.
+    // Where each attribute of the mapping lives in the entity, and how its value gets there.
     struct Resolved
     {
         const EntityDescription* entity = nullptr;
         std::vector<int> indexes; // the entity's attribute index, -1 for a property it does not store
+        std::vector<Route> routes;
     };
 
     const Resolved& resolve(const ObjectMapping& mapping, const EntityDescription& entity)
@@ -178,8 +277,11 @@ public:
         if (resolved.entity != &entity) {
             resolved = Resolved();
             resolved.entity = &entity;
-            for (const AttributeMapping& attribute : mapping.attributes())
-                resolved.indexes.push_back(entity.attributeIndex(attribute.property()));
+            for (const AttributeMapping& attribute : mapping.attributes()) {
+                const int index = entity.attributeIndex(attribute.property());
+                resolved.indexes.push_back(index);
+                resolved.routes.push_back(routeOf(attribute, entity, index));
+            }
         }
         return resolved;
     }
@@ -294,12 +396,16 @@ void ObjectMapper::apply(Session& session, ManagedObject* object, const QJsonObj
         const AttributeMapping& attribute = attributes.at(i);
         if (!values.has(i))
             continue;
-        const QVariant value = attribute.fromJSON(values.at(i));
+        const QJsonValue json = values.at(i);
+        const int index = indexes[size_t(i)];
+        const Route route = resolved.routes[size_t(i)];
+        if (route != Route::ByName && setTyped(*object, index, route, attribute, json))
+            continue;
+        const QVariant value = attribute.fromJSON(json);
         if (attribute.setter()) {
             attribute.setter()(*object, value);
             continue;
         }
-        const int index = indexes[size_t(i)];
         bool unchanged;
         if (index < 0)
             unchanged = sameValue(object->value(attribute.property()), value);
@@ -308,7 +414,6 @@ void ObjectMapper::apply(Session& session, ManagedObject* object, const QJsonObj
         else // nothing to read: a fresh object holds few of its values
             unchanged = !value.isValid();
         if (!unchanged)
-            // Through the object's own setter, so that coupled values follow.
             object->setValue(attribute.property(), value);
     }
 

@@ -19,7 +19,9 @@ class ObjectContext;
 // - a mapping with a primary key fills the object of the context whose key has the JSON's value
 //   and makes a new object only when there is none (objects made by the same read count);
 // - nested objects replace the related objects (those no longer named are unlinked, not deleted);
-//   a nested value of the wrong kind (not an object, not an array) is ignored.
+//   a nested value of the wrong kind (not an object, not an array) is ignored;
+// - a value the entity stores goes into its slot by its type, not through the object's setValue:
+//   a property whose setter keeps other values in step declares that setter in the mapping.
 // Writing leaves out every property without a value; a to-many relationship is always written,
 // as an array.
 class ObjectMapper

@@ -129,6 +129,44 @@ TEST_F(MapperTest, NullClearsMissingKeyKeepsPresentValueConverts)
     }
 }
 
+// The values an entity stores go into their slots by type. Whatever kind of JSON value a server
+// sends, the stored value is the one its converted variant would give through setValue.
+TEST_F(MapperTest, ValuesStoredByTypeEqualTheirVariantsSetByName)
+{
+    ObjectMapping mapping(TODOItem::entityName());
+    mapping.addAttributes({{"name", "name"},
+                           {"quadrant", "quadrant"},
+                           {"serverID", "serverID"},
+                           {"allDay", "allDay"},
+                           {"modified", "lastModifiedTimestamp"}});
+    mapping.addAttribute(AttributeMapping::number(QStringLiteral("effort"), QStringLiteral("effort")));
+    mapping.addAttribute(JSONAttributes::date(QStringLiteral("untilDate"), QStringLiteral("until"), true));
+    const char* values[] = {"\"text\"", "\"\"", "\"7\"", "\"yes\"", "12", "12.0", "2.6", "-3", "-0.0",
+                            "9007199254740993", "1e300", "true", "false", "null", "[1]", "{}",
+                            "1514808000.4567", "\"2018-01-01T12:00:00\""};
+    const auto preset = [](TODOItem& item) {
+        item.setName(QStringLiteral("kept"));
+        item.setQuadrant(1);
+        item.setServerID(5);
+        item.setAllDay(true);
+        item.setLastModifiedTimestamp(0.0);
+        item.setEffort(4);
+        item.setUntilDate(QDateTime::fromMSecsSinceEpoch(1514808000457, Qt::UTC));
+    };
+    for (const AttributeMapping& attribute : mapping.attributes()) {
+        for (const char* value : values) {
+            const QString text = QStringLiteral("{\"%1\": %2}").arg(attribute.keyPath().path(), QLatin1String(value));
+            auto* read = scratch->insert<TODOItem>();
+            auto* expected = scratch->insert<TODOItem>();
+            preset(*read);
+            preset(*expected);
+            ObjectMapper(scratch).update(read, json(text.toUtf8().constData()), mapping);
+            expected->setValue(attribute.property(), attribute.fromJSON(jsonValue(value)));
+            EXPECT_EQ(read->value(attribute.property()), expected->value(attribute.property())) << qPrintable(text);
+        }
+    }
+}
+
 TEST_F(MapperTest, PrimaryKeyFindsTheObjectOfTheContextWhateverTheJSONKind)
 {
     ObjectMapping mapping(TODOItem::entityName());
