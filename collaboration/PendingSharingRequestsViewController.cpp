@@ -7,6 +7,7 @@
 #include "model/Utils.h"
 #include "sync/QXRestManager.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 PendingSharingRequestsViewController::PendingSharingRequestsViewController(CollaborationManager& collaboration,
                                                                            QXRestManager& rest, QWidget* parent)
@@ -39,12 +42,14 @@ PendingSharingRequestsViewController::PendingSharingRequestsViewController(Colla
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->horizontalHeader()->setSectionResizeMode(SharingRequestTableModel::ProjectColumn, QHeaderView::Stretch);
-    m_table->horizontalHeader()->setSectionResizeMode(SharingRequestTableModel::SourceColumn, QHeaderView::Stretch);
+    m_table->horizontalHeader()->setSectionResizeMode(SharingRequestTableModel::SourceColumn,
+                                                      QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setSectionResizeMode(SharingRequestTableModel::AcceptedColumn,
                                                       QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setSectionResizeMode(SharingRequestTableModel::RejectedColumn,
                                                       QHeaderView::ResizeToContents);
     connect(m_table, &QAbstractItemView::clicked, this, &PendingSharingRequestsViewController::cellClicked);
+    connect(&m_model, &QAbstractItemModel::modelReset, this, &PendingSharingRequestsViewController::fitTableToColumns);
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("pendingSharingRequestsProgress"));
@@ -74,7 +79,29 @@ PendingSharingRequestsViewController::PendingSharingRequestsViewController(Colla
     layout->addWidget(title);
     layout->addWidget(m_table);
     layout->addLayout(buttons);
+    fitTableToColumns();
     resize(460, 240);
+}
+
+void PendingSharingRequestsViewController::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitTableToColumns();
+}
+
+void PendingSharingRequestsViewController::fitTableToColumns()
+{
+    // A very long project name is cut rather than widening the panel past the window.
+    const int longestProjectColumn = m_table->fontMetrics().averageCharWidth() * 40;
+    QHeaderView* header = m_table->horizontalHeader();
+    const QAbstractItemView* cells = m_table;
+    int width = 2 * m_table->frameWidth();
+    for (int column = 0; column < SharingRequestTableModel::ColumnCount; ++column) {
+        const int wanted = std::max(header->sectionSizeHint(column), cells->sizeHintForColumn(column));
+        width += column == SharingRequestTableModel::ProjectColumn ? std::min(wanted, longestProjectColumn) : wanted;
+    }
+    m_table->setMinimumWidth(width);
 }
 
 bool PendingSharingRequestsViewController::isShowingProgress() const

@@ -67,7 +67,13 @@ Q_SIGNALS:
     // The popover that shows the panel should close.
     void dismissRequested();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    // Makes the table wide enough for every column's title and values at the current text size;
+    // the popover takes its width from the panel.
+    void fitTableToColumns();
     // Takes a copy: the request may be a row that the answer changes.
     void answer(SharingRequest request, const QString& status);
     void answerSelected(const QString& status);

@@ -42,6 +42,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -170,6 +171,17 @@ protected:
         return names;
     }
 
+    // The titles of the columns too narrow for their title or one of their values.
+    static QStringList cutColumns(const QTableView& table)
+    {
+        QStringList cut;
+        const QAbstractItemView& cells = table;
+        for (int column = 0; column < table.model()->columnCount(); ++column)
+            if (table.columnWidth(column) < std::max(table.horizontalHeader()->sectionSizeHint(column), cells.sizeHintForColumn(column)))
+                cut.append(table.model()->headerData(column, Qt::Horizontal).toString());
+        return cut;
+    }
+
     static void keep(QWidget& widget, const QString& name)
     {
         QDir().mkpath(QStringLiteral(QUEXEL_TEST_ARTIFACTS));
@@ -216,6 +228,8 @@ TEST_F(SharedProjectJourneyTest, BobSharesAProjectAndHisCommentIsToldUntilAnnHas
     ASSERT_TRUE(testsupport::waitUntil([&] { return shownSummaries().contains(QStringLiteral("Invited to project: Garden")); }))
         << shownSummaries().join(" | ").toStdString();
     keep(*panel.window(), QStringLiteral("shared-project-journey-invitations.png"));
+    // Every column is as wide as its title and its values need: the inviter's address is not cut.
+    EXPECT_EQ(cutColumns(*panel.table()), QStringList());
 
     // Put away with Escape, the invitations open again from the strip above the project list.
     QTest::keyClick(&invitations->popover(), Qt::Key_Escape);
@@ -349,6 +363,10 @@ TEST_F(SharedProjectJourneyTest, InvitationsAreAnsweredFromTheirCellsAndTheDecli
     auto* invitations = qobject_cast<SharingRequestsPopover*>(&window.sharingRequests());
     ASSERT_NE(invitations, nullptr);
     PendingSharingRequestsViewController& panel = invitations->panel();
+    // At a bigger text size the invitations still fit their columns.
+    QFont bigger = invitations->popover().font();
+    bigger.setPointSizeF(bigger.pointSizeF() * 1.5);
+    invitations->popover().setFont(bigger);
     ASSERT_TRUE(testsupport::waitUntil([&] {
         if (invitations->popover().isShown() && panel.requests().size() == 3)
             return true;
@@ -359,6 +377,8 @@ TEST_F(SharedProjectJourneyTest, InvitationsAreAnsweredFromTheirCellsAndTheDecli
         return false;
     }, 30s));
     QTableView* table = panel.table();
+    EXPECT_EQ(cutColumns(*table), QStringList());
+    keep(*panel.window(), QStringLiteral("shared-project-journey-invitations-bigger-text.png"));
     const auto cellOf = [&](const QString& project, int column) {
         for (int row = 0; row < table->model()->rowCount(); ++row)
             if (table->model()->index(row, SharingRequestTableModel::ProjectColumn).data().toString() == project)
