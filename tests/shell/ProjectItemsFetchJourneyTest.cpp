@@ -149,6 +149,11 @@ TEST_F(ProjectItemsFetchJourneyTest, QuadrantsTellTheFetchAndTheCountsFollowTheI
     ASSERT_TRUE(testsupport::waitUntil([&] { return !project(kGarden)->lazyFetch(); }, 10s));
     EXPECT_FALSE(message->isVisible());
 
+    // The inspector takes the selection once it has settled; the picture shows it with Garden.
+    auto* inspectedName = window->findChild<QLineEdit*>(QStringLiteral("projectNameField"));
+    ASSERT_NE(inspectedName, nullptr);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return inspectedName->text() == QStringLiteral("Garden"); }, 10s))
+        << inspectedName->text().toStdString();
     const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
     QDir().mkpath(artifacts);
     EXPECT_TRUE(window->grab().save(artifacts + QStringLiteral("/project-items-fetch-journey.png")));
