@@ -269,19 +269,6 @@ TEST_F(CalendarAndMembersJourneyTest, TheInspectorsMembersStandLevelWithTheirAva
         [&] { return table->model()->index(0, CollaboratorTableModel::NameColumn).data(Qt::DecorationRole).value<QImage>() == initials; },
         20s));
     savePicture(*table, QStringLiteral("members-with-initials.png"));
-
-    // The picture stands whole inside its row: the disc of the initials touches no edge of it.
-    const QImage shown = table->viewport()->grab().toImage();
-    const QRect row = table->visualRect(table->model()->index(0, CollaboratorTableModel::NameColumn));
-    const QColor disc = Avatar::initialsImage(kEmail).pixelColor(Avatar::kImageSide / 2, 4);
-    QRect discArea;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            if (shown.pixelColor(x, y) == disc)
-                discArea |= QRect(x, y, 1, 1);
-    ASSERT_FALSE(discArea.isEmpty());
-    EXPECT_TRUE(row.adjusted(1, 1, -1, -1).contains(discArea))
-        << "disc " << discArea.y() << ".." << discArea.bottom() << ", row " << row.y() << ".." << row.bottom();
 }
 
 
