@@ -208,14 +208,6 @@ void AvatarManager::downloaded(const QString& email, Avatar* avatar, const QPoin
         error = QStringLiteral("the reply is no image");
     if (!error.isEmpty()) {
         qWarning().noquote() << QStringLiteral("Error getting avatar: %1").arg(error);
-        // The hourglass would say that a picture is still on its way; a person without one shows
-        // the initials. Told once, when they replace the hourglass, so that redrawn views asking
-        // again do not start another round of notices.
-        if (context && isUsable(avatar) && avatar->isShowingSandClock()) {
-            avatar->showInitials();
-            NotificationCenter::defaultCenter().post(kAvatarsUpdatedNotification, this,
-                                                     {{kAvatarsUpdatedKey, QVariantList{QVariant::fromValue<ManagedObject*>(avatar)}}});
-        }
         return;
     }
     // An avatar deleted while its picture was on the way is left alone.

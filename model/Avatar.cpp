@@ -5,7 +5,6 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegularExpression>
 
 namespace {
 
@@ -52,12 +51,6 @@ void Avatar::doSandClock()
     setImage(sandClockImage());
 }
 
-void Avatar::showInitials()
-{
-    if (isShowingSandClock())
-        setImage(initialsImage(qx_email()));
-}
-
 void Avatar::updateAvatarWithImage(const QImage& image)
 {
     const QImage picture = image.isNull() ? brokenPictureImage()
@@ -95,30 +88,6 @@ QImage Avatar::sandClockImage()
         return drawn;
     }();
     return image;
-}
-
-QImage Avatar::initialsImage(const QString& email)
-{
-    static const QRegularExpression separators(QStringLiteral("[._+-]+"));
-    QString initials;
-    for (const QString& part : email.section(QLatin1Char('@'), 0, 0).split(separators, Qt::SkipEmptyParts)) {
-        initials += part.at(0).toUpper();
-        if (initials.size() == 2)
-            break;
-    }
-    QImage drawn = blankImage();
-    QPainter painter(&drawn);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(150, 160, 175));
-    painter.drawEllipse(QRectF(2, 2, kImageSide - 4, kImageSide - 4));
-    QFont font = painter.font();
-    font.setPixelSize(initials.size() > 1 ? 15 : 18);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(drawn.rect(), Qt::AlignCenter, initials);
-    return drawn;
 }
 
 QImage Avatar::brokenPictureImage()

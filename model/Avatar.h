@@ -38,18 +38,11 @@ public:
     void setImage(const QImage& image);
     // The placeholder shown until a picture is stored.
     void doSandClock();
-    // Whether the placeholder still shows: no answer about the picture has come yet.
-    bool isShowingSandClock() const { return !m_imageLoaded && m_image == sandClockImage(); }
-    // In place of the placeholder once the server has no picture to give: the person's initials,
-    // in memory only, so that a later picture still replaces them.
-    void showInitials();
     // Stores a downloaded picture: redrawn at 40 by 40 with rounded corners, or the broken-picture
     // image when the download brought none.
     void updateAvatarWithImage(const QImage& image);
 
     static QImage sandClockImage();
-    // Up to two letters from the e-mail's name part ("sam.reed@…" gives "SR") on a grey disc.
-    static QImage initialsImage(const QString& email);
     static QImage brokenPictureImage();
 
     void awakeFromInsert() override;

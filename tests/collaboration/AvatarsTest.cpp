@@ -109,30 +109,6 @@ TEST_F(AvatarsTest, ANewAvatarShowsTheSandClockUntilItsOneDownloadBringsThePictu
     EXPECT_EQ(stored->image().size(), QSize(40, 40));
 }
 
-// The server has no picture of Sam: the hourglass gives way to his initials, told once however
-// often the views ask again, and a picture that comes later replaces them.
-TEST_F(AvatarsTest, APersonWithoutAPictureShowsInitialsOnceTheServerHasNone)
-{
-    const QString sam = QStringLiteral("sam.reed@example.com");
-    Avatar* avatar = downloaded(sam);
-    ASSERT_NE(avatar, nullptr);
-    EXPECT_EQ(avatar->image(), Avatar::initialsImage(sam));
-    EXPECT_NE(Avatar::initialsImage(sam), Avatar::initialsImage(kBob)) << "the letters differ";
-    EXPECT_FALSE(avatar->isImageLoaded());
-    EXPECT_TRUE(avatar->qx_coded_image().isNull()) << "the initials are not stored";
-
-    const int asked = downloads();
-    avatars->avatarForEmail(sam);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return downloads() > asked && !avatars->isDownloading(sam); }));
-    testsupport::spinEventLoop(std::chrono::milliseconds(50));
-    EXPECT_EQ(updated.size(), 1) << "the second refusal changes nothing";
-
-    server.collaboration().avatars.insert(sam, png(Qt::blue));
-    EXPECT_EQ(downloaded(sam), avatar);
-    EXPECT_TRUE(avatar->isImageLoaded());
-    EXPECT_NE(avatar->image(), Avatar::initialsImage(sam));
-}
-
 TEST_F(AvatarsTest, TheEmailTravelsAsOnePathSegment)
 {
     const QString slashed = QStringLiteral("a/b?c@example.com");

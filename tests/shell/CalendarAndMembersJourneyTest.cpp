@@ -13,10 +13,8 @@
 #include "collaboration/CollaboratorTableModel.h"
 #include "collaboration/SimpleCollaboratorsController.h"
 #include "collaboration/Timing.h"
-#include "model/Avatar.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
-#include "model/Utils.h"
 #include "platform/MemoryCalendarStore.h"
 #include "platform/ObjectContext.h"
 #include "platform/widgets/CVTextFieldCell.h"
@@ -261,14 +259,6 @@ TEST_F(CalendarAndMembersJourneyTest, TheInspectorsMembersStandLevelWithTheirAva
     auto* cell = qobject_cast<CVTextFieldCell*>(table->itemDelegateForIndex(name));
     ASSERT_NE(cell, nullptr) << "names are drawn by the centring cell";
     EXPECT_FALSE(name.data().toString().isEmpty());
-
-    // The server has no picture of the tester: once it has said so, the row shows the tester's
-    // initials where the hourglass stood while the picture was asked for.
-    const QImage initials = Utils::imageResize(Avatar::initialsImage(kEmail), QSize(Avatar::kImageSide, Avatar::kImageSide));
-    EXPECT_TRUE(testsupport::waitUntil(
-        [&] { return table->model()->index(0, CollaboratorTableModel::NameColumn).data(Qt::DecorationRole).value<QImage>() == initials; },
-        20s));
-    savePicture(*table, QStringLiteral("members-with-initials.png"));
 }
 
 
