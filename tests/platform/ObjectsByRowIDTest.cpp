@@ -54,9 +54,11 @@ TEST_P(ObjectsByRowIDMix, FindsWhatAPlainMapFinds)
     }
     for (const auto& [row, object] : expected)
         EXPECT_EQ(index.value(row), object) << mix.name << " row " << row;
-    for (qint64 row = -3; row <= next + 3; ++row)
-        if (!expected.count(row))
+    for (qint64 row = -3; row <= next + 3; ++row) {
+        if (!expected.count(row)) {
             EXPECT_EQ(index.value(row), nullptr) << mix.name << " row " << row;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
