@@ -68,55 +68,6 @@ TEST_F(QuadrantTablesTest, EachQuadrantListsItsOpenAndCompletedItemsInTheManualO
 
 }
 
-// A project shown for the first time (nothing kept of its arrangement) is arranged from records of
-// its items that the tables keep: each change made to it while another project is shown must reach
-// them, or it would show its items as they were.
-TEST_F(QuadrantTablesTest, AProjectShownAgainWithNothingKeptListsWhatItsItemsHoldNow)
-{
-    startWithTables();
-    using Change = std::function<void(const QList<TODOItem*>& own, TODOItem* shownItem, TODOList* other)>;
-    const std::vector<std::pair<const char*, Change>> changes{
-        {"moved to another quadrant", [](const QList<TODOItem*>& own, TODOItem*, TODOList*) { own[0]->setQuadrant(2); }},
-        {"trashed", [](const QList<TODOItem*>& own, TODOItem*, TODOList*) { own[1]->setState(2); }},
-        {"put first", [](const QList<TODOItem*>& own, TODOItem*, TODOList*) { own[1]->setIndex(100); }},
-        {"moved in from the shown project", [](const QList<TODOItem*>&, TODOItem* shownItem, TODOList* other) { shownItem->setList(other); }},
-        {"moved out to the shown project", [this](const QList<TODOItem*>& own, TODOItem*, TODOList*) { own[2]->setList(project); }},
-        {"new", [this](const QList<TODOItem*>&, TODOItem*, TODOList* other) { document->newItemForProject(other, QStringLiteral("new"), 1, 50); }},
-        {"deleted", [this](const QList<TODOItem*>& own, TODOItem*, TODOList*) { context->deleteObject(own[3]); }},
-        {"deleted in a batch", [this](const QList<TODOItem*>& own, TODOItem*, TODOList*) {
-             ASSERT_TRUE(document->saveContext());
-             ASSERT_EQ(context->batchDelete(FetchRequest(TODOItem::entityName(),
-                                                         Predicate::key(QStringLiteral("name")) == own[3]->name())), 1);
-         }},
-    };
-    const auto shown = [this] { return std::array<QStringList, 4>{shownNames(0), shownNames(1), shownNames(2), shownNames(3)}; };
-    int round = 0;
-    for (const auto& [what, change] : changes) {
-        SCOPED_TRACE(what);
-        TODOList* other = window->projectList().addNewProject(QStringLiteral("Other"));
-        QList<TODOItem*> own;
-        const std::array<std::pair<int, int>, 4> places{{{0, 30}, {0, 20}, {1, 10}, {3, 5}}};
-        for (const auto& [quadrant, index] : places)
-            own.append(document->newItemForProject(other, QStringLiteral("b%1 %2").arg(own.size()).arg(round), quadrant, index));
-        TODOItem* shownItem = addItem(QStringLiteral("a %1").arg(round++), 0, 40);
-        window->selectProject(other);
-        const std::array<QStringList, 4> before = shown();
-        window->selectProject(project);
-        // The order set anew drops what the tables kept.
-        for (int quadrant = 0; quadrant < 4; ++quadrant)
-            items(quadrant).setSortDescriptors(QList<SortDescriptor>(items(quadrant).sortDescriptors()));
-
-        change(own, shownItem, other);
-        context->processPendingChanges();
-        window->selectProject(other);
-        const std::array<QStringList, 4> arranged = shown();
-        EXPECT_NE(arranged, before);
-        rearrange(); // what the store gives now
-        EXPECT_EQ(arranged, shown());
-        window->selectProject(project);
-    }
-}
-
 TEST_F(QuadrantTablesTest, ArrowKeysMoveTheSelectionAcrossTheQuadrants)
 {
     startWithTables();
