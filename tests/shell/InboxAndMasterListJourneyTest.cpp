@@ -411,9 +411,16 @@ TEST_F(InboxAndMasterListJourneyTest, TheRowCommandsOfTheInboxAndTheMasterListAr
     ASSERT_TRUE(testsupport::waitUntil([&] { return masterList->dataSource().indexOf(venue) >= 0; }));
     MasterListTableView* masterTable = masterList->table();
     const QRect venueRow = masterTable->visualRect(masterTable->model()->index(masterList->dataSource().indexOf(venue), 0));
-    QTest::mouseClick(masterTable->viewport(), Qt::LeftButton, {}, venueRow.center());
+    // A click on a row already selected would open its title a moment later, over the check box.
+    if (masterList->dataSource().selectedObjects() != QList<ManagedObject*>{venue})
+        QTest::mouseClick(masterTable->viewport(), Qt::LeftButton, {}, venueRow.center());
     ASSERT_EQ(masterList->dataSource().selectedObjects(), QList<ManagedObject*>{venue});
     auto* masterCell = static_cast<ItemMainTableCellView*>(masterTable->itemDelegate());
+    // The check box shows once the table shows the row as the only one selected.
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const QModelIndexList rows = masterTable->selectionModel()->selectedRows();
+        return rows.size() == 1 && rows.first().row() == masterList->dataSource().indexOf(venue);
+    }));
     alerts.answers = {AlertPresenter::kSecondButton};
     QTest::mouseClick(masterTable->viewport(), Qt::LeftButton, {}, masterCell->layout(venueRow, *venue).checkbox.center().toPoint());
     EXPECT_TRUE(testsupport::waitUntil([&] { return venue->completionPercentage() == 100; }));
