@@ -27,7 +27,9 @@ bool ProjectMergeRules::update(TODOList* local, TODOList* server, bool copyTags,
 
 void ProjectMergeRules::apply(TODOList* local, TODOList* server, bool copyTags)
 {
-    server->copyTo(local, copyTags, true);
+    // Tag changes still waiting in the project's queue have not reached the server: its copy's
+    // tags would undo them, so the project keeps its own until the queue has gone out.
+    server->copyTo(local, copyTags && local->queuedTagChanges().isEmpty(), true);
     local->setRequestedTime(m_manager.getServerSecondsSince1970());
     local->setEdited_since(0);
     if (server->state() == 3) {

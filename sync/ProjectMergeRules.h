@@ -33,7 +33,8 @@ public:
     bool updateOrCreateProject(TODOList** local, TODOList* server, bool downloadingItemsIfNeeded,
                                const ProjectCallback& success, const SyncFailure& failure);
 
-    // Copies the server's project onto the local one and clears its edit mark.
+    // Copies the server's project onto the local one and clears its edit mark. The tags are copied
+    // when asked and no tag change of the project waits in its queue.
     void apply(TODOList* local, TODOList* server, bool copyTags);
 
 private:

@@ -163,6 +163,42 @@ TEST_F(TagRequestsTest, ChangesThatCannotGoWaitOnceInTheQueueAndGoWithForce)
     loop->objectsBeingSent().remove(item);
 }
 
+// A tag typed while the project's own upload is on its way cannot go (the project is being sent)
+// and waits in the queue; the server's copy of the project lacks it until the queue goes out, so
+// the replies and polls merged meanwhile keep the project's tags as the user left them.
+TEST_F(TagRequestsTest, QueuedProjectTagChangesOutliveMergesOfTheProject)
+{
+    rest->processPendingChangesDisablingRegistrationWithBlock([&] {
+        project->setName(QStringLiteral("Home and garden"));
+        project->setEdited_since(1);
+        project->setTimestamp(qint64(server.clock().now()));
+    });
+    projects->sendModifiedProjects(); // the upload is on its way until the event loop runs
+    ASSERT_TRUE(projects->objectsBeingSent().contains(project));
+    tags().addTagName(QStringLiteral("Garden"), project);
+    ASSERT_EQ(TagManager::queuedChanges(project).size(), 1);
+    settle(); // the reply finds the tag's edit mark and is refused
+
+    sendProjects(); // the name goes again; the reply carries the server's tags, without the queued one
+    EXPECT_EQ(project->getTagNames(), QStringList{QStringLiteral("garden")});
+    EXPECT_EQ(project->versionID(), server.projects().find(project->id_())->value("version_id").toInteger());
+
+    // Another device renames the project; the poll takes the name and leaves the tags.
+    server.projects().edit(project->id_(), {{"name", "Garden"}});
+    bool fetched = false;
+    rest->getProjectWithID(
+        project->id_(), false, [&](TODOList*) { fetched = true; }, [&](const std::optional<SyncError>&) { fetched = true; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return fetched; }));
+    EXPECT_EQ(project->name(), QStringLiteral("Garden"));
+    EXPECT_EQ(project->getTagNames(), QStringList{QStringLiteral("garden")});
+
+    tags().sendProjectTags();
+    settle();
+    EXPECT_EQ(tagPosts(), 1);
+    sendProjects(); // the replayed change marked the project
+    expectProjectsEqualServer();
+}
+
 TEST_F(TagRequestsTest, TwentyFiveQueuedChangesGoTenAtATickAndSurviveARestart)
 {
     QList<qint64> ids;
