@@ -118,10 +118,11 @@ bool UrlSchemeRegistrar::writeProjectFileType() const
 bool UrlSchemeRegistrar::writeMimeAppsList() const
 {
     const QString path = m_configFolder + QStringLiteral("/mimeapps.list");
-    QStringList lines;
+    QByteArray before;
     QFile existing(path);
     if (existing.open(QIODevice::ReadOnly | QIODevice::Text))
-        lines = QString::fromUtf8(existing.readAll()).split(QLatin1Char('\n'));
+        before = existing.readAll();
+    QStringList lines = QString::fromUtf8(before).split(QLatin1Char('\n'));
     existing.close();
     while (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
@@ -147,11 +148,15 @@ bool UrlSchemeRegistrar::writeMimeAppsList() const
             lines.insert(insertAt, setting);
     }
 
+    // Written only when it changes: every start registers the program again.
+    const QByteArray text = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    if (text == before)
+        return true;
     if (!PrivateFolder::make(m_configFolder))
         return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
-    file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    file.write(text);
     return file.commit();
 }

@@ -17,6 +17,7 @@
 #include "platform/ObjectContext.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -222,10 +223,21 @@ TEST_F(LaunchTest, TheHandlerIsAddedToAnExistingMimeAppsListWithoutDisturbingIt)
                "x-scheme-handler/quexel=old.desktop\ntext/html=browser.desktop\n");
     list.close();
     auto delegate = launch();
-    EXPECT_EQ(readAll(home.file(QStringLiteral("config/mimeapps.list"))),
-              QStringLiteral("[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n"
-                             "x-scheme-handler/quexel=quexel.desktop\ntext/html=browser.desktop\n"
-                             "application/x-qxgrid=quexel.desktop\n"));
+    const QString registered = QStringLiteral("[Added Associations]\ntext/plain=editor.desktop;\n\n[Default Applications]\n"
+                                              "x-scheme-handler/quexel=quexel.desktop\ntext/html=browser.desktop\n"
+                                              "application/x-qxgrid=quexel.desktop\n");
+    EXPECT_EQ(readAll(home.file(QStringLiteral("config/mimeapps.list"))), registered);
+
+    // A later start finds the handler registered and leaves the file alone.
+    delegate->terminate();
+    delegate.reset();
+    const QDateTime longAgo = QDateTime::currentDateTimeUtc().addDays(-3);
+    ASSERT_TRUE(list.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(list.setFileTime(longAgo, QFileDevice::FileModificationTime));
+    list.close();
+    delegate = launch();
+    EXPECT_EQ(readAll(home.file(QStringLiteral("config/mimeapps.list"))), registered);
+    EXPECT_EQ(QFileInfo(list.fileName()).lastModified().toSecsSinceEpoch(), longAgo.toSecsSinceEpoch());
 }
 
 TEST_F(LaunchTest, OnlyAn2_14StoreIsCarriedForwardBeforeItIsOpened)
