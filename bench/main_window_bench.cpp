@@ -58,7 +58,8 @@ ShellEnvironment environmentIn(const QString& folder)
     environment.desktopFolder = folder + QStringLiteral("/Desktop");
     environment.homeFolder = folder;
     environment.programPath = folder + QStringLiteral("/quexel");
-    environment.defaultsFile = folder + QStringLiteral("/defaults.ini");
+    // Where the program's standard settings are (the child's XDG_CONFIG_HOME is folder/config).
+    environment.defaultsFile = folder + QStringLiteral("/config/Vornhalt/Quexel/defaults.ini");
     return environment;
 }
 
@@ -135,7 +136,8 @@ int runChild(int argc, char** argv, const QString& folder)
     FirstPaintWatch watch;
     app.installEventFilter(&watch);
     const ShellEnvironment environment = environmentIn(folder);
-    UserDefaults defaults(environment.defaultsFile);
+    // One settings file, as in the program: the parts that use the standard settings share it.
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
     FirstButtonAlerts alerts;
     DocumentStoreOpener store;
     AppDelegate delegate(environment, defaults, store, alerts);

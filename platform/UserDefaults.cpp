@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QStandardPaths>
+
+#include <utility>
 
 UserDefaults& UserDefaults::standardUserDefaults()
 {
@@ -69,4 +72,25 @@ void UserDefaults::removeValue(const QString& key)
 void UserDefaults::synchronize()
 {
     m_settings->sync();
+}
+
+void UserDefaults::holdWrites()
+{
+    if (std::exchange(m_writesHeld, true))
+        return;
+    m_settings->installEventFilter(this);
+}
+
+void UserDefaults::releaseWrites()
+{
+    if (!std::exchange(m_writesHeld, false))
+        return;
+    m_settings->removeEventFilter(this);
+    m_settings->sync();
+}
+
+// The settings object writes its changes when it receives its update request.
+bool UserDefaults::eventFilter(QObject* watched, QEvent* event)
+{
+    return m_writesHeld && watched == m_settings.get() && event->type() == QEvent::UpdateRequest;
 }

@@ -36,7 +36,17 @@ public:
 
     void setValue(const QString& key, const QVariant& value);
     void removeValue(const QString& key);
+    // Writes every change to disk now.
     void synchronize();
+
+    // Changes are written to disk on their own a turn of the event loop after they were made.
+    // While held they stay in memory until releaseWrites() or synchronize(): the start writes its
+    // settings once, after the window's first paint, instead of flushing each one before it.
+    void holdWrites();
+    void releaseWrites();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 Q_SIGNALS:
     void valueChanged(const QString& key, const QVariant& oldValue, const QVariant& newValue);
@@ -44,4 +54,5 @@ Q_SIGNALS:
 private:
     std::unique_ptr<QSettings> m_settings;
     QVariantMap m_registered;
+    bool m_writesHeld = false;
 };

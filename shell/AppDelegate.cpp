@@ -200,6 +200,8 @@ void AppDelegate::registerDefaults()
 
 void AppDelegate::applicationWillFinishLaunching()
 {
+    // The window's wiring releases the launch's settings after its first paint.
+    m_defaults.holdWrites();
     registerDefaults();
     m_defaults.setValue(ShellDefaults::kNumberOfRuns, m_defaults.integerValue(ShellDefaults::kNumberOfRuns) + 1);
     m_terminating = false;
@@ -236,6 +238,7 @@ void AppDelegate::applicationDidFinishLaunching()
     }
     increaseLaunchAmounts();
     // After a crash or a power cut the server may hold objects sent before the store's last save.
+    // The mark goes to disk at once, held writes or not: a crash from here on must find it.
     QXRestManager::sharedInstance().setRecoveringFromUncleanEnd(m_defaults.boolValue(ShellDefaults::kRunInProgress));
     m_defaults.setValue(ShellDefaults::kRunInProgress, true);
     m_defaults.synchronize();

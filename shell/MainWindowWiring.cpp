@@ -322,9 +322,10 @@ void MainWindowWiring::storeOpened(bool newlyCreated)
     connectShell();
     delegate.setMainWindow(m_window);
     m_window->show();
-    // The sign-in page of a new store and the kept session of an existing one come after the first
-    // picture of the window.
+    // The launch's settings are written, and the sign-in page of a new store and the kept session
+    // of an existing one come, after the first picture of the window.
     new AfterFirstPaint(*m_window, [this, newlyCreated] {
+        m_delegate.defaults().releaseWrites();
         if (m_signIn)
             m_signIn->storeOpened(newlyCreated);
     });

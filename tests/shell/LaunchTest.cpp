@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using shelltest::makeStore;
 using shelltest::markerOf;
@@ -77,7 +78,11 @@ protected:
             openedUrls.append(url);
             return true;
         });
-        QObject::connect(delegate.get(), &AppDelegate::storeOpened, [this](bool newlyCreated) { opened.append(newlyCreated); });
+        QObject::connect(delegate.get(), &AppDelegate::storeOpened, [this](bool newlyCreated) {
+            opened.append(newlyCreated);
+            if (whenStoreOpened)
+                whenStoreOpened();
+        });
         delegate->applicationWillFinishLaunching();
         delegate->applicationDidFinishLaunching();
         return delegate;
@@ -88,6 +93,7 @@ protected:
     std::unique_ptr<DocumentStoreOpener> store;
     ScriptedAlertPresenter alerts;
     QList<bool> opened;
+    std::function<void()> whenStoreOpened;
     QList<QUrl> openedUrls;
     int quits = 0;
     int relaunches = 0;
@@ -323,6 +329,22 @@ TEST_F(LaunchTest, TwoShortLivedLaunchesInARowLeadToTheOfferToClearLocalData)
     alerts.shown.clear();
     launch();
     EXPECT_TRUE(alerts.shown.isEmpty());
+}
+
+// The start holds its other settings until its window is drawn (nothing draws one here). A start
+// that dies before then still leaves, as another program reads the file, the run mark by the time
+// the store is open (sync may follow) and the failed-start count once the launch is done.
+TEST_F(LaunchTest, AStartCutShortBeforeItsWindowIsDrawnLeavesItsRunMarkAndFailedStartCountOnDisk)
+{
+    const auto onDisk = [this](const QString& line) {
+        return readAll(environment().defaultsFile).split(QLatin1Char('\n')).contains(line);
+    };
+    bool markedWhenOpened = false;
+    whenStoreOpened = [&] { markedWhenOpened = onDisk(ShellDefaults::kRunInProgress + QStringLiteral("=true")); };
+    auto delegate = launch();
+    EXPECT_TRUE(markedWhenOpened);
+    EXPECT_TRUE(onDisk(ShellDefaults::kIsRunning + QStringLiteral("=1")));
+    whenStoreOpened = nullptr;
 }
 
 TEST_F(LaunchTest, AStartAfterACrashAsksOnlyAboutTheCrashAndOffersTheExtensionAtTheNextStart)

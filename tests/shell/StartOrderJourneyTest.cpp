@@ -6,6 +6,7 @@
 #include "platform/MemoryCalendarStore.h"
 #include "platform/UserDefaults.h"
 #include "shell/MainWindowWiring.h"
+#include "shell/ShellDefaults.h"
 #include "shell/SignInCommands.h"
 #include "tests/fakeserver/FakeSyncServer.h"
 #include "tests/support/TestSupport.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -134,6 +136,27 @@ TEST_F(StartOrderJourneyTest, TheSignInPageOfANewStoreLoadsOnceTheWindowIsDrawn)
     ASSERT_TRUE(testsupport::waitUntil([&] { return sheet.webView() != nullptr; }, 10s));
     ASSERT_TRUE(watch.painted);
     EXPECT_FALSE(watch.hadWebViewAtFirstPaint);
+}
+
+// The start holds its settings in memory until the window is drawn; from then on each change
+// reaches the disk again without waiting for the quit.
+TEST_F(StartOrderJourneyTest, TheStartsSettingsAreOnDiskOnceTheWindowIsDrawnAndLaterChangesFollow)
+{
+    MainWindowController& window = startProgram();
+    SyncViewController& sheet = wiring->signInCommands()->sheet();
+    FirstPaintWatch watch(window, [] { return false; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return watch.painted && sheet.webView() != nullptr; }, 10s));
+    // The file's lines as another program reads them (a settings object of this process would
+    // share the program's memory).
+    const auto onDisk = [this](const QString& line) {
+        QFile file(environment().defaultsFile);
+        return file.open(QIODevice::ReadOnly | QIODevice::Text) && file.readAll().split('\n').contains(line.toUtf8());
+    };
+    EXPECT_TRUE(onDisk(ShellDefaults::kNumberOfRuns + QStringLiteral("=1")));
+    EXPECT_TRUE(onDisk(ShellDefaults::kRunInProgress + QStringLiteral("=true")));
+
+    defaults.setValue(QStringLiteral("FONT_TIER"), 6);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return onDisk(QStringLiteral("FONT_TIER=6")); }, 10s));
 }
 
 } // namespace
