@@ -95,10 +95,11 @@ def is_caret_blink(before, after):
     return bool(columns) and max(columns) - min(columns) <= 3
 
 
-def start_display():
+def start_display(started_processes):
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{WIDTH}x{HEIGHT}x24",
                              "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
+    started_processes.append(xvfb)
     os.close(write_end)
     number = b""
     while not number.endswith(b"\n"):
@@ -156,11 +157,29 @@ def resident_kib(pid):
 
 def one_run(args, command, number):
     scratch = tempfile.mkdtemp(prefix="start-figures-")
+    marker = f"START_FIGURES_RUN={os.getpid()}-{number}".encode()
+    started_processes = []
+    try:
+        return measure(args, command, number, scratch, marker, started_processes)
+    finally:
+        # Whatever happened, nothing of the run's desktop is left running: the services the bus
+        # started carry the marker, the rest was started here.
+        for pid in processes_marked(marker):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+        for process in started_processes:
+            process.kill()
+            process.wait()
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+def measure(args, command, number, scratch, marker, started_processes):
     home = os.path.join(scratch, "home")
     shutil.copytree(args.home, home, symlinks=True)
     runtime = os.path.join(scratch, "run")
     os.mkdir(runtime, 0o700)
-    marker = f"START_FIGURES_RUN={os.getpid()}-{number}".encode()
     environment = {k: v for k, v in os.environ.items() if not k.startswith(("DBUS_", "XDG_", "WAYLAND"))}
     environment.update({"HOME": home, "XDG_RUNTIME_DIR": runtime,
                         "XDG_CONFIG_HOME": os.path.join(home, ".config"),
@@ -171,14 +190,14 @@ def one_run(args, command, number):
         name, _, value = setting.partition("=")
         environment[name] = value
 
-    xvfb, display = start_display()
+    xvfb, display = start_display(started_processes)
     environment["DISPLAY"] = display
     # A session bus, and a bus of the same kind where programs look for the system's.
-    buses = []
     for address in ("DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS"):
-        buses.append(subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"], env=environment,
-                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True))
-        environment[address] = buses[-1].stdout.readline().strip()
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"], env=environment,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        started_processes.append(bus)
+        environment[address] = bus.stdout.readline().strip()
     keyring = subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets"], env=environment,
                              input="start-figures", text=True, capture_output=True)
     for line in keyring.stdout.splitlines():
@@ -191,9 +210,9 @@ def one_run(args, command, number):
     empty = zlib.crc32(screen.pixels() or b"")
     frames = []
     started = time.monotonic()
-    log = open(os.path.join(args.logs, f"run-{number + 1}.log"), "w") if args.logs else subprocess.DEVNULL
-    program = subprocess.Popen(command, env=environment, stdout=log, stderr=log,
-                               start_new_session=True)
+    with open(os.path.join(args.logs, f"run-{number + 1}.log"), "w") if args.logs else open(os.devnull, "w") as log:
+        program = subprocess.Popen(command, env=environment, stdout=log, stderr=log, start_new_session=True)
+    started_processes.insert(0, program)
     last, last_change, drawn = empty, None, False
     last_pixels = None
     peak_program = peak_all = 0
@@ -224,15 +243,6 @@ def one_run(args, command, number):
         Screen.save_png(args.screenshot, last_pixels)
     for moment, pixels in frames:
         Screen.save_png(os.path.join(args.frames, f"run-{number + 1}-{moment:07.3f}s.png"), pixels)
-    for pid in processes_marked(marker):
-        try:
-            os.kill(pid, signal.SIGKILL)
-        except OSError:
-            pass
-    for process in [program, *buses, xvfb]:
-        process.kill()
-        process.wait()
-    shutil.rmtree(scratch, ignore_errors=True)
     if not drawn:
         return None
     return last_change, peak_program / 1024, peak_all / 1024
@@ -253,6 +263,11 @@ def main():
     command = args.command[1:] if args.command[:1] == ["--"] else args.command
     if not command:
         parser.error("no program to start")
+
+    # The folders that keep what the runs leave are made before any desktop is started.
+    for folder in (args.logs, args.frames, args.screenshot and os.path.dirname(os.path.abspath(args.screenshot))):
+        if folder:
+            os.makedirs(folder, exist_ok=True)
 
     results = []
     for number in range(args.runs):
