@@ -76,6 +76,9 @@ public:
     // The desktop's own store, or nothing, with the reason, where this build or this session has
     // none: calendar sync is then unavailable.
     static std::unique_ptr<CalendarStore> openSystemStore(QString* error);
+    // The store of the calendar module at `path` (see CalendarStoreModule.h); nothing, with the
+    // reason, when the file is missing or not such a module, or the module cannot connect.
+    static std::unique_ptr<CalendarStore> openModule(const QString& path, QString* error);
 
 Q_SIGNALS:
     void storeChanged();

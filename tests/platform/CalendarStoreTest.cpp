@@ -1,6 +1,9 @@
 #include "platform/DeferredCalendarStore.h"
 #include "platform/MemoryCalendarStore.h"
 #include "support/CalendarStoreContract.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
 
 #include <cstdlib>
 
@@ -69,12 +72,40 @@ TEST(DeferredCalendarStoreTest, ChangesOfTheOpenedStoreAreAnnounced)
     EXPECT_TRUE(store.unavailableReason().isEmpty());
 }
 
+// Whether the calendar service's client library is loaded into this process.
+bool calendarClientLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libecal-");
+}
+
 // Without a session bus there is no calendar service to reach: calendar sync is unavailable and
-// the reason says why, at once.
+// the reason says why, at once. The service's client libraries come with that first attempt,
+// never before it (a start does not load them).
 TEST(SystemCalendarStoreTest, WithoutTheCalendarServiceTheStoreIsUnavailableWithAReason)
 {
+    EXPECT_FALSE(calendarClientLoaded());
     setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quexel-test-bus", 1);
     QString error;
     EXPECT_FALSE(CalendarStore::openSystemStore(&error));
     EXPECT_FALSE(error.isEmpty());
+#ifdef QUEXEL_HAVE_EDS
+    EXPECT_TRUE(calendarClientLoaded()) << error.toStdString();
+#endif
+}
+
+// A calendar module that is missing or is not one (a damaged or foreign file where the module
+// belongs) leaves calendar sync unavailable with the reason, instead of ending the program.
+TEST(SystemCalendarStoreTest, AMissingOrForeignModuleIsUnavailableWithAReason)
+{
+    testsupport::TempFolder folder;
+    QFile foreign(folder.file(QStringLiteral("libquexel_eds.so")));
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.write("not a library");
+    foreign.close();
+    for (const QString& path : {folder.file(QStringLiteral("missing.so")), foreign.fileName()}) {
+        QString error;
+        EXPECT_FALSE(CalendarStore::openModule(path, &error)) << path.toStdString();
+        EXPECT_TRUE(error.startsWith(QStringLiteral("The desktop calendar module cannot be loaded: "))) << error.toStdString();
+    }
 }

@@ -1,6 +1,6 @@
 #include "webapps/CalendarSyncFixture.h"
 
-#include "platform/eds/EdsCalendarStore.h"
+#include "platform/CalendarStore.h"
 
 namespace {
 
@@ -17,9 +17,9 @@ protected:
         context = document->managedObjectContext();
         defaults = std::make_unique<UserDefaults>(folder.file(QStringLiteral("defaults.ini")));
         QString error;
-        store = EdsCalendarStore::open(&error);
+        store = CalendarStore::openSystemStore(&error);
         ASSERT_TRUE(store) << error.toStdString();
-        calendarProgram = EdsCalendarStore::open(&error);
+        calendarProgram = CalendarStore::openSystemStore(&error);
         ASSERT_TRUE(calendarProgram) << error.toStdString();
         const CalendarReply<CalendarInfo> created = store->createLocalCalendar(QStringLiteral("Team"));
         ASSERT_FALSE(created.failed()) << created.error.toStdString();

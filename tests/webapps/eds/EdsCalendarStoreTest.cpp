@@ -1,4 +1,4 @@
-#include "platform/eds/EdsCalendarStore.h"
+#include "platform/CalendarStore.h"
 #include "support/CalendarStoreContract.h"
 
 namespace {
@@ -6,7 +6,7 @@ namespace {
 std::unique_ptr<CalendarStore> openDesktopStore()
 {
     QString error;
-    std::unique_ptr<CalendarStore> store = EdsCalendarStore::open(&error);
+    std::unique_ptr<CalendarStore> store = CalendarStore::openSystemStore(&error);
     EXPECT_TRUE(store) << "The calendar service is installed but cannot be reached: " << error.toStdString();
     return store;
 }

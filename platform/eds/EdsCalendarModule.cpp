@@ -1,4 +1,8 @@
-#include "platform/eds/EdsCalendarStore.h"
+// The desktop's calendar store as the session's calendar service keeps it: the calendars of its
+// source registry (this computer's, and online accounts' that are set up on the desktop) and their
+// events. It talks to the service over the session bus; notices arrive through the main thread's
+// event loop. An event's identifier is its iCalendar UID.
+#include "platform/CalendarStoreModule.h"
 
 #include <libecal/libecal.h>
 #include <libedataserver/libedataserver.h>
@@ -6,7 +10,8 @@
 #include <QHash>
 #include <QThread>
 #include <QTimeZone>
-#include <QTimer>
+
+#include <type_traits>
 
 namespace {
 
@@ -175,6 +180,27 @@ void writeEvent(ECalComponent* component, const CalendarEvent& event)
     }
 }
 
+class EdsCalendarStore final : public CalendarStoreModule
+{
+public:
+    static std::unique_ptr<EdsCalendarStore> open(const std::function<void()>& changed, QString* error);
+    ~EdsCalendarStore() override;
+
+    CalendarReply<QList<CalendarInfo>> calendars() override;
+    CalendarReply<CalendarInfo> createLocalCalendar(const QString& title) override;
+    CalendarReply<QList<CalendarEvent>> events(const QString& calendarIdentifier, const QDateTime& from,
+                                               const QDateTime& to) override;
+    CalendarReply<std::optional<CalendarEvent>> event(const QString& calendarIdentifier,
+                                                      const QString& eventIdentifier) override;
+    QString saveEvent(CalendarEvent& event) override;
+    QString removeEvent(const QString& calendarIdentifier, const QString& eventIdentifier) override;
+
+private:
+    struct Private;
+    explicit EdsCalendarStore(std::unique_ptr<Private> d);
+    std::unique_ptr<Private> d;
+};
+
 } // namespace
 
 struct EdsCalendarStore::Private
@@ -185,7 +211,7 @@ struct EdsCalendarStore::Private
         GRef<ECalClientView> view;
     };
 
-    EdsCalendarStore* owner = nullptr;
+    std::function<void()> changed;
     GRef<ESourceRegistry> registry;
     QHash<QString, std::shared_ptr<Calendar>> calendars; // connected calendars by source UID
 
@@ -210,7 +236,7 @@ struct EdsCalendarStore::Private
     static void onSourceChanged(ESourceRegistry*, ESource* source, gpointer data)
     {
         if (isCalendar(source))
-            Q_EMIT static_cast<Private*>(data)->owner->storeChanged();
+            static_cast<Private*>(data)->changed();
     }
 
     static void onSourceRemoved(ESourceRegistry*, ESource* source, gpointer data)
@@ -223,7 +249,7 @@ struct EdsCalendarStore::Private
 
     static void onObjectsChanged(ECalClientView*, gpointer, gpointer data)
     {
-        Q_EMIT static_cast<Private*>(data)->owner->storeChanged();
+        static_cast<Private*>(data)->changed();
     }
 
     // The calendar's client, connected on first use; its view announces every change of its events.
@@ -298,7 +324,6 @@ struct EdsCalendarStore::Private
 
 EdsCalendarStore::EdsCalendarStore(std::unique_ptr<Private> d) : d(std::move(d))
 {
-    this->d->owner = this;
     ESourceRegistry* registry = this->d->registry.get();
     for (const char* signal : {"source-added", "source-changed", "source-enabled", "source-disabled"})
         g_signal_connect(registry, signal, G_CALLBACK(Private::onSourceChanged), this->d.get());
@@ -307,7 +332,7 @@ EdsCalendarStore::EdsCalendarStore(std::unique_ptr<Private> d) : d(std::move(d))
 
 EdsCalendarStore::~EdsCalendarStore() = default;
 
-std::unique_ptr<EdsCalendarStore> EdsCalendarStore::open(QString* error)
+std::unique_ptr<EdsCalendarStore> EdsCalendarStore::open(const std::function<void()>& changed, QString* error)
 {
     Error failure;
     GRef<ESourceRegistry> registry(e_source_registry_new_sync(nullptr, failure.out()));
@@ -317,6 +342,7 @@ std::unique_ptr<EdsCalendarStore> EdsCalendarStore::open(QString* error)
         return nullptr;
     }
     auto d = std::make_unique<Private>();
+    d->changed = changed;
     d->registry = std::move(registry);
     return std::unique_ptr<EdsCalendarStore>(new EdsCalendarStore(std::move(d)));
 }
@@ -465,8 +491,9 @@ QString EdsCalendarStore::removeEvent(const QString& calendarIdentifier, const Q
     return {};
 }
 
-void EdsCalendarStore::requestAccess(AccessReply reply)
+extern "C" __attribute__((visibility("default"))) CalendarStoreModule*
+quexel_open_calendar_store(const std::function<void()>& changed, QString* error)
 {
-    // The session's calendar service serves the session's own user; it has no access prompt.
-    QTimer::singleShot(0, this, [reply = std::move(reply)] { reply(true, QString()); });
+    static_assert(std::is_same_v<decltype(&quexel_open_calendar_store), OpenCalendarStoreModule>);
+    return EdsCalendarStore::open(changed, error).release();
 }
