@@ -173,6 +173,28 @@ private:
     bool m_open = false;
 };
 
+// Room for the texts of a row kept between writes; a larger buffer goes after its row.
+constexpr qsizetype kKeptRowTextBytes = 64 * 1024;
+
+// Appends the UTF-8 of `text` as QString::toUtf8 makes it: ASCII, the usual case, copied as it is
+// without a buffer of its own; any other text through the encoder.
+void appendUtf8(QByteArray& out, const QString& text)
+{
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    char* to = out.data() + start;
+    const char16_t* from = reinterpret_cast<const char16_t*>(text.constData());
+    char16_t seen = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        seen |= from[i];
+        to[i] = char(from[i]);
+    }
+    if (seen >= 0x80) {
+        out.resize(start);
+        out.append(text.toUtf8());
+    }
+}
+
 std::vector<int> toOneRelationships(const EntityDescription& entity)
 {
     std::vector<int> result;
@@ -615,6 +637,9 @@ bool PersistentStore::prepareSchema(QString* error)
 {
     m_nextRowID.assign(m_model.entities().size(), 1);
     m_statements.resize(m_model.entities().size());
+    m_toOneRelationships.clear();
+    for (const auto& entity : m_model.entities())
+        m_toOneRelationships.push_back(toOneRelationships(*entity));
     if (!m_readOnly) {
         Transaction transaction(m_db);
         if (!transaction.begin()) {
@@ -901,41 +926,57 @@ bool PersistentStore::writeRow(sqlite3_stmt* statement, const ManagedObject& obj
     }
     sqlite3_reset(statement);
     const EntityDescription& entity = object.entity();
-    // Bound in place rather than copied by SQLite: the buffers outlive the step, and the bindings
-    // are cleared before they go.
-    QVarLengthArray<QByteArray, 16> buffers;
+    // Every parameter is null here (each write clears its bindings at the end), so only the
+    // values the object holds are bound. The row's texts are gathered as UTF-8 in one buffer that
+    // the store keeps from row to row, and bound in place once all are in (the buffer may move
+    // while it grows); the bindings are cleared before the buffer changes again.
+    struct TextColumn
+    {
+        int column;
+        qsizetype offset;
+        qsizetype size;
+    };
+    QVarLengthArray<TextColumn, 32> texts;
+    QVarLengthArray<QByteArray, 4> blobs;
+    m_rowTexts.resize(0);
     int column = 1;
     for (size_t a = 0; a < entity.attributes().size(); ++a, ++column) {
         const AttributeDescription& attribute = entity.attributes()[a];
-        if (!object.hasValueAt(int(a))) {
-            sqlite3_bind_null(statement, column);
-            continue;
-        }
         switch (attribute.storage()) {
         case ValueStorage::Number:
+            if (!object.hasValueAt(int(a)))
+                break;
             if (attribute.type == AttributeType::Double || attribute.type == AttributeType::Date)
                 sqlite3_bind_double(statement, column, object.doubleAt(int(a)));
             else
                 sqlite3_bind_int64(statement, column, object.integerAt(int(a)));
             break;
         case ValueStorage::Text: {
-            const QByteArray& utf8 = buffers.emplace_back(object.stringAt(int(a)).toUtf8());
-            sqlite3_bind_text(statement, column, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+            const QString& text = object.textAt(int(a));
+            if (text.isNull())
+                break;
+            const qsizetype offset = m_rowTexts.size();
+            appendUtf8(m_rowTexts, text);
+            texts.append({column, offset, m_rowTexts.size() - offset});
             break;
         }
         case ValueStorage::Bytes: {
-            const QByteArray& bytes = buffers.emplace_back(object.bytesAt(int(a)));
+            if (!object.hasValueAt(int(a)))
+                break;
+            const QByteArray& bytes = blobs.emplace_back(object.bytesAt(int(a)));
             sqlite3_bind_blob(statement, column, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
             break;
         }
         }
     }
-    for (int relationship : toOneRelationships(entity)) {
+    // An empty text is bound as one, never as a null pointer, which SQLite would store as NULL.
+    for (const TextColumn& text : texts)
+        sqlite3_bind_text(statement, text.column, text.size ? m_rowTexts.constData() + text.offset : "", int(text.size),
+                          SQLITE_STATIC);
+    for (int relationship : m_toOneRelationships[size_t(entity.index())]) {
         const qint64 target = rowIDOf(object.objectAt(relationship));
         if (target > 0)
             sqlite3_bind_int64(statement, column, target);
-        else
-            sqlite3_bind_null(statement, column);
         ++column;
     }
     sqlite3_bind_int64(statement, column, rowID);
@@ -944,6 +985,8 @@ bool PersistentStore::writeRow(sqlite3_stmt* statement, const ManagedObject& obj
         *error = sqliteError(m_db, QStringLiteral("Cannot write %1").arg(entity.name()));
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
+    if (m_rowTexts.capacity() > kKeptRowTextBytes)
+        m_rowTexts = QByteArray(); // a row with a very long text does not keep its room for good
     return written;
 }
 

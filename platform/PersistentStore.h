@@ -3,6 +3,7 @@
 #include "platform/EntityDescription.h"
 #include "platform/StoreFault.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -144,6 +145,8 @@ private:
     QString m_damagedCopyPath;
     std::vector<qint64> m_nextRowID; // per entity index
     std::vector<std::unique_ptr<EntityStatements>> m_statements;
+    std::vector<std::vector<int>> m_toOneRelationships; // per entity index, each with a column of its own
+    QByteArray m_rowTexts; // the UTF-8 of the texts of the row being written
     std::map<QString, std::unique_ptr<JoinStatements>> m_joinStatements; // by join table
     struct PreparedStatement;
     std::map<QString, std::unique_ptr<PreparedStatement>> m_clearLinkStatements; // by "table.column"

@@ -28,6 +28,7 @@ const std::vector<ValueCase>& valueCases()
         {"name", QStringLiteral("plain")},
         {"name", QStringLiteral("Zürich – ✓ 日本語 🙂")},
         {"name", QStringLiteral("line\nbreak\ttab")},
+        {"name", QString(70000, QLatin1Char('n'))}, // more than a save keeps room for between rows
         {"position", 0},
         {"position", -1},
         {"position", 32767},
@@ -224,6 +225,27 @@ TEST_P(StoreValues, TextThatLooksLikeQueriesIsPlainData)
         EXPECT_EQ(countOf(Task::entityName(), Predicate::key(QStringLiteral("name")).contains(QStringLiteral("'"))), 3);
         EXPECT_EQ(countOf(Task::entityName(), Predicate::key(QStringLiteral("name")).endsWith(QStringLiteral("--"))), 1);
         saveAndReopen();
+    }
+}
+
+// A text is stored as its UTF-8, as QString::toUtf8 makes it, also a text that is not valid
+// UTF-16 and the plain texts saved after it.
+TEST_P(StoreValues, TextsAreStoredAsTheirUtf8)
+{
+    const QStringList texts{
+        QStringLiteral("plain before"),
+        QStringView(u"lone \xD800 surrogate").toString(),
+        QStringView(u"swapped \xDC00\xD800 pair").toString(),
+        QStringLiteral("plain after"),
+        QStringView(u"Gr\u00FC\u00DFe \U0001F642").toString(),
+    };
+    for (const QString& text : texts)
+        insert<Task>(text);
+    saveAndReopen();
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const QString stored = QString::fromUtf8(text.toUtf8());
+        EXPECT_EQ(countOf(Task::entityName(), Predicate::key(QStringLiteral("name")) == stored), 1);
     }
 }
 
