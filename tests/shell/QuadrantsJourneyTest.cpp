@@ -14,6 +14,7 @@
 #include "platform/widgets/ValueTransformerRegistry.h"
 #include "shell/MainWindowWiring.h"
 #include "shell/ProjectsWiring.h"
+#include "sync/QXRestManager.h"
 #include "ui/lists/ItemCustomCell.h"
 #include "ui/lists/MyMovableButton.h"
 #include "ui/lists/NSTableProjects.h"
@@ -357,6 +358,44 @@ TEST_F(QuadrantsJourneyTest, ARowsMenusEditItsTitleTheQuadrantsTitleIsTypedOrLef
     QTest::mouseClick(first.viewport(), Qt::LeftButton, {}, star.toPoint());
     EXPECT_TRUE(testsupport::waitUntil([&] { return itemAt(1)->starred(); }));
     EXPECT_FALSE(itemAt(0)->starred());
+}
+
+// A title being typed into a new row when the View menu's filter replaces the quadrant's rows
+// under it: the typing ends as Escape ends it, the item without a title goes, and the quadrants
+// follow the store's changes again.
+TEST_F(QuadrantsJourneyTest, ARowReplacedWhileItsTitleIsTypedEndsItsTypingAndTheQuadrantsFollowTheStoreAgain)
+{
+    MainWindowController& window = startProgram();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !window.statusBarMessage().isEmpty(); }));
+    window.resize(1200, 760);
+    TODOList* launch = window.projectList().addNewProject(QStringLiteral("Launch"));
+    defaults.setValue(ItemFilter::kItemFilterState, 1);
+    TODOItem* venue = addItem(launch, QStringLiteral("Book the venue"), 0, 100);
+    venue->setEdited_since(0);
+    showProject(window, QStringLiteral("Launch"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0) == QStringList{"Book the venue"}; }));
+    QuadrantView& first = table(window, 0);
+    QTest::mouseClick(first.viewport(), Qt::LeftButton, {}, rowRect(window, 0, 0).center());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::focusWidget() == &first; }));
+
+    QTest::keyClick(&first, Qt::Key_N, Qt::ControlModifier);
+    QLineEdit* editor = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return editor && first.isAncestorOf(editor);
+    }));
+    QTest::keyClicks(editor, QStringLiteral("Call the"));
+    ASSERT_TRUE(QXRestManager::sharedInstance().hasObjectsBeingEditing());
+
+    shelltest::chooseFromMenuBar(window, QStringLiteral("viewMenu"), QStringLiteral("showFinishedItemsOnlyAction"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !QXRestManager::sharedInstance().hasObjectsBeingEditing(); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return launch->contains().size() == 1; })) << "the untitled item stayed";
+
+    // Completed in the store (as by the item panel): the finished items now show it.
+    venue->setState(1);
+    venue->setCompletionPercentage(100);
+    document().managedObjectContext()->processPendingChanges();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0) == QStringList{"Book the venue"}; }));
 }
 
 // Items moved to the trash are listed by the Window menu's restore sheet: a click on a row marks it

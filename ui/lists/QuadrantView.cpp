@@ -184,6 +184,12 @@ QuadrantView::QuadrantView(QuadrantTables& tables, int quadrant, QWidget* parent
     showSummary();
 }
 
+QuadrantView::~QuadrantView()
+{
+    // The editors go with the view's children: nothing is left to end for a view taken down.
+    disconnect(m_rowEditorGone);
+}
+
 void QuadrantView::buildArea()
 {
     m_area = new QWidget;
@@ -564,6 +570,8 @@ bool QuadrantView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* e
     if (editor && editor != m_rowEditor) {
         m_rowEditor = editor;
         m_editedIndex = index;
+        disconnect(m_rowEditorGone);
+        m_rowEditorGone = connect(editor, &QObject::destroyed, this, &QuadrantView::rowEditorDropped);
         holdForRowEditor();
         if (auto* field = qobject_cast<QLineEdit*>(editor))
             connect(field, &QLineEdit::textEdited, this, [this] { holdWhileTyping(true); });
@@ -573,12 +581,30 @@ bool QuadrantView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* e
 
 void QuadrantView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    if (editor == m_rowEditor)
+        disconnect(m_rowEditorGone);
     QTableView::closeEditor(editor, hint);
     if (editor == m_rowEditor) {
         m_rowEditor = nullptr;
         releaseAfterEditing();
         Q_EMIT m_tables.titleEditingEnded(m_quadrant, hint == QAbstractItemDelegate::SubmitModelCache);
     }
+}
+
+void QuadrantView::rowEditorDropped()
+{
+    m_rowEditor = nullptr;
+    m_editedIndex = QPersistentModelIndex();
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // A row opened since (a new quick add) has taken over the hold and ended the last add.
+            if (m_rowEditor)
+                return;
+            releaseAfterEditing();
+            Q_EMIT m_tables.titleEditingEnded(m_quadrant, false);
+        },
+        Qt::QueuedConnection);
 }
 
 int QuadrantView::editedRow() const

@@ -46,6 +46,7 @@ public:
     static constexpr qsizetype kKeptProjects = 16;
 
     QuadrantView(QuadrantTables& tables, int quadrant, QWidget* parent = nullptr);
+    ~QuadrantView() override;
 
     using QTableView::edit;
 
@@ -132,6 +133,9 @@ private:
     void holdForRowEditor();
     void holdWhileTyping(bool editingRow);
     void releaseAfterEditing();
+    // A reset or a removal of the rows deletes the row editor without closing it: the typing ends
+    // as Escape ends it, once the rows have settled.
+    void rowEditorDropped();
     void titleEdited();
     void titleEditingFinished();
     void titleEditingCancelled();
@@ -161,6 +165,7 @@ private:
     int m_clickedRow = -1;
     int m_dropRow = -1; // where a drag over the table would land; -1 while none
     QPointer<QWidget> m_rowEditor;
+    QMetaObject::Connection m_rowEditorGone;
     QPersistentModelIndex m_editedIndex;
     bool m_summaryPending = false;
     QColor m_shownColor;
