@@ -1,5 +1,6 @@
 #include "platform/widgets/CVTextFieldCell.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QPainter>
 
@@ -29,6 +30,17 @@ QRect centredTitleRect(const QStyleOptionViewItem& option)
 }
 
 } // namespace
+
+void CVTextFieldCell::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const auto* view = qobject_cast<const QAbstractItemView*>(option->widget);
+    if (!view || !view->iconSize().isValid() || !option->features.testFlag(QStyleOptionViewItem::HasDecoration))
+        return;
+    const QSize wanted = view->iconSize();
+    if (option->decorationSize.width() > wanted.width() || option->decorationSize.height() > wanted.height())
+        option->decorationSize = option->decorationSize.scaled(wanted, Qt::KeepAspectRatio);
+}
 
 void CVTextFieldCell::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {

@@ -12,4 +12,9 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+protected:
+    // A picture larger than the icon size that the view asks for (a 40-point avatar in a short
+    // row) is drawn at that size rather than cut by the row.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 };

@@ -13,6 +13,7 @@
 #include "collaboration/CollaboratorTableModel.h"
 #include "collaboration/SimpleCollaboratorsController.h"
 #include "collaboration/Timing.h"
+#include "model/Avatar.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "platform/MemoryCalendarStore.h"
@@ -243,7 +244,8 @@ TEST_F(CalendarAndMembersJourneyTest, TheProjectInspectorsCalendarButtonOpensThe
     EXPECT_FALSE(settingsWindow->isVisible());
 }
 
-// The inspector lists the selected project's members, each name standing level with its avatar.
+// The inspector lists the selected project's members, each name standing level with its avatar,
+// drawn at the table's icon size whole inside its row.
 TEST_F(CalendarAndMembersJourneyTest, TheInspectorsMembersStandLevelWithTheirAvatars)
 {
     MainWindowController& window = startProgram();
@@ -259,6 +261,29 @@ TEST_F(CalendarAndMembersJourneyTest, TheInspectorsMembersStandLevelWithTheirAva
     auto* cell = qobject_cast<CVTextFieldCell*>(table->itemDelegateForIndex(name));
     ASSERT_NE(cell, nullptr) << "names are drawn by the centring cell";
     EXPECT_FALSE(name.data().toString().isEmpty());
+
+    // Nobody has a picture on the server: the member shows the hourglass of a picture to come,
+    // both of its bars inside the row (a 40-point picture in the 26-point row loses them).
+    ASSERT_TRUE(testsupport::waitUntil([&] { return name.data(Qt::DecorationRole).value<QImage>() == Avatar::sandClockImage(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return members->isVisible(); }));
+    const QImage shown = table->viewport()->grab().toImage();
+    const QRect row = table->visualRect(name);
+    const QColor background = shown.pixelColor(row.topLeft());
+    const auto inked = [&](int x, int y) {
+        const QColor pixel = shown.pixelColor(x, y);
+        return std::abs(pixel.red() - background.red()) + std::abs(pixel.green() - background.green())
+            + std::abs(pixel.blue() - background.blue()) > 48;
+    };
+    QRect picture; // the ink left of the name, where the picture stands
+    for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = row.left(); x < row.left() + table->iconSize().width() + 4; ++x)
+            if (inked(x, y))
+                picture |= QRect(x, y, 1, 1);
+    savePicture(*table, QStringLiteral("members-with-hourglass.png"));
+    ASSERT_FALSE(picture.isEmpty());
+    EXPECT_GT(picture.top(), row.top()) << "picture " << picture.top() << ".." << picture.bottom() << ", row " << row.top() << ".." << row.bottom();
+    EXPECT_LT(picture.bottom(), row.bottom()) << "picture " << picture.top() << ".." << picture.bottom() << ", row " << row.top() << ".." << row.bottom();
+    EXPECT_GE(picture.height(), table->iconSize().height() / 2);
 }
 
 
