@@ -394,7 +394,17 @@ TEST_F(InboxAndMasterListJourneyTest, TheRowCommandsOfTheInboxAndTheMasterListAr
     };
     auto* cell = qobject_cast<ItemCustomCell*>(inboxTable->itemDelegateForColumn(InboxViewController::kNameAndDescriptionColumn));
     ASSERT_NE(cell, nullptr);
+    // The row is picked first, with a click on its middle unless it is picked already (a click on a
+    // picked row would open its title a moment later); the star is clicked where the table shows it
+    // once the table shows that row as the only one selected.
+    if (inbox->arrayController().selectedObjects() != QList<ManagedObject*>{errand})
+        QTest::mouseClick(inboxTable->viewport(), Qt::LeftButton, {}, errandCell(InboxViewController::kNameAndDescriptionColumn).center());
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const QModelIndexList rows = inboxTable->selectionModel()->selectedRows();
+        return rows.size() == 1 && rows.first().row() == inbox->arrayController().indexOf(errand);
+    }));
     const QRectF star = cell->layout(errandCell(InboxViewController::kNameAndDescriptionColumn), cell->contentForItem(*errand)).star;
+    ASSERT_TRUE(QRectF(inboxTable->viewport()->rect()).contains(star));
     QTest::mouseClick(inboxTable->viewport(), Qt::LeftButton, {}, star.center().toPoint());
     ASSERT_TRUE(testsupport::waitUntil([&] { return errand->starred(); }));
     alerts.answers = {AlertPresenter::kSecondButton}; // "Yes"
