@@ -752,6 +752,44 @@ TEST_F(EmbeddedPagesJourneyTest, AGanttBarsDoubleClickSelectsItsItem)
 // The item's conversation, from the Item menu, and the feed, with Ctrl+P while the keyboard is in
 // it, are each printed to a PDF file chosen in the print panel, and the comment is in both; the
 // calendar and the reports, each shown, are printed from the File menu.
+// A colleague's comment in the review's conversation links to the trip, in the server's link form
+// for the program; clicked, the window shows the trip.
+TEST_F(EmbeddedPagesJourneyTest, AProgramLinkInAConversationShowsItsItem)
+{
+    const QString tripLink = server.baseUrl().toString() + QStringLiteral("/native/api/v1/item/%1/").arg(trip.serverID);
+    server.comments().seed({{"text", QStringLiteral("Booked together with %1 then").arg(tripLink)},
+                            {"item", server.items().uriFor(review.serverID)},
+                            {"item_name", review.name},
+                            {"timestamp", double(QDateTime::currentSecsSinceEpoch())}});
+    MainWindowController& window = startProgram();
+    window.resize(1400, 900);
+    if (!window.isShowingDetail())
+        window.toggleShowDetail();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().collaborationEnabled(); }));
+    shelltest::clickProject(window, QStringLiteral("Home"));
+
+    auto* quadrant = window.findChild<QuadrantView*>(QStringLiteral("quadrantTable0"));
+    ASSERT_NE(quadrant, nullptr);
+    const auto rowOfReview = [&] { return int(quadrant->itemsArrayController().arrangedObjects().indexOf(item(review))); };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rowOfReview() >= 0; }));
+    QTest::mouseClick(quadrant->viewport(), Qt::LeftButton, {},
+                      quadrant->visualRect(quadrant->model()->index(rowOfReview(), QuadrantView::kNameAndDescriptionColumn)).center());
+    ASSERT_EQ(onlySelectedName(window), review.name);
+    auto* chat = window.findChild<ItemChatViewController*>();
+    ASSERT_NE(chat, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return chat->findChild<EmbeddedPageView*>() != nullptr; }, 10s));
+    EmbeddedPageView* page = chat->findChild<EmbeddedPageView*>();
+    const QString link = QStringLiteral(".comment .text a");
+    ASSERT_TRUE(waitForScript(page, QStringLiteral("document.querySelector('%1')").arg(link)));
+    ASSERT_TRUE(waitForScript(page, QStringLiteral("(() => { document.querySelector('%1').scrollIntoView({block: 'center'}); return true; })()").arg(link)));
+    ASSERT_TRUE(waitForSettled(page, link));
+    click(page, elementRect(page, link).center());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return onlySelectedName(window) == trip.name; }));
+}
+
 TEST_F(EmbeddedPagesJourneyTest, TheConversationTheFeedTheCalendarAndTheReportsArePrinted)
 {
     server.comments().seed({{"text", "Budget looks fine"}, {"item", server.items().uriFor(review.serverID)},
