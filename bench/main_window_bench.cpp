@@ -195,10 +195,8 @@ void BM_StoreOpenAndLoad(benchmark::State& state)
 {
     qint64 items = 0;
     for (auto _ : state) {
-        QString error;
-        auto opened = PersistentStore::open(storePath(), todoListMacModel(), &error);
-        ObjectContext context(opened);
-        items = qint64(context.objectsOfEntity(TODOItem::entityName()).size());
+        const std::unique_ptr<ObjectContext> context = PersistentStore::openAndLoad(storePath(), todoListMacModel());
+        items = context ? qint64(context->objectsOfEntity(TODOItem::entityName()).size()) : 0;
     }
     if (items != kItems)
         state.SkipWithError("the load did not give every item");

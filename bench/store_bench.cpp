@@ -1,6 +1,7 @@
 // The object store on a store of 100,000 items in 500 projects, each figure beside plain SQLite on
 // the same file in the same run:
-//   - the load (opening the store into a context) beside a bare SELECT of every item row reading
+//   - the load (opening the store into a context as the program does, SQLite's check of the file
+//     running on a second connection meanwhile) beside a bare SELECT of every item row reading
 //     every column; target at most 2 times the bare SELECT;
 //   - the resident memory the loaded store adds to the process beside the size of its SQLite file;
 //     target at most 2.5 times;
@@ -98,10 +99,8 @@ void BM_StoreLoad(benchmark::State& state)
 {
     qint64 items = 0;
     for (auto _ : state) {
-        QString error;
-        auto store = PersistentStore::open(storePath(), todoListMacModel(), &error);
-        ObjectContext context(store);
-        items = qint64(context.objectsOfEntity(TODOItem::entityName()).size());
+        const std::unique_ptr<ObjectContext> context = PersistentStore::openAndLoad(storePath(), todoListMacModel());
+        items = context ? qint64(context->objectsOfEntity(TODOItem::entityName()).size()) : 0;
     }
     if (items != kItems)
         state.SkipWithError("the load did not give every item");
@@ -390,10 +389,8 @@ struct LoadedStoreMemory
 LoadedStoreMemory loadedStoreMemory()
 {
     const qint64 before = bench::residentBytes();
-    QString error;
-    auto store = PersistentStore::open(storePath(), todoListMacModel(), &error);
-    ObjectContext context(store);
-    if (context.objectsOfEntity(TODOItem::entityName()).size() != size_t(kItems))
+    const std::unique_ptr<ObjectContext> context = PersistentStore::openAndLoad(storePath(), todoListMacModel());
+    if (!context || context->objectsOfEntity(TODOItem::entityName()).size() != size_t(kItems))
         return {};
     const qint64 after = bench::residentBytes();
     const qint64 file = QFileInfo(storePath()).size();

@@ -40,15 +40,10 @@ MyDocument::MyDocument(const QString& storePath, QObject* parent) : QObject(pare
     m_sharedContext = g_sharedContext.lock();
     if (!m_sharedContext) {
         QString error;
-        std::shared_ptr<PersistentStore> store =
-            PersistentStore::open(storePath, todoListMacModel(), &error, &m_openFault);
-        if (!store) {
+        std::shared_ptr<ObjectContext> context =
+            PersistentStore::openAndLoad(storePath, todoListMacModel(), &error, &m_openFault);
+        if (!context) {
             m_openError = error;
-            return;
-        }
-        auto context = std::make_shared<ObjectContext>(store);
-        if (!context->loadError().isEmpty()) {
-            m_openError = context->loadError();
             return;
         }
         m_sharedContext = context;

@@ -17,6 +17,8 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <future>
+#include <system_error>
 #include <sys/stat.h>
 
 namespace {
@@ -243,6 +245,10 @@ struct PersistentStore::EntityStatements
 PersistentStore::PersistentStore(QString path, const ObjectModel& model, bool readOnly)
     : m_path(std::move(path)), m_model(model), m_readOnly(readOnly)
 {
+    m_nextRowID.assign(m_model.entities().size(), 1);
+    m_statements.resize(m_model.entities().size());
+    for (const auto& entity : m_model.entities())
+        m_toOneRelationships.push_back(toOneRelationships(*entity));
 }
 
 PersistentStore::~PersistentStore()
@@ -315,17 +321,87 @@ std::shared_ptr<PersistentStore> PersistentStore::open(const QString& path, cons
     }
     if (!existed)
         store->m_outcome = OpenOutcome::Created;
-    if (sqlite3_db_readonly(store->m_db, "main") == 1) {
-        store->m_lastFault = StoreFault::ReadOnly;
-        if (error)
-            *error = QStringLiteral("The store %1 can only be read, not written").arg(path);
+    if (!store->finishOpening(error))
         return failed();
-    }
-    store->configureConnection();
-    if (!store->prepareSchema(error) || !store->recordFileIdentity(error))
-        return failed();
-    sqlite3_busy_timeout(store->m_db, kSaveBusyTimeoutMs);
     return store;
+}
+
+bool PersistentStore::finishOpening(QString* error)
+{
+    if (sqlite3_db_readonly(m_db, "main") == 1) {
+        m_lastFault = StoreFault::ReadOnly;
+        if (error)
+            *error = QStringLiteral("The store %1 can only be read, not written").arg(m_path);
+        return false;
+    }
+    configureConnection();
+    if (!prepareSchema(error) || !recordFileIdentity(error))
+        return false;
+    sqlite3_busy_timeout(m_db, kSaveBusyTimeoutMs);
+    return true;
+}
+
+std::unique_ptr<ObjectContext> PersistentStore::openAndLoad(const QString& path, const ObjectModel& model,
+                                                            QString* error, StoreFault* fault)
+{
+    if (std::unique_ptr<ObjectContext> context = loadWhileChecking(path, model))
+        return context;
+    std::shared_ptr<PersistentStore> store = open(path, model, error, fault);
+    if (!store)
+        return nullptr;
+    auto context = std::make_unique<ObjectContext>(store);
+    if (!context->loadError().isEmpty()) {
+        if (error)
+            *error = context->loadError();
+        return nullptr;
+    }
+    return context;
+}
+
+std::unique_ptr<ObjectContext> PersistentStore::loadWhileChecking(const QString& path, const ObjectModel& model)
+{
+    // A new store has nothing to check, and a log of another file must be set aside before
+    // anything reads the store: open() does both.
+    if (!QFileInfo::exists(path))
+        return nullptr;
+    const LogOwner logOwner = ownerOfLog(path);
+    if (logOwner == LogOwner::AnotherFile)
+        return nullptr;
+    mendPermissions(path);
+    std::shared_ptr<PersistentStore> store(new PersistentStore(path, model, false));
+    if (!store->openConnection(nullptr))
+        return nullptr;
+    // Closing must leave the file and its log as they are until the file has passed.
+    sqlite3_db_config(store->m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    const bool thorough = logOwner == LogOwner::Unknown;
+    std::future<Integrity> check;
+    try {
+        check = std::async(std::launch::async, [&path, &model, thorough] {
+            return checkOnOwnConnection(path, model, thorough);
+        });
+    } catch (const std::system_error&) {
+        return nullptr; // no thread to spare: open() checks first and loads after
+    }
+    std::unique_ptr<ObjectContext> context;
+    if (store->readIdentifier(nullptr))
+        context = std::make_unique<ObjectContext>(store);
+    // The objects of a file that did not pass are never handed out.
+    if (check.get() != Integrity::Sound || !context || !context->loadError().isEmpty())
+        return nullptr;
+    sqlite3_db_config(store->m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    if (!store->finishOpening(nullptr))
+        return nullptr;
+    return context;
+}
+
+PersistentStore::Integrity PersistentStore::checkOnOwnConnection(const QString& path, const ObjectModel& model,
+                                                                 bool thorough)
+{
+    PersistentStore checker(path, model, true);
+    if (!checker.openConnection(nullptr))
+        return Integrity::Unreadable;
+    sqlite3_db_config(checker.m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    return checker.checkIntegrity(thorough, nullptr);
 }
 
 void PersistentStore::removeStoreFiles(const QString& path)
@@ -635,11 +711,6 @@ bool PersistentStore::ensureTable(const QString& table, const std::vector<std::p
 
 bool PersistentStore::prepareSchema(QString* error)
 {
-    m_nextRowID.assign(m_model.entities().size(), 1);
-    m_statements.resize(m_model.entities().size());
-    m_toOneRelationships.clear();
-    for (const auto& entity : m_model.entities())
-        m_toOneRelationships.push_back(toOneRelationships(*entity));
     if (!m_readOnly) {
         Transaction transaction(m_db);
         if (!transaction.begin()) {
@@ -700,6 +771,11 @@ bool PersistentStore::prepareSchema(QString* error)
             return false;
         }
     }
+    return readIdentifier(error);
+}
+
+bool PersistentStore::readIdentifier(QString* error)
+{
     sqlite3_stmt* raw = nullptr;
     if (!prepare(m_db, QStringLiteral("SELECT value FROM Z_METADATA WHERE key = 'identifier'"), &raw)) {
         const QString failure = sqliteFailure(QStringLiteral("Store metadata"));

@@ -45,6 +45,15 @@ public:
     // the file cannot be opened or created at all; a store it began to create is then removed.
     static std::shared_ptr<PersistentStore> open(const QString& path, const ObjectModel& model,
                                                  QString* error = nullptr, StoreFault* fault = nullptr);
+    // Opens the store as open() does and loads every object of it into a new main context. An
+    // existing file is checked on a second, read-only connection on another thread while its rows
+    // load, and the context is handed out only once the file has passed; until then nothing is
+    // written into the file. A file that did not pass, or could not be checked, is opened again
+    // the way open() opens it (a damaged file is set aside, an unreadable one gives its error).
+    // Returns nothing, with the reason (and the fault when the store could not be opened), when
+    // the store cannot be opened or loaded.
+    static std::unique_ptr<ObjectContext> openAndLoad(const QString& path, const ObjectModel& model,
+                                                      QString* error = nullptr, StoreFault* fault = nullptr);
     // A second, read-only connection to an existing store (for work on another thread).
     static std::shared_ptr<PersistentStore> openReadOnly(const QString& path, const ObjectModel& model,
                                                          QString* error = nullptr);
@@ -96,8 +105,16 @@ private:
     // SQLite's quick check, or its whole integrity check when `thorough`. A file that is busy or
     // cannot be read is not damaged: it is left alone.
     Integrity checkIntegrity(bool thorough, QString* error);
+    // The check on a read-only connection of its own, for another thread.
+    static Integrity checkOnOwnConnection(const QString& path, const ObjectModel& model, bool thorough);
+    // Loads an existing store while it is checked; nothing when the file did not pass, could not be
+    // read or checked, or has a log of another file beside it.
+    static std::unique_ptr<ObjectContext> loadWhileChecking(const QString& path, const ObjectModel& model);
     bool moveDamagedFilesAside(QString* error);
+    // Readies a checked file for use: its schema brought up to date, its identity noted.
+    bool finishOpening(QString* error);
     bool prepareSchema(QString* error);
+    bool readIdentifier(QString* error);
     bool ensureTable(const QString& table, const std::vector<std::pair<QString, QString>>& columns, QString* error);
     bool exec(const QString& sql, QString* error);
     // The connection's last error as text; notes its fault.

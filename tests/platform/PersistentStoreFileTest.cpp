@@ -250,6 +250,37 @@ TEST_F(PersistentStoreFile, ADamagedFileIsMovedAsideAndANewStoreOpens)
     }
 }
 
+// A file whose rows all read while its check fails (its item indexes overwritten, which a load
+// never reads): the objects loaded while the check ran are not handed out, and the file is set
+// aside like any damaged one.
+TEST_F(PersistentStoreFile, AFileThatFailsItsCheckAfterItsRowsLoadedIsSetAside)
+{
+    const QByteArray real = realStoreBytes(*this);
+    QByteArray damaged = real;
+    {
+        RawConnection raw(path());
+        const qint64 pageSize = raw.scalar(QStringLiteral("PRAGMA page_size"));
+        const QStringList roots =
+            raw.column(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Task'"));
+        ASSERT_FALSE(roots.isEmpty());
+        for (const QString& root : roots)
+            damaged.replace((root.toLongLong() - 1) * pageSize, pageSize, QByteArray(pageSize, char(0xA5)));
+    }
+    writeFile(path(), damaged);
+    {
+        RawConnection raw(path());
+        EXPECT_EQ(raw.scalar(QStringLiteral("SELECT count(*) FROM Task NOT INDEXED")), 1000);
+        EXPECT_NE(raw.column(QStringLiteral("PRAGMA quick_check")).value(0), QStringLiteral("ok"));
+    }
+    ASSERT_EQ(readFile(path()), damaged);
+
+    open();
+    EXPECT_EQ(store->outcome(), PersistentStore::OpenOutcome::ReplacedDamaged);
+    EXPECT_EQ(readFile(store->damagedCopyPath()), damaged) << "the damaged file must be kept as it was";
+    EXPECT_EQ(countOf(Task::entityName()), 0);
+    EXPECT_EQ(countOf(Project::entityName()), 0);
+}
+
 // An empty file, or an SQLite file without a single table, where a store was, passes SQLite's
 // check but holds no store: it was cut short or overwritten. It is set aside like a damaged one,
 // so that nobody takes the empty store that replaces it for the user's data.

@@ -105,16 +105,15 @@ public:
     void open()
     {
         QString error;
-        store = PersistentStore::open(path(), testModel(), &error);
-        ASSERT_TRUE(store) << error.toStdString();
-        context = std::make_unique<ObjectContext>(store);
-        ASSERT_EQ(context->loadError(), QString());
+        context = PersistentStore::openAndLoad(path(), testModel(), &error);
+        ASSERT_TRUE(context) << error.toStdString();
+        store = context->store();
     }
 
     void close()
     {
         context.reset();
-        store.reset();
+        store = nullptr;
     }
 
     void save()
@@ -280,7 +279,7 @@ public:
 
     testsupport::TempFolder m_folder;
     QString m_fileName = QStringLiteral("store.sqlite");
-    std::shared_ptr<PersistentStore> store;
+    PersistentStore* store = nullptr; // the context's
     std::unique_ptr<ObjectContext> context;
 };
 
