@@ -2,6 +2,7 @@
 // across the quadrants, the active quadrant, titles and colours.
 #include "tests/ui_lists/QuadrantTablesFixture.h"
 
+#include "platform/UndoManager.h"
 #include "platform/widgets/ArrayTableModel.h"
 #include "platform/widgets/ColorWell.h"
 #include "ui/lists/QuadrantTitleTextField.h"
@@ -9,9 +10,14 @@
 
 #include <QColorDialog>
 #include <QHeaderView>
+#include <QJsonArray>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -66,6 +72,125 @@ TEST_F(QuadrantTablesTest, EachQuadrantListsItsOpenAndCompletedItemsInTheManualO
     EXPECT_EQ(shownNames(0), (QStringList{"b", "done"}));
     EXPECT_EQ(shownNames(3), (QStringList{"a", "postpone 1", "postpone 2"}));
 
+}
+
+// A project shown for the first time (nothing kept of its arrangement) is arranged from records of
+// its items that the tables keep: each change made to it while another project is shown must reach
+// them, or it would show its items as they were, or an item the store has freed since.
+TEST_F(QuadrantTablesTest, AProjectShownAgainWithNothingKeptListsWhatItsItemsHoldNow)
+{
+    startWithTables();
+    goOnline();
+    struct Round
+    {
+        TODOList* other = nullptr;
+        QList<TODOItem*> own; // the other project's items
+        TODOItem* shownItem = nullptr;
+        qint64 mergedID = 0; // the server id of the other project's item that came from the server
+    };
+    using Step = std::function<void(Round&)>;
+    struct Case
+    {
+        const char* what;
+        Step before; // made before the other project is shown
+        Step change; // made while this project is shown
+    };
+    const Step nothing = [](Round&) {};
+    const std::vector<Case> cases{
+        {"moved to another quadrant", nothing, [](Round& r) { r.own[0]->setQuadrant(2); }},
+        {"trashed", nothing, [](Round& r) { r.own[1]->setState(2); }},
+        {"put first", nothing, [](Round& r) { r.own[1]->setIndex(100); }},
+        {"moved in from the shown project", nothing, [](Round& r) { r.shownItem->setList(r.other); }},
+        {"moved out to the shown project", nothing, [this](Round& r) { r.own[2]->setList(project); }},
+        {"new", nothing, [this](Round& r) { document->newItemForProject(r.other, QStringLiteral("new"), 1, 50); }},
+        {"deleted", nothing, [this](Round& r) { context->deleteObject(r.own[3]); }},
+        {"deleted and saved, which frees it", nothing,
+         [this](Round& r) {
+             context->deleteObject(r.own[3]);
+             ASSERT_TRUE(document->saveContext());
+         }},
+        {"deleted in a batch", nothing,
+         [this](Round& r) {
+             ASSERT_TRUE(document->saveContext());
+             ASSERT_EQ(context->batchDelete(FetchRequest(TODOItem::entityName(),
+                                                         Predicate::key(QStringLiteral("name")) == r.own[3]->name())),
+                       1);
+         }},
+        {"its deletion undone",
+         [this](Round& r) {
+             context->deleteObject(r.own[3]);
+             context->processPendingChanges();
+         },
+         [this](Round& r) {
+             ASSERT_TRUE(context->undoManager()->canUndo());
+             context->undoManager()->undo();
+             ASSERT_FALSE(r.own[3]->isDeleted());
+         }},
+        {"changed on the server and merged",
+         [this](Round& r) {
+             const qint64 projectID = r.other->id_();
+             const QJsonObject seeded = server.items().seed(
+                 {{"name", QStringLiteral("merged")}, {"state", 0}, {"quadrant", 1}, {"idd", 60},
+                  {"projects", QJsonArray{fakeserver::FakeSyncServer::projectUri(projectID)}}});
+             r.mergedID = seeded.value(QStringLiteral("id")).toInteger();
+             ASSERT_NE(pullItem(r.mergedID), nullptr);
+         },
+         [this](Round& r) {
+             server.clock().advance(1);
+             server.items().edit(r.mergedID, {{"quadrant", 3}});
+             TODOItem* merged = pullItem(r.mergedID);
+             ASSERT_NE(merged, nullptr);
+             ASSERT_EQ(merged->quadrant(), 3);
+         }},
+    };
+    // The four quadrants' rows, readable in a failure: "b0 1, b1 1 | b2 1 |  | b3 1".
+    const auto shown = [this] {
+        QStringList quadrants;
+        for (int quadrant = 0; quadrant < 4; ++quadrant)
+            quadrants << shownNames(quadrant).join(QStringLiteral(", "));
+        return quadrants.join(QStringLiteral(" | ")).toStdString();
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Round r;
+        r.other = addProject(QStringLiteral("Other %1").arg(round));
+        const std::array<std::pair<int, int>, 4> places{{{0, 30}, {0, 20}, {1, 10}, {3, 5}}};
+        for (const auto& [quadrant, index] : places)
+            r.own.append(document->newItemForProject(r.other, QStringLiteral("b%1 %2").arg(r.own.size()).arg(round), quadrant, index));
+        r.shownItem = addItem(QStringLiteral("a %1").arg(round++), 0, 40);
+        c.before(r);
+        context->processPendingChanges();
+        window->selectProject(r.other);
+        const std::string before = shown();
+        window->selectProject(project);
+        // The order set anew drops what the tables kept.
+        for (int quadrant = 0; quadrant < 4; ++quadrant)
+            items(quadrant).setSortDescriptors(QList<SortDescriptor>(items(quadrant).sortDescriptors()));
+
+        c.change(r);
+        context->processPendingChanges();
+        window->selectProject(r.other);
+        const std::string arranged = shown();
+        EXPECT_NE(arranged, before);
+        rearrange(); // what the store gives now
+        EXPECT_EQ(arranged, shown());
+        window->selectProject(project);
+    }
+
+    // A project deleted and saved takes its records along: one made after it lists its own items.
+    TODOList* gone = addProject(QStringLiteral("Gone"));
+    document->newItemForProject(gone, QStringLiteral("gone item"), 0, 1);
+    context->processPendingChanges();
+    window->selectProject(gone);
+    window->selectProject(project);
+    context->deleteObject(gone);
+    ASSERT_TRUE(document->saveContext());
+    TODOList* next = addProject(QStringLiteral("Next"));
+    document->newItemForProject(next, QStringLiteral("next item"), 0, 1);
+    context->processPendingChanges();
+    window->selectProject(next);
+    EXPECT_EQ(shown(), "next item |  |  | ");
 }
 
 TEST_F(QuadrantTablesTest, ArrowKeysMoveTheSelectionAcrossTheQuadrants)

@@ -5,11 +5,11 @@
 #include "model/TODOList.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectContext.h"
-#include "platform/RadixSort.h"
 #include "platform/Scheduler.h"
 #include "platform/widgets/ArrayController.h"
 #include "sync/QXRestManager.h"
 #include "ui/lists/MyMovableButton.h"
+#include "ui/lists/ProjectItemIndex.h"
 #include "ui/lists/QuadrantDragAndDrop.h"
 #include "ui/lists/QuadrantView.h"
 #include "ui/lists/UndeleteViewController.h"
@@ -27,13 +27,6 @@
 #include <optional>
 #include <vector>
 
-namespace {
-
-constexpr size_t kScanLookahead = 12;
-constexpr size_t kNumbersLookahead = 6;
-
-} // namespace
-
 QuadrantTables::QuadrantTables(Services services, QObject* parent) : QuadrantsView(parent), m_services(std::move(services))
 {
     Q_ASSERT(m_services.window);
@@ -46,6 +39,7 @@ QuadrantTables::QuadrantTables(Services services, QObject* parent) : QuadrantsVi
         connect(context, &ObjectContext::objectsDidChange, this, &QuadrantTables::followChanges);
     NotificationCenter::defaultCenter().addObserver(this, AvatarManager::kAvatarsUpdatedNotification,
                                                     [this](const Notification&) { avatarsUpdated(); });
+    m_itemIndex = new ProjectItemIndex(this);
     m_undeleteSheet = new UndeleteViewController(
         {[&window] { return window.getSelectedProject(); }, window.services().rest}, &window);
     showProjectLooks();
@@ -118,35 +112,31 @@ void QuadrantTables::setProject(TODOList* project)
 
 void QuadrantTables::fetchQuadrants(ObjectContext& context, TODOList& project, const std::array<bool, 4>& skipped)
 {
-    // One pass over the project's items fills the four lists, each item read once for its
-    // quadrant, its list's filter and its list's order; their later rearrangements fetch each
-    // quadrant anew. Trashed and deleted items are in no list, whatever the filter.
-    const QSet<ManagedObject*>& members = project.objectsAt(TODOList::containsRelationship);
+    // One pass over the project's item records fills the four lists: each item's quadrant, its
+    // list's order and (unless it reads more than numbers) its list's filter come from its
+    // record, not from the item. Their later rearrangements fetch each quadrant anew. Trashed
+    // and deleted items are in no list, whatever the filter.
+    const ProjectItemIndex::Records& records = m_itemIndex->recordsOf(context, project);
+    const EntityDescription& entity = *context.model().entity(TODOItem::entityName());
+    const AttributeDescription& quadrantAttribute = entity.attribute(TODOItem::quadrantAttribute);
+    const AttributeDescription& stateAttribute = entity.attribute(TODOItem::stateAttribute);
     std::array<std::optional<ArrayController::Collector>, 4> quadrants;
     for (QuadrantView* quadrantTable : m_tables) {
         const auto quadrant = size_t(quadrantTable->quadrant());
         if (!skipped[quadrant])
-            quadrants[quadrant] = quadrantTable->itemsArrayController().collector(&context, members.size() / 2);
+            quadrants[quadrant] = quadrantTable->itemsArrayController().collector(&context, qsizetype(records.items.size() / 2));
     }
-    // The pass waits on memory. Items visited in the order of their addresses come mostly from
-    // memory the processor has already fetched; each item is asked for a few turns ahead, and
-    // where it keeps its numbers a few turns after that.
-    std::vector<ManagedObject*> inMemoryOrder(members.cbegin(), members.cend());
-    radixSortStable(inMemoryOrder, [](const ManagedObject* object) { return quint64(reinterpret_cast<quintptr>(object)); });
-    const Predicate numbers =
-        (Predicate::key(QStringLiteral("quadrant")) == 0).preparedFor(*context.model().entity(TODOItem::entityName()));
-    const size_t count = inMemoryOrder.size();
-    for (size_t at = 0; at < count; ++at) {
-        if (at + kScanLookahead < count)
-            __builtin_prefetch(inMemoryOrder[at + kScanLookahead]);
-        if (at + kNumbersLookahead < count)
-            numbers.prefetchValues(*inMemoryOrder[at + kNumbersLookahead], 1);
-        ManagedObject* object = inMemoryOrder[at];
-        const auto* item = static_cast<const TODOItem*>(object);
-        const qint32 quadrant = item->quadrant();
-        if (!object->isDeleted() && item->state() != 2 && item->state() != 3 && quadrant >= 0 && quadrant < 4
-            && quadrants[size_t(quadrant)])
-            quadrants[size_t(quadrant)]->add(object);
+    // Each handle reaches its item through memory of its own, a wait per item: in a loop that does
+    // nothing else many of those waits are under way at once, where the pass below has one.
+    std::vector<ManagedObject*> objects(records.items.size());
+    for (size_t at = 0; at < objects.size(); ++at)
+        objects[at] = records.items[at].object.get();
+    for (size_t at = 0; at < objects.size(); ++at) {
+        const NumberRecord numbers = records.numbersOf(records.items[at]);
+        const auto quadrant = numbers.integerAt(quadrantAttribute);
+        const auto state = numbers.integerAt(stateAttribute);
+        if (state != 2 && state != 3 && quadrant >= 0 && quadrant < 4 && quadrants[size_t(quadrant)])
+            quadrants[size_t(quadrant)]->add(objects[at], entity, numbers);
     }
     for (QuadrantView* quadrantTable : m_tables) {
         const int quadrant = quadrantTable->quadrant();

@@ -16,6 +16,7 @@ class MainWindowController;
 class QDrag;
 class QuadrantDragAndDrop;
 class MyMovableButton;
+class ProjectItemIndex;
 class ObjectContext;
 class QMenu;
 class QuadrantView;
@@ -114,6 +115,7 @@ private:
     QPointer<ViewWithCenteredMovableView> m_container;
     QPointer<UndeleteViewController> m_undeleteSheet;
     std::array<QuadrantView*, 4> m_tables{};
+    ProjectItemIndex* m_itemIndex = nullptr;
     ObjectHandle<TODOList> m_project;
     bool m_avatarReloadPending = false;
     QuadrantDragAndDrop* m_dragAndDrop = nullptr;
