@@ -299,18 +299,6 @@ std::optional<User> CollaborationManager::findUserForEmail(const QString& email)
     return found == m_collaboratorsByEmail.cend() ? std::nullopt : std::optional<User>(*found);
 }
 
-QList<User> CollaborationManager::getCachedCollaboratorsForSearchString(const QString& text) const
-{
-    QList<User> users = getCachedCollaborators();
-    if (!text.trimmed().isEmpty()) {
-        const Predicate::Options options = Predicate::CaseInsensitive | Predicate::DiacriticInsensitive;
-        const QString needle = Predicate::fold(text, options);
-        users.removeIf([&](const User& user) { return !Predicate::fold(user.email, options).contains(needle); });
-    }
-    std::stable_sort(users.begin(), users.end(), [](const User& a, const User& b) { return a.email < b.email; });
-    return users;
-}
-
 // ---- Project owners ----
 
 QList<User> CollaborationManager::getCachedOwnersForProject(const TODOList* project) const

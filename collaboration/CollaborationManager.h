@@ -80,9 +80,6 @@ public:
     // at most 60 s old; otherwise loads as above.
     QList<User> getCollaborators(UsersSuccess success, SyncFailure failure, bool force);
     std::optional<User> findUserForEmail(const QString& email) const;
-    // The cached collaborators whose e-mail contains the text (ignoring case and accents), by
-    // e-mail; all of them for a blank text.
-    QList<User> getCachedCollaboratorsForSearchString(const QString& text) const;
 
     // ---- Project owners ----
 

@@ -404,11 +404,6 @@ void MainWindowWiring::connectShell()
     m_menuCommands->helpMenu()->setOpener([&delegate](const QUrl& url) { return delegate.openUrl(url); });
 }
 
-WebBrowserWindowController* MainWindowWiring::webBrowser() const
-{
-    return m_webBrowser;
-}
-
 void MainWindowWiring::showURLInInternalWebBrowser(const QUrl& url)
 {
     if (!m_window)

@@ -48,8 +48,6 @@ public:
     ProjectFileOpener* projectFileOpener() const { return m_fileOpener.get(); }
     AccountPages* accountPages() const { return m_accountPages; }
     WindowMenuCommands* menuCommands() const { return m_menuCommands; }
-    // The account-page browser, made with the first page it shows.
-    WebBrowserWindowController* webBrowser() const;
     // Loads the page in the account-page browser and shows it above the main window.
     void showURLInInternalWebBrowser(const QUrl& url);
     // Where calendar sync finds the desktop's calendars: CalendarStore::openSystemStore unless a

@@ -51,8 +51,8 @@ protected:
 
     void TearDown() override
     {
-        if (wiring && wiring->webBrowser())
-            wiring->webBrowser()->closeSheet();
+        if (WebBrowserWindowController* shown = browser())
+            shown->closeSheet();
         WindowProgram::TearDown();
     }
 
@@ -84,10 +84,16 @@ protected:
         return *panel;
     }
 
+    // The account-page browser above the window, once a page has made it.
+    WebBrowserWindowController* browser() const
+    {
+        return wiring && wiring->window() ? wiring->window()->findChild<WebBrowserWindowController*>() : nullptr;
+    }
+
     QString browserPath() const
     {
-        WebBrowserWindowController* browser = wiring->webBrowser();
-        return browser ? browser->webView()->url().path() : QString();
+        WebBrowserWindowController* shown = browser();
+        return shown ? shown->webView()->url().path() : QString();
     }
 
     fakeserver::FakeSyncServer server;
@@ -105,19 +111,19 @@ TEST_F(ItemPanelServerPagesTest, TheHistoryOfAnUnsyncedItemIsRefusedAndOfASynced
     ASSERT_LE(fresh->serverID(), 0);
     panelOf(window).showItemHistory();
     EXPECT_TRUE(alerts.messages().contains(QStringLiteral("Unsynced item")));
-    EXPECT_EQ(wiring->webBrowser(), nullptr);
+    EXPECT_EQ(browser(), nullptr);
 
     // The Item menu's command asks the panel for the same page.
     window.selectItem(item);
     ASSERT_TRUE(testsupport::waitUntil([&] { return item->serverID() > 0; }, 20s));
     shelltest::chooseFromMenuBar(window, QStringLiteral("itemMenu"), QStringLiteral("showItemHistoryAction"));
-    ASSERT_NE(wiring->webBrowser(), nullptr);
-    EXPECT_TRUE(wiring->webBrowser()->isVisible());
+    ASSERT_NE(browser(), nullptr);
+    EXPECT_TRUE(browser()->isVisible());
     const QString expected = QStringLiteral("/chat/item_diff/%1").arg(item->serverID());
     EXPECT_TRUE(testsupport::waitUntil([&] { return browserPath() == expected; })) << browserPath().toStdString();
     // The history is a wide page: the browser makes room for it.
-    EXPECT_GE(wiring->webBrowser()->width(), 800);
-    EXPECT_GE(wiring->webBrowser()->height(), 600);
+    EXPECT_GE(browser()->width(), 800);
+    EXPECT_GE(browser()->height(), 600);
 }
 
 TEST_F(ItemPanelServerPagesTest, TheOwnerMenusCollaboratorsChoiceOpensTheCollaboratorsPage)
@@ -125,7 +131,7 @@ TEST_F(ItemPanelServerPagesTest, TheOwnerMenusCollaboratorsChoiceOpensTheCollabo
     MainWindowController& window = startProgram();
     selectTheItem(window);
     panelOf(window).ownerController()->contextMenuHelperShowCollaboratorsManagementPage();
-    ASSERT_NE(wiring->webBrowser(), nullptr);
+    ASSERT_NE(browser(), nullptr);
     EXPECT_TRUE(testsupport::waitUntil([&] { return browserPath() == QLatin1String("/manage/edit_collaborators/"); }));
 }
 

@@ -500,15 +500,15 @@ TEST_F(LinksAndWindowCommandsTest, AccountPagesOpenInsideOrOutsideWithTheClients
 TEST_F(LinksAndWindowCommandsTest, TheAccountPagesOfTheMenuOpenInTheBrowserWindowOnTheSignInSheetsProfile)
 {
     MainWindowController& window = startProgram();
-    EXPECT_EQ(wiring->webBrowser(), nullptr); // made with its first page
+    EXPECT_EQ(window.findChild<WebBrowserWindowController*>(), nullptr); // made with its first page
     shelltest::chooseFromMenuBar(window, QStringLiteral("accountMenu"), QStringLiteral("showAccountManagementPageAction"));
-    WebBrowserWindowController* browser = wiring->webBrowser();
+    auto* browser = window.findChild<WebBrowserWindowController*>();
     ASSERT_NE(browser, nullptr);
     EXPECT_TRUE(browser->isVisible());
     EXPECT_EQ(browser->webView()->page()->profile(), wiring->signInCommands()->sheet().profile());
     EXPECT_TRUE(testsupport::waitUntil([&] { return browser->webView()->url().path() == QLatin1String("/manage/account/"); }));
     shelltest::chooseFromMenuBar(window, QStringLiteral("accountMenu"), QStringLiteral("openPersonalInfoAction"));
-    EXPECT_EQ(wiring->webBrowser(), browser); // one browser window
+    EXPECT_EQ(window.findChildren<WebBrowserWindowController*>(), QList<WebBrowserWindowController*>{browser}); // one browser window
     browser->closeSheet();
 }
 

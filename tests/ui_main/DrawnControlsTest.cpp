@@ -34,7 +34,7 @@ int countColor(const QImage& image, const QRect& area, const QColor& color)
     return count;
 }
 
-TEST(ColoredViewTest, FillsWithItsColourTextOrTheColourGivenWithRoundedCornersOnRequest)
+TEST(ColoredViewTest, FillsWithTheColourGivenWithRoundedCornersOnRequest)
 {
     QWidget backdrop;
     backdrop.setAutoFillBackground(true);
@@ -45,17 +45,14 @@ TEST(ColoredViewTest, FillsWithItsColourTextOrTheColourGivenWithRoundedCornersOn
     auto* view = new ColoredView(&backdrop);
     view->resize(60, 40);
 
-    view->setBackgroundColor(QStringLiteral("{0, 0, 1}"));
-    ASSERT_TRUE(view->actualColor().has_value());
-    EXPECT_EQ(picture(backdrop).pixelColor(0, 0), QColor(Qt::blue)); // radius 0: square corners
-
-    view->setBackgroundColor(QStringLiteral("blue"));
     EXPECT_FALSE(view->actualColor().has_value());
-    EXPECT_EQ(countColor(picture(backdrop), QRect(0, 0, 60, 40), Qt::blue), 0);
+    EXPECT_EQ(countColor(picture(backdrop), QRect(0, 0, 60, 40), Qt::white), 60 * 40); // nothing of its own
+
+    view->setBackgroundColorExplicit(Qt::blue);
+    EXPECT_EQ(picture(backdrop).pixelColor(0, 0), QColor(Qt::blue)); // radius 0: square corners
 
     view->setBackgroundColorExplicit(Qt::red);
     view->setRadius(12);
-    EXPECT_TRUE(view->backgroundColor().isEmpty());
     const QImage rounded = picture(backdrop);
     EXPECT_EQ(rounded.pixelColor(30, 20), QColor(Qt::red));
     EXPECT_EQ(rounded.pixelColor(0, 0), QColor(Qt::white));

@@ -87,20 +87,6 @@ TEST_F(FilterCommandsTest, TheViewMenuClearsTheFiltersAndStoresTheStatus)
     EXPECT_EQ(listed(1), QStringList{"open"});
 }
 
-TEST_F(FilterCommandsTest, ADelayedUpdateRunsATenthOfASecondLaterForEveryCall)
-{
-    startWithFilter();
-    RecordingView* gantt = views.at(CentreSlot::GlobalGantt);
-    const int refreshed = gantt->refreshed;
-    window->updateFiltersWithDelay();
-    scheduler.advance(50ms);
-    window->updateFiltersWithDelay();
-    scheduler.advance(50ms);
-    EXPECT_EQ(gantt->refreshed, refreshed + 1);
-    scheduler.advance(50ms);
-    EXPECT_EQ(gantt->refreshed, refreshed + 2);
-}
-
 TEST_F(FilterCommandsTest, CtrlFAndTheEditMenusFindOpenTheFilterAtTheSearchField)
 {
     startWithFilter();

@@ -30,18 +30,13 @@ public:
     QLineEdit* other = new QLineEdit;
 };
 
-TEST(FTextFieldTest, StrikesThroughAtOnceAndTellsFocusChanges)
+TEST(FTextFieldTest, TellsFocusChanges)
 {
     auto* field = new FTextField;
     field->setText(QStringLiteral("Done already"));
     FocusWindow window(field);
     QSignalSpy got(field, &FTextField::tryToGetFocus);
     QSignalSpy resigned(field, &FTextField::tryToResignFocus);
-    field->setStrikethrough(true);
-    EXPECT_TRUE(field->font().strikeOut());
-    field->setStrikethrough(false);
-    EXPECT_FALSE(field->font().strikeOut());
-    EXPECT_EQ(field->text(), QStringLiteral("Done already"));
 
     field->setFocus();
     ASSERT_EQ(got.size(), 1);

@@ -216,11 +216,6 @@ void QuadrantTables::showUndeleteWindow()
     m_undeleteSheet->open();
 }
 
-UndeleteViewController* QuadrantTables::undeleteSheet() const
-{
-    return m_undeleteSheet;
-}
-
 void QuadrantTables::captureSelectionFromScreen(int quadrant)
 {
     if (QuadrantView* target = table(quadrant))

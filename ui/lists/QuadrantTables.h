@@ -82,8 +82,6 @@ public:
     // Quadrant 0-3's table; none for other numbers.
     QuadrantView* table(int quadrant) const;
     MyMovableButton* centreHandle() const;
-    // The window's one restore sheet of deleted items, whoever opens it.
-    UndeleteViewController* undeleteSheet() const;
     int rowCount(int quadrant) const;
 
     // The window's MainWindowController::enableQuadrant for the rows the table has (others are

@@ -1,26 +1,11 @@
 #include "ui/main/ColoredView.h"
 
-#include "ui/main/ColorHelpers.h"
-
 #include <QPainter>
 #include <QPainterPath>
 #include <QPaintEvent>
 
 ColoredView::ColoredView(QWidget* parent) : QWidget(parent)
 {
-}
-
-void ColoredView::setBackgroundColor(const QString& colorText)
-{
-    m_backgroundColor = colorText;
-    m_actualColor = ColorHelpers::colorWithString(colorText);
-    update();
-}
-
-void ColoredView::setBackgroundColorExplicit(const QColor& color)
-{
-    m_backgroundColor.clear();
-    m_actualColor = color;
 }
 
 void ColoredView::paintEvent(QPaintEvent* event)

@@ -4,13 +4,6 @@ FTextField::FTextField(QWidget* parent) : QLineEdit(parent)
 {
 }
 
-void FTextField::setStrikethrough(bool strikethrough)
-{
-    QFont struck = font();
-    struck.setStrikeOut(strikethrough);
-    setFont(struck);
-}
-
 void FTextField::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);

@@ -429,13 +429,9 @@ public:
 
     // ---- Item filter and orders on the lists (MainWindowControllerFilters.cpp) ----
 
-    static constexpr int kFiltersDelayMs = 100;
-
     QList<SortDescriptor> sortDescriptors() const;
     // Applies the filter to the quadrants and the inbox count, and has the other views follow it.
     void updateFilters();
-    // The same a tenth of a second later (every call, none coalesced).
-    void updateFiltersWithDelay();
     void updateSortDescriptor();
     // Each quadrant lists its open and completed items, without the user's filter.
     void changeFiltersToNormal();

@@ -4,7 +4,6 @@
 // and the quick-filter menu.
 #include "ui/main/MainWindowController.h"
 
-#include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "platform/widgets/ArrayController.h"
 #include "ui/main/CentreView.h"
@@ -51,11 +50,6 @@ void MainWindowController::updateFilters()
                             CentreSlot::ProjectCalendar})
         if (CentreView* view = centreView(slot))
             view->refresh();
-}
-
-void MainWindowController::updateFiltersWithDelay()
-{
-    m_services.scheduler->callAfter(std::chrono::milliseconds(kFiltersDelayMs), this, [this] { updateFilters(); });
 }
 
 void MainWindowController::updateSortDescriptor()
