@@ -141,6 +141,20 @@ std::unique_ptr<Entry[]> grownArray(std::unique_ptr<Entry[]>& entries, int count
     return grown;
 }
 
+// Entries for every slot of `slots`, filled by the store's load of a new object.
+template<typename Entry>
+Entry* loadedArray(std::unique_ptr<Entry[]>& entries, quint8& room, quint64& present, quint64 slots)
+{
+    Q_ASSERT(present == 0);
+    if (!slots)
+        return nullptr;
+    const int count = setBitCount(slots);
+    entries = std::make_unique<Entry[]>(size_t(count));
+    room = quint8(count);
+    present = slots;
+    return entries.get();
+}
+
 } // namespace
 
 void ManagedObject::growNumberRoom(int room)
@@ -161,14 +175,7 @@ void ManagedObject::growTextRoom(int room)
 
 qint64* ManagedObject::loadedNumberEntries(quint64 slots)
 {
-    Q_ASSERT(m_numberPresent == 0);
-    if (!slots)
-        return nullptr;
-    const int count = setBitCount(slots);
-    m_numbers = std::make_unique<qint64[]>(size_t(count));
-    m_numberRoom = quint8(count);
-    m_numberPresent = slots;
-    return m_numbers.get();
+    return loadedArray(m_numbers, m_numberRoom, m_numberPresent, slots);
 }
 
 qint64& ManagedObject::numberEntry(int slot)
@@ -198,14 +205,7 @@ void ManagedObject::removeNumber(int slot)
 
 QString* ManagedObject::loadedTextEntries(quint64 slots)
 {
-    Q_ASSERT(m_textPresent == 0);
-    if (!slots)
-        return nullptr;
-    const int count = setBitCount(slots);
-    m_texts = std::make_unique<QString[]>(size_t(count));
-    m_textRoom = quint8(count);
-    m_textPresent = slots;
-    return m_texts.get();
+    return loadedArray(m_texts, m_textRoom, m_textPresent, slots);
 }
 
 QString& ManagedObject::textEntry(int slot)
