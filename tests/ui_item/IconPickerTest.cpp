@@ -5,6 +5,7 @@
 #include "ui/item/IKBViewController.h"
 
 #include <QListView>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace {
@@ -59,6 +60,17 @@ TEST_F(IconPickerTest, TheMostUsedIconsOfOpenItemsComeFirst)
     ASSERT_TRUE(shownAgain.wait(2000)) << "showing the picker counts anew";
     testsupport::spinEventLoop(std::chrono::milliseconds(50));
     EXPECT_GT(picker.frequentView()->visualRect(picker.frequentView()->model()->index(0, 0)).width(), 0);
+    // The pictures are read only when drawn: each cell of the shown grid draws its icon's picture.
+    QListView* all = picker.allView();
+    const QImage grid = all->viewport()->grab().toImage();
+    for (const int row : {0, 23}) {
+        const QRect cell = all->visualRect(all->model()->index(row, 0)) & grid.rect();
+        QSet<QRgb> colours;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                colours.insert(grid.pixel(x, y));
+        EXPECT_GT(colours.size(), 8) << "the cell of " << qPrintable(picker.browserData().at(row)) << " is blank";
+    }
     saveGrab(&picker, QStringLiteral("item-icon-picker"));
     picker.setParent(nullptr);
 }

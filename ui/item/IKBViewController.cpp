@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QIconEngine>
 #include <QListView>
 #include <QLoggingCategory>
 #include <QMap>
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcIconPicker, "quexel.item.icons")
 
@@ -32,7 +34,45 @@ namespace {
 
 constexpr int kCellSize = 30;
 
-// The icon names of one group, drawn from their pictures (each made once).
+// An icon whose picture is read when it is first drawn. The grid is laid out again at every style
+// change of the window around the picker, long before the picker is opened, and a layout needs only
+// the cell's size, not the ninety pictures.
+class PictureOnFirstPaint final : public QIconEngine
+{
+public:
+    PictureOnFirstPaint(const QString& name, const IKBViewController::ImageLookup& lookup)
+        : m_name(name), m_lookup(lookup)
+    {
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        picture().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return picture().pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_picture ? m_picture->actualSize(size, mode, state) : size;
+    }
+    QIconEngine* clone() const override { return new PictureOnFirstPaint(*this); }
+
+private:
+    const QIcon& picture()
+    {
+        if (!m_picture)
+            m_picture = QIcon(QPixmap::fromImage(m_lookup(m_name)));
+        return *m_picture;
+    }
+
+    QString m_name;
+    IKBViewController::ImageLookup m_lookup;
+    std::optional<QIcon> m_picture;
+};
+
+// The icon names of one group, drawn from their pictures (each read once, when first drawn).
 class IconListModel final : public QAbstractListModel
 {
 public:
@@ -61,7 +101,7 @@ public:
         case Qt::DecorationRole: {
             auto cached = m_icons.find(name);
             if (cached == m_icons.end())
-                cached = m_icons.insert(name, QIcon(QPixmap::fromImage((*m_lookup)(name))));
+                cached = m_icons.insert(name, QIcon(new PictureOnFirstPaint(name, *m_lookup)));
             return *cached;
         }
         case Qt::ToolTipRole:
