@@ -3,6 +3,8 @@
 #include "platform/ManagedObject.h"
 #include "platform/ObjectContext.h"
 
+#include <QCborMap>
+#include <QCborValue>
 #include <QHash>
 #include <QJsonArray>
 #include <QVarLengthArray>
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -86,13 +89,46 @@ private:
     QHash<QString, ManagedObject*> m_texts;
 };
 
+// The keys of the last JSON object read with one mapping, in that object's order, and the entry
+// where each attribute found its value. The objects of one reply mostly carry the same keys, and
+// telling that an object's key equals a remembered one costs far less than naming it: Qt hands out
+// a key only as a new string.
+class KeyLayout
+{
+public:
+    // The remembered entries, or nothing when `json` has other keys.
+    const qsizetype* entriesFor(const QJsonObject& json) const
+    {
+        // The map shares the object's data: nothing is copied.
+        const QCborMap keys = QCborMap::fromJsonObject(json);
+        if (m_keys.empty() || keys.size() != qsizetype(m_keys.size()))
+            return nullptr;
+        auto remembered = m_keys.cbegin();
+        for (auto it = keys.constBegin(); remembered != m_keys.cend(); ++it, ++remembered)
+            if (it.key() != *remembered)
+                return nullptr;
+        return m_entries.data();
+    }
+    void remember(std::vector<QCborValue>&& keys, const qsizetype* entries, qsizetype count)
+    {
+        m_keys = std::move(keys);
+        m_entries.assign(entries, entries + count);
+    }
+
+private:
+    std::vector<QCborValue> m_keys;
+    std::vector<qsizetype> m_entries;
+};
+
 // Where the value of each attribute of a mapping lies in one JSON object: found in one pass over
 // the object's keys (except for an object of many more keys than the mapping reads, where naming
 // every key costs more than searching for the mapping's), and read only for the attributes used.
+// A layout, when given, spares the pass for an object with the keys of the one before.
 class JSONValues
 {
 public:
-    JSONValues(const QJsonObject& json, const ObjectMapping& mapping) : m_json(json), m_entries(mapping.attributes().size())
+    JSONValues(const QJsonObject& json, const ObjectMapping& mapping, KeyLayout* layout = nullptr)
+        : m_json(json), m_entries(mapping.attributes().size())
     {
         const QList<AttributeMapping>& attributes = mapping.attributes();
         const QHash<QString, QList<qsizetype>>& positionsOfKey = mapping.positionsOfKey();
@@ -104,14 +140,24 @@ public:
                     for (const qsizetype position : *key)
                         m_entries[position] = found - json.constBegin();
             }
+        } else if (const qsizetype* remembered = layout ? layout->entriesFor(json) : nullptr) {
+            std::copy(remembered, remembered + m_entries.size(), m_entries.begin());
         } else {
+            std::vector<QCborValue> keys;
+            if (layout)
+                keys.reserve(size_t(json.size()));
             qsizetype entry = 0;
             for (auto it = json.constBegin(); it != json.constEnd(); ++it, ++entry) {
-                const auto positions = positionsOfKey.constFind(it.key());
+                const QString key = it.key();
+                const auto positions = positionsOfKey.constFind(key);
                 if (positions != positionsOfKey.cend())
                     for (const qsizetype position : *positions)
                         m_entries[position] = entry;
+                if (layout)
+                    keys.emplace_back(key);
             }
+            if (layout)
+                layout->remember(std::move(keys), m_entries.data(), m_entries.size());
         }
         for (const qsizetype position : mapping.nestedPositions()) {
             QJsonValue value = attributes.at(position).keyPath().valueIn(json);
@@ -269,9 +315,10 @@ public:
         const EntityDescription* entity = nullptr;
         std::vector<int> indexes; // the entity's attribute index, -1 for a property it does not store
         std::vector<Route> routes;
+        KeyLayout layout; // of the last JSON object read with the mapping
     };
 
-    const Resolved& resolve(const ObjectMapping& mapping, const EntityDescription& entity)
+    Resolved& resolve(const ObjectMapping& mapping, const EntityDescription& entity)
     {
         Resolved& resolved = m_resolved[&mapping];
         if (resolved.entity != &entity) {
@@ -378,10 +425,10 @@ ManagedObject* ObjectMapper::readObject(Session& session, const QJsonObject& jso
 
 void ObjectMapper::apply(Session& session, ManagedObject* object, const QJsonObject& json, const ObjectMapping& mapping)
 {
-    const Session::Resolved& resolved = session.resolve(mapping, object->entity());
+    Session::Resolved& resolved = session.resolve(mapping, object->entity());
     const std::vector<int>& indexes = resolved.indexes;
     const QList<AttributeMapping>& attributes = mapping.attributes();
-    const JSONValues values(json, mapping);
+    const JSONValues values(json, mapping, &resolved.layout);
     // Room for every value the JSON gives, made once: a fresh object would grow its arrays value by value.
     QVarLengthArray<int, 64> given;
     for (qsizetype i = 0; i < attributes.size(); ++i) {

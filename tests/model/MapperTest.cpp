@@ -202,6 +202,42 @@ TEST_F(MapperTest, ObjectsMadeByOneReadAreFoundAgainByTheSameRead)
     EXPECT_EQ(countOf<TODOItem>(), 2);
 }
 
+// One read remembers the keys of the object before; an object whose keys differ from them in any
+// way (one letter, one key more or less, another alphabet) reads as it would alone.
+TEST_F(MapperTest, ObjectsOfOneReplyWithOtherKeysReadAsEachAlone)
+{
+    ObjectMapping mapping(TODOItem::entityName());
+    mapping.addAttributes({{"id", "serverID"}, {"name", "name"}, {"icon", "icon"}});
+    mapping.addAttribute(AttributeMapping(QStringLiteral("descriptionText"), QStringLiteral("n\u00e4m\u00e9")));
+    const char* const objects[] = {
+        R"({"id": 1, "name": "one", "icon": "i1", "extra": 0})",
+        R"({"id": 2, "name": "two", "icon": "i2", "extra": 0})",
+        R"({"id": 3, "name": "three", "icoo": "i3", "extra": 0})",
+        R"({"id": 4, "name": "four", "icon": "i4", "extra": 0})",
+        R"({"id": 5, "n\u00e4m\u00e9": "five", "icon": "i5", "extra": 0})",
+        R"({"id": 51, "n\u00e4m\u00e9": "fifty-one", "icon": "i51", "extra": 0})",
+        R"({"id": 6, "name": "six", "icon": "i6", "extra": 0})",
+        R"({"id": 7, "Name": "seven", "icon": "i7", "extra": 0})",
+        R"({"id": 8, "name": "eight"})",
+        R"({"id": 9, "name": "nine", "icon": "i9", "extra": 0, "more": 1})",
+        R"({"id": 10, "name": "ten", "icon": "i10", "extra": 0})",
+        R"({"id": 11, "name": "eleven", "icon": "i11", "": 0})",
+        R"({})",
+        R"({"id": 13, "name": "thirteen", "icon": "i13", "extra": 0})",
+    };
+    QJsonArray reply;
+    for (const char* object : objects)
+        reply.append(json(object));
+    const QList<ManagedObject*> read = ObjectMapper(scratch).read(reply, mapping);
+    ASSERT_EQ(read.size(), qsizetype(std::size(objects)));
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        const ManagedObject* alone = ObjectMapper(scratch).readObject(json(objects[i]), mapping);
+        for (const char* property : {"serverID", "name", "icon", "descriptionText"})
+            EXPECT_EQ(read[i]->value(QLatin1String(property)), alone->value(QLatin1String(property)))
+                << objects[i] << " " << property;
+    }
+}
+
 TEST_F(MapperTest, DeletedObjectsAreNotFoundByPrimaryKey)
 {
     ObjectMapping mapping(TODOItem::entityName());
