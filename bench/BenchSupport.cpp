@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -174,7 +175,7 @@ std::string targetText(Target target, Unit unit)
 Verdicts::Verdicts(std::string program) : m_program(std::move(program)) {}
 
 void Verdicts::figure(const std::string& what, std::optional<double> measured, const std::string& baselineName,
-                      std::optional<double> baseline, Target target, Unit unit)
+                      std::optional<double> baseline, Target target, Unit unit, const std::string& note)
 {
     const bool hasBaseline = !baselineName.empty();
     const bool failed = !measuredValue(measured) || (hasBaseline && !measuredValue(baseline));
@@ -191,9 +192,9 @@ void Verdicts::figure(const std::string& what, std::optional<double> measured, c
     char ratioText[32] = "-";
     if (ratio)
         std::snprintf(ratioText, sizeof ratioText, "%.2fx", *ratio);
-    std::printf("%-44s %12s   %-28s %12s   %8s   target %-12s %s\n", what.c_str(), shown(measured, unit).c_str(),
+    std::printf("%-44s %12s   %-28s %12s   %8s   target %-12s %s%s%s\n", what.c_str(), shown(measured, unit).c_str(),
                 hasBaseline ? baselineName.c_str() : "(no baseline)", shown(baseline, unit).c_str(), ratioText,
-                targetText(target, unit).c_str(), verdict);
+                targetText(target, unit).c_str(), verdict, note.empty() ? "" : "   ", note.c_str());
     std::fflush(stdout);
 
     const char* file = std::getenv("QUEXEL_BENCH_VERDICTS");
@@ -201,9 +202,12 @@ void Verdicts::figure(const std::string& what, std::optional<double> measured, c
         return;
     if (FILE* out = std::fopen(file, "a")) {
         const char* kinds[] = {"none", "times", "at-most"};
-        std::fprintf(out, "%s\t%s\t%s\t%.9g\t%s\t%.9g\t%s\t%.9g\t%s\n", m_program.c_str(), what.c_str(),
+        // The note is the last field, with no tab or line break of its own.
+        std::string oneField = note;
+        std::replace_if(oneField.begin(), oneField.end(), [](char c) { return c == '\t' || c == '\n'; }, ' ');
+        std::fprintf(out, "%s\t%s\t%s\t%.9g\t%s\t%.9g\t%s\t%.9g\t%s\t%s\n", m_program.c_str(), what.c_str(),
                      unit == Unit::Bytes ? "bytes" : "seconds", measured.value_or(0.0), baselineName.c_str(),
-                     baseline.value_or(0.0), kinds[int(target.kind)], target.limit, verdict);
+                     baseline.value_or(0.0), kinds[int(target.kind)], target.limit, verdict, oneField.c_str());
         std::fclose(out);
     }
 }

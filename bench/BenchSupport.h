@@ -80,9 +80,11 @@ class Verdicts
 public:
     explicit Verdicts(std::string program);
 
-    // A figure with no baseline by design passes an empty baselineName.
+    // A figure with no baseline by design passes an empty baselineName. A note says what the figure
+    // was made of (for a longest event, which event it was) and is printed beside it.
     void figure(const std::string& what, std::optional<double> measured, const std::string& baselineName,
-                std::optional<double> baseline, Target target, Unit unit = Unit::Seconds);
+                std::optional<double> baseline, Target target, Unit unit = Unit::Seconds,
+                const std::string& note = {});
 
     // The program's exit status: non-zero once any figure FAILED.
     int exitCode() const { return m_failed ? 1 : 0; }

@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMetaEnum>
 
 #include <benchmark/benchmark.h>
 
@@ -36,6 +37,7 @@
 #include <ctime>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -109,9 +111,23 @@ Counters& counters()
 
 // The longest time the main thread spent on one event (or on the filter change) while recounts ran:
 // by the wall clock, and in the thread's own processor time, which a machine busy with other work
-// does not stretch.
-double g_longestMainThreadStretchMs = 0;
-double g_longestMainThreadWorkMs = 0;
+// does not stretch. Each is named by what it was (the event's type and receiver), so that a long
+// one can be traced to its cause.
+struct LongestStretch
+{
+    double ms = 0;
+    std::string what;
+
+    void offer(double candidateMs, const std::string& candidate)
+    {
+        if (candidateMs <= ms)
+            return;
+        ms = candidateMs;
+        what = candidate;
+    }
+};
+LongestStretch g_longestWall;
+LongestStretch g_longestWork;
 bool g_timingEvents = false;
 
 double processorMs(clockid_t clock)
@@ -126,18 +142,33 @@ double threadProcessorMs()
     return processorMs(CLOCK_THREAD_CPUTIME_ID);
 }
 
+std::string describeEvent(const QObject* receiver, QEvent::Type type)
+{
+    const char* typeName = QMetaEnum::fromType<QEvent::Type>().valueToKey(type);
+    std::string text = typeName ? typeName : "event " + std::to_string(int(type));
+    text += " to ";
+    text += receiver->metaObject()->className();
+    if (!receiver->objectName().isEmpty())
+        text += " \"" + receiver->objectName().toStdString() + "\"";
+    return text;
+}
+
 // Times one stretch of main-thread work into the two figures.
 class MainThreadStretch
 {
 public:
-    MainThreadStretch() : m_work(threadProcessorMs()) { m_wall.start(); }
+    explicit MainThreadStretch(std::string what) : m_what(std::move(what)), m_work(threadProcessorMs())
+    {
+        m_wall.start();
+    }
     ~MainThreadStretch()
     {
-        g_longestMainThreadStretchMs = std::max(g_longestMainThreadStretchMs, m_wall.nsecsElapsed() / 1e6);
-        g_longestMainThreadWorkMs = std::max(g_longestMainThreadWorkMs, threadProcessorMs() - m_work);
+        g_longestWall.offer(m_wall.nsecsElapsed() / 1e6, m_what);
+        g_longestWork.offer(threadProcessorMs() - m_work, m_what);
     }
 
 private:
+    std::string m_what;
     QElapsedTimer m_wall;
     double m_work;
 };
@@ -154,7 +185,8 @@ public:
         ++m_depth;
         bool handled = false;
         {
-            MainThreadStretch stretch;
+            // Named now: the receiver may be gone once the event is handled.
+            MainThreadStretch stretch(describeEvent(receiver, event->type()));
             handled = QApplication::notify(receiver, event);
         }
         --m_depth;
@@ -173,7 +205,7 @@ void BM_RecountAfterFilterChange(benchmark::State& state)
     const double processorBefore = processorMs(CLOCK_PROCESS_CPUTIME_ID);
     for (auto _ : state) {
         {
-            MainThreadStretch change;
+            MainThreadStretch change("the filter change");
             // A new search text (the filter reads the field as it is; the settings file is not touched).
             c.searchField.setText(kSearchTexts[turn++ % 2]);
             c.filter.updateFilters();
@@ -188,8 +220,8 @@ void BM_RecountAfterFilterChange(benchmark::State& state)
         shown += cell->totalCounter();
     if (shown == 0)
         state.SkipWithError("no cell shows a number");
-    state.counters["main_longest_wall_ms"] = g_longestMainThreadStretchMs;
-    state.counters["main_longest_work_ms"] = g_longestMainThreadWorkMs;
+    state.counters["main_longest_wall_ms"] = g_longestWall.ms;
+    state.counters["main_longest_work_ms"] = g_longestWork.ms;
 }
 
 void BM_BareCountOfTheSameRows(benchmark::State& state)
@@ -242,10 +274,10 @@ int main(int argc, char** argv)
                     reporter.seconds("BM_BareCountOfTheSameRows"), bench::Target::atMost(kTargetMs / 1e3));
     // The longest events are only measured while a recount ran.
     const auto longest = [&](double ms) { return recount ? std::optional<double>(ms / 1e3) : std::nullopt; };
-    verdicts.figure("longest main-thread event meanwhile (work)", longest(g_longestMainThreadWorkMs), "", std::nullopt,
-                    bench::Target::atMost(kLongestMainThreadStretchMs / 1e3));
-    verdicts.figure("longest main-thread event (wall clock)", longest(g_longestMainThreadStretchMs), "", std::nullopt,
-                    bench::Target::atMost(kLongestMainThreadStretchMs / 1e3));
+    verdicts.figure("longest main-thread event meanwhile (work)", longest(g_longestWork.ms), "", std::nullopt,
+                    bench::Target::atMost(kLongestMainThreadStretchMs / 1e3), bench::Unit::Seconds, g_longestWork.what);
+    verdicts.figure("longest main-thread event (wall clock)", longest(g_longestWall.ms), "", std::nullopt,
+                    bench::Target::atMost(kLongestMainThreadStretchMs / 1e3), bench::Unit::Seconds, g_longestWall.what);
     made.reset();
     benchmark::Shutdown();
     return verdicts.exitCode();

@@ -2,7 +2,8 @@
 """Folds the verdict rows of repeated benchmark runs into one table (see tools/bench.sh).
 
 Each run of a program leaves <program>.<run>.tsv (one row per figure: program, figure, unit,
-measured, baseline name, baseline, target kind, target limit, verdict) and <program>.<run>.status.
+measured, baseline name, baseline, target kind, target limit, verdict, and a note saying what the
+figure was made of, which may be empty) and <program>.<run>.status.
 The verdict of a figure is taken from the median of its runs; a figure FAILED in any run, missing
 from a run, or a program that exited non-zero, is FAILED.
 """
@@ -58,14 +59,14 @@ def main():
             lines = tsv.read_text().splitlines() if tsv.exists() else []
             for line in lines:
                 fields = line.split("\t")
-                if len(fields) != 9:
+                if len(fields) != 10:
                     continue
-                _, figure, unit, measured, baseline_name, baseline, kind, limit, verdict = fields
+                _, figure, unit, measured, baseline_name, baseline, kind, limit, verdict, note = fields
                 figures.setdefault((figure, baseline_name), []).append(
                     dict(run=run, unit=unit, measured=float(measured), baseline=float(baseline), kind=kind,
-                         limit=float(limit), verdict=verdict))
+                         limit=float(limit), verdict=verdict, note=note))
         if not figures:
-            rows.append([program, "(no figure measured)", "-", "-", "-", "-", "-", "-", "FAILED"])
+            rows.append([program, "(no figure measured)", "-", "-", "-", "-", "-", "-", "FAILED", ""])
             failed_any = True
         for (figure, baseline_name), runs in figures.items():
             first = runs[0]
@@ -86,14 +87,16 @@ def main():
             failed_any |= verdict == "FAILED"
             missed_any |= verdict == "MISSED"
             spread_of = ratios if ratios else [r["measured"] for r in runs]
+            # Each run's note beside its own figure: the runs may differ in what made their figure.
+            notes = "; ".join(f"run {r['run']}: {shown(r['measured'], unit)} {r['note']}" for r in runs if r["note"])
             rows.append([program, figure, shown(measured, unit), baseline_name or "(no baseline)",
                          shown(baseline, unit), f"{ratio:.2f}x" if ratio is not None else "-",
-                         spread(spread_of) if not failed else "-", target_text(kind, limit, unit), verdict])
+                         spread(spread_of) if not failed else "-", target_text(kind, limit, unit), verdict, notes])
         for problem in problems:
-            rows.append([program, problem, "-", "-", "-", "-", "-", "-", "FAILED"])
+            rows.append([program, problem, "-", "-", "-", "-", "-", "-", "FAILED", ""])
             failed_any = True
 
-    header = ["program", "figure", "median", "baseline", "median", "ratio", "spread", "target", "verdict"]
+    header = ["program", "figure", "median", "baseline", "median", "ratio", "spread", "target", "verdict", "note"]
     widths = [max(len(str(row[i])) for row in rows + [header]) for i in range(len(header))]
     print(f"\n{repetitions} run(s) of each program; medians, the spread is the half range of the runs "
           "around the median ratio (or figure)")
