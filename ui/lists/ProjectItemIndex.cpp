@@ -34,11 +34,9 @@ const ProjectItemIndex::Records& ProjectItemIndex::recordsOf(ObjectContext& cont
         for (int attribute = 0; attribute < int(items.attributes().size()); ++attribute)
             if (items.attribute(attribute).storage() == ValueStorage::Number)
                 m_numberAttributes.push_back(attribute);
-        // Every project at once, so that none waits on its items when first shown.
         m_projects.clear();
-        for (ManagedObject* list : context.objectsOfEntity(TODOList::entityName()))
-            m_projects.emplace(list, read(*static_cast<const TODOList*>(list)));
     }
+    // Only the project asked for: a window showing one project reads no other's items.
     auto found = m_projects.find(&project);
     if (found == m_projects.end())
         found = m_projects.emplace(&project, read(project));

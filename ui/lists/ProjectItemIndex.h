@@ -12,11 +12,11 @@ class ObjectContext;
 class TODOList;
 struct ObjectChanges;
 
-// Every project's live items as compact records: a handle to each item and a copy of the numbers
-// it holds (its quadrant, state, manual index, dates). A project shown for the first time is
-// arranged from its records, a few arrays read in order, where reading its items themselves waits
-// on memory once or twice per item. The records of every project are made at the first request and
-// kept from the context's change notices: a project whose members or whose items' numbers have
+// The live items of the projects asked for, as compact records: a handle to each item and a copy
+// of the numbers it holds (its quadrant, state, manual index, dates). A project shown for the first
+// time is arranged from its records, a few arrays read in order, where reading its items themselves
+// waits on memory once or twice per item. A project's records are made when it is first asked for
+// and kept from the context's change notices: a project whose members or whose items' numbers have
 // changed since is read from its items again when next asked for.
 class ProjectItemIndex : public QObject
 {
