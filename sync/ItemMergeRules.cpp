@@ -52,6 +52,13 @@ std::optional<qint64> localIDOf(const TODOItem& item)
     return hasLocalID(item) ? std::optional<qint64>(item.id_()) : std::nullopt;
 }
 
+// Tag changes still waiting in the item's queue have not reached the server: its copy's tags would
+// undo them, so the item keeps its own until the queue has gone out.
+bool takesServerTags(const TODOItem& local)
+{
+    return local.queuedTagChanges().isEmpty();
+}
+
 } // namespace
 
 ItemMergeRules::ItemMergeRules(QXRestManager& manager, ItemUpdaterLoop& loop)
@@ -85,7 +92,7 @@ void ItemMergeRules::apply(TODOItem* local, TODOItem* server)
 {
     const std::optional<int> quadrant = quadrantOf(*local);
     const std::optional<qint64> localID = localIDOf(*local);
-    server->copyTo(local, true, true, true, true);
+    server->copyTo(local, true, takesServerTags(*local), true, true);
     keepInAQuadrant(local, *server, quadrant);
     keepALocalID(local, *server, localID);
     local->setEdited_since(0);
@@ -99,7 +106,7 @@ void ItemMergeRules::rebase(TODOItem* local, TODOItem* server)
     const QVariantHash mine = m_localEdits.valuesOf(local);
     const std::optional<int> quadrant = quadrantOf(*local);
     const std::optional<qint64> localID = localIDOf(*local);
-    server->copyTo(local, true, true, true, true);
+    server->copyTo(local, true, takesServerTags(*local), true, true);
     keepInAQuadrant(local, *server, quadrant);
     keepALocalID(local, *server, localID);
     for (auto it = mine.cbegin(); it != mine.cend(); ++it)

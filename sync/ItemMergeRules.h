@@ -39,7 +39,8 @@ public:
     bool updateOrCreateInboxItem(TODOItem** local, TODOItem* server, const ItemCallback& success,
                                  const SyncFailure& failure);
 
-    // Copies the server's item onto the local one in full and clears its edit mark.
+    // Copies the server's item onto the local one and clears its edit mark. Here and in rebase the
+    // item keeps its own tags while a tag change of the item waits in its queue.
     void apply(TODOItem* local, TODOItem* server);
     // Takes the server's newer item with the fields the user changed here put back on top; the
     // item stays marked, to be sent with the server's version.

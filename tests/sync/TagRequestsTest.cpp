@@ -199,6 +199,42 @@ TEST_F(TagRequestsTest, QueuedProjectTagChangesOutliveMergesOfTheProject)
     expectProjectsEqualServer();
 }
 
+// The same race for an item: a tag added while the item's own upload is on its way waits in the
+// queue (adding leaves the item's edit mark alone, so nothing refuses the reply); the reply and a
+// poll carrying another device's rename keep the queued tag and take the other fields.
+TEST_F(TagRequestsTest, QueuedItemTagChangesOutliveMergesOfTheItem)
+{
+    TODOItem* item = syncedItem(QStringLiteral("Weed"));
+    rest->processPendingChangesDisablingRegistrationWithBlock([&] {
+        item->setName(QStringLiteral("Weed the beds"));
+        item->setEdited_since(1);
+        item->setTimestamp(qint64(server.clock().now()));
+    });
+    loop->sendModifiedItems(); // the upload is on its way until the event loop runs
+    ASSERT_TRUE(loop->objectsBeingSent().contains(item));
+    tags().addTagName(QStringLiteral("Garden"), item);
+    ASSERT_EQ(TagManager::queuedChanges(item).size(), 1);
+    settle(); // the reply, without the queued tag, is merged
+
+    const qint64 id = item->serverID();
+    EXPECT_EQ(item->name(), QStringLiteral("Weed the beds"));
+    EXPECT_EQ(item->getTagNames(), QStringList{QStringLiteral("garden")});
+    EXPECT_EQ(item->versionID(), server.items().find(id)->value("version_id").toInteger());
+
+    // Another device renames the item; the poll takes the name and leaves the tags.
+    server.items().edit(id, {{"name", "Weed the roses"}});
+    pullItem(id);
+    EXPECT_EQ(item->name(), QStringLiteral("Weed the roses"));
+    EXPECT_EQ(item->getTagNames(), QStringList{QStringLiteral("garden")});
+
+    tags().sendItemTags();
+    settle();
+    EXPECT_EQ(tagPosts(), 1);
+    EXPECT_EQ(serverTagNames(*server.items().find(id)), QStringList{QStringLiteral("garden")});
+    expectProjectsEqualServer();
+    expectStoreEqualsServer();
+}
+
 TEST_F(TagRequestsTest, TwentyFiveQueuedChangesGoTenAtATickAndSurviveARestart)
 {
     QList<qint64> ids;
