@@ -24,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <memory>
@@ -152,13 +153,27 @@ std::vector<PlainProject> plainProjects()
     return projects;
 }
 
+// Pages of memory the process has touched for the first time so far. Both the envelope and the
+// bare serialise write tens of megabytes into new memory at every iteration; while the machine is
+// short of free memory, the kernel's work for those pages can outweigh the writing itself, so
+// each benchmark shows how many it took per iteration.
+long firstTouchedPages()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 void BM_BuildEnvelope(benchmark::State& state)
 {
     openSource();
     ProtoManager& converter = ProtoManager::sharedInstance();
     qsizetype size = 0;
+    const long pagesBefore = firstTouchedPages();
     for (auto _ : state)
         size = converter.makeAllDataForTransfer().size();
+    state.counters["new pages"] = benchmark::Counter(double(firstTouchedPages() - pagesBefore),
+                                                     benchmark::Counter::kAvgIterations);
     if (size != envelopeBytes().size())
         state.SkipWithError("the envelope changed between builds");
     state.counters["bytes"] = double(size);
@@ -169,11 +184,14 @@ void BM_BareSerialise(benchmark::State& state)
     quexel::transfer::Alllists envelope;
     envelope.ParseFromArray(envelopeBytes().constData(), int(envelopeBytes().size()));
     std::string out;
+    const long pagesBefore = firstTouchedPages();
     for (auto _ : state) {
         // New bytes each time, as every caller of the converter gets.
         out = envelope.SerializeAsString();
         benchmark::DoNotOptimize(out.data());
     }
+    state.counters["new pages"] = benchmark::Counter(double(firstTouchedPages() - pagesBefore),
+                                                     benchmark::Counter::kAvgIterations);
     if (qsizetype(out.size()) != envelopeBytes().size())
         state.SkipWithError("the bare serialise gave other bytes");
 }
