@@ -157,6 +157,24 @@ private:
 
 // The metadata key of an entity's highest row number.
 const QString kHighestRowIDPrefix = QStringLiteral("highest_row_id:");
+// The store numbers rows from 1 up, one at a time, so a row number beyond this was never handed out
+// here; the bound leaves room for every number still to come without overflowing.
+constexpr qint64 kHighestRowNumber = qint64(1) << 62;
+
+bool isRowNumber(qint64 number)
+{
+    return number >= 1 && number <= kHighestRowNumber;
+}
+
+// A link, a join row or a recorded highest number names a row by an integer row number; any other
+// value names nothing.
+bool linkedRow(sqlite3_value* value, qint64* row)
+{
+    if (sqlite3_value_type(value) != SQLITE_INTEGER)
+        return false;
+    *row = sqlite3_value_int64(value);
+    return isRowNumber(*row);
+}
 
 // Keeps one read snapshot of the file until it goes out of scope.
 class ReadTransaction
@@ -757,12 +775,18 @@ bool PersistentStore::prepareSchema(QString* error)
                     return false;
             }
         }
-        if (!exec(QStringLiteral("INSERT OR IGNORE INTO Z_METADATA (key, value) VALUES ('identifier', '%1')")
-                      .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)),
+        // A store without an identifier, or with a blank one, is given one.
+        const QString identifier = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        if (!exec(QStringLiteral("UPDATE Z_METADATA SET value = '%1' WHERE key = 'identifier' AND (value IS NULL OR value = '')")
+                      .arg(identifier),
                   error)
+            || !exec(QStringLiteral("INSERT OR IGNORE INTO Z_METADATA (key, value) VALUES ('identifier', '%1')").arg(identifier),
+                     error)
             || !exec(QStringLiteral("INSERT OR REPLACE INTO Z_METADATA (key, value) VALUES ('model_version', %1)")
                          .arg(m_model.version()),
-                     error))
+                     error)
+            // Read before the commit: a file that cannot be opened is left as it was.
+            || !readIdentifier(error))
             return false;
         if (!transaction.commit()) {
             const QString failure = sqliteFailure(QStringLiteral("Store schema"));
@@ -770,6 +794,7 @@ bool PersistentStore::prepareSchema(QString* error)
                 *error = failure;
             return false;
         }
+        return true;
     }
     return readIdentifier(error);
 }
@@ -786,6 +811,8 @@ bool PersistentStore::readIdentifier(QString* error)
     Statement statement{raw};
     if (sqlite3_step(statement.handle) == SQLITE_ROW)
         m_identifier = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement.handle, 0)));
+    if (m_identifier.isEmpty() && error)
+        *error = QStringLiteral("The store %1 has no identifier").arg(m_path);
     return !m_identifier.isEmpty();
 }
 
@@ -814,10 +841,20 @@ bool PersistentStore::load(ObjectContext& context, QString* error)
             return false;
         }
         Statement statement{raw};
-        while (sqlite3_step(statement.handle) == SQLITE_ROW) {
+        int step;
+        while ((step = sqlite3_step(statement.handle)) == SQLITE_ROW) {
             const QString key = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement.handle, 0)));
-            if (key.startsWith(kHighestRowIDPrefix))
-                highestRowIDs.insert(key.mid(kHighestRowIDPrefix.size()), sqlite3_column_int64(statement.handle, 1));
+            if (!key.startsWith(kHighestRowIDPrefix))
+                continue;
+            // A number that is not one the store could have handed out tells nothing.
+            qint64 highest = 0;
+            if (linkedRow(sqlite3_column_value(statement.handle, 1), &highest))
+                highestRowIDs.insert(key.mid(kHighestRowIDPrefix.size()), highest);
+        }
+        if (step != SQLITE_DONE) {
+            if (error)
+                *error = sqliteError(m_db, QStringLiteral("Cannot read the store metadata"));
+            return false;
         }
     }
     for (const auto& entity : m_model.entities()) {
@@ -841,13 +878,18 @@ bool PersistentStore::load(ObjectContext& context, QString* error)
             ValueStorage storage;
             bool floating; // a number kept as the bits of a double
             int slot;
+            unsigned acceptedTypes; // bit n set: a value of SQLite's type n is read, any other skipped
         };
+        // A number is read only from a number: a text or blob where one belongs (another program's
+        // writing, a damaged value) leaves the attribute without a value instead of reading as 0.
+        constexpr unsigned kNumbers = (1u << SQLITE_INTEGER) | (1u << SQLITE_FLOAT);
+        constexpr unsigned kAnyValue = kNumbers | (1u << SQLITE_TEXT) | (1u << SQLITE_BLOB);
         std::vector<ColumnReading> readings;
         readings.reserve(size_t(attributeCount));
         for (const AttributeDescription& attribute : entity->attributes())
             readings.push_back({attribute.storage(),
                                 attribute.type == AttributeType::Double || attribute.type == AttributeType::Date,
-                                attribute.slot});
+                                attribute.slot, attribute.storage() == ValueStorage::Number ? kNumbers : kAnyValue});
         // Each column's value is taken once per row: every sqlite3_column_* call looks the column
         // up again, and a row of an item has some fifty of them.
         std::vector<sqlite3_value*> values(static_cast<size_t>(attributeCount));
@@ -856,18 +898,22 @@ bool PersistentStore::load(ObjectContext& context, QString* error)
         int step;
         while ((step = sqlite3_step(statement.handle)) == SQLITE_ROW) {
             const qint64 rowID = sqlite3_column_int64(statement.handle, 0);
+            // A row the store could not have numbered (another program's) is left in the file
+            // unread: its number would name no object, or overflow the numbers to come.
+            if (!isRowNumber(rowID))
+                continue;
             maxRow = std::max(maxRow, rowID);
             ManagedObject* object = context.adoptLoaded(*entity, rowID);
             quint64 numbers = 0;
             quint64 texts = 0;
             for (int a = 0; a < attributeCount; ++a) {
                 sqlite3_value* value = sqlite3_column_value(statement.handle, a + 1);
-                if (sqlite3_value_type(value) == SQLITE_NULL) {
+                const ColumnReading& reading = readings[size_t(a)];
+                if (!(reading.acceptedTypes & (1u << sqlite3_value_type(value)))) {
                     values[size_t(a)] = nullptr;
                     continue;
                 }
                 values[size_t(a)] = value;
-                const ColumnReading& reading = readings[size_t(a)];
                 if (reading.storage == ValueStorage::Number)
                     numbers |= quint64(1) << reading.slot;
                 else if (reading.storage == ValueStorage::Text)
@@ -906,9 +952,9 @@ bool PersistentStore::load(ObjectContext& context, QString* error)
                 }
             }
             for (size_t r = 0; r < toOne.size(); ++r) {
-                const int column = attributeCount + 1 + int(r);
-                if (sqlite3_column_type(statement.handle, column) != SQLITE_NULL)
-                    links.push_back({object, toOne[r], sqlite3_column_int64(statement.handle, column)});
+                qint64 target = 0;
+                if (linkedRow(sqlite3_column_value(statement.handle, attributeCount + 1 + int(r)), &target))
+                    links.push_back({object, toOne[r], target});
             }
         }
         if (step != SQLITE_DONE) {
@@ -919,6 +965,7 @@ bool PersistentStore::load(ObjectContext& context, QString* error)
         m_nextRowID[size_t(entity->index())] = std::max(maxRow, highestRowIDs.value(entity->name())) + 1;
     }
     // Relationships once every object exists; rows that point at nothing are left unlinked.
+    bool oneToOneLinks = false;
     for (const PendingLink& link : links) {
         const RelationshipDescription& relationship = link.object->entity().relationship(link.relationship);
         ManagedObject* target = context.m_byRowID[size_t(relationship.destination->index())].value(link.targetRow);
@@ -927,6 +974,20 @@ bool PersistentStore::load(ObjectContext& context, QString* error)
         link.object->m_relationships[link.relationship].one = target;
         if (relationship.destination->relationship(relationship.inverseIndex).toMany)
             target->m_relationships[relationship.inverseIndex].many.insert(link.object);
+        else
+            oneToOneLinks = true;
+    }
+    // Both ends of a one-to-one link keep a column of their own. Ends that do not name each other
+    // (a file another program wrote, a damaged value) are not a link: kept on one side only, it
+    // would outlive the object it points at, which lets go only of the links it holds itself.
+    if (oneToOneLinks) {
+        for (const PendingLink& link : links) {
+            const RelationshipDescription& relationship = link.object->entity().relationship(link.relationship);
+            ManagedObject*& target = link.object->m_relationships[link.relationship].one;
+            if (target && !relationship.destination->relationship(relationship.inverseIndex).toMany
+                && target->m_relationships[relationship.inverseIndex].one != link.object)
+                target = nullptr;
+        }
     }
     for (const auto& entity : m_model.entities()) {
         for (size_t r = 0; r < entity->relationships().size(); ++r) {
@@ -942,13 +1003,24 @@ bool PersistentStore::load(ObjectContext& context, QString* error)
             Statement statement{raw};
             const auto& sources = context.m_byRowID[size_t(entity->index())];
             const auto& targets = context.m_byRowID[size_t(relationship.destination->index())];
-            while (sqlite3_step(statement.handle) == SQLITE_ROW) {
-                ManagedObject* source = sources.value(sqlite3_column_int64(statement.handle, 0));
-                ManagedObject* target = targets.value(sqlite3_column_int64(statement.handle, 1));
+            int step;
+            while ((step = sqlite3_step(statement.handle)) == SQLITE_ROW) {
+                qint64 sourceRow = 0;
+                qint64 targetRow = 0;
+                if (!linkedRow(sqlite3_column_value(statement.handle, 0), &sourceRow)
+                    || !linkedRow(sqlite3_column_value(statement.handle, 1), &targetRow))
+                    continue;
+                ManagedObject* source = sources.value(sourceRow);
+                ManagedObject* target = targets.value(targetRow);
                 if (!source || !target)
                     continue;
                 source->m_relationships[r].many.insert(target);
                 target->m_relationships[relationship.inverseIndex].many.insert(source);
+            }
+            if (step != SQLITE_DONE) {
+                if (error)
+                    *error = sqliteError(m_db, QStringLiteral("Cannot read %1").arg(relationship.joinTable));
+                return false;
             }
         }
     }

@@ -7,6 +7,8 @@
 #include <QRandomGenerator>
 
 #include <atomic>
+#include <functional>
+#include <limits>
 #include <thread>
 
 using namespace storetest;
@@ -314,6 +316,150 @@ TEST_F(PersistentStoreFile, AnEmptyOrTablelessFileIsDamagedAndAMissingOneIsANewS
     m_fileName = QStringLiteral("missing.sqlite");
     open();
     EXPECT_EQ(store->outcome(), PersistentStore::OpenOutcome::Created);
+}
+
+// Every table of a file with its rows, as text, read by SQLite alone: what an open that fails must
+// leave as it was.
+QStringList fileRows(const QString& path)
+{
+    RawConnection raw(path);
+    QStringList rows = raw.column(QStringLiteral("SELECT type || ' ' || name || ': ' || ifnull(sql, '') FROM sqlite_master ORDER BY name"));
+    for (const QString& table : raw.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"))) {
+        QStringList columns;
+        for (const QString& column : raw.column(QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(table)))
+            columns << QStringLiteral("quote(\"%1\")").arg(column);
+        for (const QString& row : raw.column(QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY rowid").arg(columns.join(QStringLiteral(" || ',' || ")), table)))
+            rows << table + QStringLiteral(": ") + row;
+    }
+    return rows;
+}
+
+// Values another program wrote, or that a damaged page changed where SQLite's check does not look,
+// are read as nothing they are not: a value that cannot be what its column holds is skipped, a row
+// the store could not have numbered stays in the file unread, one-to-one ends that do not name each
+// other are no link, and a file the store cannot open is reported and left as it was. The objects
+// loaded from such a file stay in step and can be changed and saved.
+TEST_F(PersistentStoreFile, DamagedValuesAreSkippedAndAFileThatCannotOpenIsLeftAsItWas)
+{
+    enum class Outcome { Loaded, Refused };
+    struct Case
+    {
+        const char* what;
+        const char* sql;
+        Outcome outcome;
+        std::function<void(StoreFixture&)> check; // Loaded: what the objects show
+        const char* error = "";                   // Refused: part of the reason given
+    };
+    const Case cases[] = {
+        {"texts and blobs where numbers belong",
+         "UPDATE Task SET rank = 'high', due = 'tomorrow' WHERE name = 'a1';"
+         "UPDATE Project SET counter = x'0102' WHERE name = 'alpha'",
+         Outcome::Loaded,
+         [](StoreFixture& f) {
+             EXPECT_FALSE(f.named<Task>(QStringLiteral("a1"))->hasValue(QStringLiteral("rank")));
+             EXPECT_FALSE(f.named<Task>(QStringLiteral("a1"))->hasValue(QStringLiteral("due")));
+             EXPECT_FALSE(f.named<Project>(QStringLiteral("alpha"))->hasValue(QStringLiteral("counter")));
+             EXPECT_EQ(f.named<Task>(QStringLiteral("a2"))->rank(), 2);
+         }},
+        {"numbers at the ends of their range",
+         "UPDATE Project SET serial = 9223372036854775807, ratio = -1.7e308 WHERE name = 'alpha'", Outcome::Loaded,
+         [](StoreFixture& f) {
+             EXPECT_EQ(f.named<Project>(QStringLiteral("alpha"))->serial(), std::numeric_limits<qint64>::max());
+             EXPECT_EQ(f.named<Project>(QStringLiteral("alpha"))->ratio(), -1.7e308);
+         }},
+        {"links that are no row number or name no row",
+         "UPDATE Task SET project = (SELECT Z_PK FROM Project WHERE name = 'alpha') + 0.5 WHERE name = 'loose';"
+         "UPDATE Task SET project = 'beta', assignee = 999 WHERE name = 'b1';"
+         "UPDATE Task SET assignee = -1 WHERE name = 'a1'",
+         Outcome::Loaded,
+         [](StoreFixture& f) {
+             EXPECT_EQ(f.named<Task>(QStringLiteral("loose"))->project(), nullptr);
+             EXPECT_EQ(f.named<Task>(QStringLiteral("b1"))->project(), nullptr);
+             EXPECT_EQ(f.named<Task>(QStringLiteral("b1"))->assignee(), nullptr);
+             EXPECT_EQ(f.named<Task>(QStringLiteral("a1"))->assignee(), nullptr);
+             EXPECT_EQ(names(f.named<Project>(QStringLiteral("alpha"))->tasks()), (QStringList{QStringLiteral("a1"), QStringLiteral("a2")}));
+         }},
+        {"join rows that are no row numbers or name no row",
+         "INSERT INTO Person_projects (Z_SOURCE, Z_TARGET) VALUES"
+         " ((SELECT Z_PK FROM Person WHERE name = 'ann') + 0.5, (SELECT Z_PK FROM Project WHERE name = 'gamma')),"
+         " ('ann', (SELECT Z_PK FROM Project WHERE name = 'gamma')),"
+         " (999, (SELECT Z_PK FROM Project WHERE name = 'gamma')),"
+         " ((SELECT Z_PK FROM Person WHERE name = 'bob'), -3)",
+         Outcome::Loaded,
+         [](StoreFixture& f) {
+             EXPECT_EQ(names(f.named<Project>(QStringLiteral("gamma"))->members()), QStringList());
+             EXPECT_EQ(names(f.named<Person>(QStringLiteral("bob"))->projects()), (QStringList{QStringLiteral("alpha"), QStringLiteral("beta")}));
+         }},
+        {"rows the store could not have numbered",
+         "INSERT INTO Task (Z_PK, name) VALUES (0, 'zero'), (-7, 'negative'), (9223372036854775807, 'last')", Outcome::Loaded,
+         [](StoreFixture& f) {
+             EXPECT_EQ(f.countOf(Task::entityName()), 4);
+             EXPECT_FALSE(f.named<Task>(QStringLiteral("zero")) || f.named<Task>(QStringLiteral("negative"))
+                          || f.named<Task>(QStringLiteral("last")));
+         }},
+        {"recorded highest row numbers out of range",
+         "INSERT OR REPLACE INTO Z_METADATA (key, value) VALUES ('highest_row_id:Task', 9223372036854775807),"
+         " ('highest_row_id:Note', 'many'), ('highest_row_id:Person', -4)",
+         Outcome::Loaded, [](StoreFixture& f) { EXPECT_EQ(f.countOf(Task::entityName()), 4); }},
+        {"one-to-one ends that do not name each other",
+         "UPDATE Note SET task = (SELECT Z_PK FROM Task WHERE name = 'b1');"
+         "INSERT INTO Note (Z_PK, name, task) VALUES (100, 'second note', (SELECT Z_PK FROM Task WHERE name = 'a2'));"
+         "UPDATE Task SET note = 100 WHERE name IN ('a2', 'loose')",
+         Outcome::Loaded,
+         [](StoreFixture& f) {
+             auto* second = f.named<Note>(QStringLiteral("second note"));
+             EXPECT_EQ(f.named<Task>(QStringLiteral("a1"))->note(), nullptr);
+             EXPECT_EQ(f.named<Note>(QStringLiteral("a1 note"))->task(), nullptr);
+             EXPECT_EQ(f.named<Task>(QStringLiteral("a2"))->note(), second);
+             EXPECT_EQ(second->task(), f.named<Task>(QStringLiteral("a2")));
+             EXPECT_EQ(f.named<Task>(QStringLiteral("loose"))->note(), nullptr);
+         }},
+        {"a table of no entity and a model version of another program",
+         "CREATE TABLE Ghost (Z_PK INTEGER PRIMARY KEY, name TEXT); INSERT INTO Ghost VALUES (1, 'boo');"
+         "UPDATE Z_METADATA SET value = 99 WHERE key = 'model_version'",
+         Outcome::Loaded, [](StoreFixture& f) { EXPECT_EQ(f.countOf(Task::entityName()), 4); }},
+        {"a blank identifier", "UPDATE Z_METADATA SET value = NULL WHERE key = 'identifier'", Outcome::Loaded,
+         [](StoreFixture& f) { EXPECT_FALSE(f.store->identifier().isEmpty()); }},
+        {"metadata the store cannot keep",
+         "DROP TABLE Z_METADATA; CREATE TABLE Z_METADATA (key TEXT PRIMARY KEY); INSERT INTO Z_METADATA VALUES ('identifier')",
+         Outcome::Refused, nullptr, "Store schema"},
+    };
+
+    open();
+    buildScene();
+    save();
+    close();
+    const QByteArray scene = readFile(path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_fileName = QString::fromLatin1(c.what) + QStringLiteral(".sqlite");
+        writeFile(path(), scene);
+        ASSERT_TRUE(RawConnection(path()).exec(QString::fromLatin1(c.sql)));
+        const QStringList rows = fileRows(path());
+        QString error;
+        context = PersistentStore::openAndLoad(path(), testModel(), &error);
+        if (c.outcome == Outcome::Refused) {
+            EXPECT_FALSE(context);
+            EXPECT_TRUE(error.contains(QLatin1String(c.error))) << error.toStdString();
+            EXPECT_EQ(fileRows(path()), rows);
+            EXPECT_EQ(QDir(m_folder.path()).entryList({QStringLiteral("*damaged*")}), QStringList());
+            continue;
+        }
+        ASSERT_TRUE(context) << error.toStdString();
+        store = context->store();
+        EXPECT_EQ(store->outcome(), PersistentStore::OpenOutcome::Opened);
+        expectConsistent();
+        c.check(*this);
+        // The objects can be changed, deleted and saved; what the file gives back is in step.
+        for (ManagedObject* note : std::vector<ManagedObject*>(context->objectsOfEntity(Note::entityName())))
+            context->deleteObject(note);
+        context->deleteObject(named<Task>(QStringLiteral("b1")));
+        insert<Task>(QStringLiteral("after"))->setProject(named<Project>(QStringLiteral("gamma")));
+        expectSameAfterReopen();
+        ASSERT_TRUE(named<Task>(QStringLiteral("after")));
+        EXPECT_FALSE(named<Task>(QStringLiteral("after"))->hasTemporaryID());
+        close();
+    }
 }
 
 // A store that another program holds locked cannot be checked; that is no reason to set it aside.
