@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the fuzzers of the readers of outside bytes with clang in build-fuzz (a separate build that
-# holds only the readers) and runs each for a bounded time, seeded with the test fixtures and the
-# seeds in tests/fuzz/seeds. Fails when a fuzzer finds a crash, a memory error or a hang; the failing
-# input is kept in build-fuzz/artifacts/.
+# Builds the fuzzers of the readers of outside bytes and of the store's loader with clang in
+# build-fuzz (a separate build that holds only those) and runs each for a bounded time, seeded with
+# the test fixtures and the seeds in tests/fuzz/seeds. Fails when a fuzzer finds a crash, a memory
+# error or a hang; the failing input is kept in build-fuzz/artifacts/.
 #   FUZZ_SECONDS  run time of each fuzzer (default 30)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,6 +24,7 @@ declare -A seeds=(
   [TransferEnvelopeFuzzer]='envelope.qxgrid'
   [ProjectFileFuzzer]='*.qxgrid'
   [HtmlTitleFuzzer]='*.html'
+  [StoreFileFuzzer]='store-*.sql'
 )
 
 mkdir -p "$build/artifacts"
