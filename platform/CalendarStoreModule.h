@@ -28,3 +28,9 @@ public:
 // whenever anything in the store changed; nothing, with the reason in `error`, when it cannot.
 using OpenCalendarStoreModule = CalendarStoreModule* (*)(const std::function<void()>& changed, QString* error);
 inline constexpr char kOpenCalendarStoreModule[] = "quexel_open_calendar_store";
+
+// Where the module is for a program that runs from `programFolder`: in lib/quexel beside the bin
+// folder of an installed program; for a program run from the build tree that made the module,
+// where that build put it. Empty when neither holds: an installed program loads no module from
+// outside its installation.
+QString calendarStoreModulePath(const QString& programFolder);

@@ -2,6 +2,7 @@
 #include "platform/CalendarStoreModule.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QTimer>
@@ -73,13 +74,36 @@ std::unique_ptr<CalendarStore> CalendarStore::openModule(const QString& path, QS
     return store;
 }
 
+QString calendarStoreModulePath(const QString& programFolder)
+{
+#ifdef QUEXEL_CALENDAR_STORE_MODULE_NAME
+    const QString installed = programFolder + QStringLiteral("/../lib/quexel/" QUEXEL_CALENDAR_STORE_MODULE_NAME);
+    if (QFileInfo::exists(installed))
+        return installed;
+    // By real paths (the program's folder comes as one, the build tree may be named through a
+    // link); a folder whose name only begins like the build tree's is not in it.
+    const QString buildTree = QFileInfo(QStringLiteral(QUEXEL_CALENDAR_STORE_BUILD_TREE)).canonicalFilePath();
+    const QString program = QFileInfo(programFolder).canonicalFilePath();
+    if (!buildTree.isEmpty() && !program.isEmpty()
+        && (program == buildTree || program.startsWith(buildTree + QLatin1Char('/'))))
+        return QStringLiteral(QUEXEL_CALENDAR_STORE_MODULE_BUILT);
+#else
+    Q_UNUSED(programFolder);
+#endif
+    return {};
+}
+
 std::unique_ptr<CalendarStore> CalendarStore::openSystemStore(QString* error)
 {
 #ifdef QUEXEL_CALENDAR_STORE_MODULE_NAME
-    const QString installed = QCoreApplication::applicationDirPath()
-                              + QStringLiteral("/../lib/quexel/" QUEXEL_CALENDAR_STORE_MODULE_NAME);
-    return openModule(QFileInfo::exists(installed) ? installed : QStringLiteral(QUEXEL_CALENDAR_STORE_MODULE_BUILT),
-                      error);
+    const QString path = calendarStoreModulePath(QCoreApplication::applicationDirPath());
+    if (path.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("The desktop calendar module cannot be loaded: it is not installed in %1")
+                         .arg(QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/quexel")));
+        return nullptr;
+    }
+    return openModule(path, error);
 #else
     if (error)
         *error = QStringLiteral("This build of Quexel cannot reach the desktop's calendars");

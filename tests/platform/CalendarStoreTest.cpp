@@ -1,9 +1,13 @@
+#include "platform/CalendarStoreModule.h"
 #include "platform/DeferredCalendarStore.h"
 #include "platform/MemoryCalendarStore.h"
 #include "support/CalendarStoreContract.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdlib>
 
@@ -109,3 +113,28 @@ TEST(SystemCalendarStoreTest, AMissingOrForeignModuleIsUnavailableWithAReason)
         EXPECT_TRUE(error.startsWith(QStringLiteral("The desktop calendar module cannot be loaded: "))) << error.toStdString();
     }
 }
+
+#ifdef QUEXEL_HAVE_EDS
+// An installed program loads the module from lib/quexel beside its bin folder and from nowhere else:
+// without it there, calendar sync is unavailable. Only a program run from the build tree that made
+// the module falls back to it.
+TEST(SystemCalendarStoreTest, OnlyAProgramInItsBuildTreeLoadsTheModuleItsBuildMade)
+{
+    const QString built = calendarStoreModulePath(QCoreApplication::applicationDirPath());
+    ASSERT_TRUE(QFileInfo(built).isFile()) << built.toStdString();
+    const QString moduleName = QFileInfo(built).fileName();
+
+    testsupport::TempFolder prefix;
+    ASSERT_TRUE(QDir(prefix.path()).mkpath(QStringLiteral("bin")));
+    const QString bin = prefix.file(QStringLiteral("bin"));
+    EXPECT_EQ(calendarStoreModulePath(bin), QString());
+    EXPECT_EQ(calendarStoreModulePath(prefix.path()), QString());
+
+    ASSERT_TRUE(QDir(prefix.path()).mkpath(QStringLiteral("lib/quexel")));
+    QFile installed(prefix.file(QStringLiteral("lib/quexel/")) + moduleName);
+    ASSERT_TRUE(installed.open(QIODevice::WriteOnly));
+    installed.close();
+    const QString found = calendarStoreModulePath(bin);
+    EXPECT_EQ(QFileInfo(found).canonicalFilePath(), QFileInfo(installed).canonicalFilePath()) << found.toStdString();
+}
+#endif
