@@ -40,7 +40,7 @@ export BENCH_PROGRAMS="${programs[*]}"
 # non-zero or leaves no row for a figure it printed before counts as FAILED.
 dbus-run-session -- sh -c '
   echo -n quexel-bench | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
-  xvfb-run -a -s "-screen 0 1280x1024x24" sh -c "
+  xvfb-run -a -s "-noreset -screen 0 1280x1024x24" sh -c "
     for run in \$(seq 1 \"\$BENCH_REPETITIONS_RESOLVED\"); do
       for program in \$BENCH_PROGRAMS; do
         log=\"\$BENCH_SCRATCH/logs/\$program.\$run.log\"

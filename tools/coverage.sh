@@ -55,7 +55,7 @@ export QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --
 # A failing journey still counts for what it reached; the list is what matters here.
 dbus-run-session -- sh -c '
   echo -n quexel-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
-  cd "$1" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest -j "$2" -R "$3" --output-on-failure >"$1/coverage-tests.log" 2>&1
+  cd "$1" && xvfb-run -a -s "-noreset -screen 0 1280x1024x24" ctest -j "$2" -R "$3" --output-on-failure >"$1/coverage-tests.log" 2>&1
 ' sh "$build" "$jobs" "$regex" || echo "some journeys failed: see $build/coverage-tests.log" >&2
 
 gcovr -r "$root" --object-directory "$build" -j "$jobs" \
