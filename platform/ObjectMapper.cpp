@@ -120,17 +120,23 @@ private:
     std::vector<qsizetype> m_entries;
 };
 
-// Where the value of each attribute of a mapping lies in one JSON object: found in one pass over
-// the object's keys (except for an object of many more keys than the mapping reads, where naming
-// every key costs more than searching for the mapping's), and read only for the attributes used.
-// A layout, when given, spares the pass for an object with the keys of the one before.
-class JSONValues
+} // namespace
+
+// Where the value of each attribute and each relationship of a mapping lies in one JSON object
+// (positions of attributes first, then of relationships): found in one pass over the object's
+// keys (except for an object of many more keys than the mapping reads, where naming every key
+// costs more than searching for the mapping's), and read only for those used. A layout, when
+// given, spares the pass for an object with the keys of the one before.
+class ObjectMapper::JSONValues
 {
 public:
     JSONValues(const QJsonObject& json, const ObjectMapping& mapping, KeyLayout* layout = nullptr)
-        : m_json(json), m_entries(mapping.attributes().size())
+        : m_json(json),
+          m_relationshipsAt(mapping.attributes().size()),
+          m_entries(mapping.attributes().size() + mapping.relationships().size())
     {
         const QList<AttributeMapping>& attributes = mapping.attributes();
+        const QList<RelationshipMapping>& relationships = mapping.relationships();
         const QHash<QString, QList<qsizetype>>& positionsOfKey = mapping.positionsOfKey();
         std::fill(m_entries.begin(), m_entries.end(), kNone);
         if (json.size() > 2 * attributes.size()) {
@@ -139,6 +145,12 @@ public:
                 if (found != json.constEnd())
                     for (const qsizetype position : *key)
                         m_entries[position] = found - json.constBegin();
+            }
+            for (qsizetype r = 0; r < relationships.size(); ++r) {
+                const JSONKeyPath& keyPath = relationships.at(r).keyPath;
+                const auto found = keyPath.isSingleKey() ? json.constFind(keyPath.path()) : json.constEnd();
+                if (found != json.constEnd())
+                    m_entries[m_relationshipsAt + r] = found - json.constBegin();
             }
         } else if (const qsizetype* remembered = layout ? layout->entriesFor(json) : nullptr) {
             std::copy(remembered, remembered + m_entries.size(), m_entries.begin());
@@ -153,20 +165,24 @@ public:
                 if (positions != positionsOfKey.cend())
                     for (const qsizetype position : *positions)
                         m_entries[position] = entry;
+                for (qsizetype r = 0; r < relationships.size(); ++r)
+                    if (relationships.at(r).keyPath.isSingleKey() && relationships.at(r).keyPath.path() == key)
+                        m_entries[m_relationshipsAt + r] = entry;
                 if (layout)
                     keys.emplace_back(key);
             }
             if (layout)
                 layout->remember(std::move(keys), m_entries.data(), m_entries.size());
         }
-        for (const qsizetype position : mapping.nestedPositions()) {
-            QJsonValue value = attributes.at(position).keyPath().valueIn(json);
-            if (!value.isUndefined()) {
-                m_entries[position] = kFirstNested - m_nested.size();
-                m_nested.append(std::move(value));
-            }
-        }
+        for (const qsizetype position : mapping.nestedPositions())
+            addNested(position, attributes.at(position).keyPath().valueIn(json));
+        for (qsizetype r = 0; r < relationships.size(); ++r)
+            if (!relationships.at(r).keyPath.isSingleKey())
+                addNested(m_relationshipsAt + r, relationships.at(r).keyPath.valueIn(json));
     }
+
+    // The value of the relationship at this position of the mapping's relationships.
+    QJsonValue relationshipAt(qsizetype position) const { return at(m_relationshipsAt + position); }
 
     bool has(qsizetype position) const { return m_entries[position] != kNone; }
     QJsonValue::Type typeAt(qsizetype position) const
@@ -189,10 +205,21 @@ private:
     static constexpr qsizetype kNone = -1;
     static constexpr qsizetype kFirstNested = -2;
 
+    void addNested(qsizetype position, QJsonValue value)
+    {
+        if (value.isUndefined())
+            return;
+        m_entries[position] = kFirstNested - m_nested.size();
+        m_nested.append(std::move(value));
+    }
+
     const QJsonObject& m_json;
+    qsizetype m_relationshipsAt;
     QVarLengthArray<qsizetype, 64> m_entries;
     QVarLengthArray<QJsonValue, 2> m_nested;
 };
+
+namespace {
 
 bool sameValue(const QVariant& current, const QVariant& wanted)
 {
@@ -389,7 +416,8 @@ void ObjectMapper::update(ManagedObject* object, const QJsonObject& json, const 
     if (!object)
         return;
     Session session(m_context);
-    apply(session, object, json, mapping);
+    Session::Resolved& resolved = session.resolve(mapping, object->entity());
+    apply(session, object, JSONValues(json, mapping, &resolved.layout), mapping);
 }
 
 ManagedObject* ObjectMapper::readObject(Session& session, const QJsonObject& json, const ObjectMapping& mapping)
@@ -400,12 +428,14 @@ ManagedObject* ObjectMapper::readObject(Session& session, const QJsonObject& jso
     if (!entity)
         return nullptr;
 
+    Session::Resolved& resolved = session.resolve(mapping, *entity);
+    const JSONValues values(json, mapping, &resolved.layout);
     KeyIndex* index = nullptr;
     std::optional<PrimaryKey> key;
     int keyAttribute = -1;
     if (const AttributeMapping* primary = mapping.primaryKeyAttribute()) {
         keyAttribute = entity->attributeIndex(primary->property());
-        const QJsonValue raw = primary->keyPath().valueIn(json);
+        const QJsonValue raw = values.at(primary - mapping.attributes().constData());
         if (keyAttribute >= 0 && !raw.isUndefined())
             key = primaryKeyOf(entity->attribute(keyAttribute), primary->fromJSON(raw));
         if (key)
@@ -416,19 +446,18 @@ ManagedObject* ObjectMapper::readObject(Session& session, const QJsonObject& jso
     const bool made = !object;
     if (made)
         object = m_context->insertNewObject(entity->name());
-    apply(session, object, json, mapping);
+    apply(session, object, values, mapping);
     if (made && index)
         if (const std::optional<PrimaryKey> stored = primaryKeyOf(entity->attribute(keyAttribute), object->valueAt(keyAttribute)))
             index->insert(*stored, object);
     return object;
 }
 
-void ObjectMapper::apply(Session& session, ManagedObject* object, const QJsonObject& json, const ObjectMapping& mapping)
+void ObjectMapper::apply(Session& session, ManagedObject* object, const JSONValues& values, const ObjectMapping& mapping)
 {
-    Session::Resolved& resolved = session.resolve(mapping, object->entity());
+    const Session::Resolved& resolved = session.resolve(mapping, object->entity());
     const std::vector<int>& indexes = resolved.indexes;
     const QList<AttributeMapping>& attributes = mapping.attributes();
-    const JSONValues values(json, mapping, &resolved.layout);
     // Room for every value the JSON gives, made once: a fresh object would grow its arrays value by value.
     QVarLengthArray<int, 64> given;
     for (qsizetype i = 0; i < attributes.size(); ++i) {
@@ -464,8 +493,10 @@ void ObjectMapper::apply(Session& session, ManagedObject* object, const QJsonObj
             object->setValue(attribute.property(), value);
     }
 
-    for (const RelationshipMapping& relationship : mapping.relationships()) {
-        const QJsonValue raw = relationship.keyPath.valueIn(json);
+    const QList<RelationshipMapping>& relationships = mapping.relationships();
+    for (qsizetype r = 0; r < relationships.size(); ++r) {
+        const RelationshipMapping& relationship = relationships.at(r);
+        const QJsonValue raw = values.relationshipAt(r);
         QList<ManagedObject*> named;
         if (raw.isNull()) {
             // clears

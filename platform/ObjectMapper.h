@@ -51,8 +51,9 @@ public:
 
 private:
     class Session;
+    class JSONValues;
     ManagedObject* readObject(Session& session, const QJsonObject& json, const ObjectMapping& mapping);
-    void apply(Session& session, ManagedObject* object, const QJsonObject& json, const ObjectMapping& mapping);
+    void apply(Session& session, ManagedObject* object, const JSONValues& values, const ObjectMapping& mapping);
 
     ObjectContext* m_context;
 };

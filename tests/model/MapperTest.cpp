@@ -202,16 +202,29 @@ TEST_F(MapperTest, ObjectsMadeByOneReadAreFoundAgainByTheSameRead)
     EXPECT_EQ(countOf<TODOItem>(), 2);
 }
 
+QStringList tagNames(const ManagedObject* item)
+{
+    QStringList names;
+    for (const ManagedObject* tag : item->objectsAt(TODOItem::tagsRelationship))
+        names.append(tag->stringAt(ItemTag::nameAttribute));
+    names.sort();
+    return names;
+}
+
 // One read remembers the keys of the object before; an object whose keys differ from them in any
-// way (one letter, one key more or less, another alphabet) reads as it would alone.
+// way (one letter, one key more or less, another alphabet) reads its values and related objects as
+// it would alone.
 TEST_F(MapperTest, ObjectsOfOneReplyWithOtherKeysReadAsEachAlone)
 {
     ObjectMapping mapping(TODOItem::entityName());
     mapping.addAttributes({{"id", "serverID"}, {"name", "name"}, {"icon", "icon"}});
     mapping.addAttribute(AttributeMapping(QStringLiteral("descriptionText"), QStringLiteral("n\u00e4m\u00e9")));
+    mapping.addRelationship(QStringLiteral("tags"), QStringLiteral("tags"), ItemTag::defaultMapping(), true);
     const char* const objects[] = {
-        R"({"id": 1, "name": "one", "icon": "i1", "extra": 0})",
-        R"({"id": 2, "name": "two", "icon": "i2", "extra": 0})",
+        R"({"id": 1, "name": "one", "icon": "i1", "tags": [{"name": "a"}]})",
+        R"({"id": 2, "name": "two", "icon": "i2", "tags": [{"name": "b"}, {"name": "c"}]})",
+        R"({"id": 21, "name": "twenty-one", "icon": "i21", "tags": [{"name": "d"}]})",
+        R"({"id": 22, "name": "twenty-two", "icon": "i22", "tagz": [{"name": "e"}]})",
         R"({"id": 3, "name": "three", "icoo": "i3", "extra": 0})",
         R"({"id": 4, "name": "four", "icon": "i4", "extra": 0})",
         R"({"id": 5, "n\u00e4m\u00e9": "five", "icon": "i5", "extra": 0})",
@@ -235,6 +248,7 @@ TEST_F(MapperTest, ObjectsOfOneReplyWithOtherKeysReadAsEachAlone)
         for (const char* property : {"serverID", "name", "icon", "descriptionText"})
             EXPECT_EQ(read[i]->value(QLatin1String(property)), alone->value(QLatin1String(property)))
                 << objects[i] << " " << property;
+        EXPECT_EQ(tagNames(read[i]), tagNames(alone)) << objects[i];
     }
 }
 
