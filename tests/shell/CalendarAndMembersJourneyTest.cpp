@@ -27,6 +27,7 @@
 #include "sync/SessionKeeper.h"
 #include "tests/fakeserver/FakeSyncServer.h"
 #include "ui/lists/ProjectViewController.h"
+#include "ui/lists/QuadrantView.h"
 #include "ui/main/MainWindowController.h"
 #include "webapps/CalendarSyncViewController.h"
 #include "webapps/iCalController.h"
@@ -290,7 +291,8 @@ TEST_F(CalendarAndMembersJourneyTest, TheInspectorsMembersStandLevelWithTheirAva
 // The members panel of the inspector, worked with the mouse and the keyboard: a colleague is
 // invited from the share menu, the invitation is withdrawn with a click on the colleague's box and
 // made again from the list of all collaborators, the table's menu removes and invites the selected
-// colleague, and converts the project to a team project.
+// colleague, and converts the project to a team project; Show Their Items then narrows the
+// quadrants to the colleague's items.
 TEST_F(CalendarAndMembersJourneyTest, TheMembersPanelInvitesAndWithdrawsThroughItsMenusAndBoxes)
 {
     server.collaboration().collaborators.insert(kEmail, {kColleague});
@@ -305,6 +307,13 @@ TEST_F(CalendarAndMembersJourneyTest, TheMembersPanelInvitesAndWithdrawsThroughI
     ASSERT_NE(members, nullptr);
     ASSERT_TRUE(testsupport::waitUntil([&] { return members->rows().size() == 1 && members->isVisible(); }, 20s));
     QTableView* table = members->table();
+    // Two items of the project: one Sam's, one the tester's.
+    document().newItemForProject(launch, QStringLiteral("Brief"), 0, 200)->setOwnerUsername(kColleague);
+    document().newItemForProject(launch, QStringLiteral("Budget"), 0, 100)->setOwnerUsername(kEmail);
+    auto* firstQuadrant = window.findChild<QuadrantView*>(QStringLiteral("quadrantTable0"));
+    ASSERT_NE(firstQuadrant, nullptr);
+    const auto shown = [&] { return shelltest::sortedShownNames(*firstQuadrant); };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shown() == QStringList{"Brief", "Budget"}; })) << shown().join(", ").toStdString();
     const auto invitationStatus = [&] {
         const QList<QJsonObject> requests = server.sharingRequests().objects();
         return requests.isEmpty() ? QString() : requests.last().value("status").toString();
@@ -377,6 +386,15 @@ TEST_F(CalendarAndMembersJourneyTest, TheMembersPanelInvitesAndWithdrawsThroughI
     chooseFromTableMenu(kColleague, QStringLiteral("convertToTeamProjectAction"));
     EXPECT_EQ(launch->accountURI(), QStringLiteral("YES")) << "the team's mark, sent with the next sync";
     EXPECT_TRUE(alerts.messages().contains(QStringLiteral("Converting to Team Project"))) << alerts.messages().join(", ").toStdString();
+
+    // Sam's row clicked beside the box, then Show Their Items: the quadrants keep Sam's item only.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      boxOf(kColleague) + QPoint(table->columnWidth(CollaboratorTableModel::InviteStateColumn), 0));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return members->currentOwnerUsernames() == QStringList{kColleague}; }));
+    auto* showTheirItems = members->findChild<QPushButton*>(QStringLiteral("membersFilterButton"));
+    ASSERT_NE(showTheirItems, nullptr);
+    QTest::mouseClick(showTheirItems, Qt::LeftButton);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shown() == QStringList{"Brief"}; })) << shown().join(", ").toStdString();
 }
 
 
