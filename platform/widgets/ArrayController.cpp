@@ -268,14 +268,19 @@ public:
     {
         const std::vector<quint32> order = orderByKeys(m_keys, m_columns, m_objects.size());
         OnePassArrangement result;
-        result.sorted.reserve(qsizetype(order.size()));
-        result.arranged.reserve(qsizetype(order.size()));
-        for (const quint32 entry : order) {
-            ManagedObject* object = m_objects[entry];
-            result.sorted.append(object);
-            if (m_shown[entry])
-                result.arranged.append(object);
+        // Written in place: appending one by one costs more than the pass itself on long lists.
+        result.sorted.resize(qsizetype(order.size()));
+        result.arranged.resize(qsizetype(order.size()));
+        ManagedObject** sorted = result.sorted.data();
+        ManagedObject** arranged = result.arranged.data();
+        qsizetype shown = 0;
+        for (size_t at = 0; at < order.size(); ++at) {
+            ManagedObject* object = m_objects[order[at]];
+            sorted[at] = object;
+            arranged[shown] = object;
+            shown += m_shown[order[at]] ? 1 : 0;
         }
+        result.arranged.resize(shown);
         return result;
     }
 

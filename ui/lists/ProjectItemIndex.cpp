@@ -20,9 +20,10 @@ ProjectItemIndex::ProjectItemIndex(QObject* parent) : QObject(parent) {}
 
 const ProjectItemIndex::Records& ProjectItemIndex::recordsOf(ObjectContext& context, TODOList& project)
 {
+    const EntityDescription& items = *context.model().entity(TODOItem::entityName());
     // Changes not announced yet have not reached the kept records.
     if (context.isDeliveringChanges() || context.hasUndeliveredChanges()) {
-        m_unkept = read(project);
+        m_unkept = read(items, project);
         return m_unkept;
     }
     if (m_context != &context) {
@@ -30,7 +31,6 @@ const ProjectItemIndex::Records& ProjectItemIndex::recordsOf(ObjectContext& cont
         m_context = &context;
         m_connection = connect(&context, &ObjectContext::objectsDidChange, this, &ProjectItemIndex::follow);
         m_numberAttributes.clear();
-        const EntityDescription& items = *context.model().entity(TODOItem::entityName());
         for (int attribute = 0; attribute < int(items.attributes().size()); ++attribute)
             if (items.attribute(attribute).storage() == ValueStorage::Number)
                 m_numberAttributes.push_back(attribute);
@@ -39,17 +39,19 @@ const ProjectItemIndex::Records& ProjectItemIndex::recordsOf(ObjectContext& cont
     // Only the project asked for: a window showing one project reads no other's items.
     auto found = m_projects.find(&project);
     if (found == m_projects.end())
-        found = m_projects.emplace(&project, read(project));
+        found = m_projects.emplace(&project, read(items, project));
     return *found;
 }
 
-ProjectItemIndex::Records ProjectItemIndex::read(const TODOList& project)
+ProjectItemIndex::Records ProjectItemIndex::read(const EntityDescription& entity, const TODOList& project)
 {
     // In the order of their addresses, in which memory hands the items over fastest. Each item is
     // asked for a few turns ahead, and where it keeps its numbers a few turns after that.
     const QSet<ManagedObject*>& members = project.objectsAt(TODOList::containsRelationship);
     std::vector<ManagedObject*> inMemoryOrder(members.cbegin(), members.cend());
     radixSortStable(inMemoryOrder, [](const ManagedObject* object) { return quint64(reinterpret_cast<quintptr>(object)); });
+    const AttributeDescription& quadrantAttribute = entity.attribute(TODOItem::quadrantAttribute);
+    const AttributeDescription& stateAttribute = entity.attribute(TODOItem::stateAttribute);
     Records records;
     records.items.reserve(inMemoryOrder.size());
     const size_t count = inMemoryOrder.size();
@@ -62,7 +64,8 @@ ProjectItemIndex::Records ProjectItemIndex::read(const TODOList& project)
         if (object->isDeleted())
             continue;
         const NumberRecord numbers = object->numberRecord();
-        records.items.push_back({object, numbers.present, records.bits.size()});
+        records.items.push_back({object, numbers.present, records.bits.size(), numbers.integerAt(quadrantAttribute),
+                                 numbers.integerAt(stateAttribute)});
         records.bits.insert(records.bits.end(), numbers.bits, numbers.bits + numbers.count());
     }
     records.bits.shrink_to_fit();

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+class EntityDescription;
 class ObjectContext;
 class TODOList;
 struct ObjectChanges;
@@ -31,6 +32,9 @@ public:
             ObjectHandle<ManagedObject> object;
             quint64 present = 0; // the item's NumberRecord::present
             size_t first = 0;    // where its bits start in `bits`
+            // Read once here, as every arrangement of the project asks for them first.
+            qint64 quadrant = 0;
+            qint64 state = 0;
         };
         std::vector<Item> items;
         std::vector<qint64> bits;
@@ -45,7 +49,8 @@ public:
     const Records& recordsOf(ObjectContext& context, TODOList& project);
 
 private:
-    static Records read(const TODOList& project);
+    // `entity` is the items' entity.
+    static Records read(const EntityDescription& entity, const TODOList& project);
     void follow(const ObjectChanges& changes);
     void forget(ManagedObject* project);
 

@@ -118,8 +118,6 @@ void QuadrantTables::fetchQuadrants(ObjectContext& context, TODOList& project, c
     // and deleted items are in no list, whatever the filter.
     const ProjectItemIndex::Records& records = m_itemIndex->recordsOf(context, project);
     const EntityDescription& entity = *context.model().entity(TODOItem::entityName());
-    const AttributeDescription& quadrantAttribute = entity.attribute(TODOItem::quadrantAttribute);
-    const AttributeDescription& stateAttribute = entity.attribute(TODOItem::stateAttribute);
     std::array<std::optional<ArrayController::Collector>, 4> quadrants;
     for (QuadrantView* quadrantTable : m_tables) {
         const auto quadrant = size_t(quadrantTable->quadrant());
@@ -132,11 +130,9 @@ void QuadrantTables::fetchQuadrants(ObjectContext& context, TODOList& project, c
     for (size_t at = 0; at < objects.size(); ++at)
         objects[at] = records.items[at].object.get();
     for (size_t at = 0; at < objects.size(); ++at) {
-        const NumberRecord numbers = records.numbersOf(records.items[at]);
-        const auto quadrant = numbers.integerAt(quadrantAttribute);
-        const auto state = numbers.integerAt(stateAttribute);
-        if (state != 2 && state != 3 && quadrant >= 0 && quadrant < 4 && quadrants[size_t(quadrant)])
-            quadrants[size_t(quadrant)]->add(objects[at], entity, numbers);
+        const ProjectItemIndex::Records::Item& item = records.items[at];
+        if (item.state != 2 && item.state != 3 && item.quadrant >= 0 && item.quadrant < 4 && quadrants[size_t(item.quadrant)])
+            quadrants[size_t(item.quadrant)]->add(objects[at], entity, records.numbersOf(item));
     }
     for (QuadrantView* quadrantTable : m_tables) {
         const int quadrant = quadrantTable->quadrant();
