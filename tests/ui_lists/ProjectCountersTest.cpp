@@ -32,9 +32,9 @@ protected:
     }
 
     // The queue of the list, once it has read its first snapshot.
-    ProjectCountingQueue& startQueue()
+    ProjectCountingQueue& startQueue(std::chrono::milliseconds slice = ProjectCountingQueue::kSlice)
     {
-        queue = std::make_unique<ProjectCountingQueue>(ProjectCountingQueue::Services{context, filter.get(), &clock});
+        queue = std::make_unique<ProjectCountingQueue>(ProjectCountingQueue::Services{context, filter.get(), &clock, slice});
         queue->readStore();
         EXPECT_TRUE(testsupport::waitUntil([this] { return queue->hasSnapshot(); }));
         return *queue;
@@ -125,6 +125,52 @@ TEST_F(ProjectCountersTest, ACountOfFewProjectsInABigStoreGivesTheSameNumbers)
 
     ProjectCountersTableCellView& otherCell = cellFor(other);
     EXPECT_TRUE(showsSoon(otherCell, {15, 15, 15, 15, 40}));
+}
+
+TEST_F(ProjectCountersTest, CountsMadeAndHandedOutOneAtATimeGiveEachCellItsLatestNumbers)
+{
+    // With no time to spare in a turn of the event loop, the main thread's part of every count
+    // goes one project, one changed item, one cell at a time, and the store and the cells change
+    // in between.
+    std::vector<TODOList*> projects;
+    std::vector<std::vector<TODOItem*>> items;
+    for (int p = 0; p < 6; ++p) {
+        projects.push_back(project(QStringLiteral("Project %1").arg(p)));
+        items.emplace_back();
+        for (int i = 0; i <= p; ++i)
+            items.back().push_back(itemIn(projects.back(), 0));
+    }
+    ASSERT_TRUE(context->save());
+    startQueue(std::chrono::milliseconds(0));
+    items[1][0]->setQuadrant(3); // changed since the snapshot
+    itemIn(projects[2], 2);      // new since the snapshot
+    context->processPendingChanges();
+
+    std::vector<ProjectCountersTableCellView*> shownCells;
+    for (TODOList* shownProject : projects)
+        shownCells.push_back(&cellFor(shownProject));
+    QList<quint64> everShownByTheFirst;
+    QObject::connect(shownCells[0], &ProjectCountersTableCellView::needsDisplay,
+                     [&] { everShownByTheFirst.append(shownCells[0]->quadrantCounter(0)); });
+    bool changedMeanwhile = false;
+    QMetaObject::invokeMethod(
+        context,
+        [&] {
+            // The counts are being made: a cell given another project, an item deleted.
+            changedMeanwhile = !queue->isIdle();
+            shownCells[0]->setProject(projects[5]);
+            context->deleteObject(items[4][0]);
+        },
+        Qt::QueuedConnection);
+
+    const Counts expected[] = {{6, 0, 0, 0, 0}, {1, 0, 0, 1, 0}, {3, 0, 1, 0, 0},
+                               {4, 0, 0, 0, 0}, {4, 0, 0, 0, 0}, {6, 0, 0, 0, 0}};
+    for (size_t c = 0; c < shownCells.size(); ++c)
+        EXPECT_TRUE(showsSoon(*shownCells[c], expected[c])) << "cell " << c;
+    EXPECT_TRUE(changedMeanwhile);
+    EXPECT_FALSE(everShownByTheFirst.contains(1)) << "the first project's numbers never show";
+    settle();
+    EXPECT_TRUE(queue->isIdle());
 }
 
 TEST_F(ProjectCountersTest, EditsAfterTheSnapshotCountAsTheyAreNow)

@@ -9,6 +9,7 @@
 #include "ui/main/ItemFilter.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QtConcurrent/QtConcurrent>
 
 #include <atomic>
@@ -83,6 +84,27 @@ struct ProjectCountingQueue::Job
     bool byItems = false;
     // Set when every count of the job was cancelled: the workers stop early.
     mutable std::atomic_bool abandoned{false};
+};
+
+// A job while the main thread makes it, a slice at a time.
+struct ProjectCountingQueue::Preparation
+{
+    std::shared_ptr<Job> job;
+    std::vector<Ticket> tickets; // of the counts the job makes, in flight unless cancelled
+    size_t nextTicket = 0;
+    std::vector<ObjectHandle<ManagedObject>> projectOf; // of each of the job's projects
+    QHash<ObjectHandle<ManagedObject>, ProjectCounts> changedCounts; // by project counted
+    std::vector<ObjectHandle<ManagedObject>> changed; // the items changed since the snapshot's save
+    size_t nextChanged = 0;
+    qsizetype wantedItems = 0; // in the projects' saved copies
+};
+
+// A finished job's numbers while the main thread hands them to the cells, a slice at a time.
+struct ProjectCountingQueue::Delivery
+{
+    std::shared_ptr<const Job> job;
+    std::vector<ProjectCounts> totals; // per slot, of every share
+    qsizetype next = 0;                // the next of the job's projects
 };
 
 // A worker's part of a job: slots, or items of the snapshot, from `begin` to before `end`.
@@ -168,56 +190,103 @@ void ProjectCountingQueue::dispatch()
     m_dispatchScheduled = false;
     if (m_jobRunning || !m_snapshot || m_waiting.isEmpty())
         return;
-
+    m_jobRunning = true;
+    m_preparation = std::make_unique<Preparation>();
     auto job = std::make_shared<Job>();
     job->snapshot = m_snapshot;
     // The filter is read here, on the main thread, at the moment of the count.
     job->filter = m_services.filter ? m_services.filter->userFilterPredicate() : Predicate();
     job->overdue = Utils::filterForOverdueItems(m_services.clock->now());
+    m_preparation->job = std::move(job);
+    // The counts asked for so far are on their way from now on: a cancel finds them in flight.
+    m_preparation->tickets.reserve(size_t(m_waiting.size()));
+    for (auto it = m_waiting.cbegin(); it != m_waiting.cend(); ++it)
+        m_preparation->tickets.push_back(it.key());
+    m_inFlight.insert(m_waiting);
+    m_waiting.clear();
+    // The items changed since this snapshot's save, as they stand now: a later snapshot does not
+    // change what this job must count from the live objects.
+    m_preparation->changed.reserve(size_t(m_changed.size()));
+    for (auto it = m_changed.cbegin(); it != m_changed.cend(); ++it)
+        m_preparation->changed.push_back(it.key());
+    prepare();
+}
 
-    QSet<TODOList*> wanted;
-    for (const Request& request : std::as_const(m_waiting))
-        wanted.insert(request.project);
-    QHash<TODOList*, ProjectCounts> changedCounts;
-    for (auto it = m_changed.cbegin(); it != m_changed.cend(); ++it) {
-        const auto* item = static_cast<const TODOItem*>(it.key().get());
-        if (item->rowID() > 0)
-            job->changedRows.insert(item->rowID());
-        if (item->isDeleted())
+void ProjectCountingQueue::prepare()
+{
+    Preparation& preparation = *m_preparation;
+    Job& job = *preparation.job;
+    QElapsedTimer slice;
+    slice.start();
+    const auto sliceOver = [&] {
+        if (!sliceSpent(slice))
+            return false;
+        QMetaObject::invokeMethod(this, &ProjectCountingQueue::prepare, Qt::QueuedConnection);
+        return true;
+    };
+    // The job's counts, one at a time: each project's saved copy in the snapshot.
+    while (preparation.nextTicket < preparation.tickets.size()) {
+        const Ticket ticket = preparation.tickets[preparation.nextTicket++];
+        const auto request = m_inFlight.constFind(ticket);
+        if (request == m_inFlight.cend())
+            continue; // cancelled meanwhile
+        TODOList* project = request->project.get();
+        if (!project) {
+            m_inFlight.remove(ticket); // the store is gone
             continue;
-        TODOList* project = item->list();
-        if (project && wanted.contains(project))
-            countItem(*item, job->filter, job->overdue, changedCounts[project]);
-    }
-
-    qsizetype wantedItems = 0;
-    for (auto it = m_waiting.cbegin(); it != m_waiting.cend(); ++it) {
-        TODOList* project = it->project;
+        }
         int slot = -1;
         if (!project->hasTemporaryID()) {
-            if (const ManagedObject* saved = m_snapshot->objectWithURI(project->objectID())) {
-                slot = job->slotOf.value(saved, -1);
+            if (const ManagedObject* saved = job.snapshot->objectWithURI(project->objectID())) {
+                slot = job.slotOf.value(saved, -1);
                 if (slot < 0) {
-                    slot = int(job->saved.size());
-                    job->saved.append(saved);
-                    job->slotOf.insert(saved, slot);
-                    wantedItems += saved->objectsAt(TODOList::containsRelationship).size();
+                    slot = int(job.saved.size());
+                    job.saved.append(saved);
+                    job.slotOf.insert(saved, slot);
+                    preparation.wantedItems += saved->objectsAt(TODOList::containsRelationship).size();
                 }
             }
         }
-        job->projects.append(Job::Project{it.key(), slot, changedCounts.value(project)});
+        job.projects.append(Job::Project{ticket, slot, {}});
+        preparation.projectOf.emplace_back(project);
+        preparation.changedCounts.insert(preparation.projectOf.back(), {});
+        if (sliceOver())
+            return;
     }
-    const qsizetype allItems = qsizetype(m_snapshot->objectsOfEntity(TODOItem::entityName()).size());
+    // Then the changed items of those projects, from the live objects.
+    while (preparation.nextChanged < preparation.changed.size()) {
+        const auto* item = static_cast<const TODOItem*>(preparation.changed[preparation.nextChanged++].get());
+        if (!item)
+            continue;
+        if (item->rowID() > 0)
+            job.changedRows.insert(item->rowID());
+        if (!item->isDeleted()) {
+            const auto counts = preparation.changedCounts.find(ObjectHandle<ManagedObject>(item->list()));
+            if (counts != preparation.changedCounts.end())
+                countItem(*item, job.filter, job.overdue, *counts);
+        }
+        if (sliceOver())
+            return;
+    }
+    for (qsizetype at = 0; at < job.projects.size(); ++at)
+        job.projects[at].changed = preparation.changedCounts.value(preparation.projectOf[size_t(at)]);
+    startJob();
+}
+
+void ProjectCountingQueue::startJob()
+{
+    std::shared_ptr<Job> job = std::move(m_preparation->job);
+    const qsizetype wantedItems = m_preparation->wantedItems;
+    m_preparation.reset();
+    const qsizetype allItems = qsizetype(job->snapshot->objectsOfEntity(TODOItem::entityName()).size());
     job->byItems = wantedItems * 4 > allItems;
     const qsizetype units = job->byItems ? allItems : job->saved.size();
     QList<Share> shares;
     const qsizetype shareCount = qMax<qsizetype>(1, qMin<qsizetype>(m_workers, units));
     for (qsizetype s = 0; s < shareCount; ++s)
         shares.append(Share{units * s / shareCount, units * (s + 1) / shareCount});
-
-    m_inFlight.insert(m_waiting);
-    m_waiting.clear();
-    m_jobRunning = true;
+    // Counts cancelled while the job was made need no workers.
+    job->abandoned = m_inFlight.isEmpty();
     m_job = std::move(job);
     m_jobWatcher->setFuture(QtConcurrent::mapped(&m_pool, std::move(shares), [job = m_job](const Share& share) {
         runAsBackgroundWork();
@@ -255,33 +324,55 @@ ProjectCountingQueue::JobResult ProjectCountingQueue::runShare(const Job& job, c
     return result;
 }
 
+bool ProjectCountingQueue::sliceSpent(const QElapsedTimer& slice) const
+{
+    // By the clock on the wall, which also bounds the thread's own processor time.
+    return slice.nsecsElapsed() >= std::chrono::nanoseconds(m_services.slice).count();
+}
+
 void ProjectCountingQueue::jobFinished()
 {
-    m_jobRunning = false;
-    const std::shared_ptr<const Job> job = std::move(m_job);
-    std::vector<ProjectCounts> totals(size_t(job->saved.size()));
+    auto delivery = std::make_unique<Delivery>();
+    delivery->job = std::move(m_job);
+    delivery->totals.resize(size_t(delivery->job->saved.size()));
     for (const JobResult& share : m_jobWatcher->future().results()) {
-        for (size_t slot = 0; slot < totals.size(); ++slot) {
+        for (size_t slot = 0; slot < delivery->totals.size() && slot < share.counts.size(); ++slot) {
             for (size_t q = 0; q < 4; ++q)
-                totals[slot].quadrants[q] += share.counts[slot].quadrants[q];
-            totals[slot].overdue += share.counts[slot].overdue;
+                delivery->totals[slot].quadrants[q] += share.counts[slot].quadrants[q];
+            delivery->totals[slot].overdue += share.counts[slot].overdue;
         }
     }
-    for (const Job::Project& project : job->projects) {
+    m_delivery = std::move(delivery);
+    deliver();
+}
+
+void ProjectCountingQueue::deliver()
+{
+    QElapsedTimer slice;
+    slice.start();
+    Delivery& delivery = *m_delivery;
+    while (delivery.next < delivery.job->projects.size()) {
+        const Job::Project& project = delivery.job->projects[delivery.next++];
         const auto request = m_inFlight.find(project.ticket);
         if (request == m_inFlight.end())
             continue; // cancelled meanwhile
         ProjectCounts counts = project.changed;
         if (project.slot >= 0) {
             for (size_t q = 0; q < 4; ++q)
-                counts.quadrants[q] += totals[size_t(project.slot)].quadrants[q];
-            counts.overdue += totals[size_t(project.slot)].overdue;
+                counts.quadrants[q] += delivery.totals[size_t(project.slot)].quadrants[q];
+            counts.overdue += delivery.totals[size_t(project.slot)].overdue;
         }
         const Done done = std::move(request->done);
         m_inFlight.erase(request);
         done(counts);
+        if (delivery.next < delivery.job->projects.size() && sliceSpent(slice)) {
+            QMetaObject::invokeMethod(this, &ProjectCountingQueue::deliver, Qt::QueuedConnection);
+            return;
+        }
     }
+    m_delivery.reset();
     m_inFlight.clear();
+    m_jobRunning = false;
     if (!m_waiting.isEmpty())
         scheduleDispatch();
 }

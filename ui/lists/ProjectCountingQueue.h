@@ -10,12 +10,14 @@
 #include <QThreadPool>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 
 class Clock;
 class ItemFilter;
 class ObjectContext;
+class QElapsedTimer;
 class TODOList;
 struct ObjectChanges;
 
@@ -50,7 +52,10 @@ struct ProjectCountTriggers
 //
 // Every count asked for in one turn of the event loop goes out as one job, one job at a time; a
 // count cancelled before its numbers arrive (its cell was given another project, or recounts) is
-// never reported. Change events are read once here and handed to the cells as triggers.
+// never reported. Change events are read once here and handed to the cells as triggers. What the
+// main thread does for a job (making it, handing its numbers to the cells) goes in slices that end
+// once Services::slice has passed, so that no turn of the window's event loop waits long on the
+// counts however many projects there are or however busy the machine is.
 class ProjectCountingQueue : public QObject
 {
     Q_OBJECT
@@ -60,7 +65,12 @@ public:
         ObjectContext* context = nullptr; // the main context
         ItemFilter* filter = nullptr;     // no filter: every item passes
         const Clock* clock = nullptr;     // the system clock when none is given
+        // The longest the main thread works at a count in one turn of its event loop before it
+        // lets other events in; the rest follows in later turns.
+        std::chrono::milliseconds slice = kSlice;
     };
+
+    static constexpr std::chrono::milliseconds kSlice{4};
 
     using Ticket = quint64;
     using Done = std::function<void(const ProjectCounts&)>;
@@ -102,13 +112,19 @@ private:
     };
     struct Job;
     struct JobResult;
+    struct Preparation;
+    struct Delivery;
     using Snapshot = std::shared_ptr<const ObjectContext>;
 
     void objectsDidChange(const ObjectChanges& changes);
     void didSave();
     void scheduleDispatch();
     void dispatch();
+    void prepare();
+    void startJob();
     void jobFinished();
+    void deliver();
+    bool sliceSpent(const QElapsedTimer& slice) const;
     void loadSnapshot();
     void snapshotFinished();
     struct Share;
@@ -135,5 +151,7 @@ private:
     bool m_jobRunning = false;
     int m_workers = 1; // threads a job is shared out to
     QFutureWatcher<JobResult>* m_jobWatcher = nullptr;
-    std::shared_ptr<const Job> m_job; // the job on its way
+    std::shared_ptr<const Job> m_job;          // the job on its way
+    std::unique_ptr<Preparation> m_preparation; // the next job, while it is made
+    std::unique_ptr<Delivery> m_delivery;       // the numbers of the last job, while they are handed out
 };
