@@ -15,6 +15,7 @@
 #include "ui/item/ItemPeopleMenus.h"
 #include "ui/item/ItemTagController.h"
 #include "ui/item/ItemTitleEditor.h"
+#include "ui/item/IKBViewController.h"
 #include "ui/item/ItemAttributeButtons.h"
 #include "ui/item/ItemPanelPopovers.h"
 #include "ui/item/ItemViewController.h"
@@ -283,6 +284,31 @@ TEST_F(ItemPanelTest, ARowsPictureOpensTheIconPickerAtTheListAndItsLinkOpensThro
     second->setMacResourceURL(QStringLiteral("https://example.com/plan"));
     panel->openResourceURLForItem(*second);
     EXPECT_EQ(openedUrls, QStringList{QStringLiteral("https://example.com/plan")});
+}
+
+TEST_F(ItemPanelTest, TheIconButtonShowsThePictureOfTheShownItemsIcon)
+{
+    const auto shows = [this](const QString& name) {
+        const QImage expected = QPixmap::fromImage(IKBViewController::programImage(name)).toImage();
+        const QIcon icon = panel->iconButton()->icon();
+        return !expected.isNull() && icon.pixmap(icon.availableSizes().value(0)).toImage() == expected;
+    };
+    const QString star = QStringLiteral("red_star128.png");
+    const QString phone = QStringLiteral("blue_phone128.png");
+    first->setIcon(star);
+    second->setIcon(phone);
+    third->setIcon(QString());
+    select({first});
+    EXPECT_TRUE(shows(star));
+    select({second});
+    EXPECT_TRUE(shows(phone));
+    select({first});
+    EXPECT_TRUE(shows(star)) << "back to an item shown before";
+    first->setIcon(phone);
+    settle();
+    EXPECT_TRUE(shows(phone)) << "the shown item's icon changed";
+    select({third});
+    EXPECT_TRUE(shows(IKBViewController::kPlaceholderIcon)) << "no icon: the placeholder";
 }
 
 TEST_F(ItemPanelTest, CompletingFromTheProgressPopoverIsTheWindowsCompletionWithItsNextOccurrence)

@@ -476,6 +476,11 @@ void ItemViewController::showIcon()
     QString name = item ? item->icon() : QString();
     if (name.isEmpty())
         name = IKBViewController::kPlaceholderIcon;
+    // The panel shows its item again at every change of the selection or the items: the picture is
+    // read only when the name changed.
+    if (name == m_shownIcon)
+        return;
+    m_shownIcon = name;
     QImage image = IKBViewController::programImage(name);
     if (image.isNull() && !name.endsWith(QLatin1String(".png")))
         image = IKBViewController::programImage(name + QStringLiteral(".png"));

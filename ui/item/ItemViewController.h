@@ -176,6 +176,7 @@ private:
 
     QWidget* m_titleContainerView = nullptr;
     QToolButton* m_iconButton = nullptr;
+    QString m_shownIcon; // the icon name whose picture the button shows
     ItemTitleEditor* m_nameTextView = nullptr;
     QToolButton* m_starButton = nullptr;
     QToolButton* m_attentionButton = nullptr;
