@@ -658,9 +658,7 @@ void ManagedObject::noteChange(int keyIndex, const QString& key, const QVariant&
     Tracking& changes = tracking();
     if (!changes.pendingEventChanges)
         changes.pendingEventChanges = std::make_unique<EventChanges>(m_entity->attributes().size() + m_entity->relationships().size());
-    std::optional<QVariant>& pending = changes.pendingEventChanges->oldValues[size_t(keyIndex)];
-    if (!pending)
-        pending = oldValue;
+    changes.pendingEventChanges->note(keyIndex, oldValue);
     if (!m_inserted) {
         if (!changes.saveChanges)
             changes.saveChanges = std::make_unique<QVariantHash>();
@@ -669,6 +667,23 @@ void ManagedObject::noteChange(int keyIndex, const QString& key, const QVariant&
     }
     if (m_context)
         m_context->objectWasChanged(this);
+}
+
+void ManagedObject::EventChanges::note(int key, const QVariant& oldValue)
+{
+    if (changed(size_t(key)))
+        return;
+    changedKeys[size_t(key) / 64] |= quint64(1) << (size_t(key) % 64);
+    if (oldValue.isValid())
+        oldValues.emplace_back(key, oldValue);
+}
+
+QVariant ManagedObject::EventChanges::oldValue(int key) const
+{
+    for (const auto& [changedKey, value] : oldValues)
+        if (changedKey == key)
+            return value;
+    return QVariant();
 }
 
 void ManagedObject::ManyDelta::record(ManagedObject* target, bool add)
@@ -699,17 +714,18 @@ QVariantHash ManagedObject::eventChangesHash(const EventChanges& changes, const 
 {
     QVariantHash hash;
     const size_t attributes = m_entity->attributes().size();
-    for (size_t i = 0; i < changes.oldValues.size(); ++i) {
-        if (!changes.oldValues[i])
+    const size_t keys = attributes + m_entity->relationships().size();
+    for (size_t i = 0; i < keys; ++i) {
+        if (!changes.changed(i))
             continue;
         if (i < attributes) {
-            hash.insert(m_entity->attributes()[i].name, *changes.oldValues[i]);
+            hash.insert(m_entity->attributes()[i].name, changes.oldValue(int(i)));
             continue;
         }
         const int relationship = int(i - attributes);
         const RelationshipDescription& description = m_entity->relationship(relationship);
         if (!description.toMany) {
-            hash.insert(description.name, *changes.oldValues[i]);
+            hash.insert(description.name, changes.oldValue(int(i)));
             continue;
         }
         QSet<ManagedObject*> members = objectsAt(relationship);
@@ -752,7 +768,7 @@ bool ManagedObject::attributeChangedForCurrentEvent(int attribute) const
 {
     const EventChanges* changes = currentEventChanges();
     return changes && attribute >= 0 && size_t(attribute) < m_entity->attributes().size()
-        && changes->oldValues[size_t(attribute)].has_value();
+        && changes->changed(size_t(attribute));
 }
 
 bool ManagedObject::relationshipChangedForCurrentEvent(int relationship) const
@@ -762,7 +778,7 @@ bool ManagedObject::relationshipChangedForCurrentEvent(int relationship) const
         return false;
     if (m_entity->relationship(relationship).toMany)
         return changes->manyDeltas.contains(relationship);
-    return changes->oldValues[size_t(relationshipKey(relationship))].has_value();
+    return changes->changed(size_t(relationshipKey(relationship)));
 }
 
 bool ManagedObject::ownRowChangedSinceSave() const

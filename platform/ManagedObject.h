@@ -240,14 +240,23 @@ private:
     void linkInverse(int relationship, ManagedObject* target);
     void unlinkInverse(int relationship, ManagedObject* target);
 
-    // Old values of this event's changes by key index (attributes, then relationships): a change's
-    // first old value is kept; a to-many relationship keeps its changes of members instead. Read
-    // as a hash only when someone asks for it.
+    // This event's changes by key index (attributes, then relationships): which keys changed, and
+    // the first old value of each, kept only when there was one; a to-many relationship keeps its
+    // changes of members instead. Read as a hash only when someone asks for it. Sparse, because a
+    // new object changes most of its keys from no value: an old value per key of every object
+    // made a merge of a whole store allocate and free hundreds of megabytes.
     struct EventChanges
     {
-        explicit EventChanges(size_t keys) : oldValues(keys) {}
-        std::vector<std::optional<QVariant>> oldValues;
-        QHash<int, ManyDelta> manyDeltas; // by relationship
+        explicit EventChanges(size_t keys) : changedKeys((keys + 63) / 64, 0) {}
+        bool changed(size_t key) const { return changedKeys[key / 64] & (quint64(1) << (key % 64)); }
+        // Keeps the first old value of a key only.
+        void note(int key, const QVariant& oldValue);
+        // The first old value of a changed key: an invalid QVariant when it had none.
+        QVariant oldValue(int key) const;
+
+        std::vector<quint64> changedKeys;               // a bit per key
+        std::vector<std::pair<int, QVariant>> oldValues; // by key, the ones that were a value
+        QHash<int, ManyDelta> manyDeltas;                // by relationship
     };
     // What only a changed or newly made object needs: an object as loaded and unchanged has none.
     struct Tracking

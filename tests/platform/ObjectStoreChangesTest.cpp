@@ -1,5 +1,7 @@
 #include "StoreFixture.h"
 
+#include <QTemporaryDir>
+
 using namespace storetest;
 
 namespace {
@@ -432,6 +434,53 @@ TEST_P(StoreChanges, LifeHooksRunAtTheirMoments)
     context->undoManager()->undo();
     EXPECT_TRUE(task->isDeleted());
     EXPECT_FALSE(context->undoManager()->canUndo());
+}
+
+// An entity of more keys than one word of change bits holds: a change of any key is reported with
+// the value it had before the event, or none when it had none, and keys left alone are not.
+TEST(StoreChangesOfManyKeys, EveryKeyReportsItsFirstOldValue)
+{
+    constexpr int kNumbers = 40;
+    constexpr int kTexts = 30;
+    ObjectModel model(QStringLiteral("many_keys"), 1);
+    EntityDescription& entity = model.addEntity(QStringLiteral("Wide"), [] { return new PlainObject; });
+    for (int n = 0; n < kNumbers; ++n)
+        entity.addAttribute(QStringLiteral("n%1").arg(n), AttributeType::Integer64);
+    for (int t = 0; t < kTexts; ++t)
+        entity.addAttribute(QStringLiteral("t%1").arg(t), AttributeType::String);
+    model.finish();
+    QTemporaryDir folder;
+    auto store = PersistentStore::open(folder.filePath(QStringLiteral("wide.sqlite")), model);
+    ASSERT_TRUE(store);
+    ObjectContext context(store);
+    ManagedObject* wide = context.insertNewObject(QStringLiteral("Wide"));
+    wide->setIntegerAt(1, 1);
+    wide->setStringAt(kNumbers + 29, QStringLiteral("a"));
+    ASSERT_TRUE(context.save());
+    context.processPendingChanges();
+
+    QVariantHash seen;
+    std::vector<bool> changedKeys;
+    QObject::connect(&context, &ObjectContext::objectsDidChange, &context, [&] {
+        seen = wide->changedValuesForCurrentEvent();
+        for (int key = 0; key < kNumbers + kTexts; ++key)
+            changedKeys.push_back(wide->attributeChangedForCurrentEvent(key));
+    });
+    wide->setIntegerAt(1, 2);
+    wide->setStringAt(kNumbers + 29, QStringLiteral("b"));
+    wide->setStringAt(kNumbers + 29, QStringLiteral("c"));
+    wide->setIntegerAt(39, 5);
+    wide->setStringAt(kNumbers + 25, QStringLiteral("x"));
+    context.processPendingChanges();
+
+    EXPECT_EQ(seen, (QVariantHash{{QStringLiteral("n1"), qint64(1)},
+                                  {QStringLiteral("t29"), QStringLiteral("a")},
+                                  {QStringLiteral("n39"), QVariant()},
+                                  {QStringLiteral("t25"), QVariant()}}));
+    ASSERT_EQ(changedKeys.size(), size_t(kNumbers + kTexts));
+    for (int key = 0; key < kNumbers + kTexts; ++key)
+        EXPECT_EQ(changedKeys[size_t(key)], key == 1 || key == 39 || key == kNumbers + 25 || key == kNumbers + 29)
+            << "key " << key;
 }
 
 } // namespace
