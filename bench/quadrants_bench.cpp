@@ -7,8 +7,11 @@
 //     arrangements of the projects they showed, so this resets the four models from what was kept;
 //     beside the same bare resets, and beside a bare pass over the project's items that reads each
 //     one's quadrant (the least any arrangement must do);
-//   - selecting it for the first time (nothing kept), which finds, orders and filters the 100,000
-//     items, beside the same two baselines;
+//   - arranging it anew (its order changed: the tables keep nothing, the window still has the
+//     records of its items' numbers), which orders and filters the 100,000 items, beside the same
+//     two baselines;
+//   - selecting it for the first time (nothing kept: an item of it changed since, so its records
+//     are read from its items again), beside the same two baselines;
 //   - a scroll of one page in the 20,000-item quadrant, beside the same scroll of the bare table;
 //   - the repaint after one item changes in the store, beside a bare model reset of the 20,000
 //     rows and its page.
@@ -109,6 +112,8 @@ struct Program
                 }
                 item->setOwnerUsername(QStringLiteral("ann@example.com"));
                 item->setList(project);
+                if (!changedItem)
+                    changedItem = item;
             }
         }
         context.processPendingChanges();
@@ -154,6 +159,7 @@ struct Program
     AccountManager account{&rest};
     FirstButtonAlerts alerts;
     TODOList* project = nullptr;
+    TODOItem* changedItem = nullptr; // changed between first selections, so nothing of the project is kept
     QuadrantTables* tables = nullptr;
     MainWindowController* window = nullptr;
 };
@@ -264,10 +270,13 @@ void BM_QuadrantsSelectProjectToPaint(benchmark::State& state)
     state.counters["first quadrant rows"] = double(shown.firstTable().itemsArrayController().count());
 }
 
-void BM_QuadrantsSelectProjectFirstTimeToPaint(benchmark::State& state)
+// Shows the project once its tables have kept nothing; with `itemChanged` one of its items changes
+// first, so the records of its items' numbers are read again too.
+void selectProjectAnewToPaint(benchmark::State& state, bool itemChanged)
 {
     Program& shown = program();
     QWidget& quadrants = *shown.tables->widget();
+    qint64 shift = 1;
     for (auto _ : state) {
         state.PauseTiming();
         shown.tables->setProject(nullptr);
@@ -276,11 +285,27 @@ void BM_QuadrantsSelectProjectFirstTimeToPaint(benchmark::State& state)
             ArrayController& items = shown.tables->table(quadrant)->itemsArrayController();
             items.setSortDescriptors(QList<SortDescriptor>(items.sortDescriptors()));
         }
+        if (itemChanged) {
+            TODOItem& item = *shown.changedItem;
+            item.setPrimitiveDueDate(item.dueDate().addSecs(shift));
+            shift = -shift;
+            shown.document.managedObjectContext()->processPendingChanges();
+        }
         quadrants.repaint();
         state.ResumeTiming();
         shown.tables->setProject(shown.project);
         quadrants.repaint();
     }
+}
+
+void BM_QuadrantsArrangeProjectAnewToPaint(benchmark::State& state)
+{
+    selectProjectAnewToPaint(state, false);
+}
+
+void BM_QuadrantsSelectProjectFirstTimeToPaint(benchmark::State& state)
+{
+    selectProjectAnewToPaint(state, true);
 }
 
 void BM_BareResetsFirstPaint(benchmark::State& state)
@@ -352,6 +377,7 @@ void BM_BareModelResetPaintsAPage(benchmark::State& state)
 BENCHMARK(BM_QuadrantsFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_BareResetsFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_QuadrantsSelectProjectToPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_QuadrantsArrangeProjectAnewToPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_QuadrantsSelectProjectFirstTimeToPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_BarePassOverTheProjectsItems)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_QuadrantScrollsAPage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
@@ -382,6 +408,10 @@ int main(int argc, char** argv)
     figure("project selected again until painted", "BM_QuadrantsSelectProjectToPaint", "bare resets + paint",
            "BM_BareResetsFirstPaint", bench::Target::times(3));
     figure("project selected again until painted", "BM_QuadrantsSelectProjectToPaint", "bare pass over the items",
+           "BM_BarePassOverTheProjectsItems", bench::Target::none());
+    figure("project arranged anew until painted", "BM_QuadrantsArrangeProjectAnewToPaint", "bare resets + paint",
+           "BM_BareResetsFirstPaint", bench::Target::times(3));
+    figure("project arranged anew until painted", "BM_QuadrantsArrangeProjectAnewToPaint", "bare pass over the items",
            "BM_BarePassOverTheProjectsItems", bench::Target::none());
     // A project shown for the first time is held to the same target as one shown again.
     figure("project selected the first time", "BM_QuadrantsSelectProjectFirstTimeToPaint", "bare resets + paint",
