@@ -63,5 +63,7 @@ echo "Soak through the window: seed $seed for ${seconds} s (again: SOAK_SEED=$se
 
 started=$SECONDS
 QUEXEL_SOAK_SEED=$seed QUEXEL_SOAK_SECONDS=$seconds \
-  tools/in-test-session.sh sh -c "cd $build && ctest --output-on-failure -j \"\$(nproc)\" -I '$selection'"
+  tools/in-test-session.sh sh -c "cd $build && ctest --output-on-failure -j \"\$(nproc)\" -I '$selection'" ||
+  { status=$?; echo "Soak seed $seed, journey slice $slice of $slices"
+    python3 tools/failed-tests.py "$build/Testing/Temporary/LastTest.log"; exit "$status"; }
 echo "Suites and soak under the sanitizers: $((SECONDS - started)) s, soak seed $seed, journey slice $slice of $slices"

@@ -14,7 +14,8 @@ echo "Set-up and plain build: $SECONDS s"
 started=$SECONDS
 
 # The soak runs in the sanitizer tree only (its walk differs from run to run).
-tools/in-test-session.sh sh -c 'cd build && ctest --output-on-failure -j "$(nproc)" -LE soak'
+tools/in-test-session.sh sh -c 'cd build && ctest --output-on-failure -j "$(nproc)" -LE soak' ||
+  { status=$?; python3 tools/failed-tests.py build/Testing/Temporary/LastTest.log; exit "$status"; }
 echo "Plain suite: $((SECONDS - started)) s"
 
 if [ "${QUEXEL_TEST_SANITIZED:-1}" != 0 ]; then tools/test-sanitized.sh; fi
