@@ -15,8 +15,9 @@ jobs=${JOBS:-4}
 
 if [ "${TESTS_ONLY:-0}" != 1 ]; then
   # Only the measured folders carry the counters (unoptimised, so that every function keeps its
-  # own); every other object is built as the plain tree builds it, which the compiler cache
-  # mostly has already.
+  # own); every other object is built with exactly the plain tree's command line (warnings as
+  # errors included), so that the compiler cache has it already: one flag of difference made each
+  # of them a fresh compile, and the build took longer than a session.
   mkdir -p "$build"
   launcher="$build/coverage-compiler.sh"
   cache=$(command -v ccache || true)
@@ -24,12 +25,12 @@ if [ "${TESTS_ONLY:-0}" != 1 ]; then
 #!/bin/sh
 case "\$*" in
   *" -c $root/shell/"*|*" -c $root/ui/"*|*" -c $root/collaboration/"*|*" -c $root/webapps/"*)
-    exec $cache "\$@" --coverage -O0 ;;
+    exec $cache "\$@" --coverage -O0 -Wno-error ;;
 esac
 exec $cache "\$@"
 LAUNCHER
   chmod +x "$launcher"
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUEXEL_WERROR=OFF -DCMAKE_CXX_FLAGS= \
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUEXEL_WERROR=ON -DCMAKE_CXX_FLAGS= \
     -DQUEXEL_CCACHE="$launcher" -DCMAKE_EXE_LINKER_FLAGS="--coverage" >/dev/null
   cmake --build "$build" -j "$jobs" --target shell_tests quexel
 fi
