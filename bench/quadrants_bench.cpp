@@ -10,8 +10,8 @@
 //   - arranging it anew (its order changed: the tables keep nothing, the window still has the
 //     records of its items' numbers), which orders and filters the 100,000 items, beside the same
 //     two baselines;
-//   - selecting it for the first time (nothing kept: an item of it changed since, so its records
-//     are read from its items again), beside the same two baselines;
+//   - selecting it for the first time (nothing kept: an item of it changed since, so it is arranged
+//     from its items, as at its first show), beside the same two baselines;
 //   - a scroll of one page in the 20,000-item quadrant, beside the same scroll of the bare table;
 //   - the repaint after one item changes in the store, beside a bare model reset of the 20,000
 //     rows and its page.
@@ -279,6 +279,9 @@ void selectProjectAnewToPaint(benchmark::State& state, bool itemChanged)
     qint64 shift = 1;
     for (auto _ : state) {
         state.PauseTiming();
+        // What the window leaves until after a paint is done, as between a person's two clicks: the
+        // records of the project's items' numbers are made then.
+        QApplication::processEvents();
         shown.tables->setProject(nullptr);
         // The order set anew drops what the tables kept.
         for (int quadrant = 0; quadrant < 4; ++quadrant) {

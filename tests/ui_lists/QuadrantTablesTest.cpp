@@ -74,9 +74,10 @@ TEST_F(QuadrantTablesTest, EachQuadrantListsItsOpenAndCompletedItemsInTheManualO
 
 }
 
-// A project shown for the first time (nothing kept of its arrangement) is arranged from records of
-// its items that the tables keep: each change made to it while another project is shown must reach
-// them, or it would show its items as they were, or an item the store has freed since.
+// A project shown again with nothing kept of its arrangement is arranged from records of its items
+// that the tables make once its first show is painted: each change made to it while another project
+// is shown must reach them, or it would show its items as they were, or an item the store has freed
+// since.
 TEST_F(QuadrantTablesTest, AProjectShownAgainWithNothingKeptListsWhatItsItemsHoldNow)
 {
     startWithTables();
@@ -162,6 +163,7 @@ TEST_F(QuadrantTablesTest, AProjectShownAgainWithNothingKeptListsWhatItsItemsHol
         c.before(r);
         context->processPendingChanges();
         window->selectProject(r.other);
+        testsupport::spinEventLoop(); // the records are made after the paint
         const std::string before = shown();
         window->selectProject(project);
         // The order set anew drops what the tables kept.
@@ -183,6 +185,7 @@ TEST_F(QuadrantTablesTest, AProjectShownAgainWithNothingKeptListsWhatItsItemsHol
     document->newItemForProject(gone, QStringLiteral("gone item"), 0, 1);
     context->processPendingChanges();
     window->selectProject(gone);
+    testsupport::spinEventLoop();
     window->selectProject(project);
     context->deleteObject(gone);
     ASSERT_TRUE(document->saveContext());

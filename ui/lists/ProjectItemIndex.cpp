@@ -5,27 +5,58 @@
 #include "platform/ObjectContext.h"
 #include "platform/RadixSort.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QSet>
 
 #include <algorithm>
 
 namespace {
 
-constexpr size_t kObjectLookahead = 12;
-constexpr size_t kNumbersLookahead = 6;
+const QEvent::Type kKeepRecordsEvent = QEvent::Type(QEvent::registerEventType());
 
 } // namespace
 
 ProjectItemIndex::ProjectItemIndex(QObject* parent) : QObject(parent) {}
 
-const ProjectItemIndex::Records& ProjectItemIndex::recordsOf(ObjectContext& context, TODOList& project)
+const ProjectItemIndex::Records* ProjectItemIndex::keptRecordsOf(ObjectContext& context, const TODOList& project)
 {
-    const EntityDescription& items = *context.model().entity(TODOItem::entityName());
     // Changes not announced yet have not reached the kept records.
-    if (context.isDeliveringChanges() || context.hasUndeliveredChanges()) {
-        m_unkept = read(items, project);
-        return m_unkept;
+    if (m_context != &context || context.isDeliveringChanges() || context.hasUndeliveredChanges())
+        return nullptr;
+    const auto found = m_projects.constFind(const_cast<TODOList*>(&project));
+    return found == m_projects.cend() ? nullptr : &*found;
+}
+
+void ProjectItemIndex::keepRecordsSoon(ObjectContext& context, TODOList& project)
+{
+    m_wantedContext = &context;
+    m_wanted = &project;
+    if (m_keepPosted)
+        return;
+    m_keepPosted = true;
+    // Behind the window's update requests, which wait at the low priority.
+    QCoreApplication::postEvent(this, new QEvent(kKeepRecordsEvent), Qt::LowEventPriority);
+}
+
+void ProjectItemIndex::customEvent(QEvent* event)
+{
+    if (event->type() != kKeepRecordsEvent) {
+        QObject::customEvent(event);
+        return;
     }
+    m_keepPosted = false;
+    ObjectHandle<ManagedObject> wanted = std::exchange(m_wanted, {});
+    if (m_wantedContext && wanted.get() && !wanted->isDeleted())
+        keepRecordsOf(*m_wantedContext, static_cast<const TODOList&>(*wanted.get()));
+}
+
+void ProjectItemIndex::keepRecordsOf(ObjectContext& context, const TODOList& project)
+{
+    // Records read now would miss the changes waiting: the project is read again when next shown.
+    if (context.isDeliveringChanges() || context.hasUndeliveredChanges())
+        return;
+    const EntityDescription& items = *context.model().entity(TODOItem::entityName());
     if (m_context != &context) {
         disconnect(m_connection);
         m_context = &context;
@@ -37,41 +68,33 @@ const ProjectItemIndex::Records& ProjectItemIndex::recordsOf(ObjectContext& cont
         m_projects.clear();
     }
     // Only the project asked for: a window showing one project reads no other's items.
-    auto found = m_projects.find(&project);
-    if (found == m_projects.end())
-        found = m_projects.emplace(&project, read(items, project));
-    return *found;
+    auto* key = const_cast<TODOList*>(&project);
+    if (!m_projects.contains(key))
+        m_projects.emplace(key, read(items, project));
+}
+
+std::vector<ManagedObject*> ProjectItemIndex::membersInMemoryOrder(const TODOList& project)
+{
+    const QSet<ManagedObject*>& members = project.objectsAt(TODOList::containsRelationship);
+    std::vector<ManagedObject*> inMemoryOrder(members.cbegin(), members.cend());
+    radixSortStable(inMemoryOrder, [](const ManagedObject* object) { return quint64(reinterpret_cast<quintptr>(object)); });
+    return inMemoryOrder;
 }
 
 ProjectItemIndex::Records ProjectItemIndex::read(const EntityDescription& entity, const TODOList& project)
 {
-    // In the order of their addresses, in which memory hands the items over fastest. Each item is
-    // asked for a few turns ahead, and where it keeps its numbers a few turns after that.
-    const QSet<ManagedObject*>& members = project.objectsAt(TODOList::containsRelationship);
-    std::vector<ManagedObject*> inMemoryOrder(members.cbegin(), members.cend());
-    radixSortStable(inMemoryOrder, [](const ManagedObject* object) { return quint64(reinterpret_cast<quintptr>(object)); });
     const AttributeDescription& quadrantAttribute = entity.attribute(TODOItem::quadrantAttribute);
     const AttributeDescription& stateAttribute = entity.attribute(TODOItem::stateAttribute);
     Records records;
-    records.items.reserve(inMemoryOrder.size());
-    const size_t count = inMemoryOrder.size();
-    for (size_t at = 0; at < count; ++at) {
-        if (at + kObjectLookahead < count)
-            __builtin_prefetch(inMemoryOrder[at + kObjectLookahead]);
-        if (at + kNumbersLookahead < count)
-            __builtin_prefetch(inMemoryOrder[at + kNumbersLookahead]->numberRecord().bits);
-        ManagedObject* object = inMemoryOrder[at];
-        if (object->isDeleted())
-            continue;
-        const NumberRecord numbers = object->numberRecord();
+    records.items.reserve(size_t(project.objectsAt(TODOList::containsRelationship).size()));
+    forEachLiveItem(project, [&](ManagedObject* object, const NumberRecord& numbers) {
         records.items.push_back({object, numbers.present, records.bits.size(), numbers.integerAt(quadrantAttribute),
                                  numbers.integerAt(stateAttribute)});
         records.bits.insert(records.bits.end(), numbers.bits, numbers.bits + numbers.count());
-    }
+    });
     records.bits.shrink_to_fit();
     return records;
 }
-
 void ProjectItemIndex::forget(ManagedObject* project)
 {
     if (project)

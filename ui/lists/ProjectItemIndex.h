@@ -14,11 +14,13 @@ class TODOList;
 struct ObjectChanges;
 
 // The live items of the projects asked for, as compact records: a handle to each item and a copy
-// of the numbers it holds (its quadrant, state, manual index, dates). A project shown for the first
-// time is arranged from its records, a few arrays read in order, where reading its items themselves
-// waits on memory once or twice per item. A project's records are made when it is first asked for
-// and kept from the context's change notices: a project whose members or whose items' numbers have
-// changed since is read from its items again when next asked for.
+// of the numbers it holds (its quadrant, state, manual index, dates). A project arranged anew (a
+// new order or filter) is arranged from its records, a few arrays read in order, where reading its
+// items themselves waits on memory once or twice per item. Making the records costs more than one
+// arrangement straight from the items, so a project shown for the first time is arranged from its
+// items and its records are made after the window has painted it. They are kept from the context's
+// change notices: a project whose members or whose items' numbers have changed since has none
+// until they are made again.
 class ProjectItemIndex : public QObject
 {
     Q_OBJECT
@@ -44,13 +46,41 @@ public:
 
     explicit ProjectItemIndex(QObject* parent = nullptr);
 
-    // The records of the project's live items, as its items hold now. While the context has
-    // changes it has not announced, they are read from the items and not kept.
-    const Records& recordsOf(ObjectContext& context, TODOList& project);
+    // The kept records of the project's live items, as its items hold now; none when nothing is
+    // kept for it or the context has changes it has not announced.
+    const Records* keptRecordsOf(ObjectContext& context, const TODOList& project);
+    // Makes the project's records once the events already waiting (the paint of what was just
+    // arranged) have been handled, unless they are kept by then.
+    void keepRecordsSoon(ObjectContext& context, TODOList& project);
+
+    // Hands each live item of the project with the numbers it holds to `visit(item, numbers)`, in
+    // the order of the items' addresses, in which memory hands them over fastest. Each item is asked
+    // for a few turns ahead, and where it keeps its numbers a few turns after that.
+    template <class Visit> static void forEachLiveItem(const TODOList& project, const Visit& visit)
+    {
+        constexpr size_t kObjectLookahead = 12;
+        constexpr size_t kNumbersLookahead = 6;
+        const std::vector<ManagedObject*> items = membersInMemoryOrder(project);
+        const size_t count = items.size();
+        for (size_t at = 0; at < count; ++at) {
+            if (at + kObjectLookahead < count)
+                __builtin_prefetch(items[at + kObjectLookahead]);
+            if (at + kNumbersLookahead < count)
+                __builtin_prefetch(items[at + kNumbersLookahead]->numberRecord().bits);
+            ManagedObject* item = items[at];
+            if (!item->isDeleted())
+                visit(item, item->numberRecord());
+        }
+    }
+
+protected:
+    void customEvent(QEvent* event) override;
 
 private:
+    static std::vector<ManagedObject*> membersInMemoryOrder(const TODOList& project);
     // `entity` is the items' entity.
     static Records read(const EntityDescription& entity, const TODOList& project);
+    void keepRecordsOf(ObjectContext& context, const TODOList& project);
     void follow(const ObjectChanges& changes);
     void forget(ManagedObject* project);
 
@@ -58,5 +88,8 @@ private:
     QMetaObject::Connection m_connection;
     QHash<ObjectHandle<ManagedObject>, Records> m_projects; // the current records by project
     std::vector<int> m_numberAttributes;                     // of the item entity
-    Records m_unkept;
+    // The project whose records are to be made soon, and in which context.
+    QPointer<ObjectContext> m_wantedContext;
+    ObjectHandle<ManagedObject> m_wanted;
+    bool m_keepPosted = false;
 };

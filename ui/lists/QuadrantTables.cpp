@@ -112,27 +112,43 @@ void QuadrantTables::setProject(TODOList* project)
 
 void QuadrantTables::fetchQuadrants(ObjectContext& context, TODOList& project, const std::array<bool, 4>& skipped)
 {
-    // One pass over the project's item records fills the four lists: each item's quadrant, its
-    // list's order and (unless it reads more than numbers) its list's filter come from its
-    // record, not from the item. Their later rearrangements fetch each quadrant anew. Trashed
-    // and deleted items are in no list, whatever the filter.
-    const ProjectItemIndex::Records& records = m_itemIndex->recordsOf(context, project);
+    // One pass fills the four lists: each item's quadrant, its list's order and (unless it reads
+    // more than numbers) its list's filter come from the numbers it holds, read once. Their later
+    // rearrangements fetch each quadrant anew. Trashed and deleted items are in no list, whatever
+    // the filter.
     const EntityDescription& entity = *context.model().entity(TODOItem::entityName());
+    const ProjectItemIndex::Records* records = m_itemIndex->keptRecordsOf(context, project);
+    const qsizetype expected = records ? qsizetype(records->items.size()) : project.objectsAt(TODOList::containsRelationship).size();
     std::array<std::optional<ArrayController::Collector>, 4> quadrants;
     for (QuadrantView* quadrantTable : m_tables) {
         const auto quadrant = size_t(quadrantTable->quadrant());
         if (!skipped[quadrant])
-            quadrants[quadrant] = quadrantTable->itemsArrayController().collector(&context, qsizetype(records.items.size() / 2));
+            quadrants[quadrant] = quadrantTable->itemsArrayController().collector(&context, expected / 2);
     }
-    // Each handle reaches its item through memory of its own, a wait per item: in a loop that does
-    // nothing else many of those waits are under way at once, where the pass below has one.
-    std::vector<ManagedObject*> objects(records.items.size());
-    for (size_t at = 0; at < objects.size(); ++at)
-        objects[at] = records.items[at].object.get();
-    for (size_t at = 0; at < objects.size(); ++at) {
-        const ProjectItemIndex::Records::Item& item = records.items[at];
-        if (item.state != 2 && item.state != 3 && item.quadrant >= 0 && item.quadrant < 4 && quadrants[size_t(item.quadrant)])
-            quadrants[size_t(item.quadrant)]->add(objects[at], entity, records.numbersOf(item));
+    const auto collect = [&quadrants, &entity](ManagedObject* object, qint64 quadrant, qint64 state, const NumberRecord& numbers) {
+        if (state != 2 && state != 3 && quadrant >= 0 && quadrant < 4 && quadrants[size_t(quadrant)])
+            quadrants[size_t(quadrant)]->add(object, entity, numbers);
+    };
+    // The lists' signals may change the store: the records are not read after them.
+    const bool readItems = !records;
+    if (readItems) {
+        // A project shown for the first time, or changed since, reads its items once.
+        const AttributeDescription& quadrantAttribute = entity.attribute(TODOItem::quadrantAttribute);
+        const AttributeDescription& stateAttribute = entity.attribute(TODOItem::stateAttribute);
+        ProjectItemIndex::forEachLiveItem(project, [&](ManagedObject* object, const NumberRecord& numbers) {
+            collect(object, numbers.integerAt(quadrantAttribute), numbers.integerAt(stateAttribute), numbers);
+        });
+    } else {
+        // A project arranged anew reads the copies of its items' numbers, in order. Each handle
+        // reaches its item through memory of its own, a wait per item: in a loop that does nothing
+        // else many of those waits are under way at once, where the pass below has one.
+        std::vector<ManagedObject*> objects(records->items.size());
+        for (size_t at = 0; at < objects.size(); ++at)
+            objects[at] = records->items[at].object.get();
+        for (size_t at = 0; at < objects.size(); ++at) {
+            const ProjectItemIndex::Records::Item& item = records->items[at];
+            collect(objects[at], item.quadrant, item.state, records->numbersOf(item));
+        }
     }
     for (QuadrantView* quadrantTable : m_tables) {
         const int quadrant = quadrantTable->quadrant();
@@ -147,6 +163,9 @@ void QuadrantTables::fetchQuadrants(ObjectContext& context, TODOList& project, c
         quadrantTable->itemsArrayController().setFetchRequest(&context, request, std::move(*quadrants[size_t(quadrant)]),
                                                               &project);
     }
+    // Copying the items' numbers for the next arrangement waits until the window has painted them.
+    if (readItems)
+        m_itemIndex->keepRecordsSoon(context, project);
 }
 
 void QuadrantTables::focusQuadrant(int quadrant)
