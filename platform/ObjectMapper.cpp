@@ -3,6 +3,7 @@
 #include "platform/ManagedObject.h"
 #include "platform/ObjectContext.h"
 
+#include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
 #include <QHash>
@@ -326,6 +327,20 @@ bool setTyped(ManagedObject& object, int index, Route route, const AttributeMapp
     return false;
 }
 
+// The attribute's value of the JSON, taken from `last` when the attribute's own converter read an
+// equal array before. Arrays compare as CBOR, strictly by kind (an integer never equals a double),
+// so that only an array the converter would see as the same is taken as it.
+QVariant converted(std::pair<QCborArray, QVariant>& last, const AttributeMapping& attribute, const QJsonValue& json)
+{
+    if (attribute.conversion() != AttributeMapping::Conversion::Custom || !json.isArray())
+        return attribute.fromJSON(json);
+    QCborArray array = QCborArray::fromJsonArray(json.toArray());
+    if (!last.first.isEmpty() && array == last.first)
+        return last.second;
+    last = {std::move(array), attribute.fromJSON(json)};
+    return last.second;
+}
+
 } // namespace
 
 // What one read remembers, built on first use: the indexes of objects by primary key, so that
@@ -343,6 +358,11 @@ public:
         std::vector<int> indexes; // the entity's attribute index, -1 for a property it does not store
         std::vector<Route> routes;
         KeyLayout layout; // of the last JSON object read with the mapping
+        // The last array each attribute's own converter read, and what it made of it. A converter
+        // is a function of the JSON alone, and the items of one reply mostly carry the same array
+        // (their followers): telling that an array equals the last one costs far less than reading
+        // its records again.
+        std::vector<std::pair<QCborArray, QVariant>> lastArrays;
     };
 
     Resolved& resolve(const ObjectMapping& mapping, const EntityDescription& entity)
@@ -356,6 +376,7 @@ public:
                 resolved.indexes.push_back(index);
                 resolved.routes.push_back(routeOf(attribute, entity, index));
             }
+            resolved.lastArrays.resize(size_t(mapping.attributes().size()));
         }
         return resolved;
     }
@@ -455,7 +476,7 @@ ManagedObject* ObjectMapper::readObject(Session& session, const QJsonObject& jso
 
 void ObjectMapper::apply(Session& session, ManagedObject* object, const JSONValues& values, const ObjectMapping& mapping)
 {
-    const Session::Resolved& resolved = session.resolve(mapping, object->entity());
+    Session::Resolved& resolved = session.resolve(mapping, object->entity());
     const std::vector<int>& indexes = resolved.indexes;
     const QList<AttributeMapping>& attributes = mapping.attributes();
     // Room for every value the JSON gives, made once: a fresh object would grow its arrays value by value.
@@ -477,7 +498,7 @@ void ObjectMapper::apply(Session& session, ManagedObject* object, const JSONValu
         const Route route = resolved.routes[size_t(i)];
         if (route != Route::ByName && setTyped(*object, index, route, attribute, json))
             continue;
-        const QVariant value = attribute.fromJSON(json);
+        const QVariant value = converted(resolved.lastArrays[size_t(i)], attribute, json);
         if (attribute.setter()) {
             attribute.setter()(*object, value);
             continue;

@@ -218,6 +218,47 @@ TEST_F(ItemJSONTest, FollowersAreReadAsRecordsAndNeverWritten)
     EXPECT_TRUE(item->followers().isEmpty());
 }
 
+// The items of one reply mostly name the same followers; each must still get the records of its
+// own array, whatever the arrays of the items before it held.
+TEST_F(ItemJSONTest, EachItemOfAReplyGetsTheFollowersOfItsOwnArray)
+{
+    const char* followers[] = {
+        R"([{"id": 2, "username": "ann@example.com", "first_name": "Ann"}])",
+        R"([{"id": 2, "username": "ann@example.com", "first_name": "Ann"}])",
+        R"([{"id": 2, "username": "ann@example.com", "first_name": "Anne"}])",
+        R"([{"id": 2, "username": "ann@example.com", "first_name": "Ann"}, {"id": 3, "username": "bo@example.com"}])",
+        R"([{"id": 3, "username": "bo@example.com"}, {"id": 2, "username": "ann@example.com", "first_name": "Ann"}])",
+        R"([{"id": 4, "username": "ann@example.com", "first_name": "Ann"}])",
+        R"([])",
+        R"([{"id": 2, "username": "ann@example.com", "first_name": "Ann"}])",
+    };
+    QJsonArray objects;
+    for (int n = 0; n < int(std::size(followers)); ++n) {
+        QJsonObject item = json(("{\"followers\": " + std::string(followers[n]) + "}").c_str());
+        item.insert(QStringLiteral("id"), n + 1);
+        objects.append(item);
+    }
+    const QList<ManagedObject*> read =
+        ObjectMapper(scratch).read(QJsonObject{{"objects", objects}}, [] {
+            ObjectMapping mapping = TODOItem::defaultMapping();
+            mapping.setRootKeyPath(QStringLiteral("objects"));
+            return mapping;
+        }());
+    ASSERT_EQ(read.size(), qsizetype(std::size(followers)));
+    for (int n = 0; n < int(std::size(followers)); ++n) {
+        const QJsonArray own = QJsonDocument::fromJson(followers[n]).array();
+        const QVariantList records = static_cast<TODOItem*>(read[n])->followers();
+        ASSERT_EQ(records.size(), own.size()) << followers[n];
+        for (qsizetype r = 0; r < own.size(); ++r) {
+            const User expected = User::fromJSON(own[r].toObject());
+            const User got = records[r].value<User>();
+            EXPECT_EQ(got.identifier, expected.identifier) << followers[n];
+            EXPECT_EQ(got.username, expected.username) << followers[n];
+            EXPECT_EQ(got.firstName, expected.firstName) << followers[n];
+        }
+    }
+}
+
 // An item keeps only the values it holds, packed in arrays that a read sizes for the values it
 // brings. Replies that bring an item's values in parts, in any order, some of them cleared later,
 // must leave it holding what one read of the whole gives a fresh item.
