@@ -26,8 +26,10 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -153,15 +155,40 @@ std::vector<PlainProject> plainProjects()
     return projects;
 }
 
-// Pages of memory the process has touched for the first time so far. Both the envelope and the
-// bare serialise write tens of megabytes into new memory at every iteration; while the machine is
-// short of free memory, the kernel's work for those pages can outweigh the writing itself, so
-// each benchmark shows how many it took per iteration.
+// Pages of memory the process has touched for the first time so far. Both sides get fresh pages
+// at every pass: the converter hands out new bytes and the bare serialise makes a new string, each
+// larger than the biggest block the C library keeps for reuse, so each maps new memory. While the
+// machine is short of free memory the kernel's work for those pages can outweigh the writing
+// itself; a side that reused its pages would look cheaper than its code is. Each benchmark shows
+// its new pages per pass, and the figure counts as failed when the two sides' counts differ.
 long firstTouchedPages()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_minflt;
+}
+
+// New pages per pass of the build and of the bare serialise, as their benchmarks last measured.
+double& buildPagesPerPass()
+{
+    static double pages = 0;
+    return pages;
+}
+
+double& serialisePagesPerPass()
+{
+    static double pages = 0;
+    return pages;
+}
+
+// The build's figure when both sides took fresh pages alike (within a tenth), else nothing.
+std::optional<double> evenlyWarmed(std::optional<double> build)
+{
+    const double pages = buildPagesPerPass();
+    const double baseline = serialisePagesPerPass();
+    if (baseline <= 0 || pages < baseline * 0.9 || pages > baseline * 1.1)
+        return std::nullopt;
+    return build;
 }
 
 void BM_BuildEnvelope(benchmark::State& state)
@@ -172,8 +199,8 @@ void BM_BuildEnvelope(benchmark::State& state)
     const long pagesBefore = firstTouchedPages();
     for (auto _ : state)
         size = converter.makeAllDataForTransfer().size();
-    state.counters["new pages"] = benchmark::Counter(double(firstTouchedPages() - pagesBefore),
-                                                     benchmark::Counter::kAvgIterations);
+    buildPagesPerPass() = double(firstTouchedPages() - pagesBefore) / double(state.iterations());
+    state.counters["new pages"] = buildPagesPerPass();
     if (size != envelopeBytes().size())
         state.SkipWithError("the envelope changed between builds");
     state.counters["bytes"] = double(size);
@@ -190,8 +217,8 @@ void BM_BareSerialise(benchmark::State& state)
         out = envelope.SerializeAsString();
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["new pages"] = benchmark::Counter(double(firstTouchedPages() - pagesBefore),
-                                                     benchmark::Counter::kAvgIterations);
+    serialisePagesPerPass() = double(firstTouchedPages() - pagesBefore) / double(state.iterations());
+    state.counters["new pages"] = serialisePagesPerPass();
     if (qsizetype(out.size()) != envelopeBytes().size())
         state.SkipWithError("the bare serialise gave other bytes");
 }
@@ -497,8 +524,10 @@ int main(int argc, char** argv)
                 static_cast<long long>(envelopeBytes().size()));
     bench::Verdicts verdicts("transfer_bench");
     const auto build = reporter.seconds("BM_BuildEnvelope");
-    verdicts.figure("build the envelope", build, "bare serialise", reporter.seconds("BM_BareSerialise"),
-                    bench::Target::times(1.5));
+    const std::string pages = "new pages per pass: " + std::to_string(std::lround(buildPagesPerPass())) + " / " +
+                              std::to_string(std::lround(serialisePagesPerPass()));
+    verdicts.figure("build the envelope", evenlyWarmed(build), "bare serialise", reporter.seconds("BM_BareSerialise"),
+                    bench::Target::times(1.5), bench::Unit::Seconds, pages);
     verdicts.figure("build the envelope", build, "bare fill + serialise", reporter.seconds("BM_BareFillAndSerialise"),
                     bench::Target::none());
     verdicts.figure("parse + merge + save", reporter.seconds("BM_ParseAndMerge"), "bare parse + SQLite insert",
