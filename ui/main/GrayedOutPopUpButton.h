@@ -9,7 +9,4 @@ class GrayedOutPopUpButton : public QComboBox
     Q_OBJECT
 public:
     explicit GrayedOutPopUpButton(QWidget* parent = nullptr);
-
-private:
-    void greyOut(int first, int last);
 };
