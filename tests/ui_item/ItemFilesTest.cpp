@@ -20,6 +20,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -521,6 +522,10 @@ TEST_F(ItemFilesTest, ThePanelShowsTheFilesAndTheQuota)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     scheduler.advance(std::chrono::milliseconds(FileManager::kMessageLifetimeMs));
     ASSERT_TRUE(testsupport::waitUntil([&] { return panel->messageLine()->text().contains(QStringLiteral("MB used")); }));
+    const QAbstractItemModel* files = panel->collectionView()->model();
+    ASSERT_EQ(files->rowCount(), 2);
+    for (int row = 0; row < files->rowCount(); ++row)
+        EXPECT_FALSE(files->index(row, 0).data(Qt::DecorationRole).value<QIcon>().isNull()) << "every file shows an icon";
     QDir().mkpath(QStringLiteral(QUEXEL_TEST_ARTIFACTS));
     window.grab().save(QStringLiteral(QUEXEL_TEST_ARTIFACTS "/item-files-panel.png"));
     QTest::keyClick(panel, Qt::Key_Escape);

@@ -37,6 +37,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <memory>
+
 Q_LOGGING_CATEGORY(lcItemFiles, "quexel.item.files")
 
 namespace {
@@ -85,9 +87,10 @@ void ItemFilesViewController::buildView()
     m_filesModel = new ArrayTableModel(*m_iconArrayController, m_collectionView);
     ArrayTableModel::Column name;
     name.title = tr("Name");
-    // Without an icon theme for the file's type, the style's plain file icon.
-    const QIcon plainFile = style()->standardIcon(QStyle::SP_FileIcon);
-    name.data = [plainFile](const ManagedObject& object, int role) -> QVariant {
+    // Without an icon theme for the file's type, the style's plain file icon, asked for when first
+    // shown: the style's first icon reads the desktop's icon theme, a large part of a window's build.
+    auto plainFile = std::make_shared<QIcon>();
+    name.data = [this, plainFile](const ManagedObject& object, int role) -> QVariant {
         const auto& file = static_cast<const ItemFile&>(object);
         switch (role) {
         case Qt::DisplayRole:
@@ -97,7 +100,11 @@ void ItemFilesViewController::buildView()
             return file.filename();
         case Qt::DecorationRole: {
             const QIcon icon = file.icon();
-            return icon.isNull() ? plainFile : icon;
+            if (!icon.isNull())
+                return icon;
+            if (plainFile->isNull())
+                *plainFile = style()->standardIcon(QStyle::SP_FileIcon);
+            return *plainFile;
         }
         default:
             return {};

@@ -46,11 +46,7 @@ RemindersViewController::RemindersViewController(const Clock& clock, QWidget* pa
     form->addRow(tr("Date"), m_DOWButton);
     form->addRow(tr("Repeat"), m_repeatComboBox);
 
-    m_datePopover = new Popover(this);
-    m_datePopover->setObjectName(QStringLiteral("reminderDatePopover"));
-    m_dateTimeViewController = new DateAndTimeViewController;
-    m_datePopover->setContentWidget(m_dateTimeViewController);
-    new DatePickerBinding(m_dateTimeViewController->datePicker(), m_selection, kDate, m_clock.now().toLocalTime(), this);
+    m_madeAt = m_clock.now().toLocalTime();
 
     connect(m_enabledCheckBox, &QCheckBox::clicked, this, &RemindersViewController::setReminderEnabled);
     connect(m_repeatComboBox, &QComboBox::activated, this, [this](int index) { m_selection->setValue(kRepeat, index); });
@@ -102,5 +98,25 @@ void RemindersViewController::setReminderPushed()
 
 void RemindersViewController::showReminderPopover(QWidget* anchor)
 {
-    m_datePopover->showRelativeTo(anchor->rect(), anchor, Qt::RightEdge);
+    datePopover()->showRelativeTo(anchor->rect(), anchor, Qt::RightEdge);
+}
+
+Popover* RemindersViewController::datePopover()
+{
+    // Made when first wanted: its calendar is a large part of the item panel's build, and most
+    // sessions never open it.
+    if (!m_datePopover) {
+        m_datePopover = new Popover(this);
+        m_datePopover->setObjectName(QStringLiteral("reminderDatePopover"));
+        m_dateTimeViewController = new DateAndTimeViewController;
+        m_datePopover->setContentWidget(m_dateTimeViewController);
+        new DatePickerBinding(m_dateTimeViewController->datePicker(), m_selection, kDate, m_madeAt, this);
+    }
+    return m_datePopover;
+}
+
+DateAndTimeViewController* RemindersViewController::dateTimeViewController()
+{
+    datePopover();
+    return m_dateTimeViewController;
 }

@@ -33,8 +33,9 @@ public:
     void setReminderPushed();
     void showReminderPopover(QWidget* anchor);
 
-    Popover* datePopover() const { return m_datePopover; }
-    DateAndTimeViewController* dateTimeViewController() const { return m_dateTimeViewController; }
+    // The date popover and its picker, made on first use.
+    Popover* datePopover();
+    DateAndTimeViewController* dateTimeViewController();
     QToolButton* DOWButton() const { return m_DOWButton; }
     QCheckBox* enabledCheckBox() const { return m_enabledCheckBox; }
     QComboBox* repeatComboBox() const { return m_repeatComboBox; }
@@ -47,6 +48,7 @@ private:
     QCheckBox* m_enabledCheckBox = nullptr;
     QComboBox* m_repeatComboBox = nullptr;
     QToolButton* m_DOWButton = nullptr;
+    QDateTime m_madeAt; // what the date picker shows for a reminder without a date
     Popover* m_datePopover = nullptr;
     DateAndTimeViewController* m_dateTimeViewController = nullptr;
 };
