@@ -14,6 +14,10 @@
 #include "platform/ObjectContext.h"
 
 #include <QLoggingCategory>
+#include <QSet>
+
+#include <limits>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcMerge, "quexel.exchange.merge")
 
@@ -27,6 +31,59 @@ qint64 itemKey(const TODOItem& item)
 {
     return item.isValidUniID() ? item.serverID() : -item.id_();
 }
+
+// Sent items that another device moved to another project, or to or from the inbox, since the
+// store last heard of them. The envelope lists such an item where it is now and not where the store
+// keeps it, so that place's table misses it: it moves to where the envelope lists it, instead of a
+// second item with its server id being made there while the store's own copy lived on.
+class MovedItems
+{
+public:
+    MovedItems(const Alllists& envelope, bool importInbox, ObjectContext* context, bool resetIDs)
+        : m_envelope(envelope), m_importInbox(importInbox), m_context(resetIDs ? nullptr : context)
+    {
+    }
+
+    // The item with this server id, moved to `destination` (no project: the inbox), when the store
+    // keeps it elsewhere and the envelope does not list it there.
+    TODOItem* take(qint64 serverID, TODOList* destination)
+    {
+        if (!m_context || serverID <= 0)
+            return nullptr;
+        TODOItem* item = TODOItem::findWithID(serverID, m_context);
+        if (!item || item->isDeleted() || item->state() == 3 || item->list() == destination || m_taken.contains(item)
+            || listedWhereItIs(*item))
+            return nullptr;
+        m_taken.insert(item);
+        item->setList(destination);
+        return item;
+    }
+    bool wasTaken(TODOItem* item) const { return m_taken.contains(item); }
+
+private:
+    static constexpr qint64 kInbox = std::numeric_limits<qint64>::min();
+
+    bool listedWhereItIs(const TODOItem& item)
+    {
+        // Built at the first look: a merge that moves nothing never pays for it.
+        if (m_listed.isEmpty()) {
+            for (const auto& project : m_envelope->todolist())
+                for (const auto& listed : project.todoitems())
+                    m_listed.insert({project.idd(), listed.serverid()});
+            if (m_importInbox)
+                for (const auto& listed : m_envelope->inbox())
+                    m_listed.insert({kInbox, listed.serverid()});
+        }
+        const qint64 place = item.list() ? item.list()->id_() : kInbox;
+        return m_listed.contains({place, item.serverID()});
+    }
+
+    const Alllists& m_envelope;
+    const bool m_importInbox;
+    ObjectContext* const m_context;
+    QSet<std::pair<qint64, qint64>> m_listed; // (project id or kInbox, server id)
+    QSet<TODOItem*> m_taken;
+};
 
 } // namespace
 
@@ -78,17 +135,22 @@ void ProtoManager::mergeBody(const Alllists& envelope, bool resetIDs, bool delet
     FilesByID files = resetIDs ? FilesByID() : getFilesByID();
     RemindersByID reminders = resetIDs ? RemindersByID() : getRemindersByID();
 
+    MovedItems moved(envelope, importInbox, context, resetIDs);
+    // Set aside only at the end: a later message may list one of them where it moved.
+    QList<TODOItem*> missingFromTheirProject;
     for (const ProjectMessage& projectMessage : envelope->todolist()) {
         TODOList* project = projects.take(projectMessage.idd());
         updateProject(project, projectMessage, resetIDs, listTags);
         ItemsByKey items = getItemsByID(project->contains());
         for (const ItemMessage& itemMessage : projectMessage.todoitems()) {
             TODOItem* item = items.take(itemMessage.serverid());
+            if (!item)
+                item = moved.take(itemMessage.serverid(), project);
             updateItem(item, project, itemMessage, resetIDs, itemTags, files, reminders);
         }
         if (deleteNotPresent)
             for (TODOItem* missing : std::as_const(items))
-                missing->setState(3);
+                missingFromTheirProject.append(missing);
         if (mergedProjects)
             mergedProjects->append(project);
     }
@@ -109,6 +171,8 @@ void ProtoManager::mergeBody(const Alllists& envelope, bool resetIDs, bool delet
         ItemsByKey inbox = getItemsByID(datamodel()->getAllItemsForTODOList(nullptr, Predicate(), context));
         for (const ItemMessage& itemMessage : envelope->inbox()) {
             TODOItem* item = inbox.take(itemMessage.serverid());
+            if (!item)
+                item = moved.take(itemMessage.serverid(), nullptr);
             updateItem(item, nullptr, itemMessage, resetIDs, itemTags, files, reminders);
         }
         if (deleteNotPresent) {
@@ -118,6 +182,10 @@ void ProtoManager::mergeBody(const Alllists& envelope, bool resetIDs, bool delet
             }
         }
     }
+
+    for (TODOItem* missing : std::as_const(missingFromTheirProject))
+        if (!moved.wasTaken(missing))
+            missing->setState(3);
 
     if (deleteNotPresent) {
         for (ItemFile* file : std::as_const(files))

@@ -95,6 +95,47 @@ TEST_F(ConverterMergeTest, ItemsAreMatchedByServerIdOrLocalIdWithinTheirOwnProje
     EXPECT_EQ(discarded->state(), 0);
 }
 
+TEST_F(ConverterMergeTest, FullSyncMovesAnItemAnotherDeviceMovedInsteadOfMakingASecondCopy)
+{
+    TODOList* a = project(QStringLiteral("A"), 1);
+    TODOList* b = project(QStringLiteral("B"), 2);
+    TODOItem* fromAToB = item(a, QStringLiteral("A to B"), 100, 1);
+    TODOItem* fromBToA = item(b, QStringLiteral("B to A"), 200, 2);
+    TODOItem* fromAToInbox = item(a, QStringLiteral("A to inbox"), 300, 3);
+    TODOItem* fromInboxToB = item(nullptr, QStringLiteral("inbox to B"), 400, 4);
+    TODOItem* gone = item(a, QStringLiteral("gone"), 500, 5);
+    save();
+
+    // A's message comes before B's and B's before the inbox, so items move both ways in that order.
+    converter.mergeData(envelope({projectMessage(1, "A", {itemMessage(200, "B to A, renamed")}),
+                                  projectMessage(2, "B", {itemMessage(100, "A to B"), itemMessage(400, "inbox to B")})},
+                                 {itemMessage(300, "A to inbox")})
+                            .data());
+
+    const struct
+    {
+        TODOItem* item;
+        TODOList* project;
+    } moves[] = {{fromAToB, b}, {fromBToA, a}, {fromAToInbox, nullptr}, {fromInboxToB, b}};
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.item->name().toStdString());
+        EXPECT_EQ(move.item->list(), move.project);
+        EXPECT_EQ(move.item->state(), 0);
+    }
+    EXPECT_EQ(fromBToA->name(), QStringLiteral("B to A, renamed"));
+    EXPECT_EQ(gone->state(), 3);
+
+    // One item per server id, in the store as it was saved.
+    reopenDocument();
+    QStringList items;
+    for (TODOItem* i : all<TODOItem>())
+        if (i->state() != 3)
+            items.append(QStringLiteral("%1 %2 in %3").arg(i->serverID()).arg(i->name(), i->list() ? i->list()->name() : QStringLiteral("inbox")));
+    items.sort();
+    EXPECT_EQ(items, (QStringList{QStringLiteral("100 A to B in B"), QStringLiteral("200 B to A, renamed in A"),
+                                  QStringLiteral("300 A to inbox in inbox"), QStringLiteral("400 inbox to B in B")}));
+}
+
 TEST_F(ConverterMergeTest, TwoMessagesWithOneProjectIdUpdateTheStoredProjectThenCreateAnother)
 {
     TODOList* stored = project(QStringLiteral("Stored"), 8);

@@ -927,6 +927,18 @@ protected:
 
     // One server id, one item of the store: a second copy would be merged by neither a full sync
     // nor a change of another device.
+    // What tells where each copy of a shared server id came from.
+    static QString sharedServerIDCopy(TODOItem* item)
+    {
+        return QStringLiteral("'%1' %2 (state %3, project %4, local id %5, version %6, edited %7, by device '%8')")
+            .arg(item->name(), item->objectID().toString())
+            .arg(item->state())
+            .arg(item->list() ? item->list()->id_() : 0)
+            .arg(item->id_())
+            .arg(item->versionID())
+            .arg(item->edited_since())
+            .arg(item->editedByDevice());
+    }
     QString sharedServerID()
     {
         QHash<qint64, TODOItem*> byServerID;
@@ -934,12 +946,9 @@ protected:
             if (item->state() == 3 || item->serverID() <= 0)
                 continue;
             if (TODOItem* first = byServerID.value(item->serverID()))
-                return QStringLiteral("two items of the store have server id %1: '%2' %3 (state %4) and '%5' %6 (state %7)")
+                return QStringLiteral("two items of the store have server id %1: %2 and %3")
                     .arg(item->serverID())
-                    .arg(first->name(), first->objectID().toString())
-                    .arg(first->state())
-                    .arg(item->name(), item->objectID().toString())
-                    .arg(item->state());
+                    .arg(sharedServerIDCopy(first), sharedServerIDCopy(item));
             byServerID.insert(item->serverID(), item);
         }
         return {};
