@@ -48,6 +48,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -539,11 +540,23 @@ TEST_F(WindowCommandsJourneyTest, TheToolbarsQuickMenusFilterAndSortAndExplainSt
         return false;
     };
 
-    for (const char* button : {"quickFilterButton", "quickFollowedButton"}) {
+    // A choice of the filter's and the followed items' menus narrows the quadrant at once; the
+    // menu's first entry takes its filter off again. Neither item has a due date or a follower.
+    const ArrayController& rows = table(window, 0).itemsArrayController();
+    const std::tuple<const char*, const char*, const char*> narrowing[] = {
+        {"quickFilterButton", "Due Today or Tomorrow", "No Filter"},
+        {"quickFollowedButton", "Followed Items", "All Items"},
+    };
+    for (const auto& [button, narrow, widen] : narrowing) {
+        SCOPED_TRACE(button);
         QMenu* menu = openQuickMenu(button);
         ASSERT_NE(menu, nullptr);
-        EXPECT_FALSE(menu->actions().isEmpty()) << button;
-        menu->close();
+        ASSERT_TRUE(choose(menu, QString::fromLatin1(narrow)));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return rows.count() == 0; })) << narrow;
+        menu = openQuickMenu(button);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(choose(menu, QString::fromLatin1(widen)));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return rows.count() == 2; })) << widen;
     }
 
     // In the manual order the switch is kept, and the user is told why nothing moved.
