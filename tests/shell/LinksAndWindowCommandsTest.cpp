@@ -23,6 +23,8 @@
 #include "shell/MainWindowWiring.h"
 #include "shell/OnboardingWindowController.h"
 #include "shell/RecentItemsManager.h"
+#include "shell/RecentItemsViewController.h"
+#include "shell/RecentItemsWindowController.h"
 #include "shell/SignInCommands.h"
 #include "shell/WebBrowserWindowController.h"
 #include "sync/AccountManager.h"
@@ -44,6 +46,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QMenu>
+#include <QTableView>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -555,6 +558,26 @@ TEST_F(LinksAndWindowCommandsTest, TheShellsWindowsOpenFromTheMenus)
     EXPECT_TRUE(events().contains(QStringLiteral("Show Recent Items")));
     choose("windowMenu", "showAttentionNeededAction");
     EXPECT_TRUE(events().contains(QStringLiteral("Show Attention Needed")));
+
+    // An item visited through its link is listed there; Return on its row shows it in the main
+    // window again, and Escape puts the list away.
+    delegate->handleURLEvent(link(QStringLiteral("/api/v1/item/%1/").arg(kTripID)));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return RecentItemsManager::shared().recentItemsArrayController().arrangedObjects().value(0) == trip(); }));
+    shelltest::clickProject(window, QStringLiteral("Bravo"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() == project(kBravoID); }));
+    choose("windowMenu", "showRecentItemsAction");
+    auto* recentItems = shelltest::shownTopLevel<RecentItemsWindowController>();
+    ASSERT_NE(recentItems, nullptr);
+    QTableView* recentRows = recentItems->ctrl()->table();
+    EXPECT_EQ(recentRows->model()->index(0, 0).data().toString(), QStringLiteral("plan trip"));
+    QTest::keyClick(recentRows, Qt::Key_Return);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !recentItems->isVisible(); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return window.getSelectedItem() == trip(); }));
+    choose("windowMenu", "showRecentItemsAction");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return recentItems->isVisible(); }));
+    QTest::keyClick(recentRows, Qt::Key_Escape);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !recentItems->isVisible(); }));
 
     // The restore sheet of the selected project's deleted items, put away with Cancel.
     auto* projects = window.findChild<QAbstractItemView*>(QStringLiteral("projectsTableView"));
