@@ -261,6 +261,21 @@ TEST_F(InboxAndMasterListJourneyTest, ItemsTypedIntoTheInboxReachAProjectAndTheM
     const QStringList everything{"Beta task", "Call printer", "Old idea", "Plan launch", "Review budget", "Review notes"};
     EXPECT_EQ(sorted(namesOf(masterList->dataSource())), everything);
 
+    // The dated modes count whole days from today's start: within it, within seven, before it
+    // (none of these items is due before today).
+    const std::pair<const char*, QStringList> datedModes[] = {
+        {"Today", {"Call printer"}},
+        {"This Week", {"Call printer", "Review budget", "Review notes"}},
+        {"Overdue", {}},
+    };
+    for (const auto& [mode, shown] : datedModes) {
+        pick(*masterList->optionsButton(), QString::fromLatin1(mode));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return sorted(namesOf(masterList->dataSource())) == shown; }))
+            << mode << ": " << sorted(namesOf(masterList->dataSource())).join(QStringLiteral(", ")).toStdString();
+    }
+    pick(*masterList->optionsButton(), QStringLiteral("All Quadrants"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sorted(namesOf(masterList->dataSource())) == everything; }));
+
     // The slider of the filter, on due dates: from the past up to a week ahead.
     auto* filter = qobject_cast<AdvancedFilterViewController*>(&window.itemFilter());
     ASSERT_NE(filter, nullptr);
