@@ -76,7 +76,12 @@ void ProjectItemIndex::keepRecordsOf(ObjectContext& context, const TODOList& pro
 std::vector<ManagedObject*> ProjectItemIndex::membersInMemoryOrder(const TODOList& project)
 {
     const QSet<ManagedObject*>& members = project.objectsAt(TODOList::containsRelationship);
-    std::vector<ManagedObject*> inMemoryOrder(members.cbegin(), members.cend());
+    // Filled in one walk over the set: a vector made from the set's range walks it twice, to
+    // count and then to copy.
+    std::vector<ManagedObject*> inMemoryOrder;
+    inMemoryOrder.reserve(size_t(members.size()));
+    for (ManagedObject* member : members)
+        inMemoryOrder.push_back(member);
     radixSortStable(inMemoryOrder, [](const ManagedObject* object) { return quint64(reinterpret_cast<quintptr>(object)); });
     return inMemoryOrder;
 }
