@@ -133,10 +133,15 @@ void QuadrantTables::fetchQuadrants(ObjectContext& context, TODOList& project, c
     const bool readItems = !records;
     if (readItems) {
         // A project shown for the first time, or changed since, reads its items once.
-        const AttributeDescription& quadrantAttribute = entity.attribute(TODOItem::quadrantAttribute);
-        const AttributeDescription& stateAttribute = entity.attribute(TODOItem::stateAttribute);
+        // Both are whole numbers, whose bits are their values: read here, not through a call per
+        // number (0 when absent, as integerAt reads them).
+        const int quadrantSlot = entity.attribute(TODOItem::quadrantAttribute).slot;
+        const int stateSlot = entity.attribute(TODOItem::stateAttribute).slot;
+        for (const int attribute : {int(TODOItem::quadrantAttribute), int(TODOItem::stateAttribute)})
+            Q_ASSERT(entity.attribute(attribute).type != AttributeType::Double && entity.attribute(attribute).type != AttributeType::Date);
+        const auto whole = [](const NumberRecord& numbers, int slot) { return numbers.has(slot) ? numbers.bitsIn(slot) : qint64(0); };
         ProjectItemIndex::forEachLiveItem(project, [&](ManagedObject* object, const NumberRecord& numbers) {
-            collect(object, numbers.integerAt(quadrantAttribute), numbers.integerAt(stateAttribute), numbers);
+            collect(object, whole(numbers, quadrantSlot), whole(numbers, stateSlot), numbers);
         });
     } else {
         // A project arranged anew reads the copies of its items' numbers, in order. Each handle
