@@ -23,8 +23,6 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QUrl>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 #include <QWidget>
 
 namespace {
@@ -105,12 +103,13 @@ void TestControl::install(InstanceServer& server, AppDelegate& delegate)
         const QStringList credentials = argument.split(QLatin1Char('\n'));
         if (!sheet || !sheet->webView() || credentials.size() != 2)
             return QStringLiteral("failed");
-        sheet->webView()->page()->runJavaScript(
+        sheet->webView()->runJavaScript(
             QStringLiteral("(function () { var user = document.getElementById('id_username1');"
                            " var password = document.getElementById('id_password1');"
                            " if (!user || !password || !user.form) return;"
                            " user.value = %1; password.value = %2; user.form.requestSubmit(); })()")
-                .arg(scriptLiteral(credentials.at(0)), scriptLiteral(credentials.at(1))));
+                .arg(scriptLiteral(credentials.at(0)), scriptLiteral(credentials.at(1))),
+            WebScriptWorld::Page);
         return QStringLiteral("ok");
     });
     server.setHandler(QStringLiteral("agent"), [&delegate](const QString&) {

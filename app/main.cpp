@@ -47,8 +47,6 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Quexel"));
     QApplication::setApplicationVersion(QStringLiteral(QUEXEL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("quexel"));
-    // The embedded pages' web engine shares the window's graphics context; set before the application.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The web engine keeps the pages' content (the sign-in fields, the calendar, the conversation) from
     // screen readers on Linux unless asked; it is read only once a screen reader is active.
     if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))

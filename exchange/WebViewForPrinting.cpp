@@ -4,7 +4,9 @@
 #include "exchange/PrintHost.h"
 #include "exchange/PrintTemplate.h"
 #include "platform/CrashReporter.h"
+#include "platform/web/WebEngine.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -12,7 +14,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
-#include <QWebEngineView>
+#include <QWidget>
 
 namespace {
 
@@ -33,6 +35,13 @@ QString withBaseElement(const QString& html, const QUrl& base)
         match = doctype.match(html);
     const qsizetype at = match.hasMatch() ? match.capturedEnd() : 0;
     return html.left(at) + element + html.mid(at);
+}
+
+// The printed pages' cookies and caches, kept in memory for the program's run.
+WebProfile* printProfile(WebEngine& engine)
+{
+    static WebProfile* profile = engine.createProfile(QCoreApplication::instance());
+    return profile;
 }
 
 QPointer<WebViewForPrinting>& activePrint()
@@ -76,7 +85,7 @@ QString WebViewForPrinting::getHTMLForDataDictionary() const
 
 QSize WebViewForPrinting::pageSize() const
 {
-    return m_view ? m_view->size() : QSize(kPageWidth, kInitialHeight);
+    return m_view ? m_view->widget()->size() : QSize(kPageWidth, kInitialHeight);
 }
 
 bool WebViewForPrinting::printDataDictionary()
@@ -110,9 +119,18 @@ bool WebViewForPrinting::abandonStart()
 bool WebViewForPrinting::startLoading(const QString& html)
 {
     const QUrl base = m_baseURL.isEmpty() ? PrintTemplate::resourceFolder() : m_baseURL;
-    m_view = std::make_unique<QWebEngineView>();
-    m_view->resize(kPageWidth, kInitialHeight);
-    connect(m_view.get(), &QWebEngineView::loadFinished, this, &WebViewForPrinting::didFinishLoad);
+    QString error;
+    WebEngine* engine = WebEngine::shared(&error);
+    if (!engine) {
+        qWarning().noquote() << "ERROR: Problem printing:" << error;
+        return abandonStart();
+    }
+    m_view.reset(engine->createView(printProfile(*engine), nullptr));
+    m_view->widget()->resize(kPageWidth, kInitialHeight);
+    m_view->setLoadHandler([this](const WebLoadChange& change) {
+        if (change.status != WebLoadChange::Status::Started)
+            didFinishLoad(change.status == WebLoadChange::Status::Succeeded);
+    });
 
     const QByteArray bytes = html.toUtf8();
     if (bytes.size() <= kLargestInlinePage) {
@@ -149,7 +167,7 @@ void WebViewForPrinting::didFinishLoad(bool ok)
               .arg(QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{m_containerID}).toJson(QJsonDocument::Compact))
                        .mid(1)
                        .chopped(1));
-    m_view->page()->runJavaScript(script, [this](const QVariant& height) {
+    m_view->runJavaScript(script, WebScriptWorld::Page, [this](const QVariant& height) {
         if (m_state == State::Measuring)
             didMeasure(height);
     });
@@ -160,7 +178,7 @@ void WebViewForPrinting::didMeasure(const QVariant& height)
     bool ok = false;
     const int pixels = height.toInt(&ok);
     if (height.isValid() && ok && pixels > 0)
-        m_view->resize(kPageWidth, pixels);
+        m_view->widget()->resize(kPageWidth, pixels);
     if (m_host)
         m_host->hideGrayOverlay();
     m_state = State::WaitingForPrinter;
@@ -193,31 +211,28 @@ void WebViewForPrinting::print()
         printToPdf(m_printer->outputFileName());
         return;
     }
-    connect(m_view.get(), &QWebEngineView::printFinished, this, [this](bool success) {
+    m_view->print(m_printer.get(), [this](bool success) {
         if (m_state == State::Printing)
             finish(success);
     });
-    m_view->print(m_printer.get());
 }
 
 void WebViewForPrinting::printToPdf(const QString& path)
 {
-    m_view->printToPdf(
-        [this, path](const QByteArray& pdf) {
-            if (m_state != State::Printing)
-                return;
-            if (pdf.isEmpty()) {
-                qWarning() << "ERROR: Problem printing: no PDF was made";
-                finish(false);
-                return;
-            }
-            QSaveFile file(path);
-            const bool written = file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size() && file.commit();
-            if (!written)
-                qWarning() << "ERROR: Problem printing:" << path << file.errorString();
-            finish(written);
-        },
-        m_printer->pageLayout());
+    m_view->printToPdf(m_printer->pageLayout(), [this, path](const QByteArray& pdf) {
+        if (m_state != State::Printing)
+            return;
+        if (pdf.isEmpty()) {
+            qWarning() << "ERROR: Problem printing: no PDF was made";
+            finish(false);
+            return;
+        }
+        QSaveFile file(path);
+        const bool written = file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size() && file.commit();
+        if (!written)
+            qWarning() << "ERROR: Problem printing:" << path << file.errorString();
+        finish(written);
+    });
 }
 
 void WebViewForPrinting::finish(bool success)

@@ -13,7 +13,7 @@
 class PrintHost;
 class QPrinter;
 class QTemporaryDir;
-class QWebEngineView;
+class WebView;
 
 // The one print path for pages: renders a data dictionary through a print template (or takes
 // ready HTML), lays it out in an off-screen web view 800 pixels wide, measures the page's height,
@@ -85,7 +85,7 @@ private:
     QUrl m_baseURL;
 
     State m_state = State::Idle;
-    std::unique_ptr<QWebEngineView> m_view;
+    std::unique_ptr<WebView> m_view;
     std::unique_ptr<QPrinter> m_printer;
     std::unique_ptr<QTemporaryDir> m_largePageFolder;
 };

@@ -5,21 +5,31 @@
 
 #include <QDebug>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
-WebBrowserWindowController::WebBrowserWindowController(QWebEngineProfile* profile, AlertPresenter& alerts, QWidget* parent)
-    : QDialog(parent), m_alerts(alerts), m_webView(new QWebEngineView(this)), m_indicatorView(new QProgressBar(this)),
-      m_open(DesktopLinks::open)
+WebBrowserWindowController::WebBrowserWindowController(WebProfile* profile, AlertPresenter& alerts, QWidget* parent)
+    : QDialog(parent), m_alerts(alerts), m_indicatorView(new QProgressBar(this)), m_open(DesktopLinks::open)
 {
     setObjectName(QStringLiteral("webBrowserWindow"));
     setWindowTitle(QStringLiteral("Quexel"));
     resize(720, 560);
-    m_webView->setObjectName(QStringLiteral("webView"));
-    m_webView->setPage(new QWebEnginePage(profile, m_webView));
+    QString error;
+    WebEngine* engine = WebEngine::shared(&error);
+    QWidget* page = nullptr;
+    if (engine && profile) {
+        m_webView = engine->createView(profile, this);
+        page = m_webView->widget();
+        page->setObjectName(QStringLiteral("webView"));
+    } else {
+        auto* notice = new QLabel(QStringLiteral("This page cannot be shown.\n%1").arg(error), this);
+        notice->setObjectName(QStringLiteral("webEngineMissingNotice"));
+        notice->setAlignment(Qt::AlignCenter);
+        notice->setWordWrap(true);
+        page = notice;
+    }
 
     m_indicatorView->setObjectName(QStringLiteral("indicatorView"));
     m_indicatorView->setAccessibleName(QStringLiteral("Loading"));
@@ -37,20 +47,20 @@ WebBrowserWindowController::WebBrowserWindowController(QWebEngineProfile* profil
     bar->addWidget(external);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 6);
-    layout->addWidget(m_webView, 1);
+    layout->addWidget(page, 1);
     layout->addLayout(bar);
 
-    QWebEnginePage* page = m_webView->page();
-    connect(page, &QWebEnginePage::loadStarted, this, [this] {
-        // Page addresses can carry keys (a password reset): only the server is logged.
-        qInfo().noquote() << QStringLiteral("Loading a page of %1").arg(m_webView->page()->requestedUrl().host());
-        m_indicatorView->setRange(0, 0);
-    });
-    connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        if (!ok)
-            return;
-        updateWithURL(m_webView->url());
-        m_indicatorView->setRange(0, 1);
+    if (!m_webView)
+        return;
+    m_webView->setLoadHandler([this](const WebLoadChange& change) {
+        if (change.status == WebLoadChange::Status::Started) {
+            // Page addresses can carry keys (a password reset): only the server is logged.
+            qInfo().noquote() << QStringLiteral("Loading a page of %1").arg(m_webView->requestedUrl().host());
+            m_indicatorView->setRange(0, 0);
+        } else if (change.status == WebLoadChange::Status::Succeeded) {
+            updateWithURL(m_webView->url());
+            m_indicatorView->setRange(0, 1);
+        }
     });
 }
 
@@ -62,6 +72,8 @@ WebBrowserWindowController::~WebBrowserWindowController()
 
 void WebBrowserWindowController::startLoadingURL(const QUrl& url)
 {
+    if (!m_webView)
+        return;
     if (m_webView->url().toString(QUrl::FullyEncoded) == url.toString(QUrl::FullyEncoded))
         return;
     m_webView->load(QUrl(QStringLiteral("about:blank")));
@@ -70,7 +82,7 @@ void WebBrowserWindowController::startLoadingURL(const QUrl& url)
 
 void WebBrowserWindowController::openCurrentURLInExternalBrowser()
 {
-    if (m_open(m_webView->url())) {
+    if (m_webView && m_open(m_webView->url())) {
         closeSheet();
         return;
     }
@@ -94,7 +106,7 @@ void WebBrowserWindowController::setMinimumWidthAndHeight(int width, int height)
 void WebBrowserWindowController::done(int result)
 {
     // The page shown when the window closes may have changed something too.
-    if (isVisible())
+    if (isVisible() && m_webView)
         updateWithURL(m_webView->url());
     QDialog::done(result);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/web/WebEngine.h"
+
 #include <QDialog>
 #include <QUrl>
 
@@ -8,8 +10,6 @@
 class AlertPresenter;
 class QProgressBar;
 class QPushButton;
-class QWebEngineProfile;
-class QWebEngineView;
 
 // A small window for the sync server's account pages (account and team, collaborators, password,
 // e-mail preferences, avatar). It shows them in the sign-in sheet's web profile, which holds the
@@ -26,8 +26,8 @@ public:
         std::function<void()> reloadCollaborators;
     };
 
-    // The profile must outlive this window.
-    WebBrowserWindowController(QWebEngineProfile* profile, AlertPresenter& alerts, QWidget* parent = nullptr);
+    // The profile must outlive this window. Without one (no web engine) the window says why.
+    WebBrowserWindowController(WebProfile* profile, AlertPresenter& alerts, QWidget* parent = nullptr);
     ~WebBrowserWindowController() override;
 
     void setAccountData(AccountData accountData) { m_accountData = std::move(accountData); }
@@ -44,14 +44,15 @@ public:
     // Tells the program what the page at this address may have changed.
     void updateWithURL(const QUrl& url);
 
-    QWebEngineView* webView() const { return m_webView; }
+    // None without the web engine.
+    WebView* webView() const { return m_webView; }
     QProgressBar* indicatorView() const { return m_indicatorView; }
 
     void done(int result) override;
 
 private:
     AlertPresenter& m_alerts;
-    QWebEngineView* m_webView;
+    WebView* m_webView = nullptr; // a child widget of the window
     QProgressBar* m_indicatorView;
     AccountData m_accountData;
     std::function<bool(const QUrl&)> m_open;

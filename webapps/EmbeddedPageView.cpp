@@ -1,61 +1,31 @@
 #include "webapps/EmbeddedPageView.h"
 
 #include "webapps/JavaScriptCall.h"
-#include "webapps/pages/WebPageFiles.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QNetworkCookie>
 #include <QPointer>
 #include <QTimer>
-#include <QWebChannel>
-#include <QWebEngineCookieStore>
-#include <QWebEngineLoadingInfo>
-#include <QWebEngineNewWindowRequest>
-#include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-
-#include <memory>
+#include <QVBoxLayout>
 
 namespace {
 
 // Kept in memory only: the pages store nothing on disk, and every run starts without cookies.
-QWebEngineProfile* pagesProfile()
+WebProfile* pagesProfile(WebEngine& engine)
 {
-    static QPointer<QWebEngineProfile> profile;
-    if (!profile)
-        profile = new QWebEngineProfile(QCoreApplication::instance());
+    static WebProfile* profile = engine.createProfile(QCoreApplication::instance());
     return profile;
 }
 
 } // namespace
-
-class EmbeddedPageView::Page : public QWebEnginePage
-{
-public:
-    explicit Page(EmbeddedPageView* view) : QWebEnginePage(pagesProfile(), view), m_view(view) {}
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
-    {
-        // Only the program types addresses: that is loadPage.
-        if (type == NavigationTypeTyped && isMainFrame && m_view->m_loading)
-            return true;
-        return m_view->acceptNavigation(url, type);
-    }
-
-    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
-
-private:
-    EmbeddedPageView* m_view;
-};
 
 // The object the pages reach as "pageHost". Each method is one message name.
 class EmbeddedPageView::HostObject : public QObject
 {
     Q_OBJECT
 public:
-    explicit HostObject(EmbeddedPageView* view) : m_view(view) {}
+    explicit HostObject(EmbeddedPageView* view) : QObject(view), m_view(view) {}
 
     Q_INVOKABLE void getModifiedItems(const QString& body) { m_view->deliver(QStringLiteral("getModifiedItems"), body); }
     Q_INVOKABLE void setAccountData(const QString& body) { m_view->deliver(QStringLiteral("setAccountData"), body); }
@@ -70,47 +40,59 @@ private:
 };
 
 EmbeddedPageView::EmbeddedPageView(const QStringList& messageNames, QWidget* parent)
-    : QWebEngineView(parent), m_messageNames(messageNames)
+    : QWidget(parent), m_messageNames(messageNames)
 {
-    m_page = new Page(this);
-    setPage(m_page);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QString error;
+    WebEngine* engine = WebEngine::shared(&error);
+    if (!engine) {
+        auto* notice = new QLabel(QStringLiteral("This page cannot be shown.\n%1").arg(error), this);
+        notice->setObjectName(QStringLiteral("webEngineMissingNotice"));
+        notice->setAlignment(Qt::AlignCenter);
+        notice->setWordWrap(true);
+        m_pageWidget = notice;
+        layout->addWidget(notice);
+        return;
+    }
+    m_view = engine->createView(pagesProfile(*engine), this);
+    m_pageWidget = m_view->widget();
+    layout->addWidget(m_pageWidget);
+    setFocusProxy(m_pageWidget);
+    m_view->addChannelObject(QStringLiteral("pageHost"), new HostObject(this));
+    m_view->setNavigationHandler(
+        [this](const QUrl& url, WebNavigationType type, bool mainFrame) { return acceptNavigation(url, type, mainFrame); });
+    m_view->setNewWindowHandler([this](const QUrl& url) { Q_EMIT newWindowRequested(url); });
+    m_view->setLoadHandler([this](const WebLoadChange& change) { loadChanged(change); });
+}
 
-    // Qt's channel client, in the main world of the main frame only, before the page's scripts.
-    QWebEngineScript channelScript;
-    channelScript.setName(QStringLiteral("qwebchannel"));
-    channelScript.setSourceCode(WebPageFiles::read(QStringLiteral(":/qtwebchannel/qwebchannel.js")));
-    channelScript.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    channelScript.setWorldId(QWebEngineScript::MainWorld);
-    channelScript.setRunsOnSubFrames(false);
-    m_page->scripts().insert(channelScript);
-    auto* channel = new QWebChannel(this);
-    auto* host = new HostObject(this);
-    host->setParent(channel);
-    channel->registerObject(QStringLiteral("pageHost"), host);
-    m_page->setWebChannel(channel, QWebEngineScript::MainWorld);
+EmbeddedPageView::~EmbeddedPageView()
+{
+    // The page goes before the view's other parts, so that no callback reaches them.
+    m_closing = true;
+    delete m_view;
+}
 
-    connect(m_page, &QWebEnginePage::newWindowRequested, this,
-            [this](QWebEngineNewWindowRequest& request) { Q_EMIT newWindowRequested(request.requestedUrl()); });
-    connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-        // Refused navigations report themselves as stopped loads; only the outcome of our own load
-        // counts.
-        if (!m_loading)
-            return;
-        const bool toldWithoutError = info.status() == QWebEngineLoadingInfo::LoadStoppedStatus
-            || (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && info.errorCode() == 0);
-        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
-            finishLoad(m_page->url() == m_baseUrl);
-        } else if (toldWithoutError) {
-            // The web engine keeps one load state per page. A navigation the page was refused (a
-            // reload from its script) winds down after the refusal, and now and then inside our
-            // load: ours is then told stopped, or failed without an error, and its own end is never
-            // told. The page itself says when our document is there.
-            askWhetherLoaded(m_loadNumber, kLoadQuestions);
-        } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
-            qWarning("An embedded page failed to load: %s", qUtf8Printable(info.errorString()));
-            finishLoad(false);
-        }
-    });
+void EmbeddedPageView::loadChanged(const WebLoadChange& change)
+{
+    // Refused navigations report themselves as stopped loads; only the outcome of our own load
+    // counts.
+    if (!m_loading)
+        return;
+    const bool toldWithoutError = change.status == WebLoadChange::Status::Stopped
+        || (change.status == WebLoadChange::Status::Failed && change.errorCode == 0);
+    if (change.status == WebLoadChange::Status::Succeeded) {
+        finishLoad(m_view->url() == m_baseUrl);
+    } else if (toldWithoutError) {
+        // The web engine keeps one load state per page. A navigation the page was refused (a
+        // reload from its script) winds down after the refusal, and now and then inside our
+        // load: ours is then told stopped, or failed without an error, and its own end is never
+        // told. The page itself says when our document is there.
+        askWhetherLoaded(m_loadNumber, kLoadQuestions);
+    } else if (change.status == WebLoadChange::Status::Failed) {
+        qWarning("An embedded page failed to load: %s", qUtf8Printable(change.errorString));
+        finishLoad(false);
+    }
 }
 
 void EmbeddedPageView::finishLoad(bool loaded)
@@ -127,11 +109,11 @@ void EmbeddedPageView::askWhetherLoaded(quint64 load, int questionsLeft)
                                             " && quexelLoad === %1")
                                  .arg(load);
     QPointer<EmbeddedPageView> alive(this);
-    m_page->runJavaScript(question, QWebEngineScript::ApplicationWorld, [alive, load, questionsLeft](const QVariant& answer) {
+    m_view->runJavaScript(question, WebScriptWorld::Program, [alive, load, questionsLeft](const QVariant& answer) {
         if (!alive || alive->m_closing || !alive->m_loading || load != alive->m_loadNumber)
             return;
         if (answer.toBool()) {
-            alive->finishLoad(alive->m_page->url() == alive->m_baseUrl);
+            alive->finishLoad(alive->m_view->url() == alive->m_baseUrl);
         } else if (questionsLeft <= 1) {
             qWarning("An embedded page did not load");
             alive->finishLoad(false);
@@ -142,49 +124,43 @@ void EmbeddedPageView::askWhetherLoaded(quint64 load, int questionsLeft)
     });
 }
 
-EmbeddedPageView::~EmbeddedPageView()
-{
-    // The page goes before the view's other parts, so that no callback reaches them. A page being
-    // deleted still answers its pending scripts (with no value): those answers go nowhere either,
-    // since whoever waits for them may be half torn down already.
-    m_closing = true;
-    setPage(nullptr);
-    delete m_page;
-}
-
 void EmbeddedPageView::loadPage(const QString& html, const QUrl& baseUrl, bool takesMessages)
 {
     m_baseUrl = baseUrl;
     m_takesMessages = takesMessages;
-    m_loading = true;
     m_loaded = false;
     ++m_loadNumber;
-    QWebEngineScriptCollection& scripts = m_page->scripts();
-    for (const QWebEngineScript& old : scripts.find(QStringLiteral("quexelLoad")))
-        scripts.remove(old);
-    QWebEngineScript mark;
-    mark.setName(QStringLiteral("quexelLoad"));
-    mark.setSourceCode(QStringLiteral("var quexelLoad = %1;").arg(m_loadNumber));
-    mark.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    mark.setWorldId(QWebEngineScript::ApplicationWorld);
-    mark.setRunsOnSubFrames(false);
-    scripts.insert(mark);
-    m_page->setHtml(html, baseUrl);
+    if (!m_view) {
+        // Told later, as a load is.
+        QTimer::singleShot(0, this, [this] { Q_EMIT pageLoadFinished(false); });
+        return;
+    }
+    m_loading = true;
+    m_view->setDocumentScript(QStringLiteral("quexelLoad"), QStringLiteral("var quexelLoad = %1;").arg(m_loadNumber),
+                              WebScriptWorld::Program);
+    m_view->setHtml(html, baseUrl);
 }
 
 bool EmbeddedPageView::isShowingLoadedPage() const
 {
-    return m_loaded && m_page->url() == m_baseUrl;
+    return m_loaded && m_view && m_view->url() == m_baseUrl;
+}
+
+QUrl EmbeddedPageView::url() const
+{
+    return m_view ? m_view->url() : QUrl();
 }
 
 void EmbeddedPageView::evaluate(const QString& script, std::function<void(const QVariant&)> done)
 {
+    if (!m_view)
+        return;
     if (!done) {
-        m_page->runJavaScript(script, QWebEngineScript::MainWorld);
+        m_view->runJavaScript(script, WebScriptWorld::Page);
         return;
     }
     QPointer<EmbeddedPageView> alive(this);
-    m_page->runJavaScript(script, QWebEngineScript::MainWorld, [alive, done = std::move(done)](const QVariant& value) {
+    m_view->runJavaScript(script, WebScriptWorld::Page, [alive, done = std::move(done)](const QVariant& value) {
         if (alive && !alive->m_closing)
             done(value);
     });
@@ -207,21 +183,36 @@ void EmbeddedPageView::evaluateInOrder(const QStringList& scripts, std::function
     });
 }
 
+void EmbeddedPageView::printToPdf(const QString& path, const QPageLayout& layout)
+{
+    if (!m_view) {
+        QTimer::singleShot(0, this, [this, path] { Q_EMIT pdfPrintingFinished(path, false); });
+        return;
+    }
+    m_view->printToPdf(path, layout, [this, path](bool written) { Q_EMIT pdfPrintingFinished(path, written); });
+}
+
 void EmbeddedPageView::setCookie(const QByteArray& name, const QByteArray& value, const QUrl& origin)
 {
+    WebEngine* engine = WebEngine::shared();
+    if (!engine)
+        return;
     QNetworkCookie cookie(name, value);
     cookie.setDomain(origin.host());
     cookie.setPath(QStringLiteral("/"));
     cookie.setHttpOnly(true);
-    pagesProfile()->cookieStore()->setCookie(cookie, origin);
+    pagesProfile(*engine)->setCookie(cookie, origin);
 }
 
-bool EmbeddedPageView::acceptNavigation(const QUrl& url, QWebEnginePage::NavigationType type)
+bool EmbeddedPageView::acceptNavigation(const QUrl& url, WebNavigationType type, bool mainFrame)
 {
+    // Only the program types addresses: that is loadPage.
+    if (type == WebNavigationType::Typed && mainFrame && m_loading)
+        return true;
     // The page's own address is where a reload from its script goes (as a redirect): fetched, it
     // would replace the page with the server's; it counts as a reload.
     if (url == m_baseUrl)
-        type = QWebEnginePage::NavigationTypeReload;
+        type = WebNavigationType::Reload;
     return m_policy ? m_policy(url, type) : false;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "platform/web/WebEngine.h"
+
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
-#include <QWebEnginePage>
-#include <QWebEngineView>
+#include <QWidget>
 
 #include <chrono>
 #include <functional>
@@ -20,7 +21,10 @@ class JavaScriptCall;
 // under one of the names the page's controller listed and only while the view shows the page it
 // loaded. Every navigation other than the view's own loads goes to the controller's policy (which
 // lets none through), and no page ever gets a new window: the request is handed to the controller.
-class EmbeddedPageView : public QWebEngineView
+//
+// Where the web engine cannot be opened, the view shows why in place of the page, and its loads
+// end without a page.
+class EmbeddedPageView : public QWidget
 {
     Q_OBJECT
 public:
@@ -28,7 +32,7 @@ public:
     ~EmbeddedPageView() override;
 
     // True lets the navigation go on. A navigation to the page's own address comes as a reload.
-    using NavigationPolicy = std::function<bool(const QUrl& url, QWebEnginePage::NavigationType type)>;
+    using NavigationPolicy = std::function<bool(const QUrl& url, WebNavigationType type)>;
     void setNavigationPolicy(NavigationPolicy policy) { m_policy = std::move(policy); }
 
     // Loads the page text with its base address; pageLoadFinished follows. A page that is only shown
@@ -37,6 +41,10 @@ public:
     // The view shows the page that loadPage loaded last, and that page loaded.
     bool isShowingLoadedPage() const;
     QUrl loadedBaseUrl() const { return m_baseUrl; }
+    // The address the page shows now.
+    QUrl url() const;
+    // The widget the engine draws the page into (the notice when there is no engine).
+    QWidget* pageWidget() const { return m_pageWidget; }
 
     // Evaluates a script in the page's main world; `done` gets its value (invalid when the script
     // threw), and is never called once the view is gone.
@@ -45,6 +53,8 @@ public:
     // Evaluates the scripts one after the other, each when the one before has finished, then runs
     // `done`.
     void evaluateInOrder(const QStringList& scripts, std::function<void()> done);
+    // Writes the page as a PDF file; pdfPrintingFinished follows. One print of the engine at a time.
+    void printToPdf(const QString& path, const QPageLayout& layout);
 
     // A cookie of the pages' profile for the server's origin (the session of pages that talk to it).
     static void setCookie(const QByteArray& name, const QByteArray& value, const QUrl& origin);
@@ -54,24 +64,25 @@ Q_SIGNALS:
     void scriptMessage(const QString& name, const QString& body);
     // A page asked for a new window on the address; none is made.
     void newWindowRequested(const QUrl& url);
+    void pdfPrintingFinished(const QString& path, bool written);
 
 private:
-    class Page;
     class HostObject;
-    friend class Page;
     friend class HostObject;
 
     // How long a load told ended without an error waits for its document: 20 questions 0.25 s apart.
     static constexpr int kLoadQuestions = 20;
     static constexpr std::chrono::milliseconds kLoadQuestionInterval{250};
 
+    void loadChanged(const WebLoadChange& change);
     void finishLoad(bool loaded);
     void askWhetherLoaded(quint64 load, int questionsLeft);
-    bool acceptNavigation(const QUrl& url, QWebEnginePage::NavigationType type);
+    bool acceptNavigation(const QUrl& url, WebNavigationType type, bool mainFrame);
     void deliver(const QString& name, const QString& body);
 
     QStringList m_messageNames;
-    Page* m_page = nullptr;
+    WebView* m_view = nullptr; // a child of this widget; none without the engine
+    QWidget* m_pageWidget = nullptr;
     NavigationPolicy m_policy;
     QUrl m_baseUrl;
     bool m_takesMessages = false;

@@ -46,7 +46,7 @@ FeedViewController::FeedViewController(const EmbeddedPageServices& services, QWi
     m_webView->setAccessibleName(QStringLiteral("Activity feed"));
     container->layout()->addWidget(m_webView);
     m_webView->setNavigationPolicy(
-        [this](const QUrl& url, QWebEnginePage::NavigationType type) { return decideNavigation(url, type); });
+        [this](const QUrl& url, WebNavigationType type) { return decideNavigation(url, type); });
     connect(m_webView, &EmbeddedPageView::pageLoadFinished, this, &FeedViewController::pageDidLoad);
     connect(m_webView, &EmbeddedPageView::scriptMessage, this,
             [this](const QString&, const QString& body) { selectObject(QUrl(body)); });
@@ -221,9 +221,9 @@ void FeedViewController::selectObject(const QUrl& url)
         m_services.window->selectProjectWithID(*projectID);
 }
 
-bool FeedViewController::decideNavigation(const QUrl& url, int type)
+bool FeedViewController::decideNavigation(const QUrl& url, WebNavigationType type)
 {
-    if (type == QWebEnginePage::NavigationTypeReload) {
+    if (type == WebNavigationType::Reload) {
         // A reload in the page would lose its scripts: the page file is loaded anew instead.
         QTimer::singleShot(0, this, &FeedViewController::loadPage);
         return false;

@@ -55,7 +55,7 @@ private:
     void loadPage();
     void pageDidLoad(bool ok);
     void selectObject(const QUrl& url);
-    bool decideNavigation(const QUrl& url, int type);
+    bool decideNavigation(const QUrl& url, WebNavigationType type);
 
     EmbeddedPageServices m_services;
     int m_mode = -1;

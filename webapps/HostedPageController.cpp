@@ -105,7 +105,7 @@ void HostedPageController::releaseAndCreateWebView()
     m_webView->setAccessibleName(accessibleName());
     m_webViewContainer->layout()->addWidget(m_webView);
     m_webView->setNavigationPolicy(
-        [this](const QUrl& url, QWebEnginePage::NavigationType type) { return decideNavigation(url, type); });
+        [this](const QUrl& url, WebNavigationType type) { return decideNavigation(url, type); });
     connect(m_webView, &EmbeddedPageView::pageLoadFinished, this, &HostedPageController::pageDidLoad);
     connect(m_webView, &EmbeddedPageView::scriptMessage, this, &HostedPageController::scriptMessage);
     connect(m_webView, &EmbeddedPageView::newWindowRequested, this, &HostedPageController::newWindowRequested);
@@ -196,9 +196,9 @@ void HostedPageController::deliverInBackground(std::function<QString()> buildScr
     });
 }
 
-bool HostedPageController::decideNavigation(const QUrl& url, int type)
+bool HostedPageController::decideNavigation(const QUrl& url, WebNavigationType type)
 {
-    if (type == QWebEnginePage::NavigationTypeReload) {
+    if (type == WebNavigationType::Reload) {
         // A reload in the page would lose its scripts and data: the page is loaded anew instead.
         QTimer::singleShot(0, this, &HostedPageController::forceReload);
         return false;

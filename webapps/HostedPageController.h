@@ -89,7 +89,7 @@ private:
     void loadPage();
     void showSignInNotice();
     void pageDidLoad(bool ok);
-    bool decideNavigation(const QUrl& url, int type);
+    bool decideNavigation(const QUrl& url, WebNavigationType type);
 
     EmbeddedPageServices m_services;
     Page m_page;

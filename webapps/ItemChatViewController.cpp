@@ -152,9 +152,9 @@ EmbeddedPageView& ItemChatViewController::pageView()
     m_webView->setObjectName(QStringLiteral("conversationWebView"));
     m_webView->setAccessibleName(QStringLiteral("Conversation"));
     m_webViewContainer->layout()->addWidget(m_webView);
-    m_webView->installEventFilter(this);
+    m_webView->pageWidget()->installEventFilter(this);
     m_webView->setNavigationPolicy(
-        [this](const QUrl& url, QWebEnginePage::NavigationType type) { return decideNavigation(url, type); });
+        [this](const QUrl& url, WebNavigationType type) { return decideNavigation(url, type); });
     connect(m_webView, &EmbeddedPageView::pageLoadFinished, this, &ItemChatViewController::pageDidLoad);
     connect(m_webView, &EmbeddedPageView::scriptMessage, this, &ItemChatViewController::scriptMessage);
     connect(m_webView, &EmbeddedPageView::newWindowRequested, this,
@@ -421,9 +421,9 @@ void ItemChatViewController::scriptMessage(const QString& name, const QString&)
         {});
 }
 
-bool ItemChatViewController::decideNavigation(const QUrl& url, int type)
+bool ItemChatViewController::decideNavigation(const QUrl& url, WebNavigationType type)
 {
-    if (type == QWebEnginePage::NavigationTypeReload) {
+    if (type == WebNavigationType::Reload) {
         // A reload in the page would lose its scripts: the page file is loaded anew instead.
         QTimer::singleShot(0, this, &ItemChatViewController::loadPage);
         return false;
@@ -472,7 +472,7 @@ bool ItemChatViewController::eventFilter(QObject* watched, QEvent* event)
     }
     // The web engine draws into a child of the view, made when the page first shows: drops onto
     // the page are taken there, before the page sees them.
-    if (watched == m_webView && event->type() == QEvent::ChildAdded) {
+    if (m_webView && watched == m_webView->pageWidget() && event->type() == QEvent::ChildAdded) {
         if (QObject* child = static_cast<QChildEvent*>(event)->child(); child && child->isWidgetType())
             child->installEventFilter(this);
         return false;

@@ -83,7 +83,7 @@ private:
     void readjustWebViewPosition();
     void inspectChanges(const ObjectChanges& changes);
     void scriptMessage(const QString& name, const QString& body);
-    bool decideNavigation(const QUrl& url, int type);
+    bool decideNavigation(const QUrl& url, WebNavigationType type);
     bool handleDrop(QEvent* event);
 
     EmbeddedPageServices m_services;

@@ -91,12 +91,12 @@ void QXCalendarController::releaseAndCreateWebViewOnView(QWidget* container)
     }
     container->layout()->addWidget(m_webView);
     m_webView->setNavigationPolicy(
-        [this](const QUrl& url, QWebEnginePage::NavigationType type) { return decideNavigation(url, type); });
+        [this](const QUrl& url, WebNavigationType type) { return decideNavigation(url, type); });
     connect(m_webView, &EmbeddedPageView::pageLoadFinished, this, &QXCalendarController::pageDidLoad);
     connect(m_webView, &EmbeddedPageView::scriptMessage, this, &QXCalendarController::scriptMessage);
     connect(m_webView, &EmbeddedPageView::newWindowRequested, this,
             [this](const QUrl& url) { PageFrame::selectItemOfNewWindow(url, *m_services.window); });
-    connect(m_webView->page(), &QWebEnginePage::pdfPrintingFinished, this, [this](const QString& path, bool ok) {
+    connect(m_webView, &EmbeddedPageView::pdfPrintingFinished, this, [this](const QString& path, bool ok) {
         m_printing = false;
         if (!ok && m_services.alerts)
             m_services.alerts->runModal({Alert::Style::Warning, QStringLiteral("The calendar could not be saved"),
@@ -368,13 +368,12 @@ void QXCalendarController::printCalendar()
     if (!path->endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         path->append(QStringLiteral(".pdf"));
     m_printing = true;
-    m_webView->page()->printToPdf(*path, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
-                                                     QMarginsF(10, 10, 10, 10)));
+    m_webView->printToPdf(*path, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10)));
 }
 
-bool QXCalendarController::decideNavigation(const QUrl& url, int type)
+bool QXCalendarController::decideNavigation(const QUrl& url, WebNavigationType type)
 {
-    if (type == QWebEnginePage::NavigationTypeReload) {
+    if (type == WebNavigationType::Reload) {
         // A reload in the page would lose the page's script: the page file is loaded anew instead.
         QTimer::singleShot(0, this, &QXCalendarController::restart);
         return false;

@@ -95,7 +95,7 @@ private:
     void setProgress(bool on);
     bool isVisible() const;
     void scriptMessage(const QString& name, const QString& body);
-    bool decideNavigation(const QUrl& url, int type);
+    bool decideNavigation(const QUrl& url, WebNavigationType type);
     void selectItemOfPage();
     void inspectChanges(const ObjectChanges& changes);
     bool updateOrDeleteModifiedProjects(const QList<TODOList*>& projects);

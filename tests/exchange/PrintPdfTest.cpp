@@ -3,13 +3,13 @@
 #include "exchange/PrintCommands.h"
 #include "exchange/PrintTemplate.h"
 #include "exchange/WebViewForPrinting.h"
+#include "platform/web/WebEngine.h"
 
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QWebEnginePage>
 
 namespace {
 
@@ -90,13 +90,17 @@ TEST_F(PrintPdfTest, TemplateStyleSheetLoadsFromTheResources)
         QStringLiteral("main"), PrintData::projectDictionary(view, PrintData::WholeProject, options()).value());
     ASSERT_TRUE(html.has_value());
 
-    QWebEnginePage page;
-    QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
-    page.setHtml(*html, PrintTemplate::resourceFolder());
-    ASSERT_TRUE(loaded.wait(30000));
+    WebEngine* engine = WebEngine::shared();
+    ASSERT_NE(engine, nullptr);
+    QObject owner;
+    std::unique_ptr<WebView> page(engine->createView(engine->createProfile(&owner), nullptr));
+    bool loaded = false;
+    page->setLoadHandler([&](const WebLoadChange& change) { loaded = change.status == WebLoadChange::Status::Succeeded; });
+    page->setHtml(*html, PrintTemplate::resourceFolder());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return loaded; }, std::chrono::seconds(30)));
     QVariant fontSize;
-    page.runJavaScript(QStringLiteral("getComputedStyle(document.querySelector('footer')).fontSize"),
-                       [&fontSize](const QVariant& result) { fontSize = result; });
+    page->runJavaScript(QStringLiteral("getComputedStyle(document.querySelector('footer')).fontSize"), WebScriptWorld::Page,
+                        [&fontSize](const QVariant& result) { fontSize = result; });
     ASSERT_TRUE(testsupport::waitUntil([&] { return fontSize.isValid(); }, std::chrono::seconds(30)));
     EXPECT_EQ(fontSize.toString(), QStringLiteral("10px"));
 }

@@ -20,9 +20,6 @@
 #include <QPushButton>
 #include <QTcpSocket>
 #include <QTest>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -83,14 +80,14 @@ protected:
     {
         browser->startLoadingURL(server.address(path));
         return testsupport::waitUntil(
-            [&] { return browser->webView()->url().path() == path && !browser->webView()->page()->isLoading(); },
+            [&] { return browser->webView()->url().path() == path && !browser->webView()->isLoading(); },
             std::chrono::seconds(20));
     }
     QVariant evaluate(const QString& script)
     {
         QVariant result;
         bool done = false;
-        browser->webView()->page()->runJavaScript(script, [&](const QVariant& value) {
+        browser->webView()->runJavaScript(script, WebScriptWorld::Page, [&](const QVariant& value) {
             result = value;
             done = true;
         });
@@ -111,7 +108,7 @@ protected:
 
 TEST_F(AccountPageBrowserTest, PagesOpenWithTheSignInSessionAndAPageAskedForAgainStays)
 {
-    EXPECT_EQ(browser->webView()->page()->profile(), sheet->profile()) << "the sign-in sheet's own profile";
+    EXPECT_EQ(browser->webView()->profile(), sheet->profile()) << "the sign-in sheet's own profile";
     EXPECT_TRUE(sheet->profile()->isOffTheRecord());
 
     browser->show();

@@ -57,11 +57,11 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
-#include <QWebEnginePage>
 
 // The page tests' helpers (tests/webapps/pages/PageTestSupport.cpp), whose header brings printers
 // that this program already has.
 namespace pagetest {
+QWidget* inputTarget(EmbeddedPageView* view);
 QVariant evaluate(EmbeddedPageView* view, const QString& script);
 bool waitForScript(EmbeddedPageView* view, const QString& condition);
 QRect elementRect(EmbeddedPageView* view, const QString& selector);
@@ -260,7 +260,7 @@ protected:
     // A press and a release where the pointer rests.
     static void click(EmbeddedPageView* page, const QPoint& at)
     {
-        QWidget* target = page->focusProxy() ? page->focusProxy() : page;
+        QWidget* target = pagetest::inputTarget(page);
         const auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
             QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)),
                               type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
@@ -286,7 +286,7 @@ protected:
     // Two presses and releases where the pointer rests, as a person's double click.
     static void doubleClick(EmbeddedPageView* page, const QPoint& at)
     {
-        QWidget* target = page->focusProxy() ? page->focusProxy() : page;
+        QWidget* target = pagetest::inputTarget(page);
         ulong time = 1000;
         const auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
             QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)),
@@ -626,7 +626,7 @@ TEST_F(EmbeddedPagesJourneyTest, TheKeysOfAQuadrantsAddItemAddAnItemThroughTheGa
         return std::nullopt;
     };
     const auto typeIntoPage = [](EmbeddedPageView* page, const QString& text) {
-        QWidget* input = page->focusProxy() ? page->focusProxy() : page;
+        QWidget* input = pagetest::inputTarget(page);
         QTest::keyClicks(input, text);
         QTest::keyClick(input, Qt::Key_Return);
     };
@@ -833,7 +833,7 @@ TEST_F(EmbeddedPagesJourneyTest, TheConversationTheFeedTheCalendarAndTheReportsA
     ASSERT_TRUE(waitForScript(feed->webView(), QStringLiteral("document.body.innerText.includes('Budget looks fine')")));
     // The menu and the print panel took the activation; the window has it back, as when a person clicks into it.
     QApplication::setActiveWindow(&window);
-    QWidget* feedInput = feed->webView()->focusProxy() ? feed->webView()->focusProxy() : feed->webView();
+    QWidget* feedInput = pagetest::inputTarget(feed->webView());
     QTest::mouseClick(feedInput, Qt::LeftButton, {}, QPoint(4, feedInput->height() - 4));
     ASSERT_TRUE(testsupport::waitUntil([&] { return feed->isAncestorOf(QApplication::focusWidget()); }))
         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "no focus")
@@ -851,12 +851,12 @@ TEST_F(EmbeddedPagesJourneyTest, TheConversationTheFeedTheCalendarAndTheReportsA
     EmbeddedPageView* calendarPage = MainWindowPages::of(window).calendar().calendar().webView();
     ASSERT_TRUE(waitForScript(calendarPage, QStringLiteral("document.querySelector('a.fc-event')")));
     QApplication::setActiveWindow(&window);
-    QWidget* calendarInput = calendarPage->focusProxy() ? calendarPage->focusProxy() : calendarPage;
+    QWidget* calendarInput = pagetest::inputTarget(calendarPage);
     QTest::mouseClick(calendarInput, Qt::LeftButton, {}, elementRect(calendarPage, QStringLiteral(".fc-toolbar-title")).center());
     ASSERT_TRUE(testsupport::waitUntil([&] { return calendarPage->isAncestorOf(QApplication::focusWidget()); }));
     const QString calendarPdf = artifacts + QStringLiteral("/embedded-pages-journey-calendar.pdf");
     QFile::remove(calendarPdf);
-    QSignalSpy written(calendarPage->page(), &QWebEnginePage::pdfPrintingFinished);
+    QSignalSpy written(calendarPage, &EmbeddedPageView::pdfPrintingFinished);
     shelltest::answerFileDialog(calendarPdf);
     shelltest::chooseFromMenuBar(window, QStringLiteral("fileMenu"), QStringLiteral("printAction"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return written.size() == 1; }, 20s));

@@ -22,7 +22,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QTest>
-#include <QWebEngineView>
 
 namespace {
 

@@ -55,8 +55,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 namespace {
 
@@ -508,7 +506,7 @@ TEST_F(LinksAndWindowCommandsTest, TheAccountPagesOfTheMenuOpenInTheBrowserWindo
     auto* browser = window.findChild<WebBrowserWindowController*>();
     ASSERT_NE(browser, nullptr);
     EXPECT_TRUE(browser->isVisible());
-    EXPECT_EQ(browser->webView()->page()->profile(), wiring->signInCommands()->sheet().profile());
+    EXPECT_EQ(browser->webView()->profile(), wiring->signInCommands()->sheet().profile());
     EXPECT_TRUE(testsupport::waitUntil([&] { return browser->webView()->url().path() == QLatin1String("/manage/account/"); }));
     shelltest::chooseFromMenuBar(window, QStringLiteral("accountMenu"), QStringLiteral("openPersonalInfoAction"));
     EXPECT_EQ(window.findChildren<WebBrowserWindowController*>(), QList<WebBrowserWindowController*>{browser}); // one browser window

@@ -348,7 +348,7 @@ TEST_F(WindowAccessibilityTest, EmbeddedPagesAreReadAsTheirContentOnceAScreenRea
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5); // Sync, which asks to sign in first
     const QString field = QString::number(int(QAccessible::EditableText)) + QLatin1Char(':');
     EXPECT_TRUE(testsupport::waitUntil([&] {
-        nodes = readOut(QAccessible::queryAccessibleInterface(sheet.webView()));
+        nodes = readOut(QAccessible::queryAccessibleInterface(sheet.webView() ? sheet.webView()->widget() : nullptr));
         return nodes.filter(field).size() >= 2;
     }, std::chrono::seconds(20))) << nodes.join(QLatin1Char(' ')).toStdString();
     sheet.closeSheet();

@@ -49,8 +49,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 #include <QRandomGenerator>
 #include <QTabBar>
 #include <QTest>
@@ -620,11 +618,11 @@ protected:
         return name;
     }
 
-    QVariant evaluate(QWebEnginePage& page, const QString& script)
+    QVariant evaluate(WebView& page, const QString& script)
     {
         QVariant result;
         bool done = false;
-        page.runJavaScript(script, [&](const QVariant& value) {
+        page.runJavaScript(script, WebScriptWorld::Page, [&](const QVariant& value) {
             result = value;
             done = true;
         });
@@ -643,15 +641,15 @@ protected:
         SyncViewController& sheet = wiring->signInCommands()->sheet();
         if (!testsupport::waitUntil([&] {
                 return sheet.isVisible() && sheet.webView() && sheet.webView()->url().path() == QLatin1String("/desktoplogin")
-                    && !sheet.webView()->page()->isLoading();
+                    && !sheet.webView()->isLoading();
             }, 30s))
             return QStringLiteral("no sign-in page (sheet %1, page %2%3, syncing objects %4, last alert '%5')")
                 .arg(sheet.isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"),
                      sheet.webView() ? sheet.webView()->url().toString() : QStringLiteral("none"),
-                     sheet.webView() && sheet.webView()->page()->isLoading() ? QStringLiteral(", loading") : QString())
+                     sheet.webView() && sheet.webView()->isLoading() ? QStringLiteral(", loading") : QString())
                 .arg(QXRestManager::sharedInstance().syncingObjectsCount())
                 .arg(alerts.shown.isEmpty() ? QString() : alerts.shown.last().message);
-        evaluate(*sheet.webView()->page(), QStringLiteral("window.setEmail(%1); window.setPassword(%2); window.login();")
+        evaluate(*sheet.webView(), QStringLiteral("window.setEmail(%1); window.setPassword(%2); window.login();")
                                                  .arg(jsString(kEmail), jsString(kPassword)));
         if (!testsupport::waitUntil([&] { return server.fullSync().uploads().size() > before; }, 30s))
             return QStringLiteral("signed in, no full sync");

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+#include <dlfcn.h>
+
 // One QApplication for every test program: tests that need an event loop, widgets or timers
 // run on it. The platform, time zone and locale are fixed so results never depend on the machine.
 // CTest runs the tests of one program side by side, each in its own process: each process gets a
@@ -30,7 +32,10 @@ int main(int argc, char** argv)
     tzset();
     // As the program starts: the embedded pages' content reaches the accessibility tree.
     setenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1", 0);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // A test program that links the web engine needs its shared graphics context from the start;
+    // the others reach the engine as the program does, through its module.
+    if (dlopen("libQt6WebEngineCore.so.6", RTLD_LAZY | RTLD_NOLOAD))
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QCoreApplication::setOrganizationName(QStringLiteral("Vornhalt"));
     QCoreApplication::setApplicationName(QStringLiteral("QuexelTests"));
     QApplication app(argc, argv);

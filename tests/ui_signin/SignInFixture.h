@@ -16,8 +16,6 @@
 #include "ui/signin/SyncViewController.h"
 
 #include <QTemporaryDir>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -111,7 +109,7 @@ protected:
     {
         QVariant result;
         bool done = false;
-        sheet->webView()->page()->runJavaScript(script, [&](const QVariant& value) {
+        sheet->webView()->runJavaScript(script, WebScriptWorld::Page, [&](const QVariant& value) {
             result = value;
             done = true;
         });
@@ -122,7 +120,7 @@ protected:
     bool waitForPage(const QString& path)
     {
         return testsupport::waitUntil(
-            [&] { return sheet->webView()->url().path() == path && !sheet->webView()->page()->isLoading(); },
+            [&] { return sheet->webView()->url().path() == path && !sheet->webView()->isLoading(); },
             std::chrono::seconds(20));
     }
 

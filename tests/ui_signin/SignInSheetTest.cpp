@@ -89,7 +89,9 @@ TEST_F(SignInSheetTest, ASheetThatGoesWhileItFillsThePageShowsNothing)
     makeSheet().sync();
     // The sheet goes right after the sign-in page has loaded, while its fill script still runs:
     // the going page answers that script with an empty value, which is no failed fill.
-    QObject::connect(sheet->webView()->page(), &QWebEnginePage::loadingChanged, sheet.get(),
+    auto* engineView = qobject_cast<QWebEngineView*>(sheet->webView()->widget());
+    ASSERT_NE(engineView, nullptr);
+    QObject::connect(engineView->page(), &QWebEnginePage::loadingChanged, sheet.get(),
                      [this](const QWebEngineLoadingInfo& info) {
                          if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus
                              && info.url().path() == QStringLiteral("/desktoplogin"))
@@ -128,7 +130,7 @@ TEST_F(SignInSheetTest, PagesOfAnotherServerGetNoCredentialsAndStartNothing)
     // The same pages on another origin: nothing is filled in, read back or started.
     sheet->webView()->load(other.baseUrl().resolved(QUrl(QStringLiteral("/desktoplogin"))));
     ASSERT_TRUE(testsupport::waitUntil([&] {
-        return sheet->webView()->url().port() == other.port() && !sheet->webView()->page()->isLoading();
+        return sheet->webView()->url().port() == other.port() && !sheet->webView()->isLoading();
     }, std::chrono::seconds(20)));
     testsupport::spinEventLoop(std::chrono::milliseconds(300));
     EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('id_username1').value")).toString(), QString());
@@ -139,7 +141,7 @@ TEST_F(SignInSheetTest, PagesOfAnotherServerGetNoCredentialsAndStartNothing)
     other.state().passwords.insert(QStringLiteral("mallory@example.com"), QStringLiteral("other"));
     evaluate(QStringLiteral("window.login();"));
     ASSERT_TRUE(testsupport::waitUntil([&] {
-        return sheet->webView()->url().path() == QStringLiteral("/isloggedindesktop") && !sheet->webView()->page()->isLoading();
+        return sheet->webView()->url().path() == QStringLiteral("/isloggedindesktop") && !sheet->webView()->isLoading();
     }, std::chrono::seconds(20)));
     testsupport::spinEventLoop(std::chrono::milliseconds(300));
     EXPECT_EQ(fullSync.starts, 1);

@@ -50,15 +50,34 @@ int findLibraryCode(dl_phdr_info* info, std::size_t, void* data)
     return 1;
 }
 
-// The library is linked at start, so it is mapped before the first delete and stays until exit.
-const CodeRange& webEngineCode()
+int readLoadCount(dl_phdr_info* info, std::size_t, void* data)
 {
-    static const CodeRange range = [] {
-        CodeRange found;
-        dl_iterate_phdr(findLibraryCode, &found);
-        return found;
-    }();
-    return range;
+    *static_cast<unsigned long long*>(data) = info->dlpi_adds;
+    return 1;
+}
+
+// The library comes with the program's web engine module, opened at the first web page, and stays
+// until exit: once found its code is known for good. Until then the objects loaded are scanned
+// again only when their count has grown.
+CodeRange webEngineCode()
+{
+    static std::atomic<std::uintptr_t> begin{0};
+    static std::atomic<std::uintptr_t> end{0};
+    static std::atomic<unsigned long long> scannedLoads{0};
+    if (const std::uintptr_t known = begin.load(std::memory_order_acquire))
+        return {known, end.load(std::memory_order_relaxed)};
+    unsigned long long loads = 0;
+    dl_iterate_phdr(readLoadCount, &loads);
+    if (loads == scannedLoads.load(std::memory_order_acquire))
+        return {};
+    CodeRange found;
+    dl_iterate_phdr(findLibraryCode, &found);
+    if (found.begin) {
+        end.store(found.end, std::memory_order_relaxed);
+        begin.store(found.begin, std::memory_order_release);
+    }
+    scannedLoads.store(loads, std::memory_order_release);
+    return found;
 }
 
 using SizedDelete = void (*)(void*, std::size_t) noexcept;
@@ -81,7 +100,7 @@ SizedDelete sanitizerSizedDelete()
 void operator delete(void* pointer, std::size_t size) noexcept
 {
     const auto caller = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
-    const CodeRange& library = webEngineCode();
+    const CodeRange library = webEngineCode();
     if (caller >= library.begin && caller < library.end) {
         ::operator delete(pointer);
         return;

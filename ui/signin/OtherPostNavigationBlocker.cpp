@@ -1,11 +1,7 @@
 #include "ui/signin/OtherPostNavigationBlocker.h"
 
-#include <QWebEngineUrlRequestInfo>
-
-void OtherPostNavigationBlocker::interceptRequest(QWebEngineUrlRequestInfo& info)
+bool OtherPostNavigationBlocker::refuses(const WebRequest& request)
 {
-    if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame
-        && info.navigationType() == QWebEngineUrlRequestInfo::NavigationTypeOther
-        && info.requestMethod() == QByteArrayLiteral("POST"))
-        info.block(true);
+    return request.mainFrame && request.navigationType == WebNavigationType::Other
+        && request.method == QByteArrayLiteral("POST");
 }

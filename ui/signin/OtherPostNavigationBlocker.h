@@ -1,13 +1,10 @@
 #pragma once
 
-#include <QWebEngineUrlRequestInterceptor>
+#include "platform/web/WebEngine.h"
 
 // Refuses the page-initiated POST navigations of the sheet's profile (neither a link nor a form
-// submission). Runs on the web engine's IO thread.
-class OtherPostNavigationBlocker : public QWebEngineUrlRequestInterceptor
+// submission). Runs on the web engine's network thread.
+struct OtherPostNavigationBlocker
 {
-    Q_OBJECT
-public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override;
+    static bool refuses(const WebRequest& request);
 };

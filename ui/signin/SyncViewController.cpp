@@ -8,22 +8,18 @@
 #include "sync/QXRestManager.h"
 #include "sync/QueryEncoding.h"
 #include "sync/SessionKeeper.h"
+#include "platform/web/WebEngine.h"
 #include "ui/signin/OtherPostNavigationBlocker.h"
-#include "ui/signin/SignInWebPage.h"
 
 #include <QDialogButtonBox>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLoggingCategory>
 #include <QNetworkCookie>
 #include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWebEngineCookieStore>
-#include <QWebEngineLoadingInfo>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 
 Q_LOGGING_CATEGORY(lcSignIn, "quexel.signin")
 
@@ -81,13 +77,13 @@ SyncViewController::~SyncViewController()
         m_fullSync->setDelegate(nullptr);
     // Going, the page answers the scripts still running with empty values: no failed fill.
     m_closing = true;
-    if (m_page) {
-        m_page->triggerAction(QWebEnginePage::Stop);
-        m_page->disconnect(this);
+    if (m_view) {
+        m_view->stop();
+        m_view->setLoadHandler({});
+        m_view->setNavigationHandler({});
     }
     // The web engine wants the view and the page gone before their profile.
-    delete m_webView;
-    delete m_page;
+    delete m_view;
 }
 
 void SyncViewController::setFullSync(FullSyncRunner* fullSync)
@@ -109,22 +105,34 @@ void SyncViewController::loadView()
         m_fullSync->setDelegate(this);
 
     // An off-the-record profile: nothing of the session reaches the disk in clear.
-    m_profile = new QWebEngineProfile(this);
-    // The server is asked for its sign-in pages only, never for page icons.
-    m_profile->settings()->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
-    m_profile->setUrlRequestInterceptor(new OtherPostNavigationBlocker(m_profile));
-    connect(m_profile->cookieStore(), &QWebEngineCookieStore::cookieAdded, this,
-            &SyncViewController::sessionCookieAdded);
-    m_page = new SignInWebPage(m_profile, *this);
-    connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
-            pageFinished(true);
-        else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
-            pageFinished(false);
-    });
-
-    m_webView = new QWebEngineView(this);
-    m_webView->setPage(m_page);
+    QString error;
+    WebEngine* engine = WebEngine::shared(&error);
+    QWidget* page = nullptr;
+    if (engine) {
+        // An off-the-record profile: nothing of the session reaches the disk in clear.
+        m_profile = engine->createProfile(this);
+        // The server is asked for its sign-in pages only, never for page icons.
+        m_profile->setLoadsPageIcons(false);
+        m_profile->setRequestFilter(&OtherPostNavigationBlocker::refuses);
+        m_profile->setCookieAddedHandler([this](const QNetworkCookie& cookie) { sessionCookieAdded(cookie); });
+        m_view = engine->createView(m_profile, this);
+        m_view->setNavigationHandler([this](const QUrl& url, WebNavigationType type, bool mainFrame) {
+            return navigationRequested(url, type, mainFrame);
+        });
+        m_view->setLoadHandler([this](const WebLoadChange& change) {
+            if (change.status == WebLoadChange::Status::Succeeded)
+                pageFinished(true);
+            else if (change.status == WebLoadChange::Status::Failed)
+                pageFinished(false);
+        });
+        page = m_view->widget();
+    } else {
+        auto* notice = new QLabel(QStringLiteral("The sign-in page cannot be shown.\n%1").arg(error), this);
+        notice->setObjectName(QStringLiteral("webEngineMissingNotice"));
+        notice->setAlignment(Qt::AlignCenter);
+        notice->setWordWrap(true);
+        page = notice;
+    }
     m_indicator = new QProgressBar(this);
     m_indicator->setRange(0, 0);
     m_indicator->setTextVisible(false);
@@ -132,7 +140,7 @@ void SyncViewController::loadView()
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &SyncViewController::cancelSync);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_webView, 1);
+    layout->addWidget(page, 1);
     layout->addWidget(m_indicator);
     layout->addWidget(buttons);
 }
@@ -176,11 +184,16 @@ void SyncViewController::sync()
     setStatus(QStringLiteral("Connecting to server..."));
     // The web view starts from the REST client's session, if it has one.
     putSessionIntoProfile();
+    if (!m_view) {
+        // The sheet shows why there is no sign-in page.
+        openSheet();
+        return;
+    }
     startIndicator(true);
-    m_page->load(signInURL());
+    m_view->load(signInURL());
 }
 
-QWebEngineProfile* SyncViewController::webProfile()
+WebProfile* SyncViewController::webProfile()
 {
     loadView();
     putSessionIntoProfile();
@@ -190,12 +203,12 @@ QWebEngineProfile* SyncViewController::webProfile()
 void SyncViewController::putSessionIntoProfile()
 {
     const QString session = m_restManager.currentSessionID();
-    if (session.isEmpty())
+    if (session.isEmpty() || !m_profile)
         return;
     QNetworkCookie cookie(QXRestManager::kSessionCookieName.toUtf8(), session.toUtf8());
     cookie.setPath(QStringLiteral("/"));
     cookie.setHttpOnly(true);
-    m_profile->cookieStore()->setCookie(cookie, serverURL());
+    m_profile->setCookie(cookie, serverURL());
 }
 
 QUrl SyncViewController::signInURL() const
@@ -278,7 +291,10 @@ void SyncViewController::showLoggedInScreen()
     if (path.endsWith(QLatin1Char('/')))
         path.chop(1);
     url.setPath(path + kLoggedInScreenPath);
-    m_page->load(url);
+    if (m_view)
+        m_view->load(url);
+    else
+        openSheet();
 }
 
 void SyncViewController::logout(bool login, std::function<void()> signedOut)
@@ -303,7 +319,7 @@ void SyncViewController::logout(bool login, std::function<void()> signedOut)
     m_restManager.stopAndClean();
     m_sessionCookie.clear();
     if (m_profile)
-        m_profile->cookieStore()->deleteAllCookies();
+        m_profile->deleteAllCookies();
     m_accountManager.setUserWithEmail(QString());
     setStatus(QStringLiteral("Signed Out"));
     if (m_owner.clearFilters)
@@ -363,7 +379,7 @@ void SyncViewController::saveUserEmailPassword()
 
 // ---- Pages ----
 
-bool SyncViewController::navigationRequested(const QUrl& url, int navigationType, bool isMainFrame)
+bool SyncViewController::navigationRequested(const QUrl& url, WebNavigationType navigationType, bool isMainFrame)
 {
     if (!isMainFrame)
         return true;
@@ -373,10 +389,10 @@ bool SyncViewController::navigationRequested(const QUrl& url, int navigationType
     }
     // The page moves itself to the signed-in address: its fields are read before it leaves. The web
     // engine reports a move made by the page's script as a link click.
-    const bool pageInitiated = navigationType == QWebEnginePage::NavigationTypeOther
-        || navigationType == QWebEnginePage::NavigationTypeLinkClicked;
+    const bool pageInitiated =
+        navigationType == WebNavigationType::Other || navigationType == WebNavigationType::LinkClicked;
     if (pageInitiated && url.toString().contains(kSignedInPath) && isSyncServerURL(url)
-        && isSyncServerURL(m_page->url())) {
+        && isSyncServerURL(m_view->url())) {
         captureCredentialsThenLoad(url);
         return false;
     }
@@ -387,7 +403,7 @@ void SyncViewController::captureCredentialsThenLoad(const QUrl& target)
 {
     startIndicator(true);
     QPointer<SyncViewController> self(this);
-    m_page->runJavaScript(QString::fromUtf8(kCaptureScript), [self, target](const QVariant& result) {
+    m_view->runJavaScript(QString::fromUtf8(kCaptureScript), WebScriptWorld::Page, [self, target](const QVariant& result) {
         if (!self || self->m_closing)
             return;
         const QVariantMap data = result.toMap();
@@ -404,8 +420,9 @@ void SyncViewController::captureCredentialsThenLoad(const QUrl& target)
         // The page moves on by itself, as it meant to. A load started from here races the web
         // engine's winding-down of the refused move: now and then the new load is then reported
         // failed without an error and its end never told, and the full sync never starts.
-        self->m_page->runJavaScript(
-            QStringLiteral("window.location.href = %1;").arg(scriptLiteral(target.toString(QUrl::FullyEncoded))));
+        self->m_view->runJavaScript(
+            QStringLiteral("window.location.href = %1;").arg(scriptLiteral(target.toString(QUrl::FullyEncoded))),
+            WebScriptWorld::Page);
     });
 }
 
@@ -417,7 +434,7 @@ void SyncViewController::pageFinished(bool ok)
         syncCancelledWithMessage(QStringLiteral("Cancelled"));
         return;
     }
-    const QUrl url = m_page->url();
+    const QUrl url = m_view->url();
     const QString path = url.path();
     if (isSyncServerURL(url)) {
         if (path.startsWith(kSignInPath)) {
@@ -428,7 +445,7 @@ void SyncViewController::pageFinished(bool ok)
         } else if (path.startsWith(kSignedInPath)) {
             closeSheet();
             keepSession();
-            if (uploadToServer(m_webView) && m_owner.showGrayOverlay)
+            if (uploadToServer(m_view->widget()) && m_owner.showGrayOverlay)
                 m_owner.showGrayOverlay();
         } else if (path == QLatin1String("/")) {
             closeSheet();
@@ -457,8 +474,8 @@ bool SyncViewController::runFill()
     if (complete)
         script += QStringLiteral("window.setPassword(%1);").arg(scriptLiteral(m_password));
     QPointer<SyncViewController> self(this);
-    m_page->runJavaScript(QStringLiteral("(function () { try { %1 return true; } catch (e) { return false; } })()").arg(script),
-                          [self](const QVariant& result) {
+    m_view->runJavaScript(QStringLiteral("(function () { try { %1 return true; } catch (e) { return false; } })()").arg(script),
+                          WebScriptWorld::Page, [self](const QVariant& result) {
                               if (!self || self->m_closing)
                                   return;
                               if (result.toBool() != true) {
@@ -474,8 +491,8 @@ bool SyncViewController::runFill()
 void SyncViewController::submitForm()
 {
     QPointer<SyncViewController> self(this);
-    m_page->runJavaScript(QStringLiteral("(function () { try { window.login(); return true; } catch (e) { return false; } })()"),
-                          [self](const QVariant& result) {
+    m_view->runJavaScript(QStringLiteral("(function () { try { window.login(); return true; } catch (e) { return false; } })()"),
+                          WebScriptWorld::Page, [self](const QVariant& result) {
                               if (self && !self->m_closing && result.toBool() != true) {
                                   qCWarning(lcSignIn) << "SyncViewController: Error trying to log in";
                                   self->openSheet();

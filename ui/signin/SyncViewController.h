@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Utils.h"
+#include "platform/web/WebEngine.h"
 #include "sync/FullSyncRunner.h"
 
 #include <QDialog>
@@ -13,11 +14,8 @@ class AccountManager;
 class Keychain;
 class QNetworkCookie;
 class QProgressBar;
-class QWebEngineProfile;
-class QWebEngineView;
 class QXRestManager;
 class SessionKeeper;
-class SignInWebPage;
 
 // The sign-in sheet: the sync server's own sign-in pages in a web view. With the account's e-mail
 // known and its password in the keychain it fills and submits the server's form by itself and shows
@@ -101,20 +99,19 @@ public:
     QUrl serverURL() const;
     bool isSyncServerURL(const QUrl& url) const;
 
-    QWebEngineView* webView() const { return m_webView; }
-    QWebEngineProfile* profile() const { return m_profile; }
+    // The sheet's page; none before the sheet is first used, or without the web engine.
+    WebView* webView() const { return m_view; }
+    WebProfile* profile() const { return m_profile; }
     // The sheet's profile, made when missing, holding the REST client's session: the account pages
-    // of the server open in it signed in.
-    QWebEngineProfile* webProfile();
+    // of the server open in it signed in. None without the web engine.
+    WebProfile* webProfile();
 
     void reject() override; // the Escape key
 
 private:
-    friend class SignInWebPage;
-
     void loadView();
     // The page asks to move to the address with this navigation type; false refuses it.
-    bool navigationRequested(const QUrl& url, int navigationType, bool isMainFrame);
+    bool navigationRequested(const QUrl& url, WebNavigationType navigationType, bool isMainFrame);
     void pageFinished(bool ok);
     bool fillForm();
     // Fills the page with the e-mail and, when known, the password, then submits it; false when the
@@ -138,9 +135,8 @@ private:
     Owner m_owner;
     Utils::AlertPresenter m_alertPresenter;
 
-    QWebEngineProfile* m_profile = nullptr;
-    SignInWebPage* m_page = nullptr;
-    QWebEngineView* m_webView = nullptr;
+    WebProfile* m_profile = nullptr;
+    WebView* m_view = nullptr; // a child widget of the sheet
     QProgressBar* m_indicator = nullptr;
     bool m_viewLoaded = false;
     bool m_closing = false;

@@ -250,8 +250,8 @@ TEST_F(ConversationTest, LinksSelectOpenOrGoToTheBrowserAndANavigationNeverUploa
 // The window's upload asks about each file; the page hands every dropped file to it.
 TEST_F(ConversationTest, AFileDroppedOnThePageGoesToTheWindowsUpload)
 {
-    QWidget* target = view->focusProxy();
-    ASSERT_NE(target, nullptr);
+    QWidget* target = inputTarget(view);
+    ASSERT_NE(target, view);
     const QString path = folder.file(QStringLiteral("report.txt"));
     QFile(path).open(QIODevice::WriteOnly);
     auto drop = [&] {

@@ -22,7 +22,7 @@ protected:
         PageFixture::SetUp();
         view = new EmbeddedPageView({QStringLiteral("getModifiedItems"), QStringLiteral("print")});
         show(view);
-        view->setNavigationPolicy([this](const QUrl& url, QWebEnginePage::NavigationType type) {
+        view->setNavigationPolicy([this](const QUrl& url, WebNavigationType type) {
             navigations.append({url.toString(), type});
             return false;
         });
@@ -45,7 +45,7 @@ protected:
     }
 
     EmbeddedPageView* view = nullptr;
-    QList<std::pair<QString, int>> navigations;
+    QList<std::pair<QString, WebNavigationType>> navigations;
     QStringList messages;
 };
 
@@ -106,11 +106,11 @@ TEST_F(PageHostTest, ThePageNeverNavigatesAndNeverOpensAWindow)
     ASSERT_TRUE(testsupport::waitUntil([&] { return navigations.size() >= 2; }));
 
     EXPECT_EQ(navigations[0].first, QStringLiteral("https://example.com/page"));
-    EXPECT_EQ(navigations[0].second, QWebEnginePage::NavigationTypeLinkClicked);
+    EXPECT_EQ(navigations[0].second, WebNavigationType::LinkClicked);
     EXPECT_EQ(navigations[1].first, QStringLiteral("https://elsewhere.example/"));
     EXPECT_EQ(windows.first().first().toUrl(), QUrl(QStringLiteral("https://sync.quexel.test/native/api/v1/item/77/")));
     EXPECT_TRUE(view->isShowingLoadedPage());
-    EXPECT_EQ(view->page()->url(), kBase);
+    EXPECT_EQ(view->url(), kBase);
 }
 
 // A page's controller goes away with its view (the window closing): scripts still waiting for their

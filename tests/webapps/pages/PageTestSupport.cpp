@@ -59,6 +59,14 @@ WebPageFiles writeStubPage(const QString& folder)
     return {page, {script}};
 }
 
+QWidget* inputTarget(EmbeddedPageView* view)
+{
+    QWidget* target = view;
+    while (target->focusProxy())
+        target = target->focusProxy();
+    return target;
+}
+
 QVariant evaluate(EmbeddedPageView* view, const QString& script)
 {
     QVariant result;
@@ -139,7 +147,7 @@ namespace {
 
 void mouse(EmbeddedPageView* view, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
 {
-    QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+    QWidget* target = inputTarget(view);
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(target, &event);

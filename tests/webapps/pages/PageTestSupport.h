@@ -122,6 +122,8 @@ struct PageCall
 WebPageFiles writeStubPage(const QString& folder);
 
 // Runs a script in the page's main world and waits for its value.
+// The widget that takes a person's clicks and keys on the page: the end of the view's focus proxies.
+QWidget* inputTarget(EmbeddedPageView* view);
 QVariant evaluate(EmbeddedPageView* view, const QString& script);
 QList<PageCall> pageCalls(EmbeddedPageView* view);
 QList<PageCall> pageCalls(EmbeddedPageView* view, const QString& name);

@@ -90,8 +90,8 @@ protected:
     QString printedPage(EmbeddedPageView* view)
     {
         const QString path = folder.file(QStringLiteral("page-%1.pdf").arg(++prints));
-        QSignalSpy done(view->page(), &QWebEnginePage::pdfPrintingFinished);
-        view->page()->printToPdf(path, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10)));
+        QSignalSpy done(view, &EmbeddedPageView::pdfPrintingFinished);
+        view->printToPdf(path, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10)));
         if (!done.wait(30000))
             return {};
         return pdfText(path);
@@ -141,7 +141,7 @@ TEST_F(RealPagesTest, TheCalendarShowsTheItemsAnItemDraggedToAnotherDayIsStoredA
 
     // Printing goes through the page's print layout into the file the user picks.
     window.saveAnswer = folder.file(QStringLiteral("Calendar.pdf"));
-    QSignalSpy printed(view->page(), &QWebEnginePage::pdfPrintingFinished);
+    QSignalSpy printed(view, &EmbeddedPageView::pdfPrintingFinished);
     calendar->print();
     ASSERT_TRUE(printed.wait(30000));
     EXPECT_TRUE(printed.first().at(1).toBool());

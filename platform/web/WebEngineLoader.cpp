@@ -1,0 +1,85 @@
+#include "platform/web/WebEngine.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QOpenGLContext>
+
+// Qt's own setter of the context that every window's and the web engine's contexts share (what
+// QGuiApplication calls when made with Qt::AA_ShareOpenGLContexts); Qt declares it in a private
+// header only.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+
+namespace {
+
+// The web engine draws through the context that all of the program's contexts share, and needs it
+// before its library is loaded. The program makes it here rather than when the application is
+// made, which costs every start its time and memory.
+void makeSharedGraphicsContext()
+{
+    if (QOpenGLContext::globalShareContext())
+        return;
+    auto* context = new QOpenGLContext(QCoreApplication::instance());
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    if (!context->create())
+        qWarning("No shared graphics context for the web pages: they are drawn in software");
+    qt_gl_set_global_share_context(context);
+}
+
+} // namespace
+
+WebEngine* WebEngine::open(const QString& path, QString* error)
+{
+    makeSharedGraphicsContext();
+    QLibrary library(path);
+    // Kept loaded: the engine runs threads of its own until the program ends.
+    library.setLoadHints(QLibrary::PreventUnloadHint);
+    const auto openModule = reinterpret_cast<OpenWebEngineModule>(library.resolve(kOpenWebEngineModule));
+    QString reason;
+    WebEngine* engine = nullptr;
+    if (!openModule)
+        reason = QStringLiteral("The web page module cannot be loaded: %1").arg(library.errorString());
+    else
+        engine = openModule(&reason);
+    if (error)
+        *error = reason;
+    return engine;
+}
+
+WebEngine* WebEngine::shared(QString* error)
+{
+    static WebEngine* engine = nullptr;
+    static QString reason;
+    static bool opened = false;
+    if (!opened) {
+        opened = true;
+        const QString path = webEngineModulePath(QCoreApplication::applicationDirPath());
+        if (path.isEmpty())
+            reason = QStringLiteral("The web page module cannot be loaded: it is not installed in %1")
+                         .arg(QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/quexel")));
+        else
+            engine = open(path, &reason);
+        if (!engine)
+            qWarning().noquote() << reason;
+    }
+    if (error)
+        *error = reason;
+    return engine;
+}
+
+QString webEngineModulePath(const QString& programFolder)
+{
+    const QString installed = programFolder + QStringLiteral("/../lib/quexel/" QUEXEL_WEB_ENGINE_MODULE_NAME);
+    if (QFileInfo::exists(installed))
+        return installed;
+    // By real paths (the program's folder comes as one, the build tree may be named through a
+    // link); a folder whose name only begins like the build tree's is not in it.
+    const QString buildTree = QFileInfo(QStringLiteral(QUEXEL_WEB_ENGINE_BUILD_TREE)).canonicalFilePath();
+    const QString program = QFileInfo(programFolder).canonicalFilePath();
+    if (!buildTree.isEmpty() && !program.isEmpty()
+        && (program == buildTree || program.startsWith(buildTree + QLatin1Char('/'))))
+        return QStringLiteral(QUEXEL_WEB_ENGINE_MODULE_BUILT);
+    return {};
+}
