@@ -2,8 +2,15 @@
 
 #include <google/protobuf/descriptor.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -40,6 +47,89 @@ int declaredWireType(const FieldDescriptor* field)
     }
 }
 
+struct MessageShape;
+
+// What the walk needs of a declared field, read from its descriptor once per process: an
+// envelope of a whole store holds millions of fields, and asking the descriptor each time was
+// most of the walk's work.
+struct FieldShape
+{
+    enum Kind : uint8_t { Other, Text, Message };
+    int wireType = -1; // -1: no field of that number is declared
+    Kind kind = Other;
+    const MessageShape* message = nullptr; // the schema of a declared embedded message
+};
+
+// A message type's declared fields by number: numbers up to kDirectNumbers are found by
+// index, the few above it (a list field numbered 10000) by a search.
+struct MessageShape
+{
+    static constexpr uint32_t kDirectNumbers = 256;
+    std::vector<FieldShape> direct;
+    std::vector<std::pair<uint32_t, FieldShape>> higher; // ordered by number
+
+    const FieldShape* find(uint32_t number) const
+    {
+        if (number < direct.size())
+            return &direct[number];
+        const auto found = std::lower_bound(higher.begin(), higher.end(), number,
+                                            [](const auto& entry, uint32_t n) { return entry.first < n; });
+        return found != higher.end() && found->first == number ? &found->second : nullptr;
+    }
+};
+
+// The shapes of every message type met so far. A shape never changes once made, so a walk reads
+// it without the lock; the lock guards only the making.
+class MessageShapes
+{
+public:
+    static const MessageShape* of(const Descriptor* type)
+    {
+        if (!type)
+            return nullptr;
+        static MessageShapes shapes;
+        const std::lock_guard lock(shapes.m_mutex);
+        return shapes.make(type);
+    }
+
+private:
+    const MessageShape* make(const Descriptor* type)
+    {
+        auto& slot = m_shapes[type];
+        if (slot)
+            return slot.get();
+        slot = std::make_unique<MessageShape>();
+        MessageShape* shape = slot.get(); // in the table before its fields, for a type that holds itself
+        uint32_t directCount = 0;
+        for (int f = 0; f < type->field_count(); ++f)
+            if (uint32_t(type->field(f)->number()) < MessageShape::kDirectNumbers)
+                directCount = std::max(directCount, uint32_t(type->field(f)->number()) + 1);
+        shape->direct.resize(directCount);
+        for (int f = 0; f < type->field_count(); ++f) {
+            const FieldDescriptor* field = type->field(f);
+            FieldShape fieldShape;
+            fieldShape.wireType = declaredWireType(field);
+            if (field->type() == FieldDescriptor::TYPE_STRING)
+                fieldShape.kind = FieldShape::Text;
+            else if (field->type() == FieldDescriptor::TYPE_MESSAGE) {
+                fieldShape.kind = FieldShape::Message;
+                fieldShape.message = make(field->message_type());
+            }
+            const auto number = uint32_t(field->number());
+            if (number < MessageShape::kDirectNumbers)
+                shape->direct[number] = fieldShape;
+            else
+                shape->higher.emplace_back(number, fieldShape);
+        }
+        std::sort(shape->higher.begin(), shape->higher.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        return shape;
+    }
+
+    std::mutex m_mutex;
+    std::unordered_map<const Descriptor*, std::unique_ptr<MessageShape>> m_shapes;
+};
+
 class Scanner
 {
 public:
@@ -47,7 +137,7 @@ public:
 
     // Walks fields up to `end`. A group (endGroupNumber > 0) ends at its own end tag; a message
     // ends exactly at `end`.
-    void scanMessage(const char* end, const Descriptor* type, int depth, uint32_t endGroupNumber)
+    void scanMessage(const char* end, const MessageShape* type, int depth, uint32_t endGroupNumber)
     {
         while (m_pos < end) {
             const char* tagStart = m_pos;
@@ -58,14 +148,14 @@ public:
                 throw Fault{"Invalid Tag"};
             const uint32_t number = tag >> 3;
             const int wireType = int(tag & 7);
-            const FieldDescriptor* field = type ? type->FindFieldByNumber(int(number)) : nullptr;
-            if (field && declaredWireType(field) != wireType)
-                field = nullptr; // kept as an unknown field
+            const FieldShape* field = type ? type->find(number) : nullptr;
+            if (field && field->wireType != wireType)
+                field = nullptr; // not declared, or declared with another wire type: an unknown field
             if (!field)
                 m_unknownField = true;
             switch (wireType) {
             case Varint:
-                readVarint(end);
+                skipVarint(end);
                 break;
             case Fixed64:
                 skip(8, end);
@@ -77,12 +167,12 @@ public:
                 const uint64_t length = readLength(end);
                 if (length > uint64_t(end - m_pos))
                     throw Fault{"truncatedMessage"};
-                if (field && field->type() == FieldDescriptor::TYPE_MESSAGE) {
+                if (field && field->kind == FieldShape::Message) {
                     enterLevel(depth);
-                    scanMessage(m_pos + length, field->message_type(), depth + 1, 0);
+                    scanMessage(m_pos + length, field->message, depth + 1, 0);
                 } else {
-                    if (field && field->type() == FieldDescriptor::TYPE_STRING && !m_invalidText)
-                        m_invalidText = !QByteArrayView(m_pos, qsizetype(length)).isValidUtf8();
+                    if (field && field->kind == FieldShape::Text && !m_invalidText)
+                        m_invalidText = !isAscii(m_pos, length) && !QByteArrayView(m_pos, qsizetype(length)).isValidUtf8();
                     m_pos += length;
                 }
                 break;
@@ -109,6 +199,14 @@ public:
 private:
     uint64_t readVarint(const char* end)
     {
+        // Most tags and small numbers take one or two bytes.
+        if (m_pos < end && uint8_t(m_pos[0]) < 0x80)
+            return uint8_t(*m_pos++);
+        if (end - m_pos >= 2 && uint8_t(m_pos[1]) < 0x80) {
+            const uint64_t value = (uint8_t(m_pos[0]) & 0x7fu) | (uint64_t(uint8_t(m_pos[1])) << 7);
+            m_pos += 2;
+            return value;
+        }
         uint64_t value = 0;
         for (int i = 0; i < 10; ++i) {
             if (m_pos >= end)
@@ -119,6 +217,33 @@ private:
                 return value;
         }
         throw Fault{"malformedVarint"};
+    }
+
+    // The same checks as readVarint, without the value.
+    void skipVarint(const char* end)
+    {
+        for (int i = 0; i < 10; ++i) {
+            if (m_pos >= end)
+                throw Fault{"truncatedMessage"};
+            if (uint8_t(*m_pos++) < 0x80)
+                return;
+        }
+        throw Fault{"malformedVarint"};
+    }
+
+    // Most texts are plain ASCII, which is valid UTF-8: told apart eight bytes at a time before
+    // the full check.
+    static bool isAscii(const char* text, uint64_t length)
+    {
+        uint64_t bits = 0;
+        for (; length >= 8; text += 8, length -= 8) {
+            uint64_t word;
+            std::memcpy(&word, text, 8);
+            bits |= word;
+        }
+        for (; length > 0; ++text, --length)
+            bits |= uint8_t(*text);
+        return (bits & 0x8080808080808080ULL) == 0;
     }
 
     uint64_t readLength(const char* end)
@@ -158,7 +283,7 @@ std::optional<QString> MalformedInputScanner::fault(QByteArrayView bytes, const 
 {
     try {
         Scanner scanner(bytes.data());
-        scanner.scanMessage(bytes.data() + bytes.size(), type, 0, 0);
+        scanner.scanMessage(bytes.data() + bytes.size(), MessageShapes::of(type), 0, 0);
         if (invalidText)
             *invalidText = scanner.sawInvalidText();
         if (unknownField)
