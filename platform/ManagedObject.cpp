@@ -131,6 +131,14 @@ void ManagedObject::initialize(const EntityDescription& entity, ObjectContext* c
 
 namespace {
 
+// The room for one more value than `count` fills: half as much again, so that an object given its
+// values one by one (a new object, a loaded one that a merge fills) does not make a new array for
+// each of them. A loaded object's arrays are made to its row's size.
+int grownRoom(int count, int slots)
+{
+    return std::max(count + 1, std::min(slots, count + count / 2 + 2));
+}
+
 // A new array of `room` entries holding the first `count` entries of `entries`.
 template<typename Entry>
 std::unique_ptr<Entry[]> grownArray(std::unique_ptr<Entry[]>& entries, int count, int room)
@@ -185,7 +193,8 @@ qint64& ManagedObject::numberEntry(int slot)
         return m_numbers[position];
     // The entries after it move up by one.
     const int count = setBitCount(m_numberPresent);
-    growNumberRoom(count + 1);
+    if (count >= m_numberRoom)
+        growNumberRoom(grownRoom(count, m_entity->numberSlots()));
     std::memmove(&m_numbers[position + 1], &m_numbers[position], sizeof(qint64) * size_t(count - position));
     m_numbers[position] = 0;
     m_numberPresent |= quint64(1) << slot;
@@ -216,7 +225,8 @@ QString& ManagedObject::textEntry(int slot)
         return m_texts[position];
     // The entries after it move up by one.
     const int count = setBitCount(m_textPresent);
-    growTextRoom(count + 1);
+    if (count >= m_textRoom)
+        growTextRoom(grownRoom(count, m_entity->textSlots()));
     std::move_backward(&m_texts[position], &m_texts[count], &m_texts[count + 1]);
     m_texts[position] = QString();
     m_textPresent |= bit;
