@@ -666,7 +666,8 @@ void ManagedObject::removeObjectAt(int relationship, ManagedObject* target)
 void ManagedObject::noteChange(int keyIndex, const QString& key, const QVariant& oldValue)
 {
     Tracking& changes = tracking();
-    if (!changes.pendingEventChanges)
+    const bool firstOfEvent = !changes.pendingEventChanges;
+    if (firstOfEvent)
         changes.pendingEventChanges = std::make_unique<EventChanges>(m_entity->attributes().size() + m_entity->relationships().size());
     changes.pendingEventChanges->note(keyIndex, oldValue);
     if (!m_inserted) {
@@ -675,7 +676,10 @@ void ManagedObject::noteChange(int keyIndex, const QString& key, const QVariant&
         if (!changes.saveChanges->contains(key))
             changes.saveChanges->insert(key, oldValue);
     }
-    if (m_context)
+    // The context needs to hear of an object once per event: after its first change it holds the
+    // object for the announcement, and for the save while the object is marked inserted or updated
+    // (a save that ends in between clears that mark).
+    if (m_context && (firstOfEvent || !(m_inserted || m_updated)))
         m_context->objectWasChanged(this);
 }
 
