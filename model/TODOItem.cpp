@@ -344,17 +344,19 @@ void TODOItem::copyTo(TODOItem* target, bool copyIDs, bool copyTags, bool copyFi
     target->setFollowers(followers());
 
     if (copyTags) {
+        // An item has a few tags: lists searched in place cost less than a hash made per merged item.
         const QList<ItemTag*> sourceTags = tags();
-        QSet<QString> sourceNames;
+        QStringList sourceNames;
+        sourceNames.reserve(sourceTags.size());
         for (ItemTag* tag : sourceTags)
-            sourceNames.insert(tag->name());
+            sourceNames.append(tag->name());
         QList<ItemTag*> stale;
-        QSet<QString> held;
+        QStringList held;
         for (ItemTag* tag : target->tags()) {
             if (!sourceNames.contains(tag->name()))
                 stale.append(tag);
             else
-                held.insert(tag->name());
+                held.append(tag->name());
         }
         target->removeTags(stale);
         for (ItemTag* tag : sourceTags) {
