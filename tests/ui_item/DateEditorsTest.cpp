@@ -197,14 +197,19 @@ TEST_F(DateEditorsTest, TheReminderDateButtonNeedsOneItemWithItsReminderOn)
 
     reminders.enabledCheckBox()->click();
     EXPECT_TRUE(first->reminder()->enabled());
+    // The button shows the new reminder's date once the store has told of it, as a person sees it.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return reminders.DOWButton()->text() != QStringLiteral("Choose…"); }));
     reminders.DOWButton()->click();
     ASSERT_TRUE(reminders.datePopover()->isShown());
     saveGrab(reminders.datePopover(), QStringLiteral("item-reminder-date-popover"));
 
-    // Every change of the picker is the reminder's date at once.
+    // The picker opens at the reminder's date, and every change of it is the reminder's date at once.
+    const QDateTime before = first->reminder()->reminder_date();
+    EXPECT_EQ(reminders.dateTimeViewController()->datePicker()->dateTime(), before);
     QTimeEdit* time = reminders.dateTimeViewController()->datePicker()->timeEdit();
     time->setTime(QTime(8, 45));
     EXPECT_EQ(first->reminder()->reminder_date().toLocalTime().time(), QTime(8, 45));
+    EXPECT_EQ(first->reminder()->reminder_date().toLocalTime().date(), before.toLocalTime().date());
     shelltest::chooseFromPopUp(*reminders.repeatComboBox(), 2);
     EXPECT_EQ(first->reminder()->repeat_after(), 2);
 }
