@@ -1,9 +1,9 @@
 #include "platform/CalendarStore.h"
 #include "platform/CalendarStoreModule.h"
+#include "platform/ModulePath.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QLibrary>
 #include <QTimer>
 
@@ -77,20 +77,12 @@ std::unique_ptr<CalendarStore> CalendarStore::openModule(const QString& path, QS
 QString calendarStoreModulePath(const QString& programFolder)
 {
 #ifdef QUEXEL_CALENDAR_STORE_MODULE_NAME
-    const QString installed = programFolder + QStringLiteral("/../lib/quexel/" QUEXEL_CALENDAR_STORE_MODULE_NAME);
-    if (QFileInfo::exists(installed))
-        return installed;
-    // By real paths (the program's folder comes as one, the build tree may be named through a
-    // link); a folder whose name only begins like the build tree's is not in it.
-    const QString buildTree = QFileInfo(QStringLiteral(QUEXEL_CALENDAR_STORE_BUILD_TREE)).canonicalFilePath();
-    const QString program = QFileInfo(programFolder).canonicalFilePath();
-    if (!buildTree.isEmpty() && !program.isEmpty()
-        && (program == buildTree || program.startsWith(buildTree + QLatin1Char('/'))))
-        return QStringLiteral(QUEXEL_CALENDAR_STORE_MODULE_BUILT);
+    return modulePath(programFolder, QStringLiteral(QUEXEL_CALENDAR_STORE_MODULE_NAME),
+                      QStringLiteral(QUEXEL_CALENDAR_STORE_MODULE_BUILT), QStringLiteral(QUEXEL_CALENDAR_STORE_BUILD_TREE));
 #else
     Q_UNUSED(programFolder);
-#endif
     return {};
+#endif
 }
 
 std::unique_ptr<CalendarStore> CalendarStore::openSystemStore(QString* error)

@@ -5,7 +5,6 @@
 
 #include <QDebug>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -24,11 +23,7 @@ WebBrowserWindowController::WebBrowserWindowController(WebProfile* profile, Aler
         page = m_webView->widget();
         page->setObjectName(QStringLiteral("webView"));
     } else {
-        auto* notice = new QLabel(QStringLiteral("This page cannot be shown.\n%1").arg(error), this);
-        notice->setObjectName(QStringLiteral("webEngineMissingNotice"));
-        notice->setAlignment(Qt::AlignCenter);
-        notice->setWordWrap(true);
-        page = notice;
+        page = makeWebPageUnavailableNotice(QStringLiteral("This page"), error, this);
     }
 
     m_indicatorView->setObjectName(QStringLiteral("indicatorView"));

@@ -3,7 +3,6 @@
 #include "webapps/JavaScriptCall.h"
 
 #include <QCoreApplication>
-#include <QLabel>
 #include <QNetworkCookie>
 #include <QPointer>
 #include <QTimer>
@@ -47,12 +46,8 @@ EmbeddedPageView::EmbeddedPageView(const QStringList& messageNames, QWidget* par
     QString error;
     WebEngine* engine = WebEngine::shared(&error);
     if (!engine) {
-        auto* notice = new QLabel(QStringLiteral("This page cannot be shown.\n%1").arg(error), this);
-        notice->setObjectName(QStringLiteral("webEngineMissingNotice"));
-        notice->setAlignment(Qt::AlignCenter);
-        notice->setWordWrap(true);
-        m_pageWidget = notice;
-        layout->addWidget(notice);
+        m_pageWidget = makeWebPageUnavailableNotice(QStringLiteral("This page"), error, this);
+        layout->addWidget(m_pageWidget);
         return;
     }
     m_view = engine->createView(pagesProfile(*engine), this);

@@ -129,3 +129,7 @@ inline constexpr char kOpenWebEngineModule[] = "quexel_open_web_engine";
 // where that build put it. Empty when neither holds: an installed program loads no module from
 // outside its installation.
 QString webEngineModulePath(const QString& programFolder);
+
+// What stands where a web page would be when the engine cannot be opened: "<what> cannot be shown."
+// with the reason below it.
+QWidget* makeWebPageUnavailableNotice(const QString& what, const QString& reason, QWidget* parent);

@@ -1,9 +1,11 @@
 #include "platform/web/WebEngine.h"
 
+#include "platform/ModulePath.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
-#include <QFileInfo>
+#include <QLabel>
 #include <QLibrary>
 #include <QOpenGLContext>
 
@@ -71,15 +73,15 @@ WebEngine* WebEngine::shared(QString* error)
 
 QString webEngineModulePath(const QString& programFolder)
 {
-    const QString installed = programFolder + QStringLiteral("/../lib/quexel/" QUEXEL_WEB_ENGINE_MODULE_NAME);
-    if (QFileInfo::exists(installed))
-        return installed;
-    // By real paths (the program's folder comes as one, the build tree may be named through a
-    // link); a folder whose name only begins like the build tree's is not in it.
-    const QString buildTree = QFileInfo(QStringLiteral(QUEXEL_WEB_ENGINE_BUILD_TREE)).canonicalFilePath();
-    const QString program = QFileInfo(programFolder).canonicalFilePath();
-    if (!buildTree.isEmpty() && !program.isEmpty()
-        && (program == buildTree || program.startsWith(buildTree + QLatin1Char('/'))))
-        return QStringLiteral(QUEXEL_WEB_ENGINE_MODULE_BUILT);
-    return {};
+    return modulePath(programFolder, QStringLiteral(QUEXEL_WEB_ENGINE_MODULE_NAME),
+                      QStringLiteral(QUEXEL_WEB_ENGINE_MODULE_BUILT), QStringLiteral(QUEXEL_WEB_ENGINE_BUILD_TREE));
+}
+
+QWidget* makeWebPageUnavailableNotice(const QString& what, const QString& reason, QWidget* parent)
+{
+    auto* notice = new QLabel(QStringLiteral("%1 cannot be shown.\n%2").arg(what, reason), parent);
+    notice->setObjectName(QStringLiteral("webEngineMissingNotice"));
+    notice->setAlignment(Qt::AlignCenter);
+    notice->setWordWrap(true);
+    return notice;
 }

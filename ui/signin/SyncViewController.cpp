@@ -14,7 +14,6 @@
 #include <QDialogButtonBox>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLabel>
 #include <QLoggingCategory>
 #include <QNetworkCookie>
 #include <QProgressBar>
@@ -127,11 +126,7 @@ void SyncViewController::loadView()
         });
         page = m_view->widget();
     } else {
-        auto* notice = new QLabel(QStringLiteral("The sign-in page cannot be shown.\n%1").arg(error), this);
-        notice->setObjectName(QStringLiteral("webEngineMissingNotice"));
-        notice->setAlignment(Qt::AlignCenter);
-        notice->setWordWrap(true);
-        page = notice;
+        page = makeWebPageUnavailableNotice(QStringLiteral("The sign-in page"), error, this);
     }
     m_indicator = new QProgressBar(this);
     m_indicator->setRange(0, 0);
