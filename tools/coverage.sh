@@ -17,7 +17,9 @@ if [ "${TESTS_ONLY:-0}" != 1 ]; then
   # Only the measured folders carry the counters (unoptimised, so that every function keeps its
   # own); every other object is built with exactly the plain tree's command line (warnings as
   # errors included), so that the compiler cache has it already: one flag of difference made each
-  # of them a fresh compile, and the build took longer than a session.
+  # of them a fresh compile, and the build took longer than a session. The counters are updated
+  # atomically: the counting workers run the same functions on several threads, and lost updates
+  # left negative counts that gcov then printed and gcovr refused to read.
   mkdir -p "$build"
   launcher="$build/coverage-compiler.sh"
   cache=$(command -v ccache || true)
@@ -25,7 +27,7 @@ if [ "${TESTS_ONLY:-0}" != 1 ]; then
 #!/bin/sh
 case "\$*" in
   *" -c $root/shell/"*|*" -c $root/ui/"*|*" -c $root/collaboration/"*|*" -c $root/webapps/"*)
-    exec $cache "\$@" --coverage -O0 -Wno-error ;;
+    exec $cache "\$@" --coverage -fprofile-update=atomic -O0 -Wno-error ;;
 esac
 exec $cache "\$@"
 LAUNCHER
