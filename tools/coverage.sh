@@ -20,10 +20,11 @@ if [ "${TESTS_ONLY:-0}" != 1 ]; then
   # of them a fresh compile, and the build took longer than a session. The counters are updated
   # atomically: the counting workers run the same functions on several threads, and lost updates
   # left negative counts that gcov then printed and gcovr refused to read.
+  # The launcher's name carries a hash of its text: a changed flag is then a changed compile line,
+  # which makes ninja build the measured objects again.
   mkdir -p "$build"
-  launcher="$build/coverage-compiler.sh"
   cache=$(command -v ccache || true)
-  cat >"$launcher" <<LAUNCHER
+  launcher_text=$(cat <<LAUNCHER
 #!/bin/sh
 case "\$*" in
   *" -c $root/shell/"*|*" -c $root/ui/"*|*" -c $root/collaboration/"*|*" -c $root/webapps/"*)
@@ -31,6 +32,9 @@ case "\$*" in
 esac
 exec $cache "\$@"
 LAUNCHER
+)
+  launcher="$build/coverage-compiler-$(printf '%s' "$launcher_text" | sha1sum | cut -c1-12).sh"
+  printf '%s\n' "$launcher_text" >"$launcher"
   chmod +x "$launcher"
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUEXEL_WERROR=ON -DCMAKE_CXX_FLAGS= \
     -DQUEXEL_CCACHE="$launcher" -DCMAKE_EXE_LINKER_FLAGS="--coverage" >/dev/null
