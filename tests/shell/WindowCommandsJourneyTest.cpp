@@ -30,7 +30,9 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
+#include <QColorDialog>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -44,6 +46,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <QWidgetAction>
 
 #include <algorithm>
@@ -61,11 +64,14 @@ constexpr qint64 kHome = 3101;
 
 // Qt runs neither of two commands that answer the same keys and says so in its log.
 QStringList g_ambiguities;
+// Everything the program wrote to its log.
+QStringList g_logged;
 QtMessageHandler g_previousHandler = nullptr;
 void recordAmbiguities(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (message.contains(QLatin1String("Ambiguous shortcut")))
         g_ambiguities.append(message);
+    g_logged.append(message);
     if (g_previousHandler)
         g_previousHandler(type, context, message);
 }
@@ -128,6 +134,7 @@ protected:
         defaults.setValue(QString::fromLatin1(ItemAdder::kAddNewItemsToTopKey), false);
         defaults.setValue(ItemFilter::kItemFilterState, 1);
         g_ambiguities.clear();
+        g_logged.clear();
         g_previousHandler = qInstallMessageHandler(recordAmbiguities);
     }
     void TearDown() override
@@ -693,6 +700,28 @@ TEST_F(WindowCommandsJourneyTest, TheViewMenuShowsOnlyTheFinishedOrOnlyTheUnfini
     EXPECT_TRUE(testsupport::waitUntil([&] { return shown() == QStringList{"Buy bread"}; })) << shown().join(QStringLiteral(", ")).toStdString();
 }
 
+// The Window menu's Show Colors shows the one colour panel, however often it is chosen; the Help
+// menu's Log Contents writes the selected project's items to the program's log.
+TEST_F(WindowCommandsJourneyTest, TheWindowMenuShowsTheColourPanelAndTheHelpMenuLogsTheSelectedProject)
+{
+    MainWindowController& window = openWindow();
+    chooseFromMenuBar(window, QStringLiteral("windowMenu"), QStringLiteral("showColorPanelAction"));
+    auto* panel = window.findChild<QColorDialog*>(QStringLiteral("colorPanel"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return panel->isVisible(); }));
+    chooseFromMenuBar(window, QStringLiteral("windowMenu"), QStringLiteral("showColorPanelAction"));
+    EXPECT_EQ(window.findChildren<QColorDialog*>().size(), 1);
+    EXPECT_TRUE(panel->isVisible());
+    panel->close();
+
+    chooseFromMenuBar(window, QStringLiteral("helpMenu"), QStringLiteral("debugContentsAction"));
+    const QStringList contents = g_logged.filter(QStringLiteral("Contents of selected list"));
+    ASSERT_EQ(contents.size(), 1) << g_logged.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(contents.first().contains(QStringLiteral("'Home' with id=3101"))) << contents.first().toStdString();
+    for (const char* name : {"Buy bread", "Call mum"})
+        EXPECT_TRUE(contents.first().contains(QStringLiteral("(state=0): '%1'").arg(QLatin1String(name)))) << contents.first().toStdString();
+}
+
 // The application menu's commands, clicked in the menu bar: the update checks say how they ended,
 // the session data are exported to the desktop, and the reset of the local data packs them there,
 // removes the store and starts the program again.
@@ -717,6 +746,46 @@ TEST_F(WindowCommandsJourneyTest, TheApplicationMenuChecksForUpdatesExportsTheSe
     chooseFromMenuBar(window, QStringLiteral("applicationMenu"), QStringLiteral("checkForPreReleaseUpdatesAction"));
     EXPECT_EQ(alerts.messages().mid(alerts.messages().size() - 2),
               (QStringList{"Update to experimental pre-release?", "Software updates are not set up"}));
+
+    // Feeds that answer: the newest release of the feed is offered, with its place only where that
+    // is a web address; a feed whose newest release is this version says so.
+    const QString runningVersion = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.25.0"));
+    const auto feedAt = [&](const QString& name, const QByteArray& items) {
+        const QString path = home.file(name);
+        QFile feed(path);
+        EXPECT_TRUE(feed.open(QIODevice::WriteOnly));
+        feed.write("<?xml version=\"1.0\"?><rss version=\"2.0\" xmlns:u=\"http://example.invalid/updates\"><channel>"
+                   + items + "</channel></rss>");
+        return QUrl::fromLocalFile(path).toString();
+    };
+    const QByteArray safeNewest = "<item><title>Quexel 2.25.0</title><enclosure url=\"https://example.invalid/2.25.0\" u:version=\"2.25.0\"/></item>"
+                                  "<item><title>Quexel 2.31</title><link>https://example.invalid/2.31</link></item>";
+    const QByteArray unsafeNewest = "<item><title>Quexel 2.26</title><link>https://example.invalid/2.26</link></item>"
+                                    "<item><title>Quexel 3.0</title><link>javascript:alert(1)</link></item>";
+    const QByteArray current = "<item><title>Quexel 2.25.0</title><enclosure url=\"https://example.invalid/2.25.0\" u:version=\"2.25.0\"/></item>";
+    const struct
+    {
+        QByteArray items;
+        QString message;
+        QString informativeText;
+    } feeds[] = {
+        {safeNewest, QStringLiteral("A new version of Quexel is available!"),
+         QStringLiteral("Quexel 2.31 is available at https://example.invalid/2.31.")},
+        {unsafeNewest, QStringLiteral("A new version of Quexel is available!"), QStringLiteral("Quexel 3.0 is available.")},
+        {current, QStringLiteral("You're up-to-date!"), QStringLiteral("Quexel 2.25.0 is currently the newest version available.")},
+    };
+    for (const auto& feed : feeds) {
+        SCOPED_TRACE(feed.informativeText.toStdString());
+        defaults.setValue(ShellDefaults::kAltUpdateFeedURL, feedAt(QStringLiteral("feed.xml"), feed.items));
+        const qsizetype before = alerts.shown.size();
+        alerts.answers = {AlertPresenter::kSecondButton}; // "Yes"
+        chooseFromMenuBar(window, QStringLiteral("applicationMenu"), QStringLiteral("checkForPreReleaseUpdatesAction"));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return alerts.shown.size() == before + 2; }, 20s));
+        EXPECT_EQ(alerts.shown.last().message, feed.message);
+        EXPECT_EQ(alerts.shown.last().informativeText, feed.informativeText);
+    }
+    QCoreApplication::setApplicationVersion(runningVersion);
 
     // The export, left at its question, writes nothing; answered, the package is on the desktop.
     alerts.answers = {AlertPresenter::kSecondButton};
