@@ -339,22 +339,24 @@ TEST_F(SharedProjectJourneyTest, BobSharesAProjectAndHisCommentIsToldUntilAnnHas
 }
 
 
-// Three invitations of Bob's: the first accepted with a click on its Accept cell, which brings its
-// project in, the second declined with a click on its Decline cell, the third picked and declined
-// with the Decline button, which puts the invitations away.
+// Four invitations of Bob's: one accepted from the Accept button of its desktop notification,
+// which brings its project in and takes the notification away, one accepted with a click on its
+// Accept cell, one declined with a click on its Decline cell, the last picked and declined with the
+// Decline button, which puts the invitations away.
 TEST_F(SharedProjectJourneyTest, InvitationsAreAnsweredFromTheirCellsAndTheDeclineButton)
 {
     constexpr qint64 kShed = 2003;
     constexpr qint64 kPond = 2004;
+    constexpr qint64 kBarn = 2005;
     // Bob made these two long before he invites Ann: the changes since her store's last sync, which
     // this fake server would list to anyone, do not hold them.
     server.clock().advance(-3600);
-    for (const auto& [id, name] : {std::pair{kShed, "Shed"}, std::pair{kPond, "Pond"}}) {
+    for (const auto& [id, name] : {std::pair{kShed, "Shed"}, std::pair{kPond, "Pond"}, std::pair{kBarn, "Barn"}}) {
         shelltest::seedProject(server, id, QLatin1String(name), kBob);
         server.collaboration().owners.insert(id, {kBob});
     }
     server.clock().advance(3600);
-    for (qint64 project : {kGarden, kShed, kPond})
+    for (qint64 project : {kGarden, kShed, kPond, kBarn})
         bobSharesWithAnn(project);
     MainWindowController& window = startProgram();
     QApplication::setActiveWindow(&window);
@@ -368,7 +370,7 @@ TEST_F(SharedProjectJourneyTest, InvitationsAreAnsweredFromTheirCellsAndTheDecli
     bigger.setPointSizeF(bigger.pointSizeF() * 1.5);
     invitations->popover().setFont(bigger);
     ASSERT_TRUE(testsupport::waitUntil([&] {
-        if (invitations->popover().isShown() && panel.requests().size() == 3)
+        if (invitations->popover().isShown() && panel.requests().size() == 4)
             return true;
         if (!panel.isReloading()) {
             window.checkForSharingRequests();
@@ -393,10 +395,33 @@ TEST_F(SharedProjectJourneyTest, InvitationsAreAnsweredFromTheirCellsAndTheDecli
         return QString();
     };
 
+    ObjectContext* context = document().managedObjectContext();
+    // Accept, on the desktop's notification of the barn's invitation: the project comes in and is
+    // selected, and the notification goes.
+    const QString barnInvitation = QStringLiteral("Invited to project: Barn");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownSummaries().contains(barnInvitation); }, 10s))
+        << shownSummaries().join(" | ").toStdString();
+    for (const auto& shown : service->shown())
+        if (shown.summary == barnInvitation) {
+            EXPECT_EQ(shown.actions.mid(2, 2), (QStringList{"action", "Accept"}));
+            service->invokeAction(shown.id, QStringLiteral("action"));
+        }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return statusOf(kBarn) == QStringLiteral("accepted"); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        TODOList* barn = TODOList::findWithID(kBarn, context);
+        return barn && window.getSelectedProject() == barn;
+    }, 10s));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !shownSummaries().contains(barnInvitation); }))
+        << shownSummaries().join(" | ").toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !panel.isReloading() && rowsOf(*table).size() == 3; }, 10s))
+        << rowsOf(*table).join(", ").toStdString();
+    if (!invitations->popover().isShown())
+        QTest::mouseClick(&window.pendingRequestsStrip(), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return invitations->popover().isShown(); }));
+
     // Accept, in the garden's row: the project comes in and is selected.
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cellOf(QStringLiteral("Garden"), SharingRequestTableModel::AcceptedColumn));
     ASSERT_TRUE(testsupport::waitUntil([&] { return statusOf(kGarden) == QStringLiteral("accepted"); }));
-    ObjectContext* context = document().managedObjectContext();
     ASSERT_TRUE(testsupport::waitUntil([&] {
         TODOList* garden = TODOList::findWithID(kGarden, context);
         return garden && window.getSelectedProject() == garden;
