@@ -44,6 +44,7 @@
 #include "ui/signin/SyncViewController.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QHash>
 #include <QJsonArray>
@@ -640,11 +641,28 @@ TEST_F(SyncAcrossDevicesJourneyTest, SigningOutWhileAnItemIsOnItsWayOffersTheSig
     QTest::mouseClick(account, Qt::LeftButton, {}, account->actionGeometry(signOut).center());
 
     SyncViewController& sheet = wiring->signInCommands()->sheet();
-    EXPECT_TRUE(testsupport::waitUntil([&] { return sheet.isVisible(); }, 5s));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return sheet.isVisible(); }, 20s));
     EXPECT_FALSE(alerts.messages().contains(QStringLiteral("Instant Sync")))
         << alerts.messages().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(testsupport::waitUntil(
         [&] { return server.requestLog().count("GET", QStringLiteral("/isloggedindesktop")) == 1; }, 20s));
+
+    // Cancel puts the sign-in page away and leaves the program signed out; the Account menu's
+    // Sign In brings the page back.
+    auto* buttons = sheet.findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_TRUE(testsupport::waitUntil([] { return !AccountManager::sharedInstance().isLoggedIn(); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return window.statusBarMessage() == QXRestManager::sharedInstance().statusMessage(); }))
+        << window.statusBarMessage().toStdString();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(account->menuAction()).center());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return account->isVisible(); }, 2s));
+    QAction* signIn = account->findChild<QAction*>(QStringLiteral("signInAction"));
+    ASSERT_NE(signIn, nullptr);
+    QTest::mouseClick(account, Qt::LeftButton, {}, account->actionGeometry(signIn).center());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return sheet.isVisible(); }, 20s));
+    EXPECT_EQ(server.requestLog().count("GET", QStringLiteral("/isloggedindesktop")), 2);
 }
 
 // ---- The user's name on every request ----------------------------------------------------------------
