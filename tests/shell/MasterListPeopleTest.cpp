@@ -8,6 +8,7 @@
 
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
+#include "platform/widgets/AlertDialog.h"
 #include "shell/MainWindowWiring.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
@@ -25,7 +26,9 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -130,6 +133,26 @@ TEST_F(MasterListPeopleTest, TheContextMenuOfARowAssignsThatItemAlone)
     };
     shelltest::chooseFromMenuOpenedBy(rightClick, [](QAction* entry) { return entry->data().toString() == kMate; }, kMate);
     EXPECT_EQ(masterList.dataSource().selectionIndexes(), QList<int>{row});
+    EXPECT_TRUE(testsupport::waitUntil([&] { return mine->ownerUsername() == kMate; }));
+
+    // Clear Owner, confirmed, gives the item to nobody in particular.
+    shelltest::chooseFromMenuOpenedBy(rightClick, QStringLiteral("Clear Owner"));
+    EXPECT_EQ(alerts.messages().value(alerts.messages().size() - 1), QStringLiteral("Clear Item Owner?"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return mine->ownerUsername().isEmpty(); }));
+
+    // Type Email... asks for the owner's address and takes only a whole one.
+    shelltest::chooseFromMenuOpenedBy(rightClick, QStringLiteral("Type Email..."));
+    auto* sheet = wiring->window()->findChild<AlertDialog*>(QStringLiteral("ownerEmailSheet"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sheet->isVisible(); }));
+    QLineEdit* field = sheet->accessoryField();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return field->hasFocus(); }));
+    QTest::keyClicks(field, QStringLiteral("mate@"));
+    EXPECT_FALSE(sheet->button(0)->isEnabled());
+    QTest::keyClicks(field, QStringLiteral("example.com"));
+    ASSERT_TRUE(sheet->button(0)->isEnabled());
+    QTest::mouseClick(sheet->button(0), Qt::LeftButton);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !sheet->isVisible(); }));
     EXPECT_TRUE(testsupport::waitUntil([&] { return mine->ownerUsername() == kMate; }));
 }
 
