@@ -2,8 +2,10 @@
 // program's wiring, signed in to the fake sync server and with a calendar store in memory: the user
 // couples a project with a calendar in its settings, adds an item with a due date and finds its
 // event in the calendar, moves the event and finds the item's new date here and on the server,
-// invites a member from the members panel, and signs out, which leaves no project coupled. The
-// inspector's members panel invites and withdraws through its share menu, its boxes and its menu.
+// renames and deletes the item and finds its event following, adds an event in the calendar and
+// finds its item, invites a member from the members panel, and signs out, which leaves no project
+// coupled. The inspector's members panel invites and withdraws through its share menu, its boxes
+// and its menu, and says so when the server fails an invitation or a withdrawal.
 // Pictures of the window, the settings and the panel are kept in the build folder's test-artifacts.
 #include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
@@ -18,6 +20,8 @@
 #include "model/TODOList.h"
 #include "platform/MemoryCalendarStore.h"
 #include "platform/ObjectContext.h"
+#include "platform/Predicate.h"
+#include "platform/widgets/ArrayController.h"
 #include "platform/widgets/CVTextFieldCell.h"
 #include "shell/MainWindowWiring.h"
 #include "shell/SignInCommands.h"
@@ -27,6 +31,7 @@
 #include "sync/SessionKeeper.h"
 #include "tests/fakeserver/FakeSyncServer.h"
 #include "ui/lists/ProjectViewController.h"
+#include "ui/lists/QuadrantTables.h"
 #include "ui/lists/QuadrantView.h"
 #include "ui/main/MainWindowController.h"
 #include "webapps/CalendarSyncViewController.h"
@@ -179,6 +184,52 @@ TEST_F(CalendarAndMembersJourneyTest, ACoupledProjectAndItsCalendarFollowEachOth
     EXPECT_EQ(item->state(), 0);
     savePicture(window, QStringLiteral("calendar-sync-journey.png"));
 
+    // Renamed in its row, the item's event takes the new title; deleted with its key (and the
+    // question answered), it takes its event out of the calendar.
+    QuadrantView& quadrant = *dynamic_cast<QuadrantTables&>(window.quadrantsView()).table(item->quadrant());
+    const auto clickItem = [&] {
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        const int row = window.controllerForQuadrant(item->quadrant())->indexOf(item);
+        ASSERT_GE(row, 0);
+        QTest::mouseClick(quadrant.viewport(), Qt::LeftButton, {}, quadrant.visualRect(quadrant.model()->index(row, 0)).center());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return window.getSelectedItem() == item && QApplication::focusWidget() == &quadrant; }));
+    };
+    clickItem();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" 1.0"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return item->name() == QLatin1String("Ship the beta 1.0"); })) << item->name().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return eventTitled(QStringLiteral("Ship the beta 1.0")).has_value(); }, 20s));
+    EXPECT_FALSE(eventTitled(QStringLiteral("Ship the beta")).has_value());
+    EXPECT_EQ(eventTitled(QStringLiteral("Ship the beta 1.0"))->end, moved);
+    clickItem();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return item->state() == 2; }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !eventTitled(QStringLiteral("Ship the beta 1.0")).has_value(); }, 20s));
+
+    // An all-day event added in the calendar comes in as an item of the project, due on its day.
+    CalendarEvent offsite;
+    offsite.calendarIdentifier = teamCalendar.identifier;
+    offsite.title = QStringLiteral("Team offsite");
+    offsite.allDay = true;
+    offsite.start = QDateTime(QDate::currentDate().addDays(5), QTime(0, 0));
+    offsite.end = offsite.start.addDays(1);
+    ASSERT_EQ(calendars->saveEvent(offsite), QString());
+    TODOItem* fromCalendar = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        for (TODOItem* candidate : document().getAllItemsForTODOList(launch, Predicate()))
+            if (candidate->name() == QLatin1String("Team offsite"))
+                fromCalendar = candidate;
+        return fromCalendar != nullptr;
+    }, 20s));
+    EXPECT_TRUE(fromCalendar->allDay());
+    EXPECT_EQ(fromCalendar->dueDate().toLocalTime().date(), QDate::currentDate().addDays(5));
+    EXPECT_EQ(fromCalendar->icon(), QStringLiteral("red_clock128.png"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return window.controllerForQuadrant(fromCalendar->quadrant())->indexOf(fromCalendar) >= 0; }));
+
     // A member invited from the members panel with the e-mail prompt.
     panel = std::make_unique<SimpleCollaboratorsController>(CollaborationManager::sharedInstance(),
                                                             QXRestManager::sharedInstance(),
@@ -203,7 +254,7 @@ TEST_F(CalendarAndMembersJourneyTest, ACoupledProjectAndItsCalendarFollowEachOth
     ASSERT_TRUE(testsupport::waitUntil([&] { return panel->rows().size() == 2; }));
     EXPECT_TRUE(panel->findUserWithEmail(kColleague)->invited);
     savePicture(*panel, QStringLiteral("members-panel-journey.png"));
-    EXPECT_TRUE(alerts.messages() == QStringList{"Deprecated feature"}) << alerts.messages().join(", ").toStdString();
+    EXPECT_TRUE(alerts.messages() == (QStringList{"Deprecated feature", "Confirm item deletion"})) << alerts.messages().join(", ").toStdString();
 
     // Signing out leaves no project coupled with a calendar.
     shelltest::chooseFromMenuBar(window, QStringLiteral("accountMenu"), QStringLiteral("signOutAction"));
@@ -339,18 +390,39 @@ TEST_F(CalendarAndMembersJourneyTest, TheMembersPanelInvitesAndWithdrawsThroughI
         ASSERT_TRUE(testsupport::waitUntil([&] { return !menu->isVisible(); }));
     };
 
-    // The arrow of the invite button offers the team: Sam, chosen, is invited.
-    shelltest::chooseFromMenuOpenedBy(
-        [&] {
-            QTest::mouseClick(members->addButton(), Qt::LeftButton, {},
-                              QPoint(members->addButton()->width() - 4, members->addButton()->height() / 2));
-        },
-        QStringLiteral("Sam Reed"));
+    // The arrow of the invite button offers the team: Sam, chosen, is invited; an invitation the
+    // server fails is said and leaves Sam out.
+    const auto inviteSam = [&] {
+        shelltest::chooseFromMenuOpenedBy(
+            [&] {
+                QTest::mouseClick(members->addButton(), Qt::LeftButton, {},
+                                  QPoint(members->addButton()->width() - 4, members->addButton()->height() / 2));
+            },
+            QStringLiteral("Sam Reed"));
+    };
+    server.failures().failNext("POST", QStringLiteral("sharing_request/"), 500);
+    inviteSam();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return alerts.messages().contains(QStringLiteral("Failure while inviting account. Please try later")); }, 10s))
+        << alerts.messages().join(", ").toStdString();
+    EXPECT_TRUE(server.sharingRequests().objects().isEmpty());
+    EXPECT_FALSE(members->findUserWithEmail(kColleague).has_value());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return members->addButton()->isEnabled(); }));
+    inviteSam();
     ASSERT_TRUE(testsupport::waitUntil([&] { return invitationStatus() == QStringLiteral("init"); }));
     ASSERT_TRUE(testsupport::waitUntil([&] { return members->findUserWithEmail(kColleague).has_value(); }));
     EXPECT_TRUE(members->findUserWithEmail(kColleague)->invited);
 
-    // A click on Sam's box withdraws the invitation; Sam leaves the members.
+    // A click on Sam's box withdraws the invitation; Sam leaves the members. A withdrawal the
+    // server fails is said and keeps the invitation.
+    server.failures().failNext("PUT", QStringLiteral("sharing_request/*"), 500);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, boxOf(kColleague));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return alerts.messages().contains(QStringLiteral("Failure while uninviting account. Please try later")); }, 10s))
+        << alerts.messages().join(", ").toStdString();
+    EXPECT_EQ(invitationStatus(), QStringLiteral("init"));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const std::optional<User> sam = members->findUserWithEmail(kColleague);
+        return sam && sam->invited;
+    }));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, boxOf(kColleague));
     ASSERT_TRUE(testsupport::waitUntil([&] { return invitationStatus() == QStringLiteral("rejected"); }));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !members->findUserWithEmail(kColleague).has_value(); }));
