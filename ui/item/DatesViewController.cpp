@@ -169,11 +169,6 @@ void DatesViewController::setRepresentedObject(ArrayController* controller)
     showDatesWithTime(!(first && first->allDay()));
 }
 
-ArrayController* DatesViewController::representedObject() const
-{
-    return m_selection->controller();
-}
-
 TODOItem* DatesViewController::getItem() const
 {
     return m_selection->item();

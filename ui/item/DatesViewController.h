@@ -33,7 +33,6 @@ public:
 
     // None hides the editor.
     void setRepresentedObject(ArrayController* controller);
-    ArrayController* representedObject() const;
     TODOItem* getItem() const;
 
     void close();

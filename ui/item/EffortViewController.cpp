@@ -45,11 +45,6 @@ void EffortViewController::setRepresentedObject(ArrayController* controller)
     m_selection->setController(controller);
 }
 
-ArrayController* EffortViewController::representedObject() const
-{
-    return m_selection->controller();
-}
-
 const QStringList& EffortViewController::efforts()
 {
     static const QStringList texts{

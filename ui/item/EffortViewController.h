@@ -22,7 +22,6 @@ public:
     explicit EffortViewController(QWidget* parent = nullptr);
 
     void setRepresentedObject(ArrayController* controller);
-    ArrayController* representedObject() const;
 
     // The long and the short texts of the levels 0 to 9.
     static const QStringList& efforts();

@@ -64,11 +64,6 @@ void ProgressViewController::setRepresentedObject(ArrayController* controller)
     m_selection->setController(controller);
 }
 
-ArrayController* ProgressViewController::representedObject() const
-{
-    return m_selection->controller();
-}
-
 void ProgressViewController::setProgress(double progress)
 {
     m_progress = progress;

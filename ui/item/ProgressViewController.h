@@ -24,7 +24,6 @@ public:
     explicit ProgressViewController(QWidget* parent = nullptr);
 
     void setRepresentedObject(ArrayController* controller);
-    ArrayController* representedObject() const;
     // Nothing is completed or reopened until one is given.
     void setCompletionCommand(CompletionCommand command) { m_completion = std::move(command); }
 

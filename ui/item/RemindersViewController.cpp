@@ -61,11 +61,6 @@ void RemindersViewController::setRepresentedObject(ArrayController* controller)
     m_selection->setController(controller);
 }
 
-ArrayController* RemindersViewController::representedObject() const
-{
-    return m_selection->controller();
-}
-
 void RemindersViewController::refresh()
 {
     const std::optional<QVariant> enabled = m_selection->commonValue(kEnabled);

@@ -23,7 +23,6 @@ public:
     explicit RemindersViewController(const Clock& clock, QWidget* parent = nullptr);
 
     void setRepresentedObject(ArrayController* controller);
-    ArrayController* representedObject() const;
 
     // "Remind me": on gives each selected item a reminder (made when it has none) and switches it
     // on; off switches it off.
