@@ -3,10 +3,12 @@
 // quadrant, types its title and a checklist of three notes lines with one ticked, sets a due date
 // and a reminder through the popovers, adds two tags and removes one, sets the completion and the
 // effort, picks an icon, attaches a small file and opens the link field. The store and the server
-// end up with every value, and after a restart the panel shows them again. Pictures of the window
-// are kept in the build folder's test-artifacts.
+// end up with every value, and after a restart the panel shows them again; there the star is set and
+// undone, the info popover tells the item's dates and the progress popover's button completes it.
+// Pictures of the window are kept in the build folder's test-artifacts.
 #include "tests/shell/WindowProgram.h"
 #include "tests/shell/OpenedLinks.h"
+#include "tests/shell/WindowMenus.h"
 #include "tests/support/CheckBoxClick.h"
 #include "tests/ui_signin/MemoryKeychain.h"
 
@@ -52,7 +54,9 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QLabel>
 #include <QListView>
+#include <QLocale>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -329,6 +333,37 @@ TEST_F(ItemDetailsJourneyTest, EveryEditInThePanelIsStoredSentAndShownAgainAfter
     EXPECT_EQ(kept->icon(), icon);
     EXPECT_FALSE(shown.iconButton()->icon().isNull());
     savePicture(again, QStringLiteral("item-details-after-restart.png"));
+
+    // The star beside the title stars the item; Undo in the Edit menu takes the star off again.
+    auto* star = shown.widget()->findChild<QToolButton*>(QStringLiteral("starButton"));
+    ASSERT_NE(star, nullptr);
+    QTest::mouseClick(star, Qt::LeftButton);
+    EXPECT_TRUE(kept->starred());
+    shelltest::chooseFromMenuBar(again, QStringLiteral("editMenu"), QStringLiteral("undoAction"));
+    EXPECT_FALSE(kept->starred());
+
+    // The info button tells when the item was made and that nobody has completed it yet; Escape puts
+    // it away. The progress popover's button then completes the item.
+    auto* info = shown.widget()->findChild<QToolButton*>(QStringLiteral("infoButton"));
+    ASSERT_NE(info, nullptr);
+    QTest::mouseClick(info, Qt::LeftButton);
+    Popover* infoPopover = shown.popovers()->itemInfoPopover();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return infoPopover && infoPopover->isShown(); }));
+    const auto infoValue = [&](const char* name) {
+        auto* value = infoPopover->findChild<QLabel*>(QString::fromLatin1(name));
+        return value ? value->text() : QStringLiteral("(none)");
+    };
+    EXPECT_EQ(infoValue("itemInfoCreated"), QLocale().toString(kept->creationDate().toLocalTime(), QLocale::ShortFormat));
+    EXPECT_EQ(infoValue("itemInfoCompletedBy"), QStringLiteral("-"));
+    QTest::keyClick(infoPopover, Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !infoPopover->isShown(); }));
+    QTest::mouseClick(keptButtons->progressButton(), Qt::LeftButton);
+    auto* complete = keptButtons->progressViewController()->findChild<QPushButton*>(QStringLiteral("markAsCompletedButton"));
+    ASSERT_NE(complete, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return complete->isVisible(); }));
+    QTest::mouseClick(complete, Qt::LeftButton);
+    EXPECT_EQ(kept->completionPercentage(), 100);
+    EXPECT_EQ(kept->state(), 1);
 }
 
 } // namespace
