@@ -30,6 +30,9 @@
 #include "ui/main/ProjectInspector.h"
 
 #include "exchange/InstantiateTemplateDialog.h"
+#include "exchange/proto/AlllistsBuilder.h"
+#include "exchange/proto/TodolistBuilder.h"
+#include "exchange/proto/TodolistTodoitemsBuilder.h"
 #include "exchange/ProjectFilePanels.h"
 
 #include <QApplication>
@@ -453,6 +456,29 @@ TEST_F(ProjectsJourneyTest, TheFileAndProjectMenusCommandsWorkWhenClickedInTheMe
         return alerts.messages().contains(QStringLiteral("No new projects are currently shared with you"));
     }, 10s));
 
+    // The help project: a download the server does not answer with a project says so; the one it
+    // sends comes into the list with its items and is selected.
+    choose(window, QStringLiteral("projectMenu"), QStringLiteral("downloadHelpProjectAction"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return alerts.messages().contains(QStringLiteral("Problem downloading project")); }, 20s));
+    TodolistTodoitemsBuilder drag;
+    drag->set_serverid(9001);
+    drag->set_name("Drag me");
+    TodolistBuilder welcome;
+    welcome->set_idd(2500);
+    welcome->set_name("Welcome");
+    welcome.addTodoitems(drag.build());
+    AlllistsBuilder helpList;
+    helpList.addTodolist(welcome.build());
+    // Led by an unknown field 1, as the server sends it.
+    server.state().helpList = "0801" + helpList.build().data().toHex();
+    before = shown();
+    choose(window, QStringLiteral("projectMenu"), QStringLiteral("downloadHelpProjectAction"));
+    TODOList* help = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return (help = newProject(before)) && list().selectedProject() == help; }, 20s));
+    EXPECT_EQ(help->name(), QStringLiteral("Welcome"));
+    ASSERT_EQ(help->contains().size(), 1);
+    EXPECT_EQ(help->contains().first()->name(), QStringLiteral("Drag me"));
+
     // A project of a quadrant type from the File menu's submenu, named after the type.
     QMenuBar* bar = window.menuBar();
     QMenu* file = commands().fileMenu();
@@ -578,4 +604,15 @@ TEST_F(ProjectsJourneyTest, AClickOnAnotherProjectSelectsItWithoutRebuildingTheL
     EXPECT_EQ(resets, 0);
     EXPECT_EQ(insertions, 0);
     EXPECT_EQ(shownNames(), (QStringList{"Launch", "Garden"}));
+
+    // The back button's drop-down menu lists the project seen before and shows it again; the
+    // forward button's menu then leads to the later one.
+    auto* back = window.findChild<QToolButton*>(QStringLiteral("backButton"));
+    auto* forward = window.findChild<QToolButton*>(QStringLiteral("forwardButton"));
+    ASSERT_TRUE(back && forward);
+    shelltest::chooseFromMenuArrowOf(*back, QStringLiteral("Launch"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() == shownProject(QStringLiteral("Launch")); }));
+    EXPECT_TRUE(forward->isEnabled());
+    shelltest::chooseFromMenuArrowOf(*forward, QStringLiteral("Garden"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() == shownProject(QStringLiteral("Garden")); }));
 }
