@@ -190,6 +190,32 @@ TEST_F(WindowAccessibilityTest, EveryControlOfTheWindowHasANameAndEveryValueCont
         ASSERT_TRUE(testsupport::waitUntil([&] { return !popover->isVisible(); }));
     }
 
+    // A screen reader reads the completion circle's value, which only its popover changes, and
+    // presses the circle through its action, which opens that popover.
+    auto* completion = window.findChild<QAbstractButton*>(QStringLiteral("progressButton"));
+    ASSERT_NE(completion, nullptr);
+    QAccessibleInterface* progressNode = QAccessible::queryAccessibleInterface(completion);
+    QAccessibleValueInterface* value = progressNode->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_DOUBLE_EQ(value->currentValue().toDouble(), 60.0);
+    value->setCurrentValue(10.0);
+    EXPECT_DOUBLE_EQ(value->currentValue().toDouble(), 60.0);
+    EXPECT_EQ(QList<QVariant>({value->minimumValue(), value->maximumValue(), value->minimumStepSize()}),
+              QList<QVariant>({0.0, 100.0, 1.0}));
+    QAccessibleActionInterface* press = progressNode->actionInterface();
+    ASSERT_NE(press, nullptr);
+    ASSERT_TRUE(press->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    press->doAction(QAccessibleActionInterface::pressAction());
+    Popover* progressPopover = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        for (Popover* shown : window.findChildren<Popover*>())
+            if (shown->isVisible())
+                progressPopover = shown;
+        return progressPopover != nullptr;
+    }));
+    QTest::keyClick(progressPopover, Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !progressPopover->isVisible(); }));
+
     // The project's side: the inspector, its statistics and their circles.
     auto* projects = window.findChild<QAbstractItemView*>(QStringLiteral("projectsTableView"));
     ASSERT_NE(projects, nullptr);
