@@ -55,7 +55,9 @@ protected:
         keepSessionOn(server, kEmail);
         saveStore(kEmail, [](MyDocument& store) {
             TODOList* launch = shelltest::syncedProject(store, kLaunch, QStringLiteral("Launch"), kEmail);
-            store.newItemForProject(launch, QStringLiteral("Draft the plan"), 0, 100);
+            TODOItem* plan = store.newItemForProject(launch, QStringLiteral("Draft the plan"), 0, 100);
+            plan->setEstimatedEffort(120); // minutes
+            plan->setCompletionPercentage(50);
         });
     }
 
@@ -165,6 +167,16 @@ TEST_F(ProjectInspectorJourneyTest, TheInspectorEditsTheSelectedProject)
     }));
     QTest::keyClick(tagPopover, Qt::Key_Escape);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !tagPopover->isVisible(); }));
+
+    // The statistics count the open item, or with the switch its effort: half of two hours done.
+    auto* stats = part<QLabel>(inspector, "projectStatsLabel");
+    auto* effort = part<QCheckBox>(inspector, "showEffortStatsCheckBox");
+    EXPECT_EQ(stats->text(), QStringLiteral("0 / 1"));
+    QTest::mouseClick(effort, Qt::LeftButton, {}, QPoint(6, effort->height() / 2));
+    EXPECT_EQ(stats->text(), QStringLiteral("1 / 2"));
+    EXPECT_EQ(part<QProgressBar>(inspector, "projectStatsBar")->toolTip(), QStringLiteral("1 out of 2 effort hours completed "));
+    QTest::mouseClick(effort, Qt::LeftButton, {}, QPoint(6, effort->height() / 2));
+    EXPECT_EQ(stats->text(), QStringLiteral("0 / 1"));
 
     // Archived from its button once the question is answered Yes, and back from the same button,
     // which says what it will do.
