@@ -316,6 +316,18 @@ TEST_F(MainWindowJourneyTest, TheFilterPopoversTagsNarrowTheQuadrantsClearAndGoW
     EXPECT_TRUE(filter.selectedTags().isEmpty());
     EXPECT_TRUE(testsupport::waitUntil([&] { return shown() == all; })) << shown().join(", ").toStdString();
 
+    // With the tag picked, its rule decides: none of the tags, then any of them.
+    clickTag(QStringLiteral("shop"));
+    QComboBox* rule = filter.view().tagRule();
+    const auto chooseRule = [&](int value) { shelltest::chooseFromPopUp(*rule, rule->findData(value)); };
+    chooseRule(2); // None of the Selected Tags
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shown() == QStringList{"Call"}; })) << shown().join(", ").toStdString();
+    chooseRule(1); // Any Selected Tag
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shown() == QStringList{"Bread", "Milk"}; })) << shown().join(", ").toStdString();
+    chooseRule(0);
+    QTest::mouseClick(filter.view().clearTags(), Qt::LeftButton);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shown() == all; })) << shown().join(", ").toStdString();
+
     // Delete asks once for the tag; No keeps it, Yes takes it from both items.
     clickTag(QStringLiteral("shop"));
     alerts.answers = {AlertPresenter::kFirstButton};
