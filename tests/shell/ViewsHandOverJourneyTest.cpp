@@ -691,6 +691,29 @@ TEST_F(ViewsHandOverJourneyTest, ALinkShowsAnItemOrProjectTheFiltersHideAndKeeps
     delegate->handleURLEvent(link(QStringLiteral("/api/v1/project/%1/").arg(kGarden)));
     EXPECT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() == project(kGarden); }));
     EXPECT_TRUE(shownProjects().contains(QStringLiteral("Garden")));
+
+    // Delete on the tag in the list's tag filter takes it from every project once asked.
+    QTest::mouseClick(window.findChild<QToolButton*>(QStringLiteral("projectTagsButton")), Qt::LeftButton);
+    QWidget* tagFilter = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String("projectTagFilterPopover") && top->isVisible())
+                tagFilter = top;
+        return tagFilter != nullptr;
+    }));
+    auto* tags = tagFilter->findChild<QListView*>(QStringLiteral("projectTagList"));
+    ASSERT_NE(tags, nullptr);
+    const auto workRow = [&] {
+        return tags->model()->match(tags->model()->index(0, 0), Qt::DisplayRole, QStringLiteral("work"), 1, Qt::MatchExactly).value(0).row();
+    };
+    ASSERT_GE(workRow(), 0);
+    QTest::mouseClick(tags->viewport(), Qt::LeftButton, {}, rowCentre(*tags, workRow()));
+    alerts.answers = {AlertPresenter::kSecondButton}; // "Yes"
+    QTest::keyClick(tags, Qt::Key_Delete);
+    EXPECT_TRUE(alerts.messages().contains(QStringLiteral("Removing project tags")));
+    EXPECT_FALSE(project(kLaunch)->getTagNames().contains(QStringLiteral("work")));
+    EXPECT_FALSE(project(kGarden)->getTagNames().contains(QStringLiteral("work")));
+    QTest::keyClick(tags, Qt::Key_Escape);
 }
 
 TEST_F(ViewsHandOverJourneyTest, TheReportsAndTheGanttChartOfAllProjectsShowTheProjectsTheListShows)
