@@ -652,10 +652,11 @@ void FileManager::startDownload(QNetworkAccessManager* network, const QNetworkRe
         if (download->file || download->writeFailed)
             return !download->writeFailed;
         QString name = download->fixedName;
-        if (name.isEmpty())
-            name = plainFileName(suggestedFileName(reply->rawHeader(QByteArrayLiteral("Content-Disposition"))));
-        if (name.isEmpty())
-            name = download->fallbackName;
+        // A reply that suggests no name keeps the name of the address.
+        if (name.isEmpty()) {
+            const QString suggested = suggestedFileName(reply->rawHeader(QByteArrayLiteral("Content-Disposition")));
+            name = suggested.isEmpty() ? download->fallbackName : plainFileName(suggested);
+        }
         QDir().mkpath(download->folder);
         const QString path = download->replaceExisting ? QDir(download->folder).filePath(name)
                                                        : freePath(download->folder, name);

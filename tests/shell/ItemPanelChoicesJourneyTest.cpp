@@ -4,9 +4,10 @@
 // the mouse without closing the editor, and the checklist shows line by line once it is closed; a
 // folder dropped on the files panel uploads its hidden files too; and the files panel's commands,
 // each from its button, key, double-click or context menu: upload, overwrite, rename, open, copy
-// the links, a dropped web address, a screenshot, download and delete; the followers strip: follow
-// and unfollow with the button, invite and uninvite a person and invite all members from its menu,
-// and its spinner, which turns only while a request about the shown item runs.
+// the links, a dropped web address, a screenshot, download and delete, and what it tells when the
+// server or the space left keeps a file from it; the followers strip: follow and unfollow with the
+// button, invite and uninvite a person and invite all members from its menu, and its spinner, which
+// turns only while a request about the shown item runs; the owner button's menu.
 #include "tests/shell/OpenedLinks.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/shell/WindowProgram.h"
@@ -15,12 +16,15 @@
 #include "tests/support/ScriptedScreenCapture.h"
 
 #include "collaboration/CapManager.h"
+#include "collaboration/CollaborationManager.h"
 #include "collaboration/FollowersCollectionView.h"
+#include "model/ItemFile.h"
 #include "model/ItemReminder.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "model/User.h"
 #include "platform/ObjectHandle.h"
+#include "platform/widgets/AlertDialog.h"
 #include "platform/widgets/ArrayController.h"
 #include "platform/widgets/Popover.h"
 #include "platform/widgets/TokenField.h"
@@ -38,6 +42,7 @@
 #include "ui/item/LinkTextField.h"
 #include "ui/item/NotesViewController.h"
 #include "ui/item/RemindersViewController.h"
+#include "ui/lists/ItemCustomCell.h"
 #include "ui/lists/QuadrantView.h"
 #include "ui/main/CircleButton.h"
 #include "ui/main/MainWindowController.h"
@@ -527,6 +532,116 @@ TEST_F(ItemPanelChoicesJourneyTest, TheFilesPanelsCommandsWorkFromTheirButtonsKe
     EXPECT_FALSE(panel.notesFilesStack()->isFilesOpen());
 }
 
+// What keeps a file from the server is told in the files panel: a file beyond the space left, an
+// upload, a screenshot or a rename the server refuses (the name goes back), an address that gives no
+// file; a file fetched from a dropped address is asked about first; Stop ends a slow upload.
+TEST_F(ItemPanelChoicesJourneyTest, TheFilesPanelTellsWhatKeptAFileFromTheServer)
+{
+    // 1,000 bytes of space left.
+    QJsonObject user{{"email", kEmail}, {"full_name", "Tess Ter"}};
+    user.insert(QStringLiteral("user_profile"),
+                QJsonObject{{"max_upload_size", 10 * kMB}, {"total_upload_size", 100 * kMB}, {"used_upload_size", 100 * kMB - 1000}});
+    server.setUser(user);
+    server.state().media.insert(QStringLiteral("pin.png"), {QByteArrayLiteral("image/png"), QByteArray(200, 'p')});
+    ItemViewController& panel = startWithTheItemShown();
+    ScriptedScreenCapture capture;
+    ASSERT_TRUE(testsupport::waitUntil([] { return CapManager::sharedInstance().hasCapability(CapManager::kCollaborationCap); }, 20s));
+    QTest::mouseClick(panel.notesFilesStack()->filesStackedView(), Qt::LeftButton);
+    ASSERT_TRUE(panel.notesFilesStack()->isFilesOpen());
+    ItemFilesViewController* filesPanel = panel.itemFilesViewController();
+    IconCollectionView* files = filesPanel->collectionView();
+    auto* upload = filesPanel->findChild<QPushButton*>(QStringLiteral("uploadButton"));
+    auto* screenshot = filesPanel->findChild<QPushButton*>(QStringLiteral("screenshotButton"));
+    auto* stop = filesPanel->findChild<QPushButton*>(QStringLiteral("cancelTransfersButton"));
+    ASSERT_TRUE(upload && screenshot && stop);
+    const auto chooseInDialog = [&](const QString& path) {
+        shelltest::answerFileDialog(path);
+        QTest::mouseClick(upload, Qt::LeftButton);
+        backToTheWindow();
+    };
+    const auto dropAddress = [&](const QString& address) {
+        QMimeData data;
+        data.setText(address);
+        const QPoint at = files->viewport()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(files->viewport(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(files->viewport(), &drop);
+    };
+    const auto toldAbout = [&](const QString& message) {
+        return testsupport::waitUntil([&] { return alerts.messages().contains(message); }, 20s);
+    };
+
+    // More than the space left: nothing is sent.
+    chooseInDialog(write(home.file(QStringLiteral("big.bin")), QByteArray(5000, 'b')));
+    ASSERT_TRUE(toldAbout(QStringLiteral("No space left")));
+    EXPECT_EQ(server.requestLog().count("POST", "/api/v1/file/"), 0);
+
+    // Uploads the server refuses, from the button and from the screenshot.
+    server.failures().failNext("POST", QStringLiteral("file/"), 500);
+    chooseInDialog(write(home.file(QStringLiteral("plan.txt")), "day one"));
+    ASSERT_TRUE(toldAbout(QStringLiteral("Error uploading")));
+    server.failures().failNext("POST", QStringLiteral("file/"), 500);
+    QTest::mouseClick(screenshot, Qt::LeftButton);
+    ASSERT_EQ(capture.pendingCount(), 1);
+    QImage area(40, 30, QImage::Format_RGB32);
+    area.fill(Qt::darkCyan);
+    ASSERT_TRUE(capture.answer({area}));
+    ASSERT_TRUE(toldAbout(QStringLiteral("Error during upload")));
+    EXPECT_EQ(storedNames(), QStringList());
+
+    // A rename the server refuses: the old name comes back.
+    chooseInDialog(home.file(QStringLiteral("plan.txt")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return storedNames() == QStringList{"plan.txt"} && item->files().size() == 1; }, 20s));
+    ASSERT_TRUE(testsupport::waitUntil([] { return FileManager::shared().currentTaskCount() == 0; }, 20s));
+    testsupport::spinEventLoop();
+    const QPoint firstFile = files->visualRect(files->model()->index(0, 0)).center();
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, QPoint(files->viewport()->width() - 4, files->viewport()->height() - 4));
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, firstFile);
+    QTest::keyClick(files, Qt::Key_Return);
+    QLineEdit* nameEditor = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        nameEditor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return nameEditor && files->isAncestorOf(nameEditor);
+    }));
+    nameEditor->selectAll();
+    QTest::keyClicks(nameEditor, QStringLiteral("route.txt"));
+    server.failures().failNext("POST", QStringLiteral("file/*/rename/"), 500);
+    alerts.answers = {AlertPresenter::kSecondButton}; // "Yes"
+    QTest::keyClick(nameEditor, Qt::Key_Return);
+    ASSERT_TRUE(toldAbout(QStringLiteral("Confirm renaming file")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.requestLog().count("POST", "/api/v1/file/*/rename/") == 1; }, 20s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return item->files().first()->filename() == QLatin1String("plan.txt"); }, 20s));
+    EXPECT_EQ(files->model()->index(0, 0).data().toString(), QStringLiteral("plan.txt"));
+    EXPECT_EQ(storedNames(), QStringList{"plan.txt"});
+    backToTheWindow();
+
+    // Addresses dropped on the panel: one that gives no file is told; the file of another is asked
+    // about, then uploaded, or told when the server refuses it.
+    dropAddress(server.baseUrl().toString() + QStringLiteral("/media/missing.png"));
+    ASSERT_TRUE(toldAbout(QStringLiteral("Problem with the URL")));
+    alerts.answers = {AlertPresenter::kFirstButton}; // "Upload"
+    dropAddress(server.baseUrl().toString() + QStringLiteral("/media/pin.png"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return storedNames() == QStringList({"pin.png", "plan.txt"}); }, 20s))
+        << storedNames().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(alerts.messages().contains(QStringLiteral("Upload file?")));
+    server.state().media.insert(QStringLiteral("pin2.png"), {QByteArrayLiteral("image/png"), QByteArray(100, 'q')});
+    server.failures().failNext("POST", QStringLiteral("file/"), 500);
+    alerts.answers = {AlertPresenter::kFirstButton}; // "Upload"
+    dropAddress(server.baseUrl().toString() + QStringLiteral("/media/pin2.png"));
+    ASSERT_TRUE(toldAbout(QStringLiteral("Error uploading file")));
+    EXPECT_EQ(storedNames(), QStringList({"pin.png", "plan.txt"}));
+
+    // Stop ends an upload whose answer is slow, and goes with it.
+    ASSERT_TRUE(testsupport::waitUntil([] { return FileManager::shared().currentTaskCount() == 0; }, 20s));
+    server.failures().delayReplyNext("POST", QStringLiteral("file/"), 5s);
+    chooseInDialog(write(home.file(QStringLiteral("note.txt")), "later"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return stop->isVisible(); }, 20s));
+    QTest::mouseClick(stop, Qt::LeftButton);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !stop->isVisible() && FileManager::shared().currentTaskCount() == 0; }));
+}
+
 // The conversation's upload menu works through the item's files panel, which opens for it: a file
 // chosen in the dialog, a file dropped on the conversation (asked about once) and a screenshot under
 // its dated name.
@@ -687,6 +802,19 @@ TEST_F(ItemPanelChoicesJourneyTest, TheFollowersStripFollowsInvitesAndUninvitesF
     };
     ASSERT_TRUE(testsupport::waitUntil([&] { return follow->isEnabled() && !followers->performingAction(); }, 20s));
 
+    // Requests the server refuses change nothing, and the spinner stops with their answer.
+    const auto refused = [&](const char* request, const std::function<void()>& ask) {
+        SCOPED_TRACE(request);
+        server.failures().failNext("GET", QStringLiteral("item/%1/%2/*").arg(serverID).arg(QLatin1String(request)), 500);
+        ask();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return server.requestLog().count("GET", QStringLiteral("/api/v1/item/%1/%2/*").arg(serverID).arg(QLatin1String(request))) > 0; }, 20s));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !followers->performingAction(); }, 20s));
+        EXPECT_EQ(follow->text(), QStringLiteral("Follow"));
+        EXPECT_EQ(onServer(), QStringList());
+    };
+    refused("follow", [&] { QTest::mouseClick(follow, Qt::LeftButton); });
+    refused("invite", [&] { chooseFromStripMenu(strip, {QStringLiteral("Ann Lee")}); });
+
     // The button follows and unfollows, and says which it will do next.
     ASSERT_EQ(follow->text(), QStringLiteral("Follow"));
     QTest::mouseClick(follow, Qt::LeftButton);
@@ -727,6 +855,65 @@ TEST_F(ItemPanelChoicesJourneyTest, TheFollowersStripFollowsInvitesAndUninvitesF
     chooseFromStripMenu(followers->inviteFollowerButton(), {QStringLiteral("Ann Lee")});
     EXPECT_TRUE(testsupport::waitUntil([&] { return onServer() == QStringList({ann, kEmail}); }, 20s))
         << onServer().join(QLatin1Char('|')).toStdString();
+}
+
+// The owner button beside the title assigns the item: to a person of the team from its menu, to an
+// address typed into its e-mail sheet, and to nobody after a question from the menu that the avatar
+// on the item's row opens.
+TEST_F(ItemPanelChoicesJourneyTest, TheOwnerMenuAssignsTheItemToAPersonAnAddressOrNobody)
+{
+    const QString ann = QStringLiteral("ann@example.com");
+    const QString bob = QStringLiteral("bob@example.com");
+    server.setUser({{"email", ann}, {"full_name", "Ann Lee"}});
+    server.collaboration().collaborators.insert(kEmail, {ann});
+    ItemViewController& panel = startWithTheItemShown();
+    MainWindowController& window = *wiring->window();
+    ASSERT_TRUE(testsupport::waitUntil([] { return CapManager::sharedInstance().hasCapability(CapManager::kCollaborationCap); }, 20s));
+    ASSERT_TRUE(testsupport::waitUntil([] { return !CollaborationManager::sharedInstance().getCachedCollaborators().isEmpty(); }, 20s));
+    auto* owner = panel.widget()->findChild<QToolButton*>(QStringLiteral("avatarImageView"));
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(owner->text(), QStringLiteral("Assign"));
+    const auto ownerOnServer = [&] { return server.items().find(serverID)->value(QStringLiteral("owner_username")).toString(); };
+
+    // Ann, of the team but not in the project, from the menu: the item is hers, and she is not
+    // invited to the project for it.
+    chooseFromStripMenu(owner, {QStringLiteral("Ann Lee")});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ownerOnServer() == ann; }, 20s)) << ownerOnServer().toStdString();
+    EXPECT_EQ(item->ownerUsername(), ann);
+    EXPECT_TRUE(server.sharingRequests().objects().isEmpty());
+    EXPECT_TRUE(owner->text().isEmpty()) << "the button shows the owner's picture";
+
+    // An address typed into the sheet: Ok waits for a valid one, Return takes it.
+    chooseFromStripMenu(owner, {QStringLiteral("Type Email...")});
+    auto* sheet = window.findChild<AlertDialog*>(QStringLiteral("ownerEmailSheet"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sheet->isVisible(); }));
+    QLineEdit* field = sheet->accessoryField();
+    QTest::keyClicks(field, QStringLiteral("bob@"));
+    EXPECT_FALSE(sheet->button(0)->isEnabled());
+    QTest::keyClicks(field, QStringLiteral("example.com"));
+    EXPECT_TRUE(sheet->button(0)->isEnabled());
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ownerOnServer() == bob; }, 20s)) << ownerOnServer().toStdString();
+    EXPECT_FALSE(sheet->isVisible());
+    backToTheWindow();
+
+    // The avatar on the item's row opens the same menu; Clear Owner asks first.
+    auto* table = window.findChild<QuadrantView*>(QStringLiteral("quadrantTable0"));
+    ASSERT_NE(table, nullptr);
+    const int row = int(table->itemsArrayController().arrangedObjects().indexOf(item));
+    const QRect rowRect = table->visualRect(table->model()->index(row, QuadrantView::kNameAndDescriptionColumn));
+    const QRectF avatar = table->itemCell().layout(rowRect, table->itemCell().contentForItem(*item)).avatar;
+    ASSERT_FALSE(avatar.isEmpty()) << "the row shows no avatar";
+    alerts.answers = {AlertPresenter::kSecondButton}; // "Cancel"
+    shelltest::chooseFromMenuOpenedBy(
+        [&] { QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, avatar.center().toPoint()); }, QStringLiteral("Clear Owner"));
+    EXPECT_TRUE(alerts.messages().contains(QStringLiteral("Clear Item Owner?")));
+    EXPECT_EQ(item->ownerUsername(), bob);
+    alerts.answers = {AlertPresenter::kFirstButton}; // "Yes"
+    chooseFromStripMenu(owner, {QStringLiteral("Clear Owner")});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ownerOnServer().isEmpty(); }, 20s)) << ownerOnServer().toStdString();
+    EXPECT_EQ(owner->text(), QStringLiteral("Assign"));
 }
 
 // The spinner beside the followers strip turns while a request about the shown item runs, whichever
