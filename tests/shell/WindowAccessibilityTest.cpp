@@ -2,6 +2,7 @@
 // a name in the accessibility tree, every control that shows a value gives it, and Tab from the
 // window's start reaches every control that takes the keyboard focus and comes back round.
 #include "tests/shell/WindowProgram.h"
+#include "tests/shell/WindowMenus.h"
 
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
@@ -19,7 +20,6 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
-#include <QTimer>
 #include <QLineEdit>
 #include <QSet>
 #include <QTest>
@@ -255,19 +255,15 @@ TEST_F(WindowAccessibilityTest, EveryControlOfTheWindowHasANameAndEveryValueCont
         ASSERT_NE(button, nullptr);
         QString menuName;
         QStringList entryFaults;
-        QTimer::singleShot(300, [&menuName, &entryFaults] {
-            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-                QAccessibleInterface* node = QAccessible::queryAccessibleInterface(menu);
-                menuName = node->text(QAccessible::Name);
-                for (int entry = 0; entry < node->childCount(); ++entry)
-                    if (QAccessibleInterface* child = node->child(entry);
-                        child->role() == QAccessible::MenuItem && child->text(QAccessible::Name).trimmed().isEmpty())
-                        entryFaults << QStringLiteral("entry %1 has no name").arg(entry);
-                menu->close();
-            }
-        });
-        QTest::mouseClick(button, Qt::LeftButton);
-        testsupport::spinEventLoop(std::chrono::milliseconds(400));
+        // The menu is read once it shows, however long a loaded machine takes to pop it up.
+        ASSERT_TRUE(shelltest::readMenuOpenedBy([button] { QTest::mouseClick(button, Qt::LeftButton); }, [&](QMenu& menu) {
+            QAccessibleInterface* node = QAccessible::queryAccessibleInterface(&menu);
+            menuName = node->text(QAccessible::Name);
+            for (int entry = 0; entry < node->childCount(); ++entry)
+                if (QAccessibleInterface* child = node->child(entry);
+                    child->role() == QAccessible::MenuItem && child->text(QAccessible::Name).trimmed().isEmpty())
+                    entryFaults << QStringLiteral("entry %1 has no name").arg(entry);
+        })) << "no menu popped up";
         EXPECT_TRUE(menuName == button->accessibleName() || menuName.compare(button->text(), Qt::CaseInsensitive) == 0)
             << menuName.toStdString();
         EXPECT_EQ(entryFaults, QStringList());
