@@ -745,6 +745,20 @@ TEST_F(ItemPanelChoicesJourneyTest, TheLinkOpensWithAClickAndIsEditedFromItsButt
     EXPECT_TRUE(testsupport::waitUntil(
         [&] { return server.items().find(serverID)->value(QStringLiteral("macResourceURL")).toString() == QLatin1String("https://example.org/new"); },
         20s));
+
+    // A link of another kind is opened only once the user says so.
+    shelltest::OpenedLinks otherKind({QStringLiteral("ftp")});
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClicks(link, QStringLiteral("ftp://example.org/plans.txt"));
+    QTest::keyClick(link, Qt::Key_Return);
+    ASSERT_EQ(item->macResourceURL(), QStringLiteral("ftp://example.org/plans.txt"));
+    for (const int answer : {AlertPresenter::kSecondButton, AlertPresenter::kFirstButton}) { // Cancel, then Open
+        alerts.answers = {answer};
+        QTest::mouseClick(link, Qt::LeftButton);
+        EXPECT_EQ(alerts.messages().value(alerts.messages().size() - 1), QStringLiteral("Open link?"));
+    }
+    EXPECT_EQ(otherKind.links, QStringList{"ftp://example.org/plans.txt"});
+    EXPECT_EQ(browser.links.size(), 2);
 }
 
 // The entries `path` (a submenu's title, then its entry ...) of the menu that the click on `strip`

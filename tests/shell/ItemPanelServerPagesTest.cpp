@@ -2,6 +2,7 @@
 // and signed in to the fake sync server: the item's change history and the collaborators page open
 // in the account-page browser, and the owner menu's invitation reaches the server as a sharing
 // request for the item's project.
+#include "tests/shell/OpenedLinks.h"
 #include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
 #include "tests/ui_signin/MemoryKeychain.h"
@@ -21,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -119,10 +121,19 @@ TEST_F(ItemPanelServerPagesTest, TheHistoryOfAnUnsyncedItemIsRefusedAndOfASynced
     ASSERT_NE(browser(), nullptr);
     EXPECT_TRUE(browser()->isVisible());
     const QString expected = QStringLiteral("/chat/item_diff/%1").arg(item->serverID());
-    EXPECT_TRUE(testsupport::waitUntil([&] { return browserPath() == expected; })) << browserPath().toStdString();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return browserPath() == expected; }, 20s)) << browserPath().toStdString();
     // The history is a wide page: the browser makes room for it.
     EXPECT_GE(browser()->width(), 800);
     EXPECT_GE(browser()->height(), 600);
+
+    // Open in Browser hands the page to the desktop's browser and puts the window away.
+    shelltest::OpenedLinks desktop;
+    auto* external = browser()->findChild<QPushButton*>(QStringLiteral("openInBrowserButton"));
+    ASSERT_NE(external, nullptr);
+    QTest::mouseClick(external, Qt::LeftButton);
+    ASSERT_EQ(desktop.links.size(), 1);
+    EXPECT_EQ(QUrl(desktop.links.first()).path(), expected);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !browser()->isVisible(); }));
 }
 
 TEST_F(ItemPanelServerPagesTest, TheOwnerMenusCollaboratorsChoiceOpensTheCollaboratorsPage)
