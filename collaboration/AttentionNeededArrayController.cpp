@@ -137,10 +137,3 @@ QVariant AttentionNeededArrayController::data(const QModelIndex& index, int role
         return QVariant();
     }
 }
-
-QHash<int, QByteArray> AttentionNeededArrayController::roleNames() const
-{
-    QHash<int, QByteArray> names = QAbstractListModel::roleNames();
-    names.insert(ItemRole, QByteArrayLiteral("item"));
-    return names;
-}

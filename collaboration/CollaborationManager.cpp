@@ -87,12 +87,6 @@ CollaborationManager& CollaborationManager::sharedInstance()
     return *shared;
 }
 
-QString CollaborationManager::signedInEmail() const
-{
-    const std::optional<User> me = m_account.signedInUser();
-    return me ? me->email : QString();
-}
-
 bool CollaborationManager::holdsSession() const
 {
     return !m_rest.currentSessionID().isEmpty();

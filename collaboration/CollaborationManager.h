@@ -123,7 +123,6 @@ public:
     QList<User> getFollowersForItem(TODOItem* item, Start start, UsersSuccess success, SyncFailure failure, bool force);
 
 private:
-    QString signedInEmail() const;
     // Whether the REST client holds a session to ask with. Before it does (a start whose kept session
     // the keychain has not given back yet) the server refuses, and a refused list would stop instant
     // sync just as it starts; the loads that follow every connection bring the people then.

@@ -68,15 +68,6 @@ ObjectMapping SharingRequest::defaultMapping()
     return mapping;
 }
 
-const QStringList& SharingRequest::propertyNames()
-{
-    static const QStringList names{kIdentifier,       QStringLiteral("resourceURI"),    QStringLiteral("projectURI"),
-                                   QStringLiteral("projectName"), QStringLiteral("sourceUserURI"),
-                                   QStringLiteral("sourceUsername"), QStringLiteral("targetUserURI"),
-                                   QStringLiteral("targetUsername"), QStringLiteral("status"),
-                                   QStringLiteral("randomHash"),     QStringLiteral("message")};
-    return names;
-}
 
 QVariant SharingRequest::value(const QString& property) const
 {

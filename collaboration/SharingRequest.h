@@ -41,7 +41,6 @@ public:
     // One mapping reads replies (one request, or a list under the root key path "objects" set by
     // the caller) and writes request bodies; values pass unconverted.
     static ObjectMapping defaultMapping();
-    static const QStringList& propertyNames();
     QVariant value(const QString& property) const;
     // No value clears the field.
     void setValue(const QString& property, const QVariant& value);
