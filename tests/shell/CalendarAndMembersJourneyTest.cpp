@@ -21,6 +21,7 @@
 #include "platform/MemoryCalendarStore.h"
 #include "platform/ObjectContext.h"
 #include "platform/Predicate.h"
+#include "platform/widgets/AlertDialog.h"
 #include "platform/widgets/ArrayController.h"
 #include "platform/widgets/CVTextFieldCell.h"
 #include "shell/MainWindowWiring.h"
@@ -343,7 +344,7 @@ TEST_F(CalendarAndMembersJourneyTest, TheInspectorsMembersStandLevelWithTheirAva
 // invited from the share menu, the invitation is withdrawn with a click on the colleague's box and
 // made again from the list of all collaborators, the table's menu removes and invites the selected
 // colleague, and converts the project to a team project; Show Their Items then narrows the
-// quadrants to the colleague's items.
+// quadrants to the colleague's items, and the share menu's Type Email... invites a newcomer.
 TEST_F(CalendarAndMembersJourneyTest, TheMembersPanelInvitesAndWithdrawsThroughItsMenusAndBoxes)
 {
     server.collaboration().collaborators.insert(kEmail, {kColleague});
@@ -392,14 +393,15 @@ TEST_F(CalendarAndMembersJourneyTest, TheMembersPanelInvitesAndWithdrawsThroughI
 
     // The arrow of the invite button offers the team: Sam, chosen, is invited; an invitation the
     // server fails is said and leaves Sam out.
-    const auto inviteSam = [&] {
+    const auto chooseFromShareMenu = [&](const QString& entry) {
         shelltest::chooseFromMenuOpenedBy(
             [&] {
                 QTest::mouseClick(members->addButton(), Qt::LeftButton, {},
                                   QPoint(members->addButton()->width() - 4, members->addButton()->height() / 2));
             },
-            QStringLiteral("Sam Reed"));
+            entry);
     };
+    const auto inviteSam = [&] { chooseFromShareMenu(QStringLiteral("Sam Reed")); };
     server.failures().failNext("POST", QStringLiteral("sharing_request/"), 500);
     inviteSam();
     ASSERT_TRUE(testsupport::waitUntil([&] { return alerts.messages().contains(QStringLiteral("Failure while inviting account. Please try later")); }, 10s))
@@ -467,6 +469,19 @@ TEST_F(CalendarAndMembersJourneyTest, TheMembersPanelInvitesAndWithdrawsThroughI
     ASSERT_NE(showTheirItems, nullptr);
     QTest::mouseClick(showTheirItems, Qt::LeftButton);
     EXPECT_TRUE(testsupport::waitUntil([&] { return shown() == QStringList{"Brief"}; })) << shown().join(", ").toStdString();
+
+    // Type Email... of the share menu asks for the address of someone who is not a collaborator yet.
+    const QString newcomer = QStringLiteral("lee@example.com");
+    chooseFromShareMenu(QStringLiteral("Type Email..."));
+    AlertDialog* prompt = members->emailAlert();
+    ASSERT_NE(prompt, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return prompt->isVisible(); }));
+    QTest::keyClicks(prompt->accessoryField(), newcomer);
+    QTest::keyClick(prompt->accessoryField(), Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return server.sharingRequests().objects().last().value("target_username").toString() == newcomer; }, 10s));
+    EXPECT_EQ(invitationStatus(), QStringLiteral("init"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return members->findUserWithEmail(newcomer).has_value(); }));
 }
 
 
