@@ -1,5 +1,6 @@
 #include "shell/WindowInboxCommands.h"
 
+#include "ui/main/CentreView.h"
 #include "ui/main/ItemFilter.h"
 #include "ui/main/MainWindowController.h"
 
@@ -27,4 +28,16 @@ bool WindowInboxCommands::isShowingInbox() const
 void WindowInboxCommands::showInbox()
 {
     m_window.showInbox();
+}
+
+void WindowInboxCommands::addScreenshotToInbox()
+{
+    if (CentreView* inbox = m_window.centreView(CentreSlot::Inbox))
+        inbox->captureSelectionFromScreen();
+}
+
+void WindowInboxCommands::addFilesToInbox()
+{
+    if (CentreView* inbox = m_window.centreView(CentreSlot::Inbox))
+        inbox->uploadFiles();
 }

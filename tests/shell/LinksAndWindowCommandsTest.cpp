@@ -1,11 +1,13 @@
 // What reaches the main window from outside and from its menus, in the test's process with the
 // whole program's wiring on a store of two projects: links handed to the program (one that comes
 // before the start opens once the window has started, in place of the last project), project files
-// opened with the program, the sync and sign-out commands, the account pages and the shell's
-// windows (tutorial, recent items, restore sheets) from the menus.
+// opened with the program, the quick add's screenshot and file buttons, the sync and sign-out
+// commands, the account pages and the shell's windows (tutorial, recent items, restore sheets)
+// from the menus.
 #include "tests/shell/WindowMenus.h"
 #include "tests/shell/ProgramInProcess.h"
 #include "tests/shell/WindowProgram.h"
+#include "tests/support/ScriptedScreenCapture.h"
 #include "tests/ui_signin/MemoryKeychain.h"
 
 #include "exchange/ProtoManager.h"
@@ -17,8 +19,11 @@
 #include "platform/Analytics.h"
 #include "platform/ObjectContext.h"
 #include "platform/ObjectHandle.h"
+#include "platform/Scheduler.h"
+#include "platform/widgets/Popover.h"
 #include "shell/AccountPages.h"
 #include "shell/HandOver.h"
+#include "shell/InboxQuickAddViewController.h"
 #include "shell/LinkRouter.h"
 #include "shell/MainWindowWiring.h"
 #include "shell/OnboardingWindowController.h"
@@ -26,7 +31,9 @@
 #include "shell/RecentItemsViewController.h"
 #include "shell/RecentItemsWindowController.h"
 #include "shell/SignInCommands.h"
+#include "shell/StoreInboxCommands.h"
 #include "shell/WebBrowserWindowController.h"
+#include "shell/WindowInboxCommands.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
 #include "ui/item/AdvancedFilterViewController.h"
@@ -48,6 +55,8 @@
 #include <QMenu>
 #include <QTableView>
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -303,6 +312,61 @@ TEST_F(LinksAndWindowCommandsTest, TextForTheInboxFromOutsideBecomesAnInboxItemT
     ASSERT_EQ(inbox.size(), 1);
     EXPECT_EQ(inbox.first()->name(), QStringLiteral("Call Bob"));
     EXPECT_EQ(inbox.first()->descriptionText(), QStringLiteral("\nabout the offer"));
+}
+
+// The status area's quick add hands its Screenshot and Upload File buttons to the window's inbox:
+// the area captured and the file chosen become inbox items, as does a file another start hands over.
+TEST_F(LinksAndWindowCommandsTest, TheQuickAddsScreenshotAndFileButtonsAddInboxItemsThroughTheWindow)
+{
+    ScriptedScreenCapture capture;
+    const QString receipt = home.file(QStringLiteral("receipt.pdf"));
+    {
+        QFile file(receipt);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4");
+    }
+    MainWindowController& window = startProgram();
+    // The quick add as the status area holds it, on inbox commands made as the window's wiring
+    // makes them.
+    StoreInboxCommands storeInbox(*window.myDocument(), *window.services().rest);
+    WindowInboxCommands inbox(window, storeInbox);
+    Popover popover;
+    auto* quickAdd = new InboxQuickAddViewController(Scheduler::system());
+    quickAdd->setInboxCommands(&inbox);
+    popover.setContentWidget(quickAdd);
+    quickAdd->setStatusPopover(&popover);
+    const auto press = [&](const char* button) {
+        popover.showRelativeTo(QRect(200, 10, 22, 22), Qt::BottomEdge);
+        QTest::mouseClick(quickAdd->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+    };
+    const auto inboxNames = [&] {
+        QStringList names;
+        for (const TODOItem* item : window.getAllTODOItemsInInbox())
+            names.append(item->name());
+        return names;
+    };
+    press("inboxButton");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.isShowingInbox(); }));
+
+    press("captureButton");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return capture.pendingCount() == 1; }));
+    QImage area(40, 30, QImage::Format_RGB32);
+    area.fill(Qt::darkCyan);
+    ASSERT_TRUE(capture.answer({area}));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return inboxNames().size() == 1; }));
+    EXPECT_TRUE(inboxNames().first().endsWith(QLatin1String(".png"))) << inboxNames().first().toStdString();
+
+    shelltest::answerFileDialog(receipt);
+    press("uploadButton");
+    EXPECT_TRUE(testsupport::waitUntil([&] { return inboxNames().contains(QStringLiteral("receipt.pdf")); }))
+        << inboxNames().join(", ").toStdString();
+    EXPECT_EQ(inboxNames().size(), 2);
+
+    // A file that another start of the program hands over comes in under its name.
+    delegate->receive({QStringLiteral("inbox-file"), receipt});
+    EXPECT_TRUE(testsupport::waitUntil([&] { return inboxNames().contains(QStringLiteral("receipt")); }))
+        << inboxNames().join(", ").toStdString();
+    EXPECT_EQ(inboxNames().size(), 3);
 }
 
 TEST_F(LinksAndWindowCommandsTest, TheSyncCommandAsksOnlineUntilToldToAlwaysForceAndRecordsEveryUse)
