@@ -1,8 +1,10 @@
 // What a start of the whole program leaves until it is needed: the desktop's calendar service is
 // reached at the first use of calendar sync, and the sign-in page of a new store is loaded once
-// the window has been drawn.
+// the window has been drawn. What the first picture of the window already shows: the project the
+// start selects, in the inspector too.
 #include "tests/shell/WindowProgram.h"
 
+#include "model/TODOList.h"
 #include "platform/MemoryCalendarStore.h"
 #include "platform/UserDefaults.h"
 #include "shell/MainWindowWiring.h"
@@ -10,6 +12,7 @@
 #include "shell/SignInCommands.h"
 #include "tests/fakeserver/FakeSyncServer.h"
 #include "tests/support/TestSupport.h"
+#include "ui/lists/ProjectViewController.h"
 #include "ui/main/MainWindowController.h"
 #include "ui/signin/SyncViewController.h"
 
@@ -18,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -26,11 +30,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Notes, at the window's first paint, whether the sign-in sheet had its web view.
+// Notes, at the window's first paint, whether a condition held (the sign-in sheet had its web
+// view, the inspector showed a project).
 class FirstPaintWatch : public QObject
 {
 public:
-    FirstPaintWatch(QWidget& window, std::function<bool()> hasWebView) : m_hasWebView(std::move(hasWebView))
+    FirstPaintWatch(QWidget& window, std::function<bool()> condition) : m_condition(std::move(condition))
     {
         window.installEventFilter(this);
     }
@@ -38,16 +43,16 @@ public:
     {
         if (event->type() == QEvent::Paint && !painted) {
             painted = true;
-            hadWebViewAtFirstPaint = m_hasWebView();
+            heldAtFirstPaint = m_condition();
         }
         return false;
     }
 
     bool painted = false;
-    bool hadWebViewAtFirstPaint = false;
+    bool heldAtFirstPaint = false;
 
 private:
-    std::function<bool()> m_hasWebView;
+    std::function<bool()> m_condition;
 };
 
 class StartOrderJourneyTest : public shelltest::WindowProgram
@@ -135,7 +140,33 @@ TEST_F(StartOrderJourneyTest, TheSignInPageOfANewStoreLoadsOnceTheWindowIsDrawn)
     FirstPaintWatch watch(window, [&] { return sheet.webView() != nullptr; });
     ASSERT_TRUE(testsupport::waitUntil([&] { return sheet.webView() != nullptr; }, 10s));
     ASSERT_TRUE(watch.painted);
-    EXPECT_FALSE(watch.hadWebViewAtFirstPaint);
+    EXPECT_FALSE(watch.heldAtFirstPaint);
+}
+
+// The inspector's wait for quick changes of the selection is not a wait at the start: the last
+// project is in its fields in the window's first picture.
+TEST_F(StartOrderJourneyTest, TheFirstPictureShowsTheLastProjectInTheInspector)
+{
+    QDir().mkpath(QFileInfo(storePath()).absolutePath());
+    {
+        MyDocument existing(storePath());
+        ASSERT_TRUE(existing.isOpen());
+        TODOList* project = existing.newProject();
+        project->setState(0);
+        project->setName(QStringLiteral("Launch"));
+        ASSERT_TRUE(existing.saveContext());
+        defaults.setValue(MainWindowController::kLastSelectedProjectObjectURI, project->objectID().toString());
+    }
+    MainWindowController& window = startProgram();
+    auto* inspector = dynamic_cast<ProjectViewController*>(&window.projectInspector());
+    ASSERT_NE(inspector, nullptr);
+    auto* name = inspector->widget()->findChild<QLineEdit*>(QStringLiteral("projectNameField"));
+    ASSERT_NE(name, nullptr);
+    FirstPaintWatch watch(window, [&] { return name->text() == QStringLiteral("Launch"); });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return watch.painted; }, 10s));
+    EXPECT_TRUE(watch.heldAtFirstPaint) << "the inspector showed '" << name->text().toStdString() << "' at the first paint";
+    ASSERT_NE(window.getSelectedProject(), nullptr);
+    EXPECT_EQ(window.getSelectedProject()->name(), QStringLiteral("Launch"));
 }
 
 // The start holds its settings in memory until the window is drawn; from then on each change

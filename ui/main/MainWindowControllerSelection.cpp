@@ -219,12 +219,18 @@ void MainWindowController::projectSelectionChanged()
     m_quadrants->setProject(project);
     updateAddMenus();
     // Quick changes of the selection reach the inspector and the feed once, for the last project.
-    m_services.scheduler->callAfter(kSelectionSettles, this, [this, shown = ObjectHandle<TODOList>(project)] {
+    // The start's own selection comes before the window's first paint, with no quick changes to
+    // wait out: the first picture shows its project in the inspector.
+    const auto showInInspector = [this, shown = ObjectHandle<TODOList>(project)] {
         if (getSelectedProject() != shown.get())
             return;
         m_projectInspector->setProject(shown);
         m_feed->setProject(shown);
-    });
+    };
+    if (m_countedAfterFirstPaint)
+        m_services.scheduler->callAfter(kSelectionSettles, this, showInInspector);
+    else
+        showInInspector();
     if (!project)
         return;
     m_navigation->visit(project, false);
