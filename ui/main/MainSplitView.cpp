@@ -1,6 +1,7 @@
 #include "ui/main/MainSplitView.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QSplitterHandle>
 
@@ -14,6 +15,14 @@ public:
     }
 
 protected:
+    // A plain grey line. Drawn here rather than by a style sheet on the split view: a style sheet
+    // there would put every widget of the window's panes under the style sheet engine, which costs
+    // each of them at every polish, size hint and paint.
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(204, 204, 204));
+    }
     void mouseDoubleClickEvent(QMouseEvent* event) override
     {
         const int divider = m_view->indexOf(this) - 1;

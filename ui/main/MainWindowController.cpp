@@ -211,7 +211,6 @@ void MainWindowController::buildLayout()
 
     m_splitView = new MainSplitView(m_contentView);
     m_splitView->setObjectName(QStringLiteral("splitView"));
-    m_splitView->setStyleSheet(QStringLiteral("#splitView::handle { background-color: rgb(204, 204, 204); }"));
     content->addWidget(m_splitView, 1);
 
     // Left: the choices above the invitations strip and the project list.
