@@ -366,6 +366,24 @@ TEST_F(QuadrantTablesTest, TitlesAndColoursAreTheProjectsAndEditsOfThemAreStored
     EXPECT_EQ(table(3).quadrantName(), QStringLiteral("Someday"));
 }
 
+// The look of no project is given when the quadrants are first shown, not when they are made.
+TEST_F(QuadrantTablesTest, AWindowStartedWithoutAProjectShowsTheQuadrantsInTheGreyOfNoProject)
+{
+    defaults.setValue(MainWindowController::kAddedMyProject, true);
+    transformerSources();
+    startAndFinish(tableParts());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_EQ(window->getSelectedProject(), nullptr);
+    const QColor noProject = QColor::fromRgbF(0.9f, 0.9f, 0.9f);
+    for (int quadrant = 0; quadrant < 4; ++quadrant) {
+        SCOPED_TRACE(quadrant);
+        auto* header = table(quadrant).area()->findChild<QWidget*>(QStringLiteral("quadrantHeader%1").arg(quadrant));
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->grab().toImage().pixelColor(1, 1).name(), noProject.name());
+        EXPECT_FALSE(table(quadrant).nameTextField()->isEnabled());
+    }
+}
+
 TEST_F(QuadrantTablesTest, TheItemFilterAndTheSharedOrderArrangeEveryQuadrant)
 {
     // A filter of names containing "keep", in the order of the names.

@@ -194,6 +194,7 @@ void QuadrantView::buildArea()
 {
     m_area = new QWidget;
     m_area->setObjectName(QStringLiteral("quadrantArea%1").arg(m_quadrant));
+    m_area->installEventFilter(this);
     auto* layout = new QVBoxLayout(m_area);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -329,8 +330,10 @@ void QuadrantView::showProjectLook()
     const QColor tint = transformedColor(QStringLiteral("StringToLighterColorTransformer"), colorText);
 
     // Colours go through style sheets (the window's style sheets would reset plain palettes), set
-    // only when they change: a new style sheet styles the table anew.
-    if (color != m_shownColor || tint != m_shownTint) {
+    // only when they change: a new style sheet styles the table anew. The look of no project waits
+    // until the quadrant is shown, since a start gives it its project before that.
+    const bool lookDue = list || m_area->isVisible();
+    if (lookDue && (color != m_shownColor || tint != m_shownTint)) {
         m_shownColor = color;
         m_shownTint = tint;
         setStyleSheet(QStringLiteral("QTableView { background-color: %1; }").arg(tint.name(QColor::HexArgb)));
@@ -514,6 +517,9 @@ bool QuadrantView::viewportEvent(QEvent* event)
 
 bool QuadrantView::eventFilter(QObject* watched, QEvent* event)
 {
+    // The look of no project waited for the quadrant to be shown (showProjectLook).
+    if (watched == m_area && event->type() == QEvent::Show && !project())
+        showProjectLook();
     if (watched == m_messageButton && (event->type() == QEvent::Enter || event->type() == QEvent::Leave))
         showMessageHover(event->type() == QEvent::Enter);
     return QTableView::eventFilter(watched, event);
