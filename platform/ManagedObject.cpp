@@ -13,6 +13,13 @@
 
 namespace {
 
+// A scratch context's objects are read from outside to be merged and dropped: nothing observes
+// their changes nor saves them, so they record none.
+bool inScratchContext(const ManagedObject& object)
+{
+    return object.context() && object.context()->isScratch();
+}
+
 qint64 doubleBits(double value)
 {
     qint64 bits;
@@ -577,13 +584,15 @@ void ManagedObject::writeMany(int relationship, ManagedObject* target, bool add)
     RelationshipSlot& slot = m_relationships[relationship];
     if (slot.many.contains(target) == add)
         return;
-    // The old members are not copied: the deltas say what they were.
-    noteChange(relationshipKey(relationship), m_entity->relationship(relationship).name, QVariant());
-    m_tracking->pendingEventChanges->manyDeltas[relationship].record(target, add);
-    if (!m_inserted) {
-        if (!m_tracking->saveManyDeltas)
-            m_tracking->saveManyDeltas = std::make_unique<QHash<int, ManyDelta>>();
-        (*m_tracking->saveManyDeltas)[relationship].record(target, add);
+    if (!inScratchContext(*this)) {
+        // The old members are not copied: the deltas say what they were.
+        noteChange(relationshipKey(relationship), m_entity->relationship(relationship).name, QVariant());
+        m_tracking->pendingEventChanges->manyDeltas[relationship].record(target, add);
+        if (!m_inserted) {
+            if (!m_tracking->saveManyDeltas)
+                m_tracking->saveManyDeltas = std::make_unique<QHash<int, ManyDelta>>();
+            (*m_tracking->saveManyDeltas)[relationship].record(target, add);
+        }
     }
     if (add)
         slot.many.insert(target);
@@ -665,6 +674,8 @@ void ManagedObject::removeObjectAt(int relationship, ManagedObject* target)
 
 void ManagedObject::noteChange(int keyIndex, const QString& key, const QVariant& oldValue)
 {
+    if (inScratchContext(*this))
+        return;
     Tracking& changes = tracking();
     const bool firstOfEvent = !changes.pendingEventChanges;
     if (firstOfEvent)
