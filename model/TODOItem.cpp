@@ -83,7 +83,15 @@ TODOItem* TODOItem::findWithID(qint64 serverID, ObjectContext* context)
 {
     if (serverID == 0 || !context)
         return nullptr;
-    return static_cast<TODOItem*>(context->firstObjectWithInteger(entityOf<TODOItem>(), serverIDAttribute, serverID));
+    auto* first = static_cast<TODOItem*>(context->firstObjectWithInteger(entityOf<TODOItem>(), serverIDAttribute, serverID));
+    if (!first || first->state() != 3)
+        return first;
+    // A copy set aside (state 3) yields to a live copy with the same server id: a change from the
+    // server belongs to the item the user sees, and must not bring the set-aside copy back beside it.
+    for (ManagedObject* candidate : context->objectsWithInteger(entityOf<TODOItem>(), serverIDAttribute, serverID))
+        if (static_cast<TODOItem*>(candidate)->state() != 3)
+            return static_cast<TODOItem*>(candidate);
+    return first;
 }
 
 TODOItem* TODOItem::findWithIDD(const QVariant& localID, const QVariant& projectID, ObjectContext* context)

@@ -24,8 +24,11 @@ QHash<qint64, TODOItem*> ItemPageMerge::localItemsByServerID(const QList<TODOIte
     const QHash<qint64, ManagedObject*> found =
         context->objectsWithIntegers(TODOItem::entityName(), TODOItem::serverIDAttribute, wanted);
     index.reserve(found.size());
-    for (auto it = found.cbegin(); it != found.cend(); ++it)
-        index.insert(it.key(), static_cast<TODOItem*>(it.value()));
+    for (auto it = found.cbegin(); it != found.cend(); ++it) {
+        auto* item = static_cast<TODOItem*>(it.value());
+        // A set-aside copy found first yields to a live copy with the same server id, if there is one.
+        index.insert(it.key(), item->state() == 3 ? TODOItem::findWithID(it.key(), context) : item);
+    }
     return index;
 }
 

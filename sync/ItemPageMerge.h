@@ -26,8 +26,8 @@ public:
     // `inbox` merges by the inbox rules. `taken` hears the server id of every object taken.
     PollingStream::Page merge(const QJsonObject& reply, bool inbox, const TakenCallback& taken = {});
 
-    // The local items of the given server items by server id (the first item with an id wins, as a
-    // fetch would find it), from the store's index of server ids.
+    // The local items of the given server items by server id, as TODOItem::findWithID finds them
+    // (a live copy before a set-aside one), from the store's index of server ids.
     static QHash<qint64, TODOItem*> localItemsByServerID(const QList<TODOItem*>& servers, ObjectContext* context);
 
 private:

@@ -3,6 +3,7 @@
 
 #include "model/ItemTag.h"
 #include "model/TagManager.h"
+#include "sync/ItemPageMerge.h"
 
 class MergeRulesTest : public SyncFixture
 {
@@ -342,6 +343,83 @@ TEST_F(MergeRulesTest, AnUnsentEditGoesOnTopOfANewerServerVersion)
         if (!c.rebased) {
             ASSERT_TRUE(error) << c.name;
             EXPECT_EQ(error->code, SyncError::ItemHasUnsentEdit) << c.name;
+        }
+    }
+}
+
+// A store may hold a set-aside copy (state 3) of an item beside its live copy, both with the same
+// server id. A change from the server goes to the live copy, whichever comes first in the store,
+// and never brings the set-aside copy back as a second live item.
+class ServerIDLookUpTest : public SyncFixture
+{
+protected:
+    void SetUp() override
+    {
+        SyncFixture::SetUp();
+        goOnline();
+        project = addProject();
+    }
+
+    TODOList* project = nullptr;
+};
+
+TEST_F(ServerIDLookUpTest, AServerChangeGoesToTheLiveCopyOfItsItem)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> copyStates; // in the store's order
+        size_t changedCopy;
+    };
+    const Case cases[] = {
+        {"live only", {0}, 0},
+        {"set aside only", {3}, 0},
+        {"set aside, then live", {3, 0}, 1},
+        {"live, then set aside", {0, 3}, 0},
+    };
+    struct Path
+    {
+        const char* name;
+        std::function<void(const QJsonObject& item)> merge;
+    };
+    const Path paths[] = {
+        {"polled page",
+         [&](const QJsonObject& item) {
+             const PollingStream::Page page =
+                 ItemPageMerge(*rest, loop->mergeRules()).merge({{"objects", QJsonArray{item}}}, false);
+             EXPECT_EQ(page.takenCount, 1);
+         }},
+        {"change channel", [&](const QJsonObject& item) { loop->processItemDictionaryFromWebSocket(item); }},
+    };
+    for (const Path& path : paths) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(path.name) + ", " + c.name);
+            const qint64 id = server.items().seed(serverItem(kProjectID, QStringLiteral("Call Bob"))).value("id").toInteger();
+            std::vector<TODOItem*> copies;
+            rest->processPendingChangesDisablingRegistrationWithBlock([&] {
+                for (const int state : c.copyStates) {
+                    TODOItem* copy = document->newItemForProject(project, QStringLiteral("copy"));
+                    copy->setServerID(id);
+                    copy->setVersionID(1);
+                    copy->setState(state);
+                    copy->setEdited_since(0);
+                    copies.push_back(copy);
+                }
+            });
+            server.clock().advance(1);
+            server.items().edit(id, {{"name", "Call Bob back"}});
+
+            path.merge(*server.items().find(id));
+
+            for (size_t i = 0; i < copies.size(); ++i) {
+                const bool changed = i == c.changedCopy;
+                EXPECT_EQ(copies[i]->name().toStdString(), changed ? "Call Bob back" : "copy") << i;
+                EXPECT_EQ(copies[i]->versionID(), changed ? 2 : 1) << i;
+                EXPECT_EQ(copies[i]->state(), changed ? 0 : c.copyStates[i]) << i;
+            }
+            const QList<TODOItem*> items = localItems();
+            EXPECT_EQ(std::count_if(items.cbegin(), items.cend(), [id](TODOItem* item) { return item->serverID() == id; }),
+                      qsizetype(copies.size()));
         }
     }
 }
