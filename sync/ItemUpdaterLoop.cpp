@@ -15,7 +15,7 @@
 
 ItemUpdaterLoop::ItemUpdaterLoop(QXRestManager& manager)
     : UpdaterLoop(manager, manager.itemPollingInterval(), ItemUpdaterLoopObjectIDsKey),
-      m_inboxTick(addFixedTick(kInboxIntervalSeconds * 1000, [this] { GETModifiedInboxItems(); })),
+      m_inboxTick(addFixedTick(kInboxIntervalSeconds * 1000, [this](bool atOnce) { GETModifiedInboxItems(atOnce); })),
       m_merge(manager, *this),
       m_sender(manager, *this),
       m_itemStream(manager, streamSettings(false)),
@@ -45,15 +45,15 @@ PollingStream::Settings ItemUpdaterLoop::streamSettings(bool inbox)
 
 // ---- Polling ----
 
-void ItemUpdaterLoop::GETModifiedItems()
+void ItemUpdaterLoop::GETModifiedItems(bool atOnce)
 {
-    m_itemStream.tick();
+    atOnce ? m_itemStream.fetchAtOnce() : m_itemStream.tick();
     fetchRefused();
 }
 
-void ItemUpdaterLoop::GETModifiedInboxItems()
+void ItemUpdaterLoop::GETModifiedInboxItems(bool atOnce)
 {
-    m_inboxStream.tick();
+    atOnce ? m_inboxStream.fetchAtOnce() : m_inboxStream.tick();
 }
 
 // ---- Single requests ----

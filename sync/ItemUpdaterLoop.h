@@ -46,8 +46,9 @@ public:
     void fireGETModifiedInboxItems() { m_inboxTick.fire(); }
 
     // ---- Polling ----
-    void GETModifiedItems();
-    void GETModifiedInboxItems();
+    // `atOnce`: see PollingStream::fetchAtOnce.
+    void GETModifiedItems(bool atOnce = false);
+    void GETModifiedInboxItems(bool atOnce = false);
     void _resetOffsetMethod() { m_itemStream.resetPaging(); }
     void _resetInboxOffsetMethod() { m_inboxStream.resetPaging(); }
     PollingStream& itemStream() { return m_itemStream; }
@@ -83,7 +84,7 @@ public:
 
 private:
     void sendModified() override { sendModifiedItems(); }
-    void pollModified() override { GETModifiedItems(); }
+    void pollModified(bool atOnce) override { GETModifiedItems(atOnce); }
     void fetchOne(qint64 serverID, ObjectCallback success, SyncFailure failure) override
     {
         getItemWithServerID(serverID, std::move(success), std::move(failure));

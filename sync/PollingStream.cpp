@@ -7,6 +7,7 @@
 #include <QJsonObject>
 
 #include <cmath>
+#include <utility>
 
 PollingStream::PollingStream(QXRestManager& manager, Settings settings)
     : m_manager(manager), m_settings(std::move(settings))
@@ -69,9 +70,20 @@ void PollingStream::tick()
     NotificationCenter::defaultCenter().post(m_settings.startedNotification, m_settings.sender);
 }
 
+void PollingStream::fetchAtOnce()
+{
+    if (m_loading && !stopped()) {
+        m_fetchWhenBack = true;
+        return;
+    }
+    tick();
+}
+
 void PollingStream::handleFailure()
 {
     m_loading = false;
+    // A failed fetch is not followed at once: the next tick asks again.
+    m_fetchWhenBack = false;
     resetPaging();
     if (!(m_settings.isEnding && m_settings.isEnding()))
         NotificationCenter::defaultCenter().post(m_settings.failedNotification, m_settings.sender);
@@ -96,6 +108,7 @@ bool PollingStream::giveUpIncompletePage()
 void PollingStream::handleReply(const QJsonDocument& reply, quint64 fetchNumber)
 {
     m_loading = false;
+    const bool askedMeanwhile = std::exchange(m_fetchWhenBack, false);
     if (stopped()) {
         resetPaging();
         return;
@@ -104,7 +117,13 @@ void PollingStream::handleReply(const QJsonDocument& reply, quint64 fetchNumber)
         handleFailure();
         return;
     }
-    const QJsonObject object = reply.object();
+    const bool nextPageDue = takePage(reply.object(), fetchNumber);
+    if ((nextPageDue || askedMeanwhile) && m_settings.fire)
+        m_settings.fire();
+}
+
+bool PollingStream::takePage(const QJsonObject& object, quint64 fetchNumber)
+{
     const MetaPaginator meta = MetaPaginator::fromReply(object);
     m_paginator.copyFromPaginator(&meta);
 
@@ -113,7 +132,7 @@ void PollingStream::handleReply(const QJsonDocument& reply, quint64 fetchNumber)
         // The page is asked for again at the next tick, up to a bound; then the stream moves on
         // and the refused objects are fetched singly later.
         if (!giveUpIncompletePage())
-            return;
+            return false;
         if (m_settings.refusedObjectsLeftBehind)
             m_settings.refusedObjectsLeftBehind(page.refusedServerIDs);
     } else {
@@ -158,6 +177,5 @@ void PollingStream::handleReply(const QJsonDocument& reply, quint64 fetchNumber)
 
     if (page.isComplete() && !refetch)
         m_caughtUpFetchNumber = fetchNumber;
-    if (refetch && m_settings.fire)
-        m_settings.fire();
+    return refetch;
 }

@@ -56,8 +56,13 @@ public:
 
     PollingStream(QXRestManager& manager, Settings settings);
 
-    // The fetch tick.
+    // The fetch tick: skipped while a fetch is in flight.
     void tick();
+    // A fetch asked for at once (a start of the loop, among them the change channel's opening, or a
+    // direct fire). While a fetch is in flight it follows as soon as that one is back: the one in
+    // flight may have been answered before the server's latest changes, and the change channel
+    // brings none that were made before it opened.
+    void fetchAtOnce();
     // Offset and stored total count back to 0.
     void resetPaging();
 
@@ -79,6 +84,8 @@ public:
 
 private:
     void handleReply(const QJsonDocument& reply, quint64 fetchNumber);
+    // Merges the page and moves the paging state on; true when the next page is due at once.
+    bool takePage(const QJsonObject& reply, quint64 fetchNumber);
     void handleFailure();
     bool stopped() const;
     // Counts the repeats of an incomplete page; true when the stream should move on past it.
@@ -90,6 +97,7 @@ private:
     quint64 m_offset = 0;
     quint64 m_totalCount = 0;
     bool m_loading = false;
+    bool m_fetchWhenBack = false;
     quint64 m_caughtUpFetchNumber = 0;
     static inline quint64 s_lastFetchNumber = 0;
     int m_incompleteRepeats = 0;

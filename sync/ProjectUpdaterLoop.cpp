@@ -57,9 +57,9 @@ PollingStream::Settings ProjectUpdaterLoop::streamSettings()
 
 // ---- Polling ----
 
-void ProjectUpdaterLoop::GETModifiedProjects()
+void ProjectUpdaterLoop::GETModifiedProjects(bool atOnce)
 {
-    m_stream.tick();
+    atOnce ? m_stream.fetchAtOnce() : m_stream.tick();
     fetchRefused();
 }
 

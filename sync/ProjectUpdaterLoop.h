@@ -43,7 +43,8 @@ public:
     void stopLoop() override { UpdaterLoop::stopLoop(); }
 
     // ---- Polling ----
-    void GETModifiedProjects();
+    // `atOnce`: see PollingStream::fetchAtOnce.
+    void GETModifiedProjects(bool atOnce = false);
     void _resetOffsetMethod() { m_stream.resetPaging(); }
     PollingStream& projectStream() { return m_stream; }
 
@@ -82,7 +83,7 @@ public:
 
 private:
     void sendModified() override { sendModifiedProjects(); }
-    void pollModified() override { GETModifiedProjects(); }
+    void pollModified(bool atOnce) override { GETModifiedProjects(atOnce); }
     void fetchOne(qint64 serverID, ObjectCallback success, SyncFailure failure) override
     {
         getProjectWithID(serverID, true, std::move(success), std::move(failure));

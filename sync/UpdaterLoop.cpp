@@ -34,8 +34,9 @@ UpdaterLoop<Entity>::UpdaterLoop(QXRestManager& manager, std::optional<qint64> p
     : m_manager(manager),
       m_objectIDsKey(std::move(objectIDsKey)),
       m_currentInterval(pollingInterval && *pollingInterval != 0 ? *pollingInterval : 5),
-      m_sendTick(addTick([](qint64 seconds) { return int(seconds * 1000 / 4); }, [this] { sendModified(); })),
-      m_fetchTick(addTick([](qint64 seconds) { return int(seconds * 1000); }, [this] { pollModified(); })),
+      m_sendTick(addTick([](qint64 seconds) { return int(seconds * 1000 / 4); }, [this](bool) { sendModified(); })),
+      m_fetchTick(addTick([](qint64 seconds) { return int(seconds * 1000); },
+                          [this](bool atOnce) { pollModified(atOnce); })),
       m_resubmitPool(manager.clock())
 {
 }
@@ -44,17 +45,18 @@ template <class Entity> UpdaterLoop<Entity>::~UpdaterLoop() = default;
 
 template <class Entity>
 typename UpdaterLoop<Entity>::Tick& UpdaterLoop<Entity>::addTick(std::function<int(qint64)> periodMs,
-                                                                  std::function<void()> work)
+                                                                  std::function<void(bool atOnce)> work)
 {
     Tick& tick = m_ticks.emplace_back();
     tick.periodMs = std::move(periodMs);
     tick.work = std::move(work);
-    connect(&tick.timer, &QTimer::timeout, this, [&tick] { tick.work(); });
+    connect(&tick.timer, &QTimer::timeout, this, [&tick] { tick.work(false); });
     return tick;
 }
 
 template <class Entity>
-typename UpdaterLoop<Entity>::Tick& UpdaterLoop<Entity>::addFixedTick(int periodMs, std::function<void()> work)
+typename UpdaterLoop<Entity>::Tick& UpdaterLoop<Entity>::addFixedTick(int periodMs,
+                                                                       std::function<void(bool atOnce)> work)
 {
     return addTick([periodMs](qint64) { return periodMs; }, std::move(work));
 }

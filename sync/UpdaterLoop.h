@@ -62,17 +62,18 @@ public:
     void sendNotification(const QString& name, const QList<Entity*>& objects);
 
 protected:
-    // A timer, its period for a polling interval in seconds, and its work.
+    // A timer, its period for a polling interval in seconds, and its work, told whether it was asked
+    // for at once (a start of the loop, a direct fire) rather than by the timer.
     struct Tick
     {
         QTimer timer;
         std::function<int(qint64 intervalSeconds)> periodMs;
-        std::function<void()> work;
+        std::function<void(bool atOnce)> work;
 
         void fire()
         {
             if (timer.isActive())
-                work();
+                work(true);
         }
     };
 
@@ -80,12 +81,13 @@ protected:
     UpdaterLoop(QXRestManager& manager, std::optional<qint64> pollingInterval, QString objectIDsKey);
 
     virtual void sendModified() = 0;
-    virtual void pollModified() = 0;
+    // `atOnce`: see PollingStream::fetchAtOnce.
+    virtual void pollModified(bool atOnce) = 0;
     // Fetches the object of that server id and merges it.
     virtual void fetchOne(qint64 serverID, ObjectCallback success, SyncFailure failure) = 0;
 
     // A tick with a period of its own, started and fired after the send and fetch ticks.
-    Tick& addFixedTick(int periodMs, std::function<void()> work);
+    Tick& addFixedTick(int periodMs, std::function<void(bool atOnce)> work);
     Tick& fetchTick() { return m_fetchTick; }
     // The settings every stream of a loop shares added to the entity's: a complete page posts
     // `loopedNotification`, objects left behind wait in refusedToFetch(), `tick` fires the stream.
@@ -108,7 +110,7 @@ protected:
                                        std::optional<SyncError::Code> unauthorizedAs = std::nullopt) const;
 
 private:
-    Tick& addTick(std::function<int(qint64)> periodMs, std::function<void()> work);
+    Tick& addTick(std::function<int(qint64)> periodMs, std::function<void(bool atOnce)> work);
 
     QXRestManager& m_manager;
     const QString m_objectIDsKey;

@@ -180,3 +180,58 @@ TEST_F(ChangeChannelTest, TheServerRefusesAChannelWithoutAValidSessionAndTheChan
     testsupport::spinEventLoop(50ms);
     EXPECT_EQ(lost, 1);
 }
+
+// The first moments of instant sync: the loops poll at once and the channel opens a little later.
+class ChangeChannelOpeningTest : public SyncFixture
+{
+protected:
+    void SetUp() override
+    {
+        SyncFixture::SetUp();
+        rest->setScheduler(scheduler);
+        rest->setRandom([](quint32) { return 0u; });
+        rest->setProjectLoop(&projects);
+        goOnline();
+    }
+
+    void TearDown() override
+    {
+        rest->stopAllLoops();
+        rest->setProjectLoop(nullptr);
+        SyncFixture::TearDown();
+    }
+
+    ManualScheduler scheduler;
+    RecordingProjectLoop projects;
+};
+
+TEST_F(ChangeChannelOpeningTest, AChangeMadeAfterThePollInFlightWasAnsweredArrivesOnceTheChannelIsOpen)
+{
+    TODOList* home = addProject(QStringLiteral("Home"));
+    TODOList* work = addProject(QStringLiteral("Work"));
+    const qint64 id = server.items().seed(serverItem(home->id_(), QStringLiteral("Call Bob"))).value("id").toInteger();
+    TODOItem* item = pullItem(id);
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->list(), home);
+
+    // Polling every 10 s, every 120 s once the channel is open.
+    server.restConfig().itemPollingInterval = 10;
+    // The loops' first poll of items is answered at once, but its reply is slow on its way.
+    server.failures().delayReplyNext("GET", QStringLiteral("item/"), 3s);
+    const int polls = server.requestLog().count("GET", QStringLiteral("item/"));
+    rest->startInstantSyncFromDate();
+    ASSERT_TRUE(scheduler.runNext());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.requestLog().count("GET", QStringLiteral("item/")) > polls; }));
+
+    // Another device moves the item now: the poll's answer does not hold the move, and the channel
+    // was not open when it was made, so nothing is pushed.
+    server.clock().advance(1);
+    server.items().edit(id, {{"projects", QJsonArray{fakeserver::FakeSyncServer::projectUri(work->id_())}}});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rest->slowSync(); }));
+    ASSERT_EQ(loop->currentInterval(), 120);
+    ASSERT_TRUE(loop->itemStream().isLoading()) << "the channel opened only after the first poll came back";
+
+    // The channel's opening asked for a poll while the first was in flight: it follows that one.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return item->list() == work; }, 30s));
+    expectStoreEqualsServer();
+}
