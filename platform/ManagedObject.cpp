@@ -1,5 +1,6 @@
 #include "platform/ManagedObject.h"
 
+#include "platform/NumberValue.h"
 #include "platform/ObjectContext.h"
 #include "platform/ObjectHandle.h"
 #include "platform/PersistentStore.h"
@@ -46,25 +47,6 @@ bool isFloating(AttributeType type)
     return type == AttributeType::Double || type == AttributeType::Date;
 }
 
-QVariant numberVariant(const AttributeDescription& attribute, qint64 bits)
-{
-    switch (attribute.type) {
-    case AttributeType::Boolean:
-        return QVariant(bits != 0);
-    case AttributeType::Integer16:
-    case AttributeType::Integer32:
-        return QVariant(int(bits));
-    case AttributeType::Integer64:
-        return QVariant(qlonglong(bits));
-    case AttributeType::Double:
-        return QVariant(bitsDouble(bits));
-    case AttributeType::Date:
-        return QVariant(dateFromSeconds(bitsDouble(bits)));
-    default:
-        return {};
-    }
-}
-
 // The stored bits of a number attribute for a value of any numeric kind (or a date).
 std::optional<qint64> numberBits(const AttributeDescription& attribute, const QVariant& value)
 {
@@ -92,6 +74,25 @@ QVariant objectListVariant(const QSet<ManagedObject*>& objects)
 }
 
 } // namespace
+
+QVariant numberVariant(const AttributeDescription& attribute, qint64 bits)
+{
+    switch (attribute.type) {
+    case AttributeType::Boolean:
+        return QVariant(bits != 0);
+    case AttributeType::Integer16:
+    case AttributeType::Integer32:
+        return QVariant(int(bits));
+    case AttributeType::Integer64:
+        return QVariant(qlonglong(bits));
+    case AttributeType::Double:
+        return QVariant(bitsDouble(bits));
+    case AttributeType::Date:
+        return QVariant(dateFromSeconds(bitsDouble(bits)));
+    default:
+        return {};
+    }
+}
 
 ManagedObject::~ManagedObject()
 {

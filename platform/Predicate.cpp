@@ -2,6 +2,7 @@
 
 #include "platform/EntityDescription.h"
 #include "platform/ManagedObject.h"
+#include "platform/NumberValue.h"
 
 #include <QDateTime>
 #include <QUrl>
@@ -607,6 +608,76 @@ std::optional<bool> Predicate::evaluateNumbers(const EntityDescription& entity, 
     if (node.entity == &entity)
         return comparePreparedNumber(node, numbers);
     return std::nullopt;
+}
+
+const QString& TextRecord::textIn(int slot) const
+{
+    static const QString none;
+    const quint64 bit = quint64(1) << slot;
+    return (present & bit) ? texts[setBitCount(present & (bit - 1))] : none;
+}
+
+bool Predicate::readsOnlyValuesOf(const EntityDescription& entity) const
+{
+    if (!m_node)
+        return true;
+    const Node& node = *m_node;
+    switch (node.kind) {
+    case Node::Kind::Constant:
+        return true;
+    case Node::Kind::Block:
+        return false;
+    case Node::Kind::Not:
+    case Node::Kind::And:
+    case Node::Kind::Or:
+        return std::ranges::all_of(node.parts, [&](const Predicate& part) { return part.readsOnlyValuesOf(entity); });
+    case Node::Kind::Comparison:
+        break;
+    }
+    if (node.entity == &entity)
+        return true;
+    return node.keyEntity == &entity && entity.attribute(node.attribute).storage() != ValueStorage::Bytes;
+}
+
+bool Predicate::evaluateValues(const EntityDescription& entity, const NumberRecord& numbers, const TextRecord& texts) const
+{
+    if (!m_node)
+        return true;
+    const Node& node = *m_node;
+    // The parts in the order evaluate() takes them, each answered as evaluate() answers it.
+    switch (node.kind) {
+    case Node::Kind::Constant:
+        return node.constant;
+    case Node::Kind::Block:
+        return false;
+    case Node::Kind::Not:
+        return !node.parts.first().evaluateValues(entity, numbers, texts);
+    case Node::Kind::And:
+        for (const Predicate& part : node.parts)
+            if (!part.evaluateValues(entity, numbers, texts))
+                return false;
+        return true;
+    case Node::Kind::Or:
+        for (const Predicate& part : node.parts)
+            if (part.evaluateValues(entity, numbers, texts))
+                return true;
+        return false;
+    case Node::Kind::Comparison:
+        break;
+    }
+    if (node.entity == &entity)
+        return comparePreparedNumber(node, numbers);
+    if (node.keyEntity != &entity)
+        return false;
+    const AttributeDescription& attribute = entity.attribute(node.attribute);
+    if (attribute.storage() == ValueStorage::Text) {
+        const QString& text = texts.textIn(attribute.slot);
+        if (node.textSlot >= 0)
+            return !text.isNull() && matchesText(node.op, text, node.pattern, node.patternIsAscii, node.options);
+        return compareOne(text.isNull() ? QVariant() : QVariant(text), node.op, node.value, node.options, node.foldedList);
+    }
+    const QVariant value = numbers.has(attribute.slot) ? numberVariant(attribute, numbers.bitsIn(attribute.slot)) : QVariant();
+    return compareOne(value, node.op, node.value, node.options, node.foldedList);
 }
 
 Predicate Predicate::preparedFor(const EntityDescription& entity) const

@@ -12,6 +12,17 @@ class EntityDescription;
 class ManagedObject;
 struct NumberRecord;
 
+// The texts an object holds, as it keeps them: which of its entity's text slots hold one, and the
+// texts in slot order. A copy reads as the object did when it was made, on any thread.
+struct TextRecord
+{
+    quint64 present = 0;
+    const QString* texts = nullptr;
+
+    // The text in a slot: a null string when there is none.
+    const QString& textIn(int slot) const;
+};
+
 // A typed condition on store objects, evaluated in memory. Values are always data: a search
 // text is compared, never parsed. A null predicate matches everything.
 //
@@ -71,6 +82,12 @@ public:
     // prepared for that entity; nothing when it reads anything but its number attributes (texts,
     // dates, relationships, code).
     std::optional<bool> evaluateNumbers(const EntityDescription& entity, const NumberRecord& numbers) const;
+    // Whether this predicate, prepared for `entity`, reads nothing but the number and text
+    // attributes of the objects it tests: then evaluateValues answers it from copies of them.
+    bool readsOnlyValuesOf(const EntityDescription& entity) const;
+    // The answer evaluate() gives an object of `entity` that holds these numbers and texts, for a
+    // predicate of which readsOnlyValuesOf(entity) holds.
+    bool evaluateValues(const EntityDescription& entity, const NumberRecord& numbers, const TextRecord& texts) const;
     // Hints for a scan over many objects, which waits on memory, made a few objects ahead of the
     // evaluation: stage 1 asks for the places where the object keeps the values this prepared
     // predicate reads (the object itself should be in cache by then), stage 2 for the characters

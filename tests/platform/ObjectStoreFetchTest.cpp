@@ -1,5 +1,7 @@
 #include "StoreFixture.h"
 
+#include <algorithm>
+
 using namespace storetest;
 
 namespace {
@@ -108,6 +110,13 @@ TEST_P(StoreFetch, PredicatesSelectExactlyTheirObjects)
     const QStringList answeredFromNumbers{T("=="), T("!= keeps absent values"), T("<"), T("<="), T(">"), T(">="),
                                           T("== true"), T("== false is not absent"), T("NOT"), T("constant false"),
                                           T("null predicate")};
+    // Whatever reads only an object's own numbers and texts answers from copies of them: a count on
+    // another thread gives what the objects themselves give.
+    const QStringList readingOtherThings{T("to-one key path"), T("one-to-one key path"), T("key path through nothing is null"),
+                                         T("to-one == object"), T("to-one is null"), T("key path fanning out"),
+                                         T("ANY over a to-many"), T("ANY over objects"), T("ANY numbers"),
+                                         T("ALL, true for an empty set"), T("ALL that one member fails"),
+                                         T("AND after an object"), T("block")};
     for (int round = 0; round < 2; ++round) {
         for (const PredicateCase& c : cases) {
             SCOPED_TRACE(std::string(c.what) + " round " + std::to_string(round));
@@ -117,6 +126,8 @@ TEST_P(StoreFetch, PredicatesSelectExactlyTheirObjects)
             EXPECT_EQ(found, c.expected);
             const EntityDescription& entity = *context->model().entity(c.entity);
             const Predicate prepared = where.preparedFor(entity);
+            const bool fromValues = prepared.readsOnlyValuesOf(entity);
+            EXPECT_EQ(fromValues, !readingOtherThings.contains(QString::fromUtf8(c.what)));
             for (const ManagedObject* object : context->objectsOfEntity(c.entity)) {
                 const NumberRecord numbers = object->numberRecord();
                 const std::vector<qint64> copy(numbers.bits, numbers.bits + numbers.count());
@@ -124,6 +135,21 @@ TEST_P(StoreFetch, PredicatesSelectExactlyTheirObjects)
                 EXPECT_TRUE(answer.has_value() || !answeredFromNumbers.contains(QString::fromUtf8(c.what)));
                 if (answer) {
                     EXPECT_EQ(*answer, where.evaluate(*object));
+                }
+                if (fromValues) {
+                    TextRecord texts;
+                    std::vector<std::pair<int, QString>> bySlot;
+                    for (int a = 0; a < int(entity.attributes().size()); ++a)
+                        if (entity.attribute(a).storage() == ValueStorage::Text && !object->textAt(a).isNull())
+                            bySlot.emplace_back(entity.attribute(a).slot, object->textAt(a));
+                    std::ranges::sort(bySlot, {}, &std::pair<int, QString>::first);
+                    std::vector<QString> textCopies;
+                    for (const auto& [slot, text] : bySlot) {
+                        texts.present |= quint64(1) << slot;
+                        textCopies.push_back(text);
+                    }
+                    texts.texts = textCopies.data();
+                    EXPECT_EQ(prepared.evaluateValues(entity, {numbers.present, copy.data()}, texts), where.evaluate(*object));
                 }
             }
             FetchRequest request(c.entity, where);

@@ -300,6 +300,52 @@ TEST_F(ProjectCountersTest, AFilterChangeRecountsEveryCell)
     EXPECT_TRUE(showsSoon(secondCell, {0, 1, 0, 0, 0}));
 }
 
+TEST_F(ProjectCountersTest, TextsEditedAfterTheSnapshotAreSearchedAsTheyAreNow)
+{
+    // The snapshot shares its texts with the items: a title typed afterwards is what the search
+    // reads, and the title the snapshot holds no longer counts.
+    TODOList* work = project(QStringLiteral("Work"));
+    TODOItem* renamed = itemIn(work, 0);
+    renamed->setName(QStringLiteral("Buy milk"));
+    TODOItem* noted = itemIn(work, 1);
+    noted->setName(QStringLiteral("Call Ann"));
+    itemIn(work, 2)->setName(QStringLiteral("buy stamps"));
+    ASSERT_TRUE(context->save());
+    startQueue();
+    ProjectCountersTableCellView& cell = cellFor(work);
+    ASSERT_TRUE(showsSoon(cell, {1, 1, 1, 0, 0}));
+
+    renamed->setName(QStringLiteral("Pay rent"));
+    noted->setDescriptionText(QStringLiteral("and buy bread"));
+    QTest::keyClicks(searchField, QStringLiteral("buy"));
+    scheduler.advance(std::chrono::seconds(1));
+    EXPECT_TRUE(showsSoon(cell, {0, 1, 1, 0, 0}));
+}
+
+TEST_F(ProjectCountersTest, AFilterOnTagsCountsTheItemsAsTheyAreNow)
+{
+    // The snapshot holds no tags: a tag filter is counted from the items themselves, before and
+    // after the snapshot, and follows a tag given later.
+    TODOList* work = project(QStringLiteral("Work"));
+    TODOItem* first = itemIn(work, 0);
+    TODOItem* second = itemIn(work, 1, 0, clock.now().addDays(-1));
+    TODOItem* later = itemIn(work, 2);
+    itemIn(work, 3);
+    ItemTag* home = tag(QStringLiteral("home"), {first, second});
+    ASSERT_TRUE(context->save());
+    startQueue();
+    ProjectCountersTableCellView& cell = cellFor(work);
+    ASSERT_TRUE(showsSoon(cell, {1, 1, 1, 1, 1}));
+
+    selectTags({home});
+    EXPECT_TRUE(showsSoon(cell, {1, 1, 0, 0, 1}));
+    tag(QStringLiteral("home"), {later});
+    cell.refreshCounterQuadrants();
+    EXPECT_TRUE(showsSoon(cell, {1, 1, 1, 0, 1}));
+    selectTags({});
+    EXPECT_TRUE(showsSoon(cell, {1, 1, 1, 1, 1}));
+}
+
 TEST_F(ProjectCountersTest, MovingAnItemToAnotherProjectRecountsBoth)
 {
     TODOList* from = project(QStringLiteral("From"));

@@ -197,8 +197,8 @@ Predicate AdvancedFilterViewController::tagFilterPredicate() const
     const QList<ItemTag*> tags = selectedTags();
     if (tags.isEmpty())
         return {};
-    // Tags are matched by name (one tag per name), so the predicate holds on any copy of the store,
-    // such as the read-only snapshots the project counters count on.
+    // Tags are matched by name (one tag per name), so the predicate keeps no store object and holds
+    // on any copy of the store.
     QSet<QString> wanted;
     for (const ItemTag* tag : tags)
         wanted.insert(tag->name());

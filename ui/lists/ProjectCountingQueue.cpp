@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QtConcurrent/QtConcurrent>
 
+#include <algorithm>
 #include <atomic>
 
 #include <sys/resource.h>
@@ -60,28 +61,62 @@ bool isProject(const ManagedObject* object)
 
 } // namespace
 
+// What counting reads of the items of every saved project, taken from the live objects: each
+// item's row, its numbers and its texts, the items of a project one after the other. The texts
+// share their characters with the live objects' (Qt's implicit sharing), so a snapshot costs the
+// records and no second copy of the store.
+struct ProjectCountingQueue::ItemRecords
+{
+    struct Item
+    {
+        qint64 rowID = 0;
+        quint64 numbersPresent = 0;
+        quint64 textsPresent = 0;
+        quint32 firstNumber = 0;
+        quint32 firstText = 0;
+    };
+    struct Range
+    {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        qsizetype size() const { return end - begin; }
+    };
+
+    NumberRecord numbersOf(const Item& item) const { return {item.numbersPresent, numbers.data() + item.firstNumber}; }
+    TextRecord textsOf(const Item& item) const { return {item.textsPresent, texts.data() + item.firstText}; }
+
+    const EntityDescription* entity = nullptr; // of the items
+    std::vector<Item> items;
+    std::vector<qint64> numbers;
+    std::vector<QString> texts;
+    QHash<qint64, Range> itemsOfProject; // by the project's row
+};
+
 // One count of several projects, with everything it needs copied in: it runs on worker threads,
-// each taking a share of it.
+// each taking a share of the wanted items.
 struct ProjectCountingQueue::Job
 {
     struct Project
     {
         Ticket ticket = 0;
-        int slot = -1;         // of its saved copy in the snapshot; -1 for a project never saved
-        ProjectCounts changed; // of its items changed since the snapshot's save
+        int slot = -1;      // of its items in the snapshot; -1 for a project the snapshot lacks
+        ProjectCounts live; // of its items counted from the live objects
     };
 
     Snapshot snapshot; // kept alive while the job reads it
+    // Prepared for the items; applied to the live objects where the filter reads more than the
+    // snapshot holds.
     Predicate filter;
     Predicate overdue;
-    QSet<qint64> changedRows; // the saved rows of changed items: counted from the live objects
+    bool countsLive = false;
+    QSet<qint64> changedRows; // the rows of changed items: counted from the live objects
     QList<Project> projects;
-    // The saved projects in the snapshot, one slot each, and the slot of each.
-    QList<const ManagedObject*> saved;
-    QHash<const ManagedObject*, int> slotOf;
-    // Whether the shares are ranges of the snapshot's items (when most of them are wanted, one
-    // pass in memory order is faster) rather than ranges of slots.
-    bool byItems = false;
+    // The wanted projects' items in the snapshot, one slot each, and where each slot starts among
+    // the wanted items taken one after the other.
+    QList<ItemRecords::Range> slots;
+    QList<qsizetype> slotStarts;
+    QHash<qint64, int> slotOfRow;
+    qsizetype wantedItems = 0;
     // Set when every count of the job was cancelled: the workers stop early.
     mutable std::atomic_bool abandoned{false};
 };
@@ -93,10 +128,13 @@ struct ProjectCountingQueue::Preparation
     std::vector<Ticket> tickets; // of the counts the job makes, in flight unless cancelled
     size_t nextTicket = 0;
     std::vector<ObjectHandle<ManagedObject>> projectOf; // of each of the job's projects
-    QHash<ObjectHandle<ManagedObject>, ProjectCounts> changedCounts; // by project counted
-    std::vector<ObjectHandle<ManagedObject>> changed; // the items changed since the snapshot's save
+    QHash<ObjectHandle<ManagedObject>, ProjectCounts> liveCounts; // by project counted
+    // What is counted from the live objects: the items changed since the snapshot was taken, or
+    // every item of the wanted projects when the filter reads more than the snapshot holds.
+    std::vector<ObjectHandle<ManagedObject>> changed;
     size_t nextChanged = 0;
-    qsizetype wantedItems = 0; // in the projects' saved copies
+    std::vector<ObjectHandle<ManagedObject>> liveProjects;
+    size_t nextLiveProject = 0;
 };
 
 // A finished job's numbers while the main thread hands them to the cells, a slice at a time.
@@ -107,7 +145,7 @@ struct ProjectCountingQueue::Delivery
     qsizetype next = 0;                // the next of the job's projects
 };
 
-// A worker's part of a job: slots, or items of the snapshot, from `begin` to before `end`.
+// A worker's part of a job: the wanted items from `begin` to before `end`.
 struct ProjectCountingQueue::Share
 {
     qsizetype begin = 0;
@@ -129,27 +167,18 @@ ProjectCountingQueue::ProjectCountingQueue(Services services, QObject* parent)
     m_jobWatcher = new QFutureWatcher<JobResult>(this);
     m_workers = qBound(1, QThread::idealThreadCount(), kMaxConcurrentOperations - 1);
     connect(m_jobWatcher, &QFutureWatcher<JobResult>::finished, this, &ProjectCountingQueue::jobFinished);
-    m_loadWatcher = new QFutureWatcher<std::shared_ptr<ObjectContext>>(this);
-    connect(m_loadWatcher, &QFutureWatcher<std::shared_ptr<ObjectContext>>::finished, this,
-            &ProjectCountingQueue::snapshotFinished);
 
     ObjectContext* context = m_services.context;
     connect(context, &ObjectContext::objectsDidChange, this, &ProjectCountingQueue::objectsDidChange);
     connect(context, &ObjectContext::didSave, this, &ProjectCountingQueue::didSave);
     if (m_services.filter)
         connect(m_services.filter, &ItemFilter::filtersChanged, this, &ProjectCountingQueue::filtersChanged);
-    // What is not saved yet is not in the first snapshot either.
-    const ObjectChanges unsaved = context->unsavedChanges();
-    for (const QSet<ManagedObject*>* set : {&unsaved.inserted, &unsaved.updated, &unsaved.deleted})
-        for (ManagedObject* object : *set)
-            if (isItem(object))
-                m_changed.insert(object, m_sequence);
 }
 
 void ProjectCountingQueue::readStore()
 {
     if (!m_snapshot)
-        loadSnapshot();
+        takeSnapshot();
 }
 
 ProjectCountingQueue::~ProjectCountingQueue()
@@ -165,7 +194,6 @@ ProjectCountingQueue::Ticket ProjectCountingQueue::count(TODOList* project, Done
     if (!project)
         return ticket;
     m_waiting.insert(ticket, Request{project, std::move(done)});
-    readStore();
     scheduleDispatch();
     return ticket;
 }
@@ -188,15 +216,21 @@ void ProjectCountingQueue::scheduleDispatch()
 void ProjectCountingQueue::dispatch()
 {
     m_dispatchScheduled = false;
-    if (m_jobRunning || !m_snapshot || m_waiting.isEmpty())
+    if (m_jobRunning)
+        return;
+    if (m_snapshotDue || (!m_snapshot && !m_waiting.isEmpty()))
+        takeSnapshot();
+    if (m_waiting.isEmpty())
         return;
     m_jobRunning = true;
     m_preparation = std::make_unique<Preparation>();
     auto job = std::make_shared<Job>();
     job->snapshot = m_snapshot;
     // The filter is read here, on the main thread, at the moment of the count.
-    job->filter = m_services.filter ? m_services.filter->userFilterPredicate() : Predicate();
-    job->overdue = Utils::filterForOverdueItems(m_services.clock->now());
+    const EntityDescription& items = *m_snapshot->entity;
+    job->filter = (m_services.filter ? m_services.filter->userFilterPredicate() : Predicate()).preparedFor(items);
+    job->overdue = Utils::filterForOverdueItems(m_services.clock->now()).preparedFor(items);
+    job->countsLive = !job->filter.readsOnlyValuesOf(items) || !job->overdue.readsOnlyValuesOf(items);
     m_preparation->job = std::move(job);
     // The counts asked for so far are on their way from now on: a cancel finds them in flight.
     m_preparation->tickets.reserve(size_t(m_waiting.size()));
@@ -204,11 +238,10 @@ void ProjectCountingQueue::dispatch()
         m_preparation->tickets.push_back(it.key());
     m_inFlight.insert(m_waiting);
     m_waiting.clear();
-    // The items changed since this snapshot's save, as they stand now: a later snapshot does not
-    // change what this job must count from the live objects.
-    m_preparation->changed.reserve(size_t(m_changed.size()));
-    for (auto it = m_changed.cbegin(); it != m_changed.cend(); ++it)
-        m_preparation->changed.push_back(it.key());
+    // The items changed since this snapshot was taken, as they stand now: a later snapshot does
+    // not change what this job must count from the live objects.
+    if (!m_preparation->job->countsLive)
+        m_preparation->changed.assign(m_changed.cbegin(), m_changed.cend());
     prepare();
 }
 
@@ -224,7 +257,7 @@ void ProjectCountingQueue::prepare()
         QMetaObject::invokeMethod(this, &ProjectCountingQueue::prepare, Qt::QueuedConnection);
         return true;
     };
-    // The job's counts, one at a time: each project's saved copy in the snapshot.
+    // The job's counts, one at a time: each project's items in the snapshot.
     while (preparation.nextTicket < preparation.tickets.size()) {
         const Ticket ticket = preparation.tickets[preparation.nextTicket++];
         const auto request = m_inFlight.constFind(ticket);
@@ -236,20 +269,24 @@ void ProjectCountingQueue::prepare()
             continue;
         }
         int slot = -1;
-        if (!project->hasTemporaryID()) {
-            if (const ManagedObject* saved = job.snapshot->objectWithURI(project->objectID())) {
-                slot = job.slotOf.value(saved, -1);
-                if (slot < 0) {
-                    slot = int(job.saved.size());
-                    job.saved.append(saved);
-                    job.slotOf.insert(saved, slot);
-                    preparation.wantedItems += saved->objectsAt(TODOList::containsRelationship).size();
-                }
+        if (!job.countsLive && !project->hasTemporaryID()) {
+            slot = job.slotOfRow.value(project->rowID(), -1);
+            const auto range = job.snapshot->itemsOfProject.constFind(project->rowID());
+            if (slot < 0 && range != job.snapshot->itemsOfProject.cend()) {
+                slot = int(job.slots.size());
+                job.slots.append(*range);
+                job.slotStarts.append(job.wantedItems);
+                job.wantedItems += range->size();
+                job.slotOfRow.insert(project->rowID(), slot);
             }
         }
         job.projects.append(Job::Project{ticket, slot, {}});
         preparation.projectOf.emplace_back(project);
-        preparation.changedCounts.insert(preparation.projectOf.back(), {});
+        if (!preparation.liveCounts.contains(preparation.projectOf.back())) {
+            preparation.liveCounts.insert(preparation.projectOf.back(), {});
+            if (job.countsLive)
+                preparation.liveProjects.push_back(preparation.projectOf.back());
+        }
         if (sliceOver())
             return;
     }
@@ -261,28 +298,41 @@ void ProjectCountingQueue::prepare()
         if (item->rowID() > 0)
             job.changedRows.insert(item->rowID());
         if (!item->isDeleted()) {
-            const auto counts = preparation.changedCounts.find(ObjectHandle<ManagedObject>(item->list()));
-            if (counts != preparation.changedCounts.end())
+            const auto counts = preparation.liveCounts.find(ObjectHandle<ManagedObject>(item->list()));
+            if (counts != preparation.liveCounts.end())
                 countItem(*item, job.filter, job.overdue, *counts);
         }
         if (sliceOver())
             return;
     }
+    // Or, for a filter that reads more than the snapshot holds, every item of those projects, a
+    // project at a time.
+    while (preparation.nextLiveProject < preparation.liveProjects.size()) {
+        const ObjectHandle<ManagedObject>& project = preparation.liveProjects[preparation.nextLiveProject++];
+        const ManagedObject* live = project.get();
+        if (!live)
+            continue;
+        ProjectCounts& counts = preparation.liveCounts[project];
+        for (const ManagedObject* item : live->objectsAt(TODOList::containsRelationship))
+            if (!item->isDeleted())
+                countItem(*item, job.filter, job.overdue, counts);
+        if (sliceOver())
+            return;
+    }
     for (qsizetype at = 0; at < job.projects.size(); ++at)
-        job.projects[at].changed = preparation.changedCounts.value(preparation.projectOf[size_t(at)]);
+        job.projects[at].live = preparation.liveCounts.value(preparation.projectOf[size_t(at)]);
     startJob();
 }
 
 void ProjectCountingQueue::startJob()
 {
     std::shared_ptr<Job> job = std::move(m_preparation->job);
-    const qsizetype wantedItems = m_preparation->wantedItems;
     m_preparation.reset();
-    const qsizetype allItems = qsizetype(job->snapshot->objectsOfEntity(TODOItem::entityName()).size());
-    job->byItems = wantedItems * 4 > allItems;
-    const qsizetype units = job->byItems ? allItems : job->saved.size();
+    // A worker for every so many wanted items: a count of a few projects is not worth the threads.
+    constexpr qsizetype kItemsPerWorker = 4096;
+    const qsizetype units = job->wantedItems;
     QList<Share> shares;
-    const qsizetype shareCount = qMax<qsizetype>(1, qMin<qsizetype>(m_workers, units));
+    const qsizetype shareCount = qBound(qsizetype(1), units / kItemsPerWorker, qsizetype(m_workers));
     for (qsizetype s = 0; s < shareCount; ++s)
         shares.append(Share{units * s / shareCount, units * (s + 1) / shareCount});
     // Counts cancelled while the job was made need no workers.
@@ -297,29 +347,40 @@ void ProjectCountingQueue::startJob()
 ProjectCountingQueue::JobResult ProjectCountingQueue::runShare(const Job& job, const Share& share)
 {
     JobResult result;
-    result.counts.resize(size_t(job.saved.size()));
-    const EntityDescription* itemEntity = job.snapshot->model().entity(TODOItem::entityName());
-    const Predicate filter = job.filter.preparedFor(*itemEntity);
-    const Predicate overdue = job.overdue.preparedFor(*itemEntity);
+    result.counts.resize(size_t(job.slots.size()));
+    const ItemRecords& records = *job.snapshot;
+    const EntityDescription& entity = *records.entity;
+    const AttributeDescription& quadrant = entity.attribute(TODOItem::quadrantAttribute);
     const bool anyChanged = !job.changedRows.isEmpty();
-    const auto counted = [&](const ManagedObject* item) { return !anyChanged || !job.changedRows.contains(item->rowID()); };
-    if (job.byItems) {
-        const std::vector<ManagedObject*>& items = job.snapshot->objectsOfEntity(TODOItem::entityName());
-        for (qsizetype i = share.begin; i < share.end; ++i) {
+    // The first slot that reaches into the share.
+    qsizetype slot = std::upper_bound(job.slotStarts.cbegin(), job.slotStarts.cend(), share.begin) - job.slotStarts.cbegin() - 1;
+    for (slot = qMax<qsizetype>(slot, 0); slot < job.slots.size(); ++slot) {
+        const qsizetype start = job.slotStarts[slot];
+        if (start >= share.end)
+            break;
+        const ItemRecords::Range range = job.slots[slot];
+        const qsizetype from = range.begin + qMax<qsizetype>(0, share.begin - start);
+        const qsizetype to = range.begin + qMin(range.size(), share.end - start);
+        ProjectCounts& counts = result.counts[size_t(slot)];
+        for (qsizetype i = from; i < to; ++i) {
             // Cancellation is looked at now and then: a count that has started runs on a while.
-            if (i % kItemsBetweenChecks == 0 && job.abandoned)
-                break;
-            const ManagedObject* item = items[size_t(i)];
-            const int slot = job.slotOf.value(item->objectAt(TODOItem::listRelationship), -1);
-            if (slot >= 0 && counted(item))
-                countItem(*item, filter, overdue, result.counts[size_t(slot)]);
+            if ((i - from) % kItemsBetweenChecks == 0 && job.abandoned)
+                return result;
+            const ItemRecords::Item& item = records.items[size_t(i)];
+            if (anyChanged && job.changedRows.contains(item.rowID))
+                continue;
+            const NumberRecord numbers = records.numbersOf(item);
+            const TextRecord texts = records.textsOf(item);
+            if (!job.filter.evaluateValues(entity, numbers, texts))
+                continue;
+            if (numbers.has(quadrant.slot)) {
+                const qint64 q = numbers.integerAt(quadrant);
+                if (q >= 0 && q <= 3)
+                    ++counts.quadrants[size_t(q)];
+            }
+            if (job.overdue.evaluateValues(entity, numbers, texts))
+                ++counts.overdue;
         }
-        return result;
-    }
-    for (qsizetype slot = share.begin; slot < share.end && !job.abandoned; ++slot) {
-        for (const ManagedObject* item : job.saved[slot]->objectsAt(TODOList::containsRelationship))
-            if (counted(item))
-                countItem(*item, filter, overdue, result.counts[size_t(slot)]);
     }
     return result;
 }
@@ -334,7 +395,7 @@ void ProjectCountingQueue::jobFinished()
 {
     auto delivery = std::make_unique<Delivery>();
     delivery->job = std::move(m_job);
-    delivery->totals.resize(size_t(delivery->job->saved.size()));
+    delivery->totals.resize(size_t(delivery->job->slots.size()));
     for (const JobResult& share : m_jobWatcher->future().results()) {
         for (size_t slot = 0; slot < delivery->totals.size() && slot < share.counts.size(); ++slot) {
             for (size_t q = 0; q < 4; ++q)
@@ -356,7 +417,7 @@ void ProjectCountingQueue::deliver()
         const auto request = m_inFlight.find(project.ticket);
         if (request == m_inFlight.end())
             continue; // cancelled meanwhile
-        ProjectCounts counts = project.changed;
+        ProjectCounts counts = project.live;
         if (project.slot >= 0) {
             for (size_t q = 0; q < 4; ++q)
                 counts.quadrants[q] += delivery.totals[size_t(project.slot)].quadrants[q];
@@ -379,7 +440,6 @@ void ProjectCountingQueue::deliver()
 
 void ProjectCountingQueue::objectsDidChange(const ObjectChanges& changes)
 {
-    ++m_sequence;
     const bool searching = m_services.filter && !m_services.filter->searchString().trimmed().isEmpty();
     ProjectCountTriggers triggers;
     for (ManagedObject* object : changes.inserted + changes.updated + changes.deleted) {
@@ -399,7 +459,7 @@ void ProjectCountingQueue::objectsDidChange(const ObjectChanges& changes)
         }
         if (!isItem(object))
             continue;
-        m_changed.insert(object, m_sequence);
+        m_changed.insert(object);
         const auto* item = static_cast<const TODOItem*>(object);
         const QVariantHash changed = item->changedValuesForCurrentEvent();
         // A deletion undone by undo keeps the item's project; one by the user has cleared it, and
@@ -424,40 +484,66 @@ void ProjectCountingQueue::objectsDidChange(const ObjectChanges& changes)
 
 void ProjectCountingQueue::didSave()
 {
-    m_savedThrough = m_sequence;
-    if (m_changed.size() >= kChangedItemsBeforeReload)
-        loadSnapshot();
-}
-
-void ProjectCountingQueue::loadSnapshot()
-{
-    if (m_loading)
+    if (m_changed.size() < kChangedItemsBeforeReload)
         return;
-    m_loading = true;
-    m_loadingThrough = m_savedThrough;
-    const ObjectContext* context = m_services.context;
-    m_loadWatcher->setFuture(QtConcurrent::run(&m_pool, [context] {
-        runAsBackgroundWork();
-        QString error;
-        std::unique_ptr<ObjectContext> snapshot = context->openReadOnlySnapshot(&error);
-        if (!snapshot)
-            qWarning() << "The project counters cannot read the store:" << error;
-        return std::shared_ptr<ObjectContext>(std::move(snapshot));
-    }));
+    m_snapshotDue = true;
+    scheduleDispatch();
 }
 
-void ProjectCountingQueue::snapshotFinished()
+void ProjectCountingQueue::takeSnapshot()
 {
-    m_loading = false;
-    std::shared_ptr<ObjectContext> loaded = m_loadWatcher->result();
-    if (loaded) {
-        m_snapshot = std::move(loaded);
-        m_snapshotThrough = m_loadingThrough;
-        m_changed.removeIf([this](const auto& entry) { return entry.value() <= m_snapshotThrough; });
-        Q_EMIT snapshotLoaded();
-        scheduleDispatch();
+    m_snapshotDue = false;
+    const ObjectContext& context = *m_services.context;
+    auto records = std::make_shared<ItemRecords>();
+    records->entity = context.model().entity(TODOItem::entityName());
+    const EntityDescription& entity = *records->entity;
+    std::vector<std::pair<int, int>> textAttributes; // attribute, slot
+    for (int a = 0; a < int(entity.attributes().size()); ++a)
+        if (entity.attribute(a).storage() == ValueStorage::Text)
+            textAttributes.emplace_back(a, entity.attribute(a).slot);
+    // A record's texts are in slot order, as an object keeps them.
+    std::ranges::sort(textAttributes, {}, &std::pair<int, int>::second);
+    const std::vector<ManagedObject*>& items = context.objectsOfEntity(TODOItem::entityName());
+    records->items.reserve(items.size());
+    // What a snapshot holds is as the live objects are now: no earlier change is counted apart.
+    m_changed.clear();
+    for (ManagedObject* project : context.objectsOfEntity(TODOList::entityName())) {
+        if (project->isDeleted())
+            continue;
+        const QSet<ManagedObject*>& members = project->objectsAt(TODOList::containsRelationship);
+        // A row number is what names an item and its project in the snapshot: one not saved yet
+        // has none, and is counted from the live objects.
+        if (project->hasTemporaryID()) {
+            for (ManagedObject* item : members)
+                if (!item->isDeleted())
+                    m_changed.insert(item);
+            continue;
+        }
+        ItemRecords::Range range{qsizetype(records->items.size()), 0};
+        for (ManagedObject* item : members) {
+            if (item->isDeleted())
+                continue;
+            if (item->hasTemporaryID()) {
+                m_changed.insert(item);
+                continue;
+            }
+            ItemRecords::Item& record = records->items.emplace_back();
+            record.rowID = item->rowID();
+            const NumberRecord numbers = item->numberRecord();
+            record.numbersPresent = numbers.present;
+            record.firstNumber = quint32(records->numbers.size());
+            records->numbers.insert(records->numbers.end(), numbers.bits, numbers.bits + numbers.count());
+            record.firstText = quint32(records->texts.size());
+            for (const auto& [attribute, slot] : textAttributes) {
+                if (const QString& text = item->textAt(attribute); !text.isNull()) {
+                    record.textsPresent |= quint64(1) << slot;
+                    records->texts.push_back(text);
+                }
+            }
+        }
+        range.end = qsizetype(records->items.size());
+        records->itemsOfProject.insert(project->rowID(), range);
     }
-    // Saves made while it was read may already call for the next one.
-    if (m_savedThrough > m_snapshotThrough && m_changed.size() >= kChangedItemsBeforeReload)
-        loadSnapshot();
+    m_snapshot = std::move(records);
+    Q_EMIT snapshotLoaded();
 }

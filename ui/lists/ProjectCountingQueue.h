@@ -43,12 +43,15 @@ struct ProjectCountTriggers
 };
 
 // The counting queue of the project list's counter cells. Counts run on worker threads over a
-// read-only snapshot of the saved store (the store's own snapshot API), so the window never waits
-// for them. What the snapshot cannot know, the items changed since it was saved, is counted on
-// the main thread from the live objects and stands in for their saved rows; the snapshot is
-// opened again in the background once enough changed items have been saved. The numbers are
-// therefore those of the live store, whatever has been saved. The first snapshot is read when the
-// first count is asked for, so that a window's start does not read its store twice at once.
+// compact snapshot of the store: what counting reads of each item of every saved project (its row,
+// numbers and texts, the texts shared with the live objects rather than copied), taken from the
+// main context on the main thread. The window never waits for the counts, and the store is neither
+// read from its file again nor held in memory twice. What the snapshot cannot know, the items
+// changed since it was taken, is counted on the main thread from the live objects and stands in
+// for their rows in it; a fresh snapshot is taken once a save finds many changed items. A filter
+// that reads more than an item's own numbers and texts (its tags, its files, its followers) is
+// applied on the main thread to the live objects, a project at a time. The numbers are therefore
+// those of the live store. The first snapshot is taken when the first count is dispatched.
 //
 // Every count asked for in one turn of the event loop goes out as one job, one job at a time; a
 // count cancelled before its numbers arrive (its cell was given another project, or recounts) is
@@ -76,7 +79,7 @@ public:
     using Done = std::function<void(const ProjectCounts&)>;
 
     static constexpr int kMaxConcurrentOperations = 10;
-    // Saved changes of this many items make the queue open a fresh snapshot.
+    // Saved changes of this many items make the queue take a fresh snapshot.
     static constexpr int kChangedItemsBeforeReload = 1000;
 
     // The context must outlive the queue.
@@ -89,11 +92,11 @@ public:
     Ticket count(TODOList* project, Done done);
     void cancel(Ticket ticket);
 
-    // Reads the first snapshot now rather than at the first count.
+    // Takes the first snapshot now rather than at the first count.
     void readStore();
-    // Whether a snapshot has been read (counts wait for the first one).
+    // Whether a snapshot has been taken.
     bool hasSnapshot() const { return bool(m_snapshot); }
-    // Items changed since the snapshot's save, counted on the main thread.
+    // Items changed since the snapshot was taken, counted on the main thread.
     int changedItemCount() const { return int(m_changed.size()); }
     // No count is waiting or on its way.
     bool isIdle() const { return m_waiting.isEmpty() && m_inFlight.isEmpty() && !m_jobRunning; }
@@ -114,7 +117,8 @@ private:
     struct JobResult;
     struct Preparation;
     struct Delivery;
-    using Snapshot = std::shared_ptr<const ObjectContext>;
+    struct ItemRecords;
+    using Snapshot = std::shared_ptr<const ItemRecords>;
 
     void objectsDidChange(const ObjectChanges& changes);
     void didSave();
@@ -125,8 +129,7 @@ private:
     void jobFinished();
     void deliver();
     bool sliceSpent(const QElapsedTimer& slice) const;
-    void loadSnapshot();
-    void snapshotFinished();
+    void takeSnapshot();
     struct Share;
     static JobResult runShare(const Job& job, const Share& share);
 
@@ -134,15 +137,11 @@ private:
     QThreadPool m_pool;
 
     Snapshot m_snapshot;
-    quint64 m_snapshotThrough = 0; // changes up to this sequence are in the snapshot
-    quint64 m_sequence = 1;        // of the change events seen
-    quint64 m_savedThrough = 0;    // changes up to this sequence are saved
-    bool m_loading = false;
-    quint64 m_loadingThrough = 0;
-    QFutureWatcher<std::shared_ptr<ObjectContext>>* m_loadWatcher = nullptr;
-    // Items changed after the snapshot's save, with the sequence of their last change. A deleted
-    // one is kept until a snapshot without its row is read: the snapshot's row must not count.
-    QHash<ObjectHandle<ManagedObject>, quint64> m_changed;
+    bool m_snapshotDue = false;
+    // Items changed after the snapshot was taken, and the items it could not hold (not saved yet,
+    // or in a project not saved yet). A deleted one is kept until a snapshot is taken without it:
+    // the snapshot's record of it must not count.
+    QSet<ObjectHandle<ManagedObject>> m_changed;
 
     Ticket m_nextTicket = 1;
     QHash<Ticket, Request> m_waiting;
