@@ -1,8 +1,10 @@
 // The project inspector as a user meets it beside the selected project, in the test's process with
 // the whole program's wiring signed in to the fake sync server: the name and notes typed, the dates
-// switched on, picked and off again, a project type chosen, the project archived and back, and the
-// inspector's command buttons: links copied and opened, the project e-mailed, cloned, shared
-// read-only, turned into a team project and deleted.
+// switched on, picked and off again, a project type chosen, a tag unticked in the tag picker, the
+// project archived and back, and the inspector's command buttons: links copied and opened, the project
+// and its selected item e-mailed, exported to a file and opened as a template, its feed shown, a
+// person invited by address, the project cloned, shared read-only, turned into a team project and
+// deleted.
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
@@ -18,17 +20,22 @@
 #include "ui/lists/NSTableProjects.h"
 #include "ui/lists/ProjectDeletion.h"
 #include "ui/lists/ProjectViewController.h"
+#include "ui/lists/QuadrantView.h"
 #include "ui/main/MainWindowController.h"
+#include "ui/main/TokenCollectionView.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDateTimeEdit>
 #include <QDialog>
+#include <QFileInfo>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
@@ -140,6 +147,12 @@ TEST_F(ProjectInspectorJourneyTest, TheInspectorEditsTheSelectedProject)
     ASSERT_TRUE(endDay->isEnabled());
     QTest::mouseClick(endDay, Qt::LeftButton);
     ASSERT_TRUE(testsupport::waitUntil([&] { return picker->isVisible(); }));
+    EXPECT_EQ(picker->date(), project->endDate().toLocalTime().date());
+    QTest::keyClick(picker, Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !picker->isVisible(); }));
+    QTest::mouseClick(part<QPushButton>(inspector, "projectStartDayButton"), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return picker->isVisible(); }));
+    EXPECT_EQ(picker->date(), picked);
     QTest::keyClick(picker, Qt::Key_Escape);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !picker->isVisible(); }));
     // Switched off again, the start goes and its button can no longer be pressed.
@@ -157,7 +170,14 @@ TEST_F(ProjectInspectorJourneyTest, TheInspectorEditsTheSelectedProject)
     shelltest::chooseFromButtonMenu(types, lastType);
     EXPECT_NE(project->textFirstQuadrant(), firstQuadrantBefore) << lastType.toStdString();
 
-    // The tag picker opens below its button and goes with Escape.
+    // The tag picker opens below its button on the project's tags; a click unticks one, which the
+    // tag field drops at once, and the project loses it when Escape closes the picker.
+    TokenField* tagField = part<TokenField>(inspector, "projectTagField");
+    QTest::mouseClick(tagField->editor(), Qt::LeftButton);
+    QTest::keyClicks(tagField->editor(), QStringLiteral("home"));
+    QTest::keyClick(tagField->editor(), Qt::Key_Return);
+    QTest::keyClick(tagField->editor(), Qt::Key_Tab);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return project->getTagNames() == QStringList{"home"}; }));
     auto* pickTags = part<QToolButton>(inspector, "projectTagPickerButton");
     QTest::mouseClick(pickTags, Qt::LeftButton);
     QWidget* tagPopover = nullptr;
@@ -165,8 +185,23 @@ TEST_F(ProjectInspectorJourneyTest, TheInspectorEditsTheSelectedProject)
         tagPopover = inspector.widget()->findChild<QWidget*>(QStringLiteral("projectTagPickerPopover"));
         return tagPopover && tagPopover->isVisible();
     }));
-    QTest::keyClick(tagPopover, Qt::Key_Escape);
+    auto* tagTokens = tagPopover->findChild<TokenCollectionView*>(QStringLiteral("tagPickerTokens"));
+    ASSERT_NE(tagTokens, nullptr);
+    const auto tokenRow = [&](const QString& tag) {
+        for (int row = 0; row < tagTokens->model()->rowCount(); ++row)
+            if (tagTokens->model()->index(row, 0).data().toString() == tag)
+                return row;
+        return -1;
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return tokenRow(QStringLiteral("home")) >= 0; }));
+    const QModelIndex home = tagTokens->model()->index(tokenRow(QStringLiteral("home")), 0);
+    ASSERT_TRUE(tagTokens->selectionModel()->isSelected(home)) << "the project's tag is ticked";
+    QTest::mouseClick(tagTokens->viewport(), Qt::LeftButton, {}, tagTokens->visualRect(home).center());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return tagField->tokens().isEmpty(); })) << tagField->tokens().join(", ").toStdString();
+    QTest::keyClick(tagTokens, Qt::Key_Escape);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !tagPopover->isVisible(); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return project->getTagNames().isEmpty(); }))
+        << project->getTagNames().join(", ").toStdString();
 
     // The statistics count the open item, or with the switch its effort: half of two hours done.
     auto* stats = part<QLabel>(inspector, "projectStatsLabel");
@@ -275,6 +310,62 @@ TEST_F(ProjectInspectorJourneyTest, TheInspectorsButtonsRunTheProjectCommands)
     shelltest::chooseFromButtonMenu(email, QStringLiteral("E-mail Quadrant 1"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return opened.links.size() > mails; }));
     EXPECT_EQ(QUrl(opened.links.last()).scheme(), QStringLiteral("mailto"));
+    // Only the item selected in the quadrant.
+    QuadrantView* first = nullptr;
+    for (QuadrantView* quadrant : window().findChildren<QuadrantView*>())
+        if (quadrant->quadrant() == 0)
+            first = quadrant;
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return first->model()->rowCount() == 1; }));
+    QTest::mouseClick(first->viewport(), Qt::LeftButton, {},
+                      first->visualRect(first->model()->index(0, QuadrantView::kNameAndDescriptionColumn)).center());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window().getSelectedItem() != nullptr; }));
+    const qsizetype quadrantMails = opened.links.size();
+    shelltest::chooseFromButtonMenu(email, QStringLiteral("E-mail Selected Items"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return opened.links.size() > quadrantMails; }));
+    EXPECT_TRUE(QUrl(opened.links.last()).toString().contains(QStringLiteral("Draft the plan")))
+        << QUrl(opened.links.last()).toString().toStdString();
+
+    // Exported to a project file through the desktop's save dialog.
+    auto* exportButton = part<QPushButton>(inspector, "exportProjectButton");
+    const QString grid = home.file(QStringLiteral("Launch.qxgrid"));
+    shelltest::answerFileDialog(grid);
+    shelltest::chooseFromButtonMenu(exportButton, QStringLiteral("Export as QXGrid File…"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return QFileInfo(grid).size() > 0; }));
+    // The template sheet opens on the project and reads its owners from the server.
+    shelltest::chooseFromButtonMenu(exportButton, QStringLiteral("Save as Template…"));
+    QPointer<QDialog> templateSheet;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        templateSheet = window().findChild<QDialog*>(QStringLiteral("saveProjectTemplateSheet"));
+        return templateSheet && templateSheet->isVisible();
+    }));
+    auto* templateName = templateSheet->findChild<QLineEdit*>();
+    ASSERT_NE(templateName, nullptr);
+    EXPECT_EQ(templateName->text(), QStringLiteral("Launch"));
+    auto* reading = templateSheet->findChild<QProgressBar*>();
+    ASSERT_NE(reading, nullptr);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !reading->isVisible(); }, 20s));
+    QTest::keyClick(templateName, Qt::Key_Escape);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !templateSheet || !templateSheet->isVisible(); }));
+
+    // The project's feed opens beside the window.
+    QTest::mouseClick(part<QPushButton>(inspector, "projectFeedButton"), Qt::LeftButton);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return window().isShowingFeed(); }));
+
+    // An address typed under the members and sent with Return is invited; the field empties. The
+    // share button offers to type one.
+    auto* invite = part<QLineEdit>(inspector, "addCollaboratorField");
+    QTest::mouseClick(invite, Qt::LeftButton);
+    QTest::keyClicks(invite, QStringLiteral("pat@example.com"));
+    QTest::keyClick(invite, Qt::Key_Return);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return invite->text().isEmpty(); }, 20s)) << invite->text().toStdString();
+    QStringList invited;
+    for (const QJsonObject& request : server.sharingRequests().objects())
+        invited << request.value(QStringLiteral("target_username")).toString();
+    EXPECT_EQ(invited, QStringList{QStringLiteral("pat@example.com")});
+    const QStringList shareEntries =
+        shelltest::entriesOfMenuOpenedBy([&] { QTest::mouseClick(part<QToolButton>(inspector, "shareProjectButton"), Qt::LeftButton); });
+    EXPECT_TRUE(shareEntries.contains(QStringLiteral("Type Email..."))) << shareEntries.join(" | ").toStdString();
 
     // Cloned with and without its items.
     auto* clone = part<QPushButton>(inspector, "cloneProjectButton");

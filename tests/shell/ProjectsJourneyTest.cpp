@@ -1,8 +1,9 @@
 // Projects as a user meets them, in the test's process with the whole program's wiring signed in to
-// the fake sync server: a project made from the File menu and renamed in its cell, a colour theme
-// chosen in the inspector, the project dragged to another place in the list, a calendar and a
-// spreadsheet imported, the project written to a project file and read back as a new project, a
-// project deleted and brought back from the restore sheet. The counters follow and the server ends
+// the fake sync server: a project made from the File menu's sheet with its notes and dates and
+// renamed in its cell, a colour theme chosen in the inspector, the project dragged to another place
+// in the list, a calendar and a spreadsheet imported, the project written to a project file and read
+// back as a new project, the list sorted by name and back, a project deleted and brought back from
+// the restore sheet; the list's own menu clones, deletes and archives. The counters follow and the server ends
 // with the same projects as the window.
 #include "tests/shell/WindowProgram.h"
 
@@ -11,6 +12,8 @@
 #include "platform/widgets/ArrayController.h"
 #include "shell/MainWindowWiring.h"
 #include "shell/ProjectsWiring.h"
+#include "platform/web/WebEngine.h"
+#include "shell/WebBrowserWindowController.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
 #include "sync/SessionKeeper.h"
@@ -36,7 +39,9 @@
 #include "exchange/ProjectFilePanels.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -46,6 +51,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
@@ -194,18 +200,69 @@ TEST_F(ProjectsJourneyTest, AProjectIsMadeRenamedColouredMovedImportedExportedDe
     ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
     ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames().contains(QStringLiteral("Launch")); }));
 
-    // A new project from the File menu: the sheet names it and creates it.
+    // A new project from the File menu: the sheet names it, takes its notes and dates, and creates
+    // it once Return in the name is answered Yes.
     shelltest::chooseFromMenuBar(window, QStringLiteral("fileMenu"), QStringLiteral("newProjectAction"));
     auto* sheet = window.findChild<CreateProjectViewController*>(QStringLiteral("createProjectSheet"));
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(testsupport::waitUntil([&] { return sheet->isVisible(); }));
+    sheet->activateWindow(); // the offscreen platform leaves the activation with the closed menu
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::activeWindow() == sheet; }));
     auto* name = sheet->findChild<QLineEdit*>(QStringLiteral("projectName"));
     name->selectAll();
     QTest::keyClicks(name, QStringLiteral("Garden"));
-    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("createProjectCreate")), Qt::LeftButton);
+    auto* notes = sheet->findChild<QPlainTextEdit*>(QStringLiteral("projectNotes"));
+    QTest::mouseClick(notes->viewport(), Qt::LeftButton);
+    QTest::keyClicks(notes, QStringLiteral("Sow in March"));
+    TODOList* made = list().selectedProject();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->qx_notes(), QStringLiteral("Sow in March"));
+    // The end date switched on opens the picker on a week after the start; the day's buttons open
+    // it again on their own dates.
+    auto* picker = sheet->findChild<QDateTimeEdit*>(QStringLiteral("datePicker"));
+    ASSERT_NE(picker, nullptr);
+    const auto pickerShowsFor = [&](const char* button, const QDateTime& date) {
+        QTest::mouseClick(sheet->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return picker->isVisible(); })) << button;
+        EXPECT_EQ(picker->date(), date.toLocalTime().date()) << button;
+        QTest::keyClick(picker, Qt::Key_Escape);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !picker->isVisible(); })) << button;
+    };
+    QTest::mouseClick(sheet->findChild<QCheckBox*>(QStringLiteral("projectEndDateCheck")), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return picker->isVisible(); }));
+    EXPECT_EQ(made->startDate().daysTo(made->endDate()), 7);
+    picker->setFocus();
+    picker->setSelectedSection(QDateTimeEdit::DaySection);
+    QTest::keyClick(picker, Qt::Key_Up);
+    EXPECT_EQ(made->startDate().daysTo(made->endDate()), 8);
+    QTest::keyClick(picker, Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !picker->isVisible(); }));
+    pickerShowsFor("projectEndDayButton", made->endDate());
+    pickerShowsFor("projectStartDayButton", made->startDate());
+    // "my team" shows the account's page.
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("myTeamButton")), Qt::LeftButton);
+    auto* browser = window.findChild<WebBrowserWindowController*>();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(browser->isVisible());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return browser->webView()->url().path() == QLatin1String("/manage/account/"); }));
+    browser->closeSheet();
+    sheet->activateWindow();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::activeWindow() == sheet; }));
+    // No keeps the sheet open; Yes creates the project.
+    QTest::mouseClick(name, Qt::LeftButton);
+    alerts.answers = {AlertPresenter::kSecondButton};
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(alerts.messages().last(), QStringLiteral("Create project?"));
+    testsupport::spinEventLoop();
+    ASSERT_TRUE(sheet->isVisible()) << "the project was created after No";
+    alerts.answers = {AlertPresenter::kFirstButton};
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(alerts.shown.last().informativeText, QStringLiteral("Do you want to create project 'Garden' now?"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !sheet->isVisible(); }));
     TODOList* garden = shownProject(QStringLiteral("Garden"));
-    ASSERT_NE(garden, nullptr);
+    ASSERT_EQ(garden, made);
+    EXPECT_EQ(garden->qx_notes(), QStringLiteral("Sow in March"));
+    EXPECT_EQ(garden->startDate().daysTo(garden->endDate()), 8);
     EXPECT_EQ(list().selectedProject(), garden);
     EXPECT_EQ(garden->textFirstQuadrant(), QStringLiteral("Do Now"));
     EXPECT_EQ(shownNames(), (QStringList{"Launch", "Garden"}));
@@ -298,6 +355,18 @@ TEST_F(ProjectsJourneyTest, AProjectIsMadeRenamedColouredMovedImportedExportedDe
     ASSERT_NE(counts, nullptr);
     EXPECT_TRUE(testsupport::waitUntil([&] { return counts->text() == QLatin1String("5 projects, 10 open items"); }, 5s))
         << counts->text().toStdString();
+    // The order button sorts the list by name, whatever the case, and back to the user's own order.
+    const QStringList manualOrder = shownNames();
+    auto* order = list().widget()->findChild<QToolButton*>(QStringLiteral("projectOrderButton"));
+    ASSERT_NE(order, nullptr);
+    shelltest::chooseFromMenuOpenedBy([&] { QTest::mouseClick(order, Qt::LeftButton); }, QStringLiteral("Alphabetical"));
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        const QStringList names = shownNames();
+        return names.size() == 5 && names.first() == QLatin1String("errands.ics") && names.last() == QLatin1String("Tasks.csv");
+    })) << shownNames().join(", ").toStdString();
+    shelltest::chooseFromMenuOpenedBy([&] { QTest::mouseClick(order, Qt::LeftButton); }, QStringLiteral("Manual"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shownNames() == manualOrder; })) << shownNames().join(", ").toStdString();
+    backToTheWindow(window);
     savePicture(window, QStringLiteral("projects-journey.png"));
 
     // Once on the server the imported project is the user's own: deleted from the Project menu for
@@ -423,6 +492,37 @@ TEST_F(ProjectsJourneyTest, TheFileAndProjectMenusCommandsWorkWhenClickedInTheMe
     EXPECT_FALSE(emptyClone->isArchived());
     chooseFromListMenu(nullptr, QStringLiteral("toggleArchivedAction"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return shown() == QSet<TODOList*>{launch.get(), fullClone.get(), emptyClone.get()}; }));
+    // Cloned from the list's menu, with and without the items, and the clones deleted from it.
+    for (const char* cloning : {"cloneProjectAction", "cloneProjectWithoutItemsAction"}) {
+        SCOPED_TRACE(cloning);
+        before = shown();
+        chooseFromListMenu(launch.get(), QString::fromLatin1(cloning));
+        // The clone's name opens for typing; Return keeps it.
+        QLineEdit* name = nullptr;
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            name = table.findChild<QLineEdit*>(QStringLiteral("projectNameEditor"));
+            return name && name->isVisible();
+        }));
+        QTest::keyClick(name, Qt::Key_Return);
+        const ObjectHandle<TODOList> clone(newProject(before));
+        ASSERT_TRUE(clone);
+        EXPECT_EQ(clone->contains().size(), qstrcmp(cloning, "cloneProjectAction") == 0 ? 2 : 0);
+        alerts.answers = {AlertPresenter::kSecondButton};
+        chooseFromListMenu(clone.get(), QStringLiteral("deleteProjectAction"));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return shown() == before; }));
+        EXPECT_TRUE(alerts.answers.isEmpty()) << "one question before the deletion";
+        alerts.answers.clear();
+    }
+    // The advice on inactive projects, from the list's menu and from the Project menu, names the
+    // project the server has kept unchanged since long ago; No archives nothing.
+    const qsizetype asked = alerts.shown.size();
+    alerts.answers = {AlertPresenter::kFirstButton, AlertPresenter::kFirstButton}; // "No"
+    chooseFromListMenu(launch.get(), QStringLiteral("archiveInactiveProjectsAction"));
+    choose(window, QStringLiteral("projectMenu"), QStringLiteral("archiveInactiveProjectsMenuAction"));
+    ASSERT_EQ(alerts.messages().mid(asked),
+              (QStringList{QStringLiteral("Archive inactive projects?"), QStringLiteral("Archive inactive projects?")}));
+    EXPECT_TRUE(alerts.shown.last().informativeText.contains(QStringLiteral("Launch"))) << alerts.shown.last().informativeText.toStdString();
+    EXPECT_EQ(shown(), (QSet<TODOList*>{launch.get(), fullClone.get(), emptyClone.get()}));
 
     // A double click below the projects opens the new project's sheet; Escape gives it up once the
     // user has said yes to leaving without saving.

@@ -68,6 +68,9 @@ protected:
     }
 
     int indexOfTemplate(const QString& title) const { return sheet->templatesPopUp()->findText(title); }
+    // The sheet's date popover and the picker in it.
+    Popover* datePopover() const { return sheet->findChild<Popover*>(QStringLiteral("projectDatePopover")); }
+    QDateTimeEdit* datePicker() const { return sheet->findChild<QDateTimeEdit*>(QStringLiteral("datePicker")); }
 
     ManualClock clock;
     std::unique_ptr<UserDefaults> defaults;
@@ -148,10 +151,10 @@ TEST_F(CreateProjectSheetTest, DateTogglesProposeAWeekFromTheOtherDate)
         sheet->setRepresentedObject(nullptr);
         sheet->setRepresentedObject(project);
         project->setStartDate(c.start); // taking the project sets a missing start date
-        sheet->datePopover()->close();
+        datePopover()->close();
         QTest::mouseClick(c.toggleStart ? sheet->startCheckBox() : sheet->endCheckBox(), Qt::LeftButton);
         EXPECT_EQ(c.toggleStart ? project->startDate() : project->endDate(), c.expected) << c.name;
-        EXPECT_EQ(sheet->datePopover()->isShown(), c.popover) << c.name;
+        EXPECT_EQ(datePopover()->isShown(), c.popover) << c.name;
     }
 }
 
@@ -161,15 +164,15 @@ TEST_F(CreateProjectSheetTest, ThePopoverShowsNowForAnEmptyDateAndOpensOnce)
     sheet->show();
     project->setEndDate(QDateTime());
     sheet->showEndDatePopover(sheet->endDayButton());
-    ASSERT_TRUE(sheet->datePopover()->isShown());
-    EXPECT_EQ(sheet->datePicker()->dateTime(), clock.now().toLocalTime());
+    ASSERT_TRUE(datePopover()->isShown());
+    EXPECT_EQ(datePicker()->dateTime(), clock.now().toLocalTime());
     EXPECT_FALSE(project->endDate().isValid()) << "showing the placeholder writes nothing";
 
     sheet->showStartDatePopover(sheet->startDayButton());
-    EXPECT_EQ(sheet->datePicker()->dateTime(), clock.now().toLocalTime()) << "an open popover is not opened again";
+    EXPECT_EQ(datePicker()->dateTime(), clock.now().toLocalTime()) << "an open popover is not opened again";
 
     const QDateTime picked = clock.now().addDays(3);
-    sheet->datePicker()->setDateTime(picked.toLocalTime());
+    datePicker()->setDateTime(picked.toLocalTime());
     EXPECT_EQ(project->endDate(), picked);
     EXPECT_TRUE(sheet->endCheckBox()->isChecked());
 }

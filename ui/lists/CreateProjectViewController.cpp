@@ -12,11 +12,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -61,7 +61,7 @@ CreateProjectViewController::CreateProjectViewController(Services services, QWid
         if (m_project)
             m_project->setName(text);
     });
-    connect(m_nameField, &QLineEdit::returnPressed, this, &CreateProjectViewController::createWithQuestion);
+    m_nameField->installEventFilter(this);
 
     m_notes = new QPlainTextEdit(this);
     m_notes->setObjectName(QStringLiteral("projectNotes"));
@@ -250,16 +250,6 @@ void CreateProjectViewController::showEndDatePopover(QWidget* sender)
     m_dates->show(ProjectDatePopover::Field::End, sender);
 }
 
-Popover* CreateProjectViewController::datePopover() const
-{
-    return m_dates->popover();
-}
-
-QDateTimeEdit* CreateProjectViewController::datePicker() const
-{
-    return m_dates->picker();
-}
-
 void CreateProjectViewController::showDates()
 {
     const QDateTime start = m_project ? m_project->startDate() : QDateTime();
@@ -305,6 +295,20 @@ void CreateProjectViewController::cancel()
 void CreateProjectViewController::reject()
 {
     cancel();
+}
+
+bool CreateProjectViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    // Return in the name asks first, and the key goes no further: the sheet's default button would
+    // create the project whatever the answer.
+    if (watched == m_nameField && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            createWithQuestion();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void CreateProjectViewController::closeWithCode(int code)

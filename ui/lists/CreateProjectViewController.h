@@ -14,11 +14,9 @@
 class AlertPresenter;
 class Clock;
 class ProjectDatePopover;
-class Popover;
 class ProjectTagEditor;
 class QCheckBox;
 class QComboBox;
-class QDateTimeEdit;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -78,13 +76,14 @@ public:
     QCheckBox* endCheckBox() const { return m_endCheck; }
     QPushButton* startDayButton() const { return m_startButton; }
     QPushButton* endDayButton() const { return m_endButton; }
-    Popover* datePopover() const;
-    QDateTimeEdit* datePicker() const;
     QLineEdit* nameField() const { return m_nameField; }
 
 public Q_SLOTS:
     // Escape and closing the window cancel, after asking.
     void reject() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void loadQuadrantTemplates();

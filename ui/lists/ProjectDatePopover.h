@@ -34,7 +34,6 @@ public:
     void show(Field field, QWidget* sender);
 
     Popover* popover() const { return m_popover; }
-    QDateTimeEdit* picker() const { return m_picker; }
 
 Q_SIGNALS:
     // A date was set, cleared or picked.

@@ -20,13 +20,16 @@
 
 ProjectExchangeCommands::ProjectExchangeCommands(MainWindowController& window, NSTableProjects& list, Services services,
                                                  QObject* parent)
-    : QObject(parent), m_window(window), m_list(list), m_services(services)
+    : QObject(parent), m_window(window), m_list(list), m_services(services),
+      m_files(std::make_unique<ProjectFileCommands>(*m_services.host, *m_services.panels, *m_services.converter))
 {
     m_importer = new FileImporter({window.myDocument(), m_services.projectFactory, window.services().alerts,
                                    window.services().scheduler, &window},
                                   this);
     connect(m_importer, &FileImporter::finished, this, [this] { m_list.rearrange(); });
 }
+
+ProjectExchangeCommands::~ProjectExchangeCommands() = default;
 
 void ProjectExchangeCommands::addToFileMenu(QMenu* fileMenu)
 {
@@ -51,12 +54,12 @@ void ProjectExchangeCommands::addToFileMenu(QMenu* fileMenu)
 
 void ProjectExchangeCommands::showSavePanel()
 {
-    ProjectFileCommands(*m_services.host, *m_services.panels, *m_services.converter).showSavePanel();
+    m_files->showSavePanel();
 }
 
 void ProjectExchangeCommands::showSaveAllPanel()
 {
-    ProjectFileCommands(*m_services.host, *m_services.panels, *m_services.converter).showSaveAllPanel();
+    m_files->showSaveAllPanel();
 }
 
 void ProjectExchangeCommands::showWindowForImportQxgridFile()
@@ -71,7 +74,7 @@ void ProjectExchangeCommands::showWindowForImportQxgridFile()
 
 bool ProjectExchangeCommands::importURL(const QUrl& url)
 {
-    return ProjectFileCommands(*m_services.host, *m_services.panels, *m_services.converter).importURL(url);
+    return m_files->importURL(url);
 }
 
 void ProjectExchangeCommands::importFromReminders()

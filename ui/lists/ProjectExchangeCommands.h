@@ -3,11 +3,14 @@
 #include <QObject>
 #include <QUrl>
 
+#include <memory>
+
 class CollaborationManager;
 class FileImporter;
 class MainWindowController;
 class NSTableProjects;
 class NewProjectFactory;
+class ProjectFileCommands;
 class ProjectFilePanels;
 class ProtoManager;
 class QMenu;
@@ -34,6 +37,7 @@ public:
 
     ProjectExchangeCommands(MainWindowController& window, NSTableProjects& list, Services services,
                             QObject* parent = nullptr);
+    ~ProjectExchangeCommands() override;
 
     // The imports, then the exports, each after a separator.
     void addToFileMenu(QMenu* fileMenu);
@@ -56,5 +60,7 @@ private:
     MainWindowController& m_window;
     NSTableProjects& m_list;
     Services m_services;
+    // Lives as long as the commands: a save panel answers after the command that opened it returned.
+    std::unique_ptr<ProjectFileCommands> m_files;
     FileImporter* m_importer = nullptr;
 };

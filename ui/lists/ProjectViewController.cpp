@@ -29,7 +29,6 @@
 #include "ui/main/MainWindowController.h"
 
 #include <QCheckBox>
-#include <QDateTimeEdit>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -558,16 +557,6 @@ void ProjectViewController::showStartDatePopover(QWidget* sender)
 void ProjectViewController::showEndDatePopover(QWidget* sender)
 {
     m_dates->show(ProjectDatePopover::Field::End, sender);
-}
-
-Popover* ProjectViewController::datePopover() const
-{
-    return m_dates->popover();
-}
-
-QDateTimeEdit* ProjectViewController::datePicker() const
-{
-    return m_dates->picker();
 }
 
 // ---- Looks --------------------------------------------------------------------------------------------

@@ -22,7 +22,6 @@ class ProjectStatsViewController;
 class ProjectTagEditor;
 class ProjectTagPicker;
 class QCheckBox;
-class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -119,8 +118,6 @@ public:
     QCheckBox* endCheckBox() const { return m_endCheck; }
     QPushButton* startDayButton() const { return m_startButton; }
     QPushButton* endDayButton() const { return m_endButton; }
-    Popover* datePopover() const;
-    QDateTimeEdit* datePicker() const;
     QMenu* colorThemeMenu() const { return m_colorThemeMenu; }
     QMenu* projectTypesMenu() const { return m_projectTypesMenu; }
     Popover* tagsPopover() const { return m_tagsPopover; }
