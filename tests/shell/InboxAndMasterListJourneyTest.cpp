@@ -4,7 +4,8 @@
 // master list of every quadrant narrowed by the date-range slider and a search text, put in two
 // orders, narrowed by a premade filter and cleared again; the inbox's context menu and keys: a new
 // item, files and a screenshot as items, the secret inbox address copied and e-mailed, opening and
-// moving to the trash. Pictures of both views are kept in the build folder's test-artifacts.
+// moving to the trash, text dropped from another program, double clicks on a row and below the
+// rows. Pictures of both views are kept in the build folder's test-artifacts.
 #include "tests/shell/WindowProgram.h"
 
 #include "model/TODOItem.h"
@@ -55,6 +56,8 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMimeData>
 #include <QTest>
 
@@ -652,6 +655,46 @@ TEST_F(InboxAndMasterListJourneyTest, TheInboxsContextMenuAndKeysMakeOpenAndTras
     alerts.answers = {AlertPresenter::kFirstButton};
     QTest::keyClick(inbox->tableView(), Qt::Key_Delete);
     EXPECT_TRUE(testsupport::waitUntil([&] { return names().size() == 1; }));
+
+    // Text dragged from another program and let go over the rows becomes an item.
+    QMimeData text;
+    text.setText(QStringLiteral("Renew the passport"));
+    const QPoint over = table->viewport()->rect().center();
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(over, actions, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(table->viewport(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(over, actions, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(table->viewport(), &move);
+    EXPECT_TRUE(move.isAccepted());
+    QDropEvent drop(QPointF(over), actions, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(table->viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return names().contains(QStringLiteral("Renew the passport")); }))
+        << names().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(names().size(), 2);
+
+    // A double click on its row shows it in the item panel; one below the rows opens a new row.
+    if (window.isShowingDetail())
+        window.toggleShowDetail();
+    const int passport = [&] {
+        for (ManagedObject* object : inbox->arrayController().arrangedObjects())
+            if (static_cast<TODOItem*>(object)->name() == QLatin1String("Renew the passport"))
+                return int(inbox->arrayController().indexOf(object));
+        return -1;
+    }();
+    ASSERT_GE(passport, 0);
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {},
+                       table->visualRect(table->model()->index(passport, InboxViewController::kNameAndDescriptionColumn)).center());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return window.isShowingDetail(); }));
+    ASSERT_NE(window.getSelectedItem(), nullptr);
+    EXPECT_EQ(window.getSelectedItem()->name(), QStringLiteral("Renew the passport"));
+    const QRect last = table->visualRect(table->model()->index(table->model()->rowCount() - 1, 0));
+    const QPoint below(table->viewport()->width() / 2, last.bottom() + 20);
+    ASSERT_LT(below.y(), table->viewport()->height()) << "no empty space below the rows";
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, below);
+    escapeFromEmptyRow();
+    EXPECT_EQ(names().size(), 2);
 }
 
 } // namespace
