@@ -1,8 +1,10 @@
 // A project as a user meets it in the quadrants, in the test's process with the whole program's
 // wiring: items made through the store in all four quadrants show in their manual order with their
 // pictures (due date, tags, completion); the arrow keys walk across the quadrants; dragging the
-// centre handle resizes the quadrants, and the split is still there after a restart. A picture of
-// the window is kept in the build folder's test-artifacts.
+// centre handle resizes the quadrants, and the split is still there after a restart; the handle
+// moves with the arrow keys and goes back to the middle with a double click; a quadrant's + button
+// and colour well add an item and take a colour. A picture of the window is kept in the build
+// folder's test-artifacts.
 #include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
 #include "tests/ui_signin/MemoryKeychain.h"
@@ -23,20 +25,25 @@
 #include "ui/lists/QuadrantView.h"
 #include "ui/lists/RestoreChecklistModel.h"
 #include "ui/lists/UndeleteViewController.h"
+#include "ui/main/ColorHelpers.h"
 #include "ui/main/ItemFilter.h"
 #include "ui/main/MainWindowController.h"
 #include "ui/main/ProjectListView.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QSet>
 #include <QToolTip>
+
+#include <cstdlib>
 
 namespace {
 
@@ -253,6 +260,22 @@ TEST_F(QuadrantsJourneyTest, AProjectShowsItsItemsInFourQuadrantsTheKeysWalkThem
     const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
     QDir().mkpath(artifacts);
     EXPECT_TRUE(again.grab().save(artifacts + QStringLiteral("/quadrants-journey.png")));
+
+    // A click gives the handle the keys: an arrow moves it a step and the project keeps the new
+    // split; a double click puts it back in the middle.
+    QTest::mouseClick(handleAgain, Qt::LeftButton, {}, handleAgain->rect().center());
+    ASSERT_TRUE(handleAgain->hasFocus());
+    const QPoint beforeKey = handleAgain->meetingPoint();
+    QTest::keyClick(handleAgain, Qt::Key_Left);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return handleAgain->meetingPoint() == beforeKey - QPoint(MyMovableButton::kKeyStep, 0); }));
+    TODOList* shown = again.getSelectedProject();
+    EXPECT_NEAR(shown->centerX(), qRound(100.0 * handleAgain->meetingPoint().x() / containerAgain->width()), 1);
+    QTest::mouseDClick(handleAgain, Qt::LeftButton, {}, handleAgain->rect().center());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shown->centerX() == 50 && shown->centerY() == 50; }));
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return std::abs(handleAgain->meetingPoint().x() - containerAgain->width() / 2) <= 1
+            && std::abs(handleAgain->meetingPoint().y() - containerAgain->height() / 2) <= 1;
+    }));
 }
 
 // A row's double click offers its title and the details, or opens the title at once once the
@@ -358,6 +381,42 @@ TEST_F(QuadrantsJourneyTest, ARowsMenusEditItsTitleTheQuadrantsTitleIsTypedOrLef
     QTest::mouseClick(first.viewport(), Qt::LeftButton, {}, star.toPoint());
     EXPECT_TRUE(testsupport::waitUntil([&] { return itemAt(1)->starred(); }));
     EXPECT_FALSE(itemAt(0)->starred());
+
+    // The quadrant's "+" opens a new row for its title.
+    auto* add = first.area()->findChild<QToolButton*>(QStringLiteral("quadrantAddButton0"));
+    ASSERT_NE(add, nullptr);
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return typingInRow() != nullptr; }));
+    QTest::keyClicks(typingInRow(), QStringLiteral("Order drinks"));
+    QTest::keyClick(typingInRow(), Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return namesShown().contains(QStringLiteral("Order drinks")); }));
+    // In the manual order Return opens the next row, which Escape takes away again.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return typingInRow() && typingInRow()->text().isEmpty(); }));
+    QTest::keyClick(typingInRow(), Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return typingInRow() == nullptr && shownNames(window, 0).size() == 3; }));
+
+    // The colour well opens the colour dialog; the colour typed there is the quadrant's.
+    const QString colourBefore = window.getSelectedProject()->colorFirstQuadrant();
+    auto* well = first.area()->findChild<QWidget*>(QStringLiteral("quadrantColorWell0"));
+    ASSERT_NE(well, nullptr);
+    QTest::mouseClick(well, Qt::LeftButton);
+    QDialog* colours = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        colours = well->findChild<QDialog*>(QStringLiteral("colorDialog"));
+        return colours && colours->isVisible();
+    }));
+    QLineEdit* html = nullptr;
+    for (QLineEdit* field : colours->findChildren<QLineEdit*>())
+        if (field->text().startsWith(QLatin1Char('#')))
+            html = field;
+    ASSERT_NE(html, nullptr);
+    html->selectAll();
+    QTest::keyClicks(html, QStringLiteral("#aa3311"));
+    QTest::keyClick(html, Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject()->colorFirstQuadrant() != colourBefore; }));
+    const std::optional<QColor> picked = ColorHelpers::colorWithString(window.getSelectedProject()->colorFirstQuadrant());
+    ASSERT_TRUE(picked.has_value());
+    EXPECT_EQ(picked->name(), QStringLiteral("#aa3311"));
 }
 
 // A title being typed into a new row when the View menu's filter replaces the quadrant's rows

@@ -324,7 +324,7 @@ TEST_F(QuadrantTablesTest, TitlesAndColoursAreTheProjectsAndEditsOfThemAreStored
     startWithTables();
     const QStringList titles{"Do Now", "Do Later", "Delegate", "Postpone"};
     for (int quadrant = 0; quadrant < 4; ++quadrant)
-        EXPECT_EQ(table(quadrant).quadrantName(), titles.at(quadrant));
+        EXPECT_EQ(table(quadrant).nameTextField()->text(), titles.at(quadrant));
     EXPECT_EQ(table(0).colorWell()->color().name(), QColor::fromRgbF(0.36f, 0.644f, 0.751f).name());
     // The rows stand on a lighter tint of the quadrant's colour.
     const QColor tint = table(0).viewport()->grab().toImage().pixelColor(5, table(0).viewport()->height() - 5);
@@ -363,7 +363,7 @@ TEST_F(QuadrantTablesTest, TitlesAndColoursAreTheProjectsAndEditsOfThemAreStored
     // A change from elsewhere (another device, undo) shows at once.
     project->setTextFourthQuadrant(QStringLiteral("Someday"));
     context->processPendingChanges();
-    EXPECT_EQ(table(3).quadrantName(), QStringLiteral("Someday"));
+    EXPECT_EQ(table(3).nameTextField()->text(), QStringLiteral("Someday"));
 }
 
 // The look of no project is given when the quadrants are first shown, not when they are made.

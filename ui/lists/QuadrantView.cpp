@@ -288,24 +288,10 @@ TODOList* QuadrantView::project() const
     return m_tables.window().getSelectedProject();
 }
 
-QString QuadrantView::quadrantName() const
-{
-    return m_nameTextField->text();
-}
-
 bool QuadrantView::isFetchingItems() const
 {
     const TODOList* list = project();
     return list && list->lazyFetch();
-}
-
-QList<TODOItem*> QuadrantView::arrangedItems() const
-{
-    QList<TODOItem*> items;
-    items.reserve(m_items->count());
-    for (ManagedObject* object : m_items->arrangedObjects())
-        items.append(static_cast<TODOItem*>(object));
-    return items;
 }
 
 // ---- The active quadrant, its title and colour -------------------------------------------------------

@@ -64,9 +64,8 @@ public:
     // The summary line is shown anew at the next turn of the event loop (once for a burst of calls).
     void summaryNeeded();
 
-    // The window's selected project, and this quadrant's title as the field shows it.
+    // The window's selected project.
     TODOList* project() const;
-    QString quadrantName() const;
 
     // Makes this quadrant the active one (the others lose their selection).
     void drawAsActive();
@@ -139,7 +138,6 @@ private:
     void titleEdited();
     void titleEditingFinished();
     void titleEditingCancelled();
-    QList<TODOItem*> arrangedItems() const;
     // Drops land between rows: above the row under the upper half of a row, below it under the
     // lower half, after the last row below the rows.
     int dropRowAt(const QPointF& viewportPoint) const;
