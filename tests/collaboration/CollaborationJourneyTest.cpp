@@ -4,6 +4,7 @@
 // menu with both their pictures. The main window itself is a stand-in here: it does what this
 // layer asks of it.
 #include "NotificationFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include "collaboration/AttentionNeededWindowController.h"
 #include "collaboration/ContextMenuHelper.h"
@@ -35,8 +36,8 @@ QByteArray png(const QColor& color)
 
 void keep(const QPixmap& picture, const QString& name)
 {
-    QDir().mkpath(QStringLiteral(QUEXEL_TEST_ARTIFACTS));
-    EXPECT_TRUE(picture.save(QStringLiteral(QUEXEL_TEST_ARTIFACTS "/") + name)) << name.toStdString();
+    QDir().mkpath(testsupport::artifactsDirectory());
+    EXPECT_TRUE(picture.save(testsupport::artifactsDirectory() + QStringLiteral("/") + name)) << name.toStdString();
 }
 
 // The main window as this layer reaches it: it records what it is asked to select, opens the

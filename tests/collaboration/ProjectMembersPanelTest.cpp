@@ -2,6 +2,7 @@
 // e-mail and from the check boxes, what is refused before anything is sent and how the server's
 // refusals are shown, batches a second apart, e-mail to the team, the item filter and avatars.
 #include "CollaborationFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include "collaboration/AvatarManager.h"
 #include "collaboration/CollaborationManager.h"
@@ -207,7 +208,7 @@ TEST_F(ProjectMembersPanelTest, MembersAndInvitationsAreListedOnceEachAndTheWide
     EXPECT_EQ(panel->table()->model()->index(rowOf(kDan), CollaboratorTableModel::NameColumn).data().toString(), kDan)
         << "nothing is pending for a collaborator never invited";
 
-    const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+    const QString artifacts = testsupport::artifactsDirectory();
     QDir().mkpath(artifacts);
     EXPECT_TRUE(panel->grab().save(artifacts + QStringLiteral("/project-members-panel.png")));
 }

@@ -1,4 +1,5 @@
 #include "CollaborationFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include "collaboration/ReadOnlyProjectWindowController.h"
 
@@ -72,8 +73,8 @@ TEST_F(ReadOnlyProjectLinkTest, EachShowingFetchesTheLinkCopiesItAndOffersToOpen
     EXPECT_EQ(clipboard(), link);
     EXPECT_FALSE(progressShown());
 
-    QDir().mkpath(QStringLiteral(QUEXEL_TEST_ARTIFACTS));
-    sheet->window()->grab().save(QStringLiteral(QUEXEL_TEST_ARTIFACTS "/read-only-link-sheet.png"));
+    QDir().mkpath(testsupport::artifactsDirectory());
+    sheet->window()->grab().save(testsupport::artifactsDirectory() + QStringLiteral("/read-only-link-sheet.png"));
 
     QGuiApplication::clipboard()->clear();
     press(QStringLiteral("readOnlyProjectCopyButton"));

@@ -23,7 +23,7 @@ namespace exchangetest {
 
 inline QString dataPath(const QString& name)
 {
-    return QStringLiteral(QUEXEL_TEST_DATA "/") + name;
+    return testsupport::sourceDirectory() + QStringLiteral("/tests/exchange/data/") + name;
 }
 
 inline QByteArray readData(const QString& name)

@@ -7,6 +7,7 @@
 // kept in the build folder's test-artifacts.
 #include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
+#include "tests/support/TestSupport.h"
 
 #include "collaboration/AttentionNeededArrayController.h"
 #include "collaboration/AttentionNeededWindowController.h"
@@ -156,16 +157,16 @@ TEST_F(AttentionNeededJourneyTest, ItemsMarkedForAttentionAreOpenedFromTheirRows
     ASSERT_TRUE(testsupport::waitUntil([&] { return counter->isVisible(); }));
     EXPECT_EQ(counter->text(), QStringLiteral("2"));
     EXPECT_EQ(DockTile::sharedInstance().badgeLabel(), QStringLiteral("2"));
-    QDir().mkpath(QStringLiteral(QUEXEL_TEST_ARTIFACTS));
-    EXPECT_TRUE(window.grab().save(QStringLiteral(QUEXEL_TEST_ARTIFACTS "/attention-needed-journey-window.png")));
+    QDir().mkpath(testsupport::artifactsDirectory());
+    EXPECT_TRUE(window.grab().save(testsupport::artifactsDirectory() + QStringLiteral("/attention-needed-journey-window.png")));
     shelltest::chooseFromMenuBar(window, QStringLiteral("windowMenu"), QStringLiteral("showAttentionNeededAction"));
     AttentionNeededWindowController& attention = AttentionNeededWindowController::sharedInstance();
     ASSERT_TRUE(testsupport::waitUntil([&] { return attention.window()->isVisible(); }));
     QListView* rows = attention.ctrl().table();
     EXPECT_EQ(rowsOf(*rows), (QStringList{QStringLiteral("Print the flyers"), QStringLiteral("Book the venue")}));
     const QImage picture = attention.window()->grab().toImage();
-    QDir().mkpath(QStringLiteral(QUEXEL_TEST_ARTIFACTS));
-    EXPECT_TRUE(picture.save(QStringLiteral(QUEXEL_TEST_ARTIFACTS "/attention-needed-journey.png")));
+    QDir().mkpath(testsupport::artifactsDirectory());
+    EXPECT_TRUE(picture.save(testsupport::artifactsDirectory() + QStringLiteral("/attention-needed-journey.png")));
 
     // The rows are the items' quadrant rows, drawn by the quadrant tables' cell at their height: the
     // venue shows its picture (due date and progress) and its tag.

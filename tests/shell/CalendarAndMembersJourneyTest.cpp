@@ -10,6 +10,7 @@
 #include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
 #include "tests/shell/OpenedLinks.h"
+#include "tests/support/TestSupport.h"
 
 #include "collaboration/CollaborationManager.h"
 #include "collaboration/CollaboratorTableModel.h"
@@ -118,7 +119,7 @@ protected:
 
     static void savePicture(QWidget& widget, const QString& name)
     {
-        const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+        const QString artifacts = testsupport::artifactsDirectory();
         QDir().mkpath(artifacts);
         EXPECT_TRUE(widget.grab().save(artifacts + QLatin1Char('/') + name));
     }

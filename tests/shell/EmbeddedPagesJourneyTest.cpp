@@ -10,6 +10,7 @@
 #include "tests/shell/OpenedLinks.h"
 #include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
+#include "tests/support/TestSupport.h"
 
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
@@ -445,7 +446,7 @@ TEST_F(EmbeddedPagesJourneyTest, MoveStretchReportAndCommentEndUpInTheStoreAndOn
     EXPECT_EQ(comment.value("item").toString(), QStringLiteral("/api/v1/item/%1/").arg(review.serverID));
 
     testsupport::spinEventLoop(300ms);
-    const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+    const QString artifacts = testsupport::artifactsDirectory();
     QDir().mkpath(artifacts);
     EXPECT_TRUE(window.grab().save(artifacts + QStringLiteral("/embedded-pages-journey.png")));
     EXPECT_TRUE(conversationWindow->grab().save(artifacts + QStringLiteral("/embedded-pages-journey-conversation.png")));
@@ -803,7 +804,7 @@ TEST_F(EmbeddedPagesJourneyTest, TheConversationTheFeedTheCalendarAndTheReportsA
     ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
     ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().collaborationEnabled(); }));
     window.selectProject(TODOList::findWithID(kHome, document().managedObjectContext()));
-    const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+    const QString artifacts = testsupport::artifactsDirectory();
     QDir().mkpath(artifacts);
 
     // The review's row clicked: its conversation shows the comment, and the Item menu prints it.

@@ -7,6 +7,7 @@
 // moving to the trash, text dropped from another program, double clicks on a row and below the
 // rows. Pictures of both views are kept in the build folder's test-artifacts.
 #include "tests/shell/WindowProgram.h"
+#include "tests/support/TestSupport.h"
 
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
@@ -158,7 +159,7 @@ protected:
     }
     static void savePicture(QWidget& widget, const QString& name)
     {
-        const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+        const QString artifacts = testsupport::artifactsDirectory();
         QDir().mkpath(artifacts);
         EXPECT_TRUE(widget.grab().save(artifacts + QLatin1Char('/') + name));
     }

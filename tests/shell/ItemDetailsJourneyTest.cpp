@@ -11,6 +11,7 @@
 #include "tests/shell/WindowMenus.h"
 #include "tests/support/CheckBoxClick.h"
 #include "tests/ui_signin/MemoryKeychain.h"
+#include "tests/support/TestSupport.h"
 
 #include "model/ItemFile.h"
 #include "model/ItemReminder.h"
@@ -133,7 +134,7 @@ protected:
 
     static void savePicture(QWidget& widget, const QString& name)
     {
-        const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+        const QString artifacts = testsupport::artifactsDirectory();
         QDir().mkpath(artifacts);
         EXPECT_TRUE(widget.grab().save(artifacts + QLatin1Char('/') + name));
     }

@@ -6,6 +6,7 @@
 // server hold the same items in the same quadrants and order. A picture of the window is kept in
 // the build folder's test-artifacts.
 #include "tests/shell/WindowProgram.h"
+#include "tests/support/TestSupport.h"
 
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
@@ -331,7 +332,7 @@ TEST_F(ItemsJourneyTest, ItemsAreTypedDraggedCompletedDeletedCutPastedAndDropped
     EXPECT_TRUE(link->text().startsWith(QLatin1String("file://"))) << link->text().toStdString();
     EXPECT_GT(link->fontMetrics().horizontalAdvance(link->text()), link->width());
     EXPECT_EQ(link->cursorPosition(), 0);
-    const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+    const QString artifacts = testsupport::artifactsDirectory();
     QDir().mkpath(artifacts);
     EXPECT_TRUE(window.grab().save(artifacts + QStringLiteral("/items-journey.png")));
 }

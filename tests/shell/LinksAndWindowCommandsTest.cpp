@@ -9,6 +9,7 @@
 #include "tests/shell/WindowProgram.h"
 #include "tests/support/ScriptedScreenCapture.h"
 #include "tests/ui_signin/MemoryKeychain.h"
+#include "tests/support/TestSupport.h"
 
 #include "exchange/ProtoManager.h"
 #include "model/ItemTag.h"
@@ -171,7 +172,7 @@ protected:
     }
     static void savePicture(QWidget& window, const QString& name)
     {
-        const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+        const QString artifacts = testsupport::artifactsDirectory();
         QDir().mkpath(artifacts);
         EXPECT_TRUE(window.grab().save(artifacts + QLatin1Char('/') + name));
     }

@@ -11,6 +11,7 @@
 #include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
 #include "tests/ui_signin/MemoryKeychain.h"
+#include "tests/support/TestSupport.h"
 
 #include "collaboration/QXNotificationManager.h"
 #include "model/TODOItem.h"
@@ -74,7 +75,7 @@ protected:
 
     static void savePicture(QWidget& window, const QString& name)
     {
-        const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+        const QString artifacts = testsupport::artifactsDirectory();
         QDir().mkpath(artifacts);
         EXPECT_TRUE(window.grab().save(artifacts + QLatin1Char('/') + name));
     }
@@ -226,7 +227,7 @@ TEST_F(NavigationJourneyTest, TheUserGetsAroundWithTheKeyboardHistoryPanelsAndFi
     ASSERT_TRUE(filter.popover().isShown());
     QTest::keyClicks(search, QStringLiteral("milk"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return inboxRow(window) == QLatin1String("Inbox (1)"); }));
-    const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+    const QString artifacts = testsupport::artifactsDirectory();
     QDir().mkpath(artifacts);
     EXPECT_TRUE(filter.popover().grab().save(artifacts + QStringLiteral("/filter-popover-journey.png")));
     QComboBox* premade = filter.view().premadeFilter();

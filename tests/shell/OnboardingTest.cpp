@@ -416,7 +416,7 @@ TEST_F(OnboardingWindowTest, TheWindowRestsAcrossTheMainWindowAndFollowsTheFrame
     QPainter painter(&picture);
     painter.drawPixmap(floating.mapToGlobal(QPoint(0, 0)) - window.mapToGlobal(QPoint(0, 0)), floating.grab());
     painter.end();
-    const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+    const QString artifacts = testsupport::artifactsDirectory();
     QDir().mkpath(artifacts);
     EXPECT_TRUE(picture.save(artifacts + QStringLiteral("/welcome-tutorial.png")));
 

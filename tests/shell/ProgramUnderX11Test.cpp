@@ -278,7 +278,7 @@ TEST(ProgramUnderX11Test, ShowsItsWindowGoesToTheStatusAreaAndQuitsCleanly)
     EXPECT_TRUE(desktop.hotKeyTaken());
 
     testsupport::spinEventLoop(std::chrono::milliseconds(500)); // let the window paint
-    const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+    const QString artifacts = testsupport::artifactsDirectory();
     QDir().mkpath(artifacts);
     const QString picture = artifacts + QStringLiteral("/quexel-x11.png");
     QFile::remove(picture);
@@ -323,7 +323,7 @@ TEST(ProgramUnderX11Test, TheQuickAddPopoverOfTheStatusAreaAddsAnInboxItem)
     desktop.type(desktop.icon(), keysOf("buy milk\nand bread"));
     testsupport::spinEventLoop(std::chrono::milliseconds(500)); // let the popover take the keys and paint
 
-    const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+    const QString artifacts = testsupport::artifactsDirectory();
     QDir().mkpath(artifacts);
     const QString picture = artifacts + QStringLiteral("/quexel-quick-add-x11.png");
     QFile::remove(picture);
@@ -380,7 +380,7 @@ TEST(ProgramUnderX11Test, ASecondStartWithALinkToAnItemSelectsItInTheRunningCopy
     EXPECT_EQ(program.state(QStringLiteral("window")), QStringLiteral("visible"));
     EXPECT_EQ(program.state(QStringLiteral("alert")), QStringLiteral("none"));
     testsupport::spinEventLoop(std::chrono::milliseconds(300)); // let the selection paint
-    const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+    const QString artifacts = testsupport::artifactsDirectory();
     QDir().mkpath(artifacts);
     EXPECT_EQ(program.request(QStringLiteral("grab"), artifacts + QStringLiteral("/quexel-link-item-x11.png")),
               QStringLiteral("ok"));
@@ -415,7 +415,7 @@ TEST(ProgramUnderX11Test, ASecondStartWithAProjectFileAsksToImportIt)
     ASSERT_TRUE(testsupport::waitUntil([&] { return program.state(QStringLiteral("alert")) == QLatin1String("Import file?"); }))
         << program.request(QStringLiteral("state")).value_or(QString()).toStdString();
     testsupport::spinEventLoop(std::chrono::milliseconds(300)); // let the question paint
-    const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+    const QString artifacts = testsupport::artifactsDirectory();
     QDir().mkpath(artifacts);
     EXPECT_EQ(program.request(QStringLiteral("grab"), artifacts + QStringLiteral("/quexel-import-question-x11.png")),
               QStringLiteral("ok"));

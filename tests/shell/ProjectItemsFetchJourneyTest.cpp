@@ -6,6 +6,7 @@
 // its switch, effort hours. While a filter hides projects, the counter above
 // the list says how many it shows, and its menu shows them all again.
 #include "tests/shell/WindowProgram.h"
+#include "tests/support/TestSupport.h"
 
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
@@ -154,7 +155,7 @@ TEST_F(ProjectItemsFetchJourneyTest, QuadrantsTellTheFetchAndTheCountsFollowTheI
     ASSERT_NE(inspectedName, nullptr);
     EXPECT_TRUE(testsupport::waitUntil([&] { return inspectedName->text() == QStringLiteral("Garden"); }, 10s))
         << inspectedName->text().toStdString();
-    const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+    const QString artifacts = testsupport::artifactsDirectory();
     QDir().mkpath(artifacts);
     EXPECT_TRUE(window->grab().save(artifacts + QStringLiteral("/project-items-fetch-journey.png")));
 }

@@ -6,6 +6,7 @@
 // the restore sheet; the list's own menu clones, deletes and archives. The counters follow and the server ends
 // with the same projects as the window.
 #include "tests/shell/WindowProgram.h"
+#include "tests/support/TestSupport.h"
 
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
@@ -181,7 +182,7 @@ protected:
 
     static void savePicture(QWidget& widget, const QString& name)
     {
-        const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+        const QString artifacts = testsupport::artifactsDirectory();
         QDir().mkpath(artifacts);
         EXPECT_TRUE(widget.grab().save(artifacts + QLatin1Char('/') + name));
     }

@@ -8,6 +8,7 @@
 #include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
 #include "tests/ui_signin/MemoryKeychain.h"
+#include "tests/support/TestSupport.h"
 
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
@@ -257,7 +258,7 @@ TEST_F(QuadrantsJourneyTest, AProjectShowsItsItemsInFourQuadrantsTheKeysWalkThem
     EXPECT_EQ(shownNames(again, 1), (QStringList{"Write the speech", "Buy balloons"}));
 
     testsupport::spinEventLoop(std::chrono::milliseconds(300));
-    const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+    const QString artifacts = testsupport::artifactsDirectory();
     QDir().mkpath(artifacts);
     EXPECT_TRUE(again.grab().save(artifacts + QStringLiteral("/quadrants-journey.png")));
 

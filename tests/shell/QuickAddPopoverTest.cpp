@@ -79,7 +79,7 @@ TEST_F(QuickAddPopoverTest, ReturnMakesALineBreakAndAnAddKeepsItAndEmptiesTheFie
     QTest::keyClicks(field(), QStringLiteral("and bread"));
     EXPECT_TRUE(popover.isShown()) << "Return ends nothing";
 
-    const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+    const QString artifacts = testsupport::artifactsDirectory();
     QDir().mkpath(artifacts);
     EXPECT_TRUE(popover.grab().save(artifacts + QStringLiteral("/quick-add-popover.png")));
 

@@ -8,6 +8,7 @@
 // attention-needed window, the window and the Assign menu are kept in the build folder's
 // test-artifacts.
 #include "tests/shell/WindowProgram.h"
+#include "tests/support/TestSupport.h"
 
 #include "support/FakeNotificationService.h"
 #include "support/PrivateSessionBus.h"
@@ -184,8 +185,8 @@ protected:
 
     static void keep(QWidget& widget, const QString& name)
     {
-        QDir().mkpath(QStringLiteral(QUEXEL_TEST_ARTIFACTS));
-        EXPECT_TRUE(widget.grab().save(QStringLiteral(QUEXEL_TEST_ARTIFACTS "/") + name)) << name.toStdString();
+        QDir().mkpath(testsupport::artifactsDirectory());
+        EXPECT_TRUE(widget.grab().save(testsupport::artifactsDirectory() + QStringLiteral("/") + name)) << name.toStdString();
     }
 
     testsupport::PrivateSessionBus bus;

@@ -4,6 +4,7 @@
 // of each other, a side panel that needs a horizontal scroll bar or a label that does not get the
 // room its text needs is a fault. Pictures of every view at every size go to the test-artifacts.
 #include "tests/shell/WindowProgram.h"
+#include "tests/support/TestSupport.h"
 
 #include "tests/fakeserver/FakeSyncServer.h"
 
@@ -154,7 +155,7 @@ protected:
 
     static void savePicture(QWidget& window, const QString& name)
     {
-        const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+        const QString artifacts = testsupport::artifactsDirectory();
         QDir().mkpath(artifacts);
         EXPECT_TRUE(window.grab().save(artifacts + QStringLiteral("/layout-") + name + QStringLiteral(".png")));
     }

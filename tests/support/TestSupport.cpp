@@ -29,4 +29,14 @@ void spinEventLoop(std::chrono::milliseconds duration)
     } while (!deadline.hasExpired());
 }
 
+QString artifactsDirectory()
+{
+    return QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+}
+
+QString sourceDirectory()
+{
+    return QStringLiteral(QUEXEL_SOURCE_DIR);
+}
+
 } // namespace testsupport

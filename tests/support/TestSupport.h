@@ -20,6 +20,12 @@ private:
     QTemporaryDir m_dir;
 };
 
+// The folder where tests leave pictures and printouts for a person to look at.
+QString artifactsDirectory();
+
+// The root of the source tree, for test data kept beside the tests.
+QString sourceDirectory();
+
 // Runs the event loop until the condition holds or the time-out passes; returns the condition.
 bool waitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(5));

@@ -1,4 +1,5 @@
 #include "FilterFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include "collaboration/AvatarManager.h"
 #include "collaboration/CollaborationManager.h"
@@ -288,8 +289,8 @@ TEST_F(FilterPopoverTest, ThePopoversSliderSetsTheTimeRangeAndFollowsThePresets)
     EXPECT_EQ(range->slider()->highValue(), 15);
     EXPECT_EQ(range->centreLabel()->text(), QStringLiteral("Today"));
     EXPECT_TRUE(passing({old, recent}).isEmpty());
-    QDir().mkpath(QStringLiteral(QUEXEL_TEST_ARTIFACTS));
-    EXPECT_TRUE(filter->popover().grab().save(QStringLiteral(QUEXEL_TEST_ARTIFACTS "/filter-popover.png")));
+    QDir().mkpath(testsupport::artifactsDirectory());
+    EXPECT_TRUE(filter->popover().grab().save(testsupport::artifactsDirectory() + QStringLiteral("/filter-popover.png")));
     filter->reset();
     EXPECT_EQ(range->slider()->lowValue(), 0);
     EXPECT_EQ(range->slider()->highValue(), 30);

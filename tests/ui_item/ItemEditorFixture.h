@@ -117,8 +117,8 @@ protected:
 
     static void saveGrab(QWidget* widget, const QString& name)
     {
-        QDir().mkpath(QStringLiteral(QUEXEL_TEST_ARTIFACTS));
-        widget->grab().save(QStringLiteral(QUEXEL_TEST_ARTIFACTS "/") + name + QStringLiteral(".png"));
+        QDir().mkpath(testsupport::artifactsDirectory());
+        widget->grab().save(testsupport::artifactsDirectory() + QStringLiteral("/") + name + QStringLiteral(".png"));
     }
 
     testsupport::TempFolder folder;

@@ -5,6 +5,7 @@
 #include "../sync/ProjectSyncFixture.h"
 #include "TextPrinting.h"
 #include "tests/support/CheckBoxClick.h"
+#include "tests/support/TestSupport.h"
 
 #include "exchange/AlertUploadQuestions.h"
 #include "exchange/ItemLinkOpener.h"
@@ -314,8 +315,8 @@ TEST_F(ItemEditorsJourneyTest, EveryEditReachesTheServerAndComesBackAfterARestar
     QTest::mouseClick(editors->link, Qt::LeftButton);
     EXPECT_EQ(opened, QStringList{"https://example.org/rome"});
 
-    QDir().mkpath(QStringLiteral(QUEXEL_TEST_ARTIFACTS));
-    editors->window.grab().save(QStringLiteral(QUEXEL_TEST_ARTIFACTS "/item-editors-journey.png"));
+    QDir().mkpath(testsupport::artifactsDirectory());
+    editors->window.grab().save(testsupport::artifactsDirectory() + QStringLiteral("/item-editors-journey.png"));
 
     // Everything is sent like any user edit.
     EXPECT_FALSE(rest->hasObjectsBeingEditing());
@@ -356,7 +357,7 @@ TEST_F(ItemEditorsJourneyTest, EveryEditReachesTheServerAndComesBackAfterARestar
     EXPECT_EQ(editors->tagField->tokens(), QStringList{"work"});
     EXPECT_EQ(editors->link->text(), QStringLiteral("https://example.org/rome"));
     EXPECT_EQ(item->icon(), icon);
-    editors->window.grab().save(QStringLiteral(QUEXEL_TEST_ARTIFACTS "/item-editors-after-restart.png"));
+    editors->window.grab().save(testsupport::artifactsDirectory() + QStringLiteral("/item-editors-after-restart.png"));
 }
 
 } // namespace

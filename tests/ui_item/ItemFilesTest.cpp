@@ -3,6 +3,7 @@
 // and uploads that wait for an unsynced item.
 #include "../sync/SyncFixture.h"
 #include "TextPrinting.h"
+#include "tests/support/TestSupport.h"
 
 #include "exchange/AlertUploadQuestions.h"
 #include "model/ItemFile.h"
@@ -526,8 +527,8 @@ TEST_F(ItemFilesTest, ThePanelShowsTheFilesAndTheQuota)
     ASSERT_EQ(files->rowCount(), 2);
     for (int row = 0; row < files->rowCount(); ++row)
         EXPECT_FALSE(files->index(row, 0).data(Qt::DecorationRole).value<QIcon>().isNull()) << "every file shows an icon";
-    QDir().mkpath(QStringLiteral(QUEXEL_TEST_ARTIFACTS));
-    window.grab().save(QStringLiteral(QUEXEL_TEST_ARTIFACTS "/item-files-panel.png"));
+    QDir().mkpath(testsupport::artifactsDirectory());
+    window.grab().save(testsupport::artifactsDirectory() + QStringLiteral("/item-files-panel.png"));
     QTest::keyClick(panel, Qt::Key_Escape);
     EXPECT_EQ(closed.size(), 1);
 }

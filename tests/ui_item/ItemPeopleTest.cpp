@@ -4,6 +4,7 @@
 #include "../sync/SyncFixture.h"
 #include "TextPrinting.h"
 #include "tests/shell/WindowMenus.h"
+#include "tests/support/TestSupport.h"
 
 #include "collaboration/AvatarManager.h"
 #include "collaboration/CollaborationManager.h"
@@ -197,8 +198,8 @@ TEST_F(ItemPeopleTest, TheBorderTellsWhetherTheOwnerIsAMemberOfTheProject)
         EXPECT_EQ(owner->ownerBorderColor(), c.border) << c.name;
         EXPECT_EQ(owner->avatarImageView()->toolTip(), c.tooltip) << c.name;
     }
-    QDir().mkpath(QStringLiteral(QUEXEL_TEST_ARTIFACTS));
-    window.grab().save(QStringLiteral(QUEXEL_TEST_ARTIFACTS "/item-owner-and-followers.png"));
+    QDir().mkpath(testsupport::artifactsDirectory());
+    window.grab().save(testsupport::artifactsDirectory() + QStringLiteral("/item-owner-and-followers.png"));
 }
 
 TEST_F(ItemPeopleTest, AssigningToANonMemberAsksOnlyWhenTheFetchedOwnersLackThem)

@@ -2,6 +2,7 @@
 // the "Multiple item tagging" question, name checks, completion and the token menu.
 #include "../sync/ProjectSyncFixture.h"
 #include "TextPrinting.h"
+#include "tests/support/TestSupport.h"
 
 #include "support/ScriptedAlertPresenter.h"
 #include "platform/widgets/TokenField.h"
@@ -89,8 +90,8 @@ TEST_F(ItemTagEditorTest, MultipleItemTaggingAsksOnceAndNoKeepsEveryItemAsItWas)
     editor->setRepresentedObject({first, second});
     EXPECT_EQ(field->tokens(), (QStringList{"alpha", "beta"}));
 
-    QDir().mkpath(QStringLiteral(QUEXEL_TEST_ARTIFACTS));
-    window.grab().save(QStringLiteral(QUEXEL_TEST_ARTIFACTS "/item-tag-field.png"));
+    QDir().mkpath(testsupport::artifactsDirectory());
+    window.grab().save(testsupport::artifactsDirectory() + QStringLiteral("/item-tag-field.png"));
     alerts.answers = {AlertPresenter::kFirstButton}; // "No"
     removeLastTokenAndLeave();
     ASSERT_EQ(alerts.messages(), QStringList{"Multiple item tagging"});

@@ -1,4 +1,5 @@
 #include "support/TextPrinting.h"
+#include "tests/support/TestSupport.h"
 
 #include "model/DocumentFixture.h"
 
@@ -336,10 +337,10 @@ TEST_F(ItemMainTableCellViewTest, TheTitleIsEditedInItsPlaceAndHeaderRowsShowThe
     QCoreApplication::processEvents(); // the view commits the edit on the next turn
     EXPECT_EQ(item->name(), QStringLiteral("Plant daffodils"));
 
-    QDir().mkpath(QStringLiteral(QUEXEL_TEST_ARTIFACTS));
+    QDir().mkpath(testsupport::artifactsDirectory());
     selectRows({2});
     defaults.setValue(QStringLiteral("kIsShowingStar"), true);
-    EXPECT_TRUE(showTable().save(QStringLiteral(QUEXEL_TEST_ARTIFACTS "/master-list-rows.png")));
+    EXPECT_TRUE(showTable().save(testsupport::artifactsDirectory() + QStringLiteral("/master-list-rows.png")));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // window shows them: what they show, the question before switching sync on, and what Done writes
 // into the couples, with the replace question for a calendar that is coupled already.
 #include "CalendarSyncFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include "tests/support/ScriptedAlertPresenter.h"
 #include "webapps/CalendarSyncViewController.h"
@@ -87,7 +88,7 @@ TEST_F(CalendarSyncSettingsTest, TheSettingsShowWhoIsCoupledWithWhichCalendar)
     EXPECT_TRUE(sheet->calendarSelectionComboBox()->isEnabled());
     EXPECT_EQ(sheet->calendarSelectionComboBox()->currentText(), QStringLiteral("Family"));
 
-    const QString artifacts = QStringLiteral(QUEXEL_TEST_ARTIFACTS);
+    const QString artifacts = testsupport::artifactsDirectory();
     QDir().mkpath(artifacts);
     EXPECT_TRUE(window->grab().save(artifacts + QStringLiteral("/calendar-sync-settings.png")));
 }

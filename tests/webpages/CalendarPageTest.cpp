@@ -83,8 +83,8 @@ TEST_F(CalendarPageTest, ShowsTheDrawnItemsOnScreenAndInPrint)
     EXPECT_EQ(harness.texts(daySelector(20) + QStringLiteral(" .fc-event-title")), QStringList{QStringLiteral("Plan trip")});
 
     const QImage shot = harness.screenshot();
-    QDir().mkpath(QStringLiteral(QUEXEL_TEST_ARTIFACTS));
-    shot.save(QStringLiteral(QUEXEL_TEST_ARTIFACTS "/calendar-page.png"));
+    QDir().mkpath(testsupport::artifactsDirectory());
+    shot.save(testsupport::artifactsDirectory() + QStringLiteral("/calendar-page.png"));
     EXPECT_GT(nonWhitePixels(shot), 2000);
     // The first quadrant of "Home" is drawn in the project's own colour (0.8, 0.1, 0.1).
     EXPECT_GT(pixelsNear(shot, QColor(204, 26, 26)), 100);

@@ -44,8 +44,8 @@ protected:
     void saveScreenshot(const QString& name)
     {
         const QImage shot = harness.screenshot();
-        QDir().mkpath(QStringLiteral(QUEXEL_TEST_ARTIFACTS));
-        shot.save(QStringLiteral(QUEXEL_TEST_ARTIFACTS "/") + name);
+        QDir().mkpath(testsupport::artifactsDirectory());
+        shot.save(testsupport::artifactsDirectory() + QStringLiteral("/") + name);
         EXPECT_GT(nonWhitePixels(shot), 1000);
     }
 

@@ -71,8 +71,8 @@ TEST_F(GanttPageTest, ShowsDatedItemsAsBarsOnScreenAndInPrint)
     EXPECT_NEAR(harness.elementRect(bar(1) + QStringLiteral(" .bar")).width(), dayWidth(), 2);
 
     const QImage shot = harness.screenshot();
-    QDir().mkpath(QStringLiteral(QUEXEL_TEST_ARTIFACTS));
-    shot.save(QStringLiteral(QUEXEL_TEST_ARTIFACTS "/gantt-page.png"));
+    QDir().mkpath(testsupport::artifactsDirectory());
+    shot.save(testsupport::artifactsDirectory() + QStringLiteral("/gantt-page.png"));
     EXPECT_GT(nonWhitePixels(shot), 2000);
     // Bars in the first quadrant's default colour.
     EXPECT_GT(pixelsNear(shot, QColor(0x5c, 0xa4, 0xbf)), 100);

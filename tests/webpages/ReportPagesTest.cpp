@@ -52,8 +52,8 @@ protected:
     void expectShownAndPrinted(const QString& artifact, const QStringList& printedTexts)
     {
         const QImage shot = harness.screenshot();
-        QDir().mkpath(QStringLiteral(QUEXEL_TEST_ARTIFACTS));
-        shot.save(QStringLiteral(QUEXEL_TEST_ARTIFACTS "/") + artifact);
+        QDir().mkpath(testsupport::artifactsDirectory());
+        shot.save(testsupport::artifactsDirectory() + QStringLiteral("/") + artifact);
         EXPECT_GT(nonWhitePixels(shot), 5000);
         // Charts are SVG, so a copy of the markup carries them; none is drawn on a canvas.
         EXPECT_GE(harness.run(QStringLiteral("document.querySelectorAll('.chart svg').length")).toInt(), 4);

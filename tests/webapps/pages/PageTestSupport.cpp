@@ -1,4 +1,5 @@
 #include "PageTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include "platform/UndoManager.h"
 
@@ -177,8 +178,8 @@ QString pdfText(const QString& path)
 
 int nonWhitePixels(const QImage& image, const QString& artifactName)
 {
-    QDir().mkpath(QStringLiteral(QUEXEL_TEST_ARTIFACTS));
-    image.save(QStringLiteral(QUEXEL_TEST_ARTIFACTS "/") + artifactName);
+    QDir().mkpath(testsupport::artifactsDirectory());
+    image.save(testsupport::artifactsDirectory() + QStringLiteral("/") + artifactName);
     int count = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)

@@ -3,6 +3,7 @@
 // reports, and a comment written in an item's conversation that then shows in the activity feed.
 // The store and the server end up with both edits and the comment.
 #include "PageTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include "model/CurrentUser.h"
 #include "platform/NotificationCenter.h"
@@ -212,8 +213,8 @@ TEST_F(PagesJourneyTest, MoveStretchReportAndCommentEndUpInTheStoreAndOnTheServe
     EXPECT_EQ(comment.value("item").toString(), QStringLiteral("/api/v1/item/%1/").arg(review->serverID()));
 
     testsupport::spinEventLoop(std::chrono::milliseconds(300));
-    QDir().mkpath(QStringLiteral(QUEXEL_TEST_ARTIFACTS));
-    window->grab().save(QStringLiteral(QUEXEL_TEST_ARTIFACTS "/pages-journey.png"));
+    QDir().mkpath(testsupport::artifactsDirectory());
+    window->grab().save(testsupport::artifactsDirectory() + QStringLiteral("/pages-journey.png"));
 }
 
 } // namespace
