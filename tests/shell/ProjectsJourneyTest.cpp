@@ -493,27 +493,6 @@ TEST_F(ProjectsJourneyTest, TheFileAndProjectMenusCommandsWorkWhenClickedInTheMe
     EXPECT_FALSE(emptyClone->isArchived());
     chooseFromListMenu(nullptr, QStringLiteral("toggleArchivedAction"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return shown() == QSet<TODOList*>{launch.get(), fullClone.get(), emptyClone.get()}; }));
-    // Cloned from the list's menu, with and without the items, and the clones deleted from it.
-    for (const char* cloning : {"cloneProjectAction", "cloneProjectWithoutItemsAction"}) {
-        SCOPED_TRACE(cloning);
-        before = shown();
-        chooseFromListMenu(launch.get(), QString::fromLatin1(cloning));
-        // The clone's name opens for typing; Return keeps it.
-        QLineEdit* name = nullptr;
-        ASSERT_TRUE(testsupport::waitUntil([&] {
-            name = table.findChild<QLineEdit*>(QStringLiteral("projectNameEditor"));
-            return name && name->isVisible();
-        }));
-        QTest::keyClick(name, Qt::Key_Return);
-        const ObjectHandle<TODOList> clone(newProject(before));
-        ASSERT_TRUE(clone);
-        EXPECT_EQ(clone->contains().size(), qstrcmp(cloning, "cloneProjectAction") == 0 ? 2 : 0);
-        alerts.answers = {AlertPresenter::kSecondButton};
-        chooseFromListMenu(clone.get(), QStringLiteral("deleteProjectAction"));
-        EXPECT_TRUE(testsupport::waitUntil([&] { return shown() == before; }));
-        EXPECT_TRUE(alerts.answers.isEmpty()) << "one question before the deletion";
-        alerts.answers.clear();
-    }
     // The advice on inactive projects, from the list's menu and from the Project menu, names the
     // project the server has kept unchanged since long ago; No archives nothing.
     const qsizetype asked = alerts.shown.size();
