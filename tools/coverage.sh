@@ -3,7 +3,7 @@
 #
 # Builds the program with coverage counters in build-coverage/, runs only the journeys: the tests of
 # tests/shell that start the whole program (their fixtures come from ProgramInProcess or
-# WindowProgram) and any soak, then lists every function of shell/, ui/, collaboration/ and
+# WindowProgram, or they start the real program as a process of its own) and any soak, then lists every function of shell/, ui/, collaboration/ and
 # webapps/ that none of them ran, and their number on the last line.
 # A developer's tool, not one of the checks: COVERAGE_BUILD picks the build folder, JOBS the
 # parallel compiles (4), TESTS_ONLY=1 skips the build.
@@ -50,7 +50,13 @@ while :; do
   [ "$next" = "$fixtures" ] && break
   fixtures=$next
 done
-suites=$(echo "$fixtures" | grep -vxE 'ProgramInProcess|WindowProgram' | paste -sd '|')
+# The real program started as its own process counts too: it writes its counters when it quits. A
+# suite qualifies when its file starts the program (ProgramRun) and includes nothing of the measured
+# folders, so that what it reaches is the program's own doing.
+real_program=$(grep -l 'ProgramRun' tests/shell/*Test.cpp \
+  | xargs grep -L '#include "\(shell\|ui\|collaboration\|webapps\)/' \
+  | xargs grep -hoE '^TEST(_F)?\([A-Za-z0-9_]+' | sed 's/.*(//' | sort -u)
+suites=$( (echo "$fixtures"; echo "$real_program") | grep -vxE 'ProgramInProcess|WindowProgram|' | sort -u | paste -sd '|')
 regex="(^|/)(${suites})\.|Soak"
 
 find "$build" -name '*.gcda' -delete
