@@ -478,6 +478,51 @@ TEST_F(ProjectCountersTest, ASnapshotIsReadAgainOnceManySavedChangesPileUp)
     EXPECT_TRUE(showsSoon(cell, {quarter, quarter, quarter, quarter, 0}));
 }
 
+TEST_F(ProjectCountersTest, ChangesAndSavesWhileASnapshotIsTakenCountAsTheyAreNow)
+{
+    // With no time to spare in a turn of the event loop, the snapshot is taken one project at a
+    // time; between two projects, items move to another project, new ones come, others go, and
+    // each time the store is saved. The counts wait for the whole snapshot.
+    constexpr int kProjects = 4;
+    std::vector<TODOList*> projects;
+    std::vector<std::vector<TODOItem*>> untouched; // of each project, still in its first quadrant
+    for (int p = 0; p < kProjects; ++p) {
+        projects.push_back(project(QStringLiteral("Project %1").arg(p)));
+        untouched.emplace_back();
+        for (int i = 0; i < 8; ++i)
+            untouched.back().push_back(itemIn(projects.back(), 0));
+    }
+    ASSERT_TRUE(context->save());
+    queue = std::make_unique<ProjectCountingQueue>(
+        ProjectCountingQueue::Services{context, filter.get(), &clock, std::chrono::milliseconds(0)});
+    std::vector<ProjectCountersTableCellView*> shownCells;
+    for (TODOList* shownProject : projects)
+        shownCells.push_back(&cellFor(shownProject));
+    QCoreApplication::processEvents(); // the counts are dispatched: the snapshot is begun
+
+    int rounds = 0;
+    while (!queue->hasSnapshot()) {
+        ASSERT_LT(rounds, kProjects) << "a project per turn";
+        ++rounds;
+        for (int p = 0; p < kProjects; ++p) {
+            TODOItem* moved = untouched[size_t(p)].back();
+            untouched[size_t(p)].pop_back();
+            moved->setList(projects[size_t((p + 1) % kProjects)]);
+            moved->setQuadrant(1);
+            context->deleteObject(untouched[size_t(p)].back());
+            untouched[size_t(p)].pop_back();
+            itemIn(projects[size_t(p)], 2);
+        }
+        ASSERT_TRUE(context->save());
+        QCoreApplication::processEvents();
+    }
+    ASSERT_GE(rounds, 2);
+    const quint64 left = 8 - 2 * quint64(rounds);
+    const quint64 added = quint64(rounds);
+    for (size_t c = 0; c < shownCells.size(); ++c)
+        EXPECT_TRUE(showsSoon(*shownCells[c], {left, added, added, 0, 0})) << "cell " << c;
+}
+
 // A number the badge would cover moves to where it can be read whole: its ink is as tall and as wide
 // with the badge as without it, for a short and a long overdue count, in the font sizes of the list.
 TEST_F(ProjectCountersTest, TheOverdueBadgeLeavesTheTopRightNumberReadable)

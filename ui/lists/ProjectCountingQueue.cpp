@@ -92,6 +92,15 @@ struct ProjectCountingQueue::ItemRecords
     QHash<qint64, Range> itemsOfProject; // by the project's row
 };
 
+// A snapshot while the main thread takes it, a few projects at a time.
+struct ProjectCountingQueue::SnapshotInProgress
+{
+    std::shared_ptr<ItemRecords> records;
+    std::vector<ObjectHandle<ManagedObject>> projects; // every project when it began
+    size_t next = 0;                                   // the next of them to take
+    std::vector<std::pair<int, int>> textAttributes;   // of the items: attribute, slot
+};
+
 // One count of several projects, with everything it needs copied in: it runs on worker threads,
 // each taking a share of the wanted items.
 struct ProjectCountingQueue::Job
@@ -177,8 +186,8 @@ ProjectCountingQueue::ProjectCountingQueue(Services services, QObject* parent)
 
 void ProjectCountingQueue::readStore()
 {
-    if (!m_snapshot)
-        takeSnapshot();
+    if (!m_snapshot && !m_taking)
+        startSnapshot();
 }
 
 ProjectCountingQueue::~ProjectCountingQueue()
@@ -216,10 +225,12 @@ void ProjectCountingQueue::scheduleDispatch()
 void ProjectCountingQueue::dispatch()
 {
     m_dispatchScheduled = false;
-    if (m_jobRunning)
+    if (m_jobRunning || m_taking)
         return;
-    if (m_snapshotDue || (!m_snapshot && !m_waiting.isEmpty()))
-        takeSnapshot();
+    if (m_snapshotDue || (!m_snapshot && !m_waiting.isEmpty())) {
+        startSnapshot(); // dispatches again once it is whole
+        return;
+    }
     if (m_waiting.isEmpty())
         return;
     m_jobRunning = true;
@@ -490,60 +501,85 @@ void ProjectCountingQueue::didSave()
     scheduleDispatch();
 }
 
-void ProjectCountingQueue::takeSnapshot()
+void ProjectCountingQueue::startSnapshot()
 {
     m_snapshotDue = false;
     const ObjectContext& context = *m_services.context;
-    auto records = std::make_shared<ItemRecords>();
-    records->entity = context.model().entity(TODOItem::entityName());
-    const EntityDescription& entity = *records->entity;
-    std::vector<std::pair<int, int>> textAttributes; // attribute, slot
+    auto taking = std::make_unique<SnapshotInProgress>();
+    taking->records = std::make_shared<ItemRecords>();
+    taking->records->entity = context.model().entity(TODOItem::entityName());
+    const EntityDescription& entity = *taking->records->entity;
     for (int a = 0; a < int(entity.attributes().size()); ++a)
         if (entity.attribute(a).storage() == ValueStorage::Text)
-            textAttributes.emplace_back(a, entity.attribute(a).slot);
+            taking->textAttributes.emplace_back(a, entity.attribute(a).slot);
     // A record's texts are in slot order, as an object keeps them.
-    std::ranges::sort(textAttributes, {}, &std::pair<int, int>::second);
-    const std::vector<ManagedObject*>& items = context.objectsOfEntity(TODOItem::entityName());
-    records->items.reserve(items.size());
-    // What a snapshot holds is as the live objects are now: no earlier change is counted apart.
+    std::ranges::sort(taking->textAttributes, {}, &std::pair<int, int>::second);
+    taking->records->items.reserve(context.objectsOfEntity(TODOItem::entityName()).size());
+    const std::vector<ManagedObject*>& projects = context.objectsOfEntity(TODOList::entityName());
+    taking->projects.assign(projects.cbegin(), projects.cend());
+    m_taking = std::move(taking);
+    // What the snapshot holds is as the live objects are when each project is taken; an item
+    // changed from now on is counted from the live objects, whether its project was taken before
+    // or after the change. No count runs meanwhile, so nothing reads the set of changed items.
     m_changed.clear();
-    for (ManagedObject* project : context.objectsOfEntity(TODOList::entityName())) {
-        if (project->isDeleted())
-            continue;
-        const QSet<ManagedObject*>& members = project->objectsAt(TODOList::containsRelationship);
-        // A row number is what names an item and its project in the snapshot: one not saved yet
-        // has none, and is counted from the live objects.
-        if (project->hasTemporaryID()) {
-            for (ManagedObject* item : members)
-                if (!item->isDeleted())
-                    m_changed.insert(item);
-            continue;
+    continueSnapshot();
+}
+
+void ProjectCountingQueue::continueSnapshot()
+{
+    QElapsedTimer slice;
+    slice.start();
+    SnapshotInProgress& taking = *m_taking;
+    while (taking.next < taking.projects.size()) {
+        const ManagedObject* project = taking.projects[taking.next++].get();
+        if (project && !project->isDeleted())
+            takeProject(*project, taking);
+        if (taking.next < taking.projects.size() && sliceSpent(slice)) {
+            QMetaObject::invokeMethod(this, &ProjectCountingQueue::continueSnapshot, Qt::QueuedConnection);
+            return;
         }
-        ItemRecords::Range range{qsizetype(records->items.size()), 0};
-        for (ManagedObject* item : members) {
-            if (item->isDeleted())
-                continue;
-            if (item->hasTemporaryID()) {
-                m_changed.insert(item);
-                continue;
-            }
-            ItemRecords::Item& record = records->items.emplace_back();
-            record.rowID = item->rowID();
-            const NumberRecord numbers = item->numberRecord();
-            record.numbersPresent = numbers.present;
-            record.firstNumber = quint32(records->numbers.size());
-            records->numbers.insert(records->numbers.end(), numbers.bits, numbers.bits + numbers.count());
-            record.firstText = quint32(records->texts.size());
-            for (const auto& [attribute, slot] : textAttributes) {
-                if (const QString& text = item->textAt(attribute); !text.isNull()) {
-                    record.textsPresent |= quint64(1) << slot;
-                    records->texts.push_back(text);
-                }
-            }
-        }
-        range.end = qsizetype(records->items.size());
-        records->itemsOfProject.insert(project->rowID(), range);
     }
-    m_snapshot = std::move(records);
+    m_snapshot = std::move(taking.records);
+    m_taking.reset();
     Q_EMIT snapshotLoaded();
+    scheduleDispatch();
+}
+
+void ProjectCountingQueue::takeProject(const ManagedObject& project, SnapshotInProgress& taking)
+{
+    ItemRecords& records = *taking.records;
+    const auto& textAttributes = taking.textAttributes;
+    const QSet<ManagedObject*>& members = project.objectsAt(TODOList::containsRelationship);
+    // A row number is what names an item and its project in the snapshot: one not saved yet has
+    // none, and is counted from the live objects.
+    if (project.hasTemporaryID()) {
+        for (ManagedObject* item : members)
+            if (!item->isDeleted())
+                m_changed.insert(item);
+        return;
+    }
+    ItemRecords::Range range{qsizetype(records.items.size()), 0};
+    for (ManagedObject* item : members) {
+        if (item->isDeleted())
+            continue;
+        if (item->hasTemporaryID()) {
+            m_changed.insert(item);
+            continue;
+        }
+        ItemRecords::Item& record = records.items.emplace_back();
+        record.rowID = item->rowID();
+        const NumberRecord numbers = item->numberRecord();
+        record.numbersPresent = numbers.present;
+        record.firstNumber = quint32(records.numbers.size());
+        records.numbers.insert(records.numbers.end(), numbers.bits, numbers.bits + numbers.count());
+        record.firstText = quint32(records.texts.size());
+        for (const auto& [attribute, slot] : textAttributes) {
+            if (const QString& text = item->textAt(attribute); !text.isNull()) {
+                record.textsPresent |= quint64(1) << slot;
+                records.texts.push_back(text);
+            }
+        }
+    }
+    range.end = qsizetype(records.items.size());
+    records.itemsOfProject.insert(project.rowID(), range);
 }

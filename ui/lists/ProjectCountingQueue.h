@@ -45,10 +45,11 @@ struct ProjectCountTriggers
 // The counting queue of the project list's counter cells. Counts run on worker threads over a
 // compact snapshot of the store: what counting reads of each item of every saved project (its row,
 // numbers and texts, the texts shared with the live objects rather than copied), taken from the
-// main context on the main thread. The window never waits for the counts, and the store is neither
-// read from its file again nor held in memory twice. What the snapshot cannot know, the items
-// changed since it was taken, is counted on the main thread from the live objects and stands in
-// for their rows in it; a fresh snapshot is taken once a save finds many changed items. A filter
+// main context on the main thread a few projects per turn of the event loop. The window never
+// waits for the counts, and the store is neither read from its file again nor held in memory twice.
+// What the snapshot cannot know, the items changed since it was begun, is counted on the main
+// thread from the live objects and stands in for their rows in it; a fresh snapshot is taken once a
+// save finds many changed items, and counts wait while one is taken. A filter
 // that reads more than an item's own numbers and texts (its tags, its files, its followers) is
 // applied on the main thread to the live objects, a project at a time. The numbers are therefore
 // those of the live store. The first snapshot is taken when the first count is dispatched.
@@ -58,7 +59,8 @@ struct ProjectCountTriggers
 // never reported. Change events are read once here and handed to the cells as triggers. What the
 // main thread does for a job (making it, handing its numbers to the cells) goes in slices that end
 // once Services::slice has passed, so that no turn of the window's event loop waits long on the
-// counts however many projects there are or however busy the machine is.
+// counts however many projects there are or however busy the machine is; taking a snapshot goes
+// in such slices too, a project at a time.
 class ProjectCountingQueue : public QObject
 {
     Q_OBJECT
@@ -92,9 +94,9 @@ public:
     Ticket count(TODOList* project, Done done);
     void cancel(Ticket ticket);
 
-    // Takes the first snapshot now rather than at the first count.
+    // Begins the first snapshot now rather than at the first count.
     void readStore();
-    // Whether a snapshot has been taken.
+    // Whether a whole snapshot has been taken.
     bool hasSnapshot() const { return bool(m_snapshot); }
     // Items changed since the snapshot was taken, counted on the main thread.
     int changedItemCount() const { return int(m_changed.size()); }
@@ -118,6 +120,7 @@ private:
     struct Preparation;
     struct Delivery;
     struct ItemRecords;
+    struct SnapshotInProgress;
     using Snapshot = std::shared_ptr<const ItemRecords>;
 
     void objectsDidChange(const ObjectChanges& changes);
@@ -129,7 +132,9 @@ private:
     void jobFinished();
     void deliver();
     bool sliceSpent(const QElapsedTimer& slice) const;
-    void takeSnapshot();
+    void startSnapshot();
+    void continueSnapshot();
+    void takeProject(const ManagedObject& project, SnapshotInProgress& taking);
     struct Share;
     static JobResult runShare(const Job& job, const Share& share);
 
@@ -138,6 +143,7 @@ private:
 
     Snapshot m_snapshot;
     bool m_snapshotDue = false;
+    std::unique_ptr<SnapshotInProgress> m_taking; // the next snapshot, while it is taken
     // Items changed after the snapshot was taken, and the items it could not hold (not saved yet,
     // or in a project not saved yet). A deleted one is kept until a snapshot is taken without it:
     // the snapshot's record of it must not count.
