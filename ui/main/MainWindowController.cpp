@@ -35,11 +35,13 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
 #include <QStackedLayout>
@@ -67,6 +69,25 @@ Part* makeRequiredPart(const Factory& factory, MainWindowController& window, con
     part->setParent(&window);
     return part;
 }
+
+// The status bar's light grey ground inside a grey line, drawn here rather than by a style sheet:
+// a style sheet would put every control of the bar under the style sheet engine, which costs each
+// of them at every polish, size hint and paint. The line takes a pixel of each side, as a border
+// would.
+class StatusBarFrame : public QFrame
+{
+public:
+    StatusBarFrame() { setContentsMargins(1, 1, 1, 1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(236, 236, 236));
+        painter.setPen(QColor(204, 204, 204));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
 
 QWidget* filling(QWidget* parent, QWidget* child, const QString& objectName)
 {
@@ -287,7 +308,7 @@ void MainWindowController::buildLayout()
         m_splitView->addWidget(pane);
 
     // Bottom: the account button, the status text and the filter's controls.
-    m_statusView = new QFrame;
+    m_statusView = new StatusBarFrame;
     m_statusView->setObjectName(QStringLiteral("statusView"));
     auto* status = new QHBoxLayout(m_statusView);
     status->setContentsMargins(6, 3, 6, 3);

@@ -55,8 +55,6 @@ void MainWindowController::windowDidLoad()
     ObjectContext* context = managedObjectContext();
 
     m_isQXTeam = true;
-    m_statusView->setStyleSheet(QStringLiteral(
-        "#statusView { background-color: rgb(236, 236, 236); border: 1px solid rgb(204, 204, 204); }"));
     if (context)
         // A test in code: the same condition as a key-path predicate takes a good part of the
         // window's start on a large store.
