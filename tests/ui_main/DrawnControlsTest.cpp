@@ -2,12 +2,15 @@
 #include "ui/main/AvatarSearchFieldCell.h"
 #include "ui/main/CircleButton.h"
 #include "ui/main/ColoredView.h"
+#include "ui/main/EmptyListHint.h"
 #include "ui/main/GrayedOutPopUpButton.h"
 #include "ui/main/MenuFont.h"
 #include "ui/main/ProgressCircleLineButton.h"
 
 #include <QMenu>
 #include <QPainterPath>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -56,6 +59,35 @@ TEST(ColoredViewTest, FillsWithTheColourGivenWithRoundedCornersOnRequest)
     const QImage rounded = picture(backdrop);
     EXPECT_EQ(rounded.pixelColor(30, 20), QColor(Qt::red));
     EXPECT_EQ(rounded.pixelColor(0, 0), QColor(Qt::white));
+}
+
+// A quadrant colours its list through a style sheet, which resets the palettes of what the list
+// holds: the hint stays grey there, and one that was hidden while the list was resized is placed
+// for the list's new size when its last row goes.
+TEST(EmptyListHintTest, ShowsGreyTextAcrossTheListOnlyWhileItHasNoRows)
+{
+    QStandardItemModel rows(1, 1);
+    QTableView list;
+    list.setStyleSheet(QStringLiteral("QTableView { background-color: #ffe0f0ff; }"));
+    list.setModel(&rows);
+    list.resize(300, 200);
+    auto* hint = new EmptyListHint(list, QStringLiteral("Click + to add an item here, or drop one from another list"));
+    list.show();
+    EXPECT_FALSE(hint->isVisible());
+
+    list.resize(420, 320);
+    rows.removeRow(0);
+    ASSERT_TRUE(hint->isVisible());
+    const QRect area = list.viewport()->rect();
+    EXPECT_EQ(hint->geometry().width(), area.width() - 32);
+    EXPECT_LT(hint->geometry().center().y(), area.height() / 2);
+    const QImage text = picture(*hint);
+    const QRect all = text.rect();
+    EXPECT_GT(countColor(text, all, QColor(0x6b, 0x6b, 0x6b)), 20);
+    EXPECT_EQ(countColor(text, all, Qt::black), 0);
+
+    rows.appendRow(new QStandardItem(QStringLiteral("An item")));
+    EXPECT_FALSE(hint->isVisible());
 }
 
 TEST(CircleButtonTest, TheCircleAndTheBadgeScaleWithTheButton)
