@@ -104,11 +104,6 @@ void PendingSharingRequestsViewController::fitTableToColumns()
     m_table->setMinimumWidth(width);
 }
 
-bool PendingSharingRequestsViewController::isShowingProgress() const
-{
-    return !m_progress->isHidden();
-}
-
 void PendingSharingRequestsViewController::reloadAll(bool force, Run run)
 {
     if (m_reloading || (!force && !m_model.requests().isEmpty()))

@@ -39,7 +39,6 @@ public:
     QTableView* table() const { return m_table; }
     const QList<SharingRequest>& requests() const { return m_model.requests(); }
     bool isReloading() const { return m_reloading; }
-    bool isShowingProgress() const;
 
     // Loads the invitations addressed to the signed-in user, unless a reload runs or, unforced,
     // the list holds some already. `run` gets the new list (empty after a failure), and is called

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <array>
 #include <sys/stat.h>
@@ -52,12 +51,6 @@ constexpr std::array<MigrationStep, 19> kMigrationChain{{
 
 StoreFiles::StoreFiles(const QString& dataHome, UserDefaults& defaults) : m_dataHome(dataHome), m_defaults(defaults)
 {
-}
-
-StoreFiles StoreFiles::forCurrentUser()
-{
-    return StoreFiles(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
-                      UserDefaults::standardUserDefaults());
 }
 
 QString StoreFiles::pathForFolder(StoreFolderError* error) const

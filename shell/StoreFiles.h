@@ -35,8 +35,6 @@ public:
 
     // `dataHome` is the user's data home (XDG_DATA_HOME); the slot counters live in `defaults`.
     StoreFiles(const QString& dataHome, UserDefaults& defaults);
-    // The current user's data home and the standard user defaults.
-    static StoreFiles forCurrentUser();
 
     // The data folder, made when missing (missing levels 0700; the data folder itself is kept 0700,
     // the folders above it are left as they are). Empty when it cannot be had; then `error` says why.

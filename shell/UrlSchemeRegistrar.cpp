@@ -5,7 +5,6 @@
 
 #include "platform/PrivateFolder.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -40,14 +39,6 @@ UrlSchemeRegistrar::UrlSchemeRegistrar(const QString& applicationsFolder, const 
     : m_applicationsFolder(applicationsFolder), m_configFolder(configFolder), m_dataFolder(dataFolder),
       m_programPath(programPath)
 {
-}
-
-UrlSchemeRegistrar UrlSchemeRegistrar::forCurrentUser()
-{
-    return UrlSchemeRegistrar(QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation),
-                              QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
-                              QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
-                              QCoreApplication::applicationFilePath());
 }
 
 int UrlSchemeRegistrar::registerDefaultHandler() const

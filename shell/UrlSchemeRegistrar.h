@@ -19,7 +19,6 @@ public:
     // `dataFolder` is the user's data folder (XDG_DATA_HOME), home of the MIME database.
     UrlSchemeRegistrar(const QString& applicationsFolder, const QString& configFolder, const QString& dataFolder,
                        const QString& programPath);
-    static UrlSchemeRegistrar forCurrentUser();
 
     // 0 on success, else the failing step's status.
     int registerDefaultHandler() const;

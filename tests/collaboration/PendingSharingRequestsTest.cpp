@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -73,6 +74,13 @@ protected:
         return names;
     }
 
+    // The panel's busy bar is up, as a person sees it.
+    bool showsProgress() const
+    {
+        const auto* progress = panel->findChild<QProgressBar*>(QStringLiteral("pendingSharingRequestsProgress"));
+        return progress && !progress->isHidden();
+    }
+
     QModelIndex cell(int row, int column) const { return panel->table()->model()->index(row, column); }
     void click(int row, int column, Qt::KeyboardModifiers modifiers = {})
     {
@@ -91,9 +99,9 @@ TEST_F(PendingSharingRequestsTest, AReloadReplacesTheListAndIsSkippedWhileOneRun
     QList<QList<SharingRequest>> runs;
     const auto run = [&runs](const QList<SharingRequest>& requests) { runs.append(requests); };
     panel->reloadAll(false, run);
-    EXPECT_TRUE(panel->isShowingProgress());
+    EXPECT_TRUE(showsProgress());
     ASSERT_TRUE(testsupport::waitUntil([&] { return runs.size() == 1; }));
-    EXPECT_FALSE(panel->isShowingProgress());
+    EXPECT_FALSE(showsProgress());
     EXPECT_EQ(runs.first().size(), 2);
     EXPECT_EQ(listedProjects(), (QStringList{"Garden init", "Kitchen init"}));
     EXPECT_EQ(cell(0, SharingRequestTableModel::ProjectColumn).data().toString(), QStringLiteral("Garden"));
@@ -117,7 +125,7 @@ TEST_F(PendingSharingRequestsTest, AReloadReplacesTheListAndIsSkippedWhileOneRun
     ASSERT_EQ(runs.size(), 1);
     EXPECT_TRUE(runs.first().isEmpty());
     EXPECT_TRUE(panel->requests().isEmpty()) << "a failed reload empties the list";
-    EXPECT_FALSE(panel->isShowingProgress());
+    EXPECT_FALSE(showsProgress());
 }
 
 TEST_F(PendingSharingRequestsTest, AcceptingTheClickedInvitationBringsTheProjectInAndSelectsIt)
@@ -130,7 +138,7 @@ TEST_F(PendingSharingRequestsTest, AcceptingTheClickedInvitationBringsTheProject
     click(0, SharingRequestTableModel::AcceptedColumn);
     EXPECT_EQ(cell(0, SharingRequestTableModel::AcceptedColumn).data(Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_EQ(cell(0, SharingRequestTableModel::RejectedColumn).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
-    EXPECT_TRUE(panel->isShowingProgress());
+    EXPECT_TRUE(showsProgress());
     ASSERT_TRUE(testsupport::waitUntil([&] { return mainWindow.calls.contains(QStringLiteral("project 2002")); }));
     const auto answer = server.requestLog().last("PUT", "sharing_request/*");
     EXPECT_EQ(answer->path(), QStringLiteral("/api/v1/sharing_request/%1").arg(garden));
@@ -146,7 +154,7 @@ TEST_F(PendingSharingRequestsTest, AcceptingTheClickedInvitationBringsTheProject
 
     ASSERT_TRUE(testsupport::waitUntil([&] { return listedProjects() == QStringList{"Kitchen init"}; }))
         << listedProjects().join(", ").toStdString();
-    EXPECT_TRUE(testsupport::waitUntil([&] { return !panel->isShowingProgress(); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !showsProgress(); }));
     EXPECT_EQ(titles(), QStringList{"Invited to project: Kitchen"}) << "the accepted invitation's notification is withdrawn";
     EXPECT_EQ(mainWindow.calls, QStringList{"project 2002"});
 }
