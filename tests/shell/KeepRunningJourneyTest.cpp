@@ -1,6 +1,7 @@
 // The first quit of an installed program, through the real window: Quit Quexel asks whether to keep
 // running in the status bar; its "Learn more…" opens the help page in the browser, Cancel keeps the
-// window, Quit stores the answers, ends the program and puts it among the programs started at login.
+// window, Quit stores the answers, ends the program and puts it among the programs started at login,
+// where the next start leaves it alone.
 
 #include "tests/shell/OpenedLinks.h"
 #include "tests/shell/WindowMenus.h"
@@ -100,6 +101,23 @@ TEST_F(KeepRunningJourneyTest, TheFirstQuitAsksCancelKeepsTheWindowAndQuitStores
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(entry.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral(".local/bin/quexel"))) << text.toStdString();
+    entry.close();
+
+    // The next start, as at login, keeps that entry and takes out the one an older copy of the
+    // program, elsewhere on the disk, had left; an entry the user switched off stays.
+    const auto writeEntry = [&](const QString& name, const QByteArray& text) {
+        QFile file(home.file(QStringLiteral("config/autostart/")) + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    writeEntry(QStringLiteral("old-quexel.desktop"),
+               "[Desktop Entry]\nType=Application\nName=Quexel\nExec=\"/opt/Old Quexel/quexel\" %U\n");
+    writeEntry(QStringLiteral("switched-off.desktop"),
+               "[Desktop Entry]\nType=Application\nName=Quexel\nExec=/opt/other/quexel\nHidden=true\n");
+    MainWindowController& next = startActiveWindow({1280, 800}, ItemPanel::AsSaved);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return next.getSelectedProject() != nullptr; }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return autostartEntries().size() == 2; }));
+    EXPECT_EQ(autostartEntries(), (QStringList{entries.first(), QStringLiteral("switched-off.desktop")}));
 }
 
 // Ctrl+Q is the quit key even where the desktop names no standard one (as under the offscreen
