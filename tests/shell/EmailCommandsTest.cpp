@@ -1,6 +1,7 @@
 // The window's e-mail commands on the whole program's wiring: what the centre shows decides what is
-// sent (the inbox's or the master list's items, the selected project), the reports say they cannot
-// be sent, and every message leaves its HTML on the clipboard and opens as a mailto link.
+// sent (the inbox's or the master list's items, the selected project or the item clicked in it), the
+// reports say they cannot be sent, and every message leaves its HTML on the clipboard and opens as a
+// mailto link.
 #include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
 #include "tests/ui_signin/MemoryKeychain.h"
@@ -14,6 +15,8 @@
 #include "shell/MainWindowWiring.h"
 #include "ui/lists/InboxTableView.h"
 #include "ui/lists/InboxViewController.h"
+#include "ui/lists/QuadrantTables.h"
+#include "ui/lists/QuadrantView.h"
 #include "ui/main/MainWindowController.h"
 
 #include <QAbstractItemView>
@@ -69,7 +72,7 @@ TEST_F(EmailCommandsTest, TheShownViewDecidesWhatIsSent)
     TODOList* project = window.getSelectedProject();
     addItem(QStringLiteral("Buy milk"));
     addItem(QStringLiteral("Call Ann"));
-    document().newItemForProject(project, QStringLiteral("Quadrant one"), 0, 1);
+    TODOItem* inFirstQuadrant = document().newItemForProject(project, QStringLiteral("Quadrant one"), 0, 1);
     document().managedObjectContext()->processPendingChanges();
 
     clickView(window, MainWindowController::InboxView);
@@ -100,11 +103,21 @@ TEST_F(EmailCommandsTest, TheShownViewDecidesWhatIsSent)
     trigger(window, QStringLiteral("emailDocumentAction"));
     ASSERT_EQ(handOver.subjects.size(), 4);
     EXPECT_EQ(handOver.subjects[3], project->name());
+    // The item clicked in its quadrant is the one sent.
+    QuadrantView& quadrant = *dynamic_cast<QuadrantTables&>(window.quadrantsView()).table(0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.controllerForQuadrant(0)->indexOf(inFirstQuadrant) >= 0; }));
+    const int row = window.controllerForQuadrant(0)->indexOf(inFirstQuadrant);
+    QTest::mouseClick(quadrant.viewport(), Qt::LeftButton, {}, quadrant.visualRect(quadrant.model()->index(row, 0)).center());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.getSelectedItem() == inFirstQuadrant; }));
+    trigger(window, QStringLiteral("emailDocumentItemsAction"));
+    ASSERT_EQ(handOver.subjects.size(), 5);
+    EXPECT_EQ(handOver.subjects[4], project->name() + QStringLiteral(": Quadrant one"));
+    EXPECT_TRUE(handOver.htmls.last().contains(QStringLiteral("<b>Quadrant one</b>"))) << handOver.htmls.last().toStdString();
 
     clickView(window, MainWindowController::ReportsView);
     ASSERT_TRUE(window.isShowingReports());
     trigger(window, QStringLiteral("emailDocumentAction"));
-    EXPECT_EQ(handOver.subjects.size(), 4);
+    EXPECT_EQ(handOver.subjects.size(), 5);
     EXPECT_EQ(alerts.messages().last(), QStringLiteral("Reports can't be emailed"));
 }
 
