@@ -1,6 +1,7 @@
 // A start with a kept session whose keychain is slow to give it back, as a person meets it in the
 // whole program's window: the shown project's members are asked for only once the session is back,
 // so the server never refuses a request for want of it and instant sync, once started, keeps running.
+// A keychain that has lost the session leaves the program offline, says why and offers the sign-in.
 #include "tests/shell/WindowProgram.h"
 
 #include "collaboration/SimpleCollaboratorsController.h"
@@ -8,12 +9,14 @@
 #include "shell/MainWindowWiring.h"
 #include "shell/ProjectsWiring.h"
 #include "sync/QXRestManager.h"
+#include "sync/SessionKeeper.h"
 #include "tests/fakeserver/FakeSyncServer.h"
 #include "ui/lists/NSTableProjects.h"
 #include "ui/lists/ProjectsTableView.h"
 #include "ui/main/MainWindowController.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -86,6 +89,27 @@ TEST_F(SlowKeychainJourneyTest, TheShownProjectsMembersWaitForTheKeptSessionAndI
     testsupport::spinEventLoop(500ms);
     EXPECT_TRUE(QXRestManager::sharedInstance().isOn()) << "instant sync was stopped by a refused request";
     EXPECT_EQ(askedWithoutSession(), QStringList());
+}
+
+TEST_F(SlowKeychainJourneyTest, AKeychainWithoutTheSessionLeavesTheProgramOfflineAndOffersTheSignIn)
+{
+    keychain.entries.remove(SessionKeeper::sessionAccount(kEmail));
+    MainWindowController& window = startProgram();
+    QApplication::setActiveWindow(&window);
+    auto* signIn = window.findChild<QPushButton*>(QStringLiteral("statusSignInButton"));
+    ASSERT_NE(signIn, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return signIn->isVisibleTo(&window); }, 20s));
+    EXPECT_EQ(window.statusBarMessage(),
+              QStringLiteral("Not syncing: the keychain holds no session for %1. Sign in to sync again.").arg(kEmail));
+    testsupport::spinEventLoop(500ms);
+    EXPECT_FALSE(QXRestManager::sharedInstance().isOn());
+    EXPECT_EQ(askedWithoutSession(), QStringList()) << "nothing is asked of the server without a session";
+
+    // The button opens the sign-in page.
+    QTest::mouseClick(signIn, Qt::LeftButton);
+    EXPECT_FALSE(signIn->isVisibleTo(&window));
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return server.requestLog().count("GET", QStringLiteral("/isloggedindesktop")) == 1; }, 20s));
 }
 
 } // namespace
