@@ -86,6 +86,15 @@ TEST_F(TutorialJourneyTest, NextBackAndSkipWalkTheStepsAnActionInTheWindowUnlock
     click(*tour, "button");
     click(*tour, "button");
 
+    // The tour has no title bar: dragged by its background, it moves with the mouse.
+    QWidget& background = part<QWidget>(*tour, "onboardingViewToMoveWindow");
+    const QPoint before = tour->pos();
+    QTest::mousePress(&background, Qt::LeftButton, {}, QPoint(8, 8));
+    QTest::mouseMove(&background, QPoint(48, 28));
+    QTest::mouseRelease(&background, Qt::LeftButton, {}, QPoint(48, 28));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return tour->pos() == before + QPoint(40, 20); }))
+        << tour->pos().x() << "," << tour->pos().y();
+
     // A step that asks for an action keeps Next off; Skip asks first, and "No, go back" stays.
     ASSERT_EQ(title(*tour), QStringLiteral("Create a project"));
     EXPECT_FALSE(part<QPushButton>(*tour, "button").isEnabled());
