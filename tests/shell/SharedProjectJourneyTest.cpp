@@ -18,6 +18,7 @@
 #include "collaboration/PendingSharingRequestsViewController.h"
 #include "collaboration/QXNotificationManager.h"
 #include "collaboration/SharingRequestTableModel.h"
+#include "model/ItemReminder.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "platform/MemoryCalendarStore.h"
@@ -454,9 +455,9 @@ TEST_F(SharedProjectJourneyTest, InvitationsAreAnsweredFromTheirCellsAndTheDecli
 }
 
 // Ann's own dated items are told on the desktop when their date comes, once the program has
-// looked through the store after its start: the start of one and the due date of another, each
-// with its date, and each item then needs her attention. Bob's item and a completed one stay
-// untold.
+// looked through the store after its start: the start of one, the due date of another and the
+// reminder of a third, each with its date, and each item then needs her attention. Bob's item and a
+// completed one stay untold.
 TEST_F(SharedProjectJourneyTest, AnnsDatedItemsAreToldOnTheDesktopWhenTheirDateComes)
 {
     constexpr qint64 kChores = 2005;
@@ -471,9 +472,11 @@ TEST_F(SharedProjectJourneyTest, AnnsDatedItemsAreToldOnTheDesktopWhenTheirDateC
         int state;
         QDateTime start;
         QDateTime due;
+        QDateTime remindAt = {};
     };
     const QList<DatedItem> dated{{QStringLiteral("Call the plumber"), kAnn, 0, {}, soon},
                                  {QStringLiteral("Paint the fence"), kAnn, 0, soon, soon.addDays(1)},
+                                 {QStringLiteral("Water the lawn"), kAnn, 0, {}, soon.addDays(7), soon},
                                  {QStringLiteral("Fix the gate"), kBob, 0, {}, soon},
                                  {QStringLiteral("Buy seeds"), kAnn, 1, {}, soon}};
     QHash<QString, qint64> serverIDs;
@@ -489,6 +492,9 @@ TEST_F(SharedProjectJourneyTest, AnnsDatedItemsAreToldOnTheDesktopWhenTheirDateC
                                  {"dueDate", seeded.due.toSecsSinceEpoch()}};
             if (seeded.start.isValid())
                 onServer.insert("startDate", seeded.start.toSecsSinceEpoch());
+            if (seeded.remindAt.isValid())
+                onServer.insert("reminder", QJsonObject{{"id", 500 + idd}, {"enabled", true}, {"repeat_after", 0},
+                                                        {"reminder_date", seeded.remindAt.toSecsSinceEpoch()}});
             onServer = server.items().seed(onServer);
             TODOItem* item = store.newItemForProject(chores, seeded.name);
             item->setId_(idd);
@@ -500,6 +506,13 @@ TEST_F(SharedProjectJourneyTest, AnnsDatedItemsAreToldOnTheDesktopWhenTheirDateC
             item->setDueDate(seeded.due);
             if (seeded.start.isValid())
                 item->setStartDate(seeded.start);
+            if (seeded.remindAt.isValid()) {
+                ItemReminder* reminder = ItemReminder::reminderForItem(item, seeded.remindAt.addSecs(-60));
+                reminder->setIdentifier(500 + idd);
+                reminder->setEnabled(true);
+                reminder->setReminder_date(seeded.remindAt);
+                reminder->setEdited_since(0);
+            }
             item->setEdited_since(0);
             serverIDs.insert(seeded.name, item->serverID());
         }
@@ -514,18 +527,24 @@ TEST_F(SharedProjectJourneyTest, AnnsDatedItemsAreToldOnTheDesktopWhenTheirDateC
                 return shown;
         return std::nullopt;
     };
-    ASSERT_TRUE(testsupport::waitUntil([&] { return shownFor(QStringLiteral("Call the plumber")) && shownFor(QStringLiteral("Paint the fence")); }, 60s))
-        << shownSummaries().join(" | ").toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return shownFor(QStringLiteral("Call the plumber")) && shownFor(QStringLiteral("Paint the fence"))
+               && shownFor(QStringLiteral("Water the lawn"));
+    }, 60s)) << shownSummaries().join(" | ").toStdString();
     const QString when = QLocale(QLocale::English, QLocale::UnitedStates).toString(soon, QStringLiteral("MMM d, yyyy 'at' h:mm:ss AP"));
     EXPECT_TRUE(shownFor(QStringLiteral("Call the plumber"))->body.contains(QStringLiteral("Due on ") + when))
         << shownFor(QStringLiteral("Call the plumber"))->body.toStdString();
     EXPECT_TRUE(shownFor(QStringLiteral("Paint the fence"))->body.contains(QStringLiteral("Started on ") + when))
         << shownFor(QStringLiteral("Paint the fence"))->body.toStdString();
+    EXPECT_TRUE(shownFor(QStringLiteral("Water the lawn"))->body.contains(QStringLiteral("Reminder on ") + when))
+        << shownFor(QStringLiteral("Water the lawn"))->body.toStdString();
 
     QXNotificationManager& notifications = QXNotificationManager::sharedInstance();
     ObjectContext* context = document().managedObjectContext();
-    EXPECT_TRUE(notifications.isAttentionNeeded(TODOItem::findWithID(serverIDs.value(QStringLiteral("Call the plumber")), context)));
-    EXPECT_TRUE(notifications.isAttentionNeeded(TODOItem::findWithID(serverIDs.value(QStringLiteral("Paint the fence")), context)));
+    const auto stored = [&](const QString& name) { return TODOItem::findWithID(serverIDs.value(name), context); };
+    EXPECT_TRUE(notifications.isAttentionNeeded(stored(QStringLiteral("Call the plumber"))));
+    EXPECT_TRUE(notifications.isAttentionNeeded(stored(QStringLiteral("Paint the fence"))));
+    EXPECT_TRUE(notifications.isAttentionNeeded(stored(QStringLiteral("Water the lawn"))));
     testsupport::spinEventLoop(500ms);
     EXPECT_FALSE(shownFor(QStringLiteral("Fix the gate"))) << "Bob's item is his to be told";
     EXPECT_FALSE(shownFor(QStringLiteral("Buy seeds"))) << "a completed item is not told";
