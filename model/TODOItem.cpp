@@ -322,8 +322,7 @@ void TODOItem::copyTo(TODOItem* target, bool copyIDs, bool copyTags, bool copyFi
     if (copyIDs) {
         for (const Attribute attribute : {serverIDAttribute, id_Attribute, versionIDAttribute})
             target->copyValueAt(attribute, *this);
-        const QString uri = getResourceURI();
-        target->setValueAt(resourceURIAttribute, uri.isNull() ? QVariant() : QVariant(uri));
+        target->setStringAt(resourceURIAttribute, getResourceURI());
     }
     for (const Attribute attribute :
          {nameAttribute, descriptionRichTextAttribute, descriptionTextAttribute, quadrantAttribute, indexAttribute,
@@ -333,14 +332,14 @@ void TODOItem::copyTo(TODOItem* target, bool copyIDs, bool copyTags, bool copyFi
     // Start and due dates go through their coupled setters.
     for (const Attribute attribute :
          {creationDateAttribute, startDateAttribute, dueDateAttribute, untilDateAttribute, completionDateAttribute}) {
-        const QDateTime date = valueAt(attribute).toDateTime();
-        const QVariant copied = Utils::isAbsentDate(date) ? QVariant() : QVariant(date);
+        const QDateTime date = dateAt(attribute);
+        const QDateTime copied = Utils::isAbsentDate(date) ? QDateTime() : date;
         if (attribute == startDateAttribute)
-            target->setStartDate(copied.toDateTime());
+            target->setStartDate(copied);
         else if (attribute == dueDateAttribute)
-            target->setDueDate(copied.toDateTime());
+            target->setDueDate(copied);
         else
-            target->setValueAt(attribute, copied);
+            target->setDateAt(attribute, copied);
     }
     for (const Attribute attribute :
          {ownerUsernameAttribute, creatorUsernameAttribute, editedByUsernameAttribute, macResourceURLAttribute,
