@@ -237,6 +237,13 @@ bool TagManager::isValidTagName(const QString& name)
 
 namespace {
 
+// Every change of a project's tags marks it edited; of an item's, all but an added tag.
+template <class Object> void markEdited(Object* object, const TagChange& change)
+{
+    if (change.action != kAdd || TagTraits<Object>::markedOnAdd())
+        object->setEdited_since(1);
+}
+
 // Applies one change to an object's tags; false when it changes nothing and is not forced.
 template <class Object> bool applyLocally(TagManager& manager, Object* object, const TagChange& change, bool force)
 {
@@ -249,8 +256,7 @@ template <class Object> bool applyLocally(TagManager& manager, Object* object, c
         if (!tag || (!force && current.contains(tag)))
             return false;
         Traits::add(object, tag);
-        if (Traits::markedOnAdd())
-            object->setEdited_since(1);
+        markEdited(object, change);
         return true;
     }
     if (change.action == kRemove) {
@@ -258,7 +264,7 @@ template <class Object> bool applyLocally(TagManager& manager, Object* object, c
         if (!tag || (!force && !current.contains(tag)))
             return false;
         Traits::remove(object, tag);
-        object->setEdited_since(1);
+        markEdited(object, change);
         if constexpr (std::is_same_v<Object, TODOItem>)
             qCInfo(lcTags).noquote() << QStringLiteral("Removing '%1'").arg(change.tag);
         return true;
@@ -273,7 +279,7 @@ template <class Object> bool applyLocally(TagManager& manager, Object* object, c
         Traits::remove(object, tag);
     for (Tag* tag : wanted)
         Traits::add(object, tag);
-    object->setEdited_since(1);
+    markEdited(object, change);
     return true;
 }
 
@@ -281,23 +287,34 @@ template <class Object> bool applyLocally(TagManager& manager, Object* object, c
 
 template <class Object> void TagManager::change(Object* object, const TagChange& change, bool force)
 {
-    using Traits = TagTraits<Object>;
     if (!object || !object->context() || !applyLocally(*this, object, change, force))
         return;
+    // Sent ahead of older changes still waiting, it would be undone by them on the server.
+    if (!object->queuedTagChanges().isEmpty()) {
+        queue(object, change, QueueEnd::Back);
+        return;
+    }
+    send(object, change);
+}
+
+template <class Object> void TagManager::send(Object* object, const TagChange& change)
+{
+    using Traits = TagTraits<Object>;
     // The object stays in memory until the answer, whatever happens to it meanwhile.
     const auto failed = [this, object = ObjectHandle<Object>(object), change] {
         const QString what = change.action == kSet ? change.tags.join(QStringLiteral(", ")) : change.tag;
         const QString verb = change.action == kRemove ? QStringLiteral("removing") : QStringLiteral("adding");
         qCWarning(lcTags).noquote() << QStringLiteral("Problem %1 tag %2 to %3 %4")
                                            .arg(verb, what, QLatin1String(Traits::kind()), uriText(object));
-        queue(object.get(), change);
+        queue(object.get(), change, QueueEnd::Front);
     };
     const bool sent = m_sender && m_sender->sendTagChange(object, change, [failed](bool succeeded) {
         if (!succeeded)
             failed();
     });
+    // Whatever was queued meanwhile was made later.
     if (!sent)
-        queue(object, change);
+        queue(object, change, QueueEnd::Front);
 }
 
 void TagManager::addTagName(const QString& name, TODOItem* item, bool force)
@@ -369,16 +386,18 @@ void TagManager::bookkeeping(ObjectContext* context, const std::function<void()>
         block();
 }
 
-template <class Object> void TagManager::queue(Object* object, const TagChange& change)
+template <class Object> void TagManager::queue(Object* object, const TagChange& change, QueueEnd end)
 {
     if (!object || object->isDeleted())
         return;
-    bookkeeping(object->context(), [object, &change] {
+    bookkeeping(object->context(), [object, &change, end] {
         QJsonArray entries = queueOf(object->queuedTagChanges());
         const QJsonObject entry = toJSON(change);
-        if (entries.contains(entry))
-            return; // the queue is a set: an equal change is held once
-        entries.append(entry);
+        // A change equal to its neighbour is held once: done twice in a row it does what it does once.
+        const qsizetype neighbour = end == QueueEnd::Front ? 0 : entries.size() - 1;
+        if (!entries.isEmpty() && entries.at(neighbour) == entry)
+            return;
+        entries.insert(end == QueueEnd::Front ? 0 : entries.size(), entry);
         object->setQueuedTagChanges(storedQueue(entries));
     });
 }
@@ -414,11 +433,12 @@ template <class Object> void TagManager::replay()
         // Changes of objects the server does not know yet wait for their first upload.
         if (!object->isValidUniID())
             continue;
+        // The oldest change of each object; the next one goes at a later tick.
         QJsonArray entries = queueOf(object->queuedTagChanges());
-        while (!entries.isEmpty() && picked.size() < kReplayBatch) {
-            picked.append(Picked{object, fromJSON(entries.first().toObject())});
-            entries.removeFirst();
-        }
+        if (entries.isEmpty())
+            continue;
+        picked.append(Picked{object, fromJSON(entries.first().toObject())});
+        entries.removeFirst();
         remaining.insert(object, entries);
     }
     if (picked.isEmpty())
@@ -429,8 +449,13 @@ template <class Object> void TagManager::replay()
     });
     for (const Picked& entry : picked) {
         // Other actions are dropped.
-        if (entry.change.action == kAdd || entry.change.action == kRemove || entry.change.action == kSet)
-            change(entry.object, entry.change, true);
+        if (!entry.object->context()
+            || (entry.change.action != kAdd && entry.change.action != kRemove && entry.change.action != kSet))
+            continue;
+        // Marked as when it was made, so that no reply older than the change is merged before the
+        // upload that follows it.
+        markEdited(entry.object, entry.change);
+        send(entry.object, entry.change);
     }
 }
 

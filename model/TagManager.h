@@ -45,7 +45,10 @@ public:
 // applied to the store at once and then sent to the sync server; a change that cannot be sent, or
 // that the server refuses, waits in its object's queue of tag changes, which is kept in the store
 // (so it survives a restart) and replayed every 30 seconds, ten changes per queue at a time, for
-// objects that already exist on the server.
+// objects that already exist on the server. An object's changes reach the server in the order
+// they were made: a new change waits behind the queued ones, and the replay sends the oldest of
+// each object. A replayed change only goes to the server: the store has held it since it was
+// made, and applying it again would undo what the user changed since.
 class TagManager
 {
 public:
@@ -100,9 +103,12 @@ public:
 private:
     TagManager();
 
-    // Applies the change to the store, then sends it or queues it.
+    // Applies the change to the store, then sends it, or queues it behind the object's waiting ones.
     template <class Object> void change(Object* object, const TagChange& change, bool force);
-    template <class Object> void queue(Object* object, const TagChange& change);
+    // Sends a change the store already holds; one that cannot go, or fails, heads the queue again.
+    template <class Object> void send(Object* object, const TagChange& change);
+    enum class QueueEnd { Front, Back };
+    template <class Object> void queue(Object* object, const TagChange& change, QueueEnd end);
     template <class Object> void replay();
     void bookkeeping(ObjectContext* context, const std::function<void()>& block);
 

@@ -199,6 +199,46 @@ TEST_F(TagRequestsTest, QueuedProjectTagChangesOutliveMergesOfTheProject)
     expectProjectsEqualServer();
 }
 
+// Tags typed while the project's upload is on its way wait in the queue; before the queue has gone
+// out the user renames one of them (a removal and an addition) and then deletes the new name. The
+// replays send the changes in the order they were made and do not apply them to the store again, so
+// the old name comes back neither in the store nor on the server.
+TEST_F(TagRequestsTest, ChangesMadeWhileOlderOnesWaitFollowThemAndTheReplayTakesNothingBack)
+{
+    rest->processPendingChangesDisablingRegistrationWithBlock([&] {
+        project->setName(QStringLiteral("Home and garden"));
+        project->setEdited_since(1);
+        project->setTimestamp(qint64(server.clock().now()));
+    });
+    projects->sendModifiedProjects();
+    ASSERT_TRUE(projects->objectsBeingSent().contains(project));
+    tags().setTagNames({QStringLiteral("home"), QStringLiteral("two words")}, project);
+    settle();
+    sendProjects();
+    ASSERT_EQ(TagManager::queuedChanges(project).size(), 1);
+
+    const QStringList renamed{QStringLiteral("house"), QStringLiteral("two words")};
+    tags().removeTagName(QStringLiteral("home"), project);
+    tags().addTagName(QStringLiteral("house"), project);
+    EXPECT_EQ(sorted(project->getTagNames()), renamed);
+    tags().sendProjectTags();
+    settle();
+    EXPECT_EQ(sorted(project->getTagNames()), renamed)
+        << "the replayed change leaves the store alone: " << project->getTagNames().join(", ").toStdString();
+
+    tags().deleteListTag(tags().getListTagForName(QStringLiteral("house"), context));
+    const QStringList left{QStringLiteral("two words")};
+    for (int tick = 0; tick < 5 && !TagManager::queuedChanges(project).isEmpty(); ++tick) {
+        tags().sendProjectTags();
+        settle();
+        EXPECT_EQ(project->getTagNames(), left) << "tick " << tick << ": " << project->getTagNames().join(", ").toStdString();
+    }
+    EXPECT_EQ(tagPosts(), 4); // set, remove, add, remove: one at a time, oldest first
+    sendProjects(); // the replays marked the project; the reply brings the server's tags
+    EXPECT_EQ(project->getTagNames(), left);
+    expectProjectsEqualServer();
+}
+
 // The same race for an item: a tag added while the item's own upload is on its way waits in the
 // queue (adding leaves the item's edit mark alone, so nothing refuses the reply); the reply and a
 // poll carrying another device's rename keep the queued tag and take the other fields.

@@ -205,7 +205,14 @@ TEST_F(ItemTagEditorTest, TheTokenMenuDeletesRenamesAndFiltersForEveryItem)
     EXPECT_TRUE(first->getTagNames().isEmpty());
     EXPECT_TRUE(second->getTagNames().isEmpty());
     EXPECT_TRUE(field->tokens().isEmpty());
+    // The changes the rename could not send at once go first, then the deletion, one a tick.
     settle();
+    const auto queued = [&] { return !TagManager::queuedChanges(first).isEmpty() || !TagManager::queuedChanges(second).isEmpty(); };
+    for (int tick = 0; tick < 5 && queued(); ++tick) {
+        tags().sendItemTags();
+        settle();
+    }
+    EXPECT_TRUE(first->getTagNames().isEmpty());
     EXPECT_TRUE(serverTags(first).isEmpty());
     EXPECT_TRUE(serverTags(second).isEmpty());
 
