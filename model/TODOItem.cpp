@@ -83,15 +83,16 @@ TODOItem* TODOItem::findWithID(qint64 serverID, ObjectContext* context)
 {
     if (serverID == 0 || !context)
         return nullptr;
-    auto* first = static_cast<TODOItem*>(context->firstObjectWithInteger(entityOf<TODOItem>(), serverIDAttribute, serverID));
-    if (!first || first->state() != 3)
-        return first;
+    // Nearly every server id belongs to one item: that look-up does not read the item.
+    if (ManagedObject* only = context->onlyObjectWithInteger(entityOf<TODOItem>(), serverIDAttribute, serverID))
+        return static_cast<TODOItem*>(only);
     // A copy set aside (state 3) yields to a live copy with the same server id: a change from the
     // server belongs to the item the user sees, and must not bring the set-aside copy back beside it.
-    for (ManagedObject* candidate : context->objectsWithInteger(entityOf<TODOItem>(), serverIDAttribute, serverID))
+    const QList<ManagedObject*> copies = context->objectsWithInteger(entityOf<TODOItem>(), serverIDAttribute, serverID);
+    for (ManagedObject* candidate : copies)
         if (static_cast<TODOItem*>(candidate)->state() != 3)
             return static_cast<TODOItem*>(candidate);
-    return first;
+    return copies.isEmpty() ? nullptr : static_cast<TODOItem*>(copies.first());
 }
 
 TODOItem* TODOItem::findWithIDD(const QVariant& localID, const QVariant& projectID, ObjectContext* context)

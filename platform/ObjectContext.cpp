@@ -533,6 +533,12 @@ QList<ManagedObject*> inListOrder(QList<ManagedObject*> objects)
 
 } // namespace
 
+ManagedObject* ObjectContext::onlyObjectWithInteger(const EntityDescription& entity, int attribute, qint64 value) const
+{
+    const IntegerIndex* index = integerIndex(&entity, attribute);
+    return index ? index->single.value(value) : nullptr;
+}
+
 QList<ManagedObject*> ObjectContext::objectsWithInteger(const EntityDescription& entity, int attribute, qint64 value) const
 {
     const IntegerIndex* index = integerIndex(&entity, attribute);

@@ -78,6 +78,9 @@ public:
     // The same for one value: the first live object with it, or nothing. A look-up, not a pass;
     // the entity is given by its description, so that not even its name is looked up.
     ManagedObject* firstObjectWithInteger(const EntityDescription& entity, int attribute, qint64 value) const;
+    // The live object with that value when it is the only one, or nothing (none, or several):
+    // a look-up that does not touch the object, for callers that must choose among copies.
+    ManagedObject* onlyObjectWithInteger(const EntityDescription& entity, int attribute, qint64 value) const;
     // Every live object of the entity with that value, in objectsOfEntity order.
     QList<ManagedObject*> objectsWithInteger(const EntityDescription& entity, int attribute, qint64 value) const;
     // Every live object of the entity that has a value in the attribute, in objectsOfEntity order;
