@@ -5,13 +5,15 @@
 // from the palette, Return sends)
 // and finds it in the activity feed. The store and the server hold both edits and the comment.
 // The row above the calendar switches its views, moves through time, opens its projects panel and
-// reloads it. A double click on a Gantt bar selects its item; the conversation, the feed and the
-// calendar are printed to PDF files. A picture of the window is kept in the build folder's test-artifacts.
+// reloads it. A double click on a Gantt bar selects its item; the conversation, a quadrant's
+// selected row, the feed, the calendar and the reports are printed to PDF files. A picture of the
+// window is kept in the build folder's test-artifacts.
 #include "tests/shell/OpenedLinks.h"
 #include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
 #include "tests/support/TestSupport.h"
 
+#include "exchange/PrintDialogController.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "platform/DesktopLinks.h"
@@ -195,6 +197,10 @@ protected:
             }
         ADD_FAILURE() << "no tab " << title.toStdString();
     }
+
+    // A printout's file in the test's own folder: copies of the journey that run side by side each
+    // print their own, and the print panel never finds a file there that it would ask to overwrite.
+    QString printed(const QString& name) const { return home.file(QStringLiteral("printed-") + name); }
 
     // Answers the next print panel: the PDF printer, to `path`, and OK.
     static void answerPrintPanel(const QString& path)
@@ -804,8 +810,6 @@ TEST_F(EmbeddedPagesJourneyTest, TheConversationTheFeedTheCalendarAndTheReportsA
     ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
     ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().collaborationEnabled(); }));
     window.selectProject(TODOList::findWithID(kHome, document().managedObjectContext()));
-    const QString artifacts = testsupport::artifactsDirectory();
-    QDir().mkpath(artifacts);
 
     // The review's row clicked: its conversation shows the comment, and the Item menu prints it.
     auto* quadrant = window.findChild<QuadrantView*>(QStringLiteral("quadrantTable0"));
@@ -819,12 +823,29 @@ TEST_F(EmbeddedPagesJourneyTest, TheConversationTheFeedTheCalendarAndTheReportsA
     ASSERT_NE(chat, nullptr);
     ASSERT_TRUE(testsupport::waitUntil([&] { return chat->findChild<EmbeddedPageView*>() != nullptr; }, 10s));
     ASSERT_TRUE(waitForScript(chat->findChild<EmbeddedPageView*>(), QStringLiteral("document.body.innerText.includes('Budget looks fine')")));
-    const QString conversationPdf = artifacts + QStringLiteral("/embedded-pages-journey-conversation.pdf");
-    QFile::remove(conversationPdf);
+    const QString conversationPdf = printed(QStringLiteral("conversation.pdf"));
     answerPrintPanel(conversationPdf);
     shelltest::chooseFromMenuBar(window, QStringLiteral("itemMenu"), QStringLiteral("printConversationAction"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return QFileInfo(conversationPdf).size() > 0; }, 20s));
     EXPECT_TRUE(pagetest::pdfText(conversationPdf).contains(QStringLiteral("Budget looks fine")));
+
+    // The review's row alone, printed from the File menu: the other item of its quadrant is left out.
+    QApplication::setActiveWindow(&window);
+    const QString itemsPdf = printed(QStringLiteral("selected-items.pdf"));
+    answerPrintPanel(itemsPdf);
+    shelltest::chooseFromMenuBar(window, QStringLiteral("fileMenu"), QStringLiteral("printItemsAction"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QFileInfo(itemsPdf).size() > 0; }, 20s));
+    const QString printedItems = pagetest::pdfText(itemsPdf);
+    EXPECT_TRUE(printedItems.contains(review.name)) << printedItems.toStdString();
+    EXPECT_FALSE(printedItems.contains(trip.name)) << printedItems.toStdString();
+    // The print options open from the same menu and go with Escape.
+    QApplication::setActiveWindow(&window);
+    shelltest::chooseFromMenuBar(window, QStringLiteral("fileMenu"), QStringLiteral("printOptionsAction"));
+    auto* printOptions = window.findChild<PrintDialogController*>();
+    ASSERT_NE(printOptions, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return printOptions->isVisible(); }));
+    QTest::keyClick(printOptions, Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !printOptions->isVisible(); }));
 
     // The team feed shows it too; clicked into and printed with Ctrl+P.
     shelltest::chooseFromMenuBar(window, QStringLiteral("viewMenu"), QStringLiteral("showTeamFeedAction"));
@@ -839,8 +860,7 @@ TEST_F(EmbeddedPagesJourneyTest, TheConversationTheFeedTheCalendarAndTheReportsA
     ASSERT_TRUE(testsupport::waitUntil([&] { return feed->isAncestorOf(QApplication::focusWidget()); }))
         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "no focus")
         << " active " << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
-    const QString feedPdf = artifacts + QStringLiteral("/embedded-pages-journey-feed.pdf");
-    QFile::remove(feedPdf);
+    const QString feedPdf = printed(QStringLiteral("feed.pdf"));
     answerPrintPanel(feedPdf);
     QTest::keyClick(feedInput, Qt::Key_P, Qt::ControlModifier);
     ASSERT_TRUE(testsupport::waitUntil([&] { return QFileInfo(feedPdf).size() > 0; }, 20s));
@@ -855,8 +875,7 @@ TEST_F(EmbeddedPagesJourneyTest, TheConversationTheFeedTheCalendarAndTheReportsA
     QWidget* calendarInput = pagetest::inputTarget(calendarPage);
     QTest::mouseClick(calendarInput, Qt::LeftButton, {}, elementRect(calendarPage, QStringLiteral(".fc-toolbar-title")).center());
     ASSERT_TRUE(testsupport::waitUntil([&] { return calendarPage->isAncestorOf(QApplication::focusWidget()); }));
-    const QString calendarPdf = artifacts + QStringLiteral("/embedded-pages-journey-calendar.pdf");
-    QFile::remove(calendarPdf);
+    const QString calendarPdf = printed(QStringLiteral("calendar.pdf"));
     QSignalSpy written(calendarPage, &EmbeddedPageView::pdfPrintingFinished);
     shelltest::answerFileDialog(calendarPdf);
     shelltest::chooseFromMenuBar(window, QStringLiteral("fileMenu"), QStringLiteral("printAction"));
@@ -872,8 +891,7 @@ TEST_F(EmbeddedPagesJourneyTest, TheConversationTheFeedTheCalendarAndTheReportsA
     MainWindowPages& pages = MainWindowPages::of(window);
     ASSERT_TRUE(waitForScript(pages.reports().webView(),
                               QStringLiteral("/^\\d+ project/.test(document.getElementById('subtitle')?.innerText)")));
-    const QString reportPdf = artifacts + QStringLiteral("/embedded-pages-journey-report.pdf");
-    QFile::remove(reportPdf);
+    const QString reportPdf = printed(QStringLiteral("report.pdf"));
     answerPrintPanel(reportPdf);
     shelltest::chooseFromMenuBar(window, QStringLiteral("fileMenu"), QStringLiteral("printAction"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return QFileInfo(reportPdf).size() > 0; }, 20s));
