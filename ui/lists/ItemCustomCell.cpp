@@ -53,10 +53,6 @@ void drawRowBackground(QPainter& painter, const QStyleOptionViewItem& option)
 
 } // namespace
 
-ItemCustomCell::ItemCustomCell(QObject* parent) : ItemCustomCell(Sources(), parent)
-{
-}
-
 ItemCustomCell::ItemCustomCell(Sources sources, QObject* parent) : QStyledItemDelegate(parent), m_sources(std::move(sources))
 {
 }

@@ -60,8 +60,7 @@ public:
     // The right end of a row that the sync marker stands in.
     static constexpr qreal kSyncMarkerStrip = 30;
 
-    explicit ItemCustomCell(QObject* parent = nullptr);
-    ItemCustomCell(Sources sources, QObject* parent = nullptr);
+    explicit ItemCustomCell(Sources sources, QObject* parent = nullptr);
 
     // Never show avatars in this table.
     bool forceHideAvatar() const { return m_forceHideAvatar; }
