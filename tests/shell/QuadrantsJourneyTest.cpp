@@ -5,6 +5,7 @@
 // moves with the arrow keys and goes back to the middle with a double click; a quadrant's + button
 // and colour well add an item and take a colour. A picture of the window is kept in the build
 // folder's test-artifacts.
+#include "tests/shell/OpenedLinks.h"
 #include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
 #include "tests/ui_signin/MemoryKeychain.h"
@@ -30,6 +31,7 @@
 #include "ui/main/ItemFilter.h"
 #include "ui/main/MainWindowController.h"
 #include "ui/main/ProjectListView.h"
+#include "ui/main/QXSearchField.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -326,6 +328,16 @@ TEST_F(QuadrantsJourneyTest, ARowsMenusEditItsTitleTheQuadrantsTitleIsTypedOrLef
     const auto doubleClickRow = [&](int row) {
         return [&, row] { QTest::mouseDClick(first.viewport(), Qt::LeftButton, {}, rowRect(window, 0, row).center()); };
     };
+    // A row with a link offers it in the same menu; chosen, the link goes to the browser.
+    shelltest::OpenedLinks opened;
+    TODOItem* linked = itemAt(0);
+    linked->setMacResourceURL(QStringLiteral("https://example.org/venue"));
+    shelltest::chooseFromMenuOpenedBy(doubleClickRow(0), QStringLiteral("Open link"));
+    backToTheWindow();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return opened.links == QStringList{QStringLiteral("https://example.org/venue")}; }))
+        << opened.links.join(QLatin1Char(' ')).toStdString();
+    linked->setMacResourceURL(QString());
+    EXPECT_FALSE(window.isShowingDetail());
     shelltest::chooseFromMenuOpenedBy(doubleClickRow(0), QStringLiteral("Show details"));
     backToTheWindow();
     EXPECT_TRUE(testsupport::waitUntil([&] { return window.isShowingDetail(); }));
@@ -382,6 +394,20 @@ TEST_F(QuadrantsJourneyTest, ARowsMenusEditItsTitleTheQuadrantsTitleIsTypedOrLef
     QTest::mouseClick(first.viewport(), Qt::LeftButton, {}, star.toPoint());
     EXPECT_TRUE(testsupport::waitUntil([&] { return itemAt(1)->starred(); }));
     EXPECT_FALSE(itemAt(0)->starred());
+
+    // A search that none of the rows matches: the quadrant's message offers to reset the filter,
+    // and a click on it brings the rows back.
+    QXSearchField* search = window.searchField();
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("zzz"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0).isEmpty(); }));
+    auto* message = first.area()->findChild<QPushButton*>(QStringLiteral("quadrantMessage0"));
+    ASSERT_NE(message, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return message->text() == QLatin1String("No items match filter. Click to reset"); }))
+        << message->text().toStdString();
+    QTest::mouseClick(message, Qt::LeftButton);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0).size() == 2; }));
+    EXPECT_FALSE(window.isFiltering());
 
     // The quadrant's "+" opens a new row for its title.
     auto* add = first.area()->findChild<QToolButton*>(QStringLiteral("quadrantAddButton0"));
