@@ -27,7 +27,9 @@ EmptyListHint::EmptyListHint(QAbstractItemView& view, const QString& text)
 
 bool EmptyListHint::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view.viewport() && event->type() == QEvent::Resize)
+    // The viewport is this hint's parent; asking the list for it could reach a list already
+    // half destroyed, whose viewport still passes its last events through here.
+    if (event->type() == QEvent::Resize && watched == parentWidget())
         follow();
     return QLabel::eventFilter(watched, event);
 }
