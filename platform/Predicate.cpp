@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 struct Predicate::Node
 {
@@ -521,31 +522,40 @@ bool Predicate::matchesTexts() const
     }
 }
 
+namespace {
+
+// A constant, or the not, and or or of parts, answered alike whatever the parts' comparisons read
+// their values from (`part` answers one part); nothing for a block or a comparison.
+template <class Part> std::optional<bool> combinedParts(const Predicate::Node& node, const Part& part)
+{
+    switch (node.kind) {
+    case Predicate::Node::Kind::Constant:
+        return node.constant;
+    case Predicate::Node::Kind::Not:
+        return !part(node.parts.first());
+    case Predicate::Node::Kind::And:
+        return std::ranges::all_of(node.parts, part);
+    case Predicate::Node::Kind::Or:
+        return std::ranges::any_of(node.parts, part);
+    case Predicate::Node::Kind::Block:
+    case Predicate::Node::Kind::Comparison:
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 bool Predicate::evaluate(const ManagedObject& object) const
 {
     if (!m_node)
         return true;
     const Node& node = *m_node;
-    switch (node.kind) {
-    case Node::Kind::Constant:
-        return node.constant;
-    case Node::Kind::Block:
+    if (const std::optional<bool> combined =
+            combinedParts(node, [&object](const Predicate& part) { return part.evaluate(object); }))
+        return *combined;
+    if (node.kind == Node::Kind::Block)
         return node.test(object);
-    case Node::Kind::Not:
-        return !node.parts.first().evaluate(object);
-    case Node::Kind::And:
-        for (const Predicate& part : node.parts)
-            if (!part.evaluate(object))
-                return false;
-        return true;
-    case Node::Kind::Or:
-        for (const Predicate& part : node.parts)
-            if (part.evaluate(object))
-                return true;
-        return false;
-    case Node::Kind::Comparison:
-        break;
-    }
     if (node.entity == &object.entity())
         return comparePreparedNumber(node, object.numberRecord());
     if (node.keyEntity == &object.entity() && node.textSlot >= 0) {
@@ -645,26 +655,11 @@ bool Predicate::evaluateValues(const EntityDescription& entity, const NumberReco
         return true;
     const Node& node = *m_node;
     // The parts in the order evaluate() takes them, each answered as evaluate() answers it.
-    switch (node.kind) {
-    case Node::Kind::Constant:
-        return node.constant;
-    case Node::Kind::Block:
+    if (const std::optional<bool> combined = combinedParts(
+            node, [&](const Predicate& part) { return part.evaluateValues(entity, numbers, texts); }))
+        return *combined;
+    if (node.kind == Node::Kind::Block)
         return false;
-    case Node::Kind::Not:
-        return !node.parts.first().evaluateValues(entity, numbers, texts);
-    case Node::Kind::And:
-        for (const Predicate& part : node.parts)
-            if (!part.evaluateValues(entity, numbers, texts))
-                return false;
-        return true;
-    case Node::Kind::Or:
-        for (const Predicate& part : node.parts)
-            if (part.evaluateValues(entity, numbers, texts))
-                return true;
-        return false;
-    case Node::Kind::Comparison:
-        break;
-    }
     if (node.entity == &entity)
         return comparePreparedNumber(node, numbers);
     if (node.keyEntity != &entity)
