@@ -35,7 +35,8 @@ TEST(ChangeChannelAddressTest, FollowsTheServersSchemeHostAndPort)
               QStringLiteral("ws://127.0.0.1:8123/realtime/changes/"));
 }
 
-class ChangeChannelTest : public SyncFixture
+// A signed-in store on a scheduler the test turns by hand, its project loop recorded.
+class ChangeChannelOpeningTest : public SyncFixture
 {
 protected:
     void SetUp() override
@@ -45,13 +46,6 @@ protected:
         rest->setRandom([this](quint32 bound) { return std::min(draw, bound - 1); });
         rest->setProjectLoop(&projects);
         goOnline();
-        project = addProject();
-        server.restConfig().itemPollingInterval = 2;
-        server.restConfig().projectPollingInterval = 3;
-        rest->startInstantSyncFromDate();
-        ASSERT_TRUE(scheduler.runNext());
-        ASSERT_TRUE(testsupport::waitUntil([&] { return rest->isOn() && rest->slowSync(); }));
-        ASSERT_TRUE(testsupport::waitUntil([&] { return server.realtime().openCount() == 1; }));
     }
 
     void TearDown() override
@@ -64,6 +58,23 @@ protected:
     ManualScheduler scheduler;
     RecordingProjectLoop projects;
     quint32 draw = 0;
+};
+
+class ChangeChannelTest : public ChangeChannelOpeningTest
+{
+protected:
+    void SetUp() override
+    {
+        ChangeChannelOpeningTest::SetUp();
+        project = addProject();
+        server.restConfig().itemPollingInterval = 2;
+        server.restConfig().projectPollingInterval = 3;
+        rest->startInstantSyncFromDate();
+        ASSERT_TRUE(scheduler.runNext());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return rest->isOn() && rest->slowSync(); }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return server.realtime().openCount() == 1; }));
+    }
+
     TODOList* project = nullptr;
 };
 
@@ -182,29 +193,6 @@ TEST_F(ChangeChannelTest, TheServerRefusesAChannelWithoutAValidSessionAndTheChan
 }
 
 // The first moments of instant sync: the loops poll at once and the channel opens a little later.
-class ChangeChannelOpeningTest : public SyncFixture
-{
-protected:
-    void SetUp() override
-    {
-        SyncFixture::SetUp();
-        rest->setScheduler(scheduler);
-        rest->setRandom([](quint32) { return 0u; });
-        rest->setProjectLoop(&projects);
-        goOnline();
-    }
-
-    void TearDown() override
-    {
-        rest->stopAllLoops();
-        rest->setProjectLoop(nullptr);
-        SyncFixture::TearDown();
-    }
-
-    ManualScheduler scheduler;
-    RecordingProjectLoop projects;
-};
-
 TEST_F(ChangeChannelOpeningTest, AChangeMadeAfterThePollInFlightWasAnsweredArrivesOnceTheChannelIsOpen)
 {
     TODOList* home = addProject(QStringLiteral("Home"));
