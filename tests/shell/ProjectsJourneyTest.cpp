@@ -93,7 +93,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.start());
-        shelltest::seedProject(server, kLaunch, QStringLiteral("Launch"), kEmail, {{"index", 5000}});
+        // Unchanged on the server for a year: inactive whenever the window merges it.
+        shelltest::seedProject(server, kLaunch, QStringLiteral("Launch"), kEmail,
+                               {{"index", 5000}, {"timestamp", server.clock().now() - 365.0 * 86400}});
         keepSessionOn(server, kEmail);
 
         saveStore(kEmail, [&](MyDocument& store) {
