@@ -782,7 +782,10 @@ bool PersistentStore::prepareSchema(QString* error)
                   error)
             || !exec(QStringLiteral("INSERT OR IGNORE INTO Z_METADATA (key, value) VALUES ('identifier', '%1')").arg(identifier),
                      error)
-            || !exec(QStringLiteral("INSERT OR REPLACE INTO Z_METADATA (key, value) VALUES ('model_version', %1)")
+            // Written only when it differs: a transaction that changes nothing writes nothing, and
+            // an opening of an unchanged store then waits for no flush of the log to the disk.
+            || !exec(QStringLiteral("INSERT INTO Z_METADATA (key, value) VALUES ('model_version', %1) "
+                                    "ON CONFLICT (key) DO UPDATE SET value = excluded.value WHERE value IS NOT excluded.value")
                          .arg(m_model.version()),
                      error)
             // Read before the commit: a file that cannot be opened is left as it was.

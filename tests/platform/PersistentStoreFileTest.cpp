@@ -127,6 +127,17 @@ TEST_F(PersistentStoreFile, SaveWaitsForAnotherWriterAndKeepsItsChangesWhenItGiv
     EXPECT_EQ(snapshot(), edited);
 }
 
+TEST_F(PersistentStoreFile, OpeningAnUnchangedStoreWritesNothing)
+{
+    // Every write at the opening waits for the disk before the window can show anything.
+    open();
+    buildScene();
+    save();
+    close();
+    open();
+    EXPECT_EQ(QFileInfo(path() + QStringLiteral("-wal")).size(), 0);
+}
+
 TEST_F(PersistentStoreFile, AnOlderStoreIsUpgradedInPlace)
 {
     {
