@@ -225,20 +225,20 @@ TEST_F(PanelsTest, TheOpenProjectsButtonIsThereExactlyWhileTheProjectPanelIsClos
     startAndFinish();
     auto* button = window->findChild<QToolButton*>(QStringLiteral("openProjectsButton"));
     ASSERT_NE(button, nullptr);
-    EXPECT_FALSE(window->isShowingOpenProjectsButton());
+    EXPECT_FALSE(button->isVisible());
 
     window->toggleProjectsPanel();
     EXPECT_TRUE(window->isPaneCollapsed(MainWindowController::ProjectsPane));
-    EXPECT_TRUE(window->isShowingOpenProjectsButton());
     EXPECT_TRUE(button->isVisible());
     window->setShowingProjects(false); // once more: still the one button
-    EXPECT_TRUE(window->isShowingOpenProjectsButton());
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_EQ(window->findChildren<QToolButton*>(QStringLiteral("openProjectsButton")).size(), 1);
 
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_FALSE(window->isPaneCollapsed(MainWindowController::ProjectsPane));
     EXPECT_EQ(widths().at(MainWindowController::ProjectsPane), MainWindowController::kOpenProjectsWidth);
     EXPECT_TRUE(window->isShowingProjects());
-    EXPECT_FALSE(window->isShowingOpenProjectsButton());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !button->isVisible(); })) << "the button slides out";
 }
 
 } // namespace

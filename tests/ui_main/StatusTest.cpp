@@ -4,6 +4,7 @@
 
 #include "tests/support/WindowPartStandIns.h"
 
+#include <QLabel>
 #include <QVariantAnimation>
 
 namespace {
@@ -68,6 +69,8 @@ TEST_F(StatusTest, TheReconnectionBannerFollowsTheSyncEnginesCalls)
     QWidget* container = window->findChild<QWidget*>(QStringLiteral("mainContainerView"));
     QWidget* mainView = window->findChild<QWidget*>(QStringLiteral("mainView"));
     QWidget* banner = window->findChild<QWidget*>(QStringLiteral("bannerContainerView"));
+    auto* bannerText = window->findChild<QLabel*>(QStringLiteral("bannerTextField"));
+    ASSERT_NE(bannerText, nullptr);
     struct Step
     {
         const char* name;
@@ -93,8 +96,7 @@ TEST_F(StatusTest, TheReconnectionBannerFollowsTheSyncEnginesCalls)
         SCOPED_TRACE(step.name);
         step.call();
         finishBannerAnimation();
-        EXPECT_EQ(window->reconnectionBannerText(), QLatin1String(step.text));
-        EXPECT_EQ(window->isShowingReconnectionBanner(), step.shown);
+        EXPECT_EQ(bannerText->text(), QLatin1String(step.text));
         EXPECT_EQ(banner->isVisible(), step.shown);
         // The content gives up its top strip to the banner, and gets it back.
         EXPECT_EQ(container->height(), mainView->height() - (step.shown ? banner->height() : 0));

@@ -38,7 +38,7 @@ TEST_F(ViewsTest, EachViewOfNoProjectIsShownReportedAndKeptOnceAndTakesItsChoice
         SCOPED_TRACE(c.event);
         for (int again = 0; again < 2; ++again) {
             window->showView(c.type);
-            EXPECT_EQ(window->shownCentreSlot(), c.slot);
+            EXPECT_TRUE(window->centreView(c.slot)->widget()->isVisibleTo(window));
             EXPECT_EQ(window->viewType(), c.type);
             EXPECT_EQ(defaults.integerValue(MainWindowController::kViewSelected), c.type);
             EXPECT_EQ(chosenRow(), c.type);

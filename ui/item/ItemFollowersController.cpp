@@ -325,6 +325,12 @@ QMenu* ItemFollowersController::newMenu(const QString& name)
     return menu;
 }
 
+ItemPeopleMenus::FollowerChoices ItemFollowersController::followerChoices()
+{
+    return {[this](const QString& email) { contextMenuHelpInviteUser(email); }, [this] { contextMenuHelpInviteAllTeam(); },
+            [this](const QString& email) { contextMenuHelpUninviteUser(email); }};
+}
+
 void ItemFollowersController::popUp(QMenu* menu, QWidget* sender)
 {
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -334,10 +340,7 @@ void ItemFollowersController::popUp(QMenu* menu, QWidget* sender)
 void ItemFollowersController::showInviteUserMenu(QWidget* sender)
 {
     QMenu* menu = newMenu(QStringLiteral("inviteFollowerMenu"));
-    m_menus.buildMenuForInvitingItem(menu, getItem(),
-                                     {[this](const QString& email) { contextMenuHelpInviteUser(email); },
-                                      [this] { contextMenuHelpInviteAllTeam(); },
-                                      [this](const QString& email) { contextMenuHelpUninviteUser(email); }});
+    m_menus.buildMenuForInvitingItem(menu, getItem(), followerChoices());
     popUp(menu, sender);
     Analytics::recordEvent(QStringLiteral("Add Follower"));
 }
@@ -345,10 +348,7 @@ void ItemFollowersController::showInviteUserMenu(QWidget* sender)
 void ItemFollowersController::showUnnviteUserMenu(QWidget* sender)
 {
     QMenu* menu = newMenu(QStringLiteral("uninviteFollowerMenu"));
-    m_menus.buildMenuForUninvitingItem(menu, getItem(),
-                                       {[this](const QString& email) { contextMenuHelpInviteUser(email); },
-                                        [this] { contextMenuHelpInviteAllTeam(); },
-                                        [this](const QString& email) { contextMenuHelpUninviteUser(email); }});
+    m_menus.buildMenuForUninvitingItem(menu, getItem(), followerChoices());
     if (menu->actions().isEmpty())
         menu->addAction(QStringLiteral("Not Followers"))->setEnabled(false);
     popUp(menu, sender);
@@ -357,9 +357,7 @@ void ItemFollowersController::showUnnviteUserMenu(QWidget* sender)
 
 void ItemFollowersController::showFollowersMenu(QWidget* sender)
 {
-    const ItemPeopleMenus::FollowerChoices choices{[this](const QString& email) { contextMenuHelpInviteUser(email); },
-                                                   [this] { contextMenuHelpInviteAllTeam(); },
-                                                   [this](const QString& email) { contextMenuHelpUninviteUser(email); }};
+    const ItemPeopleMenus::FollowerChoices choices = followerChoices();
     QMenu* uninvite = newMenu(QStringLiteral("uninviteFollowerMenu"));
     m_menus.buildMenuForUninvitingItem(uninvite, getItem(), choices);
     QMenu* invite = newMenu(QStringLiteral("inviteFollowerMenu"));

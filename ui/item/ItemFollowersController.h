@@ -4,6 +4,7 @@
 #include "collaboration/Timing.h"
 #include "model/User.h"
 #include "platform/ObjectHandle.h"
+#include "ui/item/ItemPeopleMenus.h"
 
 #include <QHash>
 #include <QList>
@@ -13,7 +14,6 @@ class AccountManager;
 class AlertPresenter;
 class ArrayController;
 class CollaborationManager;
-class ItemPeopleMenus;
 class QMenu;
 class QProgressBar;
 class QPushButton;
@@ -77,6 +77,8 @@ private:
     void runRequest(const std::function<bool(TODOItem* item, std::function<void(const QList<User>&)> success,
                                              std::function<void()> failure)>& request);
     QMenu* newMenu(const QString& name);
+    // What the entries of the follower menus do.
+    ItemPeopleMenus::FollowerChoices followerChoices();
     void popUp(QMenu* menu, QWidget* sender);
 
     CollaborationManager& m_collaboration;

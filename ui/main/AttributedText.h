@@ -20,9 +20,6 @@ struct AttributedText
     bool strikethrough = false;
     QUrl link;
 
-    // The text as a link to `url`: blue and underlined.
-    static AttributedText hyperlink(const QString& text, const QUrl& url);
-
     bool operator==(const AttributedText& other) const = default;
 };
 

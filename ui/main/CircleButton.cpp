@@ -15,12 +15,6 @@ CircleButton::CircleButton(QWidget* parent) : QAbstractButton(parent), m_tintCol
     m_titleColor = palette().color(QPalette::ButtonText);
 }
 
-void CircleButton::setMargin(double margin)
-{
-    m_margin = margin;
-    update();
-}
-
 void CircleButton::setTintColor(const QColor& color)
 {
     m_tintColor = color;

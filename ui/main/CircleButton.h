@@ -13,7 +13,6 @@ public:
     explicit CircleButton(QWidget* parent = nullptr);
 
     double margin() const { return m_margin; } // free space around the circle
-    void setMargin(double margin);
     double lineWidth() const { return m_lineWidth; }
     QColor tintColor() const { return m_tintColor; } // circle and badge
     void setTintColor(const QColor& color);

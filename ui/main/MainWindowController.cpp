@@ -178,6 +178,12 @@ void MainWindowController::updateTeamCommands()
 
 MainWindowController::~MainWindowController()
 {
+    // Taken at the start, the status bar's pop-ups are given back to the filter before they go.
+    if (m_itemFilter) {
+        m_itemFilter->unsetSortWithPopUpButton(m_sortPopUp);
+        m_itemFilter->unsetItemFilterWithPopUpButton(m_itemFilterPopUp);
+        m_itemFilter->unsetTimeFilterWithPopUpButton(m_timeFilterPopUp);
+    }
     // The context may outlive the window: nothing of it reaches a destroyed window.
     if (ObjectContext* context = managedObjectContext())
         disconnect(context, nullptr, this, nullptr);

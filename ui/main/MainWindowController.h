@@ -221,8 +221,6 @@ public:
     void qxRestManagerDidSuccessReconnection(QXRestManager& manager) override;
     void qxRestManagerDidFailReconnection(QXRestManager& manager, unsigned attempts,
                                           const std::optional<SyncError>& error) override;
-    bool isShowingReconnectionBanner() const;
-    QString reconnectionBannerText() const;
     bool isShowingSharedAlert() const;
 
     // ---- Panels, split view and feeds (MainWindowControllerPanels.cpp) ----
@@ -269,8 +267,6 @@ public:
     void setQuadrantRowHeight(double height);
     void updateAddMenus();
     MainSplitView* splitView() const { return m_splitView; }
-    // The button that opens the project panel, in the centre while the panel is closed.
-    bool isShowingOpenProjectsButton() const;
 
     // ---- Panel flags, counts, links (MainWindowControllerState.cpp) ----
 
@@ -360,7 +356,6 @@ public:
     bool isShowingAnalytics() const;
     // No view of the choices list is chosen.
     bool projectsTableIsActive() const;
-    CentreSlot shownCentreSlot() const;
     // The keyboard focus into the centre's list, into a quadrant, onto the project list.
     void enableCenter() override;
     // Quadrant 0-3's table takes the focus and becomes the active quadrant, the other three lose

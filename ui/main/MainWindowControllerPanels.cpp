@@ -308,11 +308,6 @@ void MainWindowController::showFeed(int mode)
 
 // ---- The open-projects button -----------------------------------------------------------------------
 
-bool MainWindowController::isShowingOpenProjectsButton() const
-{
-    return m_openProjectsButtonShown;
-}
-
 void MainWindowController::showOpenProjectsButton()
 {
     if (m_openProjectsButtonShown)

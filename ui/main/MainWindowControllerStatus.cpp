@@ -220,16 +220,6 @@ void MainWindowController::qxRestManagerDidFailReconnection(QXRestManager& manag
     showReconnectionBanner();
 }
 
-bool MainWindowController::isShowingReconnectionBanner() const
-{
-    return m_bannerInTree;
-}
-
-QString MainWindowController::reconnectionBannerText() const
-{
-    return m_bannerTextField->text();
-}
-
 void MainWindowController::showReconnectionBanner()
 {
     // A banner on its way out comes back down rather than vanishing while the connection is lost.

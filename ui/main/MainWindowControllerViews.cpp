@@ -138,13 +138,6 @@ bool MainWindowController::projectsTableIsActive() const
     return !m_choices->tableView()->selectionModel()->hasSelection();
 }
 
-CentreSlot MainWindowController::shownCentreSlot() const
-{
-    if (m_centreLayout->currentWidget() != m_totalView)
-        return CentreSlot(m_centreLayout->currentIndex());
-    return CentreSlot(int(CentreSlot::ProjectQuadrants) + m_totalContainerLayout->currentIndex());
-}
-
 // ---- Switching the centre -------------------------------------------------------------------------
 
 void MainWindowController::showView(int viewType)
