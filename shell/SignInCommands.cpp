@@ -56,6 +56,8 @@ SignInCommands::SignInCommands(MainWindowController& window, AlertPresenter& ale
     m_sessions = new SessionKeeper(rest, keychain, this);
     m_sheet = new SyncViewController(rest, account, keychain, *m_sessions, &window);
     m_sheet->setFullSync(&SyncController::sharedInstance());
+    if (window.services().scheduler)
+        m_sheet->setScheduler(*window.services().scheduler);
     m_sheet->installEventFilter(this);
 
     const Utils::AlertPresenter presenter = [&alerts](const Utils::Alert& alert) {

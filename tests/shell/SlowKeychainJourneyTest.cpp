@@ -1,19 +1,24 @@
 // A start with a kept session whose keychain is slow to give it back, as a person meets it in the
 // whole program's window: the shown project's members are asked for only once the session is back,
 // so the server never refuses a request for want of it and instant sync, once started, keeps running.
-// A keychain that has lost the session leaves the program offline, says why and offers the sign-in.
+// A keychain that has lost the session leaves the program offline, says why and offers the sign-in;
+// the password kept beside it then signs in unseen, and one the server refuses brings up the sheet.
 #include "tests/shell/WindowProgram.h"
 
 #include "collaboration/SimpleCollaboratorsController.h"
 #include "model/TODOList.h"
+#include "platform/UserDefaults.h"
 #include "shell/MainWindowWiring.h"
 #include "shell/ProjectsWiring.h"
+#include "shell/SignInCommands.h"
 #include "sync/QXRestManager.h"
 #include "sync/SessionKeeper.h"
 #include "tests/fakeserver/FakeSyncServer.h"
+#include "tests/fakeserver/FullSyncEndpoint.h"
 #include "ui/lists/NSTableProjects.h"
 #include "ui/lists/ProjectsTableView.h"
 #include "ui/main/MainWindowController.h"
+#include "ui/signin/SyncViewController.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -22,6 +27,29 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// Every message logged while it lives.
+class LoggedMessages
+{
+public:
+    LoggedMessages() { s_previous = qInstallMessageHandler(&record); }
+    ~LoggedMessages()
+    {
+        qInstallMessageHandler(s_previous);
+        s_logged.clear();
+    }
+    const QStringList& messages() const { return s_logged; }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        s_logged.append(message);
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+    static inline QStringList s_logged;
+    static inline QtMessageHandler s_previous = nullptr;
+};
 
 using namespace std::chrono_literals;
 
@@ -41,6 +69,12 @@ protected:
         saveStore(kEmail, [](MyDocument& store) {
             shelltest::syncedProject(store, kLaunch, QStringLiteral("Launch"), kEmail);
         });
+    }
+
+    void TearDown() override
+    {
+        WindowProgram::TearDown();
+        UserDefaults::standardUserDefaults().removeValue(SyncViewController::kShowedLoggedInScreenKey);
     }
 
     // The requests the server received without the kept session, one line each.
@@ -110,6 +144,70 @@ TEST_F(SlowKeychainJourneyTest, AKeychainWithoutTheSessionLeavesTheProgramOfflin
     EXPECT_FALSE(signIn->isVisibleTo(&window));
     EXPECT_TRUE(testsupport::waitUntil(
         [&] { return server.requestLog().count("GET", QStringLiteral("/isloggedindesktop")) == 1; }, 20s));
+}
+
+// The session is gone from the keychain but the password of the last sign-in is kept beside it.
+// The status bar's Sign In fills the server's page with it and submits it out of sight: a password
+// the server takes signs in and starts the full sync without the sheet; one it refuses (changed on
+// another device since) brings up the sheet with the server's page once, says so in the status
+// line, and is never submitted again in a circle. Neither password is ever written to the log.
+TEST_F(SlowKeychainJourneyTest, TheKeptPasswordSignsInUnseenAndARefusedOneBringsUpTheSheet)
+{
+    const QString kept = QStringLiteral("Kept-pa55word");
+    struct Case
+    {
+        const char* name;
+        QString onServer;
+        bool signsIn;
+    };
+    // The refusal first: the process keeps the REST client's session of a sign-in across the restarts.
+    const Case cases[] = {{"the password was changed elsewhere", QStringLiteral("Changed-pa55word"), false},
+                          {"the server takes the kept password", kept, true}};
+    // A machine that has shown the sheet before: a full sync ends without the server's welcome page.
+    UserDefaults::standardUserDefaults().setValue(SyncViewController::kShowedLoggedInScreenKey, true);
+    for (const Case& with : cases) {
+        SCOPED_TRACE(with.name);
+        server.state().passwords.insert(kEmail, with.onServer);
+        keychain.entries.remove(SessionKeeper::sessionAccount(kEmail));
+        keychain.entries.insert(kEmail, kept);
+        const int postsBefore = server.requestLog().count("POST", QStringLiteral("/desktoplogin"));
+        const int uploadsBefore = int(server.fullSync().uploads().size());
+        const LoggedMessages logged;
+
+        MainWindowController& window = startProgram();
+        QApplication::setActiveWindow(&window);
+        SyncViewController& sheet = wiring->signInCommands()->sheet();
+        auto* signIn = window.findChild<QPushButton*>(QStringLiteral("statusSignInButton"));
+        ASSERT_NE(signIn, nullptr);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return signIn->isVisibleTo(&window); }, 20s));
+        QTest::mouseClick(signIn, Qt::LeftButton);
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return server.requestLog().count("POST", QStringLiteral("/desktoplogin")) > postsBefore; }, 30s));
+
+        if (with.signsIn) {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return int(server.fullSync().uploads().size()) > uploadsBefore; }, 30s));
+            EXPECT_FALSE(sheet.isVisible());
+            EXPECT_TRUE(testsupport::waitUntil(
+                [&] { return !keychain.entries.value(SessionKeeper::sessionAccount(kEmail)).isEmpty(); }));
+        } else {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return sheet.isVisible(); },
+                                               SyncViewController::kKeptPasswordAnswerTime + 20s));
+            EXPECT_EQ(window.statusBarMessage(),
+                      QStringLiteral("The password kept for %1 did not sign you in. Please sign in.").arg(kEmail));
+            // Past another wait for an answer, the sheet still waits for the user.
+            testsupport::spinEventLoop(SyncViewController::kKeptPasswordAnswerTime + 1s);
+            EXPECT_TRUE(sheet.isVisible());
+            EXPECT_EQ(int(server.fullSync().uploads().size()), uploadsBefore);
+            EXPECT_TRUE(keychain.entries.value(SessionKeeper::sessionAccount(kEmail)).isEmpty());
+            QTest::keyClick(&sheet, Qt::Key_Escape);
+            EXPECT_FALSE(sheet.isVisible());
+        }
+        EXPECT_EQ(server.requestLog().count("POST", QStringLiteral("/desktoplogin")), postsBefore + 1)
+            << "the kept password is submitted once";
+        quit();
+        for (const QString& message : logged.messages())
+            EXPECT_FALSE(message.contains(kept) || message.contains(with.onServer)) << message.toStdString();
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "model/User.h"
 #include "platform/Keychain.h"
+#include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "sync/AccountManager.h"
 #include "sync/ClientParameters.h"
@@ -60,7 +61,7 @@ int defaultPort(const QUrl& url)
 SyncViewController::SyncViewController(QXRestManager& restManager, AccountManager& accountManager, Keychain& keychain,
                                        SessionKeeper& sessionKeeper, QWidget* parent)
     : QDialog(parent), m_restManager(restManager), m_accountManager(accountManager), m_keychain(keychain),
-      m_sessionKeeper(sessionKeeper)
+      m_sessionKeeper(sessionKeeper), m_scheduler(&Scheduler::system())
 {
     setWindowTitle(tr("Sign In"));
     resize(480, 600);
@@ -174,6 +175,7 @@ void SyncViewController::sync()
         return;
     }
     loadView();
+    m_keptPasswordSubmitted = false;
     // One sign-in talks to one server, whatever the setting becomes meanwhile.
     m_serverURL = Utils::syncServerURL();
     setStatus(QStringLiteral("Connecting to server..."));
@@ -396,6 +398,7 @@ bool SyncViewController::navigationRequested(const QUrl& url, WebNavigationType 
 
 void SyncViewController::captureCredentialsThenLoad(const QUrl& target)
 {
+    m_keptPasswordSubmitted = false;
     startIndicator(true);
     QPointer<SyncViewController> self(this);
     m_view->runJavaScript(QString::fromUtf8(kCaptureScript), WebScriptWorld::Page, [self, target](const QVariant& result) {
@@ -433,7 +436,11 @@ void SyncViewController::pageFinished(bool ok)
     const QString path = url.path();
     if (isSyncServerURL(url)) {
         if (path.startsWith(kSignInPath)) {
-            if (!fillForm())
+            // The sign-in page again after the kept password went: the server refused it, and
+            // filling it in again would only go round in a circle out of the user's sight.
+            if (m_keptPasswordSubmitted)
+                keptPasswordRefused();
+            else if (!fillForm())
                 openSheet();
         } else if (path.endsWith(kLoggedInScreenPath)) {
             openSheet();
@@ -470,7 +477,7 @@ bool SyncViewController::runFill()
         script += QStringLiteral("window.setPassword(%1);").arg(scriptLiteral(m_password));
     QPointer<SyncViewController> self(this);
     m_view->runJavaScript(QStringLiteral("(function () { try { %1 return true; } catch (e) { return false; } })()").arg(script),
-                          WebScriptWorld::Page, [self](const QVariant& result) {
+                          WebScriptWorld::Page, [self, complete](const QVariant& result) {
                               if (!self || self->m_closing)
                                   return;
                               if (result.toBool() != true) {
@@ -478,21 +485,40 @@ bool SyncViewController::runFill()
                                   self->openSheet();
                                   return;
                               }
-                              self->submitForm();
+                              self->submitForm(complete);
                           });
     return complete;
 }
 
-void SyncViewController::submitForm()
+void SyncViewController::submitForm(bool withKeptPassword)
 {
     QPointer<SyncViewController> self(this);
     m_view->runJavaScript(QStringLiteral("(function () { try { window.login(); return true; } catch (e) { return false; } })()"),
-                          WebScriptWorld::Page, [self](const QVariant& result) {
-                              if (self && !self->m_closing && result.toBool() != true) {
+                          WebScriptWorld::Page, [self, withKeptPassword](const QVariant& result) {
+                              if (!self || self->m_closing)
+                                  return;
+                              if (result.toBool() != true) {
                                   qCWarning(lcSignIn) << "SyncViewController: Error trying to log in";
                                   self->openSheet();
+                                  return;
                               }
+                              if (!withKeptPassword)
+                                  return;
+                              // A page that refuses a password may stay where it is and only say so.
+                              self->m_keptPasswordSubmitted = true;
+                              self->m_scheduler->callAfter(kKeptPasswordAnswerTime, self, [self] {
+                                  if (self->m_keptPasswordSubmitted && !self->isVisible() && self->m_view
+                                      && self->m_view->url().path().startsWith(kSignInPath))
+                                      self->keptPasswordRefused();
+                              });
                           });
+}
+
+void SyncViewController::keptPasswordRefused()
+{
+    setStatus(QStringLiteral("The password kept for %1 did not sign you in. Please sign in.").arg(m_email));
+    startIndicator(false);
+    openSheet();
 }
 
 // ---- Session ----

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 
 class AccountManager;
@@ -15,6 +16,7 @@ class Keychain;
 class QNetworkCookie;
 class QProgressBar;
 class QXRestManager;
+class Scheduler;
 class SessionKeeper;
 
 // The sign-in sheet: the sync server's own sign-in pages in a web view. With the account's e-mail
@@ -57,6 +59,12 @@ public:
     void setOwner(Owner owner) { m_owner = std::move(owner); }
     void setFullSync(FullSyncRunner* fullSync);
     void setAlertPresenter(Utils::AlertPresenter presenter) { m_alertPresenter = std::move(presenter); }
+    // Times the wait for the server's answer to the kept password (Qt's timers by default).
+    void setScheduler(Scheduler& scheduler) { m_scheduler = &scheduler; }
+
+    // How long the page may take to move on after the kept password was submitted before the
+    // sheet shows it: a page still asking for the password has refused it.
+    static constexpr std::chrono::seconds kKeptPasswordAnswerTime{5};
 
     // ---- Commands ----
 
@@ -117,7 +125,9 @@ private:
     // Fills the page with the e-mail and, when known, the password, then submits it; false when the
     // password was missing.
     bool runFill();
-    void submitForm();
+    void submitForm(bool withKeptPassword);
+    // The server did not take the kept password: the sheet shows its page and the status line says why.
+    void keptPasswordRefused();
     void captureCredentialsThenLoad(const QUrl& target);
     void sessionCookieAdded(const QNetworkCookie& cookie);
     void putSessionIntoProfile();
@@ -134,6 +144,7 @@ private:
     FullSyncRunner* m_fullSync = nullptr;
     Owner m_owner;
     Utils::AlertPresenter m_alertPresenter;
+    Scheduler* m_scheduler;
 
     WebProfile* m_profile = nullptr;
     WebView* m_view = nullptr; // a child widget of the sheet
@@ -145,6 +156,7 @@ private:
     QString m_password;
     bool m_passwordPending = false;   // the keychain has not answered yet
     bool m_fillWhenPasswordArrives = false;
+    bool m_keptPasswordSubmitted = false; // since this sign-in began; never submitted twice
     QUrl m_allowedLoad;               // a load the sheet itself makes after reading the credentials
     QString m_sessionCookie;
     QUrl m_serverURL;
