@@ -163,14 +163,12 @@ ItemPanel* makeItemPanel(MainWindowController& window, AlertPresenter& alerts, U
         Analytics::recordEvent(QStringLiteral("Save Item History"));
     };
 
-    // The owner's project is the shown item's; an item of no project falls back on the selected one.
+    // The project named by the panel; without one, the selected project.
     auto shown = std::make_shared<QPointer<ItemViewController>>();
-    services.inviteUserEmailToCurrentProject = [target, shown, support, &alerts](const QString& email) {
+    services.inviteUserEmailToProject = [target, shown, support, &alerts](const QString& email, TODOList* project) {
         if (!target || !*shown)
             return;
-        TODOItem* item = (*shown)->getItem();
-        TODOList* project = item && item->list() ? item->list() : target->getSelectedProject();
-        support->inviteToProject(project, email, *target, alerts);
+        support->inviteToProject(project ? project : target->getSelectedProject(), email, *target, alerts);
     };
 
     auto* panel = new ItemViewController(services);

@@ -34,6 +34,7 @@
 #include "tests/fakeserver/FakeSyncServer.h"
 #include "tests/fakeserver/RealtimeChannel.h"
 #include "tests/shell/WindowMenus.h"
+#include "ui/item/ItemOwnerController.h"
 #include "ui/lists/CreateProjectViewController.h"
 #include "ui/lists/QuadrantTables.h"
 #include "ui/lists/QuadrantView.h"
@@ -548,6 +549,129 @@ TEST_F(SharedProjectJourneyTest, AnnsDatedItemsAreToldOnTheDesktopWhenTheirDateC
     testsupport::spinEventLoop(500ms);
     EXPECT_FALSE(shownFor(QStringLiteral("Fix the gate"))) << "Bob's item is his to be told";
     EXPECT_FALSE(shownFor(QStringLiteral("Buy seeds"))) << "a completed item is not told";
+}
+
+// Ann gives items of three of her projects to Bob, who is in none of them, from the owner button of
+// the item panel; each time the program asks whether to invite him. "Yes" sends the invitation to
+// the project of the item she gave him, even when she has moved on to another project's item while
+// the program asked the server for the members; "No" invites nobody, and "No, don't ask again"
+// invites nobody and asks no more. Bob owns each item whatever the answer. The projects' members are
+// not known beforehand (the server failed to list them), so that the choice asks the server again.
+TEST_F(SharedProjectJourneyTest, EachAnswerToInviteToProjectDoesWhatItSays)
+{
+    struct Project
+    {
+        qint64 id;
+        QString name;
+        QString item;
+    };
+    const QList<Project> projects{{2006, QStringLiteral("Chores"), QStringLiteral("Paint the shed")},
+                                  {2007, QStringLiteral("Attic"), QStringLiteral("Sort the boxes")},
+                                  {2008, QStringLiteral("Porch"), QStringLiteral("Fix the step")}};
+    QHash<QString, qint64> itemIDs;
+    for (const Project& project : projects) {
+        shelltest::seedProject(server, project.id, project.name, kAnn);
+        server.collaboration().owners.insert(project.id, {kAnn});
+        itemIDs.insert(project.item, server.items()
+                                         .seed({{"name", project.item}, {"state", 0}, {"idd", 1}, {"quadrant", 0},
+                                                {"creator_username", kAnn},
+                                                {"projects", QJsonArray{fakeserver::FakeSyncServer::projectUri(project.id)}}})
+                                         .value(QStringLiteral("id"))
+                                         .toInteger());
+    }
+    saveStore(kAnn, [&](MyDocument& store) {
+        for (const Project& project : projects) {
+            TODOList* list = shelltest::syncedProject(store, project.id, project.name, kAnn);
+            TODOItem* item = store.newItemForProject(list, project.item);
+            item->setId_(1);
+            item->setServerID(itemIDs.value(project.item));
+            item->setEdited_since(0);
+        }
+    });
+    // The members of a project stay unknown until the test lets the server list them.
+    const auto membersUnknownOf = [&](qsizetype from) {
+        for (const Project& project : projects.mid(from))
+            server.failures().failNext("GET", QStringLiteral("project/%1/owners/").arg(project.id), 500, 1000);
+    };
+    membersUnknownOf(0);
+
+    MainWindowController& window = startProgram();
+    window.resize(1400, 900);
+    if (!window.isShowingDetail())
+        window.toggleShowDetail();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QXRestManager::sharedInstance().isOn(); }, 20s));
+    ObjectContext* context = document().managedObjectContext();
+    const auto itemNamed = [&](const QString& name) { return TODOItem::findWithID(itemIDs.value(name), context); };
+    const auto pick = [&](const Project& project) {
+        shelltest::clickProject(window, project.name);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return window.controllerForQuadrant(0)->indexOf(itemNamed(project.item)) >= 0; }));
+        QuadrantView* quadrant = dynamic_cast<QuadrantTables&>(window.quadrantsView()).table(0);
+        const int row = window.controllerForQuadrant(0)->indexOf(itemNamed(project.item));
+        QTest::mouseClick(quadrant->viewport(), Qt::LeftButton, {}, quadrant->visualRect(quadrant->model()->index(row, 0)).center());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return window.shownItem() == itemNamed(project.item); }));
+    };
+    // Bob chosen from the owner button's menu; the server lists the members of the projects from
+    // `known` on from then on, and takes `membersWait` to answer for the first of them.
+    const auto giveToBob = [&](qsizetype known, std::chrono::milliseconds membersWait) {
+        auto* owner = window.findChild<QToolButton*>(QStringLiteral("avatarImageView"));
+        ASSERT_NE(owner, nullptr);
+        shelltest::chooseFromMenuOpenedBy([&] { QTest::mouseClick(owner, Qt::LeftButton); },
+                                          [&](QAction* entry) {
+                                              if (entry->data().toString() != kBob)
+                                                  return false;
+                                              server.failures().clear();
+                                              membersUnknownOf(known + 1);
+                                              if (membersWait > 0ms)
+                                                  server.failures().delayReplyNext(
+                                                      "GET", QStringLiteral("project/%1/owners/").arg(projects[known].id), membersWait);
+                                              return true;
+                                          },
+                                          kBob);
+    };
+    const auto invitationsTo = [&](qint64 projectID) {
+        QStringList invited;
+        for (const QJsonObject& request : server.sharingRequests().objects())
+            if (request.value(QStringLiteral("project")).toString().endsWith(QStringLiteral("/project/%1/").arg(projectID)))
+                invited.append(request.value(QStringLiteral("target_username")).toString());
+        return invited;
+    };
+    const auto asked = [&] { return alerts.messages().count(QStringLiteral("Invite to project?")); };
+
+    // "Yes" for the shed, answered once Ann is on the attic's item already.
+    pick(projects[0]);
+    alerts.answers = {AlertPresenter::kFirstButton};
+    giveToBob(0, 1500ms);
+    EXPECT_EQ(itemNamed(QStringLiteral("Paint the shed"))->ownerUsername(), kBob);
+    pick(projects[1]);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return asked() == 1; }, 10s));
+    const auto question = std::find_if(alerts.shown.cbegin(), alerts.shown.cend(),
+                                       [](const Alert& alert) { return alert.message == QLatin1String("Invite to project?"); });
+    ASSERT_NE(question, alerts.shown.cend());
+    EXPECT_TRUE(question->informativeText.contains(QStringLiteral("to project 'Chores'"))) << question->informativeText.toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return invitationsTo(projects[0].id) == QStringList{kBob}; }, 10s))
+        << "invited to Attic: " << invitationsTo(projects[1].id).join(", ").toStdString();
+    EXPECT_EQ(invitationsTo(projects[1].id), QStringList());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return alerts.messages().contains(QStringLiteral("Successfully invited %1").arg(kBob)); }));
+
+    // "No" for the attic's boxes: nobody is invited, and the question stays on.
+    alerts.answers = {AlertPresenter::kThirdButton};
+    giveToBob(1, 0ms);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return asked() == 2; }, 10s));
+    EXPECT_EQ(itemNamed(QStringLiteral("Sort the boxes"))->ownerUsername(), kBob);
+
+    // "No, don't ask again" for the porch: nobody is invited, and the question is off from now on.
+    pick(projects[2]);
+    alerts.answers = {AlertPresenter::kSecondButton};
+    giveToBob(2, 0ms);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return asked() == 3; }, 10s));
+    EXPECT_EQ(itemNamed(QStringLiteral("Fix the step"))->ownerUsername(), kBob);
+    EXPECT_FALSE(defaults.boolValue(ItemOwnerController::kAskToInviteKey));
+    testsupport::spinEventLoop(500ms);
+    EXPECT_EQ(invitationsTo(projects[1].id), QStringList());
+    EXPECT_EQ(invitationsTo(projects[2].id), QStringList());
+    EXPECT_EQ(invitationsTo(projects[0].id), QStringList{kBob});
 }
 
 // Ann's company logo, named in her profile on the server, is loaded from the server once she is

@@ -82,7 +82,7 @@ protected:
         defaults = std::make_unique<UserDefaults>(folder.file(QStringLiteral("defaults.ini")));
 
         ItemOwnerController::Hooks hooks;
-        hooks.inviteUserEmailToCurrentProject = [this](const QString& email) { invited.append(email); };
+        hooks.inviteUserEmailToProject = [this](const QString& email, TODOList*) { invited.append(email); };
         hooks.refreshFollowers = [this] { ++followerRefreshes; };
         owner = new ItemOwnerController(*collaboration, *avatars, *account, *rest, alerts, *defaults, menus,
                                         Timing(clock, scheduler), hooks, &window);

@@ -182,10 +182,11 @@ void ItemOwnerController::contextMenuHelperChangeOwner(const QString& email)
         // The cached owners first; only when they lack the person are they asked for again.
         if (!listsEmail(m_collaboration.getCachedOwnersForProject(project), email)) {
             QPointer<ItemOwnerController> self(this);
-            const QString projectName = project->name();
-            m_collaboration.getOwnersForProject(project, {}, [self, email, projectName](const QList<User>& owners) {
+            // The answer may come once another item is shown: the question is about this one's project.
+            const ObjectHandle<TODOList> assignedIn(project);
+            m_collaboration.getOwnersForProject(project, {}, [self, email, assignedIn](const QList<User>& owners) {
                 if (self && !listsEmail(owners, email))
-                    self->askToInvite(email, projectName);
+                    self->askToInvite(email, assignedIn);
             }, {}, false);
         }
     }
@@ -198,10 +199,11 @@ void ItemOwnerController::contextMenuHelperChangeOwner(const QString& email)
     Analytics::recordEvent(QStringLiteral("Delegate Item"), kOrigin);
 }
 
-void ItemOwnerController::askToInvite(const QString& email, const QString& projectName)
+void ItemOwnerController::askToInvite(const QString& email, const ObjectHandle<TODOList>& project)
 {
-    if (!m_defaults.boolValue(kAskToInviteKey))
+    if (!m_defaults.boolValue(kAskToInviteKey) || !project || project->isDeleted())
         return;
+    const QString projectName = project->name();
     Alert alert;
     alert.message = QStringLiteral("Invite to project?");
     alert.informativeText = QStringLiteral("This item was assigned to %1, who is not a member of this project, so they can "
@@ -210,8 +212,8 @@ void ItemOwnerController::askToInvite(const QString& email, const QString& proje
                                 .arg(email, projectName);
     alert.buttons = {QStringLiteral("Yes"), QStringLiteral("No, don't ask again"), QStringLiteral("No")};
     const int answer = m_alerts.runModal(alert);
-    if (answer == AlertPresenter::kFirstButton && m_hooks.inviteUserEmailToCurrentProject)
-        m_hooks.inviteUserEmailToCurrentProject(email);
+    if (answer == AlertPresenter::kFirstButton && m_hooks.inviteUserEmailToProject)
+        m_hooks.inviteUserEmailToProject(email, project.get());
     else if (answer == AlertPresenter::kSecondButton)
         m_defaults.setValue(kAskToInviteKey, false);
 }
@@ -277,6 +279,6 @@ void ItemOwnerController::contextMenuHelperShowCollaboratorsManagementPage()
 void ItemOwnerController::addItemOwnerToProject()
 {
     TODOItem* item = getItem();
-    if (item && m_hooks.inviteUserEmailToCurrentProject)
-        m_hooks.inviteUserEmailToCurrentProject(item->ownerUsername());
+    if (item && m_hooks.inviteUserEmailToProject)
+        m_hooks.inviteUserEmailToProject(item->ownerUsername(), item->getProject());
 }

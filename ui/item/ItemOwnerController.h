@@ -1,6 +1,7 @@
 #pragma once
 
 #include "collaboration/Timing.h"
+#include "platform/ObjectHandle.h"
 #include "platform/widgets/AlertDialog.h"
 #include "ui/item/ItemTextEditSession.h"
 
@@ -20,6 +21,7 @@ class QToolButton;
 class QXRestManager;
 class SelectionBinding;
 class TODOItem;
+class TODOList;
 class UserDefaults;
 
 // The owner's avatar in the item panel: a coloured border warns when the owner is not a member of
@@ -35,7 +37,8 @@ public:
     // What assigning asks of the main window and of the followers strip.
     struct Hooks
     {
-        std::function<void(const QString& email)> inviteUserEmailToCurrentProject;
+        // The project of the item that was assigned (none: the window's current project).
+        std::function<void(const QString& email, TODOList* project)> inviteUserEmailToProject;
         std::function<void()> showCollaboratorsManagementPage;
         std::function<void()> refreshFollowers; // forced
     };
@@ -70,7 +73,7 @@ public:
 
 private:
     void refresh();
-    void askToInvite(const QString& email, const QString& projectName);
+    void askToInvite(const QString& email, const ObjectHandle<TODOList>& project);
     void setOwners(const QString& email);
 
     CollaborationManager& m_collaboration;

@@ -150,7 +150,7 @@ void ItemViewController::buildView()
 
     // Owner and followers.
     ItemOwnerController::Hooks ownerHooks;
-    ownerHooks.inviteUserEmailToCurrentProject = m_services.inviteUserEmailToCurrentProject;
+    ownerHooks.inviteUserEmailToProject = m_services.inviteUserEmailToProject;
     ownerHooks.showCollaboratorsManagementPage = m_services.showCollaboratorsManagementPage;
     ownerHooks.refreshFollowers = [this] {
         if (TODOItem* item = getItem())

@@ -38,6 +38,7 @@ class SelectionBinding;
 class TagSelectionViewController;
 class TextLengthLimit;
 class TODOItem;
+class TODOList;
 class TokenField;
 class UploadQuestions;
 class UserDefaults;
@@ -89,7 +90,8 @@ public:
         std::function<void(TODOItem* item)> addItemToAttentionNeededManually;
         // The item filter shows only the items with this tag.
         std::function<void(ItemTag* tag)> filterByTag;
-        std::function<void(const QString& email)> inviteUserEmailToCurrentProject;
+        // The project of the item that was assigned (none: the window's current project).
+        std::function<void(const QString& email, TODOList* project)> inviteUserEmailToProject;
         std::function<void()> showCollaboratorsManagementPage;
         // The window's page of the selected item's changes on the server.
         std::function<void()> showItemHistory;
