@@ -127,6 +127,23 @@ TEST_F(PageViewsInWindowTest, CalendarsShowEveryLiveProjectOrTheSelectedOneAndAn
     EXPECT_TRUE(isIn(window, CentreSlot::ProjectCalendar, &calendar));
     EXPECT_TRUE(calendar.isCalendarVisible());
 
+    // Another project reaches the open calendar; the calendar of all projects takes the page back
+    // with every project, and the project's calendar then shows the selected project again.
+    clickProject(window, QStringLiteral("Beta"));
+    ASSERT_TRUE(window.isShowingCalendar());
+    EXPECT_EQ(calendar.representedObject(), QList<TODOList*>{beta});
+    clickView(window, MainWindowController::GlobalCalendarView);
+    ASSERT_TRUE(window.isShowingGlobalCalendar());
+    EXPECT_EQ(&pages.calendar(), &calendar);
+    EXPECT_EQ(calendar.representedObject(), window.getAllProjects());
+    EXPECT_TRUE(isIn(window, CentreSlot::GlobalCalendar, &calendar));
+    EXPECT_TRUE(calendar.isCalendarVisible());
+    clickProject(window, QStringLiteral("Alpha"));
+    ASSERT_TRUE(window.isShowingCalendar()) << "the project view comes back in its calendar mode";
+    EXPECT_EQ(calendar.representedObject(), QList<TODOList*>{alpha});
+    EXPECT_TRUE(isIn(window, CentreSlot::ProjectCalendar, &calendar));
+    EXPECT_TRUE(calendar.isCalendarVisible());
+
     // With the selection taken off the project (a Ctrl+click on its row) the analytics show no
     // project and the project's calendar none.
     clickProject(window, QStringLiteral("Alpha"), Qt::ControlModifier);

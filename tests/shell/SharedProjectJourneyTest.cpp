@@ -549,6 +549,68 @@ TEST_F(SharedProjectJourneyTest, AnnsDatedItemsAreToldOnTheDesktopWhenTheirDateC
     testsupport::spinEventLoop(500ms);
     EXPECT_FALSE(shownFor(QStringLiteral("Fix the gate"))) << "Bob's item is his to be told";
     EXPECT_FALSE(shownFor(QStringLiteral("Buy seeds"))) << "a completed item is not told";
+
+    // Ann has moved on to her inbox and put the window away; a click on the reminder brings the
+    // window back with the lawn's item picked in Chores and open in the item panel.
+    shelltest::clickView(window, MainWindowController::InboxView);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.isShowingInbox(); }));
+    window.showMinimized();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.isMinimized(); }));
+    service->invokeAction(shownFor(QStringLiteral("Water the lawn"))->id, QStringLiteral("default"));
+    TODOItem* lawn = stored(QStringLiteral("Water the lawn"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.getSelectedItem() == lawn; }, 10s));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_TRUE(window.isShowingQuadrants());
+    EXPECT_EQ(window.getSelectedProject(), TODOList::findWithID(kChores, context));
+    EXPECT_EQ(window.shownItem(), lawn);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !shownFor(QStringLiteral("Water the lawn")); }))
+        << "the clicked notification goes";
+}
+
+// With the project list closed, the invitations that the window offers (on connecting, or from the
+// Project menu's Check for Sharing Requests) show over the window rather than at the hidden strip or
+// list they belong to.
+TEST_F(SharedProjectJourneyTest, InvitationsShowOverTheWindowWhileTheProjectListIsClosed)
+{
+    bobSharesGardenWithAnn();
+    defaults.setValue(MainWindowController::kShowingProjects, false);
+    MainWindowController& window = startProgram();
+    window.resize(1000, 700);
+    window.move(300, 200);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(window.isPaneCollapsed(MainWindowController::ProjectsPane));
+    QXRestManager& rest = QXRestManager::sharedInstance();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rest.isOn() && rest.collaborationEnabled(); }, 20s));
+    auto* invitations = qobject_cast<SharingRequestsPopover*>(&window.sharingRequests());
+    ASSERT_NE(invitations, nullptr);
+    Popover& popover = invitations->popover();
+    const auto overTheWindow = [&] {
+        return window.frameGeometry().contains(popover.frameGeometry().center());
+    };
+
+    // Offered on connecting, at the pending-invitations strip of the closed list, or else asked for
+    // from the Project menu, at the closed list itself; the second time from the menu for sure.
+    const auto offered = [&] {
+        return testsupport::waitUntil([&] {
+            if (popover.isShown())
+                return true;
+            if (!invitations->panel().isReloading())
+                shelltest::chooseFromMenuBar(window, QStringLiteral("projectMenu"), QStringLiteral("checkForSharingRequestsAction"));
+            return false;
+        }, 20s);
+    };
+    for (int time = 0; time < 2; ++time) {
+        ASSERT_TRUE(offered()) << time;
+        EXPECT_TRUE(overTheWindow()) << "window " << window.frameGeometry().x() << "," << window.frameGeometry().y()
+                                     << ", popover " << popover.frameGeometry().x() << "," << popover.frameGeometry().y();
+        if (time == 0) {
+            QTest::keyClick(&popover, Qt::Key_Escape);
+            ASSERT_FALSE(popover.isShown());
+        }
+    }
+    keep(window, QStringLiteral("shared-project-journey-invitations-closed-list.png"));
 }
 
 // Ann gives items of three of her projects to Bob, who is in none of them, from the owner button of
