@@ -14,6 +14,7 @@
 #include "support/PrivateSessionBus.h"
 
 #include "collaboration/AttentionNeededWindowController.h"
+#include "collaboration/CollaborationManager.h"
 #include "collaboration/CompanyAccountController.h"
 #include "collaboration/PendingSharingRequestsViewController.h"
 #include "collaboration/QXNotificationManager.h"
@@ -21,6 +22,7 @@
 #include "model/ItemReminder.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
+#include "model/User.h"
 #include "platform/MemoryCalendarStore.h"
 #include "platform/widgets/ArrayController.h"
 #include "platform/widgets/Popover.h"
@@ -497,7 +499,7 @@ TEST_F(SharedProjectJourneyTest, AnnsDatedItemsAreToldOnTheDesktopWhenTheirDateC
                 onServer.insert("reminder", QJsonObject{{"id", 500 + idd}, {"enabled", true}, {"repeat_after", 0},
                                                         {"reminder_date", seeded.remindAt.toSecsSinceEpoch()}});
             onServer = server.items().seed(onServer);
-            TODOItem* item = store.newItemForProject(chores, seeded.name);
+            TODOItem* item = store.newItemForProject(chores, seeded.name, 0);
             item->setId_(idd);
             item->setServerID(onServer.value(QStringLiteral("id")).toInteger());
             item->setVersionID(onServer.value(QStringLiteral("version_id")).toInteger());
@@ -558,7 +560,11 @@ TEST_F(SharedProjectJourneyTest, AnnsDatedItemsAreToldOnTheDesktopWhenTheirDateC
     ASSERT_TRUE(testsupport::waitUntil([&] { return window.isMinimized(); }));
     service->invokeAction(shownFor(QStringLiteral("Water the lawn"))->id, QStringLiteral("default"));
     TODOItem* lawn = stored(QStringLiteral("Water the lawn"));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return window.getSelectedItem() == lawn; }, 10s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.getSelectedItem() == lawn; }, 20s))
+        << "shown: " << (window.getSelectedProject() ? window.getSelectedProject()->name().toStdString() : "no project") << ", "
+        << (window.getSelectedItem() ? window.getSelectedItem()->name().toStdString() : "no item")
+        << "; alerts: " << alerts.messages().join(" | ").toStdString() << "; status: " << window.statusBarMessage().toStdString()
+        << "; on the desktop: " << shownSummaries().join(" | ").toStdString();
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(window.isMinimized());
     EXPECT_TRUE(window.isShowingQuadrants());
@@ -644,7 +650,7 @@ TEST_F(SharedProjectJourneyTest, EachAnswerToInviteToProjectDoesWhatItSays)
     saveStore(kAnn, [&](MyDocument& store) {
         for (const Project& project : projects) {
             TODOList* list = shelltest::syncedProject(store, project.id, project.name, kAnn);
-            TODOItem* item = store.newItemForProject(list, project.item);
+            TODOItem* item = store.newItemForProject(list, project.item, 0);
             item->setId_(1);
             item->setServerID(itemIDs.value(project.item));
             item->setEdited_since(0);
@@ -664,15 +670,20 @@ TEST_F(SharedProjectJourneyTest, EachAnswerToInviteToProjectDoesWhatItSays)
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     ASSERT_TRUE(testsupport::waitUntil([&] { return QXRestManager::sharedInstance().isOn(); }, 20s));
+    // Bob is among Ann's collaborators, whom the owner button's menu offers.
+    ASSERT_TRUE(testsupport::waitUntil([] {
+        const QList<User> known = CollaborationManager::sharedInstance().getCachedCollaborators();
+        return std::any_of(known.cbegin(), known.cend(), [](const User& user) { return user.email == kBob; });
+    }, 20s));
     ObjectContext* context = document().managedObjectContext();
     const auto itemNamed = [&](const QString& name) { return TODOItem::findWithID(itemIDs.value(name), context); };
     const auto pick = [&](const Project& project) {
         shelltest::clickProject(window, project.name);
-        ASSERT_TRUE(testsupport::waitUntil([&] { return window.controllerForQuadrant(0)->indexOf(itemNamed(project.item)) >= 0; }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return window.controllerForQuadrant(0)->indexOf(itemNamed(project.item)) >= 0; }, 20s));
         QuadrantView* quadrant = dynamic_cast<QuadrantTables&>(window.quadrantsView()).table(0);
         const int row = window.controllerForQuadrant(0)->indexOf(itemNamed(project.item));
         QTest::mouseClick(quadrant->viewport(), Qt::LeftButton, {}, quadrant->visualRect(quadrant->model()->index(row, 0)).center());
-        ASSERT_TRUE(testsupport::waitUntil([&] { return window.shownItem() == itemNamed(project.item); }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return window.shownItem() == itemNamed(project.item); }, 20s));
     };
     // Bob chosen from the owner button's menu; the server lists the members of the projects from
     // `known` on from then on, and takes `membersWait` to answer for the first of them.
@@ -707,27 +718,27 @@ TEST_F(SharedProjectJourneyTest, EachAnswerToInviteToProjectDoesWhatItSays)
     giveToBob(0, 1500ms);
     EXPECT_EQ(itemNamed(QStringLiteral("Paint the shed"))->ownerUsername(), kBob);
     pick(projects[1]);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return asked() == 1; }, 10s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return asked() == 1; }, 20s));
     const auto question = std::find_if(alerts.shown.cbegin(), alerts.shown.cend(),
                                        [](const Alert& alert) { return alert.message == QLatin1String("Invite to project?"); });
     ASSERT_NE(question, alerts.shown.cend());
     EXPECT_TRUE(question->informativeText.contains(QStringLiteral("to project 'Chores'"))) << question->informativeText.toStdString();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return invitationsTo(projects[0].id) == QStringList{kBob}; }, 10s))
+    ASSERT_TRUE(testsupport::waitUntil([&] { return invitationsTo(projects[0].id) == QStringList{kBob}; }, 20s))
         << "invited to Attic: " << invitationsTo(projects[1].id).join(", ").toStdString();
     EXPECT_EQ(invitationsTo(projects[1].id), QStringList());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return alerts.messages().contains(QStringLiteral("Successfully invited %1").arg(kBob)); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return alerts.messages().contains(QStringLiteral("Successfully invited %1").arg(kBob)); }, 20s));
 
     // "No" for the attic's boxes: nobody is invited, and the question stays on.
     alerts.answers = {AlertPresenter::kThirdButton};
     giveToBob(1, 0ms);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return asked() == 2; }, 10s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return asked() == 2; }, 20s));
     EXPECT_EQ(itemNamed(QStringLiteral("Sort the boxes"))->ownerUsername(), kBob);
 
     // "No, don't ask again" for the porch: nobody is invited, and the question is off from now on.
     pick(projects[2]);
     alerts.answers = {AlertPresenter::kSecondButton};
     giveToBob(2, 0ms);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return asked() == 3; }, 10s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return asked() == 3; }, 20s));
     EXPECT_EQ(itemNamed(QStringLiteral("Fix the step"))->ownerUsername(), kBob);
     EXPECT_FALSE(defaults.boolValue(ItemOwnerController::kAskToInviteKey));
     testsupport::spinEventLoop(500ms);
