@@ -87,10 +87,13 @@ void addPeopleAndEffort(ObjectMapping& mapping)
 void assignTags(ManagedObject& object, const QList<ManagedObject*>& named)
 {
     auto& item = static_cast<TODOItem&>(object);
-    const QSet<ManagedObject*> wanted(named.begin(), named.end());
-    for (ItemTag* tag : item.tags())
-        if (!wanted.contains(tag))
-            item.removeTagsObject(tag);
+    const QList<ItemTag*> held = item.tags();
+    if (!held.isEmpty()) { // an item just read from a reply holds none
+        const QSet<ManagedObject*> wanted(named.begin(), named.end());
+        for (ItemTag* tag : held)
+            if (!wanted.contains(tag))
+                item.removeTagsObject(tag);
+    }
     for (ManagedObject* tag : named)
         item.addTagsObject(static_cast<ItemTag*>(tag));
 }

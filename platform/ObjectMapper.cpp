@@ -65,6 +65,44 @@ std::optional<PrimaryKey> primaryKeyOf(const AttributeDescription& attribute, co
     return key;
 }
 
+// Doubles below this size hold every integer exactly; a larger one may stand for several.
+constexpr double kExactIntegerLimit = 9007199254740992.0;
+
+// The primary key of a JSON value, read straight for the kinds a server sends (a text for a text
+// key, a whole number for an integer key); nothing when the value needs its converter, which
+// primaryKeyOf then reads as it would any value.
+std::optional<PrimaryKey> plainPrimaryKey(const AttributeMapping& mapping, const AttributeDescription& attribute,
+                                          const QJsonValue& json)
+{
+    if (mapping.conversion() != AttributeMapping::Conversion::AsIs)
+        return std::nullopt;
+    if (attribute.storage() == ValueStorage::Text && json.isString()) {
+        PrimaryKey key;
+        key.isText = true;
+        key.text = json.toString();
+        return key;
+    }
+    const bool integer = attribute.type == AttributeType::Integer16 || attribute.type == AttributeType::Integer32
+        || attribute.type == AttributeType::Integer64;
+    if (integer && json.isDouble()) {
+        const double number = json.toDouble();
+        if (std::trunc(number) != number || !(std::fabs(number) < kExactIntegerLimit))
+            return std::nullopt;
+        PrimaryKey key;
+        key.number = qint64(number);
+        return key;
+    }
+    return std::nullopt;
+}
+
+// Whether the object holds the key in the attribute as a plain key reads it (see plainPrimaryKey).
+bool holdsKey(const ManagedObject& object, int attribute, const PrimaryKey& key)
+{
+    if (key.isText)
+        return object.textAt(attribute) == key.text && !object.textAt(attribute).isNull();
+    return object.hasValueAt(attribute) && object.integerAt(attribute) == key.number;
+}
+
 // The objects of one entity by the value of one attribute.
 class KeyIndex
 {
@@ -265,9 +303,6 @@ Route routeOf(const AttributeMapping& mapping, const EntityDescription& entity, 
     return Route::ByName;
 }
 
-// Doubles below this size hold every integer exactly; a larger one may stand for several.
-constexpr double kExactIntegerLimit = 9007199254740992.0;
-
 // Stores the JSON value by its type as the generic path would through QVariants: a null clears;
 // an unchanged value is not written again. False for a value of a kind the route does not take
 // as it comes (a number sent as text, a fraction for an integer), which the caller gives to the
@@ -299,13 +334,19 @@ bool setTyped(ManagedObject& object, int index, Route route, const AttributeMapp
             return false;
         object.setBoolAt(index, json.toBool());
         return true;
-    case Route::Double:
-        if (!json.isDouble())
+    case Route::Double: {
+        double number;
+        if (json.isDouble())
+            number = json.toDouble();
+        else if (json.isString() && mapping.conversion() == AttributeMapping::Conversion::Number)
+            number = AttributeMapping::numberFromJSON(json).toDouble(); // a number sent as text
+        else
             return false;
         // Compared as numbers, as the variants would be (a stored -0 equals a sent 0).
-        if (!object.hasValueAt(index) || object.doubleAt(index) != json.toDouble())
-            object.setDoubleAt(index, json.toDouble());
+        if (!object.hasValueAt(index) || object.doubleAt(index) != number)
+            object.setDoubleAt(index, number);
         return true;
+    }
     case Route::Date: {
         const QDateTime date = AttributeMapping::dateTimeFromJSON(json, mapping.dateFormat());
         if (!date.isValid()) {
@@ -341,6 +382,25 @@ QVariant converted(std::pair<QCborArray, QVariant>& last, const AttributeMapping
     return last.second;
 }
 
+// Replaces the objects of a relationship as ManagedObject::setValue does (no entity's own setter
+// takes a relationship: one whose mutators keep other values in step has the mapping's assign),
+// without wrapping them in a variant; nothing to do for a relationship that stays empty.
+void replaceRelated(ManagedObject& object, int relationship, bool toMany, const QList<ManagedObject*>& named)
+{
+    if (!toMany) {
+        object.setObjectAt(relationship, named.isEmpty() ? nullptr : named.first());
+        return;
+    }
+    if (const QSet<ManagedObject*> current = object.objectsAt(relationship); !current.isEmpty()) {
+        const QSet<ManagedObject*> wanted(named.begin(), named.end());
+        for (ManagedObject* target : current)
+            if (!wanted.contains(target))
+                object.removeObjectAt(relationship, target);
+    }
+    for (ManagedObject* target : named)
+        object.addObjectAt(relationship, target);
+}
+
 } // namespace
 
 // What one read remembers, built on first use: the indexes of objects by primary key, so that
@@ -363,6 +423,12 @@ public:
         // (their followers): telling that an array equals the last one costs far less than reading
         // its records again.
         std::vector<std::pair<QCborArray, QVariant>> lastArrays;
+        // The entity's index of each relationship of the mapping that it holds as the mapping
+        // reads it (to-one or to-many), -1 for others.
+        std::vector<int> relationships;
+        // The position in the mapping of the primary key the entity stores, -1 for none.
+        qsizetype keyPosition = -1;
+        bool named = false; // `entity` is the one the mapping names
     };
 
     Resolved& resolve(const ObjectMapping& mapping, const EntityDescription& entity)
@@ -371,14 +437,40 @@ public:
         if (resolved.entity != &entity) {
             resolved = Resolved();
             resolved.entity = &entity;
+            const AttributeMapping* primary = mapping.primaryKeyAttribute();
             for (const AttributeMapping& attribute : mapping.attributes()) {
                 const int index = entity.attributeIndex(attribute.property());
+                if (&attribute == primary && index >= 0)
+                    resolved.keyPosition = qsizetype(resolved.indexes.size());
                 resolved.indexes.push_back(index);
                 resolved.routes.push_back(routeOf(attribute, entity, index));
             }
             resolved.lastArrays.resize(size_t(mapping.attributes().size()));
+            for (const RelationshipMapping& relationship : mapping.relationships()) {
+                const int index = entity.attributeIndex(relationship.property) < 0
+                    ? entity.relationshipIndex(relationship.property)
+                    : -1;
+                const bool sameKind = index >= 0 && entity.relationship(index).toMany == relationship.toMany;
+                resolved.relationships.push_back(sameKind ? index : -1);
+            }
         }
         return resolved;
+    }
+
+    // The same for the entity the mapping names, looked up in the model once per read: nested
+    // objects (an item's tags) are read with one mapping many times. Nothing for an entity the
+    // model does not have.
+    Resolved* resolveNamed(const ObjectMapping& mapping)
+    {
+        const auto found = m_resolved.find(&mapping);
+        if (found != m_resolved.end() && found->second.named)
+            return &found->second;
+        const EntityDescription* entity = m_context->model().entity(mapping.entityName());
+        if (!entity)
+            return nullptr;
+        Resolved& resolved = resolve(mapping, *entity);
+        resolved.named = true;
+        return &resolved;
     }
 
     KeyIndex& index(const EntityDescription& entity, int attribute)
@@ -445,36 +537,46 @@ ManagedObject* ObjectMapper::readObject(Session& session, const QJsonObject& jso
 {
     if (!m_context)
         return nullptr;
-    const EntityDescription* entity = m_context->model().entity(mapping.entityName());
-    if (!entity)
+    Session::Resolved* resolved = session.resolveNamed(mapping);
+    if (!resolved)
         return nullptr;
-
-    Session::Resolved& resolved = session.resolve(mapping, *entity);
-    const JSONValues values(json, mapping, &resolved.layout);
+    const EntityDescription& entity = *resolved->entity;
+    const JSONValues values(json, mapping, &resolved->layout);
     KeyIndex* index = nullptr;
     std::optional<PrimaryKey> key;
-    int keyAttribute = -1;
-    if (const AttributeMapping* primary = mapping.primaryKeyAttribute()) {
-        keyAttribute = entity->attributeIndex(primary->property());
-        const QJsonValue raw = values.at(primary - mapping.attributes().constData());
-        if (keyAttribute >= 0 && !raw.isUndefined())
-            key = primaryKeyOf(entity->attribute(keyAttribute), primary->fromJSON(raw));
+    // Whether the key was read as its attribute stores it: an object found by such a key holds
+    // that very value, and setting it again would change nothing.
+    bool keyAsStored = false;
+    const qsizetype keyPosition = resolved->keyPosition;
+    const int keyAttribute = keyPosition >= 0 ? resolved->indexes[size_t(keyPosition)] : -1;
+    if (keyPosition >= 0) {
+        const AttributeMapping& primary = mapping.attributes().at(keyPosition);
+        const QJsonValue raw = values.at(keyPosition);
+        if (!raw.isUndefined()) {
+            const AttributeDescription& description = entity.attribute(keyAttribute);
+            key = plainPrimaryKey(primary, description, raw);
+            keyAsStored = key && !primary.setter();
+            if (!key)
+                key = primaryKeyOf(description, primary.fromJSON(raw));
+        }
         if (key)
-            index = &session.index(*entity, keyAttribute);
+            index = &session.index(entity, keyAttribute);
     }
 
     ManagedObject* object = index ? index->find(*key) : nullptr;
     const bool made = !object;
     if (made)
-        object = m_context->insertNewObject(entity->name());
-    apply(session, object, values, mapping);
+        object = m_context->insertNewObject(entity.name());
+    const bool keySettled = !made && keyAsStored && holdsKey(*object, keyAttribute, *key);
+    apply(session, object, values, mapping, keySettled ? keyPosition : -1);
     if (made && index)
-        if (const std::optional<PrimaryKey> stored = primaryKeyOf(entity->attribute(keyAttribute), object->valueAt(keyAttribute)))
+        if (const std::optional<PrimaryKey> stored = primaryKeyOf(entity.attribute(keyAttribute), object->valueAt(keyAttribute)))
             index->insert(*stored, object);
     return object;
 }
 
-void ObjectMapper::apply(Session& session, ManagedObject* object, const JSONValues& values, const ObjectMapping& mapping)
+void ObjectMapper::apply(Session& session, ManagedObject* object, const JSONValues& values, const ObjectMapping& mapping,
+                         qsizetype settled)
 {
     Session::Resolved& resolved = session.resolve(mapping, object->entity());
     const std::vector<int>& indexes = resolved.indexes;
@@ -491,7 +593,7 @@ void ObjectMapper::apply(Session& session, ManagedObject* object, const JSONValu
     object->reserveRoomFor(given);
     for (qsizetype i = 0; i < attributes.size(); ++i) {
         const AttributeMapping& attribute = attributes.at(i);
-        if (!values.has(i))
+        if (!values.has(i) || i == settled)
             continue;
         const QJsonValue json = values.at(i);
         const int index = indexes[size_t(i)];
@@ -536,6 +638,8 @@ void ObjectMapper::apply(Session& session, ManagedObject* object, const JSONValu
         }
         if (relationship.assign)
             relationship.assign(*object, named);
+        else if (const int index = resolved.relationships[size_t(r)]; index >= 0)
+            replaceRelated(*object, index, relationship.toMany, named);
         else if (relationship.toMany)
             object->setValue(relationship.property, QVariant::fromValue(named));
         else

@@ -53,7 +53,9 @@ private:
     class Session;
     class JSONValues;
     ManagedObject* readObject(Session& session, const QJsonObject& json, const ObjectMapping& mapping);
-    void apply(Session& session, ManagedObject* object, const JSONValues& values, const ObjectMapping& mapping);
+    // `settled`: the position of an attribute the object already holds as the JSON gives it.
+    void apply(Session& session, ManagedObject* object, const JSONValues& values, const ObjectMapping& mapping,
+               qsizetype settled = -1);
 
     ObjectContext* m_context;
 };
