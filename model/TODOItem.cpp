@@ -12,6 +12,7 @@
 #include "platform/ObjectContext.h"
 
 #include <QCollator>
+#include <QVarLengthArray>
 
 namespace {
 
@@ -35,6 +36,21 @@ QString itemResourceURI(qint64 serverID)
 {
     const ItemResourceURI uri(serverID);
     return QString::fromLatin1(uri.text().data(), qsizetype(uri.text().size()));
+}
+
+// The server address of the source's id, compared before a string is made: a merged item mostly
+// keeps its address.
+void copyResourceURI(TODOItem& target, const TODOItem& source)
+{
+    if (!source.isValidUniID()) {
+        target.setStringAt(TODOItem::resourceURIAttribute, QString());
+        return;
+    }
+    const ItemResourceURI uri(source.serverID());
+    const QLatin1StringView text(uri.text().data(), qsizetype(uri.text().size()));
+    const QString& current = target.textAt(TODOItem::resourceURIAttribute);
+    if (current.isNull() || current != text)
+        target.setStringAt(TODOItem::resourceURIAttribute, QString(text));
 }
 
 } // namespace
@@ -323,7 +339,7 @@ void TODOItem::copyTo(TODOItem* target, bool copyIDs, bool copyTags, bool copyFi
     if (copyIDs) {
         for (const Attribute attribute : {serverIDAttribute, id_Attribute, versionIDAttribute})
             target->copyValueAt(attribute, *this);
-        target->setStringAt(resourceURIAttribute, getResourceURI());
+        copyResourceURI(*target, *this);
     }
     for (const Attribute attribute :
          {nameAttribute, descriptionRichTextAttribute, descriptionTextAttribute, quadrantAttribute, indexAttribute,
@@ -352,25 +368,27 @@ void TODOItem::copyTo(TODOItem* target, bool copyIDs, bool copyTags, bool copyFi
     target->setFollowers(followers());
 
     if (copyTags) {
-        // An item has a few tags: lists searched in place cost less than a hash made per merged item.
-        const QList<ItemTag*> sourceTags = tags();
-        QStringList sourceNames;
-        sourceNames.reserve(sourceTags.size());
-        for (ItemTag* tag : sourceTags)
-            sourceNames.append(tag->name());
-        QList<ItemTag*> stale;
-        QStringList held;
-        for (ItemTag* tag : target->tags()) {
-            if (!sourceNames.contains(tag->name()))
+        // An item has a few tags: lists searched in place cost less than a hash made per merged
+        // item, and short ones on the stack less than lists on the heap.
+        const QSet<ManagedObject*>& sourceTags = objectsAt(tagsRelationship);
+        QVarLengthArray<QString, 8> sourceNames;
+        for (ManagedObject* tag : sourceTags)
+            sourceNames.append(static_cast<ItemTag*>(tag)->name());
+        QVarLengthArray<ItemTag*, 8> stale;
+        QVarLengthArray<QString, 8> held;
+        for (ManagedObject* object : target->objectsAt(tagsRelationship)) {
+            auto* tag = static_cast<ItemTag*>(object);
+            QString name = tag->name();
+            if (!sourceNames.contains(name))
                 stale.append(tag);
             else
-                held.append(tag->name());
+                held.append(std::move(name));
         }
-        target->removeTags(stale);
-        for (ItemTag* tag : sourceTags) {
+        for (ItemTag* tag : stale)
+            target->removeTagsObject(tag);
+        for (const QString& name : sourceNames) {
             // A store has one tag per (lowercase) name, so a tag the item holds under the name is the
             // one the look-up would find: a merged item whose tags did not change looks none up.
-            const QString name = tag->name();
             if (!held.contains(name) || !name.isLower())
                 target->addTagsObject(TagManager::sharedInstance().getItemTagForName(name, target->context()));
         }

@@ -24,7 +24,7 @@ QUrl urlWithID(const QString& prefix, qint64 id)
 }
 
 // Ids in links may carry the user's digit grouping; anything that is not a whole number is refused.
-std::optional<qint64> parseNumber(const QString& text)
+std::optional<qint64> parseNumber(QStringView text)
 {
     if (text.isEmpty())
         return std::nullopt;
@@ -291,7 +291,7 @@ std::optional<qint64> Utils::idFromURI(const QString& resourceURI)
         path.chop(1);
     if (path.isEmpty())
         return std::nullopt;
-    return parseNumber(path.mid(path.lastIndexOf(u'/') + 1).toString());
+    return parseNumber(path.mid(path.lastIndexOf(u'/') + 1));
 }
 
 QString Utils::getQueryComponentWithName(const QString& name, const QUrl& url)

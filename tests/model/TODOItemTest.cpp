@@ -52,6 +52,34 @@ TEST_F(TODOItemTest, CopyDropsDatesBeforeOneSecondAfterTheEpoch)
     }
 }
 
+TEST_F(TODOItemTest, CopyGivesTheTargetTheServerAddressOfTheSourceID)
+{
+    struct Case
+    {
+        const char* name;
+        qint64 sourceID;
+        QString targetURI;
+        QString copied;
+    };
+    const QString none;
+    const Case cases[] = {{"target_without", 42, none, "/api/v1/item/42/"},
+                          {"target_empty", 42, "", "/api/v1/item/42/"},
+                          {"same", 42, "/api/v1/item/42/", "/api/v1/item/42/"},
+                          {"other_id", 42, "/api/v1/item/4/", "/api/v1/item/42/"},
+                          {"longer_id", 4, "/api/v1/item/42/", "/api/v1/item/4/"},
+                          {"source_without_id", 0, "/api/v1/item/42/", none}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TODOItem* source = newItem();
+        source->setServerID(c.sourceID);
+        TODOItem* target = newItem();
+        target->setResourceURI(c.targetURI);
+        source->copyTo(target);
+        EXPECT_EQ(target->storedResourceURI(), c.copied);
+        EXPECT_EQ(target->storedResourceURI().isNull(), c.copied.isNull());
+    }
+}
+
 TEST_F(TODOItemTest, DatesStayInOrder)
 {
     TODOItem* item = newItem();
