@@ -8,6 +8,7 @@
 #include "model/User.h"
 #include "platform/ObjectMapping.h"
 
+#include <QJsonArray>
 #include <QSet>
 
 namespace {
@@ -31,8 +32,23 @@ void addSharedAttributes(ObjectMapping& mapping)
                            {"allDay", "allDay"},
                            {"macResourceURL", "macResourceURL"},
                            {"completed_by_username", "completedByUsername"}});
-    // The project travels as the array of its resource URI, kept in the item's memory.
+    // The project travels as the array of its resource URI, kept in the item's memory. The array is
+    // read straight into the list of texts the item keeps (an element that is no text as its
+    // variant's text), without a list of variants on the way.
     mapping.addAttribute(AttributeMapping(QStringLiteral("projectURIs"), QStringLiteral("projects"))
+                             .withConverters(
+                                 [](const QJsonValue& value) -> QVariant {
+                                     if (!value.isArray())
+                                         return value.toVariant();
+                                     const QJsonArray array = value.toArray();
+                                     QStringList uris;
+                                     uris.reserve(array.size());
+                                     for (const QJsonValue& element : array)
+                                         uris.append(element.isString() ? element.toString()
+                                                                        : element.toVariant().toString());
+                                     return uris;
+                                 },
+                                 {})
                              .withAccessors(
                                  [](const ManagedObject& object) -> QVariant {
                                      const QStringList uris = static_cast<const TODOItem&>(object).getProjectURIs();

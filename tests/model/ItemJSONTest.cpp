@@ -311,9 +311,31 @@ TEST_F(ItemJSONTest, AnItemReadInPartsHoldsWhatOneReadOfTheWholeGives)
 
 TEST_F(ItemJSONTest, ProjectsAreKeptAsTheServerSentThem)
 {
-    auto* item = readOne<TODOItem>(json(R"({"id": 1, "projects": ["/api/v1/project/5/"]})"), TODOItem::defaultMapping());
-    EXPECT_EQ(item->getProjectURIs(), QStringList{QStringLiteral("/api/v1/project/5/")});
-    EXPECT_EQ(item->getProjectID(), QVariant(qint64(5)));
+    struct Case
+    {
+        const char* name;
+        const char* projects;
+        QStringList uris;
+        QVariant projectID;
+    };
+    const Case cases[] = {
+        {"one_uri", R"(["/api/v1/project/5/"])", {"/api/v1/project/5/"}, qint64(5)},
+        {"two_uris", R"(["/api/v1/project/5/", "/api/v1/project/6/"])", {"/api/v1/project/5/", "/api/v1/project/6/"}, qint64(5)},
+        // Elements that are no texts are kept as their texts, a text alone as a list of it.
+        {"numbers", R"([7, 2.5, true])", {"7", "2.5", "true"}, qint64(7)},
+        {"text_alone", R"("/api/v1/project/8/")", {"/api/v1/project/8/"}, qint64(8)},
+        {"empty", R"([])", {}, QVariant()},
+        {"null", R"(null)", {}, QVariant()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray reply = QByteArray(R"({"id": 1, "projects": )") + c.projects + "}";
+        auto* item = readOne<TODOItem>(json(reply.constData()), TODOItem::defaultMapping());
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->getProjectURIs(), c.uris);
+        EXPECT_EQ(item->getProjectID(), c.projectID);
+        scratch->deleteObject(item);
+    }
 }
 
 } // namespace
