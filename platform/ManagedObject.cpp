@@ -518,7 +518,10 @@ void ManagedObject::writeNumber(int attribute, std::optional<qint64> bits)
     if (present == bits.has_value() && (!present || numberIn(description.slot) == *bits))
         return;
     const std::optional<qint64> oldBits = present ? std::optional<qint64>(numberIn(description.slot)) : std::nullopt;
-    noteChange(attribute, description.name, present ? numberVariant(description, *oldBits) : QVariant());
+    // A scratch object's changes are neither announced, saved nor undone: its old value is not kept.
+    const bool scratch = inScratchContext(*this);
+    if (!scratch)
+        noteChange(attribute, description.name, present ? numberVariant(description, *oldBits) : QVariant());
     if (bits)
         numberEntry(description.slot) = *bits;
     else
@@ -527,7 +530,7 @@ void ManagedObject::writeNumber(int attribute, std::optional<qint64> bits)
         m_context->integerChanged(this, attribute, oldBits, bits);
     if (m_registered && m_context && !m_context->m_presenceIndexes.empty() && present != bits.has_value())
         m_context->presenceChanged(this, attribute, bits.has_value());
-    if (UndoManager* undo = attributeUndoRecorder())
+    if (UndoManager* undo = scratch ? nullptr : attributeUndoRecorder())
         undo->registerUndo([self = ObjectHandle<ManagedObject>(this), attribute, oldBits] { self->writeNumber(attribute, oldBits); });
 }
 
@@ -537,13 +540,17 @@ void ManagedObject::writeText(int attribute, const QString& text)
     const QString& current = textIn(description.slot);
     if (current.isNull() == text.isNull() && current == text)
         return;
-    const QString oldText = current;
-    noteChange(attribute, description.name, oldText.isNull() ? QVariant() : QVariant(oldText));
+    const bool wasNull = current.isNull();
+    // A scratch object's changes are neither announced, saved nor undone: its old text is not kept.
+    const bool scratch = inScratchContext(*this);
+    const QString oldText = scratch ? QString() : current;
+    if (!scratch)
+        noteChange(attribute, description.name, wasNull ? QVariant() : QVariant(oldText));
     QString newText = text; // `text` may be one of this object's own entries, which the next line can move
     textEntry(description.slot) = std::move(newText);
-    if (m_registered && m_context && !m_context->m_presenceIndexes.empty() && oldText.isNull() != text.isNull())
+    if (m_registered && m_context && !m_context->m_presenceIndexes.empty() && wasNull != text.isNull())
         m_context->presenceChanged(this, attribute, !text.isNull());
-    if (UndoManager* undo = attributeUndoRecorder())
+    if (UndoManager* undo = scratch ? nullptr : attributeUndoRecorder())
         undo->registerUndo([self = ObjectHandle<ManagedObject>(this), attribute, oldText] { self->writeText(attribute, oldText); });
 }
 
