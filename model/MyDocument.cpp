@@ -147,6 +147,9 @@ TODOItem* MyDocument::newDefaultItemForProjectWithoutAdding(TODOList* project)
     const QDateTime now = QDateTime::currentDateTimeUtc();
     item->setCreationDate(now);
     item->setLastModifiedTimestamp(double(now.toSecsSinceEpoch()));
+    // An unset quadrant reads as the first one, but the quadrants list their items through
+    // "quadrant = n", which an item without one fails: it would vanish at the next fetch.
+    item->setQuadrant(0);
     return item;
 }
 

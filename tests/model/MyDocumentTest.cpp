@@ -6,6 +6,7 @@
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "model/TagManager.h"
+#include "platform/Predicate.h"
 #include "platform/UndoManager.h"
 #include "support/FaultyVfs.h"
 
@@ -46,6 +47,20 @@ TEST_F(MyDocumentTest, NewInboxItemHasNoProjectAndIndexZero)
     EXPECT_EQ(item->state(), 0);
     EXPECT_TRUE(item->creationDate().isValid());
     EXPECT_EQ(item->lastModifiedTimestamp(), double(qint64(item->lastModifiedTimestamp())));
+}
+
+// The quadrants list their items through "quadrant = n": an item made without one would show in
+// the first quadrant when arranged from its numbers and vanish at the next fetch.
+TEST_F(MyDocumentTest, AnItemMadeWithoutAQuadrantStandsInTheFirstForEveryReader)
+{
+    TODOList* project = document->newProject();
+    for (TODOItem* item : {document->newItemForProject(project, QStringLiteral("in a project")),
+                           document->newItemForProject(nullptr, QStringLiteral("in the inbox"), QStringLiteral("notes"))}) {
+        SCOPED_TRACE(item->name().toStdString());
+        EXPECT_TRUE(item->hasValueAt(TODOItem::quadrantAttribute));
+        EXPECT_EQ(item->quadrant(), 0);
+        EXPECT_TRUE((Predicate::key(QStringLiteral("quadrant")) == 0).evaluate(*item));
+    }
 }
 
 TEST_F(MyDocumentTest, ItemInQuadrantGetsEmptyNotNullName)
