@@ -12,6 +12,7 @@
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "model/Utils.h"
+#include "platform/NumbersBySlot.h"
 #include "platform/ObjectContext.h"
 
 using namespace TransferValues;
@@ -247,11 +248,13 @@ void ProtoManager::writeProject(WireWriter& out, TODOList* project, const QList<
     }
 }
 
-// Fields go in ascending field-number order, as in writeProject.
+// Fields go in ascending field-number order, as in writeProject. The item's numbers are read
+// from one copy laid out by slot, made in one pass over them.
 void ProtoManager::writeItem(WireWriter& out, TODOItem* item, bool resetIDs) const
 {
     using F = ItemFields;
     const TODOItem& i = *item;
+    const NumbersBySlot numbers(i);
     const std::string none;
     // Written as the text, or as an empty text when the item goes without its server identity.
     const auto identity = [&out, resetIDs, &none](int field, const QString& value) {
@@ -260,54 +263,61 @@ void ProtoManager::writeItem(WireWriter& out, TODOItem* item, bool resetIDs) con
         else
             out.text(field, value);
     };
+    const auto int32At = [&numbers](int attribute) { return int32_t(numbers.integerAt(attribute)); };
+    // A date's whole seconds, or nothing when the item has no such date.
+    const auto secondsAt = [&numbers](int attribute) -> std::optional<qint64> {
+        const std::optional<double> value = numbers.doubleAt(attribute);
+        return value ? std::optional<qint64>(qint64(*value)) : std::nullopt;
+    };
 
-    out.int32(F::kStateFieldNumber, int32Of(i, TODOItem::stateAttribute));
-    out.int32(F::kIndexFieldNumber, int32Of(i, TODOItem::indexAttribute));
-    out.int32(F::kQuadrantFieldNumber, int32Of(i, TODOItem::quadrantAttribute));
+    out.int32(F::kStateFieldNumber, int32At(TODOItem::stateAttribute));
+    out.int32(F::kIndexFieldNumber, int32At(TODOItem::indexAttribute));
+    out.int32(F::kQuadrantFieldNumber, int32At(TODOItem::quadrantAttribute));
     // Creation and completion dates are always present (0 for none); the others only with a date.
-    if (const auto due = seconds(i, TODOItem::dueDateAttribute))
+    if (const auto due = secondsAt(TODOItem::dueDateAttribute))
         out.fixed64(F::kDueDateFieldNumber, wireSeconds(*due));
-    out.sint64(F::kIddFieldNumber, resetIDs ? 0 : i.id_());
+    out.sint64(F::kIddFieldNumber, resetIDs ? 0 : numbers.integerAt(TODOItem::id_Attribute));
     identity(F::kOwnerFieldNumber, i.textAt(TODOItem::ownerAttribute));
     out.text(F::kDescriptionTextFieldNumber, i.textAt(TODOItem::descriptionTextAttribute));
     identity(F::kEditedByFieldNumber, i.textAt(TODOItem::edited_byAttribute));
-    out.fixed64(F::kTimestampFieldNumber, uint64_t(i.timestamp()));
+    out.fixed64(F::kTimestampFieldNumber, uint64_t(numbers.integerAt(TODOItem::timestampAttribute)));
     out.text(F::kIconFieldNumber, i.textAt(TODOItem::iconAttribute));
-    out.int32(F::kEditedSinceFieldNumber, i.edited_since() != 0 ? 1 : 0);
-    out.int32(F::kCompletionPercentageFieldNumber, int32Of(i, TODOItem::completionPercentageAttribute));
+    out.int32(F::kEditedSinceFieldNumber, int32At(TODOItem::edited_sinceAttribute) != 0 ? 1 : 0);
+    out.int32(F::kCompletionPercentageFieldNumber, int32At(TODOItem::completionPercentageAttribute));
     out.text(F::kNameFieldNumber, i.textAt(TODOItem::nameAttribute));
     out.text(F::kStatusFieldNumber, i.textAt(TODOItem::statusAttribute));
-    out.fixed64(F::kCreationDateFieldNumber, wireSeconds(seconds(i, TODOItem::creationDateAttribute).value_or(0)));
-    out.fixed64(F::kCompletionDateFieldNumber,
-                wireSeconds(seconds(i, TODOItem::completionDateAttribute).value_or(0)));
+    out.fixed64(F::kCreationDateFieldNumber, wireSeconds(secondsAt(TODOItem::creationDateAttribute).value_or(0)));
+    out.fixed64(F::kCompletionDateFieldNumber, wireSeconds(secondsAt(TODOItem::completionDateAttribute).value_or(0)));
     out.text(F::kFrequencyFieldNumber, i.textAt(TODOItem::frequencyAttribute));
-    if (const auto until = seconds(i, TODOItem::untilDateAttribute))
+    if (const auto until = secondsAt(TODOItem::untilDateAttribute))
         out.fixed64(F::kUntilDateFieldNumber, wireSeconds(*until));
-    out.sint64(F::kParentIdFieldNumber, i.parentID());
-    out.sint64(F::kChildIdFieldNumber, i.childID());
-    if (const auto start = seconds(i, TODOItem::startDateAttribute))
+    out.sint64(F::kParentIdFieldNumber, numbers.integerAt(TODOItem::parentIDAttribute));
+    out.sint64(F::kChildIdFieldNumber, numbers.integerAt(TODOItem::childIDAttribute));
+    if (const auto start = secondsAt(TODOItem::startDateAttribute))
         out.fixed64(F::kStartDateFieldNumber, wireSeconds(*start));
     out.text(F::kMacResourceUrlFieldNumber, i.textAt(TODOItem::macResourceURLAttribute));
-    out.int64(F::kServerIdFieldNumber, resetIDs ? 0 : i.serverID());
-    if (resetIDs || !i.isValidUniID())
+    const qint64 serverID = numbers.integerAt(TODOItem::serverIDAttribute);
+    out.int64(F::kServerIdFieldNumber, resetIDs ? 0 : serverID);
+    // As TODOItem::isValidUniID: a server id was given, and it is positive.
+    if (resetIDs || !numbers.has(TODOItem::serverIDAttribute) || serverID <= 0)
         out.utf8(F::kResourceUriFieldNumber, none);
     else
-        out.utf8(F::kResourceUriFieldNumber, ItemResourceURI(i.serverID()).text());
-    out.int64(F::kRequestedTimeFieldNumber, i.requestedTime());
-    out.boolean(F::kAllDayFieldNumber, i.allDay());
+        out.utf8(F::kResourceUriFieldNumber, ItemResourceURI(serverID).text());
+    out.int64(F::kRequestedTimeFieldNumber, numbers.integerAt(TODOItem::requestedTimeAttribute));
+    out.boolean(F::kAllDayFieldNumber, numbers.integerAt(TODOItem::allDayAttribute) != 0);
     out.utf8(F::kEditedByDeviceFieldNumber, resetIDs ? none : deviceText());
     identity(F::kCreatorUsernameFieldNumber, i.textAt(TODOItem::creatorUsernameAttribute));
     identity(F::kOwnerUsernameFieldNumber, i.textAt(TODOItem::ownerUsernameAttribute));
     identity(F::kEditedByUsernameFieldNumber, i.textAt(TODOItem::editedByUsernameAttribute));
-    out.int64(F::kVersionIdFieldNumber, resetIDs ? 0 : i.versionID());
+    out.int64(F::kVersionIdFieldNumber, resetIDs ? 0 : numbers.integerAt(TODOItem::versionIDAttribute));
     identity(F::kBoxFolderIdFieldNumber, i.textAt(TODOItem::boxFolderIDAttribute));
-    out.int32(F::kEffortFieldNumber, int32Of(i, TODOItem::effortAttribute));
+    out.int32(F::kEffortFieldNumber, int32At(TODOItem::effortAttribute));
     // Read in place: a list of an item's tags would be made for every item, most of them with none.
     for (const ManagedObject* tag : i.objectsAt(TODOItem::tagsRelationship))
         out.text(F::kTagsFieldNumber, tag->textAt(ItemTag::nameAttribute));
     out.boolean(F::kSendsTagsFieldNumber, true);
-    out.int64(F::kCopiedFromIdFieldNumber, i.copiedFromID());
+    out.int64(F::kCopiedFromIdFieldNumber, numbers.integerAt(TODOItem::copiedFromIDAttribute));
     identity(F::kCompletedByUsernameFieldNumber, i.textAt(TODOItem::completedByUsernameAttribute));
-    out.int32(F::kEstimatedEffortFieldNumber, int32Of(i, TODOItem::estimatedEffortAttribute));
-    out.int32(F::kRealizedEffortFieldNumber, int32Of(i, TODOItem::realizedEffortAttribute));
+    out.int32(F::kEstimatedEffortFieldNumber, int32At(TODOItem::estimatedEffortAttribute));
+    out.int32(F::kRealizedEffortFieldNumber, int32At(TODOItem::realizedEffortAttribute));
 }
