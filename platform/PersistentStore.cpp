@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include <bit>
 #include <cstring>
 #include <fcntl.h>
 #include <future>
@@ -252,6 +253,16 @@ struct PersistentStore::EntityStatements
     sqlite3_stmt* insert = nullptr;
     sqlite3_stmt* update = nullptr;
     sqlite3_stmt* remove = nullptr;
+    // The parameter of each number, text and bytes slot of the entity in the insert and update
+    // (both list the attributes in the same order), and whether a number slot holds a double.
+    struct NumberColumn
+    {
+        int column = 0;
+        bool isDouble = false;
+    };
+    std::vector<NumberColumn> numberColumns;
+    std::vector<int> textColumns;
+    std::vector<int> bytesColumns;
     ~EntityStatements()
     {
         sqlite3_finalize(insert);
@@ -1038,9 +1049,25 @@ PersistentStore::EntityStatements& PersistentStore::statements(const EntityDescr
     slot = std::make_unique<EntityStatements>();
     QStringList columns;
     QStringList assignments;
+    slot->numberColumns.resize(size_t(entity.numberSlots()));
+    slot->textColumns.resize(size_t(entity.textSlots()));
+    slot->bytesColumns.resize(size_t(entity.bytesSlots()));
     for (const AttributeDescription& attribute : entity.attributes()) {
         columns << quoted(attribute.name);
         assignments << quoted(attribute.name) + QStringLiteral("=?");
+        const int column = int(columns.size());
+        const size_t at = size_t(attribute.slot);
+        switch (attribute.storage()) {
+        case ValueStorage::Number:
+            slot->numberColumns[at] = {column, attribute.type == AttributeType::Double || attribute.type == AttributeType::Date};
+            break;
+        case ValueStorage::Text:
+            slot->textColumns[at] = column;
+            break;
+        case ValueStorage::Bytes:
+            slot->bytesColumns[at] = column;
+            break;
+        }
     }
     for (int relationship : toOneRelationships(entity)) {
         columns << quoted(entity.relationship(relationship).name);
@@ -1077,10 +1104,12 @@ bool PersistentStore::writeRow(sqlite3_stmt* statement, const ManagedObject& obj
     }
     sqlite3_reset(statement);
     const EntityDescription& entity = object.entity();
+    const EntityStatements& columns = statements(entity);
     // Every parameter is null here (each write clears its bindings at the end), so only the
-    // values the object holds are bound. The row's texts are gathered as UTF-8 in one buffer that
-    // the store keeps from row to row, and bound in place once all are in (the buffer may move
-    // while it grows); the bindings are cleared before the buffer changes again.
+    // values the object holds are bound, straight from its arrays: present slot by present slot,
+    // each at the parameter of its attribute. The row's texts are gathered as UTF-8 in one buffer
+    // that the store keeps from row to row, and bound in place once all are in (the buffer may
+    // move while it grows); the bindings are cleared before the buffer changes again.
     struct TextColumn
     {
         int column;
@@ -1088,42 +1117,38 @@ bool PersistentStore::writeRow(sqlite3_stmt* statement, const ManagedObject& obj
         qsizetype size;
     };
     QVarLengthArray<TextColumn, 32> texts;
-    QVarLengthArray<QByteArray, 4> blobs;
     m_rowTexts.resize(0);
-    int column = 1;
-    for (size_t a = 0; a < entity.attributes().size(); ++a, ++column) {
-        const AttributeDescription& attribute = entity.attributes()[a];
-        switch (attribute.storage()) {
-        case ValueStorage::Number:
-            if (!object.hasValueAt(int(a)))
-                break;
-            if (attribute.type == AttributeType::Double || attribute.type == AttributeType::Date)
-                sqlite3_bind_double(statement, column, object.doubleAt(int(a)));
-            else
-                sqlite3_bind_int64(statement, column, object.integerAt(int(a)));
-            break;
-        case ValueStorage::Text: {
-            const QString& text = object.textAt(int(a));
-            if (text.isNull())
-                break;
-            const qsizetype offset = m_rowTexts.size();
-            appendUtf8(m_rowTexts, text);
-            texts.append({column, offset, m_rowTexts.size() - offset});
-            break;
+    const qint64* numbers = object.m_numbers.get();
+    for (quint64 present = object.m_numberPresent; present != 0; present &= present - 1) {
+        const EntityStatements::NumberColumn& number = columns.numberColumns[size_t(std::countr_zero(present))];
+        const qint64 bits = *numbers++;
+        if (number.isDouble) {
+            double value;
+            std::memcpy(&value, &bits, sizeof value);
+            sqlite3_bind_double(statement, number.column, value);
+        } else {
+            sqlite3_bind_int64(statement, number.column, bits);
         }
-        case ValueStorage::Bytes: {
-            if (!object.hasValueAt(int(a)))
-                break;
-            const QByteArray& bytes = blobs.emplace_back(object.bytesAt(int(a)));
-            sqlite3_bind_blob(statement, column, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
-            break;
-        }
-        }
+    }
+    const QString* entries = object.m_texts.get();
+    for (quint64 present = object.m_textPresent; present != 0; present &= present - 1) {
+        const QString& text = *entries++;
+        if (text.isNull())
+            continue;
+        const qsizetype offset = m_rowTexts.size();
+        appendUtf8(m_rowTexts, text);
+        texts.append({columns.textColumns[size_t(std::countr_zero(present))], offset, m_rowTexts.size() - offset});
+    }
+    for (size_t slot = 0; slot < columns.bytesColumns.size(); ++slot) {
+        const QByteArray& bytes = object.m_bytes[slot];
+        if (!bytes.isNull())
+            sqlite3_bind_blob(statement, columns.bytesColumns[slot], bytes.constData(), int(bytes.size()), SQLITE_STATIC);
     }
     // An empty text is bound as one, never as a null pointer, which SQLite would store as NULL.
     for (const TextColumn& text : texts)
         sqlite3_bind_text(statement, text.column, text.size ? m_rowTexts.constData() + text.offset : "", int(text.size),
                           SQLITE_STATIC);
+    int column = int(entity.attributes().size()) + 1;
     for (int relationship : m_toOneRelationships[size_t(entity.index())]) {
         const qint64 target = rowIDOf(object.objectAt(relationship));
         if (target > 0)
