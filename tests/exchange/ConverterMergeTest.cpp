@@ -432,3 +432,94 @@ TEST_F(ConverterMergeTest, MergeGoesThroughTheInstalledBracket)
     EXPECT_EQ(bracket->runs, 1);
     EXPECT_NE(projectNamed(QStringLiteral("P")), nullptr);
 }
+
+// A merge into an empty store writes each new project and item as the merge made it: every value
+// and every project link reads the same after the store is opened again, for an item with every
+// field of the message, one with the fewest, and one in the inbox.
+TEST_F(ConverterMergeTest, AMergeIntoAnEmptyStoreStoresEveryValueItMade)
+{
+    const auto everyField = [](TodolistTodoitemsBuilder& b) {
+        b->set_idd(-17);
+        b->set_quadrant(3);
+        b->set_index(-2);
+        b->set_timestamp(1'700'000'000'123);
+        b->set_lastmodifiedtimestamp(1'700'000'001);
+        b->set_state(1);
+        b->set_completionpercentage(100);
+        b->set_owner("/api/v1/user/2/");
+        b->set_descriptiontext("Caf\xc3\xa9 notes");
+        b->set_icon("star");
+        b->set_frequency("weekly");
+        b->set_duedate(uint64_t(int64_t(-86'401)));
+        b->set_creationdate(1'500'000'000);
+        b->set_completiondate(1'600'000'000);
+        b->set_startdate(1'400'000'000);
+        b->set_untildate(4'102'444'800);
+        b->set_childid(4'294'967'296);
+        b->set_parentid(-5);
+        b->set_requestedtime(1'700'000'002);
+        b->set_allday(true);
+        b->set_editedby("/api/v1/user/3/");
+        b->set_editedbydevice("device");
+        b->set_ownerusername("owner@example.org");
+        b->set_creatorusername("creator@example.org");
+        b->set_editedbyusername("");
+        b->set_macresourceurl("https://example.org/a?b=c");
+        b->set_versionid(9'000'000'000);
+        b->set_boxfolderid("box");
+        b->set_effort(5);
+        b->set_copiedfromid(40);
+        b->set_completedbyusername("done@example.org");
+        b->set_delegatedbyusername("boss@example.org");
+        b->set_lastcommentid(77);
+        b->set_delegationtimestamp(1'650'000'000);
+        b->set_estimatedeffort(8);
+        b->set_realizedeffort(0);
+        b->set_following(false);
+        b->set_lastread(1'700'000'003);
+        b->set_lastattention(1'700'000'004);
+    };
+    const auto projectFields = [](TodolistBuilder& b) {
+        b->set_state(1);
+        b->set_textfirstquadrant("Do");
+        b->set_colorfourthquadrant("{0.9, 0.3, 0.3, 1}");
+        b->set_lastitemindex(12);
+        b->set_timestamp(1'700'000'000);
+        b->set_editedby("/api/v1/user/2/");
+        b->set_versionid(3);
+        b->set_notes("");
+        b->set_templatecreationdate(1'234);
+        b->set_creationdate(1'300'000'000);
+    };
+    ASSERT_TRUE(converter.merge(envelope(
+        {projectMessage(7, "Project", {itemMessage(41, "Every field", everyField), itemMessage(42, "")}, projectFields)},
+        {itemMessage(43, "Inbox", everyField)})));
+
+    // Each object's values by attribute name, and the id of its item's project, by object.
+    const auto valuesOf = [this] {
+        QMap<QString, QVariantMap> values;
+        const auto record = [&values](const QString& name, const ManagedObject& object) {
+            QVariantMap& map = values[name];
+            const auto& attributes = object.entity().attributes();
+            for (size_t a = 0; a < attributes.size(); ++a)
+                map.insert(attributes[a].name, object.valueAt(int(a)));
+        };
+        for (TODOList* p : all<TODOList>())
+            record(QStringLiteral("project %1").arg(p->id_()), *p);
+        for (TODOItem* i : all<TODOItem>()) {
+            const QString name = QStringLiteral("item %1").arg(i->serverID());
+            record(name, *i);
+            values[name].insert(QStringLiteral("(project)"), i->list() ? QVariant(i->list()->id_()) : QVariant());
+        }
+        return values;
+    };
+    const QMap<QString, QVariantMap> merged = valuesOf();
+    ASSERT_EQ(merged.size(), 4);
+    reopenDocument();
+    const QMap<QString, QVariantMap> stored = valuesOf();
+    ASSERT_EQ(stored.keys(), merged.keys());
+    for (auto object = merged.cbegin(); object != merged.cend(); ++object)
+        for (auto value = object->cbegin(); value != object->cend(); ++value)
+            EXPECT_EQ(stored[object.key()].value(value.key()), value.value())
+                << object.key().toStdString() << ": " << value.key().toStdString();
+}
