@@ -15,6 +15,12 @@ namespace {
 
 const QEvent::Type kKeepRecordsEvent = QEvent::Type(QEvent::registerEventType());
 
+// The order of the records: the items' addresses.
+quint64 addressOf(const void* object)
+{
+    return quint64(reinterpret_cast<quintptr>(object));
+}
+
 } // namespace
 
 ProjectItemIndex::ProjectItemIndex(QObject* parent) : QObject(parent) {}
@@ -88,18 +94,75 @@ std::vector<ManagedObject*> ProjectItemIndex::membersInMemoryOrder(const TODOLis
 
 ProjectItemIndex::Records ProjectItemIndex::read(const EntityDescription& entity, const TODOList& project)
 {
-    const AttributeDescription& quadrantAttribute = entity.attribute(TODOItem::quadrantAttribute);
-    const AttributeDescription& stateAttribute = entity.attribute(TODOItem::stateAttribute);
     Records records;
     records.items.reserve(size_t(project.objectsAt(TODOList::containsRelationship).size()));
-    forEachLiveItem(project, [&](ManagedObject* object, const NumberRecord& numbers) {
-        records.items.push_back({object, numbers.present, records.bits.size(), numbers.integerAt(quadrantAttribute),
-                                 numbers.integerAt(stateAttribute)});
-        records.bits.insert(records.bits.end(), numbers.bits, numbers.bits + numbers.count());
-    });
+    forEachLiveItem(project,
+                    [&](ManagedObject* object, const NumberRecord& numbers) { append(records, entity, object, numbers); });
     records.bits.shrink_to_fit();
     return records;
 }
+
+void ProjectItemIndex::append(Records& records, const EntityDescription& entity, ManagedObject* item,
+                              const NumberRecord& numbers)
+{
+    records.items.push_back({item, numbers.present, records.bits.size(),
+                             numbers.integerAt(entity.attribute(TODOItem::quadrantAttribute)),
+                             numbers.integerAt(entity.attribute(TODOItem::stateAttribute))});
+    records.bits.insert(records.bits.end(), numbers.bits, numbers.bits + numbers.count());
+}
+
+ProjectItemIndex::Records::Item* ProjectItemIndex::Records::find(const void* object)
+{
+    const auto at = std::lower_bound(items.begin(), items.end(), addressOf(object),
+                                     [](const Item& item, quint64 address) { return addressOf(item.object.key()) < address; });
+    return at != items.end() && at->object.key() == object ? &*at : nullptr;
+}
+
+bool ProjectItemIndex::rewrite(Records::Item& record, std::vector<qint64>& bits, const TODOItem& item)
+{
+    const NumberRecord numbers = item.numberRecord();
+    if (numbers.count() != setBitCount(record.present))
+        return false;
+    record.present = numbers.present;
+    std::copy(numbers.bits, numbers.bits + numbers.count(), bits.begin() + qsizetype(record.first));
+    record.quadrant = numbers.integerAt(item.entity().attribute(TODOItem::quadrantAttribute));
+    record.state = numbers.integerAt(item.entity().attribute(TODOItem::stateAttribute));
+    return true;
+}
+
+ProjectItemIndex::Records ProjectItemIndex::merged(Records& records, const std::vector<const void*>& left,
+                                                   const std::vector<ManagedObject*>& joined)
+{
+    Records result;
+    result.items.reserve(records.items.size() + joined.size());
+    result.bits.reserve(records.bits.size());
+    auto kept = records.items.begin();
+    auto joining = joined.cbegin();
+    auto leaving = left.cbegin();
+    constexpr quint64 kPastTheEnd = ~quint64(0);
+    while (kept != records.items.end() || joining != joined.cend()) {
+        const quint64 keptAt = kept != records.items.end() ? addressOf(kept->object.key()) : kPastTheEnd;
+        const quint64 joiningAt = joining != joined.cend() ? addressOf(*joining) : kPastTheEnd;
+        if (joiningAt <= keptAt) {
+            if (joiningAt == keptAt)
+                ++kept;
+            ManagedObject* item = *joining++;
+            append(result, item->entity(), item, item->numberRecord());
+            continue;
+        }
+        while (leaving != left.cend() && addressOf(*leaving) < keptAt)
+            ++leaving;
+        if (leaving == left.cend() || addressOf(*leaving) != keptAt) {
+            const NumberRecord numbers = records.numbersOf(*kept);
+            result.items.push_back({std::move(kept->object), kept->present, result.bits.size(), kept->quadrant, kept->state});
+            result.bits.insert(result.bits.end(), numbers.bits, numbers.bits + numbers.count());
+        }
+        ++kept;
+    }
+    result.bits.shrink_to_fit();
+    return result;
+}
+
 void ProjectItemIndex::forget(ManagedObject* project)
 {
     if (project)
@@ -110,37 +173,63 @@ void ProjectItemIndex::follow(const ObjectChanges& changes)
 {
     if (m_projects.isEmpty())
         return;
-    // A batch deletion detaches the items from their project before it announces them.
-    QSet<const void*> detached;
-    for (ManagedObject* object : changes.deleted) {
-        if (auto* item = dynamic_cast<TODOItem*>(object)) {
-            if (item->list())
-                forget(item->list());
-            else
-                detached.insert(item);
-        } else {
+    for (ManagedObject* object : changes.deleted)
+        if (dynamic_cast<TODOList*>(object))
             forget(object);
-        }
-    }
+    // The kept projects by address, for this notice only.
+    QHash<const void*, Records*> kept;
+    for (auto project = m_projects.begin(); project != m_projects.end(); ++project)
+        kept.insert(project.key().key(), &project.value());
+    // Items whose records go wherever they are: deleted ones, which a deletion has already taken out
+    // of their project, and moved ones.
+    std::vector<const void*> left;
+    // By project, the items whose records are to be put in: new ones, moved-in ones and those whose
+    // numbers no longer fit their records' room.
+    QHash<const void*, std::vector<ManagedObject*>> joined;
+    const auto join = [&](TODOItem& item) {
+        if (TODOList* project = item.list(); project && !item.isDeleted() && kept.contains(project))
+            joined[project].push_back(&item);
+    };
+    for (ManagedObject* object : changes.deleted)
+        if (dynamic_cast<TODOItem*>(object))
+            left.push_back(object);
     for (ManagedObject* object : changes.inserted)
         if (auto* item = dynamic_cast<TODOItem*>(object))
-            forget(item->list());
-    // An item moved between projects changes the members of both.
+            join(*item);
     for (ManagedObject* object : changes.updated) {
-        if (auto* item = dynamic_cast<TODOItem*>(object)) {
-            const bool renumbered = std::any_of(m_numberAttributes.cbegin(), m_numberAttributes.cend(),
-                                                [item](int attribute) { return item->attributeChangedForCurrentEvent(attribute); });
-            if (renumbered || item->relationshipChangedForCurrentEvent(TODOItem::listRelationship))
-                forget(item->list());
-        } else if (dynamic_cast<TODOList*>(object)
-                   && object->relationshipChangedForCurrentEvent(TODOList::containsRelationship)) {
-            forget(object);
+        auto* item = dynamic_cast<TODOItem*>(object);
+        if (!item)
+            continue;
+        if (item->relationshipChangedForCurrentEvent(TODOItem::listRelationship)) {
+            left.push_back(item);
+            join(*item);
+            continue;
         }
+        const bool renumbered = std::any_of(m_numberAttributes.cbegin(), m_numberAttributes.cend(),
+                                            [item](int attribute) { return item->attributeChangedForCurrentEvent(attribute); });
+        if (!renumbered || !item->list())
+            continue;
+        Records* records = kept.value(item->list());
+        if (!records)
+            continue;
+        Records::Item* record = records->find(item);
+        if (!record || !rewrite(*record, records->bits, *item))
+            join(*item);
     }
-    if (!detached.isEmpty())
-        m_projects.removeIf([&detached](const std::pair<const ObjectHandle<ManagedObject>&, Records&>& kept) {
-            const std::vector<Records::Item>& items = kept.second.items;
-            return std::any_of(items.cbegin(), items.cend(),
-                               [&detached](const Records::Item& item) { return detached.contains(item.object.key()); });
-        });
+    if (left.empty() && joined.isEmpty())
+        return;
+    const auto byAddress = [](const void* a, const void* b) { return addressOf(a) < addressOf(b); };
+    std::sort(left.begin(), left.end(), byAddress);
+    for (std::vector<ManagedObject*>& items : joined) {
+        std::sort(items.begin(), items.end(), byAddress);
+        items.erase(std::unique(items.begin(), items.end()), items.end());
+    }
+    static const std::vector<ManagedObject*> kNoneJoined;
+    for (auto project = kept.cbegin(); project != kept.cend(); ++project) {
+        Records& records = *project.value();
+        const auto joinedHere = joined.constFind(project.key());
+        const bool lost = std::any_of(left.cbegin(), left.cend(), [&records](const void* item) { return records.find(item); });
+        if (lost || joinedHere != joined.cend())
+            records = merged(records, left, joinedHere != joined.cend() ? *joinedHere : kNoneJoined);
+    }
 }

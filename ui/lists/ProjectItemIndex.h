@@ -10,6 +10,7 @@
 
 class EntityDescription;
 class ObjectContext;
+class TODOItem;
 class TODOList;
 struct ObjectChanges;
 
@@ -18,9 +19,10 @@ struct ObjectChanges;
 // new order or filter) is arranged from its records, a few arrays read in order, where reading its
 // items themselves waits on memory once or twice per item. Making the records costs more than one
 // arrangement straight from the items, so a project shown for the first time is arranged from its
-// items and its records are made after the window has painted it. They are kept from the context's
-// change notices: a project whose members or whose items' numbers have changed since has none
-// until they are made again.
+// items and its records are made after the window has painted it. From then on the context's change
+// notices keep them as the items are: a changed item's record is rewritten, a new or moved-in item's
+// put in at its place, a deleted or moved-out item's taken out, so a project shown again after an
+// edit is still arranged from its records.
 class ProjectItemIndex : public QObject
 {
     Q_OBJECT
@@ -42,6 +44,8 @@ public:
         std::vector<qint64> bits;
 
         NumberRecord numbersOf(const Item& item) const { return {item.present, bits.data() + item.first}; }
+        // The record of the item at that address; none when the project holds no such item.
+        Item* find(const void* object);
     };
 
     explicit ProjectItemIndex(QObject* parent = nullptr);
@@ -80,6 +84,13 @@ private:
     static std::vector<ManagedObject*> membersInMemoryOrder(const TODOList& project);
     // `entity` is the items' entity.
     static Records read(const EntityDescription& entity, const TODOList& project);
+    static void append(Records& records, const EntityDescription& entity, ManagedObject* item, const NumberRecord& numbers);
+    // Copies the item's numbers over its record; false when they no longer fit its room.
+    static bool rewrite(Records::Item& record, std::vector<qint64>& bits, const TODOItem& item);
+    // The records without the items that `left` (addresses, sorted) and with those that `joined`
+    // (sorted by address), which replace any record of theirs.
+    static Records merged(Records& records, const std::vector<const void*>& left,
+                          const std::vector<ManagedObject*>& joined);
     void keepRecordsOf(ObjectContext& context, const TODOList& project);
     void follow(const ObjectChanges& changes);
     void forget(ManagedObject* project);

@@ -1,0 +1,197 @@
+// The records of projects' items that the quadrant tables arrange from: whatever happens to the
+// items after the records are made, the records kept must read as records made anew would.
+#include "tests/model/DocumentFixture.h"
+
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "platform/UndoManager.h"
+#include "ui/lists/ProjectItemIndex.h"
+
+#include <QDateTime>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+// One item's record as the arrangements read it.
+struct Line
+{
+    const void* item = nullptr;
+    quint64 present = 0;
+    std::vector<qint64> bits;
+    qint64 quadrant = 0;
+    qint64 state = 0;
+    bool operator==(const Line&) const = default;
+};
+
+void PrintTo(const Line& line, std::ostream* out)
+{
+    *out << static_cast<const TODOItem*>(line.item)->name().toStdString() << " present " << line.present << " quadrant "
+         << line.quadrant << " state " << line.state << " bits";
+    for (const qint64 bits : line.bits)
+        *out << ' ' << bits;
+}
+
+class ProjectItemIndexTest : public DocumentFixture
+{
+protected:
+    void SetUp() override
+    {
+        DocumentFixture::SetUp();
+        first = project(QStringLiteral("First"));
+        second = project(QStringLiteral("Second"));
+        // Items with and without due dates, so that they hold different counts of numbers.
+        for (int n = 0; n < 6; ++n) {
+            item(first, QStringLiteral("f%1").arg(n), n % 4, n % 3 == 0);
+            item(second, QStringLiteral("s%1").arg(n), (n + 1) % 4, n % 2 == 0);
+        }
+        context->processPendingChanges();
+        ASSERT_TRUE(document->saveContext());
+    }
+
+    TODOList* project(const QString& name)
+    {
+        TODOList* made = document->newProject();
+        made->setName(name);
+        return made;
+    }
+
+    TODOItem* item(TODOList* owner, const QString& name, int quadrant, bool due = false)
+    {
+        TODOItem* made = document->newItemForProject(owner, name, quadrant);
+        if (due)
+            made->setDueDate(QDateTime(QDate(2026, 3, 1), QTime(9, 0)));
+        return made;
+    }
+
+    TODOItem* named(const QString& name) const
+    {
+        return context->fetchObjects<TODOItem>(FetchRequest(TODOItem::entityName(), Predicate::key(QStringLiteral("name")) == name))
+            .value(0);
+    }
+
+    // Makes the records of both projects, as after their first shows were painted.
+    void keepBoth()
+    {
+        for (TODOList* shown : {first, second}) {
+            index.keepRecordsSoon(*context, *shown);
+            testsupport::spinEventLoop();
+            ASSERT_NE(index.keptRecordsOf(*context, *shown), nullptr);
+        }
+    }
+
+    static std::vector<Line> linesOf(const ProjectItemIndex::Records& records)
+    {
+        std::vector<Line> lines;
+        for (const ProjectItemIndex::Records::Item& record : records.items) {
+            const NumberRecord numbers = records.numbersOf(record);
+            lines.push_back({record.object.key(), numbers.present, {numbers.bits, numbers.bits + numbers.count()},
+                             record.quadrant, record.state});
+        }
+        return lines;
+    }
+
+    // What records made now would hold.
+    std::vector<Line> freshLinesOf(const TODOList& project) const
+    {
+        const EntityDescription& entity = *context->model().entity(TODOItem::entityName());
+        std::vector<Line> lines;
+        ProjectItemIndex::forEachLiveItem(project, [&](ManagedObject* object, const NumberRecord& numbers) {
+            lines.push_back({object, numbers.present, {numbers.bits, numbers.bits + numbers.count()},
+                             numbers.integerAt(entity.attribute(TODOItem::quadrantAttribute)),
+                             numbers.integerAt(entity.attribute(TODOItem::stateAttribute))});
+        });
+        return lines;
+    }
+
+    ProjectItemIndex index;
+    TODOList* first = nullptr;
+    TODOList* second = nullptr;
+};
+
+TEST_F(ProjectItemIndexTest, KeptRecordsReadAsRecordsMadeAnewAfterEachChange)
+{
+    using Change = std::function<void()>;
+    struct Case
+    {
+        const char* what;
+        Change change;
+    };
+    const QDateTime later(QDate(2026, 4, 2), QTime(10, 30));
+    const std::vector<Case> cases{
+        {"a due date moved", [&] { named(QStringLiteral("f0"))->setDueDate(later); }},
+        {"a due date given, one more number", [&] { named(QStringLiteral("f1"))->setDueDate(later); }},
+        {"a due date taken away, one number less", [&] { named(QStringLiteral("f3"))->setDueDate(QDateTime()); }},
+        {"moved to another quadrant and trashed",
+         [&] {
+             named(QStringLiteral("s1"))->setQuadrant(3);
+             named(QStringLiteral("s2"))->setState(2);
+         }},
+        {"new items in both projects", [&] {
+             item(first, QStringLiteral("f new"), 2, true);
+             item(second, QStringLiteral("s new 1"), 0);
+             item(second, QStringLiteral("s new 2"), 1, true);
+         }},
+        {"deleted", [&] { context->deleteObject(named(QStringLiteral("f2"))); }},
+        {"deleted and saved, which frees it",
+         [&] {
+             context->deleteObject(named(QStringLiteral("s3")));
+             ASSERT_TRUE(document->saveContext());
+         }},
+        {"deleted in a batch after a save",
+         [&] {
+             ASSERT_TRUE(document->saveContext());
+             ASSERT_EQ(context->batchDelete(FetchRequest(TODOItem::entityName(), Predicate::key(QStringLiteral("name")) == "f4")), 1);
+         }},
+        {"moved to the other project and renumbered",
+         [&] {
+             TODOItem* moved = named(QStringLiteral("f5"));
+             moved->setList(second);
+             moved->setDueDate(later);
+         }},
+        {"moved away and back in one change", [&] {
+             TODOItem* moved = named(QStringLiteral("s0"));
+             moved->setList(first);
+             moved->setList(second);
+             moved->setQuadrant(2);
+         }},
+        {"new and moved at once", [&] { item(first, QStringLiteral("f passing"), 1)->setList(second); }},
+        {"new and deleted at once", [&] { context->deleteObject(item(first, QStringLiteral("f brief"), 1)); }},
+        {"its deletion undone", [&] {
+             context->deleteObject(named(QStringLiteral("s4")));
+             context->processPendingChanges();
+             ASSERT_TRUE(context->undoManager()->canUndo());
+             context->undoManager()->undo();
+         }},
+    };
+    keepBoth();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        // Changes not announced yet have not reached the records: none are handed out.
+        if (context->hasUndeliveredChanges()) {
+            EXPECT_EQ(index.keptRecordsOf(*context, *first), nullptr);
+        }
+        context->processPendingChanges();
+        ASSERT_TRUE(document->saveContext());
+        for (TODOList* shown : {first, second}) {
+            const ProjectItemIndex::Records* records = index.keptRecordsOf(*context, *shown);
+            ASSERT_NE(records, nullptr) << shown->name().toStdString();
+            EXPECT_EQ(linesOf(*records), freshLinesOf(*shown)) << shown->name().toStdString();
+        }
+    }
+}
+
+TEST_F(ProjectItemIndexTest, ADeletedProjectTakesItsRecordsAlongAndLeavesTheOthers)
+{
+    keepBoth();
+    context->deleteObject(second);
+    context->processPendingChanges();
+    EXPECT_EQ(index.keptRecordsOf(*context, *second), nullptr);
+    const ProjectItemIndex::Records* records = index.keptRecordsOf(*context, *first);
+    ASSERT_NE(records, nullptr);
+    EXPECT_EQ(linesOf(*records), freshLinesOf(*first));
+}
+
+} // namespace
