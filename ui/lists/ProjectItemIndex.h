@@ -44,6 +44,15 @@ public:
         std::vector<qint64> bits;
 
         NumberRecord numbersOf(const Item& item) const { return {item.present, bits.data() + item.first}; }
+        // The item itself. Its handle keeps it in memory, and records are handed out only while
+        // their context lives, so it is where the handle was made for it: read without the wait
+        // for the handle's own memory that get() costs once per item.
+        ManagedObject* objectOf(const Item& item) const
+        {
+            auto* object = static_cast<ManagedObject*>(const_cast<void*>(item.object.key()));
+            Q_ASSERT(object == item.object.get());
+            return object;
+        }
         // The record of the item at that address; none when the project holds no such item.
         Item* find(const void* object);
     };

@@ -25,7 +25,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <vector>
 
 QuadrantTables::QuadrantTables(Services services, QObject* parent) : QuadrantsView(parent), m_services(std::move(services))
 {
@@ -144,16 +143,9 @@ void QuadrantTables::fetchQuadrants(ObjectContext& context, TODOList& project, c
             collect(object, whole(numbers, quadrantSlot), whole(numbers, stateSlot), numbers);
         });
     } else {
-        // A project arranged anew reads the copies of its items' numbers, in order. Each handle
-        // reaches its item through memory of its own, a wait per item: in a loop that does nothing
-        // else many of those waits are under way at once, where the pass below has one.
-        std::vector<ManagedObject*> objects(records->items.size());
-        for (size_t at = 0; at < objects.size(); ++at)
-            objects[at] = records->items[at].object.get();
-        for (size_t at = 0; at < objects.size(); ++at) {
-            const ProjectItemIndex::Records::Item& item = records->items[at];
-            collect(objects[at], item.quadrant, item.state, records->numbersOf(item));
-        }
+        // A project arranged anew reads the copies of its items' numbers, in order.
+        for (const ProjectItemIndex::Records::Item& item : records->items)
+            collect(records->objectOf(item), item.quadrant, item.state, records->numbersOf(item));
     }
     for (QuadrantView* quadrantTable : m_tables) {
         const int quadrant = quadrantTable->quadrant();
