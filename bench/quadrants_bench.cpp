@@ -10,8 +10,8 @@
 //   - arranging it anew (its order changed: the tables keep nothing, the window still has the
 //     records of its items' numbers), which orders and filters the 100,000 items, beside the same
 //     two baselines;
-//   - selecting it for the first time (nothing kept: an item of it changed since, so it is arranged
-//     from its items, as at its first show), beside the same two baselines;
+//   - selecting it after one of its items changed while it was not shown (the tables keep nothing,
+//     the records follow the change), beside the same two baselines;
 //   - a scroll of one page in the 20,000-item quadrant, beside the same scroll of the bare table;
 //   - the repaint after one item changes in the store, beside a bare model reset of the 20,000
 //     rows and its page.
@@ -159,7 +159,7 @@ struct Program
     AccountManager account{&rest};
     FirstButtonAlerts alerts;
     TODOList* project = nullptr;
-    TODOItem* changedItem = nullptr; // changed between first selections, so nothing of the project is kept
+    TODOItem* changedItem = nullptr; // changed between selections, so the tables keep nothing of the project
     QuadrantTables* tables = nullptr;
     MainWindowController* window = nullptr;
 };
@@ -271,7 +271,7 @@ void BM_QuadrantsSelectProjectToPaint(benchmark::State& state)
 }
 
 // Shows the project once its tables have kept nothing; with `itemChanged` one of its items changes
-// first, so the records of its items' numbers are read again too.
+// first, which the records of its items' numbers take in.
 void selectProjectAnewToPaint(benchmark::State& state, bool itemChanged)
 {
     Program& shown = program();
@@ -306,7 +306,7 @@ void BM_QuadrantsArrangeProjectAnewToPaint(benchmark::State& state)
     selectProjectAnewToPaint(state, false);
 }
 
-void BM_QuadrantsSelectProjectFirstTimeToPaint(benchmark::State& state)
+void BM_QuadrantsSelectChangedProjectToPaint(benchmark::State& state)
 {
     selectProjectAnewToPaint(state, true);
 }
@@ -381,7 +381,7 @@ BENCHMARK(BM_QuadrantsFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()-
 BENCHMARK(BM_BareResetsFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_QuadrantsSelectProjectToPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_QuadrantsArrangeProjectAnewToPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_QuadrantsSelectProjectFirstTimeToPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_QuadrantsSelectChangedProjectToPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_BarePassOverTheProjectsItems)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_QuadrantScrollsAPage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_BareTableScrollsAPage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
@@ -416,10 +416,10 @@ int main(int argc, char** argv)
            "BM_BareResetsFirstPaint", bench::Target::times(3));
     figure("project arranged anew until painted", "BM_QuadrantsArrangeProjectAnewToPaint", "bare pass over the items",
            "BM_BarePassOverTheProjectsItems", bench::Target::none());
-    // A project shown for the first time is held to the same target as one shown again.
-    figure("project selected the first time", "BM_QuadrantsSelectProjectFirstTimeToPaint", "bare resets + paint",
+    // A project whose item changed meanwhile is held to the same target as one shown again.
+    figure("project selected after an item changed", "BM_QuadrantsSelectChangedProjectToPaint", "bare resets + paint",
            "BM_BareResetsFirstPaint", bench::Target::times(3));
-    figure("project selected the first time", "BM_QuadrantsSelectProjectFirstTimeToPaint", "bare pass over the items",
+    figure("project selected after an item changed", "BM_QuadrantsSelectChangedProjectToPaint", "bare pass over the items",
            "BM_BarePassOverTheProjectsItems", bench::Target::none());
     figure("a page scrolled", "BM_QuadrantScrollsAPage", "bare table scroll", "BM_BareTableScrollsAPage",
            bench::Target::none());

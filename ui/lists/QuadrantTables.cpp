@@ -131,7 +131,7 @@ void QuadrantTables::fetchQuadrants(ObjectContext& context, TODOList& project, c
     // The lists' signals may change the store: the records are not read after them.
     const bool readItems = !records;
     if (readItems) {
-        // A project shown for the first time, or changed since, reads its items once.
+        // A project shown for the first time reads its items once.
         // Both are whole numbers, whose bits are their values: read here, not through a call per
         // number (0 when absent, as integerAt reads them).
         const int quadrantSlot = entity.attribute(TODOItem::quadrantAttribute).slot;
