@@ -436,11 +436,6 @@ void SimpleCollaboratorsController::inviteCollaborator(int clickedRow)
     refreshData();
 }
 
-void SimpleCollaboratorsController::uninviteCollaborator(const QString& email)
-{
-    m_members.uninvite(email);
-}
-
 void SimpleCollaboratorsController::inviteCollaborators()
 {
     if (!teamFeaturesCheck())

@@ -99,7 +99,6 @@ public:
     void removeOwner(const QString& email);
     // The check box of a row: invites a person not invited, withdraws a pending invitation.
     void inviteCollaborator(int clickedRow);
-    void uninviteCollaborator(const QString& email);
     // Invite or remove every selected person, after a question; one request a second.
     void inviteCollaborators();
     void removeCollaborators();

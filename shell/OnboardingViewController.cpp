@@ -290,7 +290,6 @@ void OnboardingViewController::desconfigStep(const OnboardingStep& step)
     QWidget* view = viewWithIdentifier(step.nextViewID);
     if (view && m_overlayView)
         m_overlayView->setOverlayView(nullptr);
-    Q_EMIT stepEnded(view);
     window()->resize(kWidth, kHeight);
 }
 

@@ -68,8 +68,6 @@ public:
     QToolButton* closeButton() const { return m_closeButton; }
 
 Q_SIGNALS:
-    // A step is left: the view it framed, or none.
-    void stepEnded(QWidget* view);
     // A step is shown and its body laid out: the view it frames, or none.
     void stepShown(QWidget* view);
     // Something in the main window may have moved: the panel's window may follow.

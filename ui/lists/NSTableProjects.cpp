@@ -338,15 +338,6 @@ QList<TODOList*> NSTableProjects::allProjects() const
     return projects;
 }
 
-QList<TODOList*> NSTableProjects::allProjectsAndTrashed() const
-{
-    QList<TODOList*> projects = allProjects();
-    for (const ObjectHandle<TODOList>& trashed : m_trashedProjects)
-        if (trashed && !trashed->isDeleted())
-            projects.append(trashed);
-    return projects;
-}
-
 QList<TODOList*> NSTableProjects::displayedProjects() const
 {
     QList<TODOList*> projects;
@@ -602,13 +593,6 @@ void NSTableProjects::markProject(TODOList* project, int state)
     project->setState(state);
     m_projects->rearrangeObjects();
     m_displayed->rearrangeObjects();
-    const ObjectHandle<TODOList> handle(project);
-    if (state == ProjectDeletion::kDeletedForEverybody || state == ProjectDeletion::kLeft) {
-        if (!m_trashedProjects.contains(handle))
-            m_trashedProjects.append(handle);
-    } else if (state == 3) {
-        m_trashedProjects.removeAll(handle);
-    }
     if (row >= 0 && m_displayed->selectionIndexes().isEmpty() && m_displayed->count() > 0)
         m_displayed->setSelectionIndex(std::min(row, m_displayed->count() - 1));
 }

@@ -90,8 +90,6 @@ public:
     TODOList* getProjectAtRow(int row) const;
     // The project a command acts on: the row the context menu was opened on, else the selected one.
     TODOList* projectForCommand() const;
-    // Live projects followed by those deleted or left since the start.
-    QList<TODOList*> allProjectsAndTrashed() const;
     bool isFilteringWithTags() const { return m_isFilteringWithTags; }
 
     // ---- Selection ----
@@ -186,7 +184,6 @@ private:
     ProjectCountingQueue* m_queue = nullptr;
     ProjectListDragAndDrop m_dragAndDrop;
     ProjectArchiveAdvice m_archiveAdvice;
-    QList<ObjectHandle<TODOList>> m_trashedProjects;
     // Cells by project; a project's cells go when the project leaves the store.
     QHash<ObjectHandle<TODOList>, ProjectCountersTableCellView*> m_projectCountersCellCache;
     QHash<ObjectHandle<TODOList>, NameProjectTableCellView*> m_nameProjectCellCache;

@@ -109,7 +109,6 @@ const QString MainWindowController::kShowingProjects = QStringLiteral("kShowingP
 const QString MainWindowController::kShowingDetail = QStringLiteral("kShowingDetail");
 const QString MainWindowController::kShowingFeed = QStringLiteral("kShowingFeed");
 const QString MainWindowController::kHidingAvatarsInItems = QStringLiteral("kHidingAvatarsInItems");
-const QString MainWindowController::kHidingItemIcons = QStringLiteral("kHidingItemIcons");
 const QString MainWindowController::kLastSelectedProjectObjectURI = QStringLiteral("_lastSelectedProjectObjectURI");
 const QString MainWindowController::kPercentagesViewsOfSplitViews = QStringLiteral("kPercentagesViewsOfSplitViews");
 const QString MainWindowController::kMainWindowGeometry = QStringLiteral("MainWindowGeometry");

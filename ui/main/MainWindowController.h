@@ -130,7 +130,6 @@ public:
     static const QString kShowingDetail;              // "kShowingDetail"
     static const QString kShowingFeed;                // "kShowingFeed"
     static const QString kHidingAvatarsInItems;       // "kHidingAvatarsInItems"
-    static const QString kHidingItemIcons;            // "kHidingItemIcons"
     static const QString kLastSelectedProjectObjectURI; // "_lastSelectedProjectObjectURI"
     static const QString kPercentagesViewsOfSplitViews; // "kPercentagesViewsOfSplitViews"
     static const QString kMainWindowGeometry;         // "MainWindowGeometry"
@@ -259,8 +258,6 @@ public:
     void showFeed(int mode);
     bool isPaneCollapsed(int paneIndex) const;
     double paneWidth(int paneIndex) const;
-    // Right edge of the last shown pane at or left of the index; 0 when there is none.
-    double positionOfDividerAtIndex(int index) const;
     void saveSplitWidths();
     void updateSplitViewState();
     void configViews();
@@ -276,9 +273,6 @@ public:
     void setShowingDetail(bool showing);
     bool isShowingFeed() const;
     void setShowingFeed(bool showing);
-    bool isHidingAvatarsInItems() const;
-    bool isHidingItemIcons() const;
-    bool isFullScreen() const;
     bool isQXTeam() const { return m_isQXTeam; }
 
     int activeQuadrant() const override { return m_activeQuadrant; }
@@ -372,20 +366,15 @@ public:
     // ---- Projects and items: finding, selecting, cloning (MainWindowControllerSelection.cpp) ----
 
     QList<TODOList*> getAllProjects() const override;
-    // A project's items by index, highest first: open and completed; all but deleted; of one state.
-    QList<TODOItem*> getNonTrashedTODOItemsForTODOList(TODOList* project) const;
+    // A project's items but the deleted ones, by index, highest first.
     QList<TODOItem*> getAllTODOItemsForTODOList(TODOList* project) const;
-    QList<TODOItem*> getAllTODOItemsForTODOList(TODOList* project, int state) const;
-    // The inbox's items, in the store's order; of one state.
+    // The inbox's items, in the store's order.
     QList<TODOItem*> getAllTODOItemsInInbox() const;
-    QList<TODOItem*> getAllTODOItemsInInboxWithState(int state) const;
     TODOList* getSelectedProject() const;
     // What the shared views and value transformers read of the window (MainWindowState).
     TODOList* selectedProject() const override { return getSelectedProject(); }
     bool isFiltering() const override;
     QList<TODOList*> arrangedProjects() const override;
-    // The live project with that server id.
-    TODOList* getProjectWithID(qint64 projectID) const;
     // Selects the project in the project list and, when asked, shows the project view; the row,
     // or ProjectListView::kNotFound.
     qint64 selectProject(TODOList* project) override { return selectProject(project, true); }
@@ -406,7 +395,6 @@ public:
     // opens its web page when asked to. True only when it was selected at once.
     bool selectItemWithServerID(qint64 serverID, bool openingWebURLIfNeeded);
     void selectItemWithServerID(qint64 serverID) override { selectItemWithServerID(serverID, true); }
-    bool selectItemWithIDD(qint64 localID, qint64 projectID);
     // The quadrant 0-3 whose list it is, or -1.
     int quadrantForController(const ArrayController* controller) const;
     // The item list of quadrant 0-3, and the active list (quadrant, inbox or master list).

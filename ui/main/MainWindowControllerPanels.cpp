@@ -188,16 +188,6 @@ double MainWindowController::paneWidth(int paneIndex) const
     return m_splitView->paneWidths().value(paneIndex);
 }
 
-double MainWindowController::positionOfDividerAtIndex(int index) const
-{
-    for (int pane = std::min(index, m_splitView->count() - 1); pane >= 0; --pane)
-        if (!isPaneCollapsed(pane)) {
-            const QWidget* widget = m_splitView->widget(pane);
-            return widget->x() + widget->width();
-        }
-    return 0;
-}
-
 void MainWindowController::adjustWindowSizeTogglingViewWithIndex(int paneIndex)
 {
     double needed = 0;

@@ -96,22 +96,10 @@ QList<TODOList*> MainWindowController::arrangedProjects() const
     return m_projectList->displayedProjects();
 }
 
-QList<TODOItem*> MainWindowController::getNonTrashedTODOItemsForTODOList(TODOList* project) const
-{
-    return byIndexDescending(
-        m_services.document->getAllItemsForTODOList(project, Predicate::key(QStringLiteral("state")) < 2));
-}
-
 QList<TODOItem*> MainWindowController::getAllTODOItemsForTODOList(TODOList* project) const
 {
     return byIndexDescending(
         m_services.document->getAllItemsForTODOList(project, Predicate::key(QStringLiteral("state")) != 3));
-}
-
-QList<TODOItem*> MainWindowController::getAllTODOItemsForTODOList(TODOList* project, int state) const
-{
-    return byIndexDescending(
-        m_services.document->getAllItemsForTODOList(project, Predicate::key(QStringLiteral("state")) == state));
 }
 
 QList<TODOItem*> MainWindowController::getAllTODOItemsInInbox() const
@@ -119,23 +107,9 @@ QList<TODOItem*> MainWindowController::getAllTODOItemsInInbox() const
     return m_services.document->getAllItemsForTODOList(nullptr, Predicate());
 }
 
-QList<TODOItem*> MainWindowController::getAllTODOItemsInInboxWithState(int state) const
-{
-    return m_services.document->getAllItemsForTODOList(nullptr, Predicate::key(QStringLiteral("state")) == state);
-}
-
 TODOList* MainWindowController::getSelectedProject() const
 {
     return m_projectList->selectedProject();
-}
-
-// Ids are compared whole: a server id beyond 32 bits names its own project.
-TODOList* MainWindowController::getProjectWithID(qint64 projectID) const
-{
-    for (TODOList* project : getAllProjects())
-        if (project->id_() == projectID)
-            return project;
-    return nullptr;
 }
 
 // ---- Selecting a project ----------------------------------------------------------------------------
@@ -334,14 +308,6 @@ void MainWindowController::runItemFetchedSelection(const ObjectHandle<TODOItem>&
             m_services.alerts->runModal(notFound);
         setStatusBarMessage(QString());
     });
-}
-
-bool MainWindowController::selectItemWithIDD(qint64 localID, qint64 projectID)
-{
-    if (m_services.showApplication)
-        m_services.showApplication();
-    TODOItem* item = TODOItem::findWithIDD(localID, projectID, managedObjectContext());
-    return item && selectItem(item);
 }
 
 // ---- The lists of the selection ---------------------------------------------------------------------

@@ -59,21 +59,6 @@ void MainWindowController::setShowingFeed(bool showing)
     m_services.defaults->setValue(kShowingFeed, showing);
 }
 
-bool MainWindowController::isHidingAvatarsInItems() const
-{
-    return m_services.defaults->boolValue(kHidingAvatarsInItems);
-}
-
-bool MainWindowController::isHidingItemIcons() const
-{
-    return m_services.defaults->boolValue(kHidingItemIcons);
-}
-
-bool MainWindowController::isFullScreen() const
-{
-    return windowState().testFlag(Qt::WindowFullScreen);
-}
-
 // ---- Active quadrant -------------------------------------------------------------------------------
 
 void MainWindowController::setActiveQuadrant(int quadrant)
