@@ -135,14 +135,6 @@ Avatar* AvatarManager::cachedAvatarForEmail(const QString& email)
     return isUsable(avatar) ? avatar : avatarForEmail(email);
 }
 
-Avatar* AvatarManager::avatarForMe(AvatarCallback callback)
-{
-    const std::optional<User> me = m_account.signedInUser();
-    if (!me || me->email.isEmpty())
-        return nullptr;
-    return avatarForEmail(me->email, false, std::move(callback));
-}
-
 void AvatarManager::removeCachedAvatarForMe()
 {
     const std::optional<User> me = m_account.signedInUser();

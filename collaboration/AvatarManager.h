@@ -43,7 +43,6 @@ public:
     Avatar* avatarForEmail(const QString& email, bool force = false, AvatarCallback callback = {});
     // The memory cache's entry without further checks, for views that redraw often.
     Avatar* cachedAvatarForEmail(const QString& email);
-    Avatar* avatarForMe(AvatarCallback callback = {});
     // The stored avatar in any context (on that context's thread); never made, cached or loaded.
     static Avatar* avatarWithEmail(const QString& email, ObjectContext* context);
     // Forgets the signed-in user's avatar, stored copy included, so that the next request loads it.

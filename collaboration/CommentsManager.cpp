@@ -81,15 +81,3 @@ void CommentsManager::sendComment(const QString& text, ManagedObject* object, Co
         failed(std::move(failure)));
 }
 
-void CommentsManager::getComments(quint64 count, TODOItem* item, CommentsSuccess success, SyncFailure failure)
-{
-    if (count == 0 || !item || !item->isValidUniID())
-        return;
-    m_rest.manager().GET(
-        QStringLiteral("item/%1/comments/").arg(item->serverID()), {{QStringLiteral("limit"), QString::number(count)}},
-        [success = std::move(success)](const QJsonDocument& reply) {
-            if (success)
-                success(TODOComment::listFromJSON(reply.object()));
-        },
-        failed(std::move(failure)));
-}

@@ -10,11 +10,10 @@
 
 class ManagedObject;
 class QXRestManager;
-class TODOItem;
 class User;
 
 // The comment requests of the native side: one comment for a notification, the signed-in user's
-// read receipts for the attention-needed list, and sending and listing comments. It holds no
+// read receipts for the attention-needed list, and sending comments. It holds no
 // state; every request goes through the REST client's session and answers on the main thread.
 class CommentsManager
 {
@@ -35,9 +34,6 @@ public:
     // POST "comment/?nohtml=1" on an item or a project. An empty text does nothing; an object the
     // server does not know yet fails with no error.
     void sendComment(const QString& text, ManagedObject* object, CommentSuccess success, SyncFailure failure);
-    // GET "item/<id>/comments/", at most `count`. Nothing for a count of 0 or an item the server
-    // does not know.
-    void getComments(quint64 count, TODOItem* item, CommentsSuccess success, SyncFailure failure);
 
 private:
     QXRestManager& m_rest;

@@ -210,19 +210,9 @@ void PendingSharingRequestsViewController::answerSelected(const QString& status)
 
 void PendingSharingRequestsViewController::acceptRequestWithIdentifier(qint64 identifier)
 {
-    answerRequestWithIdentifier(identifier, SharingRequest::kStatusAccepted);
-}
-
-void PendingSharingRequestsViewController::rejectRequestWithIdentifier(qint64 identifier)
-{
-    answerRequestWithIdentifier(identifier, SharingRequest::kStatusRejected);
-}
-
-void PendingSharingRequestsViewController::answerRequestWithIdentifier(qint64 identifier, const QString& status)
-{
     for (const SharingRequest& request : m_model.requests()) {
         if (request.identifier == identifier) {
-            answer(request, status);
+            answer(request, SharingRequest::kStatusAccepted);
             return;
         }
     }

@@ -55,7 +55,6 @@ public:
     void rejectSelected();
     // The first listed request with this identifier; nothing when none is listed.
     void acceptRequestWithIdentifier(qint64 identifier);
-    void rejectRequestWithIdentifier(qint64 identifier);
     // Fetches the request's project with its items and has the main window select it.
     void downloadProjectForSharingRequest(const SharingRequest& request);
 
@@ -76,7 +75,6 @@ private:
     // Takes a copy: the request may be a row that the answer changes.
     void answer(SharingRequest request, const QString& status);
     void answerSelected(const QString& status);
-    void answerRequestWithIdentifier(qint64 identifier, const QString& status);
     void cellClicked(const QModelIndex& index);
 
     CollaborationManager& m_collaboration;

@@ -161,11 +161,6 @@ void iCalController::cleanSynchronisation()
     m_links.save();
 }
 
-bool iCalController::isSynchronizedInbox() const
-{
-    return coupledProjectKeys().contains(0);
-}
-
 QList<TODOList*> iCalController::projects() const
 {
     return m_document.getAllProjectsWithFilter(Predicate::key(QStringLiteral("state")) == 0

@@ -59,7 +59,6 @@ public:
     void removeSynchronisationOfCalendarIdentifier(const QString& calendarIdentifier);
     // At sign-out: no couples, no links between items and events, nothing waiting for export.
     void cleanSynchronisation();
-    bool isSynchronizedInbox() const;
 
     // Active projects that are on the sync server: only these can be coupled.
     QList<TODOList*> projects() const;

@@ -163,7 +163,7 @@ TEST_F(AvatarsTest, ForgettingMyAvatarLoadsItAgainAndUsersShowTheirPictures)
     EXPECT_TRUE(mine->isDeleted());
 
     const qsizetype before = updated.size();
-    Avatar* again = avatars->avatarForMe();
+    Avatar* again = avatars->avatarForEmail(kMe);
     ASSERT_TRUE(testsupport::waitUntil([&] { return updated.size() > before; }));
     EXPECT_NE(again, mine);
     EXPECT_EQ(downloads(), 2);
@@ -254,7 +254,7 @@ TEST_F(AvatarsTest, MyAvatarForgottenWhileItsPictureIsOnTheWayIsLeftAlone)
     server.collaboration().avatars.insert(kMe, png(Qt::green));
     server.failures().delayNext("GET", "/avatar/*", std::chrono::milliseconds(200));
     int answered = 0;
-    ASSERT_NE(avatars->avatarForMe([&](Avatar*) { ++answered; }), nullptr);
+    ASSERT_NE(avatars->avatarForEmail(kMe, false, [&](Avatar*) { ++answered; }), nullptr);
     ASSERT_TRUE(avatars->isDownloading(kMe));
     avatars->removeCachedAvatarForMe(); // no undo step keeps it
     ASSERT_TRUE(context->save());

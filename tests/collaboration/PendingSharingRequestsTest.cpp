@@ -201,7 +201,6 @@ TEST_F(PendingSharingRequestsTest, DecliningDownloadsNothingAndAFailedAnswerShow
     panel->show();
 
     panel->acceptRequestWithIdentifier(garden + 100);
-    panel->rejectRequestWithIdentifier(garden + 100);
     testsupport::spinEventLoop(std::chrono::milliseconds(50));
     EXPECT_EQ(requests("PUT", "sharing_request/*"), 0) << "an invitation that is not listed";
 

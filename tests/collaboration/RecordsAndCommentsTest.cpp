@@ -133,7 +133,6 @@ TEST_F(CommentsManagerTest, ACommentGoesToAnItemTheServerKnowsAndNothingIsSentFo
     EXPECT_FALSE(refused->has_value());
     bool called = false;
     comments->sendComment(QString(), item, [&](const TODOComment&) { called = true; }, {});
-    comments->getComments(0, item, [&](const QList<TODOComment>&) { called = true; }, {});
     EXPECT_FALSE(called);
 
     std::optional<TODOComment> sent;
@@ -144,11 +143,6 @@ TEST_F(CommentsManagerTest, ACommentGoesToAnItemTheServerKnowsAndNothingIsSentFo
     EXPECT_EQ(post->queryValue("nohtml"), QStringLiteral("1"));
     EXPECT_EQ(post->json().object(), (QJsonObject{{"text", "hello"}, {"item", "/api/v1/item/1001/"}}));
     EXPECT_EQ(server.items().find(1001)->value(QStringLiteral("last_comment_id")).toInteger(), *sent->serverID());
-
-    QList<TODOComment> listed;
-    comments->getComments(5, item, [&](const QList<TODOComment>& got) { listed = got; }, {});
-    ASSERT_TRUE(testsupport::waitUntil([&] { return listed.size() == 1; }));
-    EXPECT_EQ(server.requestLog().last("GET", "item/1001/comments/*")->queryValue("limit"), QStringLiteral("5"));
 }
 
 } // namespace

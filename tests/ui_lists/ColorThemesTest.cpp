@@ -48,10 +48,10 @@ TEST(ColorThemeLine, ReadsColoursAsWrittenWithoutClamping)
 
     const auto hex = ColorTheme::withString(QStringLiteral("h:#5CA4BF 0x5CA4BF 5CA4BF zz:Hex"));
     ASSERT_TRUE(hex);
-    EXPECT_EQ(hex->colorNumber(0), QColor(Qt::black)) << "a number sign is not a hexadecimal digit";
-    EXPECT_EQ(hex->colorNumber(1), QColor(0x5C, 0xA4, 0xBF));
-    EXPECT_EQ(hex->colorNumber(2), QColor(0x5C, 0xA4, 0xBF));
-    EXPECT_EQ(hex->colorNumber(3), QColor(Qt::black));
+    EXPECT_EQ(hex->quadrantColorText(0), QStringLiteral("{0, 0, 0, 1}")) << "a number sign is not a hexadecimal digit";
+    EXPECT_EQ(hex->quadrantColorText(1), QStringLiteral("{0.360784, 0.643137, 0.74902, 1}"));
+    EXPECT_EQ(hex->quadrantColorText(2), QStringLiteral("{0.360784, 0.643137, 0.74902, 1}"));
+    EXPECT_EQ(hex->quadrantColorText(3), QStringLiteral("{0, 0, 0, 1}"));
 
     const auto reals = ColorTheme::withString(QStringLiteral("d:0.5 0.25 1 abc 0.5x 1e-1 0 0 0 0 0 0:Reals"));
     ASSERT_TRUE(reals);

@@ -23,7 +23,6 @@ TEST_F(CalendarCouplesTest, TheInboxIsCoupledUnderProjectKeyZero)
     controller->addSynchronisationBetweenProject(nullptr, calendar);
 
     EXPECT_EQ(couples(), QVariantMap({{calendar.identifier, qint64(0)}}));
-    EXPECT_TRUE(controller->isSynchronizedInbox());
     TODOItem* fromEvent = itemNamed(nullptr, QStringLiteral("Pick up parcel"));
     ASSERT_TRUE(fromEvent);
     EXPECT_EQ(fromEvent->list(), nullptr);

@@ -3,6 +3,7 @@
 #include "model/TODOList.h"
 #include "model/Utils.h"
 
+#include <QColor>
 #include <QDebug>
 #include <QRegularExpression>
 
@@ -78,14 +79,6 @@ std::optional<ColorTheme> ColorTheme::withString(const QString& line)
     theme.m_name = fields[2];
     theme.m_image = theme.buildImage();
     return theme;
-}
-
-QColor ColorTheme::colorNumber(int index) const
-{
-    if (index < 0 || index >= kThemeColors)
-        return QColor();
-    const Components& c = m_colors[size_t(index)];
-    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue));
 }
 
 QString ColorTheme::quadrantColorText(int index) const

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QImage>
 #include <QString>
 
@@ -21,8 +20,6 @@ public:
     // The theme of one line; nothing (and a log line saying why) when the line is not valid.
     static std::optional<ColorTheme> withString(const QString& line);
 
-    // Colour 0 to 3, as stored (components may lie outside 0 to 1).
-    QColor colorNumber(int index) const;
     QString name() const { return m_name; }
     // The four colours in their quadrants, 32 by 32 pixels.
     QImage image() const { return m_image; }
