@@ -15,6 +15,9 @@
 #include "shell/MainWindowWiring.h"
 #include "ui/lists/InboxTableView.h"
 #include "ui/lists/InboxViewController.h"
+#include "ui/lists/MasterListDataSource.h"
+#include "ui/lists/MasterListTableView.h"
+#include "ui/lists/MasterListViewController.h"
 #include "ui/lists/QuadrantTables.h"
 #include "ui/lists/QuadrantView.h"
 #include "ui/main/MainWindowController.h"
@@ -73,6 +76,7 @@ TEST_F(EmailCommandsTest, TheShownViewDecidesWhatIsSent)
     addItem(QStringLiteral("Buy milk"));
     addItem(QStringLiteral("Call Ann"));
     TODOItem* inFirstQuadrant = document().newItemForProject(project, QStringLiteral("Quadrant one"), 0, 1);
+    document().newItemForProject(project, QStringLiteral("Quadrant one too"), 0, 1);
     document().managedObjectContext()->processPendingChanges();
 
     clickView(window, MainWindowController::InboxView);
@@ -96,13 +100,25 @@ TEST_F(EmailCommandsTest, TheShownViewDecidesWhatIsSent)
     window.centreView(CentreSlot::MasterList)->refresh();
     trigger(window, QStringLiteral("emailDocumentAction"));
     ASSERT_EQ(handOver.subjects.size(), 3);
-    EXPECT_EQ(handOver.subjects[2], QStringLiteral("MasterView: Quadrant one"));
+    EXPECT_EQ(handOver.subjects[2], QStringLiteral("MasterView: 2 items"));
+    // The row clicked in the master list is the one sent.
+    auto* masterList = qobject_cast<MasterListViewController*>(window.centreView(CentreSlot::MasterList));
+    ASSERT_NE(masterList, nullptr);
+    MasterListTableView* masterTable = masterList->table();
+    const int masterRow = int(masterList->dataSource().indexOf(inFirstQuadrant));
+    ASSERT_GE(masterRow, 0);
+    QTest::mouseClick(masterTable->viewport(), Qt::LeftButton, {},
+                      masterTable->visualRect(masterTable->model()->index(masterRow, 0)).center());
+    ASSERT_EQ(masterList->dataSource().selectedObjects(), QList<ManagedObject*>{inFirstQuadrant});
+    trigger(window, QStringLiteral("emailDocumentItemsAction"));
+    ASSERT_EQ(handOver.subjects.size(), 4);
+    EXPECT_EQ(handOver.subjects[3], QStringLiteral("MasterView: Quadrant one"));
 
     clickProject(window, project->name());
     ASSERT_TRUE(window.isShowingTotalView());
     trigger(window, QStringLiteral("emailDocumentAction"));
-    ASSERT_EQ(handOver.subjects.size(), 4);
-    EXPECT_EQ(handOver.subjects[3], project->name());
+    ASSERT_EQ(handOver.subjects.size(), 5);
+    EXPECT_EQ(handOver.subjects[4], project->name());
     // The item clicked in its quadrant is the one sent.
     QuadrantView& quadrant = *dynamic_cast<QuadrantTables&>(window.quadrantsView()).table(0);
     ASSERT_TRUE(testsupport::waitUntil([&] { return window.controllerForQuadrant(0)->indexOf(inFirstQuadrant) >= 0; }));
@@ -110,14 +126,14 @@ TEST_F(EmailCommandsTest, TheShownViewDecidesWhatIsSent)
     QTest::mouseClick(quadrant.viewport(), Qt::LeftButton, {}, quadrant.visualRect(quadrant.model()->index(row, 0)).center());
     ASSERT_TRUE(testsupport::waitUntil([&] { return window.getSelectedItem() == inFirstQuadrant; }));
     trigger(window, QStringLiteral("emailDocumentItemsAction"));
-    ASSERT_EQ(handOver.subjects.size(), 5);
-    EXPECT_EQ(handOver.subjects[4], project->name() + QStringLiteral(": Quadrant one"));
+    ASSERT_EQ(handOver.subjects.size(), 6);
+    EXPECT_EQ(handOver.subjects[5], project->name() + QStringLiteral(": Quadrant one"));
     EXPECT_TRUE(handOver.htmls.last().contains(QStringLiteral("<b>Quadrant one</b>"))) << handOver.htmls.last().toStdString();
 
     clickView(window, MainWindowController::ReportsView);
     ASSERT_TRUE(window.isShowingReports());
     trigger(window, QStringLiteral("emailDocumentAction"));
-    EXPECT_EQ(handOver.subjects.size(), 5);
+    EXPECT_EQ(handOver.subjects.size(), 6);
     EXPECT_EQ(alerts.messages().last(), QStringLiteral("Reports can't be emailed"));
 }
 

@@ -37,6 +37,8 @@
 #include "ui/lists/MasterListTableView.h"
 #include "ui/lists/MasterListViewController.h"
 #include "ui/lists/QuadrantDragAndDrop.h"
+#include "ui/lists/QuadrantView.h"
+#include "ui/lists/TimeFilterRange.h"
 #include "ui/main/ChoicesTableView.h"
 #include "ui/main/ChoicesTableViewController.h"
 #include "ui/main/ItemAdder.h"
@@ -293,6 +295,17 @@ TEST_F(InboxAndMasterListJourneyTest, ItemsTypedIntoTheInboxReachAProjectAndTheM
     while (slider->highValue() > 20) // "+1 week"
         QTest::keyClick(slider, Qt::Key_Left);
     EXPECT_EQ(filterView.dateRangeSlider()->rightLabel()->text(), QStringLiteral("+1 week"));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return sorted(namesOf(masterList->dataSource())) == QStringList{"Call printer", "Review budget", "Review notes"};
+    }));
+    // Shift+Tab goes to the low knob: from today on keeps the same items, as none is overdue; the
+    // knob's place is kept for the next start.
+    QTest::keyClick(slider, Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(slider->focusedKnob(), DoubleSlider::Knob::Low);
+    while (filterView.dateRangeSlider()->leftLabel()->text() != QLatin1String("Today") && slider->lowValue() < slider->highValue())
+        QTest::keyClick(slider, Qt::Key_Right);
+    EXPECT_EQ(filterView.dateRangeSlider()->leftLabel()->text(), QStringLiteral("Today"));
+    EXPECT_EQ(window.services().defaults->integerValue(TimeFilterRange::kLoKnobKey), slider->lowValue());
     ASSERT_TRUE(testsupport::waitUntil([&] {
         return sorted(namesOf(masterList->dataSource())) == QStringList{"Call printer", "Review budget", "Review notes"};
     }));
@@ -629,6 +642,20 @@ TEST_F(InboxAndMasterListJourneyTest, TheInboxsContextMenuAndKeysMakeOpenAndTras
     chooseFromInboxMenu(window, *inbox, -1, QStringLiteral("inboxEmailSecretInboxAction"));
     ASSERT_EQ(handedOver.urls.size(), 1);
     EXPECT_EQ(handedOver.urls.first(), QUrl(QStringLiteral("mailto:") + address));
+    // Each quadrant of a project has an address of its own, copied from the quadrant's menu.
+    shelltest::clickProject(window, QStringLiteral("Launch"));
+    auto* second = window.findChild<QuadrantView*>(QStringLiteral("quadrantTable1"));
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return second->isVisible(); }));
+    ASSERT_TRUE(shelltest::chooseFromContextMenu(second, QPoint(second->viewport()->width() / 2, second->viewport()->height() - 4),
+                                                 QStringLiteral("copyEmailAddressAction")));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("p+h4sh%1%2@in.example.com").arg(kLaunch).arg(1));
+    chooseRow(window, MainWindowController::InboxView);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.isShowingInbox(); }));
+    window.activateWindow();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return QGuiApplication::focusWindow() == window.windowHandle() && QApplication::activeWindow() == &window;
+    }));
 
     // "Open" on a row shows the item's panel.
     const int plumber = [&] {

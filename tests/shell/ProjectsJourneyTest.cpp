@@ -242,6 +242,21 @@ TEST_F(ProjectsJourneyTest, AProjectIsMadeRenamedColouredMovedImportedExportedDe
     ASSERT_TRUE(testsupport::waitUntil([&] { return !picker->isVisible(); }));
     pickerShowsFor("projectEndDayButton", made->endDate());
     pickerShowsFor("projectStartDayButton", made->startDate());
+    // The start date switched off leaves the end as it was; switched on again, the picker opens on
+    // a week before the end.
+    auto* startCheck = sheet->findChild<QCheckBox*>(QStringLiteral("projectStartDateCheck"));
+    ASSERT_NE(startCheck, nullptr);
+    const QDateTime end = made->endDate();
+    QTest::mouseClick(startCheck, Qt::LeftButton);
+    EXPECT_FALSE(made->startDate().isValid());
+    EXPECT_FALSE(picker->isVisible());
+    QTest::mouseClick(startCheck, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return picker->isVisible(); }));
+    EXPECT_EQ(made->endDate(), end);
+    EXPECT_EQ(made->startDate().daysTo(end), 7);
+    EXPECT_EQ(picker->date(), made->startDate().toLocalTime().date());
+    QTest::keyClick(picker, Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !picker->isVisible(); }));
     // "my team" shows the account's page.
     QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("myTeamButton")), Qt::LeftButton);
     auto* browser = window.findChild<WebBrowserWindowController*>();
@@ -265,7 +280,7 @@ TEST_F(ProjectsJourneyTest, AProjectIsMadeRenamedColouredMovedImportedExportedDe
     TODOList* garden = shownProject(QStringLiteral("Garden"));
     ASSERT_EQ(garden, made);
     EXPECT_EQ(garden->qx_notes(), QStringLiteral("Sow in March"));
-    EXPECT_EQ(garden->startDate().daysTo(garden->endDate()), 8);
+    EXPECT_EQ(garden->startDate().daysTo(garden->endDate()), 7);
     EXPECT_EQ(list().selectedProject(), garden);
     EXPECT_EQ(garden->textFirstQuadrant(), QStringLiteral("Do Now"));
     EXPECT_EQ(shownNames(), (QStringList{"Launch", "Garden"}));
