@@ -663,12 +663,7 @@ TEST_F(SharedProjectJourneyTest, EachAnswerToInviteToProjectDoesWhatItSays)
     };
     membersUnknownOf(0);
 
-    MainWindowController& window = startProgram();
-    window.resize(1400, 900);
-    if (!window.isShowingDetail())
-        window.toggleShowDetail();
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    MainWindowController& window = startActiveWindow();
     ASSERT_TRUE(testsupport::waitUntil([&] { return QXRestManager::sharedInstance().isOn(); }, 20s));
     // Bob is among Ann's collaborators, whom the owner button's menu offers.
     ASSERT_TRUE(testsupport::waitUntil([] {
