@@ -484,6 +484,64 @@ TEST_F(QuadrantsJourneyTest, ARowReplacedWhileItsTitleIsTypedEndsItsTypingAndThe
     EXPECT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0) == QStringList{"Book the venue"}; }));
 }
 
+// Projects not shown since the start have their items' records made while the window idles: items
+// changed meanwhile (moved to the other project or quadrant, reordered, trashed, deleted, new) show
+// as they are now when each project is first clicked.
+TEST_F(QuadrantsJourneyTest, ProjectsFirstClickedAfterTheWindowIdledListTheirItemsAsTheyAreNow)
+{
+    {
+        MainWindowController& window = startProgram();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !window.statusBarMessage().isEmpty(); }));
+        window.projectList().addNewProject(QStringLiteral("Home"));
+        TODOList* errands = window.projectList().addNewProject(QStringLiteral("Errands"));
+        TODOList* garden = window.projectList().addNewProject(QStringLiteral("Garden"));
+        defaults.setValue(ItemFilter::kItemFilterState, 0);
+        addItem(errands, QStringLiteral("Buy milk"), 0, 30);
+        addItem(errands, QStringLiteral("Post the letter"), 0, 20);
+        addItem(errands, QStringLiteral("Return books"), 1, 10);
+        addItem(errands, QStringLiteral("Pay the bill"), 2, 5);
+        addItem(garden, QStringLiteral("Rake leaves"), 0, 3);
+        addItem(garden, QStringLiteral("Water roses"), 1, 2);
+        addItem(garden, QStringLiteral("Plant bulbs"), 1, 1);
+        // The window starts again on Home.
+        showProject(window, QStringLiteral("Home"));
+        quit();
+    }
+    MainWindowController& window = startProgram();
+    ASSERT_EQ(window.getSelectedProject()->name(), QStringLiteral("Home"));
+    testsupport::spinEventLoop(std::chrono::milliseconds(500));
+
+    ObjectContext& context = *document().managedObjectContext();
+    const auto named = [&context](const QString& name) {
+        return context.fetchObjects<TODOItem>(FetchRequest(TODOItem::entityName(), Predicate::key(QStringLiteral("name")) == name)).value(0);
+    };
+    const auto projectNamed = [&context](const QString& name) {
+        return context.fetchObjects<TODOList>(FetchRequest(TODOList::entityName(), Predicate::key(QStringLiteral("name")) == name)).value(0);
+    };
+    TODOList* errands = projectNamed(QStringLiteral("Errands"));
+    TODOList* garden = projectNamed(QStringLiteral("Garden"));
+    ASSERT_TRUE(errands && garden);
+    named(QStringLiteral("Buy milk"))->setList(garden);
+    named(QStringLiteral("Post the letter"))->setState(2);
+    context.deleteObject(named(QStringLiteral("Rake leaves")));
+    addItem(errands, QStringLiteral("Fetch the parcel"), 1, 40);
+    named(QStringLiteral("Water roses"))->setQuadrant(3);
+    named(QStringLiteral("Return books"))->setIndex(50);
+    context.processPendingChanges();
+    testsupport::spinEventLoop(std::chrono::milliseconds(100));
+
+    const auto quadrants = [&window] {
+        QList<QStringList> shown;
+        for (int quadrant = 0; quadrant < 4; ++quadrant)
+            shown << shownNames(window, quadrant);
+        return shown;
+    };
+    showProject(window, QStringLiteral("Garden"));
+    EXPECT_EQ(quadrants(), (QList<QStringList>{{"Buy milk"}, {"Plant bulbs"}, {}, {"Water roses"}}));
+    showProject(window, QStringLiteral("Errands"));
+    EXPECT_EQ(quadrants(), (QList<QStringList>{{}, {"Return books", "Fetch the parcel"}, {"Pay the bill"}, {}}));
+}
+
 // Items moved to the trash are listed by the Window menu's restore sheet: a click on a row marks it
 // for "Restore", which brings that item back; "Clear" ends the others for good.
 TEST_F(QuadrantsJourneyTest, ItemsInTheTrashAreRestoredByClickingTheirRowsOrCleared)

@@ -1,5 +1,6 @@
 // The records of projects' items that the quadrant tables arrange from: whatever happens to the
-// items after the records are made, the records kept must read as records made anew would.
+// items after the records are made, or while they are made in idle time, the records kept must
+// read as records made anew would.
 #include "tests/model/DocumentFixture.h"
 
 #include "model/TODOItem.h"
@@ -7,8 +8,10 @@
 #include "platform/UndoManager.h"
 #include "ui/lists/ProjectItemIndex.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -105,6 +108,16 @@ protected:
         return lines;
     }
 
+    // Every project of the store that is not deleted.
+    std::vector<TODOList*> liveProjects() const
+    {
+        std::vector<TODOList*> live;
+        for (ManagedObject* object : context->objectsOfEntity(TODOList::entityName()))
+            if (!object->isDeleted())
+                live.push_back(static_cast<TODOList*>(object));
+        return live;
+    }
+
     ProjectItemIndex index;
     TODOList* first = nullptr;
     TODOList* second = nullptr;
@@ -193,5 +206,69 @@ TEST_F(ProjectItemIndexTest, ADeletedProjectTakesItsRecordsAlongAndLeavesTheOthe
     ASSERT_NE(records, nullptr);
     EXPECT_EQ(linesOf(*records), freshLinesOf(*first));
 }
+
+// The records made in idle time, with changes after so many of the making's turns: none, some,
+// all but the last, and all (a new project then has its records made too).
+class ProjectItemIndexIdleTest : public ProjectItemIndexTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(ProjectItemIndexIdleTest, RecordsMadeInIdleTimeReadAsRecordsMadeAnewWhateverChangesOnTheWay)
+{
+    const int turns = GetParam();
+    const QDateTime later(QDate(2026, 5, 3), QTime(8, 15));
+    struct Change
+    {
+        const char* what;
+        std::function<void()> make;
+    };
+    // Each changes items the making has ordered or read already, or not yet.
+    const std::vector<Change> changes{
+        {"an item deleted", [&] { context->deleteObject(named(QStringLiteral("f1"))); }},
+        {"an item moved to the other project", [&] { named(QStringLiteral("f2"))->setList(second); }},
+        {"an item moved back and renumbered",
+         [&] {
+             TODOItem* moved = named(QStringLiteral("f2"));
+             moved->setList(first);
+             moved->setDueDate(later);
+         }},
+        {"new items in both projects",
+         [&] {
+             item(first, QStringLiteral("f idle"), 3, true);
+             item(second, QStringLiteral("s idle"), 2);
+         }},
+        {"a due date given and a quadrant changed",
+         [&] {
+             named(QStringLiteral("s1"))->setDueDate(later);
+             named(QStringLiteral("s2"))->setQuadrant(0);
+         }},
+        {"a new project with items", [&] {
+             TODOList* third = project(QStringLiteral("Third"));
+             item(third, QStringLiteral("t0"), 1, true);
+             item(third, QStringLiteral("t1"), 2);
+         }},
+        {"a project deleted", [&] { context->deleteObject(named(QStringLiteral("t0"))->list()); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        ProjectItemIndex idle;
+        idle.keepEveryProjectsRecordsWhenIdle(*context);
+        for (int turn = 0; turn < turns; ++turn)
+            QCoreApplication::sendPostedEvents(&idle);
+        change.make();
+        // A turn while the change waits for its notice reads nothing of it.
+        QCoreApplication::sendPostedEvents(&idle);
+        context->processPendingChanges();
+        const std::vector<TODOList*> projects = liveProjects();
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            return std::all_of(projects.cbegin(), projects.cend(),
+                               [&](TODOList* shown) { return idle.keptRecordsOf(*context, *shown); });
+        }));
+        for (TODOList* shown : projects)
+            EXPECT_EQ(linesOf(*idle.keptRecordsOf(*context, *shown)), freshLinesOf(*shown)) << shown->name().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TurnsBeforeTheChange, ProjectItemIndexIdleTest, ::testing::Values(0, 1, 2, 3, 8));
 
 } // namespace

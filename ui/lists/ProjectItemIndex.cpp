@@ -6,6 +6,7 @@
 #include "platform/RadixSort.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QSet>
 
@@ -38,6 +39,25 @@ void ProjectItemIndex::keepRecordsSoon(ObjectContext& context, TODOList& project
 {
     m_wantedContext = &context;
     m_wanted = &project;
+    postKeepRecords();
+}
+
+void ProjectItemIndex::keepEveryProjectsRecordsWhenIdle(ObjectContext& context)
+{
+    useContext(context);
+    m_keepingEvery = true;
+    const std::vector<ManagedObject*>& projects = context.objectsOfEntity(TODOList::entityName());
+    m_unkept.clear();
+    m_unkept.reserve(projects.size());
+    // Taken from the back: in the store's order.
+    for (auto project = projects.crbegin(); project != projects.crend(); ++project)
+        if (!(*project)->isDeleted())
+            m_unkept.emplace_back(*project);
+    postKeepRecords();
+}
+
+void ProjectItemIndex::postKeepRecords()
+{
     if (m_keepPosted)
         return;
     m_keepPosted = true;
@@ -52,9 +72,33 @@ void ProjectItemIndex::customEvent(QEvent* event)
         return;
     }
     m_keepPosted = false;
+    // The project just shown first, in a turn of its own; the others a slice per turn.
     ObjectHandle<ManagedObject> wanted = std::exchange(m_wanted, {});
-    if (m_wantedContext && wanted.get() && !wanted->isDeleted())
+    if (m_wantedContext && wanted.get() && !wanted->isDeleted()) {
         keepRecordsOf(*m_wantedContext, static_cast<const TODOList&>(*wanted.get()));
+        if (m_making || !m_unkept.empty())
+            postKeepRecords();
+    } else if (makeRecordsSlice()) {
+        postKeepRecords();
+    }
+}
+
+void ProjectItemIndex::useContext(ObjectContext& context)
+{
+    if (m_context == &context)
+        return;
+    disconnect(m_connection);
+    m_context = &context;
+    m_connection = connect(&context, &ObjectContext::objectsDidChange, this, &ProjectItemIndex::follow);
+    const EntityDescription& items = *context.model().entity(TODOItem::entityName());
+    m_numberAttributes.clear();
+    for (int attribute = 0; attribute < int(items.attributes().size()); ++attribute)
+        if (items.attribute(attribute).storage() == ValueStorage::Number)
+            m_numberAttributes.push_back(attribute);
+    m_projects.clear();
+    m_unkept.clear();
+    m_making.reset();
+    m_keepingEvery = false;
 }
 
 void ProjectItemIndex::keepRecordsOf(ObjectContext& context, const TODOList& project)
@@ -62,21 +106,75 @@ void ProjectItemIndex::keepRecordsOf(ObjectContext& context, const TODOList& pro
     // Records read now would miss the changes waiting: the project is read again when next shown.
     if (context.isDeliveringChanges() || context.hasUndeliveredChanges())
         return;
-    const EntityDescription& items = *context.model().entity(TODOItem::entityName());
-    if (m_context != &context) {
-        disconnect(m_connection);
-        m_context = &context;
-        m_connection = connect(&context, &ObjectContext::objectsDidChange, this, &ProjectItemIndex::follow);
-        m_numberAttributes.clear();
-        for (int attribute = 0; attribute < int(items.attributes().size()); ++attribute)
-            if (items.attribute(attribute).storage() == ValueStorage::Number)
-                m_numberAttributes.push_back(attribute);
-        m_projects.clear();
-    }
+    useContext(context);
     // Only the project asked for: a window showing one project reads no other's items.
     auto* key = const_cast<TODOList*>(&project);
     if (!m_projects.contains(key))
-        m_projects.emplace(key, read(items, project));
+        m_projects.emplace(key, read(*context.model().entity(TODOItem::entityName()), project));
+}
+
+bool ProjectItemIndex::makeRecordsSlice()
+{
+    // A slice read now would miss the changes waiting; their notice takes the work up again.
+    if (!m_context || m_context->isDeliveringChanges() || m_context->hasUndeliveredChanges())
+        return false;
+    while (!m_making) {
+        if (m_unkept.empty())
+            return false;
+        ObjectHandle<ManagedObject> next = std::move(m_unkept.back());
+        m_unkept.pop_back();
+        if (next.get() && !next->isDeleted() && !m_projects.contains(next))
+            m_making = RecordsInTheMaking{std::move(next), {}, {}, 0};
+    }
+    const ManagedObject* project = m_making->project.get();
+    // Gone, or read whole since (shown meanwhile).
+    if (!project || project->isDeleted() || m_projects.contains(m_making->project)) {
+        m_making.reset();
+        return !m_unkept.empty();
+    }
+    const TODOList& list = static_cast<const TODOList&>(*project);
+    const QSet<ManagedObject*>& members = list.objectsAt(TODOList::containsRelationship);
+    RecordsInTheMaking& making = *m_making;
+    // The order takes a turn of its own: of a large project, about what a slice takes.
+    if (making.addresses.empty() && !members.isEmpty()) {
+        const std::vector<ManagedObject*> ordered = membersInMemoryOrder(list);
+        making.addresses.reserve(ordered.size());
+        for (const ManagedObject* item : ordered)
+            making.addresses.push_back(addressOf(item));
+        making.records.items.reserve(ordered.size());
+        return true;
+    }
+    const EntityDescription& entity = *m_context->model().entity(TODOItem::entityName());
+    constexpr size_t kItemsBetweenClockReadings = 256;
+    QElapsedTimer slice;
+    slice.start();
+    std::vector<ManagedObject*> items;
+    items.reserve(kItemsBetweenClockReadings);
+    while (making.read < making.addresses.size() && std::chrono::nanoseconds(slice.nsecsElapsed()) < kSliceTime) {
+        const size_t end = std::min(making.read + kItemsBetweenClockReadings, making.addresses.size());
+        items.clear();
+        for (size_t at = making.read; at < end; ++at) {
+            auto* item = reinterpret_cast<ManagedObject*>(quintptr(making.addresses[at]));
+            // Only an address the project holds is followed.
+            if (!members.contains(item)) {
+                making.records = {};
+                making.addresses.clear();
+                making.read = 0;
+                return true;
+            }
+            items.push_back(item);
+        }
+        forEachLiveItemOf(items, [&](ManagedObject* object, const NumberRecord& numbers) {
+            append(making.records, entity, object, numbers);
+        });
+        making.read = end;
+    }
+    if (making.read == making.addresses.size()) {
+        making.records.bits.shrink_to_fit();
+        m_projects.emplace(std::move(making.project), std::move(making.records));
+        m_making.reset();
+    }
+    return m_making || !m_unkept.empty();
 }
 
 std::vector<ManagedObject*> ProjectItemIndex::membersInMemoryOrder(const TODOList& project)
@@ -171,6 +269,7 @@ void ProjectItemIndex::forget(ManagedObject* project)
 
 void ProjectItemIndex::follow(const ObjectChanges& changes)
 {
+    followInTheMaking(changes);
     if (m_projects.isEmpty())
         return;
     for (ManagedObject* object : changes.deleted)
@@ -232,4 +331,25 @@ void ProjectItemIndex::follow(const ObjectChanges& changes)
         if (lost || joinedHere != joined.cend())
             records = merged(records, left, joinedHere != joined.cend() ? *joinedHere : kNoneJoined);
     }
+}
+
+void ProjectItemIndex::followInTheMaking(const ObjectChanges& changes)
+{
+    // New projects (a sync's) join the queue once every project's records are made.
+    if (m_keepingEvery)
+        for (ManagedObject* object : changes.inserted)
+            if (dynamic_cast<TODOList*>(object))
+                m_unkept.emplace_back(object);
+    // A project half read may have lost, gained or changed items among those read: it is read anew.
+    const auto isItem = [](ManagedObject* object) { return dynamic_cast<TODOItem*>(object) != nullptr; };
+    if (m_making && (std::any_of(changes.inserted.cbegin(), changes.inserted.cend(), isItem)
+                     || std::any_of(changes.updated.cbegin(), changes.updated.cend(), isItem)
+                     || std::any_of(changes.deleted.cbegin(), changes.deleted.cend(), isItem))) {
+        m_making->records = {};
+        m_making->addresses.clear();
+        m_making->read = 0;
+    }
+    // A slice put off while the changes waited, or a new project.
+    if (m_making || !m_unkept.empty())
+        postKeepRecords();
 }

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
+#include <optional>
 #include <vector>
 
 class EntityDescription;
@@ -18,11 +20,13 @@ struct ObjectChanges;
 // of the numbers it holds (its quadrant, state, manual index, dates). A project arranged anew (a
 // new order or filter) is arranged from its records, a few arrays read in order, where reading its
 // items themselves waits on memory once or twice per item. Making the records costs more than one
-// arrangement straight from the items, so a project shown for the first time is arranged from its
-// items and its records are made after the window has painted it. From then on the context's change
-// notices keep them as the items are: a changed item's record is rewritten, a new or moved-in item's
-// put in at its place, a deleted or moved-out item's taken out, so a project shown again after an
-// edit is still arranged from its records.
+// arrangement straight from the items, so none are made before the window's first paint: from then
+// on the records of every project are made in idle time, a slice of a project's items per turn of
+// the event loop, and a project shown before its records are made is arranged from its items and
+// has its records made after the window has painted it. The context's change notices keep the
+// records as the items are: a changed item's record is rewritten, a new or moved-in item's put in
+// at its place, a deleted or moved-out item's taken out, so a project shown for the first time, or
+// again after an edit, is arranged from its records.
 class ProjectItemIndex : public QObject
 {
     Q_OBJECT
@@ -65,15 +69,29 @@ public:
     // Makes the project's records once the events already waiting (the paint of what was just
     // arranged) have been handled, unless they are kept by then.
     void keepRecordsSoon(ObjectContext& context, TODOList& project);
+    // Makes the records of every project of the context that has none, a slice of its items on each
+    // turn of the event loop that has handled what was waiting, for at most kSliceTime, so that no
+    // turn waits long on it. A project's records made this way equal those read at once.
+    void keepEveryProjectsRecordsWhenIdle(ObjectContext& context);
+    static constexpr std::chrono::microseconds kSliceTime{2000};
 
     // Hands each live item of the project with the numbers it holds to `visit(item, numbers)`, in
     // the order of the items' addresses, in which memory hands them over fastest. Each item is asked
     // for a few turns ahead, and where it keeps its numbers a few turns after that.
     template <class Visit> static void forEachLiveItem(const TODOList& project, const Visit& visit)
     {
+        forEachLiveItemOf(membersInMemoryOrder(project), visit);
+    }
+
+protected:
+    void customEvent(QEvent* event) override;
+
+private:
+    // `items` in the order of their addresses.
+    template <class Visit> static void forEachLiveItemOf(const std::vector<ManagedObject*>& items, const Visit& visit)
+    {
         constexpr size_t kObjectLookahead = 12;
         constexpr size_t kNumbersLookahead = 6;
-        const std::vector<ManagedObject*> items = membersInMemoryOrder(project);
         const size_t count = items.size();
         for (size_t at = 0; at < count; ++at) {
             if (at + kObjectLookahead < count)
@@ -86,10 +104,18 @@ public:
         }
     }
 
-protected:
-    void customEvent(QEvent* event) override;
+    // The records of one project being made in idle time, a slice at a time. The order of its items
+    // is taken once, as their addresses: each address is found among the project's items before
+    // its item is read, so an address is never followed to an item that has left or is gone. Any
+    // change of items in between has the project read anew from the start.
+    struct RecordsInTheMaking
+    {
+        ObjectHandle<ManagedObject> project;
+        Records records;
+        std::vector<quint64> addresses; // of the project's items, in order; empty until ordered
+        size_t read = 0;                // how many of them are read
+    };
 
-private:
     static std::vector<ManagedObject*> membersInMemoryOrder(const TODOList& project);
     // `entity` is the items' entity.
     static Records read(const EntityDescription& entity, const TODOList& project);
@@ -100,8 +126,15 @@ private:
     // (sorted by address), which replace any record of theirs.
     static Records merged(Records& records, const std::vector<const void*>& left,
                           const std::vector<ManagedObject*>& joined);
+    // Follows the context's changes from now on; the records of another context are dropped.
+    void useContext(ObjectContext& context);
     void keepRecordsOf(ObjectContext& context, const TODOList& project);
+    void postKeepRecords();
+    // Takes the next step of making the records of every project: a project's order of items, or
+    // a slice of its items read; false when none is left.
+    bool makeRecordsSlice();
     void follow(const ObjectChanges& changes);
+    void followInTheMaking(const ObjectChanges& changes);
     void forget(ManagedObject* project);
 
     QPointer<ObjectContext> m_context; // the context of the kept records
@@ -112,4 +145,9 @@ private:
     QPointer<ObjectContext> m_wantedContext;
     ObjectHandle<ManagedObject> m_wanted;
     bool m_keepPosted = false;
+    // Whether every project's records are made in idle time, new projects' too; the projects whose
+    // records are still to be made, and the one being made.
+    bool m_keepingEvery = false;
+    std::vector<ObjectHandle<ManagedObject>> m_unkept;
+    std::optional<RecordsInTheMaking> m_making;
 };

@@ -39,6 +39,7 @@ QuadrantTables::QuadrantTables(Services services, QObject* parent) : QuadrantsVi
     NotificationCenter::defaultCenter().addObserver(this, AvatarManager::kAvatarsUpdatedNotification,
                                                     [this](const Notification&) { avatarsUpdated(); });
     m_itemIndex = new ProjectItemIndex(this);
+    m_container->installEventFilter(this);
     m_undeleteSheet = new UndeleteViewController(
         {[&window] { return window.getSelectedProject(); }, window.services().rest}, &window);
     showProjectLooks();
@@ -50,6 +51,18 @@ QuadrantTables::~QuadrantTables()
     // Unless the window has taken the view into its centre.
     if (m_container && !m_container->parent())
         delete m_container;
+}
+
+bool QuadrantTables::eventFilter(QObject* watched, QEvent* event)
+{
+    // Nothing of it runs before the first picture: a project shown later for the first time is
+    // then arranged from its records, as one shown again.
+    if (watched == m_container && event->type() == QEvent::Paint) {
+        m_container->removeEventFilter(this);
+        if (ObjectContext* context = window().managedObjectContext())
+            m_itemIndex->keepEveryProjectsRecordsWhenIdle(*context);
+    }
+    return QuadrantsView::eventFilter(watched, event);
 }
 
 QWidget* QuadrantTables::widget()
@@ -131,7 +144,7 @@ void QuadrantTables::fetchQuadrants(ObjectContext& context, TODOList& project, c
     // The lists' signals may change the store: the records are not read after them.
     const bool readItems = !records;
     if (readItems) {
-        // A project shown for the first time reads its items once.
+        // A project whose records are not made yet (shown before idle time came) reads its items once.
         // Both are whole numbers, whose bits are their values: read here, not through a call per
         // number (0 when absent, as integerAt reads them).
         const int quadrantSlot = entity.attribute(TODOItem::quadrantAttribute).slot;

@@ -102,6 +102,10 @@ public:
     // The desktop carries drags by default (QDrag::exec); tests carry them themselves.
     void setDragPerformer(DragPerformer performer) { m_dragPerformer = std::move(performer); }
 
+protected:
+    // The tables' first paint starts making the records of every project in idle time.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showProjectLooks();
     // Fills the quadrants' lists that are not `skipped` with the project's items, arranged anew.
