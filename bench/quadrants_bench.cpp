@@ -12,11 +12,15 @@
 //     two baselines;
 //   - selecting it after one of its items changed while it was not shown (the tables keep nothing,
 //     the records follow the change), beside the same two baselines;
+//   - its first show since the start: a window started anew on the same store, showing a small
+//     project until its start has settled and the window has been idle a while, then showing the
+//     large one, beside the same bare resets; and the longest turn of the event loop that making
+//     the records of the projects' items in idle time took meanwhile, in processor time;
 //   - a scroll of one page in the 20,000-item quadrant, beside the same scroll of the bare table;
 //   - the repaint after one item changes in the store, beside a bare model reset of the 20,000
 //     rows and its page.
-// Targets: the first paint and the selection at most 3 times the bare resets, a one-item change at
-// most 1 ms.
+// Targets: the first paint, the selections and the first show at most 3 times the bare resets, a
+// one-item change at most 1 ms, a turn spent on the records at most a frame (16 ms).
 // Figures are processor time, which a machine busy with other work disturbs less than wall time.
 #include "BenchSupport.h"
 
@@ -36,6 +40,7 @@
 #include "tests/support/WindowPartStandIns.h"
 #include "ui/lists/MyMovableButton.h"
 #include "ui/lists/NSTableProjects.h"
+#include "ui/lists/ProjectItemIndex.h"
 #include "ui/lists/ProjectViewController.h"
 #include "ui/lists/QuadrantTables.h"
 #include "ui/lists/QuadrantView.h"
@@ -45,15 +50,18 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -121,9 +129,16 @@ struct Program
         account.setMoc(&context);
         rest.setAccountManager(&account);
         rest.configureWithDataModel(&document);
-        auto sources = std::make_shared<InterfaceValueTransformers::Sources>();
+        sources = std::make_shared<InterfaceValueTransformers::Sources>();
         InterfaceValueTransformers::registerAll(ValueTransformerRegistry::shared(), sources);
+        window = startWindow(tables);
+        QApplication::processEvents();
+    }
 
+    // A window on the store, shown, whose quadrants are put in `madeTables`; what its start queued has
+    // not run yet.
+    MainWindowController* startWindow(QuadrantTables*& madeTables, TODOList* selected = nullptr)
+    {
         MainWindowController::Services services;
         services.document = &document;
         services.rest = &rest;
@@ -136,19 +151,21 @@ struct Program
         parts.projectInspector = [](MainWindowController& owner) -> ProjectInspector* {
             return new ProjectViewController(owner, static_cast<NSTableProjects&>(owner.projectList()), {});
         };
-        parts.quadrants = [this](MainWindowController& owner) {
+        parts.quadrants = [&madeTables](MainWindowController& owner) {
             QuadrantTables::Services tableServices;
             tableServices.window = &owner;
-            tables = new QuadrantTables(tableServices);
-            return tables;
+            madeTables = new QuadrantTables(tableServices);
+            return madeTables;
         };
-        window = MainWindowController::create(services, withStandIns(std::move(parts)));
-        sources->window = window;
+        MainWindowController* made = MainWindowController::create(services, withStandIns(std::move(parts)));
+        sources->window = made;
         // Edits are not marked for sending here: only the tables' own work is measured.
-        window->disableUndoRegistration();
-        window->resize(1400, 900);
-        window->show();
-        QApplication::processEvents();
+        made->disableUndoRegistration();
+        if (selected)
+            made->selectProject(selected);
+        made->resize(1400, 900);
+        made->show();
+        return made;
     }
 
     QuadrantView& firstTable() const { return *tables->table(0); }
@@ -158,6 +175,7 @@ struct Program
     QXRestManager rest{Clock::system()};
     AccountManager account{&rest};
     FirstButtonAlerts alerts;
+    std::shared_ptr<InterfaceValueTransformers::Sources> sources;
     TODOList* project = nullptr;
     TODOItem* changedItem = nullptr; // changed between selections, so the tables keep nothing of the project
     QuadrantTables* tables = nullptr;
@@ -165,6 +183,39 @@ struct Program
 };
 
 std::unique_ptr<Program> g_program;
+
+// The turns of the event loop spent making the records of projects' items in idle time.
+struct RecordTurns
+{
+    bool timing = false;
+    int count = 0;
+    double longestMs = 0; // in the main thread's processor time, which other work does not stretch
+};
+RecordTurns g_recordTurns;
+
+double threadProcessorMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+class TimedApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (!g_recordTurns.timing || !qobject_cast<ProjectItemIndex*>(receiver))
+            return QApplication::notify(receiver, event);
+        const double start = threadProcessorMs();
+        const bool handled = QApplication::notify(receiver, event);
+        ++g_recordTurns.count;
+        g_recordTurns.longestMs = std::max(g_recordTurns.longestMs, threadProcessorMs() - start);
+        return handled;
+    }
+};
 
 Program& program()
 {
@@ -311,6 +362,63 @@ void BM_QuadrantsSelectChangedProjectToPaint(benchmark::State& state)
     selectProjectAnewToPaint(state, true);
 }
 
+// Starts a window anew on a small project, lets its start settle and the window idle as a person
+// would before a click, then shows the large project for the first time since that start. The
+// program has one main window: the one the other benchmarks use is closed meanwhile and started
+// again, on the large project, at the end.
+void BM_QuadrantsFirstShowSinceTheStart(benchmark::State& state)
+{
+    Program& shown = program();
+    TODOList* small = shown.document.newProject();
+    small->setName(QStringLiteral("Small"));
+    small->setState(0);
+    for (int n = 0; n < 10; ++n)
+        shown.document.newItemForProject(small, QStringLiteral("Small item %1").arg(n), n % 4);
+    shown.document.managedObjectContext()->processPendingChanges();
+    const auto close = [&shown](MainWindowController* window) {
+        shown.sources->window = nullptr;
+        delete window;
+        QApplication::processEvents();
+    };
+    close(shown.window);
+    constexpr qint64 kSettlingMs = 1500;
+    constexpr qint64 kQuietMs = 250;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QuadrantTables* tables = nullptr;
+        MainWindowController* window = shown.startWindow(tables, small);
+        // Settled once the start's own delays have passed and no records were made for a while
+        // (which a slower run, as under an instruction counter, takes longer to reach).
+        QElapsedTimer settling;
+        settling.start();
+        g_recordTurns.timing = true;
+        int turnsBefore = -1;
+        while (settling.elapsed() < kSettlingMs || turnsBefore != g_recordTurns.count) {
+            turnsBefore = g_recordTurns.count;
+            QElapsedTimer quiet;
+            quiet.start();
+            while (quiet.elapsed() < kQuietMs)
+                QApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        g_recordTurns.timing = false;
+        state.ResumeTiming();
+        tables->setProject(shown.project);
+        tables->widget()->repaint();
+        state.PauseTiming();
+        const bool listed = tables->rowCount(0) == kQuadrantItems[0];
+        close(window);
+        state.ResumeTiming();
+        if (!listed) {
+            state.SkipWithError("the first quadrant does not list its items");
+            break;
+        }
+    }
+    shown.window = shown.startWindow(shown.tables, shown.project);
+    QApplication::processEvents();
+    state.counters["record turns"] = g_recordTurns.count / double(state.iterations());
+    state.counters["longest record turn ms"] = g_recordTurns.longestMs;
+}
+
 void BM_BareResetsFirstPaint(benchmark::State& state)
 {
     BareQuadrants& tables = bare();
@@ -387,6 +495,7 @@ BENCHMARK(BM_QuadrantScrollsAPage)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_BareTableScrollsAPage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_QuadrantRepaintsAfterOneItemChanges)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_BareModelResetPaintsAPage)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_QuadrantsFirstShowSinceTheStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
 
 } // namespace
 
@@ -394,7 +503,7 @@ int main(int argc, char** argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     program();
     bare();
@@ -421,6 +530,12 @@ int main(int argc, char** argv)
            "BM_BareResetsFirstPaint", bench::Target::times(3));
     figure("project selected after an item changed", "BM_QuadrantsSelectChangedProjectToPaint", "bare pass over the items",
            "BM_BarePassOverTheProjectsItems", bench::Target::none());
+    figure("a project's first show since the start", "BM_QuadrantsFirstShowSinceTheStart", "bare resets + paint",
+           "BM_BareResetsFirstPaint", bench::Target::times(3));
+    const bool recordsMade = g_recordTurns.count > 0;
+    verdicts.figure("longest turn making records in idle time", recordsMade ? std::optional<double>(g_recordTurns.longestMs / 1e3) : std::nullopt,
+                    "", std::nullopt, bench::Target::atMost(16e-3), bench::Unit::Seconds,
+                    std::to_string(g_recordTurns.count) + " turns in the window starts");
     figure("a page scrolled", "BM_QuadrantScrollsAPage", "bare table scroll", "BM_BareTableScrollsAPage",
            bench::Target::none());
     figure("one item changed, its row repainted", "BM_QuadrantRepaintsAfterOneItemChanges", "bare reset + page",
