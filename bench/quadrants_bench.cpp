@@ -362,6 +362,14 @@ void BM_QuadrantsSelectChangedProjectToPaint(benchmark::State& state)
     selectProjectAnewToPaint(state, true);
 }
 
+// The measured part of a first show, a function of its own for an instruction counter to single out
+// (valgrind --tool=callgrind --toggle-collect='*showUntilPainted*').
+[[gnu::noinline]] void showUntilPainted(QuadrantTables& tables, TODOList& project)
+{
+    tables.setProject(&project);
+    tables.widget()->repaint();
+}
+
 // Starts a window anew on a small project, lets its start settle and the window idle as a person
 // would before a click, then shows the large project for the first time since that start. The
 // program has one main window: the one the other benchmarks use is closed meanwhile and started
@@ -402,8 +410,7 @@ void BM_QuadrantsFirstShowSinceTheStart(benchmark::State& state)
         }
         g_recordTurns.timing = false;
         state.ResumeTiming();
-        tables->setProject(shown.project);
-        tables->widget()->repaint();
+        showUntilPainted(*tables, *shown.project);
         state.PauseTiming();
         const bool listed = tables->rowCount(0) == kQuadrantItems[0];
         close(window);
