@@ -34,6 +34,9 @@ struct Predicate::Node
     bool asDoubles = false; // compare as doubles (a double on either side), else as integers
     qint64 integerValue = 0;
     double doubleValue = 0.0;
+    // The orders of the attribute's value to the compared one that satisfy the operator: bit 0
+    // less, bit 1 equal, bit 2 greater. Read once per test instead of a switch over the operator.
+    quint8 acceptedOrders = 0;
     // Prepared comparison of any other plain attribute of `keyEntity`: its index, looked up once.
     const EntityDescription* keyEntity = nullptr;
     int attribute = -1;
@@ -227,25 +230,32 @@ bool compareOne(const QVariant& left, Predicate::Operator op, const QVariant& ri
     }
 }
 
-template <class T> bool holds(Predicate::Operator op, T left, T right)
+// The bit of acceptedOrders that the order of two values stands for: the order compareValues
+// gives, so that a prepared comparison answers as the general one (values that are neither less
+// nor greater, a NaN among them, are equal).
+template <class T> int orderBit(T left, T right)
 {
-    // The order compareValues gives, so that a prepared comparison answers as the general one.
-    const int order = left < right ? -1 : (right < left ? 1 : 0);
+    return left < right ? 0 : (right < left ? 2 : 1);
+}
+
+quint8 acceptedOrders(Predicate::Operator op)
+{
+    using Op = Predicate::Operator;
     switch (op) {
-    case Predicate::Operator::Equal:
-        return order == 0;
-    case Predicate::Operator::NotEqual:
-        return order != 0;
-    case Predicate::Operator::Less:
-        return order < 0;
-    case Predicate::Operator::LessOrEqual:
-        return order <= 0;
-    case Predicate::Operator::Greater:
-        return order > 0;
-    case Predicate::Operator::GreaterOrEqual:
-        return order >= 0;
+    case Op::Equal:
+        return 0b010;
+    case Op::NotEqual:
+        return 0b101;
+    case Op::Less:
+        return 0b001;
+    case Op::LessOrEqual:
+        return 0b011;
+    case Op::Greater:
+        return 0b100;
+    case Op::GreaterOrEqual:
+        return 0b110;
     default:
-        return false;
+        return 0;
     }
 }
 
@@ -265,18 +275,19 @@ bool Predicate::comparePreparedNumber(const Node& node, const NumberRecord& numb
     if (!numbers.has(node.slot))
         return node.op == Operator::NotEqual; // absent: only "!=" a number holds
     qint64 value = numbers.bitsIn(node.slot);
+    int order;
     if (node.attributeType == AttributeType::Double) {
         double number;
         std::memcpy(&number, &value, sizeof number);
-        return holds(node.op, number, node.doubleValue);
+        order = orderBit(number, node.doubleValue);
+    } else {
+        if (node.attributeType == AttributeType::Boolean)
+            value = value != 0 ? 1 : 0;
+        else if (node.attributeType == AttributeType::Integer16 || node.attributeType == AttributeType::Integer32)
+            value = int(value);
+        order = node.asDoubles ? orderBit(double(value), node.doubleValue) : orderBit(value, node.integerValue);
     }
-    if (node.attributeType == AttributeType::Boolean)
-        value = value != 0 ? 1 : 0;
-    else if (node.attributeType == AttributeType::Integer16 || node.attributeType == AttributeType::Integer32)
-        value = int(value);
-    if (node.asDoubles)
-        return holds(node.op, double(value), node.doubleValue);
-    return holds(node.op, value, node.integerValue);
+    return (node.acceptedOrders >> order) & 1;
 }
 
 QString Predicate::fold(const QString& text, Options options)
@@ -551,13 +562,21 @@ bool Predicate::evaluate(const ManagedObject& object) const
     if (!m_node)
         return true;
     const Node& node = *m_node;
-    if (const std::optional<bool> combined =
-            combinedParts(node, [&object](const Predicate& part) { return part.evaluate(object); }))
+    // Only a prepared comparison of numbers has an entity: the usual test, taken first.
+    if (node.entity == &object.entity())
+        return comparePreparedNumber(node, object.numberRecord());
+    // A prepared comparison of the object's numbers, the usual part of a compound, is answered
+    // without a call of its own: a filter over thousands of objects makes several per object.
+    const auto evaluatePart = [&object](const Predicate& part) {
+        const Node* leaf = part.m_node.get();
+        if (leaf && leaf->entity == &object.entity())
+            return comparePreparedNumber(*leaf, object.numberRecord());
+        return part.evaluate(object);
+    };
+    if (const std::optional<bool> combined = combinedParts(node, evaluatePart))
         return *combined;
     if (node.kind == Node::Kind::Block)
         return node.test(object);
-    if (node.entity == &object.entity())
-        return comparePreparedNumber(node, object.numberRecord());
     if (node.keyEntity == &object.entity() && node.textSlot >= 0) {
         const QString& text = object.textIn(node.textSlot);
         return !text.isNull() && matchesText(node.op, text, node.pattern, node.patternIsAscii, node.options);
@@ -606,7 +625,11 @@ std::optional<bool> Predicate::evaluateNumbers(const EntityDescription& entity, 
     case Node::Kind::Or: {
         const bool decisive = node.kind == Node::Kind::Or;
         for (const Predicate& part : node.parts) {
-            const std::optional<bool> answer = part.evaluateNumbers(entity, numbers);
+            // A prepared comparison of the entity's numbers is answered here, as in evaluate().
+            const Node* leaf = part.m_node.get();
+            const std::optional<bool> answer = leaf && leaf->entity == &entity
+                ? std::optional<bool>(comparePreparedNumber(*leaf, numbers))
+                : part.evaluateNumbers(entity, numbers);
             if (!answer || *answer == decisive)
                 return answer;
         }
@@ -723,6 +746,7 @@ Predicate Predicate::preparedFor(const EntityDescription& entity) const
     prepared->asDoubles = type == AttributeType::Double || valueType == QMetaType::Double || valueType == QMetaType::Float;
     prepared->integerValue = node.value.toLongLong();
     prepared->doubleValue = node.value.toDouble();
+    prepared->acceptedOrders = acceptedOrders(node.op);
     return Predicate(prepared);
 }
 

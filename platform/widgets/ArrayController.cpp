@@ -50,8 +50,9 @@ struct KeySource
 {
     const EntityDescription* entity = nullptr;
     int attribute = -1;
+    int slot = -1;       // of a number attribute, in the objects' numbers
     bool number = false; // an integer, boolean, double or date attribute
-    bool real = false;   // a double or a date
+    bool real = false;   // a double or a date, kept as the bits of a double
     bool date = false;
 
     static KeySource of(const EntityDescription& entity, const QString& key)
@@ -62,6 +63,7 @@ struct KeySource
         if (source.attribute >= 0) {
             const AttributeDescription& attribute = entity.attribute(source.attribute);
             source.number = attribute.storage() == ValueStorage::Number;
+            source.slot = attribute.slot;
             source.date = attribute.type == AttributeType::Date;
             source.real = attribute.type == AttributeType::Double || source.date;
         }
@@ -69,11 +71,8 @@ struct KeySource
     }
 
     // A real number attribute's value; dates to the millisecond, as they read as dates.
-    template <class Numbers> double realOf(const Numbers& numbers) const
-    {
-        const double value = numbers.doubleAt(attribute);
-        return date ? double(std::llround(value * 1000.0)) / 1000.0 : value;
-    }
+    double realOf(const ManagedObject& object) const { return inMilliseconds(object.doubleAt(attribute)); }
+    double inMilliseconds(double value) const { return date ? double(std::llround(value * 1000.0)) / 1000.0 : value; }
 };
 
 SortKey keyOf(const ManagedObject& object, const SortDescriptor& sort, const KeySource& source)
@@ -255,13 +254,58 @@ public:
         m_keys.reserve(n * m_columns);
     }
 
-    // Takes a live object.
-    void add(ManagedObject* object) { add(object, object->entity(), *object, nullptr); }
+    // Takes a live object. Its keys and, where the filter reads numbers only, its verdict are read
+    // from its numbers as it keeps them: asking the object for each value costs a call and a look-up
+    // of the attribute's place per value, several times what the arrangement does with it.
+    void add(ManagedObject* object) { add(object, object->entity(), object->numberRecord()); }
     // Takes a live object of `entity` that holds these numbers, without reading the object unless
     // the filter reads more than its numbers.
     void add(ManagedObject* object, const EntityDescription& entity, const NumberRecord& numbers)
     {
-        add(object, entity, RecordedNumbers{entity, numbers}, &numbers);
+        if (m_failed)
+            return;
+        for (size_t c = 0; c < m_columns; ++c) {
+            KeySource& source = m_sources[c];
+            if (source.entity != &entity) {
+                source = KeySource::of(entity, m_sortDescriptors.at(qsizetype(c)).key);
+                if (!source.number || (m_realColumn[c] >= 0 && m_realColumn[c] != qint8(source.real))) {
+                    m_failed = true;
+                    return;
+                }
+                m_realColumn[c] = qint8(source.real);
+            }
+            quint64 key = kAbsentKey;
+            if (numbers.has(source.slot)) {
+                const qint64 bits = numbers.bitsIn(source.slot);
+                if (source.real) {
+                    // A value that is not a number has no place among numbers: it sorts as absent.
+                    const double real = source.inMilliseconds(std::bit_cast<double>(bits));
+                    if (!std::isnan(real))
+                        key = realKey(real);
+                } else {
+                    key = wholeKey(bits);
+                    // The one whole number whose code is that of an absent value.
+                    if (key == kAbsentKey) {
+                        m_failed = true;
+                        return;
+                    }
+                }
+            }
+            m_keys.push_back(m_sortDescriptors.at(qsizetype(c)).ascending ? key : ~key);
+        }
+        bool passes = true;
+        if (!m_filter.isNull()) {
+            const Predicate* test = nullptr;
+            for (const auto& [prepared, ready] : m_prepared)
+                if (prepared == &entity)
+                    test = &ready;
+            if (!test)
+                test = &m_prepared.emplace_back(&entity, m_filter.preparedFor(entity)).second;
+            const std::optional<bool> fromNumbers = test->evaluateNumbers(entity, numbers);
+            passes = fromNumbers ? *fromNumbers : test->evaluate(*object);
+        }
+        m_objects.push_back(object);
+        m_shown.push_back(passes);
     }
 
     OnePassArrangement finish() const
@@ -285,64 +329,6 @@ public:
     }
 
 private:
-    // Number attributes read from a copy of an object's numbers, as the object reads them.
-    struct RecordedNumbers
-    {
-        const EntityDescription& entity;
-        const NumberRecord& numbers;
-        bool hasValueAt(int attribute) const { return numbers.has(entity.attribute(attribute).slot); }
-        qint64 integerAt(int attribute) const { return numbers.integerAt(entity.attribute(attribute)); }
-        double doubleAt(int attribute) const { return numbers.doubleAt(entity.attribute(attribute)); }
-    };
-
-    template <class Numbers>
-    void add(ManagedObject* object, const EntityDescription& entity, const Numbers& values, const NumberRecord* record)
-    {
-        if (m_failed)
-            return;
-        for (size_t c = 0; c < m_columns; ++c) {
-            KeySource& source = m_sources[c];
-            if (source.entity != &entity) {
-                source = KeySource::of(entity, m_sortDescriptors.at(qsizetype(c)).key);
-                if (!source.number || (m_realColumn[c] >= 0 && m_realColumn[c] != qint8(source.real))) {
-                    m_failed = true;
-                    return;
-                }
-                m_realColumn[c] = qint8(source.real);
-            }
-            quint64 key = kAbsentKey;
-            if (values.hasValueAt(source.attribute)) {
-                if (source.real) {
-                    // A value that is not a number has no place among numbers: it sorts as absent.
-                    const double real = source.realOf(values);
-                    if (!std::isnan(real))
-                        key = realKey(real);
-                } else {
-                    key = wholeKey(values.integerAt(source.attribute));
-                    // The one whole number whose code is that of an absent value.
-                    if (key == kAbsentKey) {
-                        m_failed = true;
-                        return;
-                    }
-                }
-            }
-            m_keys.push_back(m_sortDescriptors.at(qsizetype(c)).ascending ? key : ~key);
-        }
-        bool passes = true;
-        if (!m_filter.isNull()) {
-            const Predicate* test = nullptr;
-            for (const auto& [prepared, ready] : m_prepared)
-                if (prepared == &entity)
-                    test = &ready;
-            if (!test)
-                test = &m_prepared.emplace_back(&entity, m_filter.preparedFor(entity)).second;
-            const std::optional<bool> fromNumbers = record ? test->evaluateNumbers(entity, *record) : std::nullopt;
-            passes = fromNumbers ? *fromNumbers : test->evaluate(*object);
-        }
-        m_objects.push_back(object);
-        m_shown.push_back(passes);
-    }
-
     QList<SortDescriptor> m_sortDescriptors;
     Predicate m_filter;
     size_t m_columns;

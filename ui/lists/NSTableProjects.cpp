@@ -384,13 +384,19 @@ qint64 NSTableProjects::findAndGoToProject(TODOList* project, bool showingTotalV
             m_tableView->setFocus(Qt::OtherFocusReason);
         row = m_displayed->indexOf(project);
     } else {
-        const QUrl uri = project->objectID();
+        // The project itself first: the list holds it unless the project is a copy from another
+        // context, which its URI finds. Comparing every row's URI costs more than the rest of
+        // finding the row.
         const ArrayController::Objects& displayed = m_displayed->arrangedObjects();
-        for (int index = 0; index < displayed.size(); ++index)
-            if (displayed[index] == project || displayed[index]->isNamedBy(uri)) {
-                row = index;
-                break;
-            }
+        row = int(displayed.indexOf(project));
+        if (row < 0) {
+            const QUrl uri = project->objectID();
+            for (int index = 0; index < displayed.size(); ++index)
+                if (displayed[index]->isNamedBy(uri)) {
+                    row = index;
+                    break;
+                }
+        }
         if (row < 0)
             return kNotFound;
         m_displayed->setSelectionIndex(row);
