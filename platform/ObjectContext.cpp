@@ -16,15 +16,20 @@ const QSet<ManagedObject*> kNoMembers;
 // Visits the objects of a container, in its order, until `visit` returns false. A visit waits on
 // memory, not on work: each object is asked for a few turns ahead of its own, so the reads of
 // several overlap. The container is walked once (a step through a set costs more than the visit of
-// a small project's item): the objects to come wait in a short ring.
-template <class Container, class Visit> void visitUntil(const Container& objects, Visit visit)
+// a small project's item): the objects to come wait in a short ring. A visit that tests the
+// objects' values waits a second time, for where each object keeps its numbers: with `numbers`,
+// those are asked for half the ring ahead, once the object itself has come in.
+template <class Container, class Visit> void visitUntil(const Container& objects, bool numbers, Visit visit)
 {
     constexpr size_t kLookahead = 16; // a power of two
+    constexpr size_t kNumbersLookahead = kLookahead / 2;
     std::array<ManagedObject*, kLookahead> coming;
     size_t entered = 0;
     size_t visited = 0;
     for (ManagedObject* object : objects) {
         __builtin_prefetch(object);
+        if (numbers && entered >= kNumbersLookahead)
+            __builtin_prefetch(coming[(entered - kNumbersLookahead) % kLookahead]->numberRecord().bits);
         if (entered - visited == kLookahead && !visit(coming[visited++ % kLookahead]))
             return;
         coming[entered++ % kLookahead] = object;
@@ -669,9 +674,9 @@ QList<ManagedObject*> ObjectContext::fetch(const FetchRequest& request) const
         return sorted || request.fetchLimit <= 0 || result.size() < request.fetchLimit;
     };
     if (narrowed)
-        visitUntil(*subset, consider);
+        visitUntil(*subset, !test.isNull(), consider);
     else
-        visitUntil(*all, consider);
+        visitUntil(*all, !test.isNull(), consider);
     if (sorted) {
         std::stable_sort(result.begin(), result.end(), [&](ManagedObject* a, ManagedObject* b) {
             for (const SortDescriptor& sort : request.sortDescriptors) {
@@ -720,9 +725,9 @@ qint64 ObjectContext::count(const FetchRequest& request) const
         return request.fetchLimit <= 0 || matches < request.fetchLimit;
     };
     if (narrowed)
-        visitUntil(*subset, consider);
+        visitUntil(*subset, !test.isNull(), consider);
     else
-        visitUntil(*all, consider);
+        visitUntil(*all, !test.isNull(), consider);
     return matches;
 }
 
