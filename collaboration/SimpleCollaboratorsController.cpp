@@ -412,11 +412,6 @@ void SimpleCollaboratorsController::addOwner(const QString& email, std::function
     m_members.inviteToProject(m_members.project(), email, std::move(success), std::move(failure));
 }
 
-void SimpleCollaboratorsController::removeOwner(const QString& email)
-{
-    m_members.removeFromProject(m_members.project(), email);
-}
-
 void SimpleCollaboratorsController::inviteCollaborator(int clickedRow)
 {
     if (!teamFeaturesCheck())

@@ -96,7 +96,6 @@ public:
     void addOwner(const QString& email, std::function<void()> success, SyncFailure failure);
     // The same, telling the welcome tutorial when the server took the invitation.
     void addOwner(const QString& email);
-    void removeOwner(const QString& email);
     // The check box of a row: invites a person not invited, withdraws a pending invitation.
     void inviteCollaborator(int clickedRow);
     // Invite or remove every selected person, after a question; one request a second.

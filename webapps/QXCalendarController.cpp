@@ -207,17 +207,6 @@ void QXCalendarController::refresh()
         });
 }
 
-QHash<QString, QStringList> QXCalendarController::trackedItems() const
-{
-    QHash<QString, QStringList> tracked;
-    for (const TODOList* project : m_tracking.projects)
-        tracked.insert(project->objectID().toString(), {});
-    for (auto it = m_tracking.items.cbegin(); it != m_tracking.items.cend(); ++it)
-        if (const TODOList* project = m_tracking.projectOf.value(it.key()))
-            tracked[project->objectID().toString()].append(it.value());
-    return tracked;
-}
-
 void QXCalendarController::inspectChanges(const ObjectChanges& changes)
 {
     if (!isVisible())

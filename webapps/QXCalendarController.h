@@ -10,7 +10,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
-#include <QStringList>
 
 #include <memory>
 
@@ -76,8 +75,6 @@ public:
     // Hidden for 600 s, the page is loaded anew once (its memory goes back); shown, it stays.
     void triggerActionsWhenviewIsHidden(bool hidden);
 
-    // What the page shows: a shown project's object URI -> the object URIs of its drawn items.
-    QHash<QString, QStringList> trackedItems() const;
     bool isLoading() const { return m_isLoading; }
 
 private:

@@ -285,11 +285,18 @@ TEST_F(ProjectMembersPanelTest, InvitationsThatCannotBeRightAreRefusedBeforeAnyt
         EXPECT_EQ(alertTexts(), c.alert.isEmpty() ? QStringList() : QStringList{c.alert}) << c.name;
         EXPECT_EQ(callbacks, 0) << c.name;
     }
+    // Oneself among the people removed with the Remove button.
+    panel->show();
     panel->setProject(home);
+    waitForRows({"ann@example.com: member invited creator", "bob@example.com: member invited"});
+    select({kMe});
     alerts.shown.clear();
-    panel->removeOwner(QStringLiteral("ann@EXAMPLE.com"));
+    alerts.answers = {AlertPresenter::kFirstButton}; // "Ok"
+    QTest::mouseClick(panel->removeButton(), Qt::LeftButton);
+    time.advanceSeconds(0);
     EXPECT_EQ(alertTexts(),
-              QStringList{"Invalid account | You cannot remove yourself from a project. Just delete that project."});
+              (QStringList{"Remove Project Member | Do you want to remove ann@example.com from this project?",
+                           "Invalid account | You cannot remove yourself from a project. Just delete that project."}));
 
     testsupport::spinEventLoop(std::chrono::milliseconds(50));
     EXPECT_EQ(invitationsPosted(), 0);

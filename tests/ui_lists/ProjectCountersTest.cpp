@@ -31,12 +31,10 @@ protected:
         FilterFixture::TearDown();
     }
 
-    // The queue of the list, once it has read its first snapshot.
+    // The queue of the list; as in the list, its first count takes the store's snapshot.
     ProjectCountingQueue& startQueue(std::chrono::milliseconds slice = ProjectCountingQueue::kSlice)
     {
         queue = std::make_unique<ProjectCountingQueue>(ProjectCountingQueue::Services{context, filter.get(), &clock, slice});
-        queue->readStore();
-        EXPECT_TRUE(testsupport::waitUntil([this] { return queue->hasSnapshot(); }));
         return *queue;
     }
 
@@ -368,7 +366,7 @@ TEST_F(ProjectCountersTest, OnlyChangesThatCanMoveTheNumbersRecount)
     TODOList* work = project(QStringLiteral("Work"));
     TODOItem* item = itemIn(work, 0);
     ProjectCountingQueue& counting = startQueue();
-    settle();
+    ASSERT_TRUE(showsSoon(cellFor(work), {1, 0, 0, 0, 0}));
     bool recounted = false;
     QObject::connect(&counting, &ProjectCountingQueue::storeChanged,
                      [&](const ProjectCountTriggers& triggers) { recounted |= triggers.recount.contains(work); });
@@ -466,6 +464,7 @@ TEST_F(ProjectCountersTest, ASnapshotIsReadAgainOnceManySavedChangesPileUp)
     TODOList* work = project(QStringLiteral("Work"));
     ProjectCountingQueue& counting = startQueue();
     ProjectCountersTableCellView& cell = cellFor(work);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return counting.hasSnapshot(); }));
     QSignalSpy loaded(&counting, &ProjectCountingQueue::snapshotLoaded);
     for (int i = 0; i < ProjectCountingQueue::kChangedItemsBeforeReload; ++i)
         itemIn(work, i % 4);

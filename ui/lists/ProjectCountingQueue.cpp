@@ -184,12 +184,6 @@ ProjectCountingQueue::ProjectCountingQueue(Services services, QObject* parent)
         connect(m_services.filter, &ItemFilter::filtersChanged, this, &ProjectCountingQueue::filtersChanged);
 }
 
-void ProjectCountingQueue::readStore()
-{
-    if (!m_snapshot && !m_taking)
-        startSnapshot();
-}
-
 ProjectCountingQueue::~ProjectCountingQueue()
 {
     if (m_job)

@@ -94,8 +94,6 @@ public:
     Ticket count(TODOList* project, Done done);
     void cancel(Ticket ticket);
 
-    // Begins the first snapshot now rather than at the first count.
-    void readStore();
     // Whether a whole snapshot has been taken.
     bool hasSnapshot() const { return bool(m_snapshot); }
     // Items changed since the snapshot was taken, counted on the main thread.

@@ -27,6 +27,14 @@ QStringList names(const QJsonArray& forms)
     return result;
 }
 
+QStringList objectIDs(const QJsonArray& forms)
+{
+    QStringList result;
+    for (const QJsonValue& form : forms)
+        result.append(form[QStringLiteral("objectID")].toString());
+    return result;
+}
+
 // The user's item filter always leaves out trashed and deleted items.
 Predicate openItems()
 {
@@ -97,9 +105,9 @@ TEST_F(CalendarControllerTest, DrawsTheShownProjectsDatedItemsAfterThePageScript
     EXPECT_EQ(names(byProject["14"].toArray()), QStringList{QStringLiteral("Plan trip")});
     EXPECT_EQ(names(draw.args[1].toArray()), (QStringList{QStringLiteral("Home"), QStringLiteral("Work")}));
 
-    const QHash<QString, QStringList> tracked = calendar->calendar().trackedItems();
-    EXPECT_EQ(tracked.value(home->objectID().toString()), QStringList{review->objectID().toString()});
-    EXPECT_EQ(tracked.value(work->objectID().toString()), QStringList{plan->objectID().toString()});
+    // The page knows each drawn item by its object URI, which its edits name.
+    EXPECT_EQ(objectIDs(byProject["12"].toArray()), QStringList{review->objectID().toString()});
+    EXPECT_EQ(objectIDs(byProject["14"].toArray()), QStringList{plan->objectID().toString()});
     EXPECT_FALSE(calendar->findChild<QProgressBar*>(QStringLiteral("webViewProgressIndicator"))->isVisible());
 
     // The same projects again draw nothing new; the item filter narrows the next drawing.
@@ -126,7 +134,6 @@ TEST_F(CalendarControllerTest, AShownProjectDeletedForGoodIsLeftOutOfTheNextDraw
         return draws.size() > 1 && draws.last().args[0].toObject().keys() == QStringList{QStringLiteral("12")};
     }));
     EXPECT_EQ(names(calls(QStringLiteral("drawItems")).last().args[1].toArray()), QStringList{QStringLiteral("Home")});
-    EXPECT_EQ(calendar->calendar().trackedItems().keys(), QStringList{home->objectID().toString()});
 }
 
 TEST_F(CalendarControllerTest, StoreChangesArePushedOnlyForWhatTheCalendarShows)
@@ -150,7 +157,7 @@ TEST_F(CalendarControllerTest, StoreChangesArePushedOnlyForWhatTheCalendarShows)
     announceChanges();
     ASSERT_TRUE(waitForCalls(view, QStringLiteral("updateItems"), 2));
     EXPECT_EQ(names(calls(QStringLiteral("updateItems")).last().args[0].toArray()), QStringList{QStringLiteral("Book hotel")});
-    EXPECT_TRUE(calendar->calendar().trackedItems().value(work->objectID().toString()).contains(added->objectID().toString()));
+    EXPECT_EQ(objectIDs(calls(QStringLiteral("updateItems")).last().args[0].toArray()), QStringList{added->objectID().toString()});
 
     // Losing the due date, being trashed or moving to a project not shown takes an item off.
     plan->setDueDate(QDateTime());
@@ -163,9 +170,13 @@ TEST_F(CalendarControllerTest, StoreChangesArePushedOnlyForWhatTheCalendarShows)
     deleted.sort();
     EXPECT_EQ(deleted, (QStringList{QStringLiteral("Book hotel"), QStringLiteral("Plan trip"),
                                     QStringLiteral("Review budget with Bob")}));
-    const QHash<QString, QStringList> tracked = calendar->calendar().trackedItems();
-    EXPECT_TRUE(tracked.value(home->objectID().toString()).isEmpty());
-    EXPECT_TRUE(tracked.value(work->objectID().toString()).isEmpty());
+    // Taken off, they are no longer the page's: their next edits push nothing.
+    const qsizetype updates = calls(QStringLiteral("updateItems")).size();
+    plan->setName(QStringLiteral("Plan trip later"));
+    review->setName(QStringLiteral("Review budget elsewhere"));
+    announceChanges();
+    settle();
+    EXPECT_EQ(calls(QStringLiteral("updateItems")).size(), updates);
 
     // A shown project's title redraws everything; another project's title redraws nothing.
     const int drawings = int(calls(QStringLiteral("drawItems")).size());
