@@ -16,9 +16,12 @@
 #include "platform/web/WebEngine.h"
 #include "shell/WebBrowserWindowController.h"
 #include "sync/AccountManager.h"
+#include "sync/SyncController.h"
 #include "sync/QXRestManager.h"
 #include "sync/SessionKeeper.h"
 #include "tests/fakeserver/FakeSyncServer.h"
+#include "tests/fakeserver/FullSyncEndpoint.h"
+#include "tests/shell/ServerDataSet.h"
 #include "tests/shell/WindowMenus.h"
 #include "ui/lists/CreateProjectViewController.h"
 #include "ui/lists/FileImporter.h"
@@ -662,6 +665,84 @@ TEST_F(ProjectsJourneyTest, TheListsEmptySpaceKeepsTheSelectionOnAClickAndMakesA
     EXPECT_TRUE(alerts.messages().contains(QStringLiteral("Exit without Saving?")));
     EXPECT_TRUE(testsupport::waitUntil([&] { return !sheet->isVisible(); }));
     EXPECT_EQ(shownNames(), before);
+}
+
+// A project archived from the list's menu, then a new project's sheet given up with Escape: giving
+// up deletes the sheet's project and goes back one step in the history, and the archived project
+// stays archived here, on the server and after the next poll of the projects.
+TEST_F(ProjectsJourneyTest, AProjectArchivedStaysArchivedWhenANewProjectsSheetIsGivenUp)
+{
+    constexpr qint64 kGarden = kLaunch + 1;
+    shelltest::seedProject(server, kGarden, QStringLiteral("Garden"), kEmail, {{"index", 4000}});
+    saveStore(kEmail, [&](MyDocument& store) {
+        shelltest::syncedProject(store, kGarden, QStringLiteral("Garden"), kEmail)->setIndex(4000);
+    });
+    MainWindowController& window = startProgram();
+    window.resize(1200, 760);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames() == QStringList({"Launch", "Garden"}); }))
+        << shownNames().join(", ").toStdString();
+    const ObjectHandle<TODOList> garden(shownProject(QStringLiteral("Garden")));
+    const auto archivedOnServer = [&] {
+        const std::optional<QJsonObject> project = server.projects().find(kGarden);
+        if (!project)
+            return false;
+        for (const QJsonValue& tag : project->value(QStringLiteral("tags")).toArray())
+            if (tag.toObject().value(QStringLiteral("name")).toString() == QLatin1String("archived"))
+                return true;
+        return false;
+    };
+
+    // Garden shown, then archived from the list's menu.
+    shelltest::clickProject(window, QStringLiteral("Garden"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() == garden.get(); }));
+    ProjectsTableView& table = *list().tableView();
+    const QPoint onGarden =
+        table.visualRect(table.model()->index(int(list().displayedProjects().indexOf(garden.get())), NSTableProjects::kNameColumn))
+            .center();
+    ASSERT_TRUE(shelltest::chooseFromContextMenu(&table, onGarden, QStringLiteral("archiveProjectAction")));
+    backToTheWindow(window);
+    ASSERT_TRUE(garden->isArchived());
+    ASSERT_EQ(shownNames(), QStringList{QStringLiteral("Launch")});
+    ASSERT_TRUE(testsupport::waitUntil(archivedOnServer, 20s));
+
+    // A new project's sheet from the File menu, given up with Escape once the user says Yes.
+    shelltest::chooseFromMenuBar(window, QStringLiteral("fileMenu"), QStringLiteral("newProjectAction"));
+    const QPointer<CreateProjectViewController> sheet =
+        window.findChild<CreateProjectViewController*>(QStringLiteral("createProjectSheet"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sheet->isVisible(); }));
+    sheet->activateWindow(); // the offscreen platform leaves the activation with the closed menu
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sheet->nameField()->hasFocus(); }));
+    alerts.answers = {AlertPresenter::kSecondButton}; // "Yes"
+    QTest::keyClick(sheet->nameField(), Qt::Key_Escape);
+    EXPECT_EQ(alerts.messages().last(), QStringLiteral("Exit without Saving?"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !sheet->isVisible(); }));
+    backToTheWindow(window);
+
+    // Back in the history is Garden, shown among the archived projects as any archived project
+    // the window is asked to show; it stays archived.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() == garden.get(); }));
+    EXPECT_TRUE(garden->isArchived()) << "the store";
+    EXPECT_EQ(shownNames(), QStringList{QStringLiteral("Garden")});
+    EXPECT_TRUE(list().widget()->findChild<QToolButton*>(QStringLiteral("toggleArchiveButton"))->isChecked());
+    testsupport::spinEventLoop(500ms);
+    EXPECT_TRUE(archivedOnServer()) << "the server";
+
+    // A full sync from F5 leaves it archived on both sides.
+    server.fullSync().replyNext(shelltest::fullSyncAnswer(server));
+    alerts.answers = {AlertPresenter::kThirdButton}; // "Force full sync, just now"
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.fullSync().uploads().size() == 1; }, 10s))
+        << alerts.messages().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return !SyncController::sharedInstance().isSyncing() && QXRestManager::sharedInstance().isOn(); }, 20s));
+    ASSERT_TRUE(garden);
+    EXPECT_TRUE(garden->isArchived()) << "the store after a sync";
+    EXPECT_TRUE(archivedOnServer()) << "the server after a sync";
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !list().displayedProjects().contains(garden.get()) || list().widget()->findChild<QToolButton*>(QStringLiteral("toggleArchiveButton"))->isChecked(); }));
 }
 
 } // namespace
