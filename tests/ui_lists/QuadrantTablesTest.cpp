@@ -196,6 +196,59 @@ TEST_F(QuadrantTablesTest, AProjectShownAgainWithNothingKeptListsWhatItsItemsHol
     EXPECT_EQ(shown(), "next item |  |  | ");
 }
 
+// The shown project deleted, by the user or by a sync that no longer finds it, and the deletion
+// saved: arranged again, the quadrants list nothing, not even the items of a project made
+// afterwards, and the next project shown lists its own.
+TEST_F(QuadrantTablesTest, AShownProjectDeletedAndSavedLeavesTheQuadrantsToTheNextProject)
+{
+    startWithTables();
+    goOnline();
+    struct Case
+    {
+        const char* how;
+        std::function<void(TODOList*)> remove;
+    };
+    const Case cases[] = {
+        {"deleted by the user", [this](TODOList* gone) { context->deleteObject(gone); }},
+        {"deleted by a sync",
+         [this](TODOList* gone) {
+             rest->processPendingChangesDisablingRegistrationWithBlock([&] {
+                 gone->setState(3);
+                 for (TODOItem* item : gone->contains())
+                     context->deleteObject(item);
+                 context->deleteObject(gone);
+             });
+         }},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        TODOList* gone = addProject(QStringLiteral("Gone %1").arg(round));
+        document->newItemForProject(gone, QStringLiteral("gone %1").arg(round), 0, 1);
+        context->processPendingChanges();
+        window->selectProject(gone);
+        testsupport::spinEventLoop(); // the records are made after the paint
+        ASSERT_EQ(shownNames(0), QStringList{QStringLiteral("gone %1").arg(round)});
+
+        c.remove(gone);
+        ASSERT_TRUE(document->saveContext());
+        rearrange();
+        for (int quadrant = 0; quadrant < 4; ++quadrant)
+            EXPECT_TRUE(shownNames(quadrant).isEmpty()) << quadrant;
+
+        TODOList* next = addProject(QStringLiteral("Next %1").arg(round));
+        document->newItemForProject(next, QStringLiteral("next %1").arg(round), 1, 1);
+        context->processPendingChanges();
+        rearrange();
+        for (int quadrant = 0; quadrant < 4; ++quadrant)
+            EXPECT_TRUE(shownNames(quadrant).isEmpty()) << "another project's items in quadrant " << quadrant;
+        window->selectProject(next);
+        EXPECT_EQ(shownNames(1), QStringList{QStringLiteral("next %1").arg(round)});
+        EXPECT_TRUE(shownNames(0).isEmpty());
+        ++round;
+    }
+}
+
 TEST_F(QuadrantTablesTest, ArrowKeysMoveTheSelectionAcrossTheQuadrants)
 {
     startWithTables();

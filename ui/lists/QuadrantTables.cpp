@@ -165,8 +165,10 @@ void QuadrantTables::fetchQuadrants(ObjectContext& context, TODOList& project, c
         if (skipped[size_t(quadrant)])
             continue;
         // The project's equality leads the conditions, so each fetch starts from the project's items.
+        // The request outlives this show (every rearrangement fetches again, kept arrangements keep
+        // it): it names the project by its ID, which no longer resolves once the project is deleted.
         const FetchRequest request(TODOItem::entityName(),
-                                   Predicate::all({Predicate::key(QStringLiteral("list")) == QVariant::fromValue<ManagedObject*>(&project),
+                                   Predicate::all({Predicate::key(QStringLiteral("list")) == project.objectID(),
                                                    Predicate::key(QStringLiteral("quadrant")) == quadrant,
                                                    Predicate::key(QStringLiteral("state")) != 2,
                                                    Predicate::key(QStringLiteral("state")) != 3}));
