@@ -525,7 +525,11 @@ int TODOItem::compareByStar(const TODOItem& other) const
 
 void TODOItem::awakeFromInsert()
 {
+    // A scratch item reset for the next item of a reply (resetScratchObject) keeps none of the
+    // memory of the one before.
     m_followers.reset();
+    m_projectURIs.reset();
+    m_starred.reset();
 }
 
 void TODOItem::awakeFromFetch()

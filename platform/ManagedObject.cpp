@@ -256,6 +256,39 @@ void ManagedObject::reserveRoomFor(std::span<const int> attributes)
     growTextRoom(setBitCount(texts));
 }
 
+void ManagedObject::resetScratchObject()
+{
+    if (!inScratchContext(*this))
+        return;
+    const std::vector<RelationshipDescription>& relationships = m_entity->relationships();
+    for (int relationship = 0; relationship < int(relationships.size()); ++relationship) {
+        if (!relationships[size_t(relationship)].toMany) {
+            setObjectAt(relationship, nullptr);
+            continue;
+        }
+        const QSet<ManagedObject*>& members = m_relationships[relationship].many;
+        while (!members.isEmpty())
+            removeObjectAt(relationship, *members.cbegin());
+    }
+    const bool indexed = m_registered && m_context
+        && (!m_context->m_integerIndexes.empty() || !m_context->m_presenceIndexes.empty());
+    const std::vector<AttributeDescription>& attributes = m_entity->attributes();
+    if (indexed) {
+        // Through the writes, which keep the context's indexes in step.
+        for (int attribute = 0; attribute < int(attributes.size()); ++attribute)
+            setValueAt(attribute, QVariant());
+    } else {
+        // A scratch object's writes record nothing: its values go at once, its entries stay as room.
+        m_numberPresent = 0;
+        for (int entry = 0; entry < setBitCount(m_textPresent); ++entry)
+            m_texts[entry] = QString();
+        for (int slot = 0; slot < m_entity->bytesSlots(); ++slot)
+            m_bytes[slot] = QByteArray();
+    }
+    applyDefaultValues();
+    awakeFromInsert();
+}
+
 void ManagedObject::applyDefaultValues()
 {
     for (const int attribute : m_entity->attributesWithDefaults()) {

@@ -133,6 +133,11 @@ public:
     // filled value by value (a fresh one from a server reply) does not grow its arrays for each
     // of them. It gives no value: the attributes read as absent until set.
     void reserveRoomFor(std::span<const int> attributes);
+    // Gives an object of a scratch context the state it had when inserted (its entity's default
+    // values, no others, no related objects) and keeps the room of its arrays, so that one scratch
+    // object can take the items of a server reply one after the other instead of one object per
+    // item. Does nothing to an object of a main context.
+    void resetScratchObject();
 
     // Relationships by index; the inverse side is kept in step.
     ManagedObject* objectAt(int relationship) const;

@@ -518,6 +518,35 @@ QList<ManagedObject*> ObjectMapper::read(const QJsonValue& json, const ObjectMap
     return objects;
 }
 
+qsizetype ObjectMapper::readEach(const QJsonValue& json, const ObjectMapping& mapping, ManagedObject& into,
+                                 const std::function<void(ManagedObject&)>& each)
+{
+    const QJsonValue root = mapping.rootKeyPath().isEmpty()
+        ? json
+        : (json.isObject() ? JSONKeyPath(mapping.rootKeyPath()).valueIn(json.toObject()) : QJsonValue(QJsonValue::Undefined));
+    Session session(m_context);
+    Session::Resolved* resolved = m_context ? session.resolveNamed(mapping) : nullptr;
+    if (!resolved)
+        return 0;
+    qsizetype count = 0;
+    const auto readOne = [&](const QJsonObject& object) {
+        into.resetScratchObject();
+        apply(session, &into, JSONValues(object, mapping, &resolved->layout), mapping);
+        ++count;
+        if (each)
+            each(into);
+    };
+    if (root.isObject()) {
+        readOne(root.toObject());
+    } else if (root.isArray()) {
+        const QJsonArray array = root.toArray();
+        for (const QJsonValue& element : array)
+            if (element.isObject())
+                readOne(element.toObject());
+    }
+    return count;
+}
+
 ManagedObject* ObjectMapper::readObject(const QJsonObject& json, const ObjectMapping& mapping)
 {
     Session session(m_context);

@@ -34,6 +34,13 @@ public:
     // object element (other elements are skipped). Nothing for a missing root or an entity the
     // context's model does not have.
     QList<ManagedObject*> read(const QJsonValue& json, const ObjectMapping& mapping);
+    // Reads the JSON at the mapping's root key path as read() does, but every object into the same
+    // scratch object, reset before each (ManagedObject::resetScratchObject), which `each` receives
+    // before the next is read: a reply's objects then cost one object, not one each. Nested
+    // objects are found or made in the context as read() finds or makes them. Returns how many
+    // objects were read.
+    qsizetype readEach(const QJsonValue& json, const ObjectMapping& mapping, ManagedObject& into,
+                       const std::function<void(ManagedObject&)>& each);
     // One JSON object, found by primary key or made.
     ManagedObject* readObject(const QJsonObject& json, const ObjectMapping& mapping);
     // Applies the JSON to the given object (no look-up by primary key for it; nested objects are

@@ -1,6 +1,8 @@
 // The object mapper's reading and writing rules and its number and date converters.
 #include "MapperTestFixture.h"
 
+#include "model/ItemFile.h"
+#include "model/ItemReminder.h"
 #include "model/ItemTag.h"
 #include "model/JSONAttributes.h"
 #include "model/TODOItem.h"
@@ -250,6 +252,71 @@ TEST_F(MapperTest, ObjectsOfOneReplyWithOtherKeysReadAsEachAlone)
                 << objects[i] << " " << property;
         EXPECT_EQ(tagNames(read[i]), tagNames(alone)) << objects[i];
     }
+}
+
+// A scratch item that takes a reply's items one after the other holds each as an item read alone
+// would: nothing of the item before it stays, not a value, a related object or a value the item
+// keeps in memory. A main context's item is never reset.
+TEST_F(MapperTest, ItemsReadOneAfterTheOtherIntoOneScratchItemReadAsEachAlone)
+{
+    const char* const objects[] = {
+        R"({"id": 1, "idd": 4, "name": "every field", "descriptionText": "notes", "quadrant": 3, "state": 1,
+            "version_id": 5, "timestamp": 100, "requested_time": 7, "allDay": true, "effort": 2,
+            "lastModifiedTimestamp": 10.5, "startDate": 1700000000, "dueDate": 1700003600,
+            "projects": ["/api/v1/project/12/"], "followers": [{"id": 2, "username": "ann@example.com"}],
+            "tags": [{"name": "home"}, {"name": "starred"}], "files": [{"id": 31, "filename": "a.txt"}],
+            "reminder": {"id": 41, "timestamp": 3, "reminder_date": 1700000000}})",
+        R"({"id": 2, "name": "few keys"})",
+        R"({"id": 3, "name": null, "state": null, "tags": null, "reminder": null, "files": null, "projects": null})",
+        R"({"id": 4, "name": "tags again", "tags": [{"name": "home"}], "reminder": {"id": 41, "timestamp": 4}})",
+        R"({})",
+    };
+    QJsonArray array;
+    for (const char* object : objects)
+        array.append(json(object));
+    const ObjectMapping mapping = TODOItem::defaultMapping();
+    auto* reused = scratch->insert<TODOItem>();
+    struct Read
+    {
+        QVariantList values;
+        QStringList tags;
+        QVariantList followers;
+        QStringList projectURIs;
+        qint64 reminder = 0;
+        QList<qint64> files;
+        bool starred = false;
+        bool operator==(const Read&) const = default;
+    };
+    const auto readOf = [](const TODOItem& item) {
+        Read read;
+        for (int attribute = 0; attribute < int(item.entity().attributes().size()); ++attribute)
+            read.values.append(item.valueAt(attribute));
+        read.tags = tagNames(&item);
+        read.followers = item.followers();
+        read.projectURIs = item.getProjectURIs();
+        read.reminder = item.reminder() ? item.reminder()->identifier() : 0;
+        for (const ItemFile* file : item.files())
+            read.files.append(file->idd());
+        read.starred = item.starred();
+        return read;
+    };
+    QList<Read> oneByOne;
+    const qsizetype count = ObjectMapper(scratch).readEach(array, mapping, *reused, [&](ManagedObject& object) {
+        EXPECT_EQ(&object, reused);
+        oneByOne.append(readOf(*reused));
+    });
+    ASSERT_EQ(count, qsizetype(std::size(objects)));
+    for (qsizetype i = 0; i < count; ++i) {
+        ObjectContext alone(mainContext.get());
+        auto* item = static_cast<TODOItem*>(ObjectMapper(&alone).readObject(json(objects[i]), mapping));
+        ASSERT_NE(item, nullptr) << objects[i];
+        EXPECT_TRUE(oneByOne[i] == readOf(*item)) << objects[i];
+    }
+
+    auto* live = mainContext->insert<TODOItem>();
+    live->setName(QStringLiteral("live"));
+    live->resetScratchObject();
+    EXPECT_EQ(live->name(), QStringLiteral("live"));
 }
 
 TEST_F(MapperTest, DeletedObjectsAreNotFoundByPrimaryKey)
