@@ -7,20 +7,36 @@
 
 #include <QJsonArray>
 
-QList<TODOItem*> ItemJSON::readList(const QJsonValue& reply, ObjectContext* scratch)
+namespace {
+
+const ObjectMapping& listMapping()
 {
     static const ObjectMapping mapping = [] {
-        ObjectMapping listMapping = TODOItem::defaultMapping();
-        listMapping.setRootKeyPath(QStringLiteral("objects"));
-        return listMapping;
+        ObjectMapping built = TODOItem::defaultMapping();
+        built.setRootKeyPath(QStringLiteral("objects"));
+        return built;
     }();
+    return mapping;
+}
+
+} // namespace
+
+QList<TODOItem*> ItemJSON::readList(const QJsonValue& reply, ObjectContext* scratch)
+{
     ObjectMapper mapper(scratch);
-    const QList<ManagedObject*> objects = mapper.read(reply, mapping);
+    const QList<ManagedObject*> objects = mapper.read(reply, listMapping());
     QList<TODOItem*> items;
     items.reserve(objects.size());
     for (ManagedObject* object : objects)
         items.append(static_cast<TODOItem*>(object));
     return items;
+}
+
+qsizetype ItemJSON::readEach(const QJsonValue& reply, TODOItem& server, const std::function<void(TODOItem&)>& each)
+{
+    ObjectMapper mapper(server.context());
+    return mapper.readEach(reply, listMapping(), server,
+                           [&each](ManagedObject& object) { each(static_cast<TODOItem&>(object)); });
 }
 
 TODOItem* ItemJSON::readOne(const QJsonValue& reply, ObjectContext* scratch)

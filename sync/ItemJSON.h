@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class ObjectContext;
 class TODOItem;
 
@@ -15,6 +17,10 @@ class ItemJSON
 public:
     // The items under "objects" of a list reply (or a batch reply), in reply order.
     static QList<TODOItem*> readList(const QJsonValue& reply, ObjectContext* scratch);
+    // Reads the items under "objects" of a list reply, in reply order, one after the other into
+    // `server`, an item of a scratch context, and hands it to `each` before reading the next.
+    // Returns how many items were read.
+    static qsizetype readEach(const QJsonValue& reply, TODOItem& server, const std::function<void(TODOItem&)>& each);
     // The one item of a single reply, or nothing when the reply holds no item with a server id.
     static TODOItem* readOne(const QJsonValue& reply, ObjectContext* scratch);
     // The body of a POST or PUT. The project is always the one the item lies in now, so an item

@@ -38,10 +38,11 @@ PollingStream::Page ItemPageMerge::merge(const QJsonObject& reply, bool inbox, c
     ObjectContext* context = m_manager.managedContext();
     if (!context)
         return page;
+    // Each object of the reply is read into the same scratch item and merged before the next is
+    // read: an item of its own per object cost some twenty-five allocations and their release,
+    // on a heap that the store's loaded items leave fragmented.
     ObjectContext scratch(context);
-    const QList<TODOItem*> servers = ItemJSON::readList(reply, &scratch);
-    page.objectCount = int(servers.size());
-    QHash<qint64, TODOItem*> locals = localItemsByServerID(servers, context);
+    auto* server = scratch.insert<TODOItem>();
     LocalNotificationSink* sink = m_manager.notificationSink();
 
     m_manager.processPendingChangesDisablingRegistrationWithBlock([&] {
@@ -50,27 +51,27 @@ PollingStream::Page ItemPageMerge::merge(const QJsonObject& reply, bool inbox, c
                 sink->addNotificationWithNewObject(item, false);
         };
         const ItemMergeRules::PageScope pageScope(m_rules);
-        for (TODOItem* server : servers) {
+        page.objectCount = int(ItemJSON::readEach(reply, *server, [&](TODOItem& server) {
             // An object without a server id cannot be told apart from a new local item: skipped.
-            if (!server->isValidUniID()) {
+            if (!server.isValidUniID()) {
                 ++page.takenCount;
-                continue;
+                return;
             }
-            TODOItem* local = locals.value(server->serverID());
-            const bool merged = inbox ? m_rules.updateOrCreateInboxItem(&local, server, notify, {})
-                                      : m_rules.updateOrCreateItem(&local, server, notify, {});
-            if (!merged) {
-                page.refusedServerIDs.append(server->serverID());
-                continue;
+            const qint64 serverID = server.serverID();
+            // A live copy before a set-aside one; an item made for an earlier object of the page is found too.
+            TODOItem* local = TODOItem::findWithID(serverID, context);
+            const bool dealt = inbox ? m_rules.updateOrCreateInboxItem(&local, &server, notify, {})
+                                     : m_rules.updateOrCreateItem(&local, &server, notify, {});
+            if (!dealt) {
+                page.refusedServerIDs.append(serverID);
+                return;
             }
             ++page.takenCount;
             if (taken)
-                taken(server->serverID());
-            if (local) {
+                taken(serverID);
+            if (local)
                 page.changed.append(local);
-                locals.insert(server->serverID(), local);
-            }
-        }
+        }));
         if (sink)
             sink->deliveryNotifications();
     });

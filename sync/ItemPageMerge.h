@@ -12,10 +12,11 @@ class ObjectContext;
 class QXRestManager;
 class TODOItem;
 
-// The merge of one page of a polled item list: the reply's "objects" are read into a scratch child
-// of the main context, each is matched with the local item of the same server id and passes the
-// item merge rules in reply order inside one merge bracket, and the notification sink hears of
-// the merged items once the page is done.
+// The merge of one page of a polled item list: the reply's "objects" are read in reply order, one
+// after the other, into one scratch item of a child of the main context; each is matched with the
+// local item of the same server id and passes the item merge rules before the next is read, all
+// inside one merge bracket, and the notification sink hears of the merged items once the page is
+// done.
 class ItemPageMerge
 {
 public:
