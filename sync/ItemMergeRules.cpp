@@ -19,12 +19,12 @@ bool isQuadrant(const TODOItem& item)
 
 // Every list shows an item by its quadrant, so an item without one would be listed nowhere. A
 // server item that names none of the four (absent, null or out of range) leaves the local item
-// where it was, and a new item goes to the first quadrant, where new items start.
-void keepInAQuadrant(TODOItem* merged, const TODOItem& server, std::optional<int> before)
+// where it was (keepOnServerCopy), and a new item goes to the first quadrant, where new items start.
+void keepInAQuadrant(TODOItem* created, const TODOItem& server)
 {
     if (isQuadrant(server))
         return;
-    merged->setQuadrant(before.value_or(0));
+    created->setQuadrant(0);
 }
 
 std::optional<int> quadrantOf(const TODOItem& item)
@@ -38,18 +38,25 @@ bool hasLocalID(const TODOItem& item)
 }
 
 // The sender refuses an item without its local id, so an edit made here to one the server sent
-// without it would never leave. Such an item keeps the id it had here, or draws one unique in its
-// project when it is new; the next send gives the server that id.
-void keepALocalID(TODOItem* merged, const TODOItem& server, std::optional<qint64> before)
+// without it would never leave. Such an item keeps the id it had here (keepOnServerCopy), or draws
+// one unique in its project when it is new or had none; the next send gives the server that id.
+void keepALocalID(TODOItem* merged, const TODOItem& server)
 {
     if (hasLocalID(server))
         return;
-    merged->setId_(before.value_or(MyDocument::uniqueIdForItemInProject(merged->list())));
+    merged->setId_(MyDocument::uniqueIdForItemInProject(merged->list()));
 }
 
-std::optional<qint64> localIDOf(const TODOItem& item)
+// What the local item keeps although the server's copy has nothing there (its quadrant and local
+// id) and the time of this merge go onto the server's copy before it is copied: cleared by the
+// copy and set again afterwards, an unchanged value would count as a change, announced and saved.
+void keepOnServerCopy(TODOItem& server, const TODOItem& local, std::optional<qint64> requestedTime)
 {
-    return hasLocalID(item) ? std::optional<qint64>(item.id_()) : std::nullopt;
+    if (!isQuadrant(server))
+        server.setQuadrant(quadrantOf(local).value_or(0));
+    if (!hasLocalID(server) && hasLocalID(local))
+        server.setId_(local.id_());
+    server.setRequestedTime(requestedTime);
 }
 
 // Tag changes still waiting in the item's queue have not reached the server: its copy's tags would
@@ -90,29 +97,23 @@ bool ItemMergeRules::mergeUnderUnsentEdit(TODOItem* local, TODOItem* server)
 
 void ItemMergeRules::apply(TODOItem* local, TODOItem* server)
 {
-    const std::optional<int> quadrant = quadrantOf(*local);
-    const std::optional<qint64> localID = localIDOf(*local);
-    server->copyTo(local, true, takesServerTags(*local), true, true);
-    keepInAQuadrant(local, *server, quadrant);
-    keepALocalID(local, *server, localID);
-    local->setEdited_since(0);
     const std::optional<qint64> now = m_manager.getServerSecondsSince1970();
-    local->setRequestedTime(now);
+    keepOnServerCopy(*server, *local, now);
+    server->copyTo(local, true, takesServerTags(*local), true, true);
+    keepALocalID(local, *server);
+    local->setEdited_since(0);
     m_localEdits.forget(local);
 }
 
 void ItemMergeRules::rebase(TODOItem* local, TODOItem* server)
 {
     const QVariantHash mine = m_localEdits.valuesOf(local);
-    const std::optional<int> quadrant = quadrantOf(*local);
-    const std::optional<qint64> localID = localIDOf(*local);
+    const std::optional<qint64> now = m_manager.getServerSecondsSince1970();
+    keepOnServerCopy(*server, *local, now);
     server->copyTo(local, true, takesServerTags(*local), true, true);
-    keepInAQuadrant(local, *server, quadrant);
-    keepALocalID(local, *server, localID);
+    keepALocalID(local, *server);
     for (auto it = mine.cbegin(); it != mine.cend(); ++it)
         local->setValue(it.key(), it.value());
-    const std::optional<qint64> now = m_manager.getServerSecondsSince1970();
-    local->setRequestedTime(now);
     local->setEdited_since(1);
     local->setTimestamp(now);
 }
@@ -187,8 +188,8 @@ bool ItemMergeRules::updateOrCreate(TODOItem** local, TODOItem* server, const It
         return false;
     TODOItem* created = model->newItemToCopy();
     server->copyTo(created, true, true, true, !inbox);
-    keepInAQuadrant(created, *server, std::nullopt);
-    keepALocalID(created, *server, std::nullopt);
+    keepInAQuadrant(created, *server);
+    keepALocalID(created, *server);
     created->setEdited_since(0);
     *local = created;
     if (success)
@@ -228,7 +229,7 @@ bool ItemMergeRules::mergeOwnCopy(TODOItem** local, TODOItem* server, TODOList* 
         if (DataModelProtocol* model = m_manager.dataModel()) {
             TODOItem* copy = model->newItemToCopy();
             server->copyTo(copy, true, true, true, project != nullptr);
-            keepInAQuadrant(copy, *server, std::nullopt);
+            keepInAQuadrant(copy, *server);
             discardSecondCopy(copy, 2);
             *local = copy;
         }
@@ -238,7 +239,7 @@ bool ItemMergeRules::mergeOwnCopy(TODOItem** local, TODOItem* server, TODOList* 
         if (DataModelProtocol* model = m_manager.dataModel()) {
             TODOItem* adopted = model->newItemToCopy();
             server->copyTo(adopted, true, true, true, project != nullptr);
-            keepALocalID(adopted, *server, std::nullopt);
+            keepALocalID(adopted, *server);
             adopted->setEdited_since(0);
             *local = adopted;
             if (success)

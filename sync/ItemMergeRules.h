@@ -40,7 +40,8 @@ public:
                                  const SyncFailure& failure);
 
     // Copies the server's item onto the local one and clears its edit mark. Here and in rebase the
-    // item keeps its own tags while a tag change of the item waits in its queue.
+    // item keeps its own tags while a tag change of the item waits in its queue, and the server's
+    // copy first takes what the item keeps of its own, so that nothing is cleared and set again.
     void apply(TODOItem* local, TODOItem* server);
     // Takes the server's newer item with the fields the user changed here put back on top; the
     // item stays marked, to be sent with the server's version.

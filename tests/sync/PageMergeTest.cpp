@@ -273,3 +273,28 @@ TEST_F(PageMergeTest, EachObjectOfAPageReachesItsLiveItemByTheMergeRules)
         EXPECT_EQ(item->list() ? item->list()->name() : QString(), e.project);
     }
 }
+
+// A value equal to the live one is not set: a page sent again changes nothing to save or announce.
+TEST_F(PageMergeTest, APageSentAgainChangesNothing)
+{
+    QJsonArray objects;
+    for (const qint64 id : {201, 202, 203, 204}) {
+        addLocalItem(id);
+        objects.append(fullObject(id));
+    }
+    // Without the quadrant and the local id, which the item keeps.
+    objects.append(QJsonObject{{"id", 205}, {"version_id", 2}, {"name", "few keys"}, {"projects", projectOf(work)}});
+    addLocalItem(205);
+    const QJsonObject reply{{"objects", objects}};
+    ItemPageMerge(*rest, loop->mergeRules()).merge(reply, false);
+    ASSERT_TRUE(context->save());
+    ASSERT_FALSE(context->hasChanges());
+
+    int announced = 0;
+    QObject::connect(context, &ObjectContext::objectsDidChange, context,
+                     [&](const ObjectChanges& changes) { announced += int(changes.updated.size() + changes.inserted.size()); });
+    const PollingStream::Page again = ItemPageMerge(*rest, loop->mergeRules()).merge(reply, false);
+    EXPECT_EQ(again.takenCount, objects.size());
+    EXPECT_FALSE(context->hasChanges());
+    EXPECT_EQ(announced, 0);
+}
