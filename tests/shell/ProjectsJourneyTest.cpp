@@ -2,8 +2,9 @@
 // the fake sync server: a project made from the File menu's sheet with its notes and dates and
 // renamed in its cell, a colour theme chosen in the inspector, the project dragged to another place
 // in the list, a calendar and a spreadsheet imported, the project written to a project file and read
-// back as a new project, the list sorted by name and back, a project deleted and brought back from
-// the restore sheet; the list's own menu clones, deletes and archives. The counters follow and the server ends
+// back as a new project, all projects written to one file and the project to an HTML page, the list
+// sorted by name and back, projects deleted and brought back from the restore sheet (one with its
+// trashed items) or cleared from it for good; the list's own menu clones, deletes and archives. The counters follow and the server ends
 // with the same projects as the window.
 #include "tests/shell/WindowProgram.h"
 #include "tests/support/TestSupport.h"
@@ -183,6 +184,17 @@ protected:
         here.sort();
         lastCompared = QStringLiteral("server: %1; window: %2").arg(onServer.join(", "), here.join(", "));
         return onServer == here;
+    }
+
+    // The server has the project `id` as deleted or left, once the deletion has been sent.
+    bool deletedOnServer(qint64 id)
+    {
+        return testsupport::waitUntil(
+            [&] {
+                const std::optional<QJsonObject> onServer = server.projects().find(id);
+                return onServer && onServer->value(QStringLiteral("state")).toInt() != 0;
+            },
+            20s);
     }
 
     static void savePicture(QWidget& widget, const QString& name)
@@ -371,6 +383,25 @@ TEST_F(ProjectsJourneyTest, AProjectIsMadeRenamedColouredMovedImportedExportedDe
     }));
     EXPECT_TRUE(countersAre(copy, {1, 0, 2, 0}));
     EXPECT_TRUE(countersAre(garden, {1, 0, 2, 0}));
+    // Every project shown written to one project file, and the project written as a page of HTML
+    // through the desktop's save dialog.
+    files.saveTo = home.file(QStringLiteral("All.qxgrid"));
+    choose(window, QStringLiteral("fileMenu"), QStringLiteral("exportAllProjectsAction"));
+    EXPECT_EQ(files.suggestedNames.last(), QStringLiteral("All_data"));
+    QFile all(files.saveTo);
+    ASSERT_TRUE(all.open(QIODevice::ReadOnly));
+    const QByteArray allBytes = all.readAll();
+    for (const char* name : {"Launch", "Roses", "errands.ics", "Tasks.csv", "Call the bank", "Fix the fence"})
+        EXPECT_TRUE(allBytes.contains(name)) << name;
+    window.selectProject(garden);
+    const QString page = home.file(QStringLiteral("Roses.html"));
+    shelltest::answerFileDialog(page);
+    choose(window, QStringLiteral("fileMenu"), QStringLiteral("exportHtmlAction"));
+    QFile html(page);
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly)) << "no page written";
+    const QString written = QString::fromUtf8(html.readAll());
+    for (const char* text : {"<html", "Roses", "Plant roses", "Mow", "Rake"})
+        EXPECT_TRUE(written.contains(QLatin1String(text))) << text;
     // The footer under the list counts the five projects and their open items.
     auto* counts = window.findChild<QLabel*>(QStringLiteral("projectCounts"));
     ASSERT_NE(counts, nullptr);
@@ -399,13 +430,7 @@ TEST_F(ProjectsJourneyTest, AProjectIsMadeRenamedColouredMovedImportedExportedDe
     EXPECT_EQ(alerts.messages().last(), QStringLiteral("Delete project, or just leave it?"));
     EXPECT_EQ(errands->state(), 1);
     EXPECT_EQ(shownProject(QStringLiteral("errands.ics")), nullptr);
-    const qint64 deletedID = errands->id_();
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] {
-            const std::optional<QJsonObject> onServer = server.projects().find(deletedID);
-            return onServer && onServer->value(QStringLiteral("state")).toInt() == 1;
-        },
-        20s));
+    ASSERT_TRUE(deletedOnServer(errands->id_()));
 
     shelltest::chooseFromMenuBar(window, QStringLiteral("windowMenu"), QStringLiteral("showUndeleteProjectSheetAction"));
     auto* restore = window.findChild<UndeleteProjectViewController*>(QStringLiteral("undeleteProjectsSheet"));
@@ -422,15 +447,70 @@ TEST_F(ProjectsJourneyTest, AProjectIsMadeRenamedColouredMovedImportedExportedDe
     ASSERT_TRUE(testsupport::waitUntil([&] { return shownProject(QStringLiteral("errands.ics")) != nullptr; }));
     EXPECT_TRUE(countersAre(shownProject(QStringLiteral("errands.ics")), {1, 0, 0, 1}));
 
+    // The restore sheet for each of the next steps, opened from the Window menu, on its rows.
+    const auto openRestoreSheet = [&] {
+        shelltest::chooseFromMenuBar(window, QStringLiteral("windowMenu"), QStringLiteral("showUndeleteProjectSheetAction"));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return restore->isVisible() && restore->isLoaded(); }));
+    };
+    const auto clickRestoreButton = [&](const char* button) {
+        QTest::mouseClick(restore->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+    };
+    // A project deleted with one of its items in the trash: restored, it brings back its open items
+    // and asks about the trashed one, which Yes brings back too.
+    ObjectHandle<TODOItem> rake;
+    for (TODOItem* item : garden->contains())
+        if (item->name() == QLatin1String("Rake"))
+            rake = item;
+    ASSERT_TRUE(rake);
+    rake->setState(2);
+    window.selectProject(garden);
+    alerts.answers = {AlertPresenter::kSecondButton};
+    choose(window, QStringLiteral("projectMenu"), QStringLiteral("deleteProjectMenuAction"));
+    ASSERT_NE(garden->state(), 0);
+    ASSERT_TRUE(deletedOnServer(garden->id_()));
+    ASSERT_FALSE(list().displayedProjects().contains(garden));
+    openRestoreSheet();
+    const int gardenRow = int(restore->projects().indexOf(garden));
+    ASSERT_GE(gardenRow, 0);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(rows->model()->index(gardenRow, 0)).center());
+    alerts.answers = {AlertPresenter::kFirstButton}; // Yes, the trashed items too
+    clickRestoreButton("undeleteProjectsRestore");
+    EXPECT_EQ(alerts.messages().last(), QStringLiteral("2 items restored in 'Roses'"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return list().displayedProjects().contains(garden); }));
+    EXPECT_EQ(rake->state(), 0);
+    EXPECT_TRUE(countersAre(garden, {1, 0, 2, 0}));
+
+    // The copy deleted and the list of deleted projects cleared: "Maybe not" keeps it, OK deletes
+    // the copy for good and closes the sheet.
+    const ObjectHandle<TODOList> deletedCopy(copy);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return deletedCopy->id_() > 0 && server.projects().find(deletedCopy->id_()); }, 20s));
+    window.selectProject(copy);
+    alerts.answers = {AlertPresenter::kSecondButton};
+    choose(window, QStringLiteral("projectMenu"), QStringLiteral("deleteProjectMenuAction"));
+    ASSERT_NE(deletedCopy->state(), 0);
+    ASSERT_TRUE(deletedOnServer(deletedCopy->id_()));
+    openRestoreSheet();
+    ASSERT_TRUE(restore->projects().contains(deletedCopy.get()));
+    alerts.answers = {AlertPresenter::kFirstButton}; // Maybe not
+    clickRestoreButton("undeleteProjectsClear");
+    EXPECT_EQ(alerts.messages().last(), QStringLiteral("Clear projects?"));
+    EXPECT_TRUE(restore->isVisible());
+    EXPECT_FALSE(deletedCopy->isDeleted());
+    alerts.answers = {AlertPresenter::kSecondButton}; // OK
+    clickRestoreButton("undeleteProjectsClear");
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !restore->isVisible(); }));
+    EXPECT_TRUE(deletedCopy->isDeleted());
+
     // The server ends with the window's projects.
     EXPECT_TRUE(testsupport::waitUntil([&] { return serverHasTheWindowsProjects(); }, 30s)) << lastCompared.toStdString();
-    EXPECT_EQ(list().numProjects(), 5);
+    EXPECT_EQ(list().numProjects(), 4);
 }
 
 // The File and Project menus' commands, each clicked in the menu bar with the mouse: the current
 // project cloned with and without its items and archived, its items made the master copy, the
 // server asked for sharing requests, new projects of a quadrant type, for a team (given up with
-// Escape) and from a template.
+// Escape) and from a template; then from the list's own menu a clone without items, archived, and
+// another project deleted.
 TEST_F(ProjectsJourneyTest, TheFileAndProjectMenusCommandsWorkWhenClickedInTheMenuBar)
 {
     MainWindowController& window = startProgram();
@@ -629,6 +709,36 @@ TEST_F(ProjectsJourneyTest, TheFileAndProjectMenusCommandsWorkWhenClickedInTheMe
     ASSERT_TRUE(testsupport::waitUntil([&] { return templates->isVisible(); }));
     QTest::keyClick(templates, Qt::Key_Escape);
     EXPECT_TRUE(testsupport::waitUntil([&] { return !templates->isVisible(); }));
+    EXPECT_EQ(shown(), before);
+    backToTheWindow(window);
+
+    // From the list's menu: Launch cloned without its items, the clone's name opened for typing and
+    // kept with Return; the clone archived, and the other empty clone deleted after its question.
+    before = shown();
+    chooseFromListMenu(launch.get(), QStringLiteral("cloneProjectWithoutItemsAction"));
+    QLineEdit* cloneName = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        cloneName = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return cloneName && cloneName->objectName() == QLatin1String("projectNameEditor");
+    })) << "the clone's name did not get the focus";
+    EXPECT_EQ(cloneName->text(), QStringLiteral("Launch"));
+    QTest::keyClick(cloneName, Qt::Key_Return);
+    const ObjectHandle<TODOList> listClone(newProject(before));
+    ASSERT_TRUE(listClone);
+    EXPECT_EQ(listClone->name(), QStringLiteral("Launch"));
+    EXPECT_TRUE(listClone->contains().isEmpty());
+    EXPECT_EQ(launch->contains().size(), 2);
+    EXPECT_EQ(list().selectedProject(), listClone.get());
+    chooseFromListMenu(listClone.get(), QStringLiteral("archiveProjectAction"));
+    EXPECT_TRUE(listClone->isArchived());
+    EXPECT_EQ(shown(), before);
+    alerts.answers = {AlertPresenter::kSecondButton};
+    chooseFromListMenu(emptyClone.get(), QStringLiteral("deleteProjectAction"));
+    EXPECT_TRUE(alerts.answers.isEmpty()) << "no question before the deletion";
+    alerts.answers.clear();
+    EXPECT_TRUE(alerts.messages().last().startsWith(QStringLiteral("Delete project"))) << alerts.messages().last().toStdString();
+    EXPECT_NE(emptyClone->state(), 0);
+    before.remove(emptyClone.get());
     EXPECT_EQ(shown(), before);
 }
 

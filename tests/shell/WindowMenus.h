@@ -261,6 +261,14 @@ inline QStringList entriesOfContextMenu(QAbstractItemView* view, const QPoint& a
     return entriesOfMenuOpenedBy([view, at] { rightClick(view, at); });
 }
 
+// Whether the activation that the offscreen platform queues for a menu as it shows has come in.
+// A click on an entry before it makes the activation arrive after the menu has closed: it then
+// takes the keys from the window, and a field that the command opened for typing ends at once.
+inline bool menuHasTheActivation(const QMenu& menu)
+{
+    return QGuiApplication::platformName() != QLatin1String("offscreen") || QGuiApplication::focusWindow() == menu.windowHandle();
+}
+
 // The entry `name` of the context menu that a right click at `at` on `view` pops up, clicked with
 // the mouse. The menu runs a loop of its own while it is up, so the click on the entry comes from a
 // timer; a menu without that entry enabled and shown is closed. Whether the entry was clicked.
@@ -268,9 +276,13 @@ inline bool chooseFromContextMenu(QAbstractItemView* view, const QPoint& at, con
 {
     bool chosen = false;
     QTimer poll;
+    int waitedForActivation = 0;
     QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
         QMenu* menu = shownPopupMenu();
         if (!menu)
+            return;
+        // A second at most: a menu left up would keep the test in its loop for good.
+        if (!menuHasTheActivation(*menu) && ++waitedForActivation < 50)
             return;
         poll.stop();
         for (QAction* action : menu->actions())
