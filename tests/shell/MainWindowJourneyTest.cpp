@@ -282,6 +282,63 @@ TEST_F(NavigationJourneyTest, TheUserGetsAroundWithTheKeyboardHistoryPanelsAndFi
     savePicture(again, QStringLiteral("navigation-journey.png"));
 }
 
+// The filter's creator and completer pop-ups, chosen with the keyboard in the filter popover: a
+// collaborator narrows the project's items to those he made or completed (completed ones shown
+// then), "Anybody" widens them again.
+TEST_F(NavigationJourneyTest, TheFiltersCreatorAndCompleterPopUpsNarrowTheItemsToThosePeople)
+{
+    const QString bob = QStringLiteral("bob@example.com");
+    server.setUser({{"email", bob}, {"full_name", "Bob Smith"}});
+    server.collaboration().collaborators.insert(kEmail, {bob});
+    MainWindowController& window = startOnFirstProject();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    waitForSyncOn();
+    TODOList* alpha = window.getSelectedProject();
+    ASSERT_EQ(alpha->name(), QStringLiteral("Alpha"));
+    struct Made
+    {
+        const char* name;
+        QString creator;
+        QString completer; // open when empty
+    };
+    for (const Made& made : {Made{"Mine", kEmail, {}}, Made{"Bob's", bob, {}}, Made{"Done by me", kEmail, kEmail},
+                             Made{"Done by Bob", kEmail, bob}}) {
+        TODOItem* item = document().newItemForProject(alpha, QString::fromLatin1(made.name), 0, 1);
+        item->setCreatorUsername(made.creator);
+        if (!made.completer.isEmpty()) {
+            item->setState(1);
+            item->setCompletedByUsername(made.completer);
+        }
+    }
+    auto* quadrant = window.findChild<QuadrantView*>(QStringLiteral("quadrantTable0"));
+    ASSERT_NE(quadrant, nullptr);
+    const auto shown = [&] { return shelltest::sortedShownNames(*quadrant); };
+
+    AdvancedFilterViewController& filter = filterOf(window);
+    QTest::mouseClick(window.searchField(), Qt::LeftButton);
+    ASSERT_TRUE(filter.popover().isShown());
+    QComboBox* creator = filter.view().creator();
+    QComboBox* completer = filter.view().completer();
+    // The collaborators come with the load that follows the connection.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return creator->findData(bob, Qt::ToolTipRole) >= 0; }));
+    const int anybody = creator->findText(QStringLiteral("Anybody"));
+    ASSERT_GE(anybody, 0);
+
+    shelltest::chooseFromPopUp(*creator, creator->findData(bob, Qt::ToolTipRole));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shown() == QStringList{"Bob's"}; })) << shown().join(", ").toStdString();
+    shelltest::chooseFromPopUp(*creator, anybody);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shown().contains("Mine") && shown().contains("Bob's"); }))
+        << shown().join(", ").toStdString();
+
+    shelltest::chooseFromPopUp(*completer, completer->findData(bob, Qt::ToolTipRole));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shown() == QStringList{"Done by Bob"}; })) << shown().join(", ").toStdString();
+    shelltest::chooseFromPopUp(*completer, anybody);
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return shown() == QStringList{"Bob's", "Done by Bob", "Done by me", "Mine"};
+    })) << shown().join(", ").toStdString();
+}
+
 // The tags of the filter popover: a click on one narrows the quadrants to its items, the clear
 // button widens them again, and the Delete key removes the tag from every item after a question.
 TEST_F(MainWindowJourneyTest, TheFilterPopoversTagsNarrowTheQuadrantsClearAndGoWithTheDeleteKey)
