@@ -509,8 +509,7 @@ TEST_F(ProjectsJourneyTest, AProjectIsMadeRenamedColouredMovedImportedExportedDe
 // The File and Project menus' commands, each clicked in the menu bar with the mouse: the current
 // project cloned with and without its items and archived, its items made the master copy, the
 // server asked for sharing requests, new projects of a quadrant type, for a team (given up with
-// Escape) and from a template; then from the list's own menu a clone without items, archived, and
-// another project deleted.
+// Escape) and from a template.
 TEST_F(ProjectsJourneyTest, TheFileAndProjectMenusCommandsWorkWhenClickedInTheMenuBar)
 {
     MainWindowController& window = startProgram();
@@ -710,36 +709,76 @@ TEST_F(ProjectsJourneyTest, TheFileAndProjectMenusCommandsWorkWhenClickedInTheMe
     QTest::keyClick(templates, Qt::Key_Escape);
     EXPECT_TRUE(testsupport::waitUntil([&] { return !templates->isVisible(); }));
     EXPECT_EQ(shown(), before);
-    backToTheWindow(window);
+}
 
-    // From the list's menu: Launch cloned without its items, the clone's name opened for typing and
-    // kept with Return; the clone archived, and the other empty clone deleted after its question.
-    before = shown();
-    chooseFromListMenu(launch.get(), QStringLiteral("cloneProjectWithoutItemsAction"));
-    QLineEdit* cloneName = nullptr;
-    ASSERT_TRUE(testsupport::waitUntil([&] {
-        cloneName = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        return cloneName && cloneName->objectName() == QLatin1String("projectNameEditor");
-    })) << "the clone's name did not get the focus";
-    EXPECT_EQ(cloneName->text(), QStringLiteral("Launch"));
-    QTest::keyClick(cloneName, Qt::Key_Return);
-    const ObjectHandle<TODOList> listClone(newProject(before));
-    ASSERT_TRUE(listClone);
-    EXPECT_EQ(listClone->name(), QStringLiteral("Launch"));
-    EXPECT_TRUE(listClone->contains().isEmpty());
+// The list's own menu, opened with a right click on a project's row: Launch cloned without its items
+// and with them, each clone's name opened for typing and kept with Return; the first clone archived,
+// the second deleted after its question.
+TEST_F(ProjectsJourneyTest, TheListsOwnMenuClonesArchivesAndDeletesProjects)
+{
+    MainWindowController& window = startProgram();
+    window.resize(1200, 760);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    waitForSyncOn();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames().contains(QStringLiteral("Launch")); }));
+    const ObjectHandle<TODOList> launch(shownProject(QStringLiteral("Launch")));
+    document().newItemForProject(launch.get(), QStringLiteral("Book the hall"), 0, 1);
+    document().newItemForProject(launch.get(), QStringLiteral("Print flyers"), 1, 1);
+    ProjectsTableView& table = *list().tableView();
+    const auto shown = [&] {
+        const QList<TODOList*> projects = list().displayedProjects();
+        return QSet<TODOList*>(projects.begin(), projects.end());
+    };
+    const auto chooseFromListMenu = [&](TODOList* project, const QString& name) {
+        const int row = int(list().displayedProjects().indexOf(project));
+        ASSERT_GE(row, 0) << "the project is not in the list";
+        const QPoint at = table.visualRect(table.model()->index(row, NSTableProjects::kNameColumn)).center();
+        ASSERT_TRUE(shelltest::chooseFromContextMenu(&table, at, name))
+            << name.toStdString() << " is not an enabled entry of the list's menu";
+        backToTheWindow(window);
+    };
+    // The clone the command made, once its name has been kept with Return.
+    const auto cloneOfLaunch = [&](const QString& command) -> ObjectHandle<TODOList> {
+        const QSet<TODOList*> before = shown();
+        chooseFromListMenu(launch.get(), command);
+        QLineEdit* name = nullptr;
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            name = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            return name && name->objectName() == QLatin1String("projectNameEditor");
+        })) << "the clone's name did not get the focus";
+        if (!name || name->objectName() != QLatin1String("projectNameEditor"))
+            return {};
+        EXPECT_EQ(name->text(), QStringLiteral("Launch"));
+        QTest::keyClick(name, Qt::Key_Return);
+        for (TODOList* project : list().displayedProjects())
+            if (!before.contains(project))
+                return project;
+        return {};
+    };
+
+    const ObjectHandle<TODOList> empty = cloneOfLaunch(QStringLiteral("cloneProjectWithoutItemsAction"));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->name(), QStringLiteral("Launch"));
+    EXPECT_TRUE(empty->contains().isEmpty());
+    EXPECT_EQ(list().selectedProject(), empty.get());
+    const ObjectHandle<TODOList> full = cloneOfLaunch(QStringLiteral("cloneProjectAction"));
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->contains().size(), 2);
     EXPECT_EQ(launch->contains().size(), 2);
-    EXPECT_EQ(list().selectedProject(), listClone.get());
-    chooseFromListMenu(listClone.get(), QStringLiteral("archiveProjectAction"));
-    EXPECT_TRUE(listClone->isArchived());
-    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(shown(), (QSet<TODOList*>{launch.get(), empty.get(), full.get()}));
+
+    chooseFromListMenu(empty.get(), QStringLiteral("archiveProjectAction"));
+    EXPECT_TRUE(empty->isArchived());
+    EXPECT_EQ(shown(), (QSet<TODOList*>{launch.get(), full.get()}));
+
     alerts.answers = {AlertPresenter::kSecondButton};
-    chooseFromListMenu(emptyClone.get(), QStringLiteral("deleteProjectAction"));
+    chooseFromListMenu(full.get(), QStringLiteral("deleteProjectAction"));
     EXPECT_TRUE(alerts.answers.isEmpty()) << "no question before the deletion";
     alerts.answers.clear();
     EXPECT_TRUE(alerts.messages().last().startsWith(QStringLiteral("Delete project"))) << alerts.messages().last().toStdString();
-    EXPECT_NE(emptyClone->state(), 0);
-    before.remove(emptyClone.get());
-    EXPECT_EQ(shown(), before);
+    EXPECT_NE(full->state(), 0);
+    EXPECT_EQ(shown(), QSet<TODOList*>{launch.get()});
 }
 
 // Below the list's rows, a click keeps the selected project and a double click opens the sheet of a

@@ -14,6 +14,7 @@
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "platform/ObjectContext.h"
+#include "platform/widgets/AlertPresenter.h"
 #include "platform/widgets/ArrayController.h"
 #include "platform/widgets/ValueTransformerRegistry.h"
 #include "shell/MainWindowWiring.h"
@@ -606,6 +607,110 @@ TEST_F(QuadrantsJourneyTest, ItemsInTheTrashAreRestoredByClickingTheirRowsOrClea
     sheet = openSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->tableView()->model()->rowCount(), 0);
+}
+
+// The item commands as keys and clicks reach them, in a project the user sorts by the latest
+// change: Move to Top asks to switch to the manual order (No keeps the sort), a new item asks again
+// (Yes switches); the trash key with no row selected opens the trash; a click on a row's icon opens
+// the icon picker, whose choice is the item's icon; an item pasted where the search hides it clears
+// the filters so that it shows.
+TEST_F(QuadrantsJourneyTest, TheItemKeysAskForTheManualOrderOpenTheTrashAndTheIconsAndAPasteClearsTheFilters)
+{
+    defaults.setValue(ItemFilter::kItemSortingState, 14); // Recently Modified First
+    MainWindowController& window = startProgram();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !window.statusBarMessage().isEmpty(); }));
+    window.resize(1200, 760);
+    ObjectHandle<TODOItem> venue;
+    {
+        TODOList* launch = window.projectList().addNewProject(QStringLiteral("Launch"));
+        defaults.setValue(ItemFilter::kItemFilterState, 0);
+        venue = addItem(launch, QStringLiteral("Book the venue"), 0, 100);
+        venue->setIcon(QStringLiteral("blue_envelope128.png"));
+        addItem(launch, QStringLiteral("Call the caterer"), 0, 200);
+    }
+    showProject(window, QStringLiteral("Launch"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0).size() == 2; }));
+    QuadrantView& first = table(window, 0);
+    const auto rowNamed = [&](const QString& name) { return int(shownNames(window, 0).indexOf(name)); };
+    const auto clickRow = [&](const QString& name) {
+        const int row = rowNamed(name);
+        ASSERT_GE(row, 0) << name.toStdString();
+        QTest::mouseClick(first.viewport(), Qt::LeftButton, {}, rowRect(window, 0, row).center());
+    };
+    const auto sortingIsManual = [&] { return defaults.integerValue(ItemFilter::kItemSortingState) == 0; };
+
+    // Move to Top while sorted otherwise: the question, and No leaves the sort as it was.
+    clickRow(QStringLiteral("Call the caterer"));
+    alerts.answers = {AlertPresenter::kSecondButton};
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_FALSE(alerts.messages().isEmpty());
+    EXPECT_EQ(alerts.messages().last(), QStringLiteral("Switch to Manual Sorting Mode?"));
+    EXPECT_FALSE(sortingIsManual());
+    // A new item typed into the quadrant: the question again once it is added; Yes switches.
+    const qsizetype asked = alerts.shown.size();
+    alerts.answers = {AlertPresenter::kFirstButton};
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_1, Qt::ControlModifier);
+    QLineEdit* title = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        title = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return title && first.isAncestorOf(title);
+    }));
+    QTest::keyClicks(title, QStringLiteral("Order drinks"));
+    QTest::keyClick(title, Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return alerts.shown.size() > asked; }));
+    EXPECT_EQ(alerts.messages().last(), QStringLiteral("Switch to Manual Sorting Mode?"));
+    EXPECT_TRUE(sortingIsManual());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return rowNamed(QStringLiteral("Order drinks")) >= 0; }));
+    if (auto* typing = qobject_cast<QLineEdit*>(QApplication::focusWidget()); typing && first.isAncestorOf(typing))
+        QTest::keyClick(typing, Qt::Key_Escape); // the manual order opens the next row
+
+    // The trash key with no row selected opens the trash.
+    first.setFocus(Qt::MouseFocusReason);
+    first.clearSelection();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return first.itemsArrayController().selectionIndexes().isEmpty(); }));
+    QTest::keyClick(&first, Qt::Key_Backspace, Qt::ControlModifier);
+    auto* trash = window.findChild<UndeleteViewController*>(QStringLiteral("undeleteItemsSheet"));
+    ASSERT_NE(trash, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return trash->isVisible(); }));
+    QTest::mouseClick(trash->findChild<QPushButton*>(QStringLiteral("undeleteItemsCancel")), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !trash->isVisible(); }));
+    EXPECT_EQ(shownNames(window, 0).size(), 3);
+    window.activateWindow();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::activeWindow() == &window; }));
+
+    // A click on the venue's icon opens the picker; an icon clicked there is the item's.
+    const int venueRow = rowNamed(QStringLiteral("Book the venue"));
+    QTest::mouseClick(first.viewport(), Qt::LeftButton, {}, layoutOf(window, 0, venueRow).icon.center().toPoint());
+    auto* picker = window.findChild<QWidget*>(QStringLiteral("iconPickerPopover"));
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return picker->isVisible(); }));
+    auto* icons = picker->findChild<QListView*>(QStringLiteral("allIcons"));
+    ASSERT_NE(icons, nullptr);
+    int other = 0;
+    while (icons->model()->index(other, 0).data(Qt::ToolTipRole).toString() == venue->icon()
+           || icons->model()->index(other, 0).data().toString() == venue->icon())
+        ++other;
+    QTest::mouseClick(icons->viewport(), Qt::LeftButton, {}, icons->visualRect(icons->model()->index(other, 0)).center());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !picker->isVisible(); }));
+    EXPECT_NE(venue->icon(), QStringLiteral("blue_envelope128.png"));
+    EXPECT_FALSE(venue->icon().isEmpty());
+    window.activateWindow();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::activeWindow() == &window; }));
+
+    // Copied, then pasted while a search hides every row: the filters go and the copy shows.
+    clickRow(QStringLiteral("Call the caterer"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+    QXSearchField* search = window.searchField();
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("zzz"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0).isEmpty(); }));
+    QTest::mouseClick(first.viewport(), Qt::LeftButton, {}, QPoint(first.viewport()->width() / 2, first.viewport()->height() - 4));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::focusWidget() == &first; }));
+    QTest::keyClick(&first, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0).count(QStringLiteral("Call the caterer")) == 2; }))
+        << shownNames(window, 0).join(", ").toStdString();
+    EXPECT_TRUE(search->text().isEmpty());
+    EXPECT_FALSE(window.isFiltering());
 }
 
 } // namespace
