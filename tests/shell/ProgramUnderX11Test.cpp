@@ -107,28 +107,27 @@ public:
     // Reads pending events; true once a dock request has come in.
     bool dockRequested()
     {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
-            if ((event->response_type & ~0x80) == XCB_CLIENT_MESSAGE) {
-                auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
-                if (message->type == m_opcode && message->data.data32[1] == 0) { // SYSTEM_TRAY_REQUEST_DOCK
-                    m_dockRequested = true;
-                    m_icon = message->data.data32[2];
-                }
-            }
-            free(event);
-        }
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection))
+            read(event);
         return m_dockRequested;
     }
 
     // The window of the icon that asked to be docked.
     xcb_window_t icon() const { return m_icon; }
 
-    // A click of the left button on a window, as the person at the display makes it.
+    // A click of the left button on a window, as the person at the display makes it, at the
+    // display's time and a second after the click before: two clicks closer in time (as clicks
+    // without a time would all be) are a double click.
     void click(xcb_window_t window)
     {
+        xcb_timestamp_t now = serverTime();
+        if (m_lastClick != XCB_CURRENT_TIME)
+            testsupport::waitUntil([&] { return (now = serverTime()) - m_lastClick >= 1000; });
+        m_lastClick = now;
         for (const uint8_t type : {uint8_t(XCB_BUTTON_PRESS), uint8_t(XCB_BUTTON_RELEASE)}) {
             xcb_button_press_event_t event{};
             event.response_type = type;
+            event.time = now;
             event.detail = 1;
             event.root = m_root;
             event.event = window;
@@ -237,8 +236,41 @@ private:
     xcb_window_t m_root = 0;
     xcb_window_t m_tray = 0;
     xcb_atom_t m_opcode = XCB_ATOM_NONE;
+    // The display's time now: the time of a change to a property of the status area's window.
+    xcb_timestamp_t serverTime()
+    {
+        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(m_connection, m_tray, XCB_CW_EVENT_MASK, &events);
+        xcb_change_property(m_connection, XCB_PROP_MODE_APPEND, m_tray, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+        xcb_flush(m_connection);
+        while (xcb_generic_event_t* event = xcb_wait_for_event(m_connection)) {
+            if ((event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY
+                && reinterpret_cast<xcb_property_notify_event_t*>(event)->window == m_tray) {
+                const xcb_timestamp_t time = reinterpret_cast<xcb_property_notify_event_t*>(event)->time;
+                free(event);
+                return time;
+            }
+            read(event);
+        }
+        return XCB_CURRENT_TIME;
+    }
+
+    // Takes note of a dock request; frees the event.
+    void read(xcb_generic_event_t* event)
+    {
+        if ((event->response_type & ~0x80) == XCB_CLIENT_MESSAGE) {
+            auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
+            if (message->type == m_opcode && message->data.data32[1] == 0) { // SYSTEM_TRAY_REQUEST_DOCK
+                m_dockRequested = true;
+                m_icon = message->data.data32[2];
+            }
+        }
+        free(event);
+    }
+
     bool m_dockRequested = false;
     xcb_window_t m_icon = 0;
+    xcb_timestamp_t m_lastClick = XCB_CURRENT_TIME;
 };
 
 std::vector<xcb_keysym_t> keysOf(const char* text)
@@ -351,6 +383,52 @@ void prepareStoreWithAnItem(ProgramRun& program)
     item->setServerID(9001);
     ASSERT_TRUE(store.saveContext());
     program.setSetting(QStringLiteral("kAddedMyProject"), true);
+}
+
+// The popover's buttons, reached with Tab from its title and pressed with the space bar: "Quexel"
+// brings the hidden window back, "Sign In" opens the sign-in sheet, "Quit" ends the program.
+TEST(ProgramUnderX11Test, TheQuickAddPopoversButtonsShowTheWindowOpenTheSignInAndQuit)
+{
+    VirtualDisplay display;
+    if (!display.start())
+        GTEST_SKIP() << "Xvfb is not available";
+    DisplayClient desktop(display.name());
+    ASSERT_TRUE(desktop.isConnected());
+    desktop.becomeStatusArea();
+
+    // A store of an earlier run, signed out, whose sync server answers: its sign-in page opens.
+    fakeserver::FakeSyncServer server;
+    ASSERT_TRUE(server.start());
+    testsupport::TempFolder home;
+    ProgramRun program(home.path());
+    prepareStoreWithAnItem(program);
+    program.setSetting(QStringLiteral("sync_server_url"), server.baseUrl().toString());
+    ASSERT_TRUE(startUnderX11(program, display)) << program.process().readAll().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return desktop.dockRequested(); }));
+    const auto state = [&](const char* field) { return program.state(QString::fromLatin1(field)); };
+    // The popover opened from the status area, the button `tabs` steps after the title pressed.
+    const auto pressButton = [&](int tabs) {
+        desktop.click(desktop.icon());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return state("popover") == QLatin1String("shown"); }));
+        desktop.type(desktop.icon(), std::vector<xcb_keysym_t>(size_t(tabs), xcb_keysym_t(0xff09)));
+        desktop.type(desktop.icon(), {' '});
+        ASSERT_TRUE(testsupport::waitUntil([&] { return state("popover") == QLatin1String("hidden"); }));
+    };
+    ASSERT_NE(state("signin"), QStringLiteral("shown"));
+
+    EXPECT_EQ(program.request(QStringLiteral("agent")), QStringLiteral("ok"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return state("window") == QLatin1String("hidden"); }));
+    pressButton(5); // Add, Screenshot, Files, Inbox, Quexel
+    EXPECT_TRUE(testsupport::waitUntil([&] { return state("window") == QLatin1String("visible"); }));
+    EXPECT_EQ(state("agent"), QStringLiteral("0"));
+
+    pressButton(6); // … Sign In
+    EXPECT_TRUE(testsupport::waitUntil([&] { return state("signin") == QLatin1String("shown"); }, std::chrono::seconds(20)));
+
+    pressButton(7); // … Quit
+    ASSERT_TRUE(program.waitForExit());
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0) << program.process().readAll().toStdString();
 }
 
 // Another start of the program on the same display and home, handing over its arguments.
