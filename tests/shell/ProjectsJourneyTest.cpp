@@ -734,7 +734,7 @@ TEST_F(ProjectsJourneyTest, TheListsOwnMenuClonesArchivesAndDeletesProjects)
         const int row = int(list().displayedProjects().indexOf(project));
         ASSERT_GE(row, 0) << "the project is not in the list";
         const QPoint at = table.visualRect(table.model()->index(row, NSTableProjects::kNameColumn)).center();
-        ASSERT_TRUE(shelltest::chooseFromContextMenu(&table, at, name))
+        ASSERT_TRUE(shelltest::chooseFromContextMenu(&table, at, name, true))
             << name.toStdString() << " is not an enabled entry of the list's menu";
         backToTheWindow(window);
     };

@@ -272,7 +272,9 @@ inline bool menuHasTheActivation(const QMenu& menu)
 // The entry `name` of the context menu that a right click at `at` on `view` pops up, clicked with
 // the mouse. The menu runs a loop of its own while it is up, so the click on the entry comes from a
 // timer; a menu without that entry enabled and shown is closed. Whether the entry was clicked.
-inline bool chooseFromContextMenu(QAbstractItemView* view, const QPoint& at, const QString& name)
+// `onceActive`: the click waits for the menu's activation (see menuHasTheActivation), for a
+// command that opens a field for typing.
+inline bool chooseFromContextMenu(QAbstractItemView* view, const QPoint& at, const QString& name, bool onceActive = false)
 {
     bool chosen = false;
     QTimer poll;
@@ -282,7 +284,7 @@ inline bool chooseFromContextMenu(QAbstractItemView* view, const QPoint& at, con
         if (!menu)
             return;
         // A second at most: a menu left up would keep the test in its loop for good.
-        if (!menuHasTheActivation(*menu) && ++waitedForActivation < 50)
+        if (onceActive && !menuHasTheActivation(*menu) && ++waitedForActivation < 50)
             return;
         poll.stop();
         for (QAction* action : menu->actions())
