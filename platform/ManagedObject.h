@@ -19,6 +19,7 @@
 
 class ManagedObject;
 class ObjectContext;
+class ObjectValues;
 class UndoManager;
 
 // How many bits of a mask are set. Without the processor's own count instruction in the build's
@@ -138,6 +139,12 @@ public:
     // object can take the items of a server reply one after the other instead of one object per
     // item. Does nothing to an object of a main context.
     void resetScratchObject();
+    // Gives the object every value gathered in `values` at once, as their setters would one by one:
+    // the same values, and change notices naming the same keys with the same old values. An object
+    // not yet in the store, whose own edits no undo records, takes them as part of its insertion:
+    // its arrays are made once, and there is no undo or change record per key, since what undoes
+    // or announces the insertion covers the object whole. Any other object takes them key by key.
+    void fill(ObjectValues& values);
 
     // Relationships by index; the inverse side is kept in step.
     ManagedObject* objectAt(int relationship) const;
@@ -234,6 +241,9 @@ private:
     }
     // The entry of a slot, made (null) when the object holds none there yet.
     QString& textEntry(int slot);
+
+    // fill() for an object not yet in the store while none of its edits is being undone.
+    void fillInserted(ObjectValues& values);
 
     // Writes that record the change (old value, undo step, updated mark) without inverse upkeep.
     void writeNumber(int attribute, std::optional<qint64> bits);
