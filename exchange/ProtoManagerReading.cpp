@@ -10,6 +10,7 @@
 #include "model/ListTag.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
+#include "platform/ObjectValues.h"
 
 using namespace TransferValues;
 
@@ -26,28 +27,15 @@ QString textIfPresent(bool has, const std::string& value)
     return has ? storeText(value) : QString();
 }
 
-// Every attribute that updateItem gives a value. A new item gets room for all of them at once;
-// filled value by value it would grow its arrays some forty times.
-constexpr int kItemAttributesRead[] = {
-    TODOItem::serverIDAttribute, TODOItem::id_Attribute, TODOItem::quadrantAttribute, TODOItem::indexAttribute,
-    TODOItem::timestampAttribute, TODOItem::lastModifiedTimestampAttribute, TODOItem::stateAttribute,
-    TODOItem::completionPercentageAttribute, TODOItem::ownerAttribute, TODOItem::nameAttribute,
-    TODOItem::descriptionTextAttribute, TODOItem::iconAttribute, TODOItem::frequencyAttribute,
-    TODOItem::dueDateAttribute, TODOItem::creationDateAttribute, TODOItem::completionDateAttribute,
-    TODOItem::startDateAttribute, TODOItem::untilDateAttribute, TODOItem::childIDAttribute,
-    TODOItem::parentIDAttribute, TODOItem::requestedTimeAttribute, TODOItem::allDayAttribute,
-    TODOItem::edited_byAttribute, TODOItem::editedByDeviceAttribute, TODOItem::ownerUsernameAttribute,
-    TODOItem::creatorUsernameAttribute, TODOItem::editedByUsernameAttribute, TODOItem::macResourceURLAttribute,
-    TODOItem::versionIDAttribute, TODOItem::boxFolderIDAttribute, TODOItem::effortAttribute,
-    TODOItem::copiedFromIDAttribute, TODOItem::completedByUsernameAttribute, TODOItem::delegatedByUsernameAttribute,
-    TODOItem::lastCommentIDAttribute, TODOItem::delegationTimestampAttribute, TODOItem::estimatedEffortAttribute,
-    TODOItem::realizedEffortAttribute, TODOItem::followingAttribute, TODOItem::lastReadAttribute,
-    TODOItem::lastAttentionAttribute, TODOItem::edited_sinceAttribute};
-
 // "date": a date when the field is present and not 0, else none.
+std::optional<double> date(bool has, uint64_t wire)
+{
+    return has ? storeDate(wire) : std::nullopt;
+}
+
 void setDate(ManagedObject& object, int attribute, bool has, uint64_t wire)
 {
-    object.setDoubleAt(attribute, has ? storeDate(wire) : std::nullopt);
+    object.setDoubleAt(attribute, date(has, wire));
 }
 
 } // namespace
@@ -121,59 +109,65 @@ void ProtoManager::updateItem(TODOItem*& item, TODOList* withProject, const Item
 {
     if (!item) {
         item = datamodel()->newItemToCopy(protoMOC());
-        item->reserveRoomFor(kItemAttributesRead);
         // Linked first, so that a fresh id below is unique within the right project.
         if (withProject)
             withProject->addContainsObject(item);
     }
     TODOItem& i = *item;
 
-    i.setServerID(m.serverid());
-    i.setId_(m.idd());
-    i.setQuadrant(m.quadrant());
-    i.setIndex(m.index());
-    i.setTimestamp(qint64(m.timestamp()));
-    i.setLastModifiedTimestamp(double(m.lastmodifiedtimestamp()));
-    i.setState(m.state());
-    i.setCompletionPercentage(m.completionpercentage());
-    i.setOwner(storeText(m.owner()));
-    i.setName(storeText(m.name()));
-    i.setDescriptionText(storeText(m.descriptiontext()));
-    i.setIcon(storeText(m.icon()));
-    i.setFrequency(storeText(m.frequency()));
+    // Gathered first and given in one step: an item made for this message takes them as part of
+    // its insertion, one already in the store as edits of those keys.
+    ObjectValues v(i.entity());
+    v.setInteger(TODOItem::serverIDAttribute, m.serverid());
+    v.setInteger(TODOItem::id_Attribute, m.idd());
+    v.setInteger(TODOItem::quadrantAttribute, m.quadrant());
+    v.setInteger(TODOItem::indexAttribute, m.index());
+    v.setInteger(TODOItem::timestampAttribute, qint64(m.timestamp()));
+    v.setDouble(TODOItem::lastModifiedTimestampAttribute, double(m.lastmodifiedtimestamp()));
+    v.setInteger(TODOItem::stateAttribute, m.state());
+    v.setInteger(TODOItem::completionPercentageAttribute, m.completionpercentage());
+    v.setText(TODOItem::ownerAttribute, storeText(m.owner()));
+    v.setText(TODOItem::nameAttribute, storeText(m.name()));
+    v.setText(TODOItem::descriptionTextAttribute, storeText(m.descriptiontext()));
+    v.setText(TODOItem::iconAttribute, storeText(m.icon()));
+    v.setText(TODOItem::frequencyAttribute, storeText(m.frequency()));
     // Both dates as they come: the message carries them already in order.
-    setDate(i, TODOItem::dueDateAttribute, m.has_duedate(), m.duedate());
-    setDate(i, TODOItem::creationDateAttribute, m.has_creationdate(), m.creationdate());
+    v.setDouble(TODOItem::dueDateAttribute, date(m.has_duedate(), m.duedate()));
+    v.setDouble(TODOItem::creationDateAttribute, date(m.has_creationdate(), m.creationdate()));
     // Only a fully completed item keeps its completion date.
-    setDate(i, TODOItem::completionDateAttribute, m.has_completiondate() && m.completionpercentage() == 100,
-            m.completiondate());
-    setDate(i, TODOItem::startDateAttribute, m.has_startdate(), m.startdate());
-    setDate(i, TODOItem::untilDateAttribute, m.has_untildate(), m.untildate());
-    i.setChildID(m.has_childid() ? m.childid() : 0);
-    i.setParentID(m.has_parentid() ? m.parentid() : 0);
-    i.setRequestedTime(ifPresent<qint64>(m.has_requestedtime(), m.requestedtime()));
-    i.setAllDay(ifPresent<bool>(m.has_allday(), m.allday()));
-    i.setEdited_by(textIfPresent(m.has_editedby(), m.editedby()));
-    i.setEditedByDevice(textIfPresent(m.has_editedbydevice(), m.editedbydevice()));
-    i.setOwnerUsername(textIfPresent(m.has_ownerusername(), m.ownerusername()));
-    i.setCreatorUsername(textIfPresent(m.has_creatorusername(), m.creatorusername()));
-    i.setEditedByUsername(textIfPresent(m.has_editedbyusername(), m.editedbyusername()));
-    i.setMacResourceURL(textIfPresent(m.has_macresourceurl(), m.macresourceurl()));
-    i.setVersionID(ifPresent<qint64>(m.has_versionid(), m.versionid()));
-    i.setBoxFolderID(textIfPresent(m.has_boxfolderid(), m.boxfolderid()));
-    i.setEffort(m.has_effort() ? m.effort() : 0);
-    i.setCopiedFromID(ifPresent<qint64>(m.has_copiedfromid(), m.copiedfromid()));
-    i.setCompletedByUsername(textIfPresent(m.has_completedbyusername(), m.completedbyusername()));
-    i.setDelegatedByUsername(textIfPresent(m.has_delegatedbyusername(), m.delegatedbyusername()));
-    i.setLastCommentID(m.has_lastcommentid() ? m.lastcommentid() : 0);
-    i.setDelegationTimestamp(
-        ifPresent<double>(m.has_delegationtimestamp() && m.delegationtimestamp() != 0, double(m.delegationtimestamp())));
-    i.setEstimatedEffort(ifPresent<int>(m.has_estimatedeffort(), m.estimatedeffort()));
-    i.setRealizedEffort(ifPresent<int>(m.has_realizedeffort(), m.realizedeffort()));
-    i.setFollowing(ifPresent<bool>(m.has_following(), m.following()));
-    i.setLastRead(ifPresent<qint64>(m.has_lastread(), qint64(m.lastread())));
-    i.setLastAttention(ifPresent<qint64>(m.has_lastattention(), qint64(m.lastattention())));
-    i.setEdited_since(0);
+    v.setDouble(TODOItem::completionDateAttribute,
+                date(m.has_completiondate() && m.completionpercentage() == 100, m.completiondate()));
+    v.setDouble(TODOItem::startDateAttribute, date(m.has_startdate(), m.startdate()));
+    v.setDouble(TODOItem::untilDateAttribute, date(m.has_untildate(), m.untildate()));
+    v.setInteger(TODOItem::childIDAttribute, m.has_childid() ? m.childid() : 0);
+    v.setInteger(TODOItem::parentIDAttribute, m.has_parentid() ? m.parentid() : 0);
+    v.setInteger(TODOItem::requestedTimeAttribute, ifPresent<qint64>(m.has_requestedtime(), m.requestedtime()));
+    v.setBool(TODOItem::allDayAttribute, ifPresent<bool>(m.has_allday(), m.allday()));
+    v.setText(TODOItem::edited_byAttribute, textIfPresent(m.has_editedby(), m.editedby()));
+    v.setText(TODOItem::editedByDeviceAttribute, textIfPresent(m.has_editedbydevice(), m.editedbydevice()));
+    v.setText(TODOItem::ownerUsernameAttribute, textIfPresent(m.has_ownerusername(), m.ownerusername()));
+    v.setText(TODOItem::creatorUsernameAttribute, textIfPresent(m.has_creatorusername(), m.creatorusername()));
+    v.setText(TODOItem::editedByUsernameAttribute, textIfPresent(m.has_editedbyusername(), m.editedbyusername()));
+    v.setText(TODOItem::macResourceURLAttribute, textIfPresent(m.has_macresourceurl(), m.macresourceurl()));
+    v.setInteger(TODOItem::versionIDAttribute, ifPresent<qint64>(m.has_versionid(), m.versionid()));
+    v.setText(TODOItem::boxFolderIDAttribute, textIfPresent(m.has_boxfolderid(), m.boxfolderid()));
+    v.setInteger(TODOItem::effortAttribute, m.has_effort() ? m.effort() : 0);
+    v.setInteger(TODOItem::copiedFromIDAttribute, ifPresent<qint64>(m.has_copiedfromid(), m.copiedfromid()));
+    v.setText(TODOItem::completedByUsernameAttribute,
+              textIfPresent(m.has_completedbyusername(), m.completedbyusername()));
+    v.setText(TODOItem::delegatedByUsernameAttribute,
+              textIfPresent(m.has_delegatedbyusername(), m.delegatedbyusername()));
+    v.setInteger(TODOItem::lastCommentIDAttribute, m.has_lastcommentid() ? m.lastcommentid() : 0);
+    v.setDouble(TODOItem::delegationTimestampAttribute,
+                ifPresent<double>(m.has_delegationtimestamp() && m.delegationtimestamp() != 0,
+                                  double(m.delegationtimestamp())));
+    v.setInteger(TODOItem::estimatedEffortAttribute, ifPresent<qint64>(m.has_estimatedeffort(), m.estimatedeffort()));
+    v.setInteger(TODOItem::realizedEffortAttribute, ifPresent<qint64>(m.has_realizedeffort(), m.realizedeffort()));
+    v.setBool(TODOItem::followingAttribute, ifPresent<bool>(m.has_following(), m.following()));
+    v.setInteger(TODOItem::lastReadAttribute, ifPresent<qint64>(m.has_lastread(), qint64(m.lastread())));
+    v.setInteger(TODOItem::lastAttentionAttribute, ifPresent<qint64>(m.has_lastattention(), qint64(m.lastattention())));
+    v.setInteger(TODOItem::edited_sinceAttribute, 0);
+    i.fill(v);
 
     if (m.sendstags()) {
         i.removeTags(i.tags());

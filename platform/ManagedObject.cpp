@@ -3,12 +3,14 @@
 #include "platform/NumberValue.h"
 #include "platform/ObjectContext.h"
 #include "platform/ObjectHandle.h"
+#include "platform/ObjectValues.h"
 #include "platform/PersistentStore.h"
 #include "platform/UndoManager.h"
 
 #include <QTimeZone>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -287,6 +289,119 @@ void ManagedObject::resetScratchObject()
     }
     applyDefaultValues();
     awakeFromInsert();
+}
+
+void ManagedObject::fill(ObjectValues& values)
+{
+    Q_ASSERT(&values.entity() == m_entity);
+    if (m_inserted && !attributeUndoRecorder()) {
+        fillInserted(values);
+        return;
+    }
+    for (quint64 given = values.m_numbersGiven; given != 0; given &= given - 1) {
+        const int slot = std::countr_zero(given);
+        const bool present = values.m_numbersPresent & (quint64(1) << slot);
+        writeNumber(values.m_numberAttributes[slot], present ? std::optional<qint64>(values.m_numbers[slot]) : std::nullopt);
+    }
+    for (quint64 given = values.m_textsGiven; given != 0; given &= given - 1) {
+        const int slot = std::countr_zero(given);
+        writeText(values.m_textAttributes[slot], values.texts()[slot]);
+    }
+}
+
+void ManagedObject::fillInserted(ObjectValues& values)
+{
+    // The context's indexes take the object out with the values it has and back with its new ones.
+    const bool indexed =
+        m_registered && m_context && (!m_context->m_integerIndexes.empty() || !m_context->m_presenceIndexes.empty());
+    if (indexed)
+        m_context->indexObject(this, false);
+
+    const quint64 numbersGiven = values.m_numbersGiven;
+    const quint64 numbersNow = (m_numberPresent & ~numbersGiven) | values.m_numbersPresent;
+    quint64 numbersChanged = (m_numberPresent ^ numbersNow) & numbersGiven;
+    for (quint64 both = m_numberPresent & numbersNow & numbersGiven; both != 0; both &= both - 1) {
+        const int slot = std::countr_zero(both);
+        if (numberIn(slot) != values.m_numbers[slot])
+            numbersChanged |= quint64(1) << slot;
+    }
+    const quint64 textsGiven = values.m_textsGiven;
+    quint64 textsGivenValue = 0;
+    quint64 textsChanged = 0;
+    for (quint64 given = textsGiven; given != 0; given &= given - 1) {
+        const int slot = std::countr_zero(given);
+        const quint64 bit = quint64(1) << slot;
+        const QString& text = values.texts()[slot];
+        const QString& current = textIn(slot);
+        if (!text.isNull())
+            textsGivenValue |= bit;
+        if (current.isNull() != text.isNull() || current != text)
+            textsChanged |= bit;
+    }
+    const quint64 textsNow = (m_textPresent & ~textsGiven) | textsGivenValue;
+
+    // What the insertion's announcement says changed: the same keys, with the same old values
+    // (a new object's defaults), that the setters would have noted one by one.
+    if ((numbersChanged | textsChanged) != 0 && !inScratchContext(*this)) {
+        Tracking& changes = tracking();
+        const bool firstOfEvent = !changes.pendingEventChanges;
+        if (firstOfEvent)
+            changes.pendingEventChanges =
+                std::make_unique<EventChanges>(m_entity->attributes().size() + m_entity->relationships().size());
+        EventChanges& event = *changes.pendingEventChanges;
+        for (quint64 changed = numbersChanged; changed != 0; changed &= changed - 1) {
+            const int slot = std::countr_zero(changed);
+            const int attribute = values.m_numberAttributes[slot];
+            event.note(attribute, hasNumber(slot) ? numberVariant(m_entity->attribute(attribute), numberIn(slot)) : QVariant());
+        }
+        for (quint64 changed = textsChanged; changed != 0; changed &= changed - 1) {
+            const int slot = std::countr_zero(changed);
+            const QString& current = textIn(slot);
+            event.note(values.m_textAttributes[slot], current.isNull() ? QVariant() : QVariant(current));
+        }
+        if (firstOfEvent && m_context)
+            m_context->objectWasChanged(this);
+    }
+
+    // Each array is made once at its final size, its entries in slot order.
+    if (numbersChanged != 0 || numbersNow != m_numberPresent) {
+        qint64 merged[ObjectValues::kSlots];
+        int count = 0;
+        for (quint64 present = numbersNow; present != 0; present &= present - 1) {
+            const int slot = std::countr_zero(present);
+            merged[count++] = (numbersGiven & (quint64(1) << slot)) ? values.m_numbers[slot] : numberIn(slot);
+        }
+        if (count > m_numberRoom) {
+            m_numbers = std::make_unique<qint64[]>(size_t(count));
+            m_numberRoom = quint8(count);
+        }
+        std::copy_n(merged, count, m_numbers.get());
+        m_numberPresent = numbersNow;
+    }
+    if (textsNow == m_textPresent) {
+        for (quint64 changed = textsChanged; changed != 0; changed &= changed - 1) {
+            const int slot = std::countr_zero(changed);
+            textEntry(slot) = std::move(values.texts()[slot]);
+        }
+    } else {
+        const int count = setBitCount(textsNow);
+        auto texts = std::make_unique<QString[]>(size_t(count));
+        int entry = 0;
+        for (quint64 present = textsNow; present != 0; present &= present - 1) {
+            const int slot = std::countr_zero(present);
+            const quint64 bit = quint64(1) << slot;
+            if (textsGiven & bit)
+                texts[entry++] = std::move(values.texts()[slot]);
+            else
+                texts[entry++] = std::move(m_texts[setBitCount(m_textPresent & (bit - 1))]);
+        }
+        m_texts = std::move(texts);
+        m_textRoom = quint8(count);
+        m_textPresent = textsNow;
+    }
+
+    if (indexed)
+        m_context->indexObject(this, true);
 }
 
 void ManagedObject::applyDefaultValues()

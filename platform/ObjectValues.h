@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <cstring>
+#include <new>
 #include <optional>
 
 // The values of one object, gathered by attribute and handed to it in one step
@@ -76,7 +77,7 @@ private:
             m_numbersPresent &= ~bit;
         }
     }
-    QString* texts() { return reinterpret_cast<QString*>(m_textStorage); }
+    QString* texts() { return std::launder(reinterpret_cast<QString*>(m_textStorage)); }
 
     const EntityDescription* m_entity;
     quint64 m_numbersGiven = 0;

@@ -26,6 +26,71 @@ public:
     int deliveries = 0;
 };
 
+// An item message with every field the reader takes.
+void everyField(TodolistTodoitemsBuilder& b)
+{
+    b->set_idd(-17);
+    b->set_quadrant(3);
+    b->set_index(-2);
+    b->set_timestamp(1'700'000'000'123);
+    b->set_lastmodifiedtimestamp(1'700'000'001);
+    b->set_state(1);
+    b->set_completionpercentage(100);
+    b->set_owner("/api/v1/user/2/");
+    b->set_descriptiontext("Caf\xc3\xa9 notes");
+    b->set_icon("star");
+    b->set_frequency("weekly");
+    b->set_duedate(uint64_t(int64_t(-86'401)));
+    b->set_creationdate(1'500'000'000);
+    b->set_completiondate(1'600'000'000);
+    b->set_startdate(1'400'000'000);
+    b->set_untildate(4'102'444'800);
+    b->set_childid(4'294'967'296);
+    b->set_parentid(-5);
+    b->set_requestedtime(1'700'000'002);
+    b->set_allday(true);
+    b->set_editedby("/api/v1/user/3/");
+    b->set_editedbydevice("device");
+    b->set_ownerusername("owner@example.org");
+    b->set_creatorusername("creator@example.org");
+    b->set_editedbyusername("");
+    b->set_macresourceurl("https://example.org/a?b=c");
+    b->set_versionid(9'000'000'000);
+    b->set_boxfolderid("box");
+    b->set_effort(5);
+    b->set_copiedfromid(40);
+    b->set_completedbyusername("done@example.org");
+    b->set_delegatedbyusername("boss@example.org");
+    b->set_lastcommentid(77);
+    b->set_delegationtimestamp(1'650'000'000);
+    b->set_estimatedeffort(8);
+    b->set_realizedeffort(0);
+    b->set_following(false);
+    b->set_lastread(1'700'000'003);
+    b->set_lastattention(1'700'000'004);
+}
+
+// Each live project's and item's values by attribute name, and each item's project id, by object:
+// "project <id>" and "item <server id>".
+QMap<QString, QVariantMap> valuesByObject(ObjectContext* context)
+{
+    QMap<QString, QVariantMap> values;
+    const auto record = [&values](const QString& name, const ManagedObject& object) {
+        QVariantMap& map = values[name];
+        const auto& attributes = object.entity().attributes();
+        for (size_t a = 0; a < attributes.size(); ++a)
+            map.insert(attributes[a].name, object.valueAt(int(a)));
+    };
+    for (TODOList* p : context->fetchObjects<TODOList>(FetchRequest(TODOList::entityName())))
+        record(QStringLiteral("project %1").arg(p->id_()), *p);
+    for (TODOItem* i : context->fetchObjects<TODOItem>(FetchRequest(TODOItem::entityName()))) {
+        const QString name = QStringLiteral("item %1").arg(i->serverID());
+        record(name, *i);
+        values[name].insert(QStringLiteral("(project)"), i->list() ? QVariant(i->list()->id_()) : QVariant());
+    }
+    return values;
+}
+
 } // namespace
 
 using ConverterMergeTest = ConverterFixture;
@@ -438,47 +503,6 @@ TEST_F(ConverterMergeTest, MergeGoesThroughTheInstalledBracket)
 // field of the message, one with the fewest, and one in the inbox.
 TEST_F(ConverterMergeTest, AMergeIntoAnEmptyStoreStoresEveryValueItMade)
 {
-    const auto everyField = [](TodolistTodoitemsBuilder& b) {
-        b->set_idd(-17);
-        b->set_quadrant(3);
-        b->set_index(-2);
-        b->set_timestamp(1'700'000'000'123);
-        b->set_lastmodifiedtimestamp(1'700'000'001);
-        b->set_state(1);
-        b->set_completionpercentage(100);
-        b->set_owner("/api/v1/user/2/");
-        b->set_descriptiontext("Caf\xc3\xa9 notes");
-        b->set_icon("star");
-        b->set_frequency("weekly");
-        b->set_duedate(uint64_t(int64_t(-86'401)));
-        b->set_creationdate(1'500'000'000);
-        b->set_completiondate(1'600'000'000);
-        b->set_startdate(1'400'000'000);
-        b->set_untildate(4'102'444'800);
-        b->set_childid(4'294'967'296);
-        b->set_parentid(-5);
-        b->set_requestedtime(1'700'000'002);
-        b->set_allday(true);
-        b->set_editedby("/api/v1/user/3/");
-        b->set_editedbydevice("device");
-        b->set_ownerusername("owner@example.org");
-        b->set_creatorusername("creator@example.org");
-        b->set_editedbyusername("");
-        b->set_macresourceurl("https://example.org/a?b=c");
-        b->set_versionid(9'000'000'000);
-        b->set_boxfolderid("box");
-        b->set_effort(5);
-        b->set_copiedfromid(40);
-        b->set_completedbyusername("done@example.org");
-        b->set_delegatedbyusername("boss@example.org");
-        b->set_lastcommentid(77);
-        b->set_delegationtimestamp(1'650'000'000);
-        b->set_estimatedeffort(8);
-        b->set_realizedeffort(0);
-        b->set_following(false);
-        b->set_lastread(1'700'000'003);
-        b->set_lastattention(1'700'000'004);
-    };
     const auto projectFields = [](TodolistBuilder& b) {
         b->set_state(1);
         b->set_textfirstquadrant("Do");
@@ -496,30 +520,96 @@ TEST_F(ConverterMergeTest, AMergeIntoAnEmptyStoreStoresEveryValueItMade)
         {itemMessage(43, "Inbox", everyField)})));
 
     // Each object's values by attribute name, and the id of its item's project, by object.
-    const auto valuesOf = [this] {
-        QMap<QString, QVariantMap> values;
-        const auto record = [&values](const QString& name, const ManagedObject& object) {
-            QVariantMap& map = values[name];
-            const auto& attributes = object.entity().attributes();
-            for (size_t a = 0; a < attributes.size(); ++a)
-                map.insert(attributes[a].name, object.valueAt(int(a)));
-        };
-        for (TODOList* p : all<TODOList>())
-            record(QStringLiteral("project %1").arg(p->id_()), *p);
-        for (TODOItem* i : all<TODOItem>()) {
-            const QString name = QStringLiteral("item %1").arg(i->serverID());
-            record(name, *i);
-            values[name].insert(QStringLiteral("(project)"), i->list() ? QVariant(i->list()->id_()) : QVariant());
-        }
-        return values;
-    };
-    const QMap<QString, QVariantMap> merged = valuesOf();
+    const QMap<QString, QVariantMap> merged = valuesByObject(context);
     ASSERT_EQ(merged.size(), 4);
     reopenDocument();
-    const QMap<QString, QVariantMap> stored = valuesOf();
+    const QMap<QString, QVariantMap> stored = valuesByObject(context);
     ASSERT_EQ(stored.keys(), merged.keys());
     for (auto object = merged.cbegin(); object != merged.cend(); ++object)
         for (auto value = object->cbegin(); value != object->cend(); ++value)
             EXPECT_EQ(stored[object.key()].value(value.key()), value.value())
                 << object.key().toStdString() << ": " << value.key().toStdString();
+}
+
+// A full sync leaves the same items and values whether it makes them or finds them in the store:
+// an envelope merged into an empty store, and into one where an older sync left some of its items
+// and a project with other values (and values the envelope no longer has). The change notice of the
+// merge names the items it made as inserted, with every key it gave them, and the ones it found as
+// updated, with their values from before. Nothing of the merge is undone; a later edit of a new
+// item is.
+TEST_F(ConverterMergeTest, AFullSyncGivesTheSameValuesToItemsItMakesAndItemsItFinds)
+{
+    const auto older = [](TodolistTodoitemsBuilder& b) {
+        b->set_idd(5);
+        b->set_quadrant(1);
+        b->set_state(2);
+        b->set_completionpercentage(30);
+        b->set_descriptiontext("older notes");
+        b->set_duedate(1'000'000'000);
+        b->set_allday(false);
+        b->set_ownerusername("someone@example.org");
+        b->set_estimatedeffort(2);
+        b->set_lastattention(9);
+    };
+    const Alllists olderEnvelope = envelope(
+        {projectMessage(7, "Older", {itemMessage(41, "older every field", older), itemMessage(42, "older fewest", older)},
+                        [](TodolistBuilder& b) { b->set_notes("older"); })},
+        {itemMessage(44, "older inbox", older)});
+    const Alllists current = envelope({projectMessage(7, "Project", {itemMessage(41, "Every field", everyField), itemMessage(42, "")}),
+                                       projectMessage(8, "New project", {itemMessage(51, "New in new project", everyField)})},
+                                      {itemMessage(43, "New in inbox", everyField), itemMessage(44, "Found in inbox")});
+
+    ASSERT_TRUE(converter.merge(current));
+    const QMap<QString, QVariantMap> fromEmpty = valuesByObject(context);
+    ASSERT_EQ(fromEmpty.size(), 7);
+
+    reopenDocument(QStringLiteral("filled.sqlite"));
+    ASSERT_TRUE(converter.merge(olderEnvelope));
+    context->undoManager()->removeAllActions();
+    QStringList inserted;
+    QStringList updated;
+    QMap<QString, QVariantHash> changes;
+    QObject::connect(context, &ObjectContext::objectsDidChange, context, [&](const ObjectChanges& notice) {
+        for (auto [set, names] : {std::pair{&notice.inserted, &inserted}, std::pair{&notice.updated, &updated}})
+            for (ManagedObject* object : *set)
+                if (auto* i = dynamic_cast<TODOItem*>(object)) {
+                    names->append(i->name());
+                    changes.insert(i->name(), i->changedValuesForCurrentEvent());
+                }
+    });
+    ASSERT_TRUE(converter.merge(current));
+
+    const QMap<QString, QVariantMap> fromFilled = valuesByObject(context);
+    ASSERT_EQ(fromFilled.keys(), fromEmpty.keys());
+    for (auto object = fromEmpty.cbegin(); object != fromEmpty.cend(); ++object)
+        for (auto value = object->cbegin(); value != object->cend(); ++value)
+            EXPECT_EQ(fromFilled[object.key()].value(value.key()), value.value())
+                << object.key().toStdString() << ": " << value.key().toStdString();
+
+    inserted.sort();
+    updated.sort();
+    EXPECT_EQ(inserted, (QStringList{QStringLiteral("New in inbox"), QStringLiteral("New in new project")}));
+    EXPECT_EQ(updated, (QStringList{QStringLiteral(""), QStringLiteral("Every field"), QStringLiteral("Found in inbox")}));
+    // A new item's keys had no value before; a found one's had the older sync's.
+    const QVariantHash made = changes.value(QStringLiteral("New in inbox"));
+    for (const char* key : {"name", "serverID", "dueDate", "ownerUsername", "quadrant", "descriptionText"})
+        EXPECT_TRUE(made.contains(QLatin1String(key)) && !made.value(QLatin1String(key)).isValid()) << key;
+    EXPECT_FALSE(made.contains(QStringLiteral("edited_since"))) << "it stays at its default";
+    const QVariantHash found = changes.value(QStringLiteral(""));
+    EXPECT_EQ(found.value(QStringLiteral("name")), QVariant(QStringLiteral("older fewest")));
+    EXPECT_EQ(found.value(QStringLiteral("estimatedEffort")), QVariant(2));
+    EXPECT_EQ(found.value(QStringLiteral("state")), QVariant(2));
+
+    EXPECT_FALSE(context->undoManager()->canUndo());
+    TODOItem* made43 = TODOItem::findWithID(qint64(43), context);
+    ASSERT_NE(made43, nullptr);
+    made43->setName(QStringLiteral("Renamed by the user"));
+    context->processPendingChanges();
+    ASSERT_TRUE(context->undoManager()->canUndo());
+    context->undoManager()->undo();
+    EXPECT_EQ(made43->name(), QStringLiteral("New in inbox"));
+    EXPECT_FALSE(context->undoManager()->canUndo());
+
+    reopenDocument(QStringLiteral("filled.sqlite"));
+    EXPECT_EQ(valuesByObject(context), fromEmpty);
 }
