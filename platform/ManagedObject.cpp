@@ -67,6 +67,10 @@ std::optional<qint64> numberBits(const AttributeDescription& attribute, const QV
         return doubleBits(value.toDouble());
     if (attribute.type == AttributeType::Boolean)
         return value.toBool() ? 1 : 0;
+    // An int, the kind of every default of the model, is read in place: the conversion costs some
+    // two hundred instructions, which every new object paid for each of its defaults.
+    if (value.metaType() == QMetaType::fromType<int>())
+        return *static_cast<const int*>(value.constData());
     return value.toLongLong();
 }
 
@@ -332,9 +336,14 @@ void ManagedObject::fillInserted(ObjectValues& values)
         const int slot = std::countr_zero(given);
         const quint64 bit = quint64(1) << slot;
         const QString& text = values.texts()[slot];
-        const QString& current = textIn(slot);
         if (!text.isNull())
             textsGivenValue |= bit;
+        if (!(m_textPresent & bit)) {
+            if (!text.isNull())
+                textsChanged |= bit;
+            continue;
+        }
+        const QString& current = m_texts[setBitCount(m_textPresent & (bit - 1))];
         if (current.isNull() != text.isNull() || current != text)
             textsChanged |= bit;
     }
@@ -349,15 +358,26 @@ void ManagedObject::fillInserted(ObjectValues& values)
             changes.pendingEventChanges =
                 std::make_unique<EventChanges>(m_entity->attributes().size() + m_entity->relationships().size());
         EventChanges& event = *changes.pendingEventChanges;
+        // A key's bit is set, and an old value kept only where there was one: most keys of a new
+        // object had none, and a value made and dropped for each of them cost more than the rest.
+        const auto noteFirst = [&event](int key) {
+            quint64& keys = event.changedKeys[size_t(key) / 64];
+            const quint64 bit = quint64(1) << (size_t(key) % 64);
+            const bool first = !(keys & bit);
+            keys |= bit;
+            return first;
+        };
         for (quint64 changed = numbersChanged; changed != 0; changed &= changed - 1) {
             const int slot = std::countr_zero(changed);
             const int attribute = values.m_numberAttributes[slot];
-            event.note(attribute, hasNumber(slot) ? numberVariant(m_entity->attribute(attribute), numberIn(slot)) : QVariant());
+            if (noteFirst(attribute) && hasNumber(slot))
+                event.oldValues.emplace_back(attribute, numberVariant(m_entity->attribute(attribute), numberIn(slot)));
         }
         for (quint64 changed = textsChanged; changed != 0; changed &= changed - 1) {
             const int slot = std::countr_zero(changed);
-            const QString& current = textIn(slot);
-            event.note(values.m_textAttributes[slot], current.isNull() ? QVariant() : QVariant(current));
+            const int attribute = values.m_textAttributes[slot];
+            if (noteFirst(attribute) && (m_textPresent & (quint64(1) << slot)) && !textIn(slot).isNull())
+                event.oldValues.emplace_back(attribute, QVariant(textIn(slot)));
         }
         if (firstOfEvent && m_context)
             m_context->objectWasChanged(this);
