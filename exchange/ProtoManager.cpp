@@ -2,6 +2,7 @@
 
 #include "exchange/ContextMergeBracket.h"
 #include "exchange/MergeNotificationSink.h"
+#include "exchange/RepeatedTexts.h"
 #include "model/DataModelProtocol.h"
 
 ProtoManager& ProtoManager::sharedInstance()
@@ -12,7 +13,8 @@ ProtoManager& ProtoManager::sharedInstance()
 }
 
 ProtoManager::ProtoManager()
-    : m_bracket(std::make_shared<ContextMergeBracket>()), m_notifications(std::make_shared<MergeNotificationSink>())
+    : m_bracket(std::make_shared<ContextMergeBracket>()), m_notifications(std::make_shared<MergeNotificationSink>()),
+      m_itemTexts(std::make_unique<RepeatedTexts>())
 {
 }
 

@@ -22,6 +22,7 @@ class ItemTag;
 class ListTag;
 class MergeBracket;
 class MergeNotificationSink;
+class RepeatedTexts;
 class ObjectContext;
 class TODOItem;
 class TODOList;
@@ -153,4 +154,6 @@ private:
     bool m_needsCleanDeleted = false;
     std::shared_ptr<MergeBracket> m_bracket;
     std::shared_ptr<MergeNotificationSink> m_notifications;
+    // The item reader's last text of each field that repeats from item to item.
+    std::unique_ptr<RepeatedTexts> m_itemTexts;
 };

@@ -2,6 +2,7 @@
 #include "exchange/ProtoManager.h"
 
 #include "exchange/MergeNotificationSink.h"
+#include "exchange/RepeatedTexts.h"
 #include "exchange/TransferValues.h"
 #include "model/DataModelProtocol.h"
 #include "model/ItemFile.h"
@@ -118,6 +119,12 @@ void ProtoManager::updateItem(TODOItem*& item, TODOList* withProject, const Item
     // Gathered first and given in one step: an item made for this message takes them as part of
     // its insertion, one already in the store as edits of those keys.
     ObjectValues v(i.entity());
+    static_assert(TODOItem::queuedTagChangesAttribute < RepeatedTexts::kFields);
+    RepeatedTexts& texts = *m_itemTexts;
+    const auto repeated = [&texts](int attribute, const std::string& bytes) { return texts.text(attribute, bytes); };
+    const auto repeatedIfPresent = [&texts](int attribute, bool has, const std::string& bytes) {
+        return has ? texts.text(attribute, bytes) : QString();
+    };
     v.setInteger(TODOItem::serverIDAttribute, m.serverid());
     v.setInteger(TODOItem::id_Attribute, m.idd());
     v.setInteger(TODOItem::quadrantAttribute, m.quadrant());
@@ -126,11 +133,11 @@ void ProtoManager::updateItem(TODOItem*& item, TODOList* withProject, const Item
     v.setDouble(TODOItem::lastModifiedTimestampAttribute, double(m.lastmodifiedtimestamp()));
     v.setInteger(TODOItem::stateAttribute, m.state());
     v.setInteger(TODOItem::completionPercentageAttribute, m.completionpercentage());
-    v.setText(TODOItem::ownerAttribute, storeText(m.owner()));
+    v.setText(TODOItem::ownerAttribute, repeated(TODOItem::ownerAttribute, m.owner()));
     v.setText(TODOItem::nameAttribute, storeText(m.name()));
     v.setText(TODOItem::descriptionTextAttribute, storeText(m.descriptiontext()));
-    v.setText(TODOItem::iconAttribute, storeText(m.icon()));
-    v.setText(TODOItem::frequencyAttribute, storeText(m.frequency()));
+    v.setText(TODOItem::iconAttribute, repeated(TODOItem::iconAttribute, m.icon()));
+    v.setText(TODOItem::frequencyAttribute, repeated(TODOItem::frequencyAttribute, m.frequency()));
     // Both dates as they come: the message carries them already in order.
     v.setDouble(TODOItem::dueDateAttribute, date(m.has_duedate(), m.duedate()));
     v.setDouble(TODOItem::creationDateAttribute, date(m.has_creationdate(), m.creationdate()));
@@ -143,20 +150,26 @@ void ProtoManager::updateItem(TODOItem*& item, TODOList* withProject, const Item
     v.setInteger(TODOItem::parentIDAttribute, m.has_parentid() ? m.parentid() : 0);
     v.setInteger(TODOItem::requestedTimeAttribute, ifPresent<qint64>(m.has_requestedtime(), m.requestedtime()));
     v.setBool(TODOItem::allDayAttribute, ifPresent<bool>(m.has_allday(), m.allday()));
-    v.setText(TODOItem::edited_byAttribute, textIfPresent(m.has_editedby(), m.editedby()));
-    v.setText(TODOItem::editedByDeviceAttribute, textIfPresent(m.has_editedbydevice(), m.editedbydevice()));
-    v.setText(TODOItem::ownerUsernameAttribute, textIfPresent(m.has_ownerusername(), m.ownerusername()));
-    v.setText(TODOItem::creatorUsernameAttribute, textIfPresent(m.has_creatorusername(), m.creatorusername()));
-    v.setText(TODOItem::editedByUsernameAttribute, textIfPresent(m.has_editedbyusername(), m.editedbyusername()));
+    v.setText(TODOItem::edited_byAttribute, repeatedIfPresent(TODOItem::edited_byAttribute, m.has_editedby(), m.editedby()));
+    v.setText(TODOItem::editedByDeviceAttribute,
+              repeatedIfPresent(TODOItem::editedByDeviceAttribute, m.has_editedbydevice(), m.editedbydevice()));
+    v.setText(TODOItem::ownerUsernameAttribute,
+              repeatedIfPresent(TODOItem::ownerUsernameAttribute, m.has_ownerusername(), m.ownerusername()));
+    v.setText(TODOItem::creatorUsernameAttribute,
+              repeatedIfPresent(TODOItem::creatorUsernameAttribute, m.has_creatorusername(), m.creatorusername()));
+    v.setText(TODOItem::editedByUsernameAttribute,
+              repeatedIfPresent(TODOItem::editedByUsernameAttribute, m.has_editedbyusername(), m.editedbyusername()));
     v.setText(TODOItem::macResourceURLAttribute, textIfPresent(m.has_macresourceurl(), m.macresourceurl()));
     v.setInteger(TODOItem::versionIDAttribute, ifPresent<qint64>(m.has_versionid(), m.versionid()));
     v.setText(TODOItem::boxFolderIDAttribute, textIfPresent(m.has_boxfolderid(), m.boxfolderid()));
     v.setInteger(TODOItem::effortAttribute, m.has_effort() ? m.effort() : 0);
     v.setInteger(TODOItem::copiedFromIDAttribute, ifPresent<qint64>(m.has_copiedfromid(), m.copiedfromid()));
     v.setText(TODOItem::completedByUsernameAttribute,
-              textIfPresent(m.has_completedbyusername(), m.completedbyusername()));
+              repeatedIfPresent(TODOItem::completedByUsernameAttribute, m.has_completedbyusername(),
+                                m.completedbyusername()));
     v.setText(TODOItem::delegatedByUsernameAttribute,
-              textIfPresent(m.has_delegatedbyusername(), m.delegatedbyusername()));
+              repeatedIfPresent(TODOItem::delegatedByUsernameAttribute, m.has_delegatedbyusername(),
+                                m.delegatedbyusername()));
     v.setInteger(TODOItem::lastCommentIDAttribute, m.has_lastcommentid() ? m.lastcommentid() : 0);
     v.setDouble(TODOItem::delegationTimestampAttribute,
                 ifPresent<double>(m.has_delegationtimestamp() && m.delegationtimestamp() != 0,

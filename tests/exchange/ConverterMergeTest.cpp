@@ -562,6 +562,16 @@ TEST_F(ConverterMergeTest, AFullSyncGivesTheSameValuesToItemsItMakesAndItemsItFi
     ASSERT_TRUE(converter.merge(current));
     const QMap<QString, QVariantMap> fromEmpty = valuesByObject(context);
     ASSERT_EQ(fromEmpty.size(), 7);
+    // Items with and without the same people, in turn, each read as its own message says.
+    for (const char* withPeople : {"item 41", "item 51", "item 43"}) {
+        EXPECT_EQ(fromEmpty[QLatin1String(withPeople)][QStringLiteral("owner")], QVariant(QStringLiteral("/api/v1/user/2/")));
+        EXPECT_EQ(fromEmpty[QLatin1String(withPeople)][QStringLiteral("ownerUsername")],
+                  QVariant(QStringLiteral("owner@example.org")));
+    }
+    for (const char* without : {"item 42", "item 44"}) {
+        EXPECT_EQ(fromEmpty[QLatin1String(without)][QStringLiteral("owner")], QVariant(QStringLiteral("")));
+        EXPECT_FALSE(fromEmpty[QLatin1String(without)][QStringLiteral("ownerUsername")].isValid());
+    }
 
     reopenDocument(QStringLiteral("filled.sqlite"));
     ASSERT_TRUE(converter.merge(olderEnvelope));
