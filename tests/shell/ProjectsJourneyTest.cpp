@@ -582,7 +582,7 @@ TEST_F(ProjectsJourneyTest, TheFileAndProjectMenusCommandsWorkWhenClickedInTheMe
         ASSERT_TRUE(row >= 0 || !project);
         const QPoint at = project ? table.visualRect(table.model()->index(row, NSTableProjects::kNameColumn)).center()
                                   : QPoint(table.viewport()->width() / 2, table.viewport()->height() - 4);
-        ASSERT_TRUE(shelltest::chooseFromContextMenu(&table, at, name))
+        ASSERT_TRUE(shelltest::chooseFromContextMenu(&table, at, name, true))
             << name.toStdString() << " is not an enabled entry of the list's menu";
         backToTheWindow(window);
     };
