@@ -23,6 +23,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using shelltest::ProgramRun;
@@ -385,50 +386,71 @@ void prepareStoreWithAnItem(ProgramRun& program)
     program.setSetting(QStringLiteral("kAddedMyProject"), true);
 }
 
-// The popover's buttons, reached with Tab from its title and pressed with the space bar: "Quexel"
-// brings the hidden window back, "Sign In" opens the sign-in sheet, "Quit" ends the program.
-TEST(ProgramUnderX11Test, TheQuickAddPopoversButtonsShowTheWindowOpenTheSignInAndQuit)
+// A signed-out program of an earlier run's store in the status area of a virtual display, whose
+// sync server answers (its sign-in page opens), and the popover's buttons pressed there.
+class StatusAreaProgram
 {
-    VirtualDisplay display;
-    if (!display.start())
-        GTEST_SKIP() << "Xvfb is not available";
-    DisplayClient desktop(display.name());
-    ASSERT_TRUE(desktop.isConnected());
-    desktop.becomeStatusArea();
-
-    // A store of an earlier run, signed out, whose sync server answers: its sign-in page opens.
-    fakeserver::FakeSyncServer server;
-    ASSERT_TRUE(server.start());
-    testsupport::TempFolder home;
-    ProgramRun program(home.path());
-    prepareStoreWithAnItem(program);
-    program.setSetting(QStringLiteral("sync_server_url"), server.baseUrl().toString());
-    ASSERT_TRUE(startUnderX11(program, display)) << program.process().readAll().toStdString();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return desktop.dockRequested(); }));
-    const auto state = [&](const char* field) { return program.state(QString::fromLatin1(field)); };
-    // The popover opened from the status area, the button `tabs` steps after the title pressed.
-    const auto pressButton = [&](int tabs) {
-        desktop.click(desktop.icon());
+public:
+    bool start()
+    {
+        if (!display.start())
+            return false;
+        desktop.emplace(display.name());
+        EXPECT_TRUE(desktop->isConnected());
+        desktop->becomeStatusArea();
+        EXPECT_TRUE(server.start());
+        prepareStoreWithAnItem(program);
+        program.setSetting(QStringLiteral("sync_server_url"), server.baseUrl().toString());
+        EXPECT_TRUE(startUnderX11(program, display)) << program.process().readAll().toStdString();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return desktop->dockRequested(); }));
+        return true;
+    }
+    QString state(const char* field) { return program.state(QString::fromLatin1(field)); }
+    // The popover opened from the status area, the button `tabs` steps after the title pressed
+    // with the space bar.
+    void pressButton(int tabs)
+    {
+        desktop->click(desktop->icon());
         ASSERT_TRUE(testsupport::waitUntil([&] { return state("popover") == QLatin1String("shown"); }));
-        desktop.type(desktop.icon(), std::vector<xcb_keysym_t>(size_t(tabs), xcb_keysym_t(0xff09)));
-        desktop.type(desktop.icon(), {' '});
+        desktop->type(desktop->icon(), std::vector<xcb_keysym_t>(size_t(tabs), xcb_keysym_t(0xff09)));
+        desktop->type(desktop->icon(), {' '});
         ASSERT_TRUE(testsupport::waitUntil([&] { return state("popover") == QLatin1String("hidden"); }));
-    };
-    ASSERT_NE(state("signin"), QStringLiteral("shown"));
+    }
 
-    EXPECT_EQ(program.request(QStringLiteral("agent")), QStringLiteral("ok"));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return state("window") == QLatin1String("hidden"); }));
-    pressButton(5); // Add, Screenshot, Files, Inbox, Quexel
-    EXPECT_TRUE(testsupport::waitUntil([&] { return state("window") == QLatin1String("visible"); }));
-    EXPECT_EQ(state("agent"), QStringLiteral("0"));
+    VirtualDisplay display;
+    std::optional<DisplayClient> desktop; // once the display has started
+    fakeserver::FakeSyncServer server;
+    testsupport::TempFolder home;
+    ProgramRun program{home.path()};
+};
 
-    pressButton(6); // … Sign In
-    EXPECT_TRUE(testsupport::waitUntil([&] { return state("signin") == QLatin1String("shown"); }, std::chrono::seconds(20)));
+// The popover's "Quexel" button brings the hidden window back and "Quit" ends the program.
+TEST(ProgramUnderX11Test, TheQuickAddPopoversButtonsShowTheWindowAndQuit)
+{
+    StatusAreaProgram run;
+    if (!run.start())
+        GTEST_SKIP() << "Xvfb is not available";
+    EXPECT_EQ(run.program.request(QStringLiteral("agent")), QStringLiteral("ok"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return run.state("window") == QLatin1String("hidden"); }));
+    run.pressButton(5); // Add, Screenshot, Files, Inbox, Quexel
+    EXPECT_TRUE(testsupport::waitUntil([&] { return run.state("window") == QLatin1String("visible"); }));
+    EXPECT_EQ(run.state("agent"), QStringLiteral("0"));
 
-    pressButton(7); // … Quit
-    ASSERT_TRUE(program.waitForExit());
-    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.process().exitCode(), 0) << program.process().readAll().toStdString();
+    run.pressButton(7); // … Sign In, Quit
+    ASSERT_TRUE(run.program.waitForExit());
+    EXPECT_EQ(run.program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.program.process().exitCode(), 0) << run.program.process().readAll().toStdString();
+}
+
+// The popover's "Sign In" button opens the sign-in sheet on the server's page.
+TEST(ProgramUnderX11Test, TheQuickAddPopoversSignInButtonOpensTheSignIn)
+{
+    StatusAreaProgram run;
+    if (!run.start())
+        GTEST_SKIP() << "Xvfb is not available";
+    ASSERT_NE(run.state("signin"), QStringLiteral("shown"));
+    run.pressButton(6); // Add, Screenshot, Files, Inbox, Quexel, Sign In
+    EXPECT_TRUE(testsupport::waitUntil([&] { return run.state("signin") == QLatin1String("shown"); }, std::chrono::seconds(20)));
 }
 
 // Another start of the program on the same display and home, handing over its arguments.
