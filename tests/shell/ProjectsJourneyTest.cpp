@@ -881,13 +881,7 @@ TEST_F(ProjectsJourneyTest, AProjectArchivedStaysArchivedWhenANewProjectsSheetIs
     EXPECT_TRUE(archivedOnServer()) << "the server";
 
     // A full sync from F5 leaves it archived on both sides.
-    server.fullSync().replyNext(shelltest::fullSyncAnswer(server));
-    alerts.answers = {AlertPresenter::kThirdButton}; // "Force full sync, just now"
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return server.fullSync().uploads().size() == 1; }, 10s))
-        << alerts.messages().join(QLatin1Char('|')).toStdString();
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return !SyncController::sharedInstance().isSyncing() && QXRestManager::sharedInstance().isOn(); }, 20s));
+    ASSERT_TRUE(shelltest::forceFullSyncWithF5(server, alerts));
     ASSERT_TRUE(garden);
     EXPECT_TRUE(garden->isArchived()) << "the store after a sync";
     EXPECT_TRUE(archivedOnServer()) << "the server after a sync";

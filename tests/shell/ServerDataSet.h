@@ -1,6 +1,12 @@
 #pragma once
 
 #include "tests/fakeserver/FakeSyncServer.h"
+#include "tests/fakeserver/FullSyncEndpoint.h"
+#include "tests/support/ScriptedAlertPresenter.h"
+#include "tests/support/TestSupport.h"
+
+#include "sync/QXRestManager.h"
+#include "sync/SyncController.h"
 
 #include "exchange/proto/AlllistsBuilder.h"
 #include "exchange/proto/TodolistBuilder.h"
@@ -8,7 +14,13 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QApplication>
 #include <QMap>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace shelltest {
 
@@ -59,6 +71,22 @@ inline QByteArray fullSyncAnswer(fakeserver::FakeSyncServer& server)
     for (const TodolistTodoitems& item : inbox)
         envelope.addInbox(item);
     return envelope.build().data().toBase64();
+}
+
+// A full sync forced with F5 on the focused widget, answered with the server's data set: whether it
+// uploaded and the sync then ended with the connection on.
+inline ::testing::AssertionResult forceFullSyncWithF5(fakeserver::FakeSyncServer& server, ScriptedAlertPresenter& alerts)
+{
+    using namespace std::chrono_literals;
+    server.fullSync().replyNext(fullSyncAnswer(server));
+    alerts.answers = {AlertPresenter::kThirdButton}; // "Force full sync, just now"
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    if (!testsupport::waitUntil([&] { return server.fullSync().uploads().size() == 1; }, 10s))
+        return ::testing::AssertionFailure() << "no full sync uploaded: " << alerts.messages().join(QLatin1Char('|')).toStdString();
+    if (!testsupport::waitUntil(
+            [&] { return !SyncController::sharedInstance().isSyncing() && QXRestManager::sharedInstance().isOn(); }, 20s))
+        return ::testing::AssertionFailure() << "the full sync did not end with the connection on";
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace shelltest

@@ -434,13 +434,7 @@ TEST_F(SyncAcrossDevicesJourneyTest, AnItemTheFullSyncBringsBackShowsInItsQuadra
 
     server.clock().advance(1);
     ASSERT_TRUE(server.items().edit(bob, {{"state", 0}}));
-    server.fullSync().replyNext(shelltest::fullSyncAnswer(server));
-    alerts.answers = {AlertPresenter::kThirdButton}; // "Force full sync, just now"
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return server.fullSync().uploads().size() == 1; }, 10s))
-        << alerts.messages().join(QLatin1Char('|')).toStdString();
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return !SyncController::sharedInstance().isSyncing() && QXRestManager::sharedInstance().isOn(); }, 20s));
+    ASSERT_TRUE(shelltest::forceFullSyncWithF5(server, alerts));
 
     item = localItem(bob);
     ASSERT_NE(item, nullptr);
