@@ -176,6 +176,35 @@ void collect(const ManagedObject* object, const QStringList& path, int step, QVa
         out->append(QVariant());
 }
 
+// The bit of acceptedOrders that the order of two values stands for: the order compareValues
+// gives, so that a prepared comparison answers as the general one (values that are neither less
+// nor greater, a NaN among them, are equal).
+template <class T> int orderBit(T left, T right)
+{
+    return left < right ? 0 : (right < left ? 2 : 1);
+}
+
+quint8 acceptedOrders(Predicate::Operator op)
+{
+    using Op = Predicate::Operator;
+    switch (op) {
+    case Op::Equal:
+        return 0b010;
+    case Op::NotEqual:
+        return 0b101;
+    case Op::Less:
+        return 0b001;
+    case Op::LessOrEqual:
+        return 0b011;
+    case Op::Greater:
+        return 0b100;
+    case Op::GreaterOrEqual:
+        return 0b110;
+    default:
+        return 0;
+    }
+}
+
 bool compareOne(const QVariant& left, Predicate::Operator op, const QVariant& right, Predicate::Options options,
                 const QVariantList& foldedList)
 {
@@ -212,51 +241,7 @@ bool compareOne(const QVariant& left, Predicate::Operator op, const QVariant& ri
     const std::optional<int> order = Predicate::compareValues(left, right, options);
     if (!order)
         return op == Op::NotEqual;
-    switch (op) {
-    case Op::Equal:
-        return *order == 0;
-    case Op::NotEqual:
-        return *order != 0;
-    case Op::Less:
-        return *order < 0;
-    case Op::LessOrEqual:
-        return *order <= 0;
-    case Op::Greater:
-        return *order > 0;
-    case Op::GreaterOrEqual:
-        return *order >= 0;
-    default:
-        return false;
-    }
-}
-
-// The bit of acceptedOrders that the order of two values stands for: the order compareValues
-// gives, so that a prepared comparison answers as the general one (values that are neither less
-// nor greater, a NaN among them, are equal).
-template <class T> int orderBit(T left, T right)
-{
-    return left < right ? 0 : (right < left ? 2 : 1);
-}
-
-quint8 acceptedOrders(Predicate::Operator op)
-{
-    using Op = Predicate::Operator;
-    switch (op) {
-    case Op::Equal:
-        return 0b010;
-    case Op::NotEqual:
-        return 0b101;
-    case Op::Less:
-        return 0b001;
-    case Op::LessOrEqual:
-        return 0b011;
-    case Op::Greater:
-        return 0b100;
-    case Op::GreaterOrEqual:
-        return 0b110;
-    default:
-        return 0;
-    }
+    return (acceptedOrders(op) & (1 << orderBit(*order, 0))) != 0;
 }
 
 bool isOrdering(Predicate::Operator op)
