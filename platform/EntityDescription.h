@@ -30,6 +30,8 @@ struct AttributeDescription
 
     ValueStorage storage() const;
     bool isInteger() const;
+    // A double or a date (seconds in a double): its number slot holds a double's bits.
+    bool holdsDoubleBits() const { return type == AttributeType::Double || type == AttributeType::Date; }
 };
 
 struct RelationshipDescription

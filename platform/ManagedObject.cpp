@@ -44,11 +44,6 @@ QDateTime dateFromSeconds(double seconds)
     return QDateTime::fromMSecsSinceEpoch(std::llround(seconds * 1000.0), Qt::UTC);
 }
 
-bool isFloating(AttributeType type)
-{
-    return type == AttributeType::Double || type == AttributeType::Date;
-}
-
 // The stored bits of a number attribute for a value of any numeric kind (or a date).
 std::optional<qint64> numberBits(const AttributeDescription& attribute, const QVariant& value)
 {
@@ -544,7 +539,7 @@ qint64 NumberRecord::integerAt(const AttributeDescription& attribute) const
     if (!has(attribute.slot))
         return 0;
     const qint64 value = bitsIn(attribute.slot);
-    return isFloating(attribute.type) ? qint64(bitsDouble(value)) : value;
+    return attribute.holdsDoubleBits() ? qint64(bitsDouble(value)) : value;
 }
 
 double NumberRecord::doubleAt(const AttributeDescription& attribute) const
@@ -552,7 +547,7 @@ double NumberRecord::doubleAt(const AttributeDescription& attribute) const
     if (!has(attribute.slot))
         return 0.0;
     const qint64 value = bitsIn(attribute.slot);
-    return isFloating(attribute.type) ? bitsDouble(value) : double(value);
+    return attribute.holdsDoubleBits() ? bitsDouble(value) : double(value);
 }
 
 qint64 ManagedObject::integerAt(int attribute) const
@@ -603,7 +598,7 @@ QVariant ManagedObject::valueAt(int attribute) const
 void ManagedObject::setIntegerAt(int attribute, std::optional<qint64> newValue)
 {
     const AttributeDescription& description = m_entity->attribute(attribute);
-    if (isFloating(description.type))
+    if (description.holdsDoubleBits())
         writeNumber(attribute, newValue ? std::optional<qint64>(doubleBits(double(*newValue))) : std::nullopt);
     else
         writeNumber(attribute, newValue);
@@ -614,7 +609,7 @@ void ManagedObject::setDoubleAt(int attribute, std::optional<double> newValue)
     const AttributeDescription& description = m_entity->attribute(attribute);
     if (!newValue)
         writeNumber(attribute, std::nullopt);
-    else if (isFloating(description.type))
+    else if (description.holdsDoubleBits())
         writeNumber(attribute, doubleBits(*newValue));
     else
         writeNumber(attribute, qint64(*newValue));
@@ -694,7 +689,7 @@ void ManagedObject::writeNumber(int attribute, std::optional<qint64> bits)
         numberEntry(description.slot) = *bits;
     else
         removeNumber(description.slot);
-    if (m_registered && m_context && !m_context->m_integerIndexes.empty() && !isFloating(description.type))
+    if (m_registered && m_context && !m_context->m_integerIndexes.empty() && !description.holdsDoubleBits())
         m_context->integerChanged(this, attribute, oldBits, bits);
     if (m_registered && m_context && !m_context->m_presenceIndexes.empty() && present != bits.has_value())
         m_context->presenceChanged(this, attribute, bits.has_value());

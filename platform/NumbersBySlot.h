@@ -29,7 +29,7 @@ public:
         if (!((m_present >> description.slot) & 1))
             return 0;
         const qint64 bits = m_bits[description.slot];
-        return isFloating(description) ? qint64(asDouble(bits)) : bits;
+        return description.holdsDoubleBits() ? qint64(asDouble(bits)) : bits;
     }
     // A number attribute's value as ManagedObject::doubleAt reads it, or nothing when absent.
     std::optional<double> doubleAt(int attribute) const
@@ -38,14 +38,10 @@ public:
         if (!((m_present >> description.slot) & 1))
             return std::nullopt;
         const qint64 bits = m_bits[description.slot];
-        return isFloating(description) ? asDouble(bits) : double(bits);
+        return description.holdsDoubleBits() ? asDouble(bits) : double(bits);
     }
 
 private:
-    static bool isFloating(const AttributeDescription& attribute)
-    {
-        return attribute.type == AttributeType::Double || attribute.type == AttributeType::Date;
-    }
     static double asDouble(qint64 bits)
     {
         double value;

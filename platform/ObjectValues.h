@@ -29,7 +29,7 @@ public:
     void setInteger(int attribute, std::optional<qint64> value)
     {
         const AttributeDescription& description = m_entity->attribute(attribute);
-        if (value && isFloating(description))
+        if (value && description.holdsDoubleBits())
             giveNumber(description, attribute, doubleBits(double(*value)));
         else
             giveNumber(description, attribute, value);
@@ -40,7 +40,7 @@ public:
         if (!value)
             giveNumber(description, attribute, std::nullopt);
         else
-            giveNumber(description, attribute, isFloating(description) ? doubleBits(*value) : qint64(*value));
+            giveNumber(description, attribute, description.holdsDoubleBits() ? doubleBits(*value) : qint64(*value));
     }
     void setBool(int attribute, std::optional<bool> value)
     {
@@ -54,10 +54,6 @@ private:
     // An entity has at most this many slots of each kind: their presence is one bit of a mask.
     static constexpr int kSlots = 64;
 
-    static bool isFloating(const AttributeDescription& description)
-    {
-        return description.type == AttributeType::Double || description.type == AttributeType::Date;
-    }
     static qint64 doubleBits(double value)
     {
         qint64 bits;

@@ -902,7 +902,7 @@ bool PersistentStore::load(ObjectContext& context, QString* error)
         readings.reserve(size_t(attributeCount));
         for (const AttributeDescription& attribute : entity->attributes())
             readings.push_back({attribute.storage(),
-                                attribute.type == AttributeType::Double || attribute.type == AttributeType::Date,
+                                attribute.holdsDoubleBits(),
                                 attribute.slot, attribute.storage() == ValueStorage::Number ? kNumbers : kAnyValue});
         // Each column's value is taken once per row: every sqlite3_column_* call looks the column
         // up again, and a row of an item has some fifty of them.
@@ -1059,7 +1059,7 @@ PersistentStore::EntityStatements& PersistentStore::statements(const EntityDescr
         const size_t at = size_t(attribute.slot);
         switch (attribute.storage()) {
         case ValueStorage::Number:
-            slot->numberColumns[at] = {column, attribute.type == AttributeType::Double || attribute.type == AttributeType::Date};
+            slot->numberColumns[at] = {column, attribute.holdsDoubleBits()};
             break;
         case ValueStorage::Text:
             slot->textColumns[at] = column;

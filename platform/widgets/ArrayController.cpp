@@ -65,7 +65,7 @@ struct KeySource
             source.number = attribute.storage() == ValueStorage::Number;
             source.slot = attribute.slot;
             source.date = attribute.type == AttributeType::Date;
-            source.real = attribute.type == AttributeType::Double || source.date;
+            source.real = attribute.holdsDoubleBits();
         }
         return source;
     }
