@@ -134,84 +134,46 @@ void ProjectMembers::loadCollaborators()
     setCollaborators(cached);
 }
 
-void ProjectMembers::loadOwners(TODOList* project, bool force)
+bool ProjectMembers::isLoading(ProjectLoad& load, TODOList* project, bool force)
 {
-    if (m_retrievingOwners.get() == project) {
-        if (force)
-            m_ownersReloadOwed = m_retrievingOwners;
-        return;
-    }
-    QList<User> owners = m_collaboration.getCachedOwnersForProject(project);
-    if (force || owners.isEmpty()) {
-        const QPointer<ProjectMembers> self(this);
-        const ObjectHandle<TODOList> asked(project);
-        const auto ended = [self, asked] {
-            if (self->m_retrievingOwners == asked)
-                self->m_retrievingOwners = {};
-            if (self->m_ownersReloadOwed == asked) {
-                self->m_ownersReloadOwed = {};
-                if (self->isShown(asked))
-                    self->loadOwners(asked.get(), true);
-            }
-            Q_EMIT self->workingChanged();
-        };
-        owners = m_collaboration.getOwnersForProject(
-            project,
-            [self, asked] {
-                if (self)
-                    self->m_retrievingOwners = asked;
-            },
-            [self, asked, ended](const QList<User>& fresh) {
-                if (!self)
-                    return;
-                if (self->isShown(asked) && self->m_ownersReloadOwed != asked) {
-                    self->setOwners(fresh);
-                    Q_EMIT self->peopleChanged();
-                }
-                ended();
-            },
-            [self, asked, ended](const std::optional<SyncError>&) {
-                if (!self)
-                    return;
-                if (self->isShown(asked))
-                    Q_EMIT self->peopleChanged();
-                ended();
-            },
-            force);
-    }
-    setOwners(owners);
+    if (load.running.get() != project)
+        return false;
+    if (force)
+        load.reloadOwed = load.running;
+    return true;
 }
 
-void ProjectMembers::loadRequests(TODOList* project, bool force)
+// Asks the server for one kind of the project's people (fetch takes the collaboration manager's
+// start, success and failure callbacks and force) and gives what it answers to apply while the
+// project is still shown and no reload is owed; an owed reload runs when this load ends.
+template <typename Value, typename Fetch, typename Apply>
+Value ProjectMembers::loadFromServer(ProjectLoad ProjectMembers::*load, void (ProjectMembers::*loadAgain)(TODOList*, bool),
+                                     TODOList* project, bool force, Fetch fetch, Apply apply)
 {
-    if (m_retrievingRequests.get() == project) {
-        if (force)
-            m_requestsReloadOwed = m_retrievingRequests;
-        return;
-    }
     const QPointer<ProjectMembers> self(this);
     const ObjectHandle<TODOList> asked(project);
-    const auto ended = [self, asked] {
-        if (self->m_retrievingRequests == asked)
-            self->m_retrievingRequests = {};
-        if (self->m_requestsReloadOwed == asked) {
-            self->m_requestsReloadOwed = {};
+    const auto ended = [self, asked, load, loadAgain] {
+        ProjectLoad& state = self.data()->*load;
+        if (state.running == asked)
+            state.running = {};
+        if (state.reloadOwed == asked) {
+            state.reloadOwed = {};
             if (self->isShown(asked))
-                self->loadRequests(asked.get(), true);
+                (self.data()->*loadAgain)(asked.get(), true);
         }
         Q_EMIT self->workingChanged();
     };
-    m_pending = m_collaboration.getSharingRequestsForProject(
+    return fetch(
         project,
-        [self, asked] {
+        [self, asked, load] {
             if (self)
-                self->m_retrievingRequests = asked;
+                (self.data()->*load).running = asked;
         },
-        [self, asked, ended](const QList<SharingRequest>& requests) {
+        [self, asked, load, apply, ended](const Value& fresh) {
             if (!self)
                 return;
-            if (self->isShown(asked) && self->m_requestsReloadOwed != asked) {
-                self->m_pending = requests;
+            if (self->isShown(asked) && (self.data()->*load).reloadOwed != asked) {
+                apply(*self, fresh);
                 Q_EMIT self->peopleChanged();
             }
             ended();
@@ -224,6 +186,33 @@ void ProjectMembers::loadRequests(TODOList* project, bool force)
             ended();
         },
         force);
+}
+
+void ProjectMembers::loadOwners(TODOList* project, bool force)
+{
+    if (isLoading(m_ownersLoad, project, force))
+        return;
+    QList<User> owners = m_collaboration.getCachedOwnersForProject(project);
+    if (force || owners.isEmpty())
+        owners = loadFromServer<QList<User>>(
+            &ProjectMembers::m_ownersLoad, &ProjectMembers::loadOwners, project, force,
+            [this](auto&&... arguments) {
+                return m_collaboration.getOwnersForProject(std::forward<decltype(arguments)>(arguments)...);
+            },
+            [](ProjectMembers& members, const QList<User>& fresh) { members.setOwners(fresh); });
+    setOwners(owners);
+}
+
+void ProjectMembers::loadRequests(TODOList* project, bool force)
+{
+    if (isLoading(m_requestsLoad, project, force))
+        return;
+    m_pending = loadFromServer<QList<SharingRequest>>(
+        &ProjectMembers::m_requestsLoad, &ProjectMembers::loadRequests, project, force,
+        [this](auto&&... arguments) {
+            return m_collaboration.getSharingRequestsForProject(std::forward<decltype(arguments)>(arguments)...);
+        },
+        [](ProjectMembers& members, const QList<SharingRequest>& fresh) { members.m_pending = fresh; });
 }
 
 void ProjectMembers::setCollaborators(const QList<User>& collaborators)
@@ -271,7 +260,7 @@ bool ProjectMembers::hasFewCollaborators() const
 
 bool ProjectMembers::isWorking() const
 {
-    return m_retrievingCollaborators || isShown(m_retrievingOwners) || isShown(m_retrievingRequests)
+    return m_retrievingCollaborators || isShown(m_ownersLoad.running) || isShown(m_requestsLoad.running)
            || m_postingSharingRequest;
 }
 

@@ -98,6 +98,20 @@ private:
     void loadCollaborators();
     void loadOwners(TODOList* project, bool force);
     void loadRequests(TODOList* project, bool force);
+    // One load of a project's members, or of its invitations, at a time.
+    struct ProjectLoad
+    {
+        // The project being loaded: a load for another project never holds back the shown one's.
+        ObjectHandle<TODOList> running;
+        // A forced load asked while that project's load was under way: the answer on its way may
+        // tell the server's state from before the change that asked, so the load runs again when
+        // it ends.
+        ObjectHandle<TODOList> reloadOwed;
+    };
+    static bool isLoading(ProjectLoad& load, TODOList* project, bool force);
+    template <typename Value, typename Fetch, typename Apply>
+    Value loadFromServer(ProjectLoad ProjectMembers::*load, void (ProjectMembers::*loadAgain)(TODOList*, bool),
+                         TODOList* project, bool force, Fetch fetch, Apply apply);
     void setCollaborators(const QList<User>& collaborators);
     void setOwners(const QList<User>& owners);
     void projectObjectsChanged(const ObjectChanges& changes);
@@ -114,14 +128,8 @@ private:
     QList<User> m_owners;
     QList<SharingRequest> m_pending;
     bool m_retrievingCollaborators = false;
-    // The project whose members, and whose invitations, are being loaded: a load for another
-    // project never holds back the shown one's.
-    ObjectHandle<TODOList> m_retrievingOwners;
-    ObjectHandle<TODOList> m_retrievingRequests;
-    // A forced load asked while that project's load was under way: the answer on its way may tell
-    // the server's state from before the change that asked, so the load runs again when it ends.
-    ObjectHandle<TODOList> m_ownersReloadOwed;
-    ObjectHandle<TODOList> m_requestsReloadOwed;
+    ProjectLoad m_ownersLoad;
+    ProjectLoad m_requestsLoad;
     bool m_postingSharingRequest = false;
     QSet<qint64> m_refreshNeeded;
     bool m_active = true;
