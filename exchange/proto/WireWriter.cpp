@@ -22,16 +22,6 @@ int varintSize(uint64_t value)
     return bytes;
 }
 
-char* writeVarint(char* out, uint64_t value)
-{
-    while (value >= 0x80) {
-        *out++ = char(uint8_t(value) | 0x80);
-        value >>= 7;
-    }
-    *out++ = char(value);
-    return out;
-}
-
 // Writes each UTF-16 unit as one byte, which is the text's UTF-8 when every unit is ASCII, and
 // tells whether they all were; `out` has room for `units` bytes. Most texts of a store are ASCII,
 // and this takes them eight units at a time; any other text is written again by the encoder.
@@ -76,22 +66,21 @@ void WireWriter::grow(qsizetype bytes)
     m_room = room;
 }
 
-void WireWriter::text(int field, const QString& value)
+void WireWriter::nonEmptyText(int field, const QString& value)
 {
     const qsizetype units = value.size();
     // At most three bytes per UTF-16 unit.
     const qsizetype most = units * 3;
     reserve(kMaxTagBytes + kMaxVarintBytes + most);
-    putTag(field, LengthDelimited);
-    const qsizetype lengthAt = m_used;
+    const qsizetype lengthAt = putTag(cursor(), field, LengthDelimited) - m_data;
     // An ASCII text has a byte per unit, so its length is known before its body.
-    putVarint(uint64_t(units));
-    if (putAscii(cursor(), reinterpret_cast<const char16_t*>(value.constData()), units)) {
-        m_used += units;
+    char* body = putVarint(m_data + lengthAt, uint64_t(units));
+    if (putAscii(body, reinterpret_cast<const char16_t*>(value.constData()), units)) {
+        advanceTo(body + units);
         return;
     }
     const int reserved = varintSize(uint64_t(most));
-    char* body = m_data + lengthAt + reserved;
+    body = m_data + lengthAt + reserved;
     const qsizetype length = m_encoder.appendToBuffer(body, value) - body;
     placeLength(lengthAt, reserved, length);
 }
@@ -100,16 +89,15 @@ void WireWriter::utf8(int field, std::string_view value)
 {
     const qsizetype length = qsizetype(value.size());
     reserve(kMaxTagBytes + kMaxVarintBytes + length);
-    putTag(field, LengthDelimited);
-    putVarint(uint64_t(length));
-    std::memcpy(cursor(), value.data(), size_t(length));
-    m_used += length;
+    char* at = putVarint(putTag(cursor(), field, LengthDelimited), uint64_t(length));
+    std::memcpy(at, value.data(), size_t(length));
+    advanceTo(at + length);
 }
 
 WireWriter::NestedMessage WireWriter::beginMessage(int field, int expectedLengthBytes)
 {
     reserve(kMaxTagBytes + expectedLengthBytes);
-    putTag(field, LengthDelimited);
+    advanceTo(putTag(cursor(), field, LengthDelimited));
     const NestedMessage message{m_used, expectedLengthBytes};
     m_used += expectedLengthBytes;
     return message;
@@ -128,7 +116,7 @@ void WireWriter::placeLength(qsizetype lengthAt, int reserved, qsizetype length)
         reserve(length + needed);
         std::memmove(m_data + lengthAt + needed, m_data + lengthAt + reserved, size_t(length));
     }
-    writeVarint(m_data + lengthAt, uint64_t(length));
+    putVarint(m_data + lengthAt, uint64_t(length));
     m_used = lengthAt + needed + length;
 }
 

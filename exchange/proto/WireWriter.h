@@ -34,30 +34,40 @@ public:
     void int64(int field, int64_t value)
     {
         reserve(kMaxTagBytes + kMaxVarintBytes);
-        putTag(field, Varint);
-        putVarint(uint64_t(value));
+        advanceTo(putVarint(putTag(cursor(), field, Varint), uint64_t(value)));
     }
     void sint64(int field, int64_t value)
     {
         reserve(kMaxTagBytes + kMaxVarintBytes);
-        putTag(field, Varint);
-        putVarint((uint64_t(value) << 1) ^ uint64_t(value >> 63));
+        advanceTo(putVarint(putTag(cursor(), field, Varint), (uint64_t(value) << 1) ^ uint64_t(value >> 63)));
     }
     void fixed64(int field, uint64_t value)
     {
         reserve(kMaxTagBytes + 8);
-        putTag(field, Fixed64);
-        qToLittleEndian(value, cursor());
-        m_used += 8;
+        char* at = putTag(cursor(), field, Fixed64);
+        qToLittleEndian(value, at);
+        advanceTo(at + 8);
     }
     void boolean(int field, bool value)
     {
         reserve(kMaxTagBytes + 1);
-        putTag(field, Varint);
-        m_data[m_used++] = value ? 1 : 0;
+        char* at = putTag(cursor(), field, Varint);
+        *at++ = value ? 1 : 0;
+        advanceTo(at);
     }
-    // The text as UTF-8; a lone surrogate becomes U+FFFD.
-    void text(int field, const QString& value);
+    // The text as UTF-8; a lone surrogate becomes U+FFFD. An empty text, which most of a store's
+    // optional texts are, is written here; any other goes out of line.
+    void text(int field, const QString& value)
+    {
+        if (!value.isEmpty()) {
+            nonEmptyText(field, value);
+            return;
+        }
+        reserve(kMaxTagBytes + 1);
+        char* at = putTag(cursor(), field, LengthDelimited);
+        *at++ = 0;
+        advanceTo(at);
+    }
     // Bytes that are already UTF-8.
     void utf8(int field, std::string_view value);
 
@@ -82,15 +92,24 @@ private:
     }
     void grow(qsizetype bytes);
     char* cursor() { return m_data + m_used; }
-    void putVarint(uint64_t value)
+    void advanceTo(char* end) { m_used = end - m_data; }
+    // The writes go through a local pointer, not through m_data and m_used: a store through a
+    // char pointer may alias any member, which would make the compiler read both again after
+    // every byte.
+    static char* putVarint(char* at, uint64_t value)
     {
         while (value >= 0x80) {
-            m_data[m_used++] = char(uint8_t(value) | 0x80);
+            *at++ = char(uint8_t(value) | 0x80);
             value >>= 7;
         }
-        m_data[m_used++] = char(value);
+        *at++ = char(value);
+        return at;
     }
-    void putTag(int field, WireType type) { putVarint((uint64_t(uint32_t(field)) << 3) | type); }
+    static char* putTag(char* at, int field, WireType type)
+    {
+        return putVarint(at, (uint64_t(uint32_t(field)) << 3) | type);
+    }
+    void nonEmptyText(int field, const QString& value);
     // Writes the body's length at lengthAt, where `reserved` bytes were kept for it, moving the
     // body when its length takes another number of bytes; m_used ends after the body.
     void placeLength(qsizetype lengthAt, int reserved, qsizetype length);
