@@ -249,75 +249,101 @@ void ProtoManager::writeProject(WireWriter& out, TODOList* project, const QList<
 }
 
 // Fields go in ascending field-number order, as in writeProject. The item's numbers are read
-// from one copy laid out by slot, made in one pass over them.
+// from one copy laid out by slot, made in one pass over them. Its fields go in two runs, each
+// into room reserved for all of its fields at once, with its tags between them.
 void ProtoManager::writeItem(WireWriter& out, TODOItem* item, bool resetIDs) const
 {
     using F = ItemFields;
     const TODOItem& i = *item;
     const NumbersBySlot numbers(i);
-    const std::string none;
-    // Written as the text, or as an empty text when the item goes without its server identity.
-    const auto identity = [&out, resetIDs, &none](int field, const QString& value) {
-        if (resetIDs)
-            out.utf8(field, none);
-        else
-            out.text(field, value);
-    };
     const auto int32At = [&numbers](int attribute) { return int32_t(numbers.integerAt(attribute)); };
     // A date's whole seconds, or nothing when the item has no such date.
     const auto secondsAt = [&numbers](int attribute) -> std::optional<qint64> {
         const std::optional<double> value = numbers.doubleAt(attribute);
         return value ? std::optional<qint64>(qint64(*value)) : std::nullopt;
     };
+    // Empty when the item goes without its server identity.
+    static const QString none;
+    const auto identity = [&i, resetIDs](int attribute) -> const QString& {
+        return resetIDs ? none : i.textAt(attribute);
+    };
+    const QString& owner = identity(TODOItem::ownerAttribute);
+    const QString& notes = i.textAt(TODOItem::descriptionTextAttribute);
+    const QString& editedBy = identity(TODOItem::edited_byAttribute);
+    const QString& icon = i.textAt(TODOItem::iconAttribute);
+    const QString& name = i.textAt(TODOItem::nameAttribute);
+    const QString& status = i.textAt(TODOItem::statusAttribute);
+    const QString& frequency = i.textAt(TODOItem::frequencyAttribute);
+    const QString& link = i.textAt(TODOItem::macResourceURLAttribute);
+    const QString& creatorName = identity(TODOItem::creatorUsernameAttribute);
+    const QString& ownerName = identity(TODOItem::ownerUsernameAttribute);
+    const QString& editorName = identity(TODOItem::editedByUsernameAttribute);
+    const QString& box = identity(TODOItem::boxFolderIDAttribute);
+    const qint64 serverID = numbers.integerAt(TODOItem::serverIDAttribute);
+    // As TODOItem::isValidUniID: a server id was given, and it is positive.
+    const bool hasURI = !resetIDs && numbers.has(TODOItem::serverIDAttribute) && serverID > 0;
+    const ItemResourceURI uri(hasURI ? serverID : 0);
+    const std::string_view resourceURI = hasURI ? uri.text() : std::string_view();
+    const std::string_view device = resetIDs ? std::string_view() : std::string_view(deviceText());
 
-    out.int32(F::kStateFieldNumber, int32At(TODOItem::stateAttribute));
-    out.int32(F::kIndexFieldNumber, int32At(TODOItem::indexAttribute));
-    out.int32(F::kQuadrantFieldNumber, int32At(TODOItem::quadrantAttribute));
+    // The number fields the run below writes, each counted at its most; a field added to the run
+    // is added here.
+    constexpr int kNumbers = 19;
+    qsizetype room = kNumbers * WireWriter::kMostNumberBytes + WireWriter::mostBytes(resourceURI)
+                     + WireWriter::mostBytes(device);
+    for (const QString* text : {&owner, &notes, &editedBy, &icon, &name, &status, &frequency, &link, &creatorName,
+                                &ownerName, &editorName, &box})
+        room += WireWriter::mostBytes(*text);
+    WireWriter::Run run = out.beginRun(room);
+    run.int32(F::kStateFieldNumber, int32At(TODOItem::stateAttribute));
+    run.int32(F::kIndexFieldNumber, int32At(TODOItem::indexAttribute));
+    run.int32(F::kQuadrantFieldNumber, int32At(TODOItem::quadrantAttribute));
     // Creation and completion dates are always present (0 for none); the others only with a date.
     if (const auto due = secondsAt(TODOItem::dueDateAttribute))
-        out.fixed64(F::kDueDateFieldNumber, wireSeconds(*due));
-    out.sint64(F::kIddFieldNumber, resetIDs ? 0 : numbers.integerAt(TODOItem::id_Attribute));
-    identity(F::kOwnerFieldNumber, i.textAt(TODOItem::ownerAttribute));
-    out.text(F::kDescriptionTextFieldNumber, i.textAt(TODOItem::descriptionTextAttribute));
-    identity(F::kEditedByFieldNumber, i.textAt(TODOItem::edited_byAttribute));
-    out.fixed64(F::kTimestampFieldNumber, uint64_t(numbers.integerAt(TODOItem::timestampAttribute)));
-    out.text(F::kIconFieldNumber, i.textAt(TODOItem::iconAttribute));
-    out.int32(F::kEditedSinceFieldNumber, int32At(TODOItem::edited_sinceAttribute) != 0 ? 1 : 0);
-    out.int32(F::kCompletionPercentageFieldNumber, int32At(TODOItem::completionPercentageAttribute));
-    out.text(F::kNameFieldNumber, i.textAt(TODOItem::nameAttribute));
-    out.text(F::kStatusFieldNumber, i.textAt(TODOItem::statusAttribute));
-    out.fixed64(F::kCreationDateFieldNumber, wireSeconds(secondsAt(TODOItem::creationDateAttribute).value_or(0)));
-    out.fixed64(F::kCompletionDateFieldNumber, wireSeconds(secondsAt(TODOItem::completionDateAttribute).value_or(0)));
-    out.text(F::kFrequencyFieldNumber, i.textAt(TODOItem::frequencyAttribute));
+        run.fixed64(F::kDueDateFieldNumber, wireSeconds(*due));
+    run.sint64(F::kIddFieldNumber, resetIDs ? 0 : numbers.integerAt(TODOItem::id_Attribute));
+    run.text(F::kOwnerFieldNumber, owner);
+    run.text(F::kDescriptionTextFieldNumber, notes);
+    run.text(F::kEditedByFieldNumber, editedBy);
+    run.fixed64(F::kTimestampFieldNumber, uint64_t(numbers.integerAt(TODOItem::timestampAttribute)));
+    run.text(F::kIconFieldNumber, icon);
+    run.int32(F::kEditedSinceFieldNumber, int32At(TODOItem::edited_sinceAttribute) != 0 ? 1 : 0);
+    run.int32(F::kCompletionPercentageFieldNumber, int32At(TODOItem::completionPercentageAttribute));
+    run.text(F::kNameFieldNumber, name);
+    run.text(F::kStatusFieldNumber, status);
+    run.fixed64(F::kCreationDateFieldNumber, wireSeconds(secondsAt(TODOItem::creationDateAttribute).value_or(0)));
+    run.fixed64(F::kCompletionDateFieldNumber, wireSeconds(secondsAt(TODOItem::completionDateAttribute).value_or(0)));
+    run.text(F::kFrequencyFieldNumber, frequency);
     if (const auto until = secondsAt(TODOItem::untilDateAttribute))
-        out.fixed64(F::kUntilDateFieldNumber, wireSeconds(*until));
-    out.sint64(F::kParentIdFieldNumber, numbers.integerAt(TODOItem::parentIDAttribute));
-    out.sint64(F::kChildIdFieldNumber, numbers.integerAt(TODOItem::childIDAttribute));
+        run.fixed64(F::kUntilDateFieldNumber, wireSeconds(*until));
+    run.sint64(F::kParentIdFieldNumber, numbers.integerAt(TODOItem::parentIDAttribute));
+    run.sint64(F::kChildIdFieldNumber, numbers.integerAt(TODOItem::childIDAttribute));
     if (const auto start = secondsAt(TODOItem::startDateAttribute))
-        out.fixed64(F::kStartDateFieldNumber, wireSeconds(*start));
-    out.text(F::kMacResourceUrlFieldNumber, i.textAt(TODOItem::macResourceURLAttribute));
-    const qint64 serverID = numbers.integerAt(TODOItem::serverIDAttribute);
-    out.int64(F::kServerIdFieldNumber, resetIDs ? 0 : serverID);
-    // As TODOItem::isValidUniID: a server id was given, and it is positive.
-    if (resetIDs || !numbers.has(TODOItem::serverIDAttribute) || serverID <= 0)
-        out.utf8(F::kResourceUriFieldNumber, none);
-    else
-        out.utf8(F::kResourceUriFieldNumber, ItemResourceURI(serverID).text());
-    out.int64(F::kRequestedTimeFieldNumber, numbers.integerAt(TODOItem::requestedTimeAttribute));
-    out.boolean(F::kAllDayFieldNumber, numbers.integerAt(TODOItem::allDayAttribute) != 0);
-    out.utf8(F::kEditedByDeviceFieldNumber, resetIDs ? none : deviceText());
-    identity(F::kCreatorUsernameFieldNumber, i.textAt(TODOItem::creatorUsernameAttribute));
-    identity(F::kOwnerUsernameFieldNumber, i.textAt(TODOItem::ownerUsernameAttribute));
-    identity(F::kEditedByUsernameFieldNumber, i.textAt(TODOItem::editedByUsernameAttribute));
-    out.int64(F::kVersionIdFieldNumber, resetIDs ? 0 : numbers.integerAt(TODOItem::versionIDAttribute));
-    identity(F::kBoxFolderIdFieldNumber, i.textAt(TODOItem::boxFolderIDAttribute));
-    out.int32(F::kEffortFieldNumber, int32At(TODOItem::effortAttribute));
+        run.fixed64(F::kStartDateFieldNumber, wireSeconds(*start));
+    run.text(F::kMacResourceUrlFieldNumber, link);
+    run.int64(F::kServerIdFieldNumber, resetIDs ? 0 : serverID);
+    run.utf8(F::kResourceUriFieldNumber, resourceURI);
+    run.int64(F::kRequestedTimeFieldNumber, numbers.integerAt(TODOItem::requestedTimeAttribute));
+    run.boolean(F::kAllDayFieldNumber, numbers.integerAt(TODOItem::allDayAttribute) != 0);
+    run.utf8(F::kEditedByDeviceFieldNumber, device);
+    run.text(F::kCreatorUsernameFieldNumber, creatorName);
+    run.text(F::kOwnerUsernameFieldNumber, ownerName);
+    run.text(F::kEditedByUsernameFieldNumber, editorName);
+    run.int64(F::kVersionIdFieldNumber, resetIDs ? 0 : numbers.integerAt(TODOItem::versionIDAttribute));
+    run.text(F::kBoxFolderIdFieldNumber, box);
+    run.int32(F::kEffortFieldNumber, int32At(TODOItem::effortAttribute));
+    out.endRun(run);
+
     // Read in place: a list of an item's tags would be made for every item, most of them with none.
     for (const ManagedObject* tag : i.objectsAt(TODOItem::tagsRelationship))
         out.text(F::kTagsFieldNumber, tag->textAt(ItemTag::nameAttribute));
-    out.boolean(F::kSendsTagsFieldNumber, true);
-    out.int64(F::kCopiedFromIdFieldNumber, numbers.integerAt(TODOItem::copiedFromIDAttribute));
-    identity(F::kCompletedByUsernameFieldNumber, i.textAt(TODOItem::completedByUsernameAttribute));
-    out.int32(F::kEstimatedEffortFieldNumber, int32At(TODOItem::estimatedEffortAttribute));
-    out.int32(F::kRealizedEffortFieldNumber, int32At(TODOItem::realizedEffortAttribute));
+
+    const QString& completerName = identity(TODOItem::completedByUsernameAttribute);
+    WireWriter::Run tail = out.beginRun(4 * WireWriter::kMostNumberBytes + WireWriter::mostBytes(completerName));
+    tail.boolean(F::kSendsTagsFieldNumber, true);
+    tail.int64(F::kCopiedFromIdFieldNumber, numbers.integerAt(TODOItem::copiedFromIDAttribute));
+    tail.text(F::kCompletedByUsernameFieldNumber, completerName);
+    tail.int32(F::kEstimatedEffortFieldNumber, int32At(TODOItem::estimatedEffortAttribute));
+    tail.int32(F::kRealizedEffortFieldNumber, int32At(TODOItem::realizedEffortAttribute));
+    out.endRun(tail);
 }

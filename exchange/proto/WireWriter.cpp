@@ -66,38 +66,38 @@ void WireWriter::grow(qsizetype bytes)
     m_room = room;
 }
 
-void WireWriter::nonEmptyText(int field, const QString& value)
+void WireWriter::Run::nonEmptyText(int field, const QString& value)
 {
     const qsizetype units = value.size();
-    // At most three bytes per UTF-16 unit.
-    const qsizetype most = units * 3;
-    reserve(kMaxTagBytes + kMaxVarintBytes + most);
-    const qsizetype lengthAt = putTag(cursor(), field, LengthDelimited) - m_data;
+    char* const lengthAt = putTag(m_at, field, LengthDelimited);
     // An ASCII text has a byte per unit, so its length is known before its body.
-    char* body = putVarint(m_data + lengthAt, uint64_t(units));
+    char* body = putVarint(lengthAt, uint64_t(units));
     if (putAscii(body, reinterpret_cast<const char16_t*>(value.constData()), units)) {
-        advanceTo(body + units);
+        m_at = body + units;
         return;
     }
-    const int reserved = varintSize(uint64_t(most));
-    body = m_data + lengthAt + reserved;
+    // Room for the longest length the text can take (three bytes per UTF-16 unit); the body moves
+    // back when its length takes fewer.
+    const int reserved = varintSize(uint64_t(units * 3));
+    body = lengthAt + reserved;
     const qsizetype length = m_encoder.appendToBuffer(body, value) - body;
-    placeLength(lengthAt, reserved, length);
+    const int needed = varintSize(uint64_t(length));
+    if (needed != reserved)
+        std::memmove(lengthAt + needed, body, size_t(length));
+    m_at = putVarint(lengthAt, uint64_t(length)) + length;
 }
 
-void WireWriter::utf8(int field, std::string_view value)
+void WireWriter::Run::utf8(int field, std::string_view value)
 {
-    const qsizetype length = qsizetype(value.size());
-    reserve(kMaxTagBytes + kMaxVarintBytes + length);
-    char* at = putVarint(putTag(cursor(), field, LengthDelimited), uint64_t(length));
-    std::memcpy(at, value.data(), size_t(length));
-    advanceTo(at + length);
+    m_at = putVarint(putTag(m_at, field, LengthDelimited), uint64_t(value.size()));
+    std::memcpy(m_at, value.data(), value.size());
+    m_at += value.size();
 }
 
 WireWriter::NestedMessage WireWriter::beginMessage(int field, int expectedLengthBytes)
 {
     reserve(kMaxTagBytes + expectedLengthBytes);
-    advanceTo(putTag(cursor(), field, LengthDelimited));
+    m_used = putTag(m_data + m_used, field, LengthDelimited) - m_data;
     const NestedMessage message{m_used, expectedLengthBytes};
     m_used += expectedLengthBytes;
     return message;

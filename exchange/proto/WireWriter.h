@@ -17,9 +17,14 @@
 // reserves room for the length it expects and moves the body only when the guess was wrong.
 //
 // The writes of numbers are inline: their field numbers are constants where they are called, so
-// each tag is folded into the code.
+// each tag is folded into the code. A caller that knows how many bytes a run of fields takes at
+// most writes them through a Run, which has that room from the start and checks none of it.
 class WireWriter
 {
+    enum WireType { Varint = 0, Fixed64 = 1, LengthDelimited = 2 };
+    static constexpr int kMaxVarintBytes = 10;
+    static constexpr int kMaxTagBytes = 5;
+
 public:
     // Where a nested message's body starts, and how many bytes were kept for its length.
     struct NestedMessage
@@ -28,48 +33,74 @@ public:
         int reserved;
     };
 
+    // The most bytes one number field takes, and one text or byte-string field.
+    static constexpr qsizetype kMostNumberBytes = kMaxTagBytes + kMaxVarintBytes;
+    static qsizetype mostBytes(const QString& text) { return kMaxTagBytes + kMaxVarintBytes + text.size() * 3; }
+    static qsizetype mostBytes(std::string_view bytes) { return kMaxTagBytes + kMaxVarintBytes + qsizetype(bytes.size()); }
+
+    // Fields written into room reserved for all of them (beginRun); endRun keeps what they wrote.
+    // The writes go through a pointer of the run's own: a byte stored through a char pointer may
+    // alias any member, which would make the compiler read the writer's members again after
+    // every byte.
+    class Run
+    {
+    public:
+        void int32(int field, int32_t value) { int64(field, value); } // negative: sign-extended, ten bytes
+        void int64(int field, int64_t value) { m_at = putVarint(putTag(m_at, field, Varint), uint64_t(value)); }
+        void sint64(int field, int64_t value)
+        {
+            m_at = putVarint(putTag(m_at, field, Varint), (uint64_t(value) << 1) ^ uint64_t(value >> 63));
+        }
+        void fixed64(int field, uint64_t value)
+        {
+            m_at = putTag(m_at, field, Fixed64);
+            qToLittleEndian(value, m_at);
+            m_at += 8;
+        }
+        void boolean(int field, bool value)
+        {
+            m_at = putTag(m_at, field, Varint);
+            *m_at++ = value ? 1 : 0;
+        }
+        // The text as UTF-8; a lone surrogate becomes U+FFFD. An empty text, which most of a
+        // store's optional texts are, is written here; any other goes out of line.
+        void text(int field, const QString& value)
+        {
+            if (value.isEmpty()) {
+                m_at = putTag(m_at, field, LengthDelimited);
+                *m_at++ = 0;
+            } else {
+                nonEmptyText(field, value);
+            }
+        }
+        // Bytes that are already UTF-8.
+        void utf8(int field, std::string_view value);
+
+    private:
+        friend class WireWriter;
+        Run(char* at, QStringEncoder& encoder) : m_at(at), m_encoder(encoder) {}
+        void nonEmptyText(int field, const QString& value);
+
+        char* m_at;
+        QStringEncoder& m_encoder;
+    };
+
     WireWriter();
 
-    void int32(int field, int32_t value) { int64(field, value); } // negative: sign-extended, ten bytes
-    void int64(int field, int64_t value)
+    Run beginRun(qsizetype mostBytes)
     {
-        reserve(kMaxTagBytes + kMaxVarintBytes);
-        advanceTo(putVarint(putTag(cursor(), field, Varint), uint64_t(value)));
+        reserve(mostBytes);
+        return Run(m_data + m_used, m_encoder);
     }
-    void sint64(int field, int64_t value)
-    {
-        reserve(kMaxTagBytes + kMaxVarintBytes);
-        advanceTo(putVarint(putTag(cursor(), field, Varint), (uint64_t(value) << 1) ^ uint64_t(value >> 63)));
-    }
-    void fixed64(int field, uint64_t value)
-    {
-        reserve(kMaxTagBytes + 8);
-        char* at = putTag(cursor(), field, Fixed64);
-        qToLittleEndian(value, at);
-        advanceTo(at + 8);
-    }
-    void boolean(int field, bool value)
-    {
-        reserve(kMaxTagBytes + 1);
-        char* at = putTag(cursor(), field, Varint);
-        *at++ = value ? 1 : 0;
-        advanceTo(at);
-    }
-    // The text as UTF-8; a lone surrogate becomes U+FFFD. An empty text, which most of a store's
-    // optional texts are, is written here; any other goes out of line.
-    void text(int field, const QString& value)
-    {
-        if (!value.isEmpty()) {
-            nonEmptyText(field, value);
-            return;
-        }
-        reserve(kMaxTagBytes + 1);
-        char* at = putTag(cursor(), field, LengthDelimited);
-        *at++ = 0;
-        advanceTo(at);
-    }
-    // Bytes that are already UTF-8.
-    void utf8(int field, std::string_view value);
+    void endRun(const Run& run) { m_used = run.m_at - m_data; }
+
+    // Single fields, each with its own room.
+    void int32(int field, int32_t value) { int64(field, value); }
+    void int64(int field, int64_t value) { single(kMostNumberBytes, [&](Run& run) { run.int64(field, value); }); }
+    void fixed64(int field, uint64_t value) { single(kMostNumberBytes, [&](Run& run) { run.fixed64(field, value); }); }
+    void boolean(int field, bool value) { single(kMostNumberBytes, [&](Run& run) { run.boolean(field, value); }); }
+    void text(int field, const QString& value) { single(mostBytes(value), [&](Run& run) { run.text(field, value); }); }
+    void utf8(int field, std::string_view value) { single(mostBytes(value), [&](Run& run) { run.utf8(field, value); }); }
 
     // expectedLengthBytes: the size of the length most bodies of this kind have (1 up to 127
     // bytes, 2 up to 16 KiB, 3 up to 2 MiB); any length is written right.
@@ -80,10 +111,6 @@ public:
     QByteArray take();
 
 private:
-    enum WireType { Varint = 0, Fixed64 = 1, LengthDelimited = 2 };
-    static constexpr int kMaxVarintBytes = 10;
-    static constexpr int kMaxTagBytes = 5;
-
     // Room for at least this many more bytes at m_used.
     void reserve(qsizetype bytes)
     {
@@ -91,11 +118,12 @@ private:
             grow(bytes);
     }
     void grow(qsizetype bytes);
-    char* cursor() { return m_data + m_used; }
-    void advanceTo(char* end) { m_used = end - m_data; }
-    // The writes go through a local pointer, not through m_data and m_used: a store through a
-    // char pointer may alias any member, which would make the compiler read both again after
-    // every byte.
+    template <class Write> void single(qsizetype mostBytes, Write write)
+    {
+        Run run = beginRun(mostBytes);
+        write(run);
+        endRun(run);
+    }
     static char* putVarint(char* at, uint64_t value)
     {
         while (value >= 0x80) {
@@ -109,7 +137,6 @@ private:
     {
         return putVarint(at, (uint64_t(uint32_t(field)) << 3) | type);
     }
-    void nonEmptyText(int field, const QString& value);
     // Writes the body's length at lengthAt, where `reserved` bytes were kept for it, moving the
     // body when its length takes another number of bytes; m_used ends after the body.
     void placeLength(qsizetype lengthAt, int reserved, qsizetype length);

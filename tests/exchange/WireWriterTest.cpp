@@ -24,10 +24,12 @@ QByteArray lengthDelimited(int field, const QByteArray& body)
 // ASCII texts are copied a byte per unit, eight units at a time, and any other text goes to the
 // UTF-8 encoder: wherever the first other letter stands (in a full chunk of eight, in the last,
 // overlapping chunk, or in a short text) and whatever it is, the field holds the encoder's bytes.
+// The encoder writes after room for the longest length the text could take; a text of 60 units
+// keeps two bytes for it and needs one, so its bytes move back.
 TEST(WireWriterTest, TextIsItsUtf8WhereverTheFirstOtherLetterStands)
 {
     const QChar others[] = {QChar(0x80), QChar(0xe9), QChar(0x2713), QChar(0xdc00) /* lone surrogate */};
-    for (int length : {0, 1, 7, 8, 9, 15, 16, 17, 200}) {
+    for (int length : {0, 1, 7, 8, 9, 15, 16, 17, 60, 200}) {
         for (int at = -1; at < length; ++at) { // -1: only ASCII
             for (QChar other : others) {
                 QString text;
