@@ -4,6 +4,11 @@
 
 #include "model/Utils.h"
 
+#include <QDir>
+#include <QFile>
+
+#include <google/protobuf/text_format.h>
+
 #include <algorithm>
 
 namespace {
@@ -303,5 +308,127 @@ TEST_F(ConverterBuildTest, EnvelopeBytesAreTheGeneratedClassesEncoding)
         EXPECT_TRUE(std::any_of(items.begin(), items.end(),
                                 [&huge](const auto& i) { return i.descriptiontext() == huge.toStdString(); }));
         EXPECT_TRUE(parsed.SerializeAsString() == envelope.bytes.toStdString());
+    }
+}
+
+// A store whose project and items hold every value the envelope carries, in every shape (texts
+// beyond ASCII and a lone surrogate, negative and 64-bit numbers, dates before 1970 and none),
+// gives the envelopes recorded in data/every-field-envelope.txt, field for field: peers read
+// these bytes, so a change to how they are written must leave them as they are. A project's items
+// are listed by server id and name there, as the store keeps no order of them, and this device's
+// identifier as <device>. On a difference, the envelopes built are left in the test artifacts.
+TEST_F(ConverterBuildTest, EveryFieldIsWrittenAsRecorded)
+{
+    TODOList* p = project(QStringLiteral("Every field \u00e9"), 6'000'000'001, 1);
+    p->setIndex(-2);
+    p->setCenterX(40);
+    p->setCenterY(-7);
+    p->setTextFirstQuadrant(QStringLiteral("Do"));
+    p->setTextSecondQuadrant(QStringLiteral("Plan"));
+    p->setTextThirdQuadrant(QStringLiteral("Delegate"));
+    p->setTextFourthQuadrant(QStringLiteral("Drop \u2713"));
+    p->setColorFirstQuadrant(QStringLiteral("{0.9, 0.3, 0.3, 1}"));
+    p->setColorSecondQuadrant(QStringLiteral("{0.1, 0.2, 0.3, 1}"));
+    p->setColorThirdQuadrant(QStringLiteral("{0, 0, 0, 1}"));
+    p->setColorFourthQuadrant(QStringLiteral("{1, 1, 1, 0.5}"));
+    p->setQx_notes(QStringLiteral("Project notes"));
+    p->setOwner(QStringLiteral("/api/v1/user/2/"));
+    p->setCreatorUsername(QStringLiteral("ann@example.com"));
+    p->setEdited_by(QStringLiteral("/api/v1/user/3/"));
+    p->setCreationDate(utc(2018, 1, 1, 8));
+    p->setStartDate(utc(1960, 5, 4));
+    p->setEndDate(utc(2041, 12, 31, 23, 59, 59));
+    p->setTemplateCreationDate(1'514'808'000.75);
+    p->setAccountURI(QStringLiteral("/api/v1/account/9/"));
+    p->setLastItemIndex(12);
+    p->setEdited_since(1);
+    p->setTimestamp(5'000'000'000);
+    p->setRequestedTime(1'514'808'001);
+    p->setVersionID(8);
+    p->setBoxFolderID(QStringLiteral("box-p"));
+    p->setPassword(QStringLiteral("secret"));
+    ListTag* listTag = context->insert<ListTag>();
+    listTag->setName(QStringLiteral("archived"));
+    p->addTagsObject(listTag);
+
+    TODOItem* full = item(p, QStringLiteral("Caf\u00e9 \u2713 ") + QString::fromUcs4(U"\U0001D11E"), 5'000'000'123,
+                          -4'000'000'000, 1);
+    full->setDescriptionText(QString(QChar(0xd800)) + QStringLiteral("x") + QString(70, QChar(0x263a)));
+    full->setQuadrant(2);
+    full->setIndex(-3);
+    full->setIcon(QStringLiteral("icon_star"));
+    full->setCompletionPercentage(100);
+    full->setCompletionDate(utc(2039, 2, 1));
+    full->setCreationDate(utc(2039, 1, 1, 6));
+    full->setPrimitiveStartDate(utc(1960, 1, 1));
+    full->setPrimitiveDueDate(utc(2040, 6, 1, 12, 30, 15));
+    full->setAllDay(true);
+    full->setFrequency(QStringLiteral("Weekly"));
+    full->setUntilDate(utc(2041, 1, 1));
+    full->setChildID(4'294'967'296);
+    full->setParentID(-5);
+    full->setCopiedFromID(9);
+    full->setEffort(3);
+    full->setEstimatedEffort(5);
+    full->setRealizedEffort(-6);
+    full->setOwner(QStringLiteral("/api/v1/user/2/"));
+    full->setOwnerUsername(QStringLiteral("ann@example.com"));
+    full->setCreatorUsername(QStringLiteral("bo@example.com"));
+    full->setEditedByUsername(QStringLiteral("cy@example.com"));
+    full->setCompletedByUsername(QStringLiteral("di@example.com"));
+    full->setMacResourceURL(QStringLiteral("https://example.com/a?b=c"));
+    full->setEdited_since(1);
+    full->setTimestamp(3'000'000'000);
+    full->setRequestedTime(1'514'808'002);
+    full->setVersionID(77);
+    full->setEdited_by(QStringLiteral("/api/v1/user/4/"));
+    full->setBoxFolderID(QStringLiteral("box-i"));
+    full->setStatus(QStringLiteral("waiting"));
+    ItemTag* itemTag = context->insert<ItemTag>();
+    itemTag->setName(QStringLiteral("errand"));
+    full->addTagsObject(itemTag);
+    TODOItem* bare = item(p, QStringLiteral("bare"), 0, 1);
+    bare->setEdited_since(1);
+    TODOItem* inbox = item(nullptr, QStringLiteral("inbox \u00fc"), 7, 2);
+    inbox->setEdited_since(1);
+    save();
+
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } envelopes[] = {
+        {"whole store", converter.makeAllDataForTransfer()},
+        {"export", converter.exportLists({p})},
+        {"full-sync upload", converter.makeUpdatedDataForTransfer()},
+    };
+    std::string built;
+    for (const auto& envelope : envelopes) {
+        quexel::transfer::Alllists parsed;
+        ASSERT_TRUE(parsed.ParseFromArray(envelope.bytes.constData(), int(envelope.bytes.size()))) << envelope.name;
+        // The fields in the order and encoding the generated classes give them.
+        EXPECT_TRUE(parsed.SerializeAsString() == envelope.bytes.toStdString()) << envelope.name;
+        for (auto& project : *parsed.mutable_todolist())
+            std::sort(project.mutable_todoitems()->begin(), project.mutable_todoitems()->end(),
+                      [](const auto& a, const auto& b) {
+                          return std::pair(a.serverid(), a.name()) < std::pair(b.serverid(), b.name());
+                      });
+        std::string text;
+        google::protobuf::TextFormat::PrintToString(parsed, &text);
+        built += std::string("# ") + envelope.name + "\n" + text;
+    }
+    const std::string device = Utils::getDeviceUID().toStdString();
+    for (size_t at = built.find(device); !device.empty() && at != std::string::npos; at = built.find(device, at))
+        built.replace(at, device.size(), "<device>");
+
+    QFile recorded(testsupport::sourceDirectory() + QStringLiteral("/tests/exchange/data/every-field-envelope.txt"));
+    ASSERT_TRUE(recorded.open(QIODevice::ReadOnly)) << recorded.fileName().toStdString();
+    const std::string expected = recorded.readAll().toStdString();
+    if (built != expected) {
+        QDir().mkpath(testsupport::artifactsDirectory());
+        QFile out(testsupport::artifactsDirectory() + QStringLiteral("/every-field-envelope.txt"));
+        if (out.open(QIODevice::WriteOnly))
+            out.write(built.data(), qint64(built.size()));
+        FAIL() << "the envelopes differ from the recorded ones; built: " << out.fileName().toStdString();
     }
 }
