@@ -66,32 +66,23 @@ void WireWriter::grow(qsizetype bytes)
     m_room = room;
 }
 
-void WireWriter::Run::nonEmptyText(int field, const QString& value)
+char* WireWriter::putText(char* at, int field, const QString& value, QStringEncoder& encoder)
 {
     const qsizetype units = value.size();
-    char* const lengthAt = putTag(m_at, field, LengthDelimited);
+    char* const lengthAt = putTag(at, field, LengthDelimited);
     // An ASCII text has a byte per unit, so its length is known before its body.
     char* body = putVarint(lengthAt, uint64_t(units));
-    if (putAscii(body, reinterpret_cast<const char16_t*>(value.constData()), units)) {
-        m_at = body + units;
-        return;
-    }
+    if (putAscii(body, reinterpret_cast<const char16_t*>(value.constData()), units))
+        return body + units;
     // Room for the longest length the text can take (three bytes per UTF-16 unit); the body moves
     // back when its length takes fewer.
     const int reserved = varintSize(uint64_t(units * 3));
     body = lengthAt + reserved;
-    const qsizetype length = m_encoder.appendToBuffer(body, value) - body;
+    const qsizetype length = encoder.appendToBuffer(body, value) - body;
     const int needed = varintSize(uint64_t(length));
     if (needed != reserved)
         std::memmove(lengthAt + needed, body, size_t(length));
-    m_at = putVarint(lengthAt, uint64_t(length)) + length;
-}
-
-void WireWriter::Run::utf8(int field, std::string_view value)
-{
-    m_at = putVarint(putTag(m_at, field, LengthDelimited), uint64_t(value.size()));
-    std::memcpy(m_at, value.data(), value.size());
-    m_at += value.size();
+    return putVarint(lengthAt, uint64_t(length)) + length;
 }
 
 WireWriter::NestedMessage WireWriter::beginMessage(int field, int expectedLengthBytes)

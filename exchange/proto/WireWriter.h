@@ -6,6 +6,7 @@
 #include <QtEndian>
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 // Writes protobuf wire format straight from values, without filling message objects first: a
@@ -39,9 +40,10 @@ public:
     static qsizetype mostBytes(std::string_view bytes) { return kMaxTagBytes + kMaxVarintBytes + qsizetype(bytes.size()); }
 
     // Fields written into room reserved for all of them (beginRun); endRun keeps what they wrote.
-    // The writes go through a pointer of the run's own: a byte stored through a char pointer may
-    // alias any member, which would make the compiler read the writer's members again after
-    // every byte.
+    // The writes go through a pointer of the run's own, and what is written out of line takes and
+    // gives that pointer instead of the run: a byte stored through a char pointer may alias
+    // anything whose address is known elsewhere, which would make the compiler read the pointer
+    // again after every byte.
     class Run
     {
     public:
@@ -70,16 +72,21 @@ public:
                 m_at = putTag(m_at, field, LengthDelimited);
                 *m_at++ = 0;
             } else {
-                nonEmptyText(field, value);
+                m_at = putText(m_at, field, value, m_encoder);
             }
         }
         // Bytes that are already UTF-8.
-        void utf8(int field, std::string_view value);
+        void utf8(int field, std::string_view value)
+        {
+            m_at = putVarint(putTag(m_at, field, LengthDelimited), uint64_t(value.size()));
+            if (!value.empty()) // an empty view may have no bytes at all to copy from
+                std::memcpy(m_at, value.data(), value.size());
+            m_at += value.size();
+        }
 
     private:
         friend class WireWriter;
         Run(char* at, QStringEncoder& encoder) : m_at(at), m_encoder(encoder) {}
-        void nonEmptyText(int field, const QString& value);
 
         char* m_at;
         QStringEncoder& m_encoder;
@@ -137,6 +144,8 @@ private:
     {
         return putVarint(at, (uint64_t(uint32_t(field)) << 3) | type);
     }
+    // A text field that is not empty, at `at`; returns where it ends.
+    static char* putText(char* at, int field, const QString& value, QStringEncoder& encoder);
     // Writes the body's length at lengthAt, where `reserved` bytes were kept for it, moving the
     // body when its length takes another number of bytes; m_used ends after the body.
     void placeLength(qsizetype lengthAt, int reserved, qsizetype length);
