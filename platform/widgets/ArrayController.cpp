@@ -424,6 +424,7 @@ void ArrayController::setContent(const Objects& objects)
         m_kept->setShownOwner(nullptr);
     watch(objects.isEmpty() ? nullptr : objects.first()->context());
     m_content = objects;
+    m_fetchedAtNotice.reset();
     m_sortedValid = false;
     arrange();
 }
@@ -448,6 +449,7 @@ void ArrayController::setFetchRequest(ObjectContext* context, const FetchRequest
         return;
     }
     m_content = *fetched;
+    m_fetchedAtNotice.reset();
     m_sortedValid = false;
     arrange();
     keepShownArrangement();
@@ -501,6 +503,7 @@ void ArrayController::setFetchRequest(ObjectContext* context, const FetchRequest
         m_kept->setShownOwner(owner);
     OnePassArrangement done = fetched.m_pass->finish();
     m_content = std::move(fetched.m_content);
+    m_fetchedAtNotice.reset();
     m_sortedContent = std::move(done.sorted);
     m_sortedValid = true;
     replaceArranged(std::move(done.arranged));
@@ -531,6 +534,7 @@ bool ArrayController::resumeFetch(ObjectContext* context, ManagedObject* owner)
     watch(context);
     m_kept->setShownOwner(owner);
     m_content = kept->sorted;
+    m_fetchedAtNotice.reset();
     m_sortedContent = kept->sorted;
     m_sortedValid = true;
     // The signals may reach code that changes the store: nothing kept is read after them.
@@ -575,6 +579,7 @@ void ArrayController::insertObject(ManagedObject* object, int arrangedIndex)
     arrangedIndex = std::clamp(arrangedIndex, 0, count());
     if (!m_content.contains(object)) {
         m_content.append(object);
+        m_fetchedAtNotice.reset();
         m_sortedValid = false;
     }
     const int existing = indexOf(object);
@@ -601,6 +606,7 @@ void ArrayController::insertObject(ManagedObject* object, int arrangedIndex)
 void ArrayController::removeObject(ManagedObject* object)
 {
     m_content.removeAll(object);
+    m_fetchedAtNotice.reset();
     m_sortedContent.removeAll(object);
     const int index = indexOf(object);
     if (index >= 0)
@@ -659,10 +665,21 @@ int ArrayController::indexOf(const ManagedObject* object) const
     return int(m_arranged.indexOf(const_cast<ManagedObject*>(object)));
 }
 
+std::optional<ArrayController::Objects> ArrayController::freshFetch(const ObjectContext& context) const
+{
+    if (!m_fetching || m_watched.data() != &context || m_fetchedAtNotice != m_changeNotices || context.isDeliveringChanges()
+        || context.hasUndeliveredChanges())
+        return std::nullopt;
+    return m_content;
+}
+
 void ArrayController::rearrangeObjects()
 {
-    if (m_fetching && m_watched)
+    m_fetchedAtNotice.reset();
+    if (m_fetching && m_watched) {
         m_content = m_watched->fetch(m_fetchRequest);
+        m_fetchedAtNotice = m_changeNotices;
+    }
     m_sortedValid = false;
     arrange();
     keepShownArrangement();

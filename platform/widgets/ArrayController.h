@@ -96,6 +96,10 @@ public:
     bool resumeFetch(ObjectContext* context, ManagedObject* owner);
     // Fetches the content anew and arranges it (the content given by setContent is kept).
     void fetch();
+    // The content as the last fetch from `context` gave it, while the context has announced no change
+    // since and has none waiting; none otherwise. Another list of the same request can start from it
+    // instead of a pass of its own over the store.
+    std::optional<Objects> freshFetch(const ObjectContext& context) const;
 
     // Adds an object to the content and shows it at the end of the arranged objects, filtered or
     // not, until the next rearrangement puts it in its place.
@@ -182,4 +186,5 @@ private:
     quint64 m_filterGeneration = 0; // counts the filters set
     quint64 m_orderGeneration = 0;  // counts the orders set
     quint64 m_changeNotices = 0;    // counts the watched context's change notices
+    std::optional<quint64> m_fetchedAtNotice; // m_changeNotices when the content was fetched as it is
 };

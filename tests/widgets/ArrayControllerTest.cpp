@@ -281,6 +281,38 @@ TEST_F(ArrayControllerTest, FetchedContentFollowsTheStore)
     EXPECT_EQ(namesOf(controller.arrangedObjects()), (QStringList{"a3", "b1", "a2"}));
 }
 
+// Another list of the same request may start from a fetch only while nothing in the store has
+// changed since it was made: a waiting or announced change, content given or edited by hand, or
+// another context give nothing.
+TEST_F(ArrayControllerTest, AFetchIsHandedOnOnlyWhileNothingChangedSinceIt)
+{
+    buildScene(); // alpha: a1, a2; beta: b1; loose
+    save();
+    const FetchRequest looseTasks(Task::entityName(), Predicate::key(QStringLiteral("project")).isNull());
+    ArrayController controller;
+    controller.setFetchRequest(context.get(), looseTasks);
+    ASSERT_TRUE(controller.freshFetch(*context).has_value());
+    EXPECT_EQ(namesOf(*controller.freshFetch(*context)), (QStringList{"loose"}));
+
+    ObjectContext other(context.get());
+    EXPECT_FALSE(controller.freshFetch(other).has_value());
+
+    Task* late = task(QStringLiteral("late"), 5);
+    EXPECT_FALSE(controller.freshFetch(*context).has_value()) << "a change waits";
+    context->processPendingChanges();
+    EXPECT_FALSE(controller.freshFetch(*context).has_value()) << "a change was announced since the fetch";
+    controller.rearrangeObjects();
+    ASSERT_TRUE(controller.freshFetch(*context).has_value());
+    QStringList names = namesOf(*controller.freshFetch(*context));
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"late", "loose"}));
+
+    controller.removeObject(late);
+    EXPECT_FALSE(controller.freshFetch(*context).has_value()) << "the content was edited";
+    controller.setContent({late});
+    EXPECT_FALSE(controller.freshFetch(*context).has_value()) << "the content was given";
+}
+
 TEST_F(ArrayControllerTest, ManyDeletionsAtOnceRearrangeTheRest)
 {
     QList<ManagedObject*> tasks;

@@ -71,12 +71,6 @@ public:
     }
 };
 
-bool isInboxItem(const ManagedObject& object)
-{
-    const auto& item = static_cast<const TODOItem&>(object);
-    return !item.list() && item.state() != 2 && item.state() != 3;
-}
-
 // A title counts when something is left after taking out spaces and tabs at both ends.
 bool hasTitle(const TODOItem& item)
 {
@@ -123,7 +117,10 @@ InboxViewController::InboxViewController(Services services, QObject* parent)
     buildMenu();
     updateFilters();
     if (ObjectContext* context = window.managedObjectContext()) {
-        m_items->setFetchRequest(context, FetchRequest(TODOItem::entityName(), Predicate::block(isInboxItem)));
+        // The window fetched the same items for its inbox count as it started: each pass over every
+        // item waits on memory for each of them.
+        m_items->setFetchRequest(context, MainWindowController::inboxFetchRequest(),
+                                 window.inboxArrayController().freshFetch(*context));
         m_model->followChanges(*context);
     }
     NotificationCenter::defaultCenter().addObserver(this, kNotificationInboxUpdaterLooped,

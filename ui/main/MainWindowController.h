@@ -430,6 +430,9 @@ public:
     void showProjectResetFilterQuick(QWidget* sender);
     void filterAnyTags(const QList<ListTag*>& tags);
     void updateProjectsSortDescriptor();
+    // The inbox's items: those of no project, neither trashed nor deleted.
+    static FetchRequest inboxFetchRequest();
+    // Fetches the inbox from the window's start on, for its count.
     ArrayController& inboxArrayController() const { return *m_inboxArrayController; }
 
     // The window's parts, as handed in or their stand-ins.

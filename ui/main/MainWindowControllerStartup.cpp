@@ -45,6 +45,16 @@ constexpr CentreSlot kSlotViews[] = {
 
 } // namespace
 
+FetchRequest MainWindowController::inboxFetchRequest()
+{
+    // A test in code: the same condition as a key-path predicate takes a good part of the
+    // window's start on a large store.
+    return FetchRequest(TODOItem::entityName(), Predicate::block([](const ManagedObject& object) {
+                            const auto& item = static_cast<const TODOItem&>(object);
+                            return !item.list() && item.state() != 2 && item.state() != 3;
+                        }));
+}
+
 void MainWindowController::windowDidLoad()
 {
     if (m_started)
@@ -56,13 +66,7 @@ void MainWindowController::windowDidLoad()
 
     m_isQXTeam = true;
     if (context)
-        // A test in code: the same condition as a key-path predicate takes a good part of the
-        // window's start on a large store.
-        m_inboxArrayController->setFetchRequest(
-            context, FetchRequest(TODOItem::entityName(), Predicate::block([](const ManagedObject& object) {
-                                      const auto& item = static_cast<const TODOItem&>(object);
-                                      return !item.list() && item.state() != 2 && item.state() != 3;
-                                  })));
+        m_inboxArrayController->setFetchRequest(context, inboxFetchRequest());
     m_viewType = defaults.contains(kViewSelected) ? defaults.integerValue(kViewSelected) : qint64(ProjectView);
     m_totalViewType = defaults.integerValue(kTotalViewSelected);
 
