@@ -1,7 +1,6 @@
 #include "shell/DocumentStoreOpener.h"
 
 #include "model/MyDocument.h"
-#include "platform/HeapReservation.h"
 #include "platform/PersistentStore.h"
 
 #include <QFileInfo>
@@ -14,18 +13,9 @@ DocumentStoreOpener::~DocumentStoreOpener()
     closeStore();
 }
 
-namespace {
-
-// A loaded store takes about two and a half times its file's size in memory (measured on 100,000
-// items); the reservation goes a little beyond, and the window's build uses what is left.
-constexpr qint64 kLoadedBytesPerFileByte = 3;
-
-} // namespace
-
 QString DocumentStoreOpener::open(const QString& path)
 {
     closeStore();
-    const HeapReservation heap(QFileInfo(path).size() * kLoadedBytesPerFileByte);
     std::unique_ptr<MyDocument> document;
     const auto openDocument = [&] {
         document = std::make_unique<MyDocument>(path);
