@@ -169,6 +169,7 @@ int runLoadChild(const QString& folder)
         PersistentStore::openAndLoad(environmentIn(folder).dataHome + kStoreInDataHome, todoListMacModel());
     if (!context || context->objectsOfEntity(TODOItem::entityName()).size() != std::size_t(kItems))
         return 1;
+    StartSplit::mark("store opened and loaded");
     std::printf("loaded\n");
     std::fflush(stdout);
     return 0;
