@@ -380,6 +380,9 @@ void BM_QuadrantsFirstShowSinceTheStart(benchmark::State& state)
     TODOList* small = shown.document.newProject();
     small->setName(QStringLiteral("Small"));
     small->setState(0);
+    // First in the project list, whose first row a start shows: the large project is shown in no
+    // window before the measured show.
+    small->setIndex(shown.project->index() + 1);
     for (int n = 0; n < 10; ++n)
         shown.document.newItemForProject(small, QStringLiteral("Small item %1").arg(n), n % 4);
     shown.document.managedObjectContext()->processPendingChanges();
