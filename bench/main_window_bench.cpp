@@ -6,6 +6,7 @@
 //   - the open and load of the same store in a child that does nothing else: the same program
 //     started the same way, with the same libraries to load, which opens and loads the store and
 //     reports it.
+// The two children start in turns, so that what else the machine does meanwhile falls on both alike.
 // Target: the start to the first paint at most 1.3 times the start to the store loaded. The open
 // and load again and again in this warm process, whose heap and caches are already filled, is
 // printed beside them for comparison.
@@ -38,6 +39,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -175,8 +178,9 @@ int runLoadChild(const QString& folder)
     return 0;
 }
 
-// Runs this program again with flag and times it from its start until it prints marker.
-void timeChild(benchmark::State& state, const char* flag, const QByteArray& marker)
+// Runs this program again with flag and times it from its start until it prints marker; none when
+// it never does.
+std::optional<double> timeChild(const char* flag, const QByteArray& marker)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -184,42 +188,87 @@ void timeChild(benchmark::State& state, const char* flag, const QByteArray& mark
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/config"));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home() + QStringLiteral("/data"));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home() + QStringLiteral("/cache"));
+    QProcess child;
+    if (qEnvironmentVariableIsSet("QUEXEL_START_SPLIT")) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        environment.insert(QStringLiteral("QUEXEL_START_SPLIT_FROM"),
+                           QString::number(double(now.tv_sec) * 1e9 + double(now.tv_nsec), 'f', 0));
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    }
+    child.setProcessEnvironment(environment);
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({QString::fromLatin1(flag), home()});
+    QElapsedTimer timer;
+    timer.start();
+    child.start();
+    QByteArray output;
+    while (!output.contains(marker) && child.waitForReadyRead(60000))
+        output += child.readAllStandardOutput();
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    child.waitForFinished(60000);
+    if (!output.contains(marker))
+        return std::nullopt;
+    return seconds;
+}
+
+constexpr int kStarts = 5;
+
+// The starts of both children, taken in turns (painted, loaded, loaded, painted, ...) instead of
+// five of one and then five of the other, so that what else the machine does meanwhile falls on
+// both alike. A child that never printed its marker is left out of its list.
+struct StartTimes
+{
+    std::vector<double> painted;
+    std::vector<double> loaded;
+};
+
+const StartTimes& startTimes()
+{
+    static const StartTimes times = [] {
+        StartTimes taken;
+        const auto paint = [&taken] {
+            if (const std::optional<double> seconds = timeChild(kChildFlag, "painted\n"))
+                taken.painted.push_back(*seconds);
+        };
+        const auto load = [&taken] {
+            if (const std::optional<double> seconds = timeChild(kLoadChildFlag, "loaded\n"))
+                taken.loaded.push_back(*seconds);
+        };
+        for (int start = 0; start < kStarts; ++start) {
+            if (start % 2 == 0) {
+                paint();
+                load();
+            } else {
+                load();
+                paint();
+            }
+        }
+        return taken;
+    }();
+    return times;
+}
+
+void reportStarts(benchmark::State& state, const std::vector<double>& seconds, const char* failure)
+{
+    size_t next = 0;
     for (auto _ : state) {
-        QProcess child;
-        if (qEnvironmentVariableIsSet("QUEXEL_START_SPLIT")) {
-            timespec now{};
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            environment.insert(QStringLiteral("QUEXEL_START_SPLIT_FROM"),
-                               QString::number(double(now.tv_sec) * 1e9 + double(now.tv_nsec), 'f', 0));
-            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (seconds.size() != size_t(kStarts)) {
+            state.SkipWithError(failure);
+            break;
         }
-        child.setProcessEnvironment(environment);
-        child.setProgram(QCoreApplication::applicationFilePath());
-        child.setArguments({QString::fromLatin1(flag), home()});
-        QElapsedTimer timer;
-        timer.start();
-        child.start();
-        QByteArray output;
-        while (!output.contains(marker) && child.waitForReadyRead(60000))
-            output += child.readAllStandardOutput();
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        child.waitForFinished(60000);
-        if (!output.contains(marker)) {
-            state.SkipWithError(("the child did not print " + marker.trimmed()).constData());
-            return;
-        }
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(seconds[next++]);
     }
 }
 
 void BM_ProcessStartToFirstPaint(benchmark::State& state)
 {
-    timeChild(state, kChildFlag, "painted\n");
+    reportStarts(state, startTimes().painted, "the child did not print painted");
 }
 
 void BM_ProcessStartToStoreLoaded(benchmark::State& state)
 {
-    timeChild(state, kLoadChildFlag, "loaded\n");
+    reportStarts(state, startTimes().loaded, "the child did not print loaded");
 }
 
 void BM_StoreOpenAndLoad(benchmark::State& state)
@@ -233,8 +282,8 @@ void BM_StoreOpenAndLoad(benchmark::State& state)
         state.SkipWithError("the load did not give every item");
 }
 
-BENCHMARK(BM_ProcessStartToFirstPaint)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProcessStartToStoreLoaded)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessStartToFirstPaint)->UseManualTime()->Iterations(kStarts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessStartToStoreLoaded)->UseManualTime()->Iterations(kStarts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreOpenAndLoad)->Unit(benchmark::kMillisecond);
 
 } // namespace
