@@ -128,6 +128,21 @@ protected:
         ProgramInProcess::TearDown();
         UserDefaults::standardUserDefaults().removeValue(QStringLiteral("sync_server_url"));
         UserDefaults::standardUserDefaults().removeValue(QXRestManager::kCurrentSessionIDKey);
+        EXPECT_EQ(windowsLeftBehind(), QStringList()) << "the program's end left them with no owner";
+    }
+
+    // The top-level widgets still there once the program has gone and what it handed over to be
+    // deleted later has been, but for the windows that live as long as the process.
+    static QStringList windowsLeftBehind()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        static const QStringList processLong{QStringLiteral("attentionNeededWindow"), QStringLiteral("recentItemsWindow")};
+        QStringList left;
+        for (const QWidget* widget : QApplication::topLevelWidgets())
+            if (!processLong.contains(widget->objectName()))
+                left << QStringLiteral("%1 %2").arg(QLatin1String(widget->metaObject()->className()), widget->objectName());
+        left.sort();
+        return left;
     }
 
     // The program talks to `server`, where `email` has a session that the keychain keeps, as after

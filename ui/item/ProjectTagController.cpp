@@ -60,9 +60,9 @@ ProjectTagController::ProjectTagController(Services services, QObject* parent)
 
 ProjectTagController::~ProjectTagController()
 {
-    // The field may belong to a host's window by now; otherwise it is this controller's.
-    if (m_tokenField && !m_tokenField->parent())
-        delete m_tokenField;
+    // The field is this controller's wherever a host shows it: a host that gives it back as it
+    // goes (the new project's sheet) would otherwise leave it with no owner once this has gone.
+    delete m_tokenField;
 }
 
 QWidget* ProjectTagController::tokenWidget() const
