@@ -937,3 +937,86 @@ TEST_F(ProjectsJourneyTest, AClickOnAnotherProjectSelectsItWithoutRebuildingTheL
     shelltest::chooseFromMenuArrowOf(*forward, QStringLiteral("Garden"));
     EXPECT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() == shownProject(QStringLiteral("Garden")); }));
 }
+
+// A project deleted while the connection is down, so that the server still holds it live, then
+// restored from the restore sheet before the sync has sent the deletion: the window selects it
+// again a second later, and once the connection is back and a full sync has run, the server and
+// the window hold one live copy of it, the server's own. Cleared from the sheet instead, the
+// deletion still reaches the server: no live copy is left there, nor comes back to the window.
+TEST_F(ProjectsJourneyTest, AProjectRestoredOrClearedBeforeItsDeletionIsSentEndsWithTheServersCopy)
+{
+    shelltest::seedProject(server, kLaunch + 1, QStringLiteral("Garden"), kEmail, {{"index", 4000}});
+    saveStore(kEmail, [&](MyDocument& store) {
+        shelltest::syncedProject(store, kLaunch + 1, QStringLiteral("Garden"), kEmail)->setIndex(4000);
+    });
+    MainWindowController& window = startProgram();
+    window.resize(1200, 760);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QXRestManager& rest = QXRestManager::sharedInstance();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rest.isOn(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames() == QStringList({"Launch", "Garden"}); }));
+
+    const auto copiesOnServer = [&](int state) {
+        int copies = 0;
+        for (const QJsonObject& project : server.projects().objects())
+            copies += project.value(QStringLiteral("name")).toString() == QLatin1String("Launch")
+                      && (project.value(QStringLiteral("state")).toInt() == 0) == (state == 0);
+        return copies;
+    };
+    const auto liveCopiesHere = [&] {
+        int copies = 0;
+        for (const TODOList* project : list().allProjects())
+            copies += project->name() == QLatin1String("Launch");
+        return copies;
+    };
+
+    for (const bool restored : {true, false}) {
+        SCOPED_TRACE(restored ? "restored" : "cleared");
+        const ObjectHandle<TODOList> launch(shownProject(QStringLiteral("Launch")));
+        ASSERT_TRUE(launch);
+        shelltest::clickProject(window, QStringLiteral("Launch"));
+        ASSERT_EQ(list().selectedProject(), launch.get());
+        rest.setWorkingOfflineOnly(true); // the connection is down: the deletion waits here
+        alerts.answers = {AlertPresenter::kSecondButton};
+        choose(window, QStringLiteral("projectMenu"), QStringLiteral("deleteProjectMenuAction"));
+        ASSERT_NE(launch->state(), 0);
+        EXPECT_EQ(list().selectedProject(), shownProject(QStringLiteral("Garden")));
+
+        shelltest::chooseFromMenuBar(window, QStringLiteral("windowMenu"), QStringLiteral("showUndeleteProjectSheetAction"));
+        auto* sheet = window.findChild<UndeleteProjectViewController*>(QStringLiteral("undeleteProjectsSheet"));
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return sheet->isVisible() && sheet->isLoaded(); }));
+        ASSERT_EQ(sheet->projects(), QList<TODOList*>{launch.get()});
+        if (restored) {
+            QListView* rows = sheet->tableView();
+            QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(rows->model()->index(0, 0)).center());
+            QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("undeleteProjectsRestore")), Qt::LeftButton);
+            EXPECT_EQ(launch->state(), 0);
+            // A second later the window selects the project it has back.
+            EXPECT_TRUE(testsupport::waitUntil([&] { return list().selectedProject() == launch.get(); }, 5s));
+        } else {
+            alerts.answers = {AlertPresenter::kSecondButton}; // OK
+            QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("undeleteProjectsClear")), Qt::LeftButton);
+            EXPECT_EQ(alerts.messages().last(), QStringLiteral("Clear projects?"));
+        }
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !sheet->isVisible(); }));
+        backToTheWindow(window);
+
+        // The connection is back: what waited is sent, and a full sync brings the server's data set.
+        rest.setWorkingOfflineOnly(false);
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                return rest.isOn() && (launch->isDeleted() || launch->edited_since() == 0) && rest.syncingObjectsCount() == 0;
+            },
+            20s));
+        ASSERT_TRUE(shelltest::forceFullSyncWithF5(server, alerts));
+        EXPECT_EQ(copiesOnServer(0), restored ? 1 : 0);
+        EXPECT_EQ(copiesOnServer(1), restored ? 0 : 1) << "the server's copy is the one deleted";
+        EXPECT_EQ(liveCopiesHere(), restored ? 1 : 0);
+        if (restored) {
+            EXPECT_EQ(launch->id_(), kLaunch) << "the server's copy came back, not a new project";
+        }
+    }
+    EXPECT_TRUE(serverHasTheWindowsProjects()) << lastCompared.toStdString();
+}

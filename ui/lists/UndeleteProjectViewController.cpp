@@ -24,6 +24,12 @@ bool isTrashed(const TODOItem* item)
     return item->state() == 2 || item->state() == 3;
 }
 
+// The server has the project, but the sync has not sent its deletion yet: there it is still live.
+bool deletionNotSent(const TODOList* project)
+{
+    return project->isValidUniID() && project->edited_since() == 1;
+}
+
 } // namespace
 
 UndeleteProjectViewController::UndeleteProjectViewController(Services services, QWidget* parent)
@@ -67,11 +73,17 @@ int UndeleteProjectViewController::countActiveItems(const TODOList* project)
 
 int UndeleteProjectViewController::undeleteProject(TODOList* project)
 {
-    project->resetIDs();
+    // A deletion the server has not had is taken back: the project and its items keep the identity
+    // of their live copies there. Made new, they would be uploaded beside those copies.
+    m_services.context->processPendingChanges(); // a deletion still unannounced gets its edit mark
+    const bool newToServer = !deletionNotSent(project);
+    if (newToServer)
+        project->resetIDs();
     project->setState(0);
     int trashed = 0;
     for (TODOItem* item : project->contains()) {
-        UndeleteViewController::undeleteItem(item, item->state());
+        if (newToServer)
+            UndeleteViewController::undeleteItem(item, item->state());
         trashed += isTrashed(item);
     }
     // The project may be deleted again, and its deletion saved, within the delay.
@@ -128,8 +140,12 @@ void UndeleteProjectViewController::clearAll()
     alert.buttons = {QStringLiteral("Maybe not"), QStringLiteral("OK")};
     if (m_services.alerts->runModal(alert) != AlertPresenter::kSecondButton)
         return;
+    // Nothing is sent for a cleared project: one whose deletion the sync has not sent yet stays
+    // until it has, or the server would keep it live.
+    m_services.context->processPendingChanges();
     for (TODOList* project : std::as_const(m_projects))
-        m_services.context->deleteObject(project);
+        if (!deletionNotSent(project))
+            m_services.context->deleteObject(project);
     loadUndeleteCandidates();
     closeSheet();
 }
