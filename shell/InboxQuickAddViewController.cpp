@@ -76,11 +76,6 @@ QString InboxQuickAddViewController::name() const
     return m_titleTextField->toPlainText();
 }
 
-void InboxQuickAddViewController::setName(const QString& name)
-{
-    m_titleTextField->setPlainText(name);
-}
-
 void InboxQuickAddViewController::addToInbox()
 {
     if (name().trimmed().isEmpty())

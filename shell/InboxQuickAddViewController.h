@@ -31,7 +31,6 @@ public:
     Popover* statusPopover() const { return m_statusPopover; }
 
     QString name() const;
-    void setName(const QString& name);
 
     void addToInbox();
     void captureScreenshot();
