@@ -77,6 +77,10 @@ SyncViewController::~SyncViewController()
         m_fullSync->setDelegate(nullptr);
     // Going, the page answers the scripts still running with empty values: no failed fill.
     m_closing = true;
+    // The profile goes with the sheet's children, after this: a cookie it stores while the page
+    // goes must not reach the sheet.
+    if (m_profile)
+        m_profile->setCookieAddedHandler({});
     if (m_view) {
         m_view->stop();
         m_view->setLoadHandler({});
