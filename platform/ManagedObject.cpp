@@ -392,6 +392,8 @@ void ManagedObject::fillInserted(ObjectValues& values)
         }
         std::copy_n(merged, count, m_numbers.get());
         m_numberPresent = numbersNow;
+        if (m_context)
+            m_context->memberChanged(this);
     }
     if (textsNow == m_textPresent) {
         for (quint64 changed = textsChanged; changed != 0; changed &= changed - 1) {
@@ -693,6 +695,8 @@ void ManagedObject::writeNumber(int attribute, std::optional<qint64> bits)
         m_context->integerChanged(this, attribute, oldBits, bits);
     if (m_registered && m_context && !m_context->m_presenceIndexes.empty() && present != bits.has_value())
         m_context->presenceChanged(this, attribute, bits.has_value());
+    if (m_context)
+        m_context->memberChanged(this);
     if (UndoManager* undo = scratch ? nullptr : attributeUndoRecorder())
         undo->registerUndo([self = ObjectHandle<ManagedObject>(this), attribute, oldBits] { self->writeNumber(attribute, oldBits); });
 }
@@ -769,6 +773,8 @@ void ManagedObject::writeMany(int relationship, ManagedObject* target, bool add)
         slot.many.insert(target);
     else
         slot.many.remove(target);
+    if (m_context)
+        m_context->membersChanged(this);
     if (UndoManager* undo = undoRecorder())
         undo->registerUndo([self = ObjectHandle<ManagedObject>(this), relationship, target = ObjectHandle<ManagedObject>(target), add] {
             self->writeMany(relationship, target, !add);

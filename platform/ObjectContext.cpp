@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace {
 const std::vector<ManagedObject*> kNoObjects;
@@ -83,6 +84,8 @@ void ObjectContext::registerLive(ManagedObject* object)
     list.push_back(object);
     object->m_registered = true;
     indexObject(object, true);
+    memberChanged(object);
+    membersChanged(object);
 }
 
 void ObjectContext::unregisterLive(ManagedObject* object)
@@ -90,6 +93,8 @@ void ObjectContext::unregisterLive(ManagedObject* object)
     if (!object->m_registered)
         return;
     indexObject(object, false);
+    memberChanged(object);
+    membersChanged(object);
     auto& list = m_live[size_t(object->entity().index())];
     const int position = object->m_listPosition;
     list[size_t(position)] = list.back();
@@ -104,6 +109,7 @@ ManagedObject* ObjectContext::adoptLoaded(const EntityDescription& entity, qint6
     // Loaded values bypass the setters: indexes are made again on their next look-up.
     m_integerIndexes.clear();
     m_presenceIndexes.clear();
+    m_memberNumbers.clear();
     ManagedObject* object = makeObject(entity);
     object->m_rowID = rowID;
     registerLive(object);
@@ -389,12 +395,15 @@ void ObjectContext::detachRelationships(ManagedObject* object)
         const RelationshipDescription& relationship = relationships[r];
         auto detach = [&](ManagedObject* target) {
             auto& slot = target->m_relationships[size_t(relationship.inverseIndex)];
-            if (relationship.destination->relationship(relationship.inverseIndex).toMany)
+            if (relationship.destination->relationship(relationship.inverseIndex).toMany) {
                 slot.many.remove(object);
-            else if (slot.one == object)
+                membersChanged(target);
+            } else if (slot.one == object) {
                 slot.one = nullptr;
+            }
         };
         if (relationship.toMany) {
+            membersChanged(object);
             for (ManagedObject* target : object->m_relationships[r].many)
                 detach(target);
             object->m_relationships[r].many.clear();
@@ -611,8 +620,11 @@ void ObjectContext::indexObject(ManagedObject* object, bool add)
 }
 
 bool ObjectContext::candidatesFor(const FetchRequest& request, const std::vector<ManagedObject*>** all,
-                                  const QSet<ManagedObject*>** subset, Predicate* rest) const
+                                  const QSet<ManagedObject*>** subset, Predicate* rest, const ManagedObject** owner,
+                                  int* ownerRelationship) const
 {
+    *owner = nullptr;
+    *ownerRelationship = -1;
     // "<to-one> == <object>" is answered from the object's inverse to-many set, so that the items
     // of one project are found without looking at every item.
     const EntityDescription* entity = m_model->entity(request.entityName);
@@ -649,6 +661,8 @@ bool ObjectContext::candidatesFor(const FetchRequest& request, const std::vector
         return false;
     *subset = &target->objectsAt(description.inverseIndex);
     *rest = remainder;
+    *owner = target;
+    *ownerRelationship = description.inverseIndex;
     return true;
 }
 
@@ -658,12 +672,77 @@ Predicate ObjectContext::testFor(const FetchRequest& request, const Predicate& r
     return entity ? rest.preparedFor(*entity) : rest;
 }
 
+const ObjectContext::MemberNumbers* ObjectContext::copyToTest(const FetchRequest& request, const Predicate& test,
+                                                              const ManagedObject* owner, int relationship) const
+{
+    if (!owner)
+        return nullptr;
+    const EntityDescription* entity = m_model->entity(request.entityName);
+    // The test is prepared for the request's entity: its members must be of that entity.
+    if (!entity || owner->entity().relationship(relationship).destination != entity || !test.readsOnlyNumbersOf(*entity))
+        return nullptr;
+    return memberNumbersOf(*owner, relationship);
+}
+
+const ObjectContext::MemberNumbers* ObjectContext::memberNumbersOf(const ManagedObject& owner, int relationship) const
+{
+    if (isScratch() || owner.context() != this)
+        return nullptr;
+    const RelationshipDescription& description = owner.entity().relationship(relationship);
+    MemberNumbersIndex* index = nullptr;
+    for (MemberNumbersIndex& made : m_memberNumbers)
+        if (made.ownerEntity == owner.entity().index() && made.relationship == relationship)
+            index = &made;
+    if (!index) {
+        MemberNumbersIndex made;
+        made.ownerEntity = owner.entity().index();
+        made.relationship = relationship;
+        made.memberEntity = description.destination->index();
+        made.inverse = description.inverseIndex;
+        m_memberNumbers.push_back(std::move(made));
+        index = &m_memberNumbers.back();
+    }
+    const auto found = index->byOwner.constFind(&owner);
+    if (found != index->byOwner.cend())
+        return &*found;
+    MemberNumbers copy;
+    const QSet<ManagedObject*>& members = owner.objectsAt(relationship);
+    copy.members.reserve(size_t(members.size()));
+    visitUntil(members, true, [&copy](ManagedObject* member) {
+        if (member->m_deleted)
+            return true;
+        const NumberRecord numbers = member->numberRecord();
+        copy.members.push_back({member, numbers.present, copy.bits.size()});
+        copy.bits.insert(copy.bits.end(), numbers.bits, numbers.bits + numbers.count());
+        return true;
+    });
+    copy.bits.shrink_to_fit();
+    return &*index->byOwner.insert(&owner, std::move(copy));
+}
+
+void ObjectContext::forgetOwnerOf(const ManagedObject* member)
+{
+    for (MemberNumbersIndex& index : m_memberNumbers)
+        if (index.memberEntity == member->entity().index())
+            if (const ManagedObject* owner = member->m_relationships[size_t(index.inverse)].one)
+                index.byOwner.remove(owner);
+}
+
+void ObjectContext::forgetMembersOf(const ManagedObject* owner)
+{
+    for (MemberNumbersIndex& index : m_memberNumbers)
+        if (index.ownerEntity == owner->entity().index())
+            index.byOwner.remove(owner);
+}
+
 QList<ManagedObject*> ObjectContext::fetch(const FetchRequest& request) const
 {
     const std::vector<ManagedObject*>* all = nullptr;
     const QSet<ManagedObject*>* subset = nullptr;
     Predicate rest;
-    const bool narrowed = candidatesFor(request, &all, &subset, &rest);
+    const ManagedObject* owner = nullptr;
+    int relationship = -1;
+    const bool narrowed = candidatesFor(request, &all, &subset, &rest, &owner, &relationship);
     const Predicate test = testFor(request, rest);
     QList<ManagedObject*> result;
     const bool sorted = !request.sortDescriptors.isEmpty();
@@ -673,10 +752,20 @@ QList<ManagedObject*> ObjectContext::fetch(const FetchRequest& request) const
         result.append(object);
         return sorted || request.fetchLimit <= 0 || result.size() < request.fetchLimit;
     };
-    if (narrowed)
+    if (const MemberNumbers* copy = narrowed ? copyToTest(request, test, owner, relationship) : nullptr) {
+        const EntityDescription& entity = *m_model->entity(request.entityName);
+        for (const MemberNumbers::Member& member : copy->members) {
+            if (!test.isNull() && !*test.evaluateNumbers(entity, copy->numbersOf(member)))
+                continue;
+            result.append(member.object);
+            if (!sorted && request.fetchLimit > 0 && result.size() >= request.fetchLimit)
+                break;
+        }
+    } else if (narrowed) {
         visitUntil(*subset, !test.isNull(), consider);
-    else
+    } else {
         visitUntil(*all, !test.isNull(), consider);
+    }
     if (sorted) {
         std::stable_sort(result.begin(), result.end(), [&](ManagedObject* a, ManagedObject* b) {
             for (const SortDescriptor& sort : request.sortDescriptors) {
@@ -716,7 +805,9 @@ qint64 ObjectContext::count(const FetchRequest& request) const
     const std::vector<ManagedObject*>* all = nullptr;
     const QSet<ManagedObject*>* subset = nullptr;
     Predicate rest;
-    const bool narrowed = candidatesFor(request, &all, &subset, &rest);
+    const ManagedObject* owner = nullptr;
+    int relationship = -1;
+    const bool narrowed = candidatesFor(request, &all, &subset, &rest, &owner, &relationship);
     const Predicate test = testFor(request, rest);
     qint64 matches = 0;
     auto consider = [&](ManagedObject* object) {
@@ -724,10 +815,19 @@ qint64 ObjectContext::count(const FetchRequest& request) const
             ++matches;
         return request.fetchLimit <= 0 || matches < request.fetchLimit;
     };
-    if (narrowed)
+    if (const MemberNumbers* copy = narrowed ? copyToTest(request, test, owner, relationship) : nullptr) {
+        const qint64 limit = request.fetchLimit > 0 ? request.fetchLimit : std::numeric_limits<qint64>::max();
+        if (test.isNull())
+            return std::min(qint64(copy->members.size()), limit);
+        const EntityDescription& entity = *m_model->entity(request.entityName);
+        for (const MemberNumbers::Member& member : copy->members)
+            if (*test.evaluateNumbers(entity, copy->numbersOf(member)) && ++matches >= limit)
+                break;
+    } else if (narrowed) {
         visitUntil(*subset, !test.isNull(), consider);
-    else
+    } else {
         visitUntil(*all, !test.isNull(), consider);
+    }
     return matches;
 }
 

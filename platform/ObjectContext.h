@@ -160,11 +160,51 @@ private:
     // or an entity of another model.
     IntegerIndex* integerIndex(const EntityDescription* entity, int attribute) const;
     // Narrows a fetch to the members of one object's to-many set when the predicate starts with
-    // "<to-one> == <object>"; `rest` is then what is left to test.
+    // "<to-one> == <object>"; `rest` is then what is left to test, and `owner` and `relationship`
+    // name that set when it is one of this context's objects (nothing otherwise).
     bool candidatesFor(const FetchRequest& request, const std::vector<ManagedObject*>** all,
-                       const QSet<ManagedObject*>** subset, Predicate* rest) const;
+                       const QSet<ManagedObject*>** subset, Predicate* rest, const ManagedObject** owner,
+                       int* relationship) const;
     // What each candidate is tested with, prepared for the request's entity.
     Predicate testFor(const FetchRequest& request, const Predicate& rest) const;
+    // Copies of the numbers of an owner's live members, for a count or fetch narrowed to them. A
+    // walk over an owner's members otherwise waits on memory twice per member: for the member, then
+    // for where it keeps its numbers; its copy is read in order from two arrays. An owner's copy is
+    // made on first use and dropped whenever its set of members or one of its members' numbers
+    // changes, so it always reads as the members do.
+    struct MemberNumbers
+    {
+        struct Member
+        {
+            ManagedObject* object = nullptr;
+            quint64 present = 0; // its NumberRecord::present
+            size_t first = 0;    // where its bits start in `bits`
+        };
+        std::vector<Member> members; // in the order of the owner's set, deleted members left out
+        std::vector<qint64> bits;
+        NumberRecord numbersOf(const Member& member) const { return {member.present, bits.data() + member.first}; }
+    };
+    // The copy of the live members of the owner's to-many relationship, made now if need be;
+    // nothing in a scratch context, whose objects' writes are not followed.
+    const MemberNumbers* memberNumbersOf(const ManagedObject& owner, int relationship) const;
+    // The copy a narrowed walk tests `test` on, when the test reads no more than numbers; nothing
+    // otherwise.
+    const MemberNumbers* copyToTest(const FetchRequest& request, const Predicate& test, const ManagedObject* owner,
+                                    int relationship) const;
+    // Keep the copies in step: a member's numbers changed or it came or went, or an owner's set of
+    // members changed.
+    void memberChanged(const ManagedObject* member)
+    {
+        if (!m_memberNumbers.empty())
+            forgetOwnerOf(member);
+    }
+    void membersChanged(const ManagedObject* owner)
+    {
+        if (!m_memberNumbers.empty())
+            forgetMembersOf(owner);
+    }
+    void forgetOwnerOf(const ManagedObject* member);
+    void forgetMembersOf(const ManagedObject* owner);
 
     const ObjectModel* m_model = nullptr;
     std::shared_ptr<PersistentStore> m_store;
@@ -205,6 +245,16 @@ private:
         QSet<ManagedObject*> objects;
     };
     mutable std::vector<PresenceIndex> m_presenceIndexes;
+    // The copies of one to-many relationship's members' numbers, by owner.
+    struct MemberNumbersIndex
+    {
+        int ownerEntity = -1;
+        int relationship = -1; // of the owner's entity
+        int memberEntity = -1;
+        int inverse = -1; // the members' to-one relationship back to their owner
+        QHash<const ManagedObject*, MemberNumbers> byOwner;
+    };
+    mutable std::vector<MemberNumbersIndex> m_memberNumbers;
     bool m_delivering = false;
     const ObjectChanges* m_changesBeingDelivered = nullptr;
     bool m_announceAgain = false; // processPendingChanges was called during an announcement

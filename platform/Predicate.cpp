@@ -635,6 +635,26 @@ const QString& TextRecord::textIn(int slot) const
     return (present & bit) ? texts[setBitCount(present & (bit - 1))] : none;
 }
 
+bool Predicate::readsOnlyNumbersOf(const EntityDescription& entity) const
+{
+    if (!m_node)
+        return true;
+    const Node& node = *m_node;
+    switch (node.kind) {
+    case Node::Kind::Constant:
+        return true;
+    case Node::Kind::Block:
+        return false;
+    case Node::Kind::Not:
+    case Node::Kind::And:
+    case Node::Kind::Or:
+        return std::ranges::all_of(node.parts, [&](const Predicate& part) { return part.readsOnlyNumbersOf(entity); });
+    case Node::Kind::Comparison:
+        break;
+    }
+    return node.entity == &entity;
+}
+
 bool Predicate::readsOnlyValuesOf(const EntityDescription& entity) const
 {
     if (!m_node)

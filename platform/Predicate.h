@@ -82,6 +82,9 @@ public:
     // prepared for that entity; nothing when it reads anything but its number attributes (texts,
     // dates, relationships, code).
     std::optional<bool> evaluateNumbers(const EntityDescription& entity, const NumberRecord& numbers) const;
+    // Whether this predicate, prepared for `entity`, reads nothing but the number attributes of the
+    // objects it tests: then evaluateNumbers answers it for every object.
+    bool readsOnlyNumbersOf(const EntityDescription& entity) const;
     // Whether this predicate, prepared for `entity`, reads nothing but the number and text
     // attributes of the objects it tests: then evaluateValues answers it from copies of them.
     bool readsOnlyValuesOf(const EntityDescription& entity) const;
