@@ -351,8 +351,8 @@ void ManagedObject::fillInserted(ObjectValues& values)
         const bool firstOfEvent = !changes.pendingEventChanges;
         if (firstOfEvent)
             changes.pendingEventChanges =
-                std::make_unique<EventChanges>(m_entity->attributes().size() + m_entity->relationships().size());
-        EventChanges& event = *changes.pendingEventChanges;
+                std::make_unique<KeyChanges>(m_entity->attributes().size() + m_entity->relationships().size());
+        KeyChanges& event = *changes.pendingEventChanges;
         // A key's bit is set, and an old value kept only where there was one: most keys of a new
         // object had none, and a value made and dropped for each of them cost more than the rest.
         const auto noteFirst = [&event](int key) {
@@ -686,7 +686,7 @@ void ManagedObject::writeNumber(int attribute, std::optional<qint64> bits)
     // A scratch object's changes are neither announced, saved nor undone: its old value is not kept.
     const bool scratch = inScratchContext(*this);
     if (!scratch)
-        noteChange(attribute, description.name, present ? numberVariant(description, *oldBits) : QVariant());
+        noteChange(attribute, present ? numberVariant(description, *oldBits) : QVariant());
     if (bits)
         numberEntry(description.slot) = *bits;
     else
@@ -712,7 +712,7 @@ void ManagedObject::writeText(int attribute, const QString& text)
     const bool scratch = inScratchContext(*this);
     const QString oldText = scratch ? QString() : current;
     if (!scratch)
-        noteChange(attribute, description.name, wasNull ? QVariant() : QVariant(oldText));
+        noteChange(attribute, wasNull ? QVariant() : QVariant(oldText));
     QString newText = text; // `text` may be one of this object's own entries, which the next line can move
     textEntry(description.slot) = std::move(newText);
     if (m_registered && m_context && !m_context->m_presenceIndexes.empty() && wasNull != text.isNull())
@@ -728,7 +728,7 @@ void ManagedObject::writeBytes(int attribute, const QByteArray& bytes)
     if (slot.isNull() == bytes.isNull() && slot == bytes)
         return;
     const QByteArray oldBytes = slot;
-    noteChange(attribute, description.name, oldBytes.isNull() ? QVariant() : QVariant(oldBytes));
+    noteChange(attribute, oldBytes.isNull() ? QVariant() : QVariant(oldBytes));
     slot = bytes;
     if (m_registered && m_context && !m_context->m_presenceIndexes.empty() && oldBytes.isNull() != bytes.isNull())
         m_context->presenceChanged(this, attribute, !bytes.isNull());
@@ -744,7 +744,7 @@ void ManagedObject::writeOne(int relationship, ManagedObject* target)
     if (slot.one == target)
         return;
     ManagedObject* old = slot.one;
-    noteChange(relationshipKey(relationship), m_entity->relationship(relationship).name, old ? QVariant::fromValue(old) : QVariant());
+    noteChange(relationshipKey(relationship), old ? QVariant::fromValue(old) : QVariant());
     slot.one = target;
     if (UndoManager* undo = undoRecorder())
         undo->registerUndo([self = ObjectHandle<ManagedObject>(this), relationship, old = ObjectHandle<ManagedObject>(old)] {
@@ -761,13 +761,10 @@ void ManagedObject::writeMany(int relationship, ManagedObject* target, bool add)
         return;
     if (!inScratchContext(*this)) {
         // The old members are not copied: the deltas say what they were.
-        noteChange(relationshipKey(relationship), m_entity->relationship(relationship).name, QVariant());
+        noteChange(relationshipKey(relationship), QVariant());
         m_tracking->pendingEventChanges->manyDeltas[relationship].record(target, add);
-        if (!m_inserted) {
-            if (!m_tracking->saveManyDeltas)
-                m_tracking->saveManyDeltas = std::make_unique<QHash<int, ManyDelta>>();
-            (*m_tracking->saveManyDeltas)[relationship].record(target, add);
-        }
+        if (!m_inserted)
+            m_tracking->saveChanges->manyDeltas[relationship].record(target, add);
     }
     if (add)
         slot.many.insert(target);
@@ -849,20 +846,20 @@ void ManagedObject::removeObjectAt(int relationship, ManagedObject* target)
     unlinkInverse(relationship, target);
 }
 
-void ManagedObject::noteChange(int keyIndex, const QString& key, const QVariant& oldValue)
+void ManagedObject::noteChange(int keyIndex, const QVariant& oldValue)
 {
     if (inScratchContext(*this))
         return;
     Tracking& changes = tracking();
+    const size_t keys = m_entity->attributes().size() + m_entity->relationships().size();
     const bool firstOfEvent = !changes.pendingEventChanges;
     if (firstOfEvent)
-        changes.pendingEventChanges = std::make_unique<EventChanges>(m_entity->attributes().size() + m_entity->relationships().size());
+        changes.pendingEventChanges = std::make_unique<KeyChanges>(keys);
     changes.pendingEventChanges->note(keyIndex, oldValue);
     if (!m_inserted) {
         if (!changes.saveChanges)
-            changes.saveChanges = std::make_unique<QVariantHash>();
-        if (!changes.saveChanges->contains(key))
-            changes.saveChanges->insert(key, oldValue);
+            changes.saveChanges = std::make_unique<KeyChanges>(keys);
+        changes.saveChanges->note(keyIndex, oldValue);
     }
     // The context needs to hear of an object once per event: after its first change it holds the
     // object for the announcement, and for the save while the object is marked inserted or updated
@@ -871,7 +868,7 @@ void ManagedObject::noteChange(int keyIndex, const QString& key, const QVariant&
         m_context->objectWasChanged(this);
 }
 
-void ManagedObject::EventChanges::note(int key, const QVariant& oldValue)
+void ManagedObject::KeyChanges::note(int key, const QVariant& oldValue)
 {
     if (changed(size_t(key)))
         return;
@@ -880,7 +877,7 @@ void ManagedObject::EventChanges::note(int key, const QVariant& oldValue)
         oldValues.emplace_back(key, oldValue);
 }
 
-QVariant ManagedObject::EventChanges::oldValue(int key) const
+QVariant ManagedObject::KeyChanges::oldValue(int key) const
 {
     for (const auto& [changedKey, value] : oldValues)
         if (changedKey == key)
@@ -905,14 +902,14 @@ QSet<ManagedObject*> ManagedObject::ManyDelta::before(const QSet<ManagedObject*>
 
 const ManagedObject::ManyDelta* ManagedObject::manyChangesSinceSave(int relationship) const
 {
-    const QHash<int, ManyDelta>* deltas = saveManyDeltas();
-    if (!deltas)
+    const KeyChanges* changes = saveChanges();
+    if (!changes)
         return nullptr;
-    const auto found = deltas->constFind(relationship);
-    return found == deltas->cend() ? nullptr : &*found;
+    const auto found = changes->manyDeltas.constFind(relationship);
+    return found == changes->manyDeltas.cend() ? nullptr : &*found;
 }
 
-QVariantHash ManagedObject::eventChangesHash(const EventChanges& changes, const EventChanges* later) const
+QVariantHash ManagedObject::changesHash(const KeyChanges& changes, const KeyChanges* later) const
 {
     QVariantHash hash;
     const size_t attributes = m_entity->attributes().size();
@@ -931,7 +928,7 @@ QVariantHash ManagedObject::eventChangesHash(const EventChanges& changes, const 
             continue;
         }
         QSet<ManagedObject*> members = objectsAt(relationship);
-        for (const EventChanges* stage : {later, &changes}) {
+        for (const KeyChanges* stage : {later, &changes}) {
             if (!stage)
                 continue;
             const auto delta = stage->manyDeltas.constFind(relationship);
@@ -946,10 +943,10 @@ QVariantHash ManagedObject::eventChangesHash(const EventChanges& changes, const 
 QVariantHash ManagedObject::changedValuesForCurrentEvent() const
 {
     if (m_tracking && m_tracking->deliveringEventChanges)
-        return eventChangesHash(*m_tracking->deliveringEventChanges, pendingEventChanges());
+        return changesHash(*m_tracking->deliveringEventChanges, pendingEventChanges());
     if (m_context && m_context->m_delivering)
         return {};
-    return pendingEventChanges() ? eventChangesHash(*pendingEventChanges(), nullptr) : QVariantHash();
+    return pendingEventChanges() ? changesHash(*pendingEventChanges(), nullptr) : QVariantHash();
 }
 
 bool ManagedObject::hasChangesForCurrentEvent() const
@@ -957,7 +954,7 @@ bool ManagedObject::hasChangesForCurrentEvent() const
     return !changedValuesForCurrentEvent().isEmpty();
 }
 
-const ManagedObject::EventChanges* ManagedObject::currentEventChanges() const
+const ManagedObject::KeyChanges* ManagedObject::currentEventChanges() const
 {
     if (m_tracking && m_tracking->deliveringEventChanges)
         return m_tracking->deliveringEventChanges.get();
@@ -968,14 +965,14 @@ const ManagedObject::EventChanges* ManagedObject::currentEventChanges() const
 
 bool ManagedObject::attributeChangedForCurrentEvent(int attribute) const
 {
-    const EventChanges* changes = currentEventChanges();
+    const KeyChanges* changes = currentEventChanges();
     return changes && attribute >= 0 && size_t(attribute) < m_entity->attributes().size()
         && changes->changed(size_t(attribute));
 }
 
 bool ManagedObject::relationshipChangedForCurrentEvent(int relationship) const
 {
-    const EventChanges* changes = currentEventChanges();
+    const KeyChanges* changes = currentEventChanges();
     if (!changes || relationship < 0 || size_t(relationship) >= m_entity->relationships().size())
         return false;
     if (m_entity->relationship(relationship).toMany)
@@ -985,27 +982,21 @@ bool ManagedObject::relationshipChangedForCurrentEvent(int relationship) const
 
 bool ManagedObject::ownRowChangedSinceSave() const
 {
-    const QVariantHash* changes = saveChanges();
+    const KeyChanges* changes = saveChanges();
     if (!changes)
         return true;
-    for (auto key = changes->keyBegin(); key != changes->keyEnd(); ++key) {
-        const int relationship = m_entity->relationshipIndex(*key);
-        if (relationship < 0 || !m_entity->relationship(relationship).toMany)
+    const size_t attributes = m_entity->attributes().size();
+    const size_t keys = attributes + m_entity->relationships().size();
+    for (size_t key = 0; key < keys; ++key)
+        if (changes->changed(key) && (key < attributes || !m_entity->relationship(int(key - attributes)).toMany))
             return true;
-    }
     return false;
 }
 
 QVariantHash ManagedObject::changedValues() const
 {
-    if (!saveChanges())
-        return {};
-    QVariantHash changes = *saveChanges();
-    if (const QHash<int, ManyDelta>* deltas = saveManyDeltas())
-        for (auto delta = deltas->cbegin(); delta != deltas->cend(); ++delta)
-            changes.insert(m_entity->relationship(delta.key()).name,
-                           objectListVariant(delta->before(objectsAt(delta.key()))));
-    return changes;
+    const KeyChanges* changes = saveChanges();
+    return changes ? changesHash(*changes, nullptr) : QVariantHash();
 }
 
 void ManagedObject::clearSaveChanges()
@@ -1013,7 +1004,6 @@ void ManagedObject::clearSaveChanges()
     if (!m_tracking)
         return;
     m_tracking->saveChanges.reset();
-    m_tracking->saveManyDeltas.reset();
     releaseIdleTracking();
 }
 
@@ -1027,6 +1017,6 @@ ManagedObject::Tracking& ManagedObject::tracking()
 void ManagedObject::releaseIdleTracking()
 {
     if (m_tracking && !m_tracking->pendingEventChanges && !m_tracking->deliveringEventChanges && !m_tracking->saveChanges
-        && !m_tracking->saveManyDeltas && m_tracking->tempID == 0 && m_tracking->madeInUndoStep == 0)
+        && m_tracking->tempID == 0 && m_tracking->madeInUndoStep == 0)
         m_tracking.reset();
 }

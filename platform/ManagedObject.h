@@ -255,14 +255,15 @@ private:
     void linkInverse(int relationship, ManagedObject* target);
     void unlinkInverse(int relationship, ManagedObject* target);
 
-    // This event's changes by key index (attributes, then relationships): which keys changed, and
-    // the first old value of each, kept only when there was one; a to-many relationship keeps its
-    // changes of members instead. Read as a hash only when someone asks for it. Sparse, because a
-    // new object changes most of its keys from no value: an old value per key of every object
-    // made a merge of a whole store allocate and free hundreds of megabytes.
-    struct EventChanges
+    // Changes by key index (attributes, then relationships) since some moment: those of the event
+    // being recorded or announced, and those since the last save. Which keys changed, and the first
+    // old value of each, kept only when there was one; a to-many relationship keeps its changes of
+    // members instead. Read as a hash only when someone asks for it. Sparse, because a new object
+    // changes most of its keys from no value; a bit per key, because a table keyed by name cost
+    // every object a merge changes a table of its own and a hashed name per changed key.
+    struct KeyChanges
     {
-        explicit EventChanges(size_t keys) : changedKeys((keys + 63) / 64, 0) {}
+        explicit KeyChanges(size_t keys) : changedKeys((keys + 63) / 64, 0) {}
         bool changed(size_t key) const { return changedKeys[key / 64] & (quint64(1) << (key % 64)); }
         // Keeps the first old value of a key only.
         void note(int key, const QVariant& oldValue);
@@ -276,10 +277,9 @@ private:
     // What only a changed or newly made object needs: an object as loaded and unchanged has none.
     struct Tracking
     {
-        std::unique_ptr<EventChanges> pendingEventChanges;    // changes not yet announced
-        std::unique_ptr<EventChanges> deliveringEventChanges; // changes being announced now
-        std::unique_ptr<QVariantHash> saveChanges;            // key -> value when last saved
-        std::unique_ptr<QHash<int, ManyDelta>> saveManyDeltas; // to-many changes since the last save
+        std::unique_ptr<KeyChanges> pendingEventChanges;    // changes not yet announced
+        std::unique_ptr<KeyChanges> deliveringEventChanges; // changes being announced now
+        std::unique_ptr<KeyChanges> saveChanges;            // changes since the last save
         qint64 tempID = 0;         // the number of its temporary URI
         quint64 madeInUndoStep = 0; // the undo step that made it (setMadeInRecordingUndoStep), 0 for none
     };
@@ -287,17 +287,16 @@ private:
     // Frees the tracking once it holds nothing any more.
     void releaseIdleTracking();
     qint64 tempID() const { return m_tracking ? m_tracking->tempID : 0; }
-    EventChanges* pendingEventChanges() const { return m_tracking ? m_tracking->pendingEventChanges.get() : nullptr; }
-    QVariantHash* saveChanges() const { return m_tracking ? m_tracking->saveChanges.get() : nullptr; }
-    QHash<int, ManyDelta>* saveManyDeltas() const { return m_tracking ? m_tracking->saveManyDeltas.get() : nullptr; }
+    KeyChanges* pendingEventChanges() const { return m_tracking ? m_tracking->pendingEventChanges.get() : nullptr; }
+    KeyChanges* saveChanges() const { return m_tracking ? m_tracking->saveChanges.get() : nullptr; }
 
     int relationshipKey(int relationship) const { return int(m_entity->attributes().size()) + relationship; }
     // `later`: changes made after these (during their announcement), to look back through first.
-    QVariantHash eventChangesHash(const EventChanges& changes, const EventChanges* later) const;
+    QVariantHash changesHash(const KeyChanges& changes, const KeyChanges* later) const;
     // The changes of the event being announced (or, outside an announcement, of the next one).
-    const EventChanges* currentEventChanges() const;
+    const KeyChanges* currentEventChanges() const;
 
-    void noteChange(int keyIndex, const QString& key, const QVariant& oldValue);
+    void noteChange(int keyIndex, const QVariant& oldValue);
     // The undo manager that records this object's edits now; nothing while recording is off.
     UndoManager* undoRecorder() const;
     // The same for a change of one of the object's attributes.
