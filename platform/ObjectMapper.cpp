@@ -238,6 +238,19 @@ public:
             return QJsonValue(QJsonValue::Undefined);
         return entry >= 0 ? QJsonValue((m_json.constBegin() + entry).value()) : m_nested[kFirstNested - entry];
     }
+    // The same value as CBOR, which shares the reply's data: a text read this way compares with
+    // another in place, where QJsonValue hands a text out only as a new string.
+    QCborValue cborAt(qsizetype position) const
+    {
+        const qsizetype entry = m_entries[position];
+        if (entry == kNone)
+            return QCborValue(QCborValue::Undefined);
+        if (entry < 0)
+            return QCborValue::fromJsonValue(m_nested[kFirstNested - entry]);
+        if (m_cbor.isEmpty())
+            m_cbor = QCborMap::fromJsonObject(m_json);
+        return (m_cbor.constBegin() + entry).value();
+    }
 
 private:
     // An entry is the index of a key of the JSON object, or names a value of m_nested.
@@ -253,6 +266,7 @@ private:
     }
 
     const QJsonObject& m_json;
+    mutable QCborMap m_cbor; // the JSON object's data, made on first use
     qsizetype m_relationshipsAt;
     QVarLengthArray<qsizetype, 64> m_entries;
     QVarLengthArray<QJsonValue, 2> m_nested;
@@ -360,10 +374,7 @@ bool setTyped(ManagedObject& object, int index, Route route, const AttributeMapp
         return true;
     }
     case Route::Text:
-        if (!json.isString())
-            return false;
-        object.setStringAt(index, json.toString());
-        return true;
+        return false; // a string is read in apply (sharedText); any other kind by the generic path
     }
     return false;
 }
@@ -379,6 +390,18 @@ QVariant converted(std::pair<QCborArray, QVariant>& last, const AttributeMapping
     if (!last.first.isEmpty() && array == last.first)
         return last.second;
     last = {std::move(array), attribute.fromJSON(json)};
+    return last.second;
+}
+
+// The text of a JSON string, shared with the attribute's last one while its bytes are the same:
+// the items of a reply repeat most of their texts (their owner, creator and editors, icon and
+// frequency), and a text read anew costs an allocation for every item.
+const QString& sharedText(std::pair<QCborValue, QString>& last, QCborValue json)
+{
+    if (!last.first.isString() || json.compare(last.first) != 0) {
+        last.second = json.toString();
+        last.first = std::move(json);
+    }
     return last.second;
 }
 
@@ -423,6 +446,8 @@ public:
         // (their followers): telling that an array equals the last one costs far less than reading
         // its records again.
         std::vector<std::pair<QCborArray, QVariant>> lastArrays;
+        // The last text of each attribute that takes a text as it comes (see sharedText).
+        std::vector<std::pair<QCborValue, QString>> lastTexts;
         // The entity's index of each relationship of the mapping that it holds as the mapping
         // reads it (to-one or to-many), -1 for others.
         std::vector<int> relationships;
@@ -446,6 +471,7 @@ public:
                 resolved.routes.push_back(routeOf(attribute, entity, index));
             }
             resolved.lastArrays.resize(size_t(mapping.attributes().size()));
+            resolved.lastTexts.resize(size_t(mapping.attributes().size()));
             for (const RelationshipMapping& relationship : mapping.relationships()) {
                 const int index = entity.attributeIndex(relationship.property) < 0
                     ? entity.relationshipIndex(relationship.property)
@@ -624,9 +650,13 @@ void ObjectMapper::apply(Session& session, ManagedObject* object, const JSONValu
         const AttributeMapping& attribute = attributes.at(i);
         if (!values.has(i) || i == settled)
             continue;
-        const QJsonValue json = values.at(i);
         const int index = indexes[size_t(i)];
         const Route route = resolved.routes[size_t(i)];
+        if (route == Route::Text && values.typeAt(i) == QJsonValue::String) {
+            object->setStringAt(index, sharedText(resolved.lastTexts[size_t(i)], values.cborAt(i)));
+            continue;
+        }
+        const QJsonValue json = values.at(i);
         if (route != Route::ByName && setTyped(*object, index, route, attribute, json))
             continue;
         const QVariant value = converted(resolved.lastArrays[size_t(i)], attribute, json);
