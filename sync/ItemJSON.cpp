@@ -21,17 +21,6 @@ const ObjectMapping& listMapping()
 
 } // namespace
 
-QList<TODOItem*> ItemJSON::readList(const QJsonValue& reply, ObjectContext* scratch)
-{
-    ObjectMapper mapper(scratch);
-    const QList<ManagedObject*> objects = mapper.read(reply, listMapping());
-    QList<TODOItem*> items;
-    items.reserve(objects.size());
-    for (ManagedObject* object : objects)
-        items.append(static_cast<TODOItem*>(object));
-    return items;
-}
-
 qsizetype ItemJSON::readEach(const QJsonValue& reply, TODOItem& server, const std::function<void(TODOItem&)>& each)
 {
     ObjectMapper mapper(server.context());

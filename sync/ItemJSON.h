@@ -2,7 +2,6 @@
 
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QList>
 #include <QString>
 
 #include <functional>
@@ -15,11 +14,9 @@ class TODOItem;
 class ItemJSON
 {
 public:
-    // The items under "objects" of a list reply (or a batch reply), in reply order.
-    static QList<TODOItem*> readList(const QJsonValue& reply, ObjectContext* scratch);
-    // Reads the items under "objects" of a list reply, in reply order, one after the other into
-    // `server`, an item of a scratch context, and hands it to `each` before reading the next.
-    // Returns how many items were read.
+    // Reads the items under "objects" of a list reply (or a batch reply), in reply order, one
+    // after the other into `server`, an item of a scratch context, and hands it to `each` before
+    // reading the next. Returns how many items were read.
     static qsizetype readEach(const QJsonValue& reply, TODOItem& server, const std::function<void(TODOItem&)>& each);
     // The one item of a single reply, or nothing when the reply holds no item with a server id.
     static TODOItem* readOne(const QJsonValue& reply, ObjectContext* scratch);

@@ -7,30 +7,7 @@
 #include "sync/LocalNotificationSink.h"
 #include "sync/QXRestManager.h"
 
-#include <QSet>
-
 ItemPageMerge::ItemPageMerge(QXRestManager& manager, ItemMergeRules& rules) : m_manager(manager), m_rules(rules) {}
-
-QHash<qint64, TODOItem*> ItemPageMerge::localItemsByServerID(const QList<TODOItem*>& servers, ObjectContext* context)
-{
-    QHash<qint64, TODOItem*> index;
-    if (!context || servers.isEmpty())
-        return index;
-    QSet<qint64> wanted;
-    wanted.reserve(servers.size());
-    for (const TODOItem* server : servers)
-        if (server->hasValueAt(TODOItem::serverIDAttribute) && server->serverID() != 0)
-            wanted.insert(server->serverID());
-    const QHash<qint64, ManagedObject*> found =
-        context->objectsWithIntegers(TODOItem::entityName(), TODOItem::serverIDAttribute, wanted);
-    index.reserve(found.size());
-    for (auto it = found.cbegin(); it != found.cend(); ++it) {
-        auto* item = static_cast<TODOItem*>(it.value());
-        // A set-aside copy found first yields to a live copy with the same server id, if there is one.
-        index.insert(it.key(), item->state() == 3 ? TODOItem::findWithID(it.key(), context) : item);
-    }
-    return index;
-}
 
 PollingStream::Page ItemPageMerge::merge(const QJsonObject& reply, bool inbox, const TakenCallback& taken)
 {

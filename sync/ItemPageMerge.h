@@ -2,13 +2,11 @@
 
 #include "sync/PollingStream.h"
 
-#include <QHash>
 #include <QJsonObject>
 
 #include <functional>
 
 class ItemMergeRules;
-class ObjectContext;
 class QXRestManager;
 class TODOItem;
 
@@ -26,10 +24,6 @@ public:
 
     // `inbox` merges by the inbox rules. `taken` hears the server id of every object taken.
     PollingStream::Page merge(const QJsonObject& reply, bool inbox, const TakenCallback& taken = {});
-
-    // The local items of the given server items by server id, as TODOItem::findWithID finds them
-    // (a live copy before a set-aside one), from the store's index of server ids.
-    static QHash<qint64, TODOItem*> localItemsByServerID(const QList<TODOItem*>& servers, ObjectContext* context);
 
 private:
     QXRestManager& m_manager;

@@ -329,23 +329,23 @@ void ItemSender::bulkPost(const QList<TODOItem*>& items)
                 return;
             QX_BREADCRUMB(QStringLiteral("It was successful"));
             ObjectContext scratch(context.data());
-            const QList<TODOItem*> servers = ItemJSON::readList(reply.object(), &scratch);
+            auto* read = scratch.insert<TODOItem>();
             for (TODOItem* item : items)
                 m_loop.objectsBeingSent().remove(item);
             QList<TODOItem*> updated;
             QSet<TODOItem*> matched;
             m_manager.processPendingChangesDisablingRegistrationWithBlock([&] {
-                for (TODOItem* server : servers) {
-                    TODOItem* item = byLocalID.value(server->id_());
-                    if (!item || matched.contains(item) || !server->isValidUniID())
-                        continue;
-                    item->setServerID(server->serverID());
-                    if (m_loop._update(item, server))
+                ItemJSON::readEach(reply.object(), *read, [&](TODOItem& server) {
+                    TODOItem* item = byLocalID.value(server.id_());
+                    if (!item || matched.contains(item) || !server.isValidUniID())
+                        return;
+                    item->setServerID(server.serverID());
+                    if (m_loop._update(item, &server))
                         updated.append(item);
                     item->addTags(sentTags.value(item));
                     matched.insert(item);
                     m_loop.resubmitPool().succeededObject(item);
-                }
+                });
                 for (TODOItem* item : items)
                     if (!matched.contains(item)) {
                         // Left out of the answer: whether the server made it is unknown.
@@ -387,22 +387,22 @@ void ItemSender::bulkPut(const QList<TODOItem*>& items)
                 return;
             QX_BREADCRUMB(QStringLiteral("Bulk put was successful"));
             ObjectContext scratch(context.data());
-            const QList<TODOItem*> servers = ItemJSON::readList(reply.object(), &scratch);
+            auto* read = scratch.insert<TODOItem>();
             for (TODOItem* item : items)
                 m_loop.objectsBeingSent().remove(item);
             QList<TODOItem*> updated;
             QSet<TODOItem*> matched;
             m_manager.processPendingChangesDisablingRegistrationWithBlock([&] {
-                for (TODOItem* server : servers) {
-                    TODOItem* item = byServerID.value(server->serverID());
+                ItemJSON::readEach(reply.object(), *read, [&](TODOItem& server) {
+                    TODOItem* item = byServerID.value(server.serverID());
                     if (!item || matched.contains(item))
-                        continue;
-                    if (m_loop._update(item, server))
+                        return;
+                    if (m_loop._update(item, &server))
                         updated.append(item);
                     matched.insert(item);
                     m_loop.resubmitPool().succeededObject(item);
                     m_sendSingly.remove(item);
-                }
+                });
                 for (TODOItem* item : items)
                     if (!matched.contains(item)) {
                         item->setEdited_since(1);

@@ -111,25 +111,24 @@ void ItemUpdaterLoop::getItemsForProject(TODOList* project, std::function<void(c
             failure(std::nullopt);
         return;
     }
-    fetchList(
+    fetchReply(
         QStringLiteral("project/%1/items/").arg(project->id_()), {{QStringLiteral("limit"), QStringLiteral("10000")}},
-        [this, project = ObjectHandle<TODOList>(project), success](const QList<TODOItem*>& servers, ObjectContext* context) {
+        [this, success](const QJsonObject& reply, ObjectContext* context) {
             QList<TODOItem*> merged;
+            ObjectContext scratch(context);
+            auto* read = scratch.insert<TODOItem>();
             manager().processPendingChangesDisablingRegistrationWithBlock([&] {
-                DataModelProtocol* model = manager().dataModel();
-                // A project without items in the store needs no look-ups.
-                const bool hasItems = model && model->hasItemsProject(project, Predicate());
-                const QHash<qint64, TODOItem*> locals = hasItems ? ItemPageMerge::localItemsByServerID(servers, context)
-                                                                 : QHash<qint64, TODOItem*>();
                 const ItemMergeRules::PageScope pageScope(m_merge);
-                for (TODOItem* server : servers) {
-                    if (!server->isValidUniID())
-                        continue;
-                    TODOItem* local = locals.value(server->serverID());
-                    m_merge.updateOrCreateItem(&local, server, {}, {});
+                ItemJSON::readEach(reply, *read, [&](TODOItem& server) {
+                    if (!server.isValidUniID())
+                        return;
+                    // As a polled page finds it: a live copy before a set-aside one, an item of
+                    // another project, and one made for an earlier object of the reply.
+                    TODOItem* local = TODOItem::findWithID(server.serverID(), context);
+                    m_merge.updateOrCreateItem(&local, &server, {}, {});
                     if (local)
                         merged.append(local);
-                }
+                });
             });
             if (success)
                 success(merged);
@@ -139,23 +138,25 @@ void ItemUpdaterLoop::getItemsForProject(TODOList* project, std::function<void(c
 
 void ItemUpdaterLoop::getAllItems(std::function<void(const QList<TODOItem*>&)> success, SyncFailure failure)
 {
-    fetchList(
+    fetchReply(
         QStringLiteral("item/"), {{QStringLiteral("state__lt"), QStringLiteral("2")}, {QStringLiteral("limit"), QStringLiteral("10000")}},
-        [this, success](const QList<TODOItem*>& servers, ObjectContext*) {
+        [this, success](const QJsonObject& reply, ObjectContext* context) {
             QList<TODOItem*> merged;
+            ObjectContext scratch(context);
+            auto* read = scratch.insert<TODOItem>();
             manager().processPendingChangesDisablingRegistrationWithBlock([&] {
-                for (TODOItem* server : servers) {
-                    if (!server->isValidUniID())
-                        continue;
+                ItemJSON::readEach(reply, *read, [&](TODOItem& server) {
+                    if (!server.isValidUniID())
+                        return;
                     mergeSingle(
-                        server,
+                        &server,
                         [this, &merged](TODOItem* item) {
                             notifySink(item);
                             if (item)
                                 merged.append(item);
                         },
                         {});
-                }
+                });
             });
             deliverNotifications();
             if (success)

@@ -142,9 +142,11 @@ void ProjectUpdaterLoop::getProjectWithID(qint64 projectID, bool downloadingItem
 
 void ProjectUpdaterLoop::getProjects(std::function<void(const QList<TODOList*>&)> success, SyncFailure failure)
 {
-    fetchList(
+    fetchReply(
         QStringLiteral("project/"), {{QStringLiteral("state__lt"), QStringLiteral("2")}, {QStringLiteral("limit"), QStringLiteral("10000")}},
-        [this, success](const QList<TODOList*>& servers, ObjectContext* context) {
+        [this, success](const QJsonObject& reply, ObjectContext* context) {
+            ObjectContext scratch(context);
+            const QList<TODOList*> servers = ProjectJSON::readList(reply, &scratch);
             QList<TODOList*> collected;
             if (!servers.isEmpty()) {
                 manager().processPendingChangesDisablingRegistrationWithBlock([&] {

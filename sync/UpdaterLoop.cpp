@@ -156,18 +156,16 @@ bool UpdaterLoop<Entity>::mergeFromChangeChannel(const QJsonObject& json,
 }
 
 template <class Entity>
-void UpdaterLoop<Entity>::fetchList(const QString& resource, const QueryParameters& parameters,
-                                    std::function<void(const QList<Entity*>&, ObjectContext*)> mergeList,
-                                    RestSession::Failure failure)
+void UpdaterLoop<Entity>::fetchReply(const QString& resource, const QueryParameters& parameters,
+                                     std::function<void(const QJsonObject&, ObjectContext*)> merge,
+                                     RestSession::Failure failure)
 {
     QPointer<ObjectContext> context = m_manager.managedContext();
     m_manager.manager().GET(
         resource, parameters,
-        [this, context, mergeList = std::move(mergeList)](const QJsonDocument& reply) {
-            if (!context)
-                return;
-            ObjectContext scratch(context.data());
-            mergeList(WireFormat<Entity>::Reader::readList(reply.object(), &scratch), context.data());
+        [context, merge = std::move(merge)](const QJsonDocument& reply) {
+            if (context)
+                merge(reply.object(), context.data());
         },
         std::move(failure));
 }

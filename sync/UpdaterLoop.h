@@ -98,11 +98,11 @@ protected:
     // hands it, with the main context, to `merge` inside the merge bracket; false when none was read.
     bool mergeFromChangeChannel(const QJsonObject& json,
                                 const std::function<void(Entity* server, ObjectContext* context)>& merge);
-    // GETs a list of the entity's objects and hands `mergeList` what it read into a scratch child
-    // of the main context, with the main context; nothing once the store is gone.
-    void fetchList(const QString& resource, const QueryParameters& parameters,
-                   std::function<void(const QList<Entity*>& servers, ObjectContext* context)> mergeList,
-                   RestSession::Failure failure);
+    // GETs a list of the entity's objects and hands `merge` the reply with the main context;
+    // nothing once the store is gone.
+    void fetchReply(const QString& resource, const QueryParameters& parameters,
+                    std::function<void(const QJsonObject& reply, ObjectContext* context)> merge,
+                    RestSession::Failure failure);
     void refusedObjectTaken(qint64 serverID) { m_refusedToFetch.remove(serverID); }
     // A request's failure handed on to `failure`, left in the breadcrumbs; a refused login becomes
     // `unauthorizedAs` when given.
