@@ -103,10 +103,11 @@ void addPeopleAndEffort(ObjectMapping& mapping)
 void assignTags(ManagedObject& object, const QList<ManagedObject*>& named)
 {
     auto& item = static_cast<TODOItem&>(object);
-    const QList<ItemTag*> held = item.tags();
-    if (!held.isEmpty()) { // an item just read from a reply holds none
+    // An item just read from a reply holds none. Asked of the set itself: a list of its members
+    // costs a walk over every slot of its table, however few they are.
+    if (!item.objectsAt(TODOItem::tagsRelationship).isEmpty()) {
         const QSet<ManagedObject*> wanted(named.begin(), named.end());
-        for (ItemTag* tag : held)
+        for (ItemTag* tag : item.tags())
             if (!wanted.contains(tag))
                 item.removeTagsObject(tag);
     }
