@@ -16,7 +16,22 @@ struct SortDescriptor
     bool ascending = true;
     Predicate::Options options = Predicate::None;
     // When set, orders two objects itself (negative, zero, positive) instead of comparing key values.
+    // A plain function (a lambda without captures, say) lets the order be compared with another.
     std::function<int(const ManagedObject&, const ManagedObject&)> comparator;
+    using PlainComparator = int (*)(const ManagedObject&, const ManagedObject&);
+
+    // Whether both put objects in the same order. Comparators are the same only as the same plain
+    // function: any other two are taken as different orders.
+    bool sameOrderAs(const SortDescriptor& other) const
+    {
+        if (key != other.key || ascending != other.ascending || options != other.options)
+            return false;
+        if (!comparator || !other.comparator)
+            return !comparator && !other.comparator;
+        const PlainComparator* mine = comparator.target<PlainComparator>();
+        const PlainComparator* theirs = other.comparator.target<PlainComparator>();
+        return mine && theirs && *mine == *theirs;
+    }
 };
 
 struct FetchRequest

@@ -646,6 +646,10 @@ void ArrayController::setFilterPredicate(const Predicate& predicate)
 
 void ArrayController::setSortDescriptors(const QList<SortDescriptor>& descriptors)
 {
+    // The same order again keeps the arrangement shown and those kept.
+    if (std::equal(descriptors.cbegin(), descriptors.cend(), m_sortDescriptors.cbegin(), m_sortDescriptors.cend(),
+                   [](const SortDescriptor& a, const SortDescriptor& b) { return a.sameOrderAs(b); }))
+        return;
     m_sortDescriptors = descriptors;
     ++m_orderGeneration;
     m_sortedValid = false;

@@ -4,6 +4,8 @@
 #include "platform/widgets/ArrayController.h"
 #include "ui/item/ItemSortOrder.h"
 
+#include <algorithm>
+
 namespace {
 
 class ItemSortOrderTest : public FilterFixture
@@ -107,6 +109,27 @@ TEST_F(ItemSortOrderTest, EveryWriterOfTheModeOrTheStarFlagIsAnnouncedOnce)
     defaults->setValue(ItemFilter::kItemSortingState, 5);
     EXPECT_EQ(changed.size(), 2);
     EXPECT_EQ(filters.size(), 0);
+}
+
+// The lists keep their arrangements when the window sets its order again unchanged, which they can
+// tell only when the same mode and star flag give orders they find the same.
+TEST_F(ItemSortOrderTest, TheSameModeAndStarFlagGiveTheSameOrderAndAnyOtherADifferentOne)
+{
+    const auto same = [](const QList<SortDescriptor>& a, const QList<SortDescriptor>& b) {
+        return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
+                          [](const SortDescriptor& x, const SortDescriptor& y) { return x.sameOrderAs(y); });
+    };
+    for (qint64 mode = ItemSortOrder::kManualMode; mode <= ItemSortOrder::kLastMode; ++mode)
+        for (const bool starred : {false, true})
+            for (qint64 otherMode = ItemSortOrder::kManualMode; otherMode <= ItemSortOrder::kLastMode; ++otherMode)
+                for (const bool otherStarred : {false, true}) {
+                    // The manual order has no place for the star.
+                    const bool expected = mode == otherMode && (starred == otherStarred || mode == ItemSortOrder::kManualMode);
+                    EXPECT_EQ(same(*ItemSortOrder::descriptors(mode, starred), *ItemSortOrder::descriptors(otherMode, otherStarred)),
+                              expected)
+                        << "mode " << mode << (starred ? " starred" : "") << " against mode " << otherMode
+                        << (otherStarred ? " starred" : "");
+                }
 }
 
 } // namespace

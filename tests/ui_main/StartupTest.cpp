@@ -2,8 +2,12 @@
 // and project restored, and the teardown.
 #include "tests/ui_main/MainWindowFixture.h"
 
-#include "ui/lists/NSTableProjects.h"
+#include "model/TODOList.h"
+#include "platform/widgets/ArrayController.h"
 #include "tests/support/WindowPartStandIns.h"
+#include "ui/lists/NSTableProjects.h"
+
+#include <array>
 
 namespace {
 
@@ -13,6 +17,8 @@ using namespace std::chrono_literals;
 struct Recorder
 {
     QStringList calls;
+    // The projects the quadrants were handed, each noted "unordered" when their lists had no order yet.
+    QStringList shownProjects;
 };
 
 class RecordingProjectList : public NSTableProjects
@@ -46,9 +52,21 @@ public:
     }
     void layoutQuadrants() override { m_recorder.calls << QStringLiteral("quadrants: layout"); }
     void focusQuadrant(int quadrant) override { m_recorder.calls << QStringLiteral("quadrants: focus %1").arg(quadrant); }
+    void setProject(TODOList* project) override
+    {
+        CentreViewStandIn::setProject(project);
+        m_recorder.shownProjects << (project ? project->name() : QStringLiteral("none"))
+                + (m_lists[0].sortDescriptors().isEmpty() ? QStringLiteral(" unordered") : QString());
+    }
+    // Lists that take the window's order.
+    ArrayController* controllerForQuadrant(int quadrant) override
+    {
+        return quadrant >= 0 && quadrant < 4 ? &m_lists[size_t(quadrant)] : nullptr;
+    }
 
 private:
     Recorder& m_recorder;
+    std::array<ArrayController, 4> m_lists;
 };
 
 class RecordingFilter : public ItemFilterStandIn
@@ -203,6 +221,48 @@ TEST_F(StartupTest, TheLastViewAndProjectComeBackUnlessALinkOrAnotherViewTakesTh
         EXPECT_EQ(window->getSelectedProject(), c.expected);
         EXPECT_EQ(window->viewType(), c.shownView);
         EXPECT_EQ(openedLinks, c.pendingLink ? 1 : 0);
+        closeWindow();
+    }
+}
+
+// The start selects the project list's first row on its way to the last project; the quadrants
+// are handed only the project the start ends on, in the window's order, so that no other project
+// is arranged.
+TEST_F(StartupTest, TheQuadrantsAreHandedOnlyTheProjectTheStartShowsInTheWindowsOrder)
+{
+    defaults.setValue(MainWindowController::kAddedMyProject, true);
+    TODOList* first = document->newProject();
+    first->setState(0);
+    first->setName(QStringLiteral("First"));
+    first->setIndex(20);
+    TODOList* second = document->newProject();
+    second->setState(0);
+    second->setName(QStringLiteral("Second"));
+    second->setIndex(10);
+    ASSERT_TRUE(document->saveContext());
+
+    struct Case
+    {
+        const char* name;
+        QString projectURI;
+        bool pendingLink;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"LastProjectNotFirst", second->objectID().toString(), false, {"Second"}},
+        {"LastProjectFirst", first->objectID().toString(), false, {"First"}},
+        {"NoLastProject", QString(), false, {"First"}},
+        // The link finds its item in the quadrants of the project shown when it opens.
+        {"LinkPending", second->objectID().toString(), true, {"First"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults.setValue(MainWindowController::kLastSelectedProjectObjectURI, c.projectURI);
+        pendingLink = c.pendingLink;
+        recorder.shownProjects.clear();
+        start(recordingParts());
+        EXPECT_EQ(recorder.shownProjects, c.shown);
+        EXPECT_EQ(window->getSelectedProject()->name(), c.shown.last());
         closeWindow();
     }
 }

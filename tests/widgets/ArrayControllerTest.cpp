@@ -509,6 +509,62 @@ TEST_F(ArrayControllerTest, AKeptArrangementIsNotUsedWhereItMayBeStale)
 }
 
 
+// An order set again as it is (the window hands its order to every list at its start) keeps the
+// arrangement shown and those kept; any other order arranges anew. A comparator is the same only
+// as the same plain function: one that holds state may order differently from a copy set later.
+TEST_F(ArrayControllerTest, TheSameOrderSetAgainKeepsTheArrangementsAndAnotherArrangesAnew)
+{
+    const SortDescriptor::PlainComparator byNameLength = [](const ManagedObject& a, const ManagedObject& b) {
+        return int(a.value(QStringLiteral("name")).toString().size() - b.value(QStringLiteral("name")).toString().size());
+    };
+    SortDescriptor plain;
+    plain.comparator = byNameLength;
+    SortDescriptor holdingState;
+    holdingState.comparator = [byNameLength, sign = 1](const ManagedObject& a, const ManagedObject& b) {
+        return sign * byNameLength(a, b);
+    };
+    const QList<SortDescriptor> order{by(QStringLiteral("rank"), false), plain};
+    struct Case
+    {
+        const char* name;
+        QList<SortDescriptor> setAgain;
+        bool same;
+    };
+    const Case cases[] = {
+        {"the same keys and function", {by(QStringLiteral("rank"), false), plain}, true},
+        {"another direction", {by(QStringLiteral("rank"), true), plain}, false},
+        {"folded", {by(QStringLiteral("rank"), false, Predicate::CaseInsensitive), plain}, false},
+        {"a comparator holding state", {by(QStringLiteral("rank"), false), holdingState}, false},
+        {"a key fewer", {by(QStringLiteral("rank"), false)}, false},
+    };
+    auto* first = insert<Project>(QStringLiteral("first"));
+    auto* second = insert<Project>(QStringLiteral("second"));
+    for (int n = 0; n < 20; ++n)
+        task(QStringLiteral("t%1").arg(n, n % 3 + 1, 10, QLatin1Char('0')), n % 4)->setProject(n % 2 ? first : second);
+    context->processPendingChanges();
+    const auto requestFor = [](Project* project) {
+        return FetchRequest(Task::entityName(), Predicate::key(QStringLiteral("project")) == QVariant::fromValue<ManagedObject*>(project));
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        ArrayController list;
+        list.keepArrangements(2);
+        list.setSortDescriptors(order);
+        list.setFetchRequest(context.get(), requestFor(first), {}, first);
+        list.setFetchRequest(context.get(), requestFor(second), {}, second);
+        const QStringList shown = namesOf(list.arrangedObjects());
+        QSignalSpy arranged(&list, &ArrayController::rearranged);
+
+        list.setSortDescriptors(each.setAgain);
+        EXPECT_EQ(arranged.size(), each.same ? 0 : 1);
+        if (each.same) {
+            EXPECT_EQ(namesOf(list.arrangedObjects()), shown);
+        }
+        EXPECT_EQ(list.resumeFetch(context.get(), first), each.same);
+    }
+}
+
+
 // Objects handed to a list one at a time from a pass of the caller's own arrange as the store's
 // fetch has them, and so does the list's sorted content (a new filter only filters it); what
 // changed between the pass and the handing in (the filter, the order, an object, announced or

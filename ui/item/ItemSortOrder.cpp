@@ -17,10 +17,11 @@ SortDescriptor byKey(const QString& key, bool ascending)
     return sort;
 }
 
-SortDescriptor byComparator(std::function<int(const ManagedObject&, const ManagedObject&)> comparator, bool ascending)
+// A plain function, so that the window can tell an order set again from a new one.
+SortDescriptor byComparator(SortDescriptor::PlainComparator comparator, bool ascending)
 {
     SortDescriptor sort;
-    sort.comparator = std::move(comparator);
+    sort.comparator = comparator;
     sort.ascending = ascending;
     return sort;
 }

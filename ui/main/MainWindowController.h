@@ -539,6 +539,8 @@ private:
     void animateBanner(double from, double to, bool removeWhenDone);
     void updateSharedAlert();
     void projectSelectionChanged();
+    // The start has chosen its project: the quadrants show it.
+    void showStartProject();
     // MainWindowControllerCalendar.cpp
     void makeCalendarSettingsWindow();
     // MainWindowControllerPanels.cpp
@@ -638,6 +640,9 @@ private:
     bool m_isShowingArchived = false;
     bool m_observersRemoved = false;
     bool m_started = false;
+    // The start selects the project list's first row on its way to the last project: the quadrants
+    // are handed only the project the start ends on, so that no other project is arranged.
+    bool m_choosingStartProject = false;
     bool m_countedAfterFirstPaint = false;
     QString m_fetchingMessage;
     std::function<void(bool)> m_onDidSync;

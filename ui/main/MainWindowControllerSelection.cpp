@@ -190,7 +190,8 @@ TODOList* MainWindowController::cloneList(TODOList* project, bool withItems)
 void MainWindowController::projectSelectionChanged()
 {
     TODOList* project = getSelectedProject();
-    m_quadrants->setProject(project);
+    if (!m_choosingStartProject)
+        m_quadrants->setProject(project);
     updateAddMenus();
     // Quick changes of the selection reach the inspector and the feed once, for the last project.
     // The start's own selection comes before the window's first paint, with no quick changes to

@@ -121,6 +121,7 @@ void MainWindowController::windowDidLoad()
         m_contentView->setPalette(palette);
     }
     configurePanelsButton();
+    m_choosingStartProject = true;
     m_projectList->fetch();
     m_itemFilter->setSearchField(m_searchField);
     m_itemFilter->setUpSortWithPopUpButton(m_sortPopUp);
@@ -211,21 +212,28 @@ void MainWindowController::loadInitialConfiguration()
 {
     // A link that arrived before the start decides what is shown.
     if (m_services.hasPendingLink && m_services.hasPendingLink()) {
+        // The link selects its item in the quadrants of the project shown.
+        showStartProject();
         if (m_services.openPendingLink)
             m_services.openPendingLink();
         return;
     }
     updateView();
     m_projectList->loadInitialSelectedTags();
-    if (m_viewType != ProjectView)
-        return;
     const QString uri = m_services.defaults->stringValue(kLastSelectedProjectObjectURI);
     ObjectContext* context = managedObjectContext();
-    if (uri.isEmpty() || !context)
-        return;
-    ManagedObject* object = context->objectWithURI(QUrl(uri));
-    if (object && object->entity().name() == TODOList::entityName())
-        selectProject(static_cast<TODOList*>(object));
+    if (m_viewType == ProjectView && !uri.isEmpty() && context) {
+        ManagedObject* object = context->objectWithURI(QUrl(uri));
+        if (object && object->entity().name() == TODOList::entityName())
+            selectProject(static_cast<TODOList*>(object));
+    }
+    showStartProject();
+}
+
+void MainWindowController::showStartProject()
+{
+    m_choosingStartProject = false;
+    m_quadrants->setProject(getSelectedProject());
 }
 
 void MainWindowController::saveInitialConfiguration()
