@@ -59,11 +59,6 @@ void StatusBarItem::setBadgeLabel(const QString& label)
     m_icon->setToolTip(label.isEmpty() ? QStringLiteral("Quexel") : QStringLiteral("Quexel (%1)").arg(label));
 }
 
-QString StatusBarItem::toolTip() const
-{
-    return m_icon->toolTip();
-}
-
 bool StatusBarItem::isVisible() const
 {
     return m_icon->isVisible();

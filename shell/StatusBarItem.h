@@ -25,7 +25,6 @@ public:
     bool isOnline() const { return m_online; }
     // The program's badge (a count) is shown in the tooltip; empty: none.
     void setBadgeLabel(const QString& label);
-    QString toolTip() const;
     bool isVisible() const;
 
     // The popover's view; the item takes it over.

@@ -141,11 +141,6 @@ bool EmbeddedPageView::isShowingLoadedPage() const
     return m_loaded && m_view && m_view->url() == m_baseUrl;
 }
 
-QUrl EmbeddedPageView::url() const
-{
-    return m_view ? m_view->url() : QUrl();
-}
-
 void EmbeddedPageView::evaluate(const QString& script, std::function<void(const QVariant&)> done)
 {
     if (!m_view)

@@ -41,8 +41,6 @@ public:
     // The view shows the page that loadPage loaded last, and that page loaded.
     bool isShowingLoadedPage() const;
     QUrl loadedBaseUrl() const { return m_baseUrl; }
-    // The address the page shows now.
-    QUrl url() const;
     // The widget the engine draws the page into (the notice when there is no engine).
     QWidget* pageWidget() const { return m_pageWidget; }
 

@@ -110,7 +110,6 @@ TEST_F(PageHostTest, ThePageNeverNavigatesAndNeverOpensAWindow)
     EXPECT_EQ(navigations[1].first, QStringLiteral("https://elsewhere.example/"));
     EXPECT_EQ(windows.first().first().toUrl(), QUrl(QStringLiteral("https://sync.quexel.test/native/api/v1/item/77/")));
     EXPECT_TRUE(view->isShowingLoadedPage());
-    EXPECT_EQ(view->url(), kBase);
 }
 
 // A page's controller goes away with its view (the window closing): scripts still waiting for their
