@@ -277,17 +277,12 @@ void QXNotificationManager::removeNotificationForSharingRequest(const SharingReq
 
 // ---- Help project ----
 
-void QXNotificationManager::askFirstDownloadHelpList(ScheduledCall* timer)
+bool QXNotificationManager::askFirstDownloadHelpList()
 {
-    if (m_defaults.boolValue(kAskedDownloadHelpListKey)) {
-        if (timer)
-            timer->cancel();
-        return;
-    }
+    if (m_defaults.boolValue(kAskedDownloadHelpListKey))
+        return true;
     if (m_mainWindow && !m_mainWindow->shouldDownloadHelpList())
-        return;
-    if (timer)
-        timer->cancel();
+        return false;
     UserNotification notification;
     notification.title = QStringLiteral("Download help project");
     notification.informativeText =
@@ -297,6 +292,7 @@ void QXNotificationManager::askFirstDownloadHelpList(ScheduledCall* timer)
     notification.userInfo = userInfoOf(kTypeHelpProject);
     deliver(notification, QString());
     m_defaults.setValue(kAskedDownloadHelpListKey, true);
+    return true;
 }
 
 // ---- Withdraw everything ----

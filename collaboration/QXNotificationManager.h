@@ -112,8 +112,8 @@ public:
     void deliverNotificationForSharingRequest(const SharingRequest& request);
     void removeNotificationForSharingRequest(const SharingRequest& request);
     // One tick of the main window's 20 s timer after a sync: offers the help project once per
-    // installation, and stops the timer when that is done.
-    void askFirstDownloadHelpList(ScheduledCall* timer);
+    // installation. True once it has asked (now or before): the timer then stops.
+    bool askFirstDownloadHelpList();
     // A click on the notification or its action button: the type decides where it goes.
     void didActivateNotification(const UserNotification& notification);
     // The item a user info names: by object URI when it has one, else by server id.

@@ -24,11 +24,6 @@ ScheduledCall::ScheduledCall(const Timing& timing, std::chrono::milliseconds int
 
 ScheduledCall::~ScheduledCall() = default;
 
-void ScheduledCall::cancel()
-{
-    m_guard.reset();
-}
-
 void ScheduledCall::schedule()
 {
     QObject* guard = m_guard.get();

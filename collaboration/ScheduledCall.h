@@ -20,7 +20,6 @@ public:
     ScheduledCall(const ScheduledCall&) = delete;
     ScheduledCall& operator=(const ScheduledCall&) = delete;
 
-    void cancel();
     bool isActive() const { return bool(m_guard); }
 
 private:

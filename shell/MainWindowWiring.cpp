@@ -297,10 +297,7 @@ void MainWindowWiring::storeOpened(bool newlyCreated)
     // the window then restores nothing of its own.
     services.hasPendingLink = [&delegate] { return delegate.invokeURL().isValid(); };
     services.resetDataModelAndForceRestart = [&delegate] { delegate.resetDataModelAndForceRestart(); };
-    services.askFirstDownloadHelpList = [&defaults] {
-        QXNotificationManager::sharedInstance().askFirstDownloadHelpList(nullptr);
-        return defaults.boolValue(QXNotificationManager::kAskedDownloadHelpListKey);
-    };
+    services.askFirstDownloadHelpList = [] { return QXNotificationManager::sharedInstance().askFirstDownloadHelpList(); };
     services.supportEmail = defaults.stringValue(ShellDefaults::kSupportEmail);
     services.showApplication = [&delegate] { delegate.makeDock(); };
     services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };

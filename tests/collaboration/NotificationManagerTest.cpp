@@ -153,30 +153,22 @@ TEST_F(NotificationManagerTest, AtStartNotificationsOfItemsThatStillNeedAttentio
 TEST_F(NotificationManagerTest, TheHelpProjectIsOfferedOnceAndNotWhileTheTourShows)
 {
     makeManager();
-    ScheduledCall timer(time.timing(), std::chrono::seconds(20), ScheduledCall::Repeat::Repeating,
-                        [&] { manager->askFirstDownloadHelpList(&timer); });
-
     mainWindow.tourShowing = true;
-    time.advanceSeconds(20);
+    EXPECT_FALSE(manager->askFirstDownloadHelpList()) << "the timer goes on while the tour shows";
     EXPECT_TRUE(titles().isEmpty());
-    EXPECT_TRUE(timer.isActive());
 
     mainWindow.tourShowing = false;
-    time.advanceSeconds(20);
+    EXPECT_TRUE(manager->askFirstDownloadHelpList());
     ASSERT_EQ(titles(), QStringList{QStringLiteral("Download help project")});
     const UserNotification offer = center->deliveredNotifications().first();
     EXPECT_EQ(offer.actionButtonTitle, QStringLiteral("Download"));
     EXPECT_EQ(offer.informativeText,
               QStringLiteral("This project will teach you some of the basic features. Do you want to download it now?"));
-    EXPECT_FALSE(timer.isActive());
     EXPECT_TRUE(defaults->boolValue(QXNotificationManager::kAskedDownloadHelpListKey));
 
     center->removeAllDeliveredNotifications();
-    ScheduledCall later(time.timing(), std::chrono::seconds(20), ScheduledCall::Repeat::Repeating,
-                        [&] { manager->askFirstDownloadHelpList(&later); });
-    time.advanceSeconds(20);
+    EXPECT_TRUE(manager->askFirstDownloadHelpList()) << "asked before: the timer stops";
     EXPECT_TRUE(titles().isEmpty()) << "once per installation";
-    EXPECT_FALSE(later.isActive());
 }
 
 } // namespace
