@@ -228,6 +228,9 @@ TEST_F(WindowLayoutTest, EveryViewFitsTheWindowFromItsMinimumSizeUpWithSmallAndL
                                             .arg(size.height())
                                             .arg(tier);
                 SCOPED_TRACE(picture.toStdString());
+                // A text changed a moment before (the sync's status) is laid out at a later turn of
+                // the event loop; a fault that stays is still one.
+                testsupport::waitUntil([&] { return layoutFaults(window).isEmpty(); }, std::chrono::seconds(1));
                 EXPECT_EQ(layoutFaults(window), QStringList());
                 // The inbox's count badge fits its button, which stays as high as the other panel buttons.
                 EXPECT_FALSE(panels->segment(0)->icon().isNull());
