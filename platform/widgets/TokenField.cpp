@@ -139,7 +139,12 @@ TokenField::TokenField(QWidget* parent) : QFrame(parent)
         userChanged();
         offerCompletions(text);
     });
-    connect(qApp, &QApplication::focusChanged, this, &TokenField::focusMoved);
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, &TokenField::focusMoved);
+}
+
+TokenField::~TokenField()
+{
+    disconnect(m_focusWatch);
 }
 
 void TokenField::setTokens(const QStringList& tokens)

@@ -33,6 +33,7 @@ public:
     using MenuProvider = std::function<QMenu*(const QString& token)>;
 
     explicit TokenField(QWidget* parent = nullptr);
+    ~TokenField() override;
 
     QStringList tokens() const { return m_tokens; }
     void setTokens(const QStringList& tokens);
@@ -83,4 +84,7 @@ private:
     MenuProvider m_menus;
     bool m_sessionOpen = false;
     bool m_sessionChanged = false;
+    // The application's focus changes: a field deleted while it has the focus hears of its own loss
+    // from ~QWidget, after it has stopped being a field.
+    QMetaObject::Connection m_focusWatch;
 };
