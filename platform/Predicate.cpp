@@ -635,46 +635,47 @@ const QString& TextRecord::textIn(int slot) const
     return (present & bit) ? texts[setBitCount(present & (bit - 1))] : none;
 }
 
-bool Predicate::readsOnlyNumbersOf(const EntityDescription& entity) const
+namespace {
+
+// Whether a predicate reads only what `comparison` allows of each of its comparisons: `part`
+// answers for each part of a not, and or or; a block may read anything.
+template <class Part, class Comparison>
+bool everyComparisonAllowed(const Predicate::Node* node, Part part, Comparison comparison)
 {
-    if (!m_node)
+    if (!node)
         return true;
-    const Node& node = *m_node;
-    switch (node.kind) {
-    case Node::Kind::Constant:
+    switch (node->kind) {
+    case Predicate::Node::Kind::Constant:
         return true;
-    case Node::Kind::Block:
+    case Predicate::Node::Kind::Block:
         return false;
-    case Node::Kind::Not:
-    case Node::Kind::And:
-    case Node::Kind::Or:
-        return std::ranges::all_of(node.parts, [&](const Predicate& part) { return part.readsOnlyNumbersOf(entity); });
-    case Node::Kind::Comparison:
+    case Predicate::Node::Kind::Not:
+    case Predicate::Node::Kind::And:
+    case Predicate::Node::Kind::Or:
+        return std::ranges::all_of(node->parts, part);
+    case Predicate::Node::Kind::Comparison:
         break;
     }
-    return node.entity == &entity;
+    return comparison(*node);
+}
+
+} // namespace
+
+bool Predicate::readsOnlyNumbersOf(const EntityDescription& entity) const
+{
+    return everyComparisonAllowed(
+        m_node.get(), [&](const Predicate& part) { return part.readsOnlyNumbersOf(entity); },
+        [&](const Node& node) { return node.entity == &entity; });
 }
 
 bool Predicate::readsOnlyValuesOf(const EntityDescription& entity) const
 {
-    if (!m_node)
-        return true;
-    const Node& node = *m_node;
-    switch (node.kind) {
-    case Node::Kind::Constant:
-        return true;
-    case Node::Kind::Block:
-        return false;
-    case Node::Kind::Not:
-    case Node::Kind::And:
-    case Node::Kind::Or:
-        return std::ranges::all_of(node.parts, [&](const Predicate& part) { return part.readsOnlyValuesOf(entity); });
-    case Node::Kind::Comparison:
-        break;
-    }
-    if (node.entity == &entity)
-        return true;
-    return node.keyEntity == &entity && entity.attribute(node.attribute).storage() != ValueStorage::Bytes;
+    return everyComparisonAllowed(
+        m_node.get(), [&](const Predicate& part) { return part.readsOnlyValuesOf(entity); },
+        [&](const Node& node) {
+            return node.entity == &entity
+                || (node.keyEntity == &entity && entity.attribute(node.attribute).storage() != ValueStorage::Bytes);
+        });
 }
 
 bool Predicate::evaluateValues(const EntityDescription& entity, const NumberRecord& numbers, const TextRecord& texts) const
