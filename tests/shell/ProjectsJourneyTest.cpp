@@ -36,6 +36,7 @@
 #include "ui/lists/UndeleteProjectViewController.h"
 #include "ui/main/MainWindowController.h"
 #include "ui/main/ProjectInspector.h"
+#include "ui/main/QXSearchField.h"
 
 #include "exchange/InstantiateTemplateDialog.h"
 #include "exchange/proto/AlllistsBuilder.h"
@@ -1019,4 +1020,39 @@ TEST_F(ProjectsJourneyTest, AProjectRestoredOrClearedBeforeItsDeletionIsSentEnds
         }
     }
     EXPECT_TRUE(serverHasTheWindowsProjects()) << lastCompared.toStdString();
+}
+
+// With the stored setting that hides empty projects on, a search typed in the toolbar's field
+// leaves in the project list only the projects holding a matching item or whose name holds the
+// text (in any case); emptying the field brings every project back.
+TEST_F(ProjectsJourneyTest, WithEmptyProjectsHiddenASearchListsOnlyProjectsWithMatchingItemsOrNames)
+{
+    defaults.setValue(NSTableProjects::kHideEmptyProjects, true);
+    MainWindowController& window = startProgram();
+    window.resize(1200, 760);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownProject(QStringLiteral("Launch")) != nullptr; }));
+    TODOList* garden = list().addNewProject(QStringLiteral("Garden"));
+    document().newItemForProject(garden, QStringLiteral("Plant the tulips"), 0, 0);
+    TODOList* taxes = list().addNewProject(QStringLiteral("Taxes"));
+    document().newItemForProject(taxes, QStringLiteral("File the return"), 1, 0);
+    list().addNewProject(QStringLiteral("Tulip festival"));
+    const QStringList every{"Garden", "Launch", "Taxes", "Tulip festival"};
+    const auto sortedShown = [&] {
+        QStringList names = shownNames();
+        names.sort();
+        return names;
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sortedShown() == every; })) << sortedShown().join(", ").toStdString();
+
+    QXSearchField* search = window.searchField();
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("TULIP"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return sortedShown() == QStringList{"Garden", "Tulip festival"}; }))
+        << sortedShown().join(", ").toStdString();
+
+    QTest::keyClick(search, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(search, Qt::Key_Backspace);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return sortedShown() == every; })) << sortedShown().join(", ").toStdString();
 }
