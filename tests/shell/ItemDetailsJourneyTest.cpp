@@ -44,6 +44,7 @@
 #include "ui/item/PopoverSlider.h"
 #include "ui/item/ProgressViewController.h"
 #include "ui/item/RemindersViewController.h"
+#include "ui/item/TextLengthLimit.h"
 #include "ui/lists/QuadrantView.h"
 #include "ui/main/MainWindowController.h"
 #include "ui/main/ProgressCircleLineButton.h"
@@ -52,6 +53,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -365,6 +367,58 @@ TEST_F(ItemDetailsJourneyTest, EveryEditInThePanelIsStoredSentAndShownAgainAfter
     QTest::mouseClick(complete, Qt::LeftButton);
     EXPECT_EQ(kept->completionPercentage(), 100);
     EXPECT_EQ(kept->state(), 1);
+}
+
+// A text pasted into the notes past their limit, as from another program with Ctrl+V: the notes keep
+// their first 20,000 characters and say so once; typing on at the limit adds nothing and says
+// nothing more. The next item that overflows is told again, and the store keeps both cut texts.
+TEST_F(ItemDetailsJourneyTest, NotesPastedPastTheirLimitAreCutWithOneWarningPerItem)
+{
+    saveStore(kEmail, [](MyDocument& store) {
+        store.newItemForProject(TODOList::findWithID(kLaunch, store.managedObjectContext()), QStringLiteral("Packing list"),
+                                0, 200);
+    });
+    MainWindowController& window = startProgram(false);
+    shelltest::clickProject(window, QStringLiteral("Launch"));
+    const QList<TODOItem*> items = window.getAllTODOItemsForTODOList(launchProject());
+    ASSERT_EQ(items.size(), 2);
+    ItemViewController& panel = panelOf(window);
+    constexpr int limit = TextLengthLimit::kMaximumLength;
+    QString copied(limit - 10, QLatin1Char('a'));
+    copied += QStringLiteral("0123456789ABCDEFGHIJ");
+
+    // Other questions of the start (the archive's) may come in between.
+    const auto warnings = [&] { return alerts.messages().count(QStringLiteral("Notes are too long")); };
+    const auto lastWarning = [&] {
+        for (auto alert = alerts.shown.crbegin(); alert != alerts.shown.crend(); ++alert)
+            if (alert->message == QLatin1String("Notes are too long"))
+                return alert->informativeText;
+        return QString();
+    };
+
+    for (TODOItem* item : items) {
+        SCOPED_TRACE(item->name().toStdString());
+        const qsizetype warningsBefore = warnings();
+        clickItem(window, item);
+        ASSERT_EQ(panel.getItem(), item);
+        QTest::mouseClick(panel.notesFilesStack()->notesStackedView(), Qt::LeftButton);
+        SubTaskTextView* notes = panel.notesViewController()->notesTextView();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::focusWidget() == notes; }));
+        QGuiApplication::clipboard()->setText(copied);
+        QTest::keyClick(notes, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return warnings() > warningsBefore; }));
+        EXPECT_EQ(notes->toPlainText(), copied.left(limit));
+        EXPECT_EQ(warnings(), warningsBefore + 1);
+        EXPECT_EQ(lastWarning(), QStringLiteral("For now we are truncating your notes to 20000 characters"));
+
+        QTest::keyClicks(notes, QStringLiteral("xy"));
+        testsupport::spinEventLoop();
+        EXPECT_EQ(notes->toPlainText(), copied.left(limit));
+        EXPECT_EQ(warnings(), warningsBefore + 1) << "the same item overflowing again is not told twice";
+        panel.linkTextField()->setFocus();
+        EXPECT_EQ(item->descriptionText(), copied.left(limit));
+    }
+    EXPECT_EQ(window.getAllTODOItemsForTODOList(launchProject()).size(), 2) << "the paste went into the notes only";
 }
 
 } // namespace
