@@ -567,6 +567,46 @@ TEST_F(EmbeddedPagesJourneyTest, TheItemLinksOfTheCalendarAndTheFeedSelectTheirI
     EXPECT_TRUE(testsupport::waitUntil([&] { return onlySelectedName(window) == review.name; }));
 }
 
+// The links inside a comment of the feed: a link to one of the sync server's items selects that item
+// in the window, web and mail addresses go to the desktop's programs, and the feed page stays where
+// it is throughout.
+TEST_F(EmbeddedPagesJourneyTest, TheFeedsCommentLinksSelectTheServersItemsAndOpenTheRestOnTheDesktop)
+{
+    shelltest::OpenedLinks desktop({QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto")});
+    const QString tripLink = server.baseUrl().toString() + QStringLiteral("/native/api/v1/item/%1/").arg(trip.serverID);
+    const QString webLink = QStringLiteral("https://example.org/venues");
+    const QString mailLink = QStringLiteral("mailto:sam@example.com");
+    server.comments().seed({{"text", QStringLiteral("Venues: %1 ask %2 before %3").arg(webLink, mailLink, tripLink)},
+                            {"item", server.items().uriFor(review.serverID)},
+                            {"item_name", review.name},
+                            {"timestamp", double(QDateTime::currentSecsSinceEpoch())}});
+    MainWindowController& window = startProgram();
+    window.resize(1400, 900);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().collaborationEnabled(); }));
+    shelltest::clickProject(window, QStringLiteral("Home"));
+    shelltest::chooseFromMenuBar(window, QStringLiteral("viewMenu"), QStringLiteral("showTeamFeedAction"));
+    auto* feed = window.findChild<FeedViewController*>();
+    ASSERT_NE(feed, nullptr);
+    EmbeddedPageView* page = feed->webView();
+    const auto clickLink = [&](const QString& link, const char* id) {
+        ASSERT_TRUE(markLink(page, QStringLiteral(".comment .text"), link, QLatin1String(id))) << link.toStdString();
+        click(page, elementRect(page, QLatin1Char('#') + QLatin1String(id)).center());
+    };
+    window.controllerForQuadrant(0)->clearSelection();
+    clickLink(tripLink, "tripLink");
+    const QString feedAddress = evaluate(page, QStringLiteral("location.href")).toString();
+    EXPECT_TRUE(feedAddress.endsWith(QLatin1String("/qxchat/feed"))) << feedAddress.toStdString();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return onlySelectedName(window) == trip.name; }));
+    clickLink(webLink, "webLink");
+    clickLink(mailLink, "mailLink");
+    EXPECT_TRUE(testsupport::waitUntil([&] { return desktop.links.size() == 2; }));
+    EXPECT_EQ(desktop.links, QStringList({webLink, mailLink})) << "the server's item link stays in the program";
+    EXPECT_EQ(onlySelectedName(window), trip.name);
+    EXPECT_EQ(evaluate(page, QStringLiteral("location.href")).toString(), feedAddress);
+    EXPECT_TRUE(waitForScript(page, QStringLiteral("document.querySelector('#tripLink') !== null")));
+}
+
 // The project's analytics, from the tab above the quadrants, show the project to the signed-in
 // user; a click on an overdue item there selects it in the quadrants (the page asks for a new
 // window, which the program never opens). The reports' overdue link selects its item the same way.
