@@ -22,6 +22,7 @@
 #include "platform/widgets/EmojiPalette.h"
 #include "shell/MainWindowPages.h"
 #include "shell/MainWindowWiring.h"
+#include "shell/SignInCommands.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
 #include "sync/SessionKeeper.h"
@@ -33,6 +34,7 @@
 #include "ui/main/ChoicesTableViewController.h"
 #include "ui/main/ItemConversation.h"
 #include "ui/main/MainWindowController.h"
+#include "ui/signin/SyncViewController.h"
 #include "webapps/CalendarViewController.h"
 #include "webapps/EmbeddedPageView.h"
 #include "webapps/FeedViewController.h"
@@ -645,6 +647,29 @@ TEST_F(EmbeddedPagesJourneyTest, TheOverdueLinksOfTheAnalyticsAndTheReportsSelec
     window.controllerForQuadrant(0)->clearSelection();
     click(reports, elementRect(reports, QStringLiteral("#invoiceLink")).center());
     EXPECT_TRUE(testsupport::waitUntil([&] { return onlySelectedName(window) == invoice.name; }));
+}
+
+// The reports load anew for whoever is signed in: signed out from the Account menu while they show,
+// they ask for a sign-in in their place.
+TEST_F(EmbeddedPagesJourneyTest, TheReportsAskForASignInOnceTheUserSignsOut)
+{
+    MainWindowController& window = startProgram();
+    window.resize(1400, 900);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+    shelltest::clickView(window, MainWindowController::ReportsView);
+    ASSERT_TRUE(window.isShowingReports());
+    EmbeddedPageView* reports = MainWindowPages::of(window).reports().webView();
+    ASSERT_TRUE(waitForScript(reports, QStringLiteral("document.getElementById('overdue') !== null")));
+
+    shelltest::chooseFromMenuBar(window, QStringLiteral("accountMenu"), QStringLiteral("signOutAction"));
+    ASSERT_FALSE(AccountManager::sharedInstance().isLoggedIn());
+    SyncViewController& sheet = wiring->signInCommands()->sheet();
+    if (sheet.isVisible())
+        QTest::keyClick(&sheet, Qt::Key_Escape);
+    EXPECT_TRUE(window.isShowingReports());
+    EXPECT_TRUE(waitForScript(reports, QStringLiteral("document.querySelector('h1')?.innerText === 'Login Required'")));
+    EXPECT_TRUE(waitForScript(reports, QStringLiteral("document.getElementById('overdue') === null")));
 }
 
 // While the Gantt chart or the calendar shows, the keys of a quadrant's Add Item open the page's
