@@ -2,6 +2,7 @@
 
 #include "tests/fakeserver/AccountHandler.h"
 #include "tests/fakeserver/AvatarHandler.h"
+#include "tests/fakeserver/AvatarPagesHandler.h"
 #include "tests/fakeserver/CollaborationHandler.h"
 #include "tests/fakeserver/CommentHandler.h"
 #include "tests/fakeserver/HelpListHandler.h"
@@ -46,6 +47,9 @@ FakeSyncServer::FakeSyncServer(QObject* parent) : QAbstractHttpServer(parent)
     addHandler(kApiPrefix, std::make_unique<CollaborationHandler>(m_state), {});
     addHandler(kApiPrefix, std::make_unique<CommentHandler>(m_state), {});
     addHandler(kApiPrefix, std::make_unique<SharingRequestHandler>(m_state), {});
+    // The picture pages before the pictures: a browser asks for them, without the client's headers.
+    for (const QString& page : {AvatarPagesHandler::kChangePath, AvatarPagesHandler::kDeletePath})
+        addHandler(page, std::make_unique<AvatarPagesHandler>(), {false, false});
     addHandler(AvatarHandler::kPath, std::make_unique<AvatarHandler>(m_state), {false, true});
     addHandler(MediaHandler::kPath, std::make_unique<MediaHandler>(m_state), {false, false});
     addHandler(kApiPrefix, std::make_unique<PushTokenHandler>(), {});

@@ -28,6 +28,7 @@
 #include "platform/widgets/ArrayController.h"
 #include "platform/widgets/Popover.h"
 #include "platform/widgets/TokenField.h"
+#include "shell/WebBrowserWindowController.h"
 #include "sync/FileManager.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
@@ -51,6 +52,7 @@
 #include "webapps/ItemChatViewController.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -928,6 +930,59 @@ TEST_F(ItemPanelChoicesJourneyTest, TheOwnerMenuAssignsTheItemToAPersonAnAddress
     chooseFromStripMenu(owner, {QStringLiteral("Clear Owner")});
     ASSERT_TRUE(testsupport::waitUntil([&] { return ownerOnServer().isEmpty(); }, 20s)) << ownerOnServer().toStdString();
     EXPECT_EQ(owner->text(), QStringLiteral("Assign"));
+}
+
+// The user's own picture, changed on the account's page that the Account menu opens: once that page
+// has shown, the owner button of the user's item shows the new picture, where without it the old one
+// would stay for minutes.
+TEST_F(ItemPanelChoicesJourneyTest, TheUsersPictureChangedOnTheAccountPageShowsOnTheirItemsOwnerButton)
+{
+    const auto png = [](Qt::GlobalColor colour) {
+        QImage image(32, 32, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    };
+    server.collaboration().avatars.insert(kEmail, png(Qt::red));
+    saveStore(kEmail, [](MyDocument& store) {
+        for (TODOItem* own : TODOList::findWithID(kLaunch, store.managedObjectContext())->contains())
+            own->setOwnerUsername(kEmail);
+    });
+    ItemViewController& panel = startWithTheItemShown();
+    MainWindowController& window = *wiring->window();
+    auto* owner = panel.widget()->findChild<QToolButton*>(QStringLiteral("avatarImageView"));
+    ASSERT_NE(owner, nullptr);
+    const auto shownColour = [&] {
+        const QImage shown = owner->icon().pixmap(owner->iconSize()).toImage();
+        return shown.isNull() ? QColor() : shown.pixelColor(shown.width() / 2, shown.height() / 2);
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownColour() == QColor(Qt::red); }, 10s));
+
+    // On the page, the user uploads another picture, then closes the window.
+    server.collaboration().avatars.insert(kEmail, png(Qt::blue));
+    shelltest::chooseFromMenuBar(window, QStringLiteral("accountMenu"), QStringLiteral("changeAvatarAction"));
+    auto* browser = window.findChild<WebBrowserWindowController*>();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return browser->webView()->url().path() == QLatin1String("/avatar/change/") && !browser->webView()->isLoading(); },
+        10s));
+    QTest::keyClick(browser, Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !browser->isVisible(); }));
+    backToTheWindow();
+
+    // The item, selected anew, shows the new picture.
+    auto* table = window.findChild<QuadrantView*>(QStringLiteral("quadrantTable0"));
+    ASSERT_NE(table, nullptr);
+    const QRect row = table->visualRect(table->model()->index(
+        int(table->itemsArrayController().arrangedObjects().indexOf(item)), QuadrantView::kNameAndDescriptionColumn));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier, row.center());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return panel.getItem() == nullptr; }));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, row.center());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return panel.getItem() == item; }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shownColour() == QColor(Qt::blue); }, 10s)) << shownColour().name().toStdString();
 }
 
 // The spinner beside the followers strip turns while a request about the shown item runs, whichever
