@@ -27,6 +27,8 @@
 #include "tests/fakeserver/FakeSyncServer.h"
 #include "ui/item/AdvancedFilterView.h"
 #include "ui/item/AdvancedFilterViewController.h"
+#include "ui/lists/InboxTableView.h"
+#include "ui/lists/MasterListTableView.h"
 #include "ui/lists/QuadrantView.h"
 #include "ui/main/ChoicesTableView.h"
 #include "ui/main/ChoicesTableViewController.h"
@@ -285,6 +287,63 @@ TEST_F(NavigationJourneyTest, TheUserGetsAroundWithTheKeyboardHistoryPanelsAndFi
 // The filter's creator and completer pop-ups, chosen with the keyboard in the filter popover: a
 // collaborator narrows the project's items to those he made or completed (completed ones shown
 // then), "Anybody" widens them again.
+// The arrow keys at the edges of the lists move into the choices above the projects: Up on the first
+// project selects the last view there (no view is chosen while a project shows), Down on the last one
+// the inbox, so that the arrows go round the choices and the projects; Left in the inbox's or the master list's table gives the focus back to the choices and
+// keeps the view they show.
+TEST_F(NavigationJourneyTest, TheArrowsAtTheListsEdgesMoveTheFocusIntoTheViewChoices)
+{
+    MainWindowController& window = startOnFirstProject();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ChoicesTableView* choices = window.choicesTableViewController().tableView();
+    QWidget* projects = window.projectList().widget();
+    const auto chosenRow = [&] {
+        const QModelIndexList rows = choices->selectionModel()->selectedRows();
+        return rows.size() == 1 ? rows.first().row() : -1;
+    };
+
+    shelltest::clickProject(window, QStringLiteral("Alpha"));
+    ASSERT_TRUE(projects->hasFocus());
+    ASSERT_EQ(chosenRow(), -1);
+    QTest::keyClick(projects, Qt::Key_Up);
+    EXPECT_TRUE(choices->hasFocus());
+    EXPECT_EQ(chosenRow(), int(MainWindowController::GlobalCalendarView));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return window.isShowingGlobalCalendar(); }));
+
+    // Back down through the projects with the keyboard, and on past the last one.
+    QTest::keyClick(choices, Qt::Key_Down);
+    ASSERT_TRUE(projects->hasFocus());
+    EXPECT_EQ(selectedName(window), QStringLiteral("Alpha"));
+    QTest::keyClick(projects, Qt::Key_Down);
+    QTest::keyClick(projects, Qt::Key_Down);
+    ASSERT_EQ(selectedName(window), QStringLiteral("Charlie"));
+    ASSERT_EQ(chosenRow(), -1);
+    QTest::keyClick(projects, Qt::Key_Down);
+    EXPECT_TRUE(choices->hasFocus());
+    EXPECT_EQ(chosenRow(), int(MainWindowController::InboxView));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.isShowingInbox(); }));
+
+    struct ListCase
+    {
+        MainWindowController::ViewType view;
+        QAbstractItemView* table;
+    };
+    for (const ListCase& list : {ListCase{MainWindowController::InboxView, window.findChild<InboxTableView*>()},
+                                 ListCase{MainWindowController::MasterListView, window.findChild<MasterListTableView*>()}}) {
+        SCOPED_TRACE(int(list.view));
+        ASSERT_NE(list.table, nullptr);
+        shelltest::clickView(window, list.view);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return list.table->isVisible(); }));
+        QTest::mouseClick(list.table->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+        ASSERT_TRUE(list.table->hasFocus());
+        QTest::keyClick(list.table, Qt::Key_Left);
+        EXPECT_TRUE(choices->hasFocus());
+        EXPECT_EQ(chosenRow(), int(list.view));
+        EXPECT_EQ(window.viewType(), int(list.view));
+    }
+}
+
 TEST_F(NavigationJourneyTest, TheFiltersCreatorAndCompleterPopUpsNarrowTheItemsToThosePeople)
 {
     const QString bob = QStringLiteral("bob@example.com");
