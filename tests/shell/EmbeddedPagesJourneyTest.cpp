@@ -609,6 +609,37 @@ TEST_F(EmbeddedPagesJourneyTest, TheFeedsCommentLinksSelectTheServersItemsAndOpe
     EXPECT_TRUE(waitForScript(page, QStringLiteral("document.querySelector('#tripLink') !== null")));
 }
 
+// An item clicked in the calendar and moved to the trash from the Item menu leaves the calendar at
+// once, without the page being drawn anew; the other item stays.
+TEST_F(EmbeddedPagesJourneyTest, AnItemTrashedFromTheCalendarLeavesThePage)
+{
+    MainWindowController& window = startProgram();
+    window.resize(1400, 900);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    RecordedEvents events(home.file(QStringLiteral("events.log")));
+    shelltest::clickProject(window, QStringLiteral("Home"));
+    clickTab(window.findChild<QTabBar*>(QStringLiteral("totalViewSegmentedControl")), QStringLiteral("Calendar"));
+    ASSERT_TRUE(window.isShowingCalendar());
+    EmbeddedPageView* page = MainWindowPages::of(window).calendar().calendar().webView();
+    const auto eventOf = [](const SeededItem& seeded) {
+        return QStringLiteral("a.fc-event[href=\"/native/api/v1/item/%1/\"]").arg(seeded.serverID);
+    };
+    ASSERT_TRUE(waitForScript(page, QStringLiteral("document.querySelector('%1') && document.querySelector('%2')")
+                                        .arg(eventOf(review), eventOf(trip))));
+    ASSERT_TRUE(waitForSettled(page, eventOf(review)));
+    evaluate(page, QStringLiteral("window.drawnBefore = true"));
+    click(page, elementRect(page, eventOf(review)).center());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return onlySelectedName(window) == review.name; }));
+
+    shelltest::chooseFromMenuBar(window, QStringLiteral("itemMenu"), QStringLiteral("moveToTrashAction"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return item(review)->isTrashed(); }));
+    EXPECT_TRUE(waitForScript(page, QStringLiteral("document.querySelector('%1') === null").arg(eventOf(review))));
+    EXPECT_TRUE(waitForScript(page, QStringLiteral("document.querySelector('%1') !== null").arg(eventOf(trip))));
+    EXPECT_EQ(evaluate(page, QStringLiteral("window.drawnBefore === true")).toBool(), true) << "the page was not loaded anew";
+    EXPECT_EQ(events.described().filter(QStringLiteral("Delete Item Origin=")), QStringList{"Delete Item Origin=Calendar"});
+}
+
 // The project's analytics, from the tab above the quadrants, show the project to the signed-in
 // user; a click on an overdue item there selects it in the quadrants (the page asks for a new
 // window, which the program never opens). The reports' overdue link selects its item the same way.
