@@ -158,6 +158,43 @@ protected:
         delete reply;
     }
 
+    // Ann's program, online, on a store that knows Bob's project, of which she is a member.
+    MainWindowController& startAnnInGarden()
+    {
+        server.collaboration().owners.insert(kGarden, {kBob, kAnn});
+        saveStore(kAnn, [](MyDocument& store) {
+            shelltest::syncedProject(store, kGarden, QStringLiteral("Garden"), kBob)->setEdited_since(0);
+        });
+        MainWindowController& window = startProgram();
+        QApplication::setActiveWindow(&window);
+        waitForSyncOn();
+        return window;
+    }
+
+    // Bob, on his own device, gives Ann new items of his project, of which she is a member, all at
+    // once while her program runs; their server ids by name. Her program's next look at the server
+    // brings them in one batch.
+    QHash<QString, qint64> bobAssignsToAnn(const QStringList& names, double when)
+    {
+        QHash<QString, qint64> serverIDs;
+        qint64 idd = 10;
+        for (const QString& name : names)
+            serverIDs.insert(name, server.items()
+                                       .seed({{"name", name},
+                                              {"state", 0},
+                                              {"idd", ++idd},
+                                              {"quadrant", 0},
+                                              {"owner_username", kAnn},
+                                              {"creator_username", kBob},
+                                              {"delegated_by_username", kBob},
+                                              {"delegationTimestamp", when},
+                                              {"last_attention", when},
+                                              {"projects", QJsonArray{fakeserver::FakeSyncServer::projectUri(kGarden)}}})
+                                       .value(QStringLiteral("id"))
+                                       .toInteger());
+        return serverIDs;
+    }
+
     // What the service shows now.
     QStringList shownSummaries() const
     {
@@ -572,6 +609,79 @@ TEST_F(SharedProjectJourneyTest, AnnsDatedItemsAreToldOnTheDesktopWhenTheirDateC
     EXPECT_EQ(window.shownItem(), lawn);
     EXPECT_TRUE(testsupport::waitUntil([&] { return !shownFor(QStringLiteral("Water the lawn")); }))
         << "the clicked notification goes";
+}
+
+// Bob gives Ann four items of his project while her program is closed: her next start tells them in
+// one notification rather than four, and lists each of them for her attention. Two of them she then
+// reads on another device: the attention-needed window, opened from the toolbar's counter, lists
+// only the other two; a click on the notification opens that window again.
+TEST_F(SharedProjectJourneyTest, ItemsAssignedTogetherAreToldOnceAndThoseReadElsewhereLeaveTheList)
+{
+    MainWindowController& window = startAnnInGarden();
+    const double now = double(QDateTime::currentSecsSinceEpoch());
+    const QStringList assigned{QStringLiteral("Prune the hedge"), QStringLiteral("Rake the leaves"),
+                               QStringLiteral("Sow the beans"), QStringLiteral("Stake the tomatoes")};
+    const QHash<QString, qint64> serverIDs = bobAssignsToAnn(assigned, now);
+
+    const QString grouped = QStringLiteral("4 Assigned Items");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownSummaries().contains(grouped); }, 20s))
+        << shownSummaries().join(" | ").toStdString();
+    testsupport::spinEventLoop(300ms);
+    for (const QString& name : assigned)
+        EXPECT_FALSE(shownSummaries().contains(QStringLiteral("Assigned: ") + name)) << name.toStdString();
+    QXNotificationManager& notifications = QXNotificationManager::sharedInstance();
+    ObjectContext* context = document().managedObjectContext();
+    const auto stored = [&](const QString& name) { return TODOItem::findWithID(serverIDs.value(name), context); };
+    for (const QString& name : assigned)
+        EXPECT_TRUE(notifications.isAttentionNeeded(stored(name))) << name.toStdString();
+
+    // Read on Ann's phone a minute later.
+    const double annID = server.user(kAnn).value(QStringLiteral("id")).toDouble();
+    for (const QString& name : {assigned.at(0), assigned.at(2)})
+        server.comments().seed({{"author", annID},
+                                {"is_read", true},
+                                {"item", server.items().uriFor(serverIDs.value(name))},
+                                {"timestamp", now + 60}});
+    auto* counter = window.findChild<QToolButton*>(QStringLiteral("attentionNeededButton"));
+    ASSERT_NE(counter, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return counter->isVisible(); }));
+    QTest::mouseClick(counter, Qt::LeftButton);
+    AttentionNeededWindowController& attention = AttentionNeededWindowController::sharedInstance();
+    ASSERT_TRUE(attention.window()->isVisible());
+    const auto listed = [&] {
+        QStringList names = rowsOf(*attention.ctrl().table());
+        names.sort();
+        return names;
+    };
+    EXPECT_TRUE(testsupport::waitUntil([&] { return listed() == QStringList({assigned.at(1), assigned.at(3)}); }, 10s))
+        << listed().join(" | ").toStdString();
+    EXPECT_FALSE(notifications.isAttentionNeeded(stored(assigned.at(0))));
+    EXPECT_EQ(stored(assigned.at(0))->lastRead(), qint64(now) + 60);
+
+    attention.close();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !attention.window()->isVisible(); }));
+    for (const auto& shown : service->shown())
+        if (shown.summary == grouped)
+            service->invokeAction(shown.id, QStringLiteral("default"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return attention.window()->isVisible(); }, 10s));
+    EXPECT_EQ(listed(), QStringList({assigned.at(1), assigned.at(3)}));
+    attention.close();
+}
+
+// Eleven changes or more in one sync are told as one notification of modified items, whatever their
+// kinds; each item is listed for attention.
+TEST_F(SharedProjectJourneyTest, ElevenItemsAssignedTogetherAreToldAsModifiedItems)
+{
+    QStringList assigned;
+    for (int number = 1; number <= QXNotificationManager::kGroupAllAt; ++number)
+        assigned << QStringLiteral("Bed %1").arg(number);
+    startAnnInGarden();
+    bobAssignsToAnn(assigned, double(QDateTime::currentSecsSinceEpoch()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownSummaries().contains(QStringLiteral("11 Modified Items")); }, 20s))
+        << shownSummaries().join(" | ").toStdString();
+    testsupport::spinEventLoop(300ms);
+    EXPECT_FALSE(shownSummaries().contains(QStringLiteral("11 Assigned Items")));
+    EXPECT_EQ(QXNotificationManager::sharedInstance().attentionNeededArrayController().count(), assigned.size());
 }
 
 // With the project list closed, the invitations that the window offers (on connecting, or from the
