@@ -668,6 +668,30 @@ TEST_F(SharedProjectJourneyTest, ItemsAssignedTogetherAreToldOnceAndThoseReadEls
     attention.close();
 }
 
+// Fewer than four items assigned together are told one by one, each with who assigned it and where.
+TEST_F(SharedProjectJourneyTest, ThreeItemsAssignedTogetherAreToldOneByOne)
+{
+    startAnnInGarden();
+    const QStringList assigned{QStringLiteral("Prune the hedge"), QStringLiteral("Rake the leaves"),
+                               QStringLiteral("Sow the beans")};
+    bobAssignsToAnn(assigned, double(QDateTime::currentSecsSinceEpoch()));
+    const auto told = [&](const QString& name) -> std::optional<testsupport::FakeNotificationService::Shown> {
+        for (const auto& shown : service->shown())
+            if (shown.summary == QStringLiteral("Assigned: ") + name)
+                return shown;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return std::all_of(assigned.cbegin(), assigned.cend(), [&](const QString& name) { return told(name).has_value(); });
+    }, 20s)) << shownSummaries().join(" | ").toStdString();
+    for (const QString& name : assigned) {
+        EXPECT_TRUE(told(name)->body.contains(QStringLiteral("By: Bob Smith"))) << told(name)->body.toStdString();
+        EXPECT_TRUE(told(name)->body.contains(QStringLiteral("In project: Garden"))) << told(name)->body.toStdString();
+    }
+    EXPECT_FALSE(shownSummaries().contains(QStringLiteral("3 Assigned Items")));
+    EXPECT_EQ(QXNotificationManager::sharedInstance().attentionNeededArrayController().count(), assigned.size());
+}
+
 // Eleven changes or more in one sync are told as one notification of modified items, whatever their
 // kinds; each item is listed for attention.
 TEST_F(SharedProjectJourneyTest, ElevenItemsAssignedTogetherAreToldAsModifiedItems)
