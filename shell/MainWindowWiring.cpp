@@ -287,7 +287,7 @@ void MainWindowWiring::storeOpened(bool newlyCreated)
     services.account = &AccountManager::sharedInstance();
     services.defaults = &defaults;
     services.alerts = &m_alerts;
-    services.scheduler = &Scheduler::system();
+    services.scheduler = m_scheduler;
     services.attentionNeeded = &QXNotificationManager::sharedInstance().attentionNeededArrayController();
     services.dockTile = &DockTile::sharedInstance();
     services.hasCollaboration = [] { return CapManager::sharedInstance().hasCapability(CapManager::kCollaborationCap); };

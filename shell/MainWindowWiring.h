@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Keychain.h"
+#include "platform/Scheduler.h"
 #include "ui/main/MainWindowParts.h"
 
 #include <QObject>
@@ -54,6 +55,9 @@ public:
     // test gives another. Set before the store opens.
     using CalendarStoreOpener = std::function<std::unique_ptr<CalendarStore>(QString* unavailableReason)>;
     void setCalendarStoreOpener(CalendarStoreOpener opener) { m_openCalendarStore = std::move(opener); }
+    // Where the window's delays wait: the system's timers unless a test gives a scheduler it drives.
+    // Set before the store opens.
+    void setScheduler(Scheduler& scheduler) { m_scheduler = &scheduler; }
 
 private:
     void storeOpened(bool newlyCreated);
@@ -76,5 +80,6 @@ private:
     WindowMenuCommands* m_menuCommands = nullptr;
     QPointer<WebBrowserWindowController> m_webBrowser;
     CalendarStoreOpener m_openCalendarStore;
+    Scheduler* m_scheduler = &Scheduler::system();
     std::unique_ptr<ItemDropHandlers> m_drops; // outlives the window, whose lists drop into it
 };

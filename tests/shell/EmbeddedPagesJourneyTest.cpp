@@ -11,6 +11,7 @@
 #include "tests/shell/OpenedLinks.h"
 #include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
+#include "tests/support/LongWaitsHeldScheduler.h"
 #include "tests/support/TestSupport.h"
 
 #include "exchange/PrintDialogController.h"
@@ -41,6 +42,7 @@
 #include "webapps/GanttViewController.h"
 #include "webapps/ItemChatViewController.h"
 #include "webapps/ProjectAnalyticsViewController.h"
+#include "webapps/QXCalendarController.h"
 #include "webapps/ReportsViewController.h"
 
 #include <QAction>
@@ -316,6 +318,8 @@ protected:
     SeededItem review;
     SeededItem trip;
     std::unique_ptr<QWidget> conversationWindow;
+    // For a journey that lets ten minutes pass; it outlives the program, which the fixture ends.
+    LongWaitsHeldScheduler longWaits{std::chrono::seconds(QXCalendarController::kReleaseSeconds)};
 };
 
 TEST_F(EmbeddedPagesJourneyTest, MoveStretchReportAndCommentEndUpInTheStoreAndOnTheServer)
@@ -638,6 +642,50 @@ TEST_F(EmbeddedPagesJourneyTest, AnItemTrashedFromTheCalendarLeavesThePage)
     EXPECT_TRUE(waitForScript(page, QStringLiteral("document.querySelector('%1') !== null").arg(eventOf(trip))));
     EXPECT_EQ(evaluate(page, QStringLiteral("window.drawnBefore === true")).toBool(), true) << "the page was not loaded anew";
     EXPECT_EQ(events.described().filter(QStringLiteral("Delete Item Origin=")), QStringList{"Delete Item Origin=Calendar"});
+}
+
+// The calendar left for another view gives back its page's memory after ten minutes away: the page
+// is loaded anew behind the other view, and the calendar shows the project's items again when the
+// user comes back later. Back within the ten minutes, the page stays as it was.
+TEST_F(EmbeddedPagesJourneyTest, TheCalendarLeftForTenMinutesLoadsItsPageAnew)
+{
+    constexpr std::chrono::seconds kTenMinutes{QXCalendarController::kReleaseSeconds};
+    LongWaitsHeldScheduler& scheduler = longWaits;
+    MainWindowController& window = startProgram([&](MainWindowWiring& wiring) { wiring.setScheduler(scheduler); });
+    window.resize(1400, 900);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    shelltest::clickProject(window, QStringLiteral("Home"));
+    auto* modes = window.findChild<QTabBar*>(QStringLiteral("totalViewSegmentedControl"));
+    ASSERT_NE(modes, nullptr);
+    clickTab(modes, QStringLiteral("Calendar"));
+    ASSERT_TRUE(window.isShowingCalendar());
+    EmbeddedPageView* page = MainWindowPages::of(window).calendar().calendar().webView();
+    const QString reviewEvent = QStringLiteral("a.fc-event[href=\"/native/api/v1/item/%1/\"]").arg(review.serverID);
+    ASSERT_TRUE(waitForScript(page, QStringLiteral("document.querySelector('%1') !== null").arg(reviewEvent)));
+    evaluate(page, QStringLiteral("window.loadedBefore = true"));
+
+    // Away and back within the ten minutes.
+    clickTab(modes, QStringLiteral("Quadrants"));
+    ASSERT_TRUE(window.isShowingQuadrants());
+    EXPECT_EQ(scheduler.heldCount(kTenMinutes), 1);
+    clickTab(modes, QStringLiteral("Calendar"));
+    ASSERT_TRUE(window.isShowingCalendar());
+    scheduler.passLongWait(kTenMinutes);
+    testsupport::spinEventLoop(std::chrono::milliseconds(300));
+    EXPECT_TRUE(evaluate(page, QStringLiteral("window.loadedBefore === true")).toBool()) << "the page was loaded anew";
+
+    // Away for ten minutes: the page loads anew behind the quadrants.
+    clickTab(modes, QStringLiteral("Quadrants"));
+    ASSERT_TRUE(window.isShowingQuadrants());
+    ASSERT_EQ(scheduler.heldCount(kTenMinutes), 1);
+    scheduler.passLongWait(kTenMinutes);
+    QXCalendarController& calendar = MainWindowPages::of(window).calendar().calendar();
+    EXPECT_TRUE(waitForScript(page, QStringLiteral("window.loadedBefore === undefined")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !calendar.isLoading(); }, 20s));
+    clickTab(modes, QStringLiteral("Calendar"));
+    ASSERT_TRUE(window.isShowingCalendar());
+    EXPECT_TRUE(waitForScript(page, QStringLiteral("document.querySelector('%1') !== null").arg(reviewEvent)));
 }
 
 // The project's analytics, from the tab above the quadrants, show the project to the signed-in
