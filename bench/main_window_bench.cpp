@@ -12,7 +12,7 @@
 // printed beside them for comparison.
 // QUEXEL_START_SPLIT=1 makes each child print on stderr when each stage of its start ended (the
 // dynamic loader's work, the application, the launch, the store's load, the window's build, the
-// first paint), counted from the moment the benchmark started it.
+// first paint, every widget painted), counted from the moment the benchmark started it.
 #include "BenchSupport.h"
 
 #include "model/DataModel.h"
@@ -122,6 +122,7 @@ public:
             m_painted = true;
             StartSplit::mark("first paint of the main window");
             QTimer::singleShot(0, [] {
+                StartSplit::mark("every widget of the window painted");
                 std::printf("painted\n");
                 std::fflush(stdout);
                 if (AppDelegate* delegate = AppDelegate::sharedInstance())
