@@ -9,6 +9,7 @@ pkg_check_modules(LIBICAL REQUIRED IMPORTED_TARGET libical)
 pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
 # Debian's CMake files of libzip name tools of another package; its pkg-config file stands alone.
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 # Optional: without it the program builds without calendar sync.
 pkg_check_modules(LIBECAL IMPORTED_TARGET libecal-2.0)
 find_package(Qt6Keychain REQUIRED)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FontConfigurationReader.h"
 #include "platform/Keychain.h"
 #include "platform/Scheduler.h"
 #include "ui/main/MainWindowParts.h"
@@ -66,6 +67,8 @@ private:
     void addShellCommands();
     void connectShell();
 
+    // The window's fonts are looked up at its build: their configuration is read while the store loads.
+    FontConfigurationReader m_fontConfiguration;
     AppDelegate& m_delegate;
     AlertPresenter& m_alerts;
     Keychain& m_keychain;
