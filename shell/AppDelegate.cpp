@@ -241,6 +241,9 @@ void AppDelegate::applicationDidFinishLaunching()
     // The mark goes to disk at once, held writes or not: a crash from here on must find it.
     QXRestManager::sharedInstance().setRecoveringFromUncleanEnd(m_defaults.boolValue(ShellDefaults::kRunInProgress));
     m_defaults.setValue(ShellDefaults::kRunInProgress, true);
+    // The failed-start count goes to disk with it, before the store's load, which the count is
+    // mostly about: the question it leads to comes at the end of the launch.
+    failedStartDetector().countLaunch();
     m_defaults.synchronize();
     EventLogging::startTracking();
     m_defaults.setValue(ShellDefaults::kFontSize, kFontSize);
@@ -622,14 +625,19 @@ void AppDelegate::syncLaunchAtLogin()
 
 // --- Failed starts, reset and support export ------------------------------------------------------
 
-bool AppDelegate::checkForCrashes()
+FailedStartDetector& AppDelegate::failedStartDetector()
 {
     if (!m_failedStartDetector) {
         m_failedStartDetector = new FailedStartDetector(m_defaults, m_alerts, defaultText(ShellDefaults::kWebAppAddress),
                                                         std::chrono::minutes(5), this);
         connect(m_failedStartDetector, &FailedStartDetector::resetRequested, this, &AppDelegate::doResetDataModel);
     }
-    return m_failedStartDetector->checkForCrashes();
+    return *m_failedStartDetector;
+}
+
+bool AppDelegate::checkForCrashes()
+{
+    return failedStartDetector().checkForCrashes();
 }
 
 void AppDelegate::resetDataModelAndForceRestart()

@@ -160,6 +160,7 @@ Q_SIGNALS:
 
 private:
     void registerDefaults();
+    FailedStartDetector& failedStartDetector();
     void startUpdateCheck();
     void installLaunchOnStartListener();
     void syncLaunchAtLogin();

@@ -14,10 +14,20 @@ FailedStartDetector::FailedStartDetector(UserDefaults& defaults, AlertPresenter&
 {
 }
 
+void FailedStartDetector::countLaunch()
+{
+    m_launchesBefore = m_defaults.integerValue(ShellDefaults::kIsRunning);
+    m_defaults.setValue(ShellDefaults::kIsRunning, *m_launchesBefore + 1);
+    QTimer::singleShot(m_clearAfter, this, [this] {
+        m_defaults.removeValue(ShellDefaults::kIsRunning);
+        m_defaults.synchronize();
+    });
+}
+
 bool FailedStartDetector::checkForCrashes()
 {
-    const qint64 running = m_defaults.integerValue(ShellDefaults::kIsRunning);
-    const bool asking = running >= 2;
+    Q_ASSERT(m_launchesBefore);
+    const bool asking = m_launchesBefore.value_or(0) >= 2;
     if (asking) {
         qInfo() << "The app didn't start properly. Offer to wipe data.";
         Alert alert;
@@ -33,11 +43,5 @@ bool FailedStartDetector::checkForCrashes()
         if (m_alerts.runModal(alert) == AlertPresenter::kSecondButton)
             QTimer::singleShot(0, this, &FailedStartDetector::resetRequested);
     }
-    m_defaults.setValue(ShellDefaults::kIsRunning, running + 1);
-    m_defaults.synchronize();
-    QTimer::singleShot(m_clearAfter, this, [this] {
-        m_defaults.removeValue(ShellDefaults::kIsRunning);
-        m_defaults.synchronize();
-    });
     return asking;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <chrono>
+#include <optional>
 
 class AlertPresenter;
 class UserDefaults;
@@ -18,7 +19,12 @@ public:
     FailedStartDetector(UserDefaults& defaults, AlertPresenter& alerts, const QString& webAppAddress,
                         std::chrono::milliseconds clearAfter = std::chrono::minutes(5), QObject* parent = nullptr);
 
-    // Whether it asked the user: a start asks one question at most, so others wait for a later one.
+    // Adds this launch to the count, which the next write of the defaults takes to disk.
+    // Counted before the store's load, a launch that dies in the load counts as one that did not last.
+    void countLaunch();
+    // Asks about clearing the local data when the launches before this one, as countLaunch() found
+    // them, did not last. Whether it asked the user: a start asks one question at most, so others
+    // wait for a later one.
     bool checkForCrashes();
 
 Q_SIGNALS:
@@ -30,4 +36,5 @@ private:
     AlertPresenter& m_alerts;
     QString m_webAppAddress;
     std::chrono::milliseconds m_clearAfter;
+    std::optional<qint64> m_launchesBefore; // the count this launch found, once it has counted itself
 };

@@ -332,17 +332,23 @@ TEST_F(LaunchTest, TwoShortLivedLaunchesInARowLeadToTheOfferToClearLocalData)
 }
 
 // The start holds its other settings until its window is drawn (nothing draws one here). A start
-// that dies before then still leaves, as another program reads the file, the run mark by the time
-// the store is open (sync may follow) and the failed-start count once the launch is done.
+// that dies before then still leaves, as another program reads the file, the run mark (sync may
+// follow) and the failed-start count by the time the store is open: a store whose load kills the
+// program leads to the offer to clear the local data like any other start that did not last.
 TEST_F(LaunchTest, AStartCutShortBeforeItsWindowIsDrawnLeavesItsRunMarkAndFailedStartCountOnDisk)
 {
     const auto onDisk = [this](const QString& line) {
         return readAll(environment().defaultsFile).split(QLatin1Char('\n')).contains(line);
     };
     bool markedWhenOpened = false;
-    whenStoreOpened = [&] { markedWhenOpened = onDisk(ShellDefaults::kRunInProgress + QStringLiteral("=true")); };
+    bool countedWhenOpened = false;
+    whenStoreOpened = [&] {
+        markedWhenOpened = onDisk(ShellDefaults::kRunInProgress + QStringLiteral("=true"));
+        countedWhenOpened = onDisk(ShellDefaults::kIsRunning + QStringLiteral("=1"));
+    };
     auto delegate = launch();
     EXPECT_TRUE(markedWhenOpened);
+    EXPECT_TRUE(countedWhenOpened);
     EXPECT_TRUE(onDisk(ShellDefaults::kIsRunning + QStringLiteral("=1")));
     whenStoreOpened = nullptr;
 }
