@@ -107,15 +107,22 @@ qint64 residentBytes()
     return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
 }
 
-FigureReporter::FigureReporter(Clock clock, Runs runs) : m_clock(clock), m_runs(runs) {}
+FigureReporter::FigureReporter(Clock clock) : m_clock(clock) {}
+
+bool FigureReporter::ReportContext(const Context& context)
+{
+    if (!m_contextShown) {
+        m_contextShown = true;
+        return ConsoleReporter::ReportContext(context);
+    }
+    name_field_width_ = std::max(name_field_width_, context.name_field_width);
+    return true;
+}
 
 void FigureReporter::ReportRuns(const std::vector<Run>& runs)
 {
     for (const Run& run : runs) {
-        const bool counts = m_runs == Runs::Each
-                                ? run.run_type == Run::RT_Iteration && run.iterations > 0
-                                : run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-        if (!counts || run.error_occurred)
+        if (run.run_type != Run::RT_Iteration || run.iterations <= 0 || run.error_occurred)
             continue;
         const double adjusted = m_clock == Clock::Wall ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
         m_seconds[run.run_name.function_name] = adjusted / benchmark::GetTimeUnitMultiplier(run.time_unit);
@@ -129,6 +136,65 @@ std::optional<double> FigureReporter::seconds(const std::string& function) const
     if (found == m_seconds.end())
         return std::nullopt;
     return found->second;
+}
+
+std::optional<double> FigureReporter::runOnce(const std::string& function)
+{
+    // A figure from an earlier run must not stand in for this one when this one fails.
+    m_seconds.erase(function);
+    // A benchmark's full name goes on after its function's, with its settings ("/min_time:0.400").
+    if (benchmark::RunSpecifiedBenchmarks(this, "^" + function + "(/|$)") != 1)
+        return std::nullopt;
+    return seconds(function);
+}
+
+Turns::Turns(FigureReporter& reporter, int rounds) : m_reporter(reporter), m_rounds(rounds) {}
+
+void Turns::define(const std::string& name, Measurement measurement)
+{
+    m_defined[name] = std::move(measurement);
+}
+
+size_t Turns::add(const std::string& figure, const std::vector<std::string>& baseline, std::function<bool()> sound)
+{
+    m_paired.push_back({figure, baseline, std::move(sound), {}});
+    return m_paired.size() - 1;
+}
+
+std::optional<double> Turns::measure(const std::string& name)
+{
+    const auto defined = m_defined.find(name);
+    return defined != m_defined.end() ? defined->second() : m_reporter.runOnce(name);
+}
+
+void Turns::run()
+{
+    for (int round = 0; round < m_rounds; ++round) {
+        for (Paired& paired : m_paired) {
+            Pair pair;
+            const auto measureBaseline = [&] {
+                double sum = 0.0;
+                bool complete = true;
+                for (const std::string& name : paired.baseline) {
+                    const std::optional<double> part = measure(name);
+                    complete = complete && part.has_value();
+                    sum += part.value_or(0.0);
+                }
+                if (complete)
+                    pair.baseline = sum;
+            };
+            if (round % 2 == 0) {
+                pair.measured = measure(paired.figure);
+                measureBaseline();
+            } else {
+                measureBaseline();
+                pair.measured = measure(paired.figure);
+            }
+            if (paired.sound && !paired.sound())
+                pair.measured.reset();
+            paired.taken.push_back(pair);
+        }
+    }
 }
 
 namespace {
@@ -155,6 +221,26 @@ std::string shown(std::optional<double> value, Unit unit)
     return text;
 }
 
+// The middle value, or the mean of the two middle ones; nothing of no values.
+std::optional<double> median(std::vector<double> values)
+{
+    if (values.empty())
+        return std::nullopt;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+// A value as the verdict file lists it: nan where it was not measured.
+std::string listed(std::optional<double> value)
+{
+    if (!measuredValue(value))
+        return "nan";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", *value);
+    return text;
+}
+
 std::string targetText(Target target, Unit unit)
 {
     char text[64];
@@ -177,24 +263,54 @@ Verdicts::Verdicts(std::string program) : m_program(std::move(program)) {}
 void Verdicts::figure(const std::string& what, std::optional<double> measured, const std::string& baselineName,
                       std::optional<double> baseline, Target target, Unit unit, const std::string& note)
 {
+    figure(what, std::vector<Pair>{{measured, baseline}}, baselineName, target, unit, note);
+}
+
+void Verdicts::figure(const std::string& what, const std::vector<Pair>& pairs, const std::string& baselineName,
+                      Target target, Unit unit, const std::string& note)
+{
     const bool hasBaseline = !baselineName.empty();
-    const bool failed = !measuredValue(measured) || (hasBaseline && !measuredValue(baseline));
-    const std::optional<double> ratio =
-        !failed && hasBaseline ? std::optional<double>(*measured / *baseline) : std::nullopt;
+    std::vector<double> measured;
+    std::vector<double> baselines;
+    std::vector<double> ratios;
+    for (const Pair& pair : pairs) {
+        if (!measuredValue(pair.measured) || (hasBaseline && !measuredValue(pair.baseline)))
+            continue;
+        measured.push_back(*pair.measured);
+        if (hasBaseline) {
+            baselines.push_back(*pair.baseline);
+            ratios.push_back(*pair.measured / *pair.baseline);
+        }
+    }
+    // Every pair must be whole: a verdict from the pairs that happened to succeed could hide a fault.
+    const bool failed = pairs.empty() || measured.size() != pairs.size();
+    const std::optional<double> ratio = median(ratios);
     bool met = true;
     if (target.kind == Target::Kind::Times)
         met = ratio && *ratio <= target.limit;
     else if (target.kind == Target::Kind::AtMost)
-        met = !failed && *measured <= target.limit;
+        met = !failed && *median(measured) <= target.limit;
     const char* verdict = failed ? "FAILED" : target.kind == Target::Kind::None ? "-" : met ? "met" : "MISSED";
     m_failed = m_failed || failed;
 
     char ratioText[32] = "-";
     if (ratio)
         std::snprintf(ratioText, sizeof ratioText, "%.2fx", *ratio);
-    std::printf("%-44s %12s   %-28s %12s   %8s   target %-12s %s%s%s\n", what.c_str(), shown(measured, unit).c_str(),
-                hasBaseline ? baselineName.c_str() : "(no baseline)", shown(baseline, unit).c_str(), ratioText,
-                targetText(target, unit).c_str(), verdict, note.empty() ? "" : "   ", note.c_str());
+    std::string made = note;
+    if (pairs.size() > 1 || failed) {
+        char text[96];
+        if (!ratios.empty())
+            std::snprintf(text, sizeof text, "median of %zu of %zu pairs, ratios %.2fx-%.2fx", measured.size(),
+                          pairs.size(), *std::min_element(ratios.begin(), ratios.end()),
+                          *std::max_element(ratios.begin(), ratios.end()));
+        else
+            std::snprintf(text, sizeof text, "median of %zu of %zu measurements", measured.size(), pairs.size());
+        made = made.empty() ? text : made + "; " + text;
+    }
+    std::printf("%-44s %12s   %-28s %12s   %8s   target %-12s %s%s%s\n", what.c_str(),
+                shown(median(measured), unit).c_str(), hasBaseline ? baselineName.c_str() : "(no baseline)",
+                shown(median(baselines), unit).c_str(), ratioText, targetText(target, unit).c_str(), verdict,
+                made.empty() ? "" : "   ", made.c_str());
     std::fflush(stdout);
 
     const char* file = std::getenv("QUEXEL_BENCH_VERDICTS");
@@ -205,9 +321,16 @@ void Verdicts::figure(const std::string& what, std::optional<double> measured, c
         // The note is the last field, with no tab or line break of its own.
         std::string oneField = note;
         std::replace_if(oneField.begin(), oneField.end(), [](char c) { return c == '\t' || c == '\n'; }, ' ');
-        std::fprintf(out, "%s\t%s\t%s\t%.9g\t%s\t%.9g\t%s\t%.9g\t%s\t%s\n", m_program.c_str(), what.c_str(),
-                     unit == Unit::Bytes ? "bytes" : "seconds", measured.value_or(0.0), baselineName.c_str(),
-                     baseline.value_or(0.0), kinds[int(target.kind)], target.limit, verdict, oneField.c_str());
+        // Every pair's two values, in the order they were taken; a side that was not measured is nan.
+        std::string measuredList;
+        std::string baselineList;
+        for (const Pair& pair : pairs) {
+            measuredList += (measuredList.empty() ? "" : ",") + listed(pair.measured);
+            baselineList += (baselineList.empty() ? "" : ",") + (hasBaseline ? listed(pair.baseline) : "0");
+        }
+        std::fprintf(out, "%s\t%s\t%s\t%s\t%s\t%s\t%s\t%.9g\t%s\t%s\n", m_program.c_str(), what.c_str(),
+                     unit == Unit::Bytes ? "bytes" : "seconds", measuredList.c_str(), baselineName.c_str(),
+                     baselineList.c_str(), kinds[int(target.kind)], target.limit, verdict, oneField.c_str());
         std::fclose(out);
     }
 }

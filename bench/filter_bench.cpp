@@ -1,5 +1,5 @@
 // The item filter applied to a store of 100,000 items, each figure beside a bare in-memory scan
-// of the same items in the same run:
+// of the same items, the two measured in turns:
 //   - a search text: the filter's predicate (status, search phrase in titles and notes and the
 //     conditions that admit everything) evaluated on every item and the matching items arranged
 //     by the widget layer's array controller; the bare scan tests the same state and texts through
@@ -149,10 +149,10 @@ void BM_BareStatusScan(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_SearchTextThroughTheFilter)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_BareSearchScan)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_StatusChangeThroughTheFilter)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_BareStatusScan)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_SearchTextThroughTheFilter)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.4);
+BENCHMARK(BM_BareSearchScan)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.4);
+BENCHMARK(BM_StatusChangeThroughTheFilter)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.4);
+BENCHMARK(BM_BareStatusScan)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.4);
 
 } // namespace
 
@@ -164,13 +164,14 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     context();
     bench::FigureReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::Turns turns(reporter, bench::kRounds);
+    const size_t search = turns.add("BM_SearchTextThroughTheFilter", {"BM_BareSearchScan"});
+    const size_t status = turns.add("BM_StatusChangeThroughTheFilter", {"BM_BareStatusScan"});
+    turns.run();
     std::printf("\n%d items\n", kItems);
     bench::Verdicts verdicts("filter_bench");
-    verdicts.figure("search text through the filter", reporter.seconds("BM_SearchTextThroughTheFilter"), "bare scan",
-                    reporter.seconds("BM_BareSearchScan"), bench::Target::times(3));
-    verdicts.figure("status change through the filter", reporter.seconds("BM_StatusChangeThroughTheFilter"),
-                    "bare scan", reporter.seconds("BM_BareStatusScan"), bench::Target::times(3));
+    verdicts.figure("search text through the filter", turns.pairs(search), "bare scan", bench::Target::times(3));
+    verdicts.figure("status change through the filter", turns.pairs(status), "bare scan", bench::Target::times(3));
     benchmark::Shutdown();
     return verdicts.exitCode();
 }

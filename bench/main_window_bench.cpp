@@ -6,7 +6,8 @@
 //   - the open and load of the same store in a child that does nothing else: the same program
 //     started the same way, with the same libraries to load, which opens and loads the store and
 //     reports it.
-// The two children start in turns, so that what else the machine does meanwhile falls on both alike.
+// The two children start in turns (bench::Turns), so that what else the machine does meanwhile falls
+// on both alike; so does the warm open and load beside a child of its own.
 // Target: the start to the first paint at most 1.3 times the start to the store loaded. The open
 // and load again and again in this warm process, whose heap and caches are already filled, is
 // printed beside them for comparison.
@@ -40,7 +41,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <optional>
-#include <vector>
 
 namespace {
 
@@ -213,65 +213,6 @@ std::optional<double> timeChild(const char* flag, const QByteArray& marker)
     return seconds;
 }
 
-constexpr int kStarts = 5;
-
-// The starts of both children, taken in turns (painted, loaded, loaded, painted, ...) instead of
-// five of one and then five of the other, so that what else the machine does meanwhile falls on
-// both alike. A child that never printed its marker is left out of its list.
-struct StartTimes
-{
-    std::vector<double> painted;
-    std::vector<double> loaded;
-};
-
-const StartTimes& startTimes()
-{
-    static const StartTimes times = [] {
-        StartTimes taken;
-        const auto paint = [&taken] {
-            if (const std::optional<double> seconds = timeChild(kChildFlag, "painted\n"))
-                taken.painted.push_back(*seconds);
-        };
-        const auto load = [&taken] {
-            if (const std::optional<double> seconds = timeChild(kLoadChildFlag, "loaded\n"))
-                taken.loaded.push_back(*seconds);
-        };
-        for (int start = 0; start < kStarts; ++start) {
-            if (start % 2 == 0) {
-                paint();
-                load();
-            } else {
-                load();
-                paint();
-            }
-        }
-        return taken;
-    }();
-    return times;
-}
-
-void reportStarts(benchmark::State& state, const std::vector<double>& seconds, const char* failure)
-{
-    size_t next = 0;
-    for (auto _ : state) {
-        if (seconds.size() != size_t(kStarts)) {
-            state.SkipWithError(failure);
-            break;
-        }
-        state.SetIterationTime(seconds[next++]);
-    }
-}
-
-void BM_ProcessStartToFirstPaint(benchmark::State& state)
-{
-    reportStarts(state, startTimes().painted, "the child did not print painted");
-}
-
-void BM_ProcessStartToStoreLoaded(benchmark::State& state)
-{
-    reportStarts(state, startTimes().loaded, "the child did not print loaded");
-}
-
 void BM_StoreOpenAndLoad(benchmark::State& state)
 {
     qint64 items = 0;
@@ -283,8 +224,6 @@ void BM_StoreOpenAndLoad(benchmark::State& state)
         state.SkipWithError("the load did not give every item");
 }
 
-BENCHMARK(BM_ProcessStartToFirstPaint)->UseManualTime()->Iterations(kStarts)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProcessStartToStoreLoaded)->UseManualTime()->Iterations(kStarts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreOpenAndLoad)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -310,15 +249,18 @@ int main(int argc, char** argv)
     QDir().mkpath(QFileInfo(storePath()).absolutePath());
     bench::writeStore(storePath(), [](TODOList&, int) {}, [](TODOItem&, int) {});
     bench::FigureReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::Turns turns(reporter, bench::kRounds);
+    turns.define("start to first paint", [] { return timeChild(kChildFlag, "painted\n"); });
+    turns.define("start to store loaded", [] { return timeChild(kLoadChildFlag, "loaded\n"); });
+    const size_t start = turns.add("start to first paint", {"start to store loaded"});
+    const size_t besideWarmLoad = turns.add("start to first paint", {"BM_StoreOpenAndLoad"});
+    turns.run();
     std::printf("\n%d items in %d projects\n", kItems, bench::kStoreProjects);
     bench::Verdicts verdicts("main_window_bench");
-    verdicts.figure("process start to first painted main window", reporter.seconds("BM_ProcessStartToFirstPaint"),
-                    "process start to store loaded", reporter.seconds("BM_ProcessStartToStoreLoaded"),
+    verdicts.figure("process start to first painted main window", turns.pairs(start), "process start to store loaded",
                     bench::Target::times(1.3));
-    verdicts.figure("process start to first painted main window", reporter.seconds("BM_ProcessStartToFirstPaint"),
-                    "store open + load in a warm process", reporter.seconds("BM_StoreOpenAndLoad"),
-                    bench::Target::none());
+    verdicts.figure("process start to first painted main window", turns.pairs(besideWarmLoad),
+                    "store open + load in a warm process", bench::Target::none());
     benchmark::Shutdown();
     return verdicts.exitCode();
 }

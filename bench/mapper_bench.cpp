@@ -1,5 +1,6 @@
 // Reading a reply of 10,000 items through the object mapper into a scratch context (parse, mapping
-// and dropping the context), beside a bare parse of the same bytes. Target: at most 2.5 times the parse.
+// and dropping the context), beside a bare parse of the same bytes, the two measured in turns.
+// Target: at most 2.5 times the parse.
 #include "BenchSupport.h"
 
 #include "model/DataModel.h"
@@ -145,8 +146,8 @@ void BM_MapperRead(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
-BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_MapperRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_MapperRead)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 } // namespace
 
@@ -156,11 +157,12 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     // Processor time: less disturbed by other work on the machine than the wall-clock time.
     bench::FigureReporter reporter(bench::FigureReporter::Clock::Processor);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::Turns turns(reporter, bench::kRounds);
+    const size_t read = turns.add("BM_MapperRead", {"BM_ParseOnly"});
+    turns.run();
     std::printf("\n%d items (%lld bytes), processor time\n", kItems, static_cast<long long>(replyBytes().size()));
     bench::Verdicts verdicts("mapper_bench");
-    verdicts.figure("mapper read", reporter.seconds("BM_MapperRead"), "bare parse", reporter.seconds("BM_ParseOnly"),
-                    bench::Target::times(2.5));
+    verdicts.figure("mapper read", turns.pairs(read), "bare parse", bench::Target::times(2.5));
     benchmark::Shutdown();
     return verdicts.exitCode();
 }

@@ -1,5 +1,5 @@
 // The quadrant tables of the main window on a project of 100,000 items, the first quadrant holding
-// 20,000 of them, each beside a bare baseline of the same rows in the same run:
+// 20,000 of them, each beside a bare baseline of the same rows, the two measured in turns:
 //   - the first paint of the four tables: their models reset from the arranged lists and the first
 //     page of each drawn by the item cell, beside four bare models reset from prepared arrays of the
 //     same rows and painted by the plain delegate;
@@ -63,6 +63,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -177,6 +178,7 @@ struct Program
     FirstButtonAlerts alerts;
     std::shared_ptr<InterfaceValueTransformers::Sources> sources;
     TODOList* project = nullptr;
+    TODOList* small = nullptr; // the project a window's first show starts on
     TODOItem* changedItem = nullptr; // changed between selections, so the tables keep nothing of the project
     QuadrantTables* tables = nullptr;
     MainWindowController* window = nullptr;
@@ -377,21 +379,26 @@ void BM_QuadrantsSelectChangedProjectToPaint(benchmark::State& state)
 void BM_QuadrantsFirstShowSinceTheStart(benchmark::State& state)
 {
     Program& shown = program();
-    TODOList* small = shown.document.newProject();
-    small->setName(QStringLiteral("Small"));
-    small->setState(0);
-    // First in the project list, whose first row a start shows: the large project is shown in no
-    // window before the measured show.
-    small->setIndex(shown.project->index() + 1);
-    for (int n = 0; n < 10; ++n)
-        shown.document.newItemForProject(small, QStringLiteral("Small item %1").arg(n), n % 4);
-    shown.document.managedObjectContext()->processPendingChanges();
+    // Made once: each turn of this benchmark starts on the same small project.
+    if (!shown.small) {
+        shown.small = shown.document.newProject();
+        shown.small->setName(QStringLiteral("Small"));
+        shown.small->setState(0);
+        // First in the project list, whose first row a start shows: the large project is shown in no
+        // window before the measured show.
+        shown.small->setIndex(shown.project->index() + 1);
+        for (int n = 0; n < 10; ++n)
+            shown.document.newItemForProject(shown.small, QStringLiteral("Small item %1").arg(n), n % 4);
+        shown.document.managedObjectContext()->processPendingChanges();
+    }
+    TODOList* small = shown.small;
     const auto close = [&shown](MainWindowController* window) {
         shown.sources->window = nullptr;
         delete window;
         QApplication::processEvents();
     };
     close(shown.window);
+    const int turnsAtStart = g_recordTurns.count;
     constexpr qint64 kSettlingMs = 1500;
     constexpr qint64 kQuietMs = 250;
     for (auto _ : state) {
@@ -423,9 +430,14 @@ void BM_QuadrantsFirstShowSinceTheStart(benchmark::State& state)
             break;
         }
     }
+    // The window the other benchmarks use, given the same time to settle, so that what its start
+    // leaves for later does not fall into the time of the benchmark that runs next.
     shown.window = shown.startWindow(shown.tables, shown.project);
-    QApplication::processEvents();
-    state.counters["record turns"] = g_recordTurns.count / double(state.iterations());
+    QElapsedTimer settling;
+    settling.start();
+    while (settling.elapsed() < kSettlingMs)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    state.counters["record turns"] = (g_recordTurns.count - turnsAtStart) / double(state.iterations());
     state.counters["longest record turn ms"] = g_recordTurns.longestMs;
 }
 
@@ -495,17 +507,18 @@ void BM_BareModelResetPaintsAPage(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_QuadrantsFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_BareResetsFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_QuadrantsSelectProjectToPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_QuadrantsArrangeProjectAnewToPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_QuadrantsSelectChangedProjectToPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_BarePassOverTheProjectsItems)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_QuadrantScrollsAPage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_BareTableScrollsAPage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_QuadrantRepaintsAfterOneItemChanges)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_BareModelResetPaintsAPage)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_QuadrantsFirstShowSinceTheStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
+// Short turns, each measured beside its baseline several times (bench::Turns).
+BENCHMARK(BM_QuadrantsFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.25);
+BENCHMARK(BM_BareResetsFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.25);
+BENCHMARK(BM_QuadrantsSelectProjectToPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.25);
+BENCHMARK(BM_QuadrantsArrangeProjectAnewToPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.25);
+BENCHMARK(BM_QuadrantsSelectChangedProjectToPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.25);
+BENCHMARK(BM_BarePassOverTheProjectsItems)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.25);
+BENCHMARK(BM_QuadrantScrollsAPage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.25);
+BENCHMARK(BM_BareTableScrollsAPage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.25);
+BENCHMARK(BM_QuadrantRepaintsAfterOneItemChanges)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(0.25);
+BENCHMARK(BM_BareModelResetPaintsAPage)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(0.25);
+BENCHMARK(BM_QuadrantsFirstShowSinceTheStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 } // namespace
 
@@ -518,38 +531,53 @@ int main(int argc, char** argv)
     program();
     bare();
     bench::FigureReporter reporter(bench::FigureReporter::Clock::Processor);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const char* const bareResets = "bare resets + paint";
+    const char* const barePass = "bare pass over the items";
+    const struct
+    {
+        const char* what;
+        const char* measured;
+        const char* baselineName;
+        const char* baseline;
+        bench::Target target;
+    } figures[] = {
+        {"first paint of the four tables", "BM_QuadrantsFirstPaint", bareResets, "BM_BareResetsFirstPaint",
+         bench::Target::times(3)},
+        {"project selected again until painted", "BM_QuadrantsSelectProjectToPaint", bareResets,
+         "BM_BareResetsFirstPaint", bench::Target::times(3)},
+        {"project selected again until painted", "BM_QuadrantsSelectProjectToPaint", barePass,
+         "BM_BarePassOverTheProjectsItems", bench::Target::none()},
+        {"project arranged anew until painted", "BM_QuadrantsArrangeProjectAnewToPaint", bareResets,
+         "BM_BareResetsFirstPaint", bench::Target::times(3)},
+        {"project arranged anew until painted", "BM_QuadrantsArrangeProjectAnewToPaint", barePass,
+         "BM_BarePassOverTheProjectsItems", bench::Target::none()},
+        // A project whose item changed meanwhile is held to the same target as one shown again.
+        {"project selected after an item changed", "BM_QuadrantsSelectChangedProjectToPaint", bareResets,
+         "BM_BareResetsFirstPaint", bench::Target::times(3)},
+        {"project selected after an item changed", "BM_QuadrantsSelectChangedProjectToPaint", barePass,
+         "BM_BarePassOverTheProjectsItems", bench::Target::none()},
+        {"a page scrolled", "BM_QuadrantScrollsAPage", "bare table scroll", "BM_BareTableScrollsAPage",
+         bench::Target::none()},
+        {"one item changed, its row repainted", "BM_QuadrantRepaintsAfterOneItemChanges", "bare reset + page",
+         "BM_BareModelResetPaintsAPage", bench::Target::atMost(1e-3)},
+        // Last in each round: it starts the window anew.
+        {"a project's first show since the start", "BM_QuadrantsFirstShowSinceTheStart", bareResets,
+         "BM_BareResetsFirstPaint", bench::Target::times(3)},
+    };
+    bench::Turns turns(reporter, bench::kRounds);
+    std::vector<size_t> added;
+    for (const auto& figure : figures)
+        added.push_back(turns.add(figure.measured, {figure.baseline}));
+    turns.run();
     std::printf("\n%d items in the project, %d in the first quadrant, font tier 3\n", kProjectItems, kQuadrantItems[0]);
     bench::Verdicts verdicts("quadrants_bench");
-    const auto figure = [&](const char* what, const char* measured, const char* baselineName, const char* baseline,
-                            bench::Target target) {
-        verdicts.figure(what, reporter.seconds(measured), baselineName, reporter.seconds(baseline), target);
-    };
-    figure("first paint of the four tables", "BM_QuadrantsFirstPaint", "bare resets + paint", "BM_BareResetsFirstPaint",
-           bench::Target::times(3));
-    figure("project selected again until painted", "BM_QuadrantsSelectProjectToPaint", "bare resets + paint",
-           "BM_BareResetsFirstPaint", bench::Target::times(3));
-    figure("project selected again until painted", "BM_QuadrantsSelectProjectToPaint", "bare pass over the items",
-           "BM_BarePassOverTheProjectsItems", bench::Target::none());
-    figure("project arranged anew until painted", "BM_QuadrantsArrangeProjectAnewToPaint", "bare resets + paint",
-           "BM_BareResetsFirstPaint", bench::Target::times(3));
-    figure("project arranged anew until painted", "BM_QuadrantsArrangeProjectAnewToPaint", "bare pass over the items",
-           "BM_BarePassOverTheProjectsItems", bench::Target::none());
-    // A project whose item changed meanwhile is held to the same target as one shown again.
-    figure("project selected after an item changed", "BM_QuadrantsSelectChangedProjectToPaint", "bare resets + paint",
-           "BM_BareResetsFirstPaint", bench::Target::times(3));
-    figure("project selected after an item changed", "BM_QuadrantsSelectChangedProjectToPaint", "bare pass over the items",
-           "BM_BarePassOverTheProjectsItems", bench::Target::none());
-    figure("a project's first show since the start", "BM_QuadrantsFirstShowSinceTheStart", "bare resets + paint",
-           "BM_BareResetsFirstPaint", bench::Target::times(3));
+    for (size_t f = 0; f < std::size(figures); ++f)
+        verdicts.figure(figures[f].what, turns.pairs(added[f]), figures[f].baselineName, figures[f].target);
     const bool recordsMade = g_recordTurns.count > 0;
-    verdicts.figure("longest turn making records in idle time", recordsMade ? std::optional<double>(g_recordTurns.longestMs / 1e3) : std::nullopt,
-                    "", std::nullopt, bench::Target::atMost(16e-3), bench::Unit::Seconds,
+    verdicts.figure("longest turn making records in idle time",
+                    recordsMade ? std::optional<double>(g_recordTurns.longestMs / 1e3) : std::nullopt, "", std::nullopt,
+                    bench::Target::atMost(16e-3), bench::Unit::Seconds,
                     std::to_string(g_recordTurns.count) + " turns in the window starts");
-    figure("a page scrolled", "BM_QuadrantScrollsAPage", "bare table scroll", "BM_BareTableScrollsAPage",
-           bench::Target::none());
-    figure("one item changed, its row repainted", "BM_QuadrantRepaintsAfterOneItemChanges", "bare reset + page",
-           "BM_BareModelResetPaintsAPage", bench::Target::atMost(1e-3));
     benchmark::Shutdown();
     g_bare.reset();
     g_program.reset();

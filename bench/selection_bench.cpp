@@ -4,7 +4,7 @@
 // its quadrant part fetches the project's items once, hands each quadrant list its quadrant's
 // items, which it arranges under the window's filter and order, and the four list views take the
 // rows. The bare fetch gets the same items and arranges them by hand: the open ones of each
-// quadrant, highest index first, through the items' own accessors.
+// quadrant, highest index first, through the items' own accessors. The two are measured in turns.
 // Target: the selection at most 2 times the bare fetch.
 #include "BenchSupport.h"
 
@@ -232,8 +232,8 @@ void BM_BareFetchOfTheSameItems(benchmark::State& state)
     state.counters["rows"] = double(rows);
 }
 
-BENCHMARK(BM_SelectAProjectOf5000Items)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_BareFetchOfTheSameItems)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_SelectAProjectOf5000Items)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.4);
+BENCHMARK(BM_BareFetchOfTheSameItems)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.4);
 
 } // namespace
 
@@ -246,11 +246,12 @@ int main(int argc, char** argv)
     writeStore();
     program();
     bench::FigureReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::Turns turns(reporter, bench::kRounds);
+    const size_t select = turns.add("BM_SelectAProjectOf5000Items", {"BM_BareFetchOfTheSameItems"});
+    turns.run();
     std::printf("\na project of %d items in %d\n", kBigProjectItems, bench::kStoreItems);
     bench::Verdicts verdicts("selection_bench");
-    verdicts.figure("selecting a project", reporter.seconds("BM_SelectAProjectOf5000Items"), "bare fetch",
-                    reporter.seconds("BM_BareFetchOfTheSameItems"), bench::Target::times(2));
+    verdicts.figure("selecting a project", turns.pairs(select), "bare fetch", bench::Target::times(2));
     benchmark::Shutdown();
     return verdicts.exitCode();
 }

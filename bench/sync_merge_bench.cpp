@@ -1,6 +1,7 @@
 // Merging one polled page of 1,000 server items into a store of 100,000 items (parse, mapping into a
 // scratch context, look-ups, merge rules, change notice), beside a bare parse of the same page and
-// a raw SQLite upsert of the same rows. Target: the merge at most 2 times the sum of the two.
+// a raw SQLite upsert of the same rows, the merge and the two measured in turns. Target: the merge
+// at most 2 times the sum of the two.
 #include "BenchSupport.h"
 
 #include "model/MyDocument.h"
@@ -258,12 +259,9 @@ void BM_RawSqliteUpsert(benchmark::State& state)
         table.write();
 }
 
-// Each figure is the median of five repetitions, so that a burst of load on a shared machine
-// during one of them does not decide the ratio.
-constexpr int kRepetitions = 5;
-BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(kRepetitions);
-BENCHMARK(BM_RawSqliteUpsert)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(kRepetitions);
-BENCHMARK(BM_MergePage)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(kRepetitions);
+BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_RawSqliteUpsert)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_MergePage)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 
@@ -272,15 +270,13 @@ int main(int argc, char** argv)
     QStandardPaths::setTestModeEnabled(true); // the REST client's settings stay out of the user's own
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    bench::FigureReporter reporter(bench::FigureReporter::Clock::Processor, bench::FigureReporter::Runs::Median);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto parse = reporter.seconds("BM_ParseOnly");
-    const auto upsert = reporter.seconds("BM_RawSqliteUpsert");
-    const auto merge = reporter.seconds("BM_MergePage");
-    std::printf("\n%d items merged into %d, median processor time\n", kPageItems, kStoreItems);
+    bench::FigureReporter reporter(bench::FigureReporter::Clock::Processor);
+    bench::Turns turns(reporter, bench::kRounds);
+    const size_t merge = turns.add("BM_MergePage", {"BM_ParseOnly", "BM_RawSqliteUpsert"});
+    turns.run();
+    std::printf("\n%d items merged into %d, processor time\n", kPageItems, kStoreItems);
     bench::Verdicts verdicts("sync_merge_bench");
-    verdicts.figure("merge of a page", merge, "bare parse + SQLite upsert",
-                    parse && upsert ? std::optional<double>(*parse + *upsert) : std::nullopt, bench::Target::times(2));
+    verdicts.figure("merge of a page", turns.pairs(merge), "bare parse + SQLite upsert", bench::Target::times(2));
     benchmark::Shutdown();
     return verdicts.exitCode();
 }

@@ -1,5 +1,5 @@
 // The transfer envelope of a store of 100,000 items in 500 projects, each figure beside bare
-// protobuf work on the same messages in the same run:
+// protobuf work on the same messages, the two measured in turns:
 //   - building the envelope from the store (every project with all its items, to bytes) beside a
 //     bare serialise of the same envelope; target at most 1.5 times. Beside it, for scale, the
 //     generated classes filled by hand from the same values held in plain structs, then serialised;
@@ -181,14 +181,12 @@ double& serialisePagesPerPass()
     return pages;
 }
 
-// The build's figure when both sides took fresh pages alike (within a tenth), else nothing.
-std::optional<double> evenlyWarmed(std::optional<double> build)
+// Whether the build and the bare serialise, as last measured, took fresh pages alike (within a tenth).
+bool evenlyWarmed()
 {
     const double pages = buildPagesPerPass();
     const double baseline = serialisePagesPerPass();
-    if (baseline <= 0 || pages < baseline * 0.9 || pages > baseline * 1.1)
-        return std::nullopt;
-    return build;
+    return baseline > 0 && pages >= baseline * 0.9 && pages <= baseline * 1.1;
 }
 
 void BM_BuildEnvelope(benchmark::State& state)
@@ -319,10 +317,12 @@ void BM_BareFillAndSerialise(benchmark::State& state)
         state.SkipWithError("the hand-filled envelope has another size");
 }
 
-// A fresh, empty store file with the store's schema.
+// A fresh, empty store file with the store's schema, in place of what an earlier turn left there.
 QString emptyStore(int run)
 {
     const QString path = bench::filePath(QStringLiteral("merge-%1.sqlite").arg(run));
+    for (const QString& file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
+        QFile::remove(file);
     QString error;
     if (!PersistentStore::open(path, todoListMacModel(), &error)) {
         std::fprintf(stderr, "cannot create an empty store: %s\n", qPrintable(error));
@@ -504,11 +504,12 @@ void BM_BareParseAndInsert(benchmark::State& state)
         state.SkipWithError("the raw insert did not write every item");
 }
 
-BENCHMARK(BM_BuildEnvelope)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_BareSerialise)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_BareFillAndSerialise)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_ParseAndMerge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_BareParseAndInsert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+// Short turns, each measured beside its baseline several times (bench::Turns).
+BENCHMARK(BM_BuildEnvelope)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.4);
+BENCHMARK(BM_BareSerialise)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.4);
+BENCHMARK(BM_BareFillAndSerialise)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.4);
+BENCHMARK(BM_ParseAndMerge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_BareParseAndInsert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 
@@ -518,20 +519,24 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     buildSourceStore();
     bench::FigureReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::Turns turns(reporter, bench::kRounds);
+    std::string pages;
+    const size_t build = turns.add("BM_BuildEnvelope", {"BM_BareSerialise"}, [&pages] {
+        pages += (pages.empty() ? "" : ", ") + std::to_string(std::lround(buildPagesPerPass())) + " / " +
+                 std::to_string(std::lround(serialisePagesPerPass()));
+        return evenlyWarmed();
+    });
+    const size_t buildBesideFill = turns.add("BM_BuildEnvelope", {"BM_BareFillAndSerialise"});
+    const size_t merge = turns.add("BM_ParseAndMerge", {"BM_BareParseAndInsert"});
+    turns.run();
     closeSource();
     std::printf("\n%d items in %d projects, envelope of %lld bytes\n", kItems, kProjects,
                 static_cast<long long>(envelopeBytes().size()));
     bench::Verdicts verdicts("transfer_bench");
-    const auto build = reporter.seconds("BM_BuildEnvelope");
-    const std::string pages = "new pages per pass: " + std::to_string(std::lround(buildPagesPerPass())) + " / " +
-                              std::to_string(std::lround(serialisePagesPerPass()));
-    verdicts.figure("build the envelope", evenlyWarmed(build), "bare serialise", reporter.seconds("BM_BareSerialise"),
-                    bench::Target::times(1.5), bench::Unit::Seconds, pages);
-    verdicts.figure("build the envelope", build, "bare fill + serialise", reporter.seconds("BM_BareFillAndSerialise"),
-                    bench::Target::none());
-    verdicts.figure("parse + merge + save", reporter.seconds("BM_ParseAndMerge"), "bare parse + SQLite insert",
-                    reporter.seconds("BM_BareParseAndInsert"), bench::Target::times(2));
+    verdicts.figure("build the envelope", turns.pairs(build), "bare serialise", bench::Target::times(1.5),
+                    bench::Unit::Seconds, "new pages per pass: " + pages);
+    verdicts.figure("build the envelope", turns.pairs(buildBesideFill), "bare fill + serialise", bench::Target::none());
+    verdicts.figure("parse + merge + save", turns.pairs(merge), "bare parse + SQLite insert", bench::Target::times(2));
     benchmark::Shutdown();
     return verdicts.exitCode();
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs every benchmark program in build/bench/ several times in the environment the tests use
 # (private session bus, throw-away keyring, virtual X display, the web engine's settings for root)
-# and prints one table: each figure beside its baseline, the ratio, the target and the verdict
-# taken from the median of the runs, with the spread of the runs.
+# and prints one table: each figure beside its baseline, the ratio, the target and the verdict.
+# Each program measures every figure and its baseline in pairs, one right after the other; the
+# ratio is the median of the pairs' ratios over all runs, shown with their spread.
 #
 #   tools/bench.sh [program...]       e.g. tools/bench.sh store_bench quadrants_bench
 #   BENCH_REPETITIONS=5 tools/bench.sh
@@ -36,8 +37,8 @@ export QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --
 export BENCH_SCRATCH="$scratch" BENCH_DIR_RESOLVED="$bench_dir" BENCH_REPETITIONS_RESOLVED="$repetitions"
 export BENCH_PROGRAMS="${programs[*]}"
 
-# Each run appends its verdicts, one row per figure, to a file of its own; a run that exits
-# non-zero or leaves no row for a figure it printed before counts as FAILED.
+# Each run appends its verdicts, one row per figure with every pair's values, to a file of its own;
+# a run that exits non-zero or leaves no row for a figure another run printed counts as FAILED.
 dbus-run-session -- sh -c '
   echo -n quexel-bench | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
   xvfb-run -a -s "-noreset -screen 0 1280x1024x24" sh -c "

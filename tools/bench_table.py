@@ -1,12 +1,18 @@
 #!/usr/bin/env python3
 """Folds the verdict rows of repeated benchmark runs into one table (see tools/bench.sh).
 
-Each run of a program leaves <program>.<run>.tsv (one row per figure: program, figure, unit,
-measured, baseline name, baseline, target kind, target limit, verdict, and a note saying what the
-figure was made of, which may be empty) and <program>.<run>.status.
-The verdict of a figure is taken from the median of its runs; a figure FAILED in any run, missing
-from a run, or a program that exited non-zero, is FAILED.
+Each run of a program leaves <program>.<run>.tsv (one row per figure: program, figure, unit, the
+figure's measurements, baseline name, the baseline's measurements, target kind, target limit,
+verdict, and a note saying what the figure was made of, which may be empty) and
+<program>.<run>.status. A program measures a figure and its baseline in pairs, one right after the
+other, so the two lists are as long as each other and the n-th values of both form a pair (a value
+that was not measured is nan; a figure without a baseline lists zeros).
+The pairs of every run count alike: the ratio is the median of all the pairs' ratios, and the
+verdict is taken from it (or from the median figure, for a target in the figure's own unit). A
+figure FAILED in any run, missing from a run, with a pair not measured, or of a program that
+exited non-zero, is FAILED.
 """
+import math
 import statistics
 import sys
 from pathlib import Path
@@ -33,11 +39,19 @@ def target_text(kind, limit, unit):
 
 
 def spread(values):
-    """The runs' range around their median, in per cent of it."""
+    """The values' range around their median, in per cent of it."""
     middle = statistics.median(values)
     if len(values) < 2 or middle == 0:
         return "-"
     return f"±{(max(values) - min(values)) / 2 / middle * 100:.0f}%"
+
+
+def measurements(field):
+    return [float(value) for value in field.split(",")]
+
+
+def sound(value):
+    return math.isfinite(value) and value > 0
 
 
 def main():
@@ -62,20 +76,30 @@ def main():
                 if len(fields) != 10:
                     continue
                 _, figure, unit, measured, baseline_name, baseline, kind, limit, verdict, note = fields
-                figures.setdefault((figure, baseline_name), []).append(
-                    dict(run=run, unit=unit, measured=float(measured), baseline=float(baseline), kind=kind,
-                         limit=float(limit), verdict=verdict, note=note))
+                try:
+                    row = dict(run=run, unit=unit, measured=measurements(measured), baseline=measurements(baseline),
+                               kind=kind, limit=float(limit), verdict=verdict, note=note)
+                except ValueError:
+                    row = dict(run=run, unit=unit, measured=[], baseline=[], kind=kind, limit=0.0, verdict="FAILED",
+                               note=f"unreadable row: {line}")
+                figures.setdefault((figure, baseline_name), []).append(row)
         if not figures:
-            rows.append([program, "(no figure measured)", "-", "-", "-", "-", "-", "-", "FAILED", ""])
+            rows.append([program, "(no figure measured)", "-", "-", "-", "-", "-", "-", "-", "FAILED", ""])
             failed_any = True
         for (figure, baseline_name), runs in figures.items():
             first = runs[0]
             unit, kind, limit = first["unit"], first["kind"], first["limit"]
-            failed = len(runs) < repetitions or any(r["verdict"] == "FAILED" for r in runs)
-            measured = statistics.median(r["measured"] for r in runs) if not failed else None
-            baseline = statistics.median(r["baseline"] for r in runs) if not failed and baseline_name else None
-            ratios = [r["measured"] / r["baseline"] for r in runs if r["baseline"] > 0] if baseline_name else []
-            ratio = statistics.median(ratios) if not failed and ratios else None
+            pairs = [pair for r in runs for pair in zip(r["measured"], r["baseline"])]
+            whole = all(r["measured"] and len(r["measured"]) == len(r["baseline"]) for r in runs) and all(
+                sound(m) and (sound(b) or not baseline_name) for m, b in pairs)
+            failed = (len({r["run"] for r in runs}) < repetitions or not whole
+                      or any(r["verdict"] == "FAILED" for r in runs))
+            taken = [(m, b) for m, b in pairs if sound(m) and (sound(b) or not baseline_name)]
+            # A failed figure shows no medians: those of the pairs that happened to succeed could pass for it.
+            measured = statistics.median(m for m, _ in taken) if taken and not failed else None
+            baseline = statistics.median(b for _, b in taken) if measured is not None and baseline_name else None
+            ratios = [m / b for m, b in taken] if baseline_name and not failed else []
+            ratio = statistics.median(ratios) if ratios else None
             if failed:
                 verdict = "FAILED"
             elif kind == "times":
@@ -86,20 +110,26 @@ def main():
                 verdict = "-"
             failed_any |= verdict == "FAILED"
             missed_any |= verdict == "MISSED"
-            spread_of = ratios if ratios else [r["measured"] for r in runs]
-            # Each run's note beside its own figure: the runs may differ in what made their figure.
-            notes = "; ".join(f"run {r['run']}: {shown(r['measured'], unit)} {r['note']}" for r in runs if r["note"])
+            if ratios:
+                spread_text = f"{spread(ratios)} ({min(ratios):.2f}x-{max(ratios):.2f}x)"
+            elif measured is not None:
+                spread_text = spread([m for m, _ in taken])
+            else:
+                spread_text = "-"
+            notes = "; ".join(f"run {r['run']}: {r['note']}" for r in runs if r["note"])
             rows.append([program, figure, shown(measured, unit), baseline_name or "(no baseline)",
-                         shown(baseline, unit), f"{ratio:.2f}x" if ratio is not None else "-",
-                         spread(spread_of) if not failed else "-", target_text(kind, limit, unit), verdict, notes])
+                         shown(baseline, unit), f"{ratio:.2f}x" if ratio is not None else "-", spread_text,
+                         f"{len(taken)}/{len(pairs)}", target_text(kind, limit, unit), verdict, notes])
         for problem in problems:
-            rows.append([program, problem, "-", "-", "-", "-", "-", "-", "FAILED", ""])
+            rows.append([program, problem, "-", "-", "-", "-", "-", "-", "-", "FAILED", ""])
             failed_any = True
 
-    header = ["program", "figure", "median", "baseline", "median", "ratio", "spread", "target", "verdict", "note"]
+    header = ["program", "figure", "median", "baseline", "median", "ratio", "spread", "pairs", "target", "verdict",
+              "note"]
     widths = [max(len(str(row[i])) for row in rows + [header]) for i in range(len(header))]
-    print(f"\n{repetitions} run(s) of each program; medians, the spread is the half range of the runs "
-          "around the median ratio (or figure)")
+    print(f"\n{repetitions} run(s) of each program, each measuring every figure beside its baseline in pairs; "
+          "medians of all the pairs, the ratio is the median of the pairs' ratios, the spread is their half range "
+          "around it (or the figures', without a baseline) and their lowest and highest; pairs: measured / taken")
     for row in [header] + rows:
         print("  ".join(str(cell).ljust(widths[i]) for i, cell in enumerate(row)).rstrip())
     return 1 if failed_any or missed_any else 0
