@@ -1,5 +1,5 @@
-// The item row cell on a quadrant of 20,000 items, beside plain baselines of the same rows in the
-// same run:
+// The item row cell on a quadrant of 20,000 items, beside plain baselines of the same rows, each
+// measured in turns with the cell:
 //   - painting a page of rows with the item cell (picture, title, notes or tags, avatar, marker),
 //     beside the same page painted by Qt's plain text delegate, and beside a bare model reset of the
 //     20,000 rows that then paints its page;
@@ -178,10 +178,10 @@ void BM_BareModelResetPaintsAPage(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_ItemCellPaintsAPage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_PlainDelegatePaintsAPage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_BareModelResetPaintsAPage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_ItemCellRepaintsOneRow)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_ItemCellPaintsAPage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.25);
+BENCHMARK(BM_PlainDelegatePaintsAPage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.25);
+BENCHMARK(BM_BareModelResetPaintsAPage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.25);
+BENCHMARK(BM_ItemCellRepaintsOneRow)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(0.25);
 
 } // namespace
 
@@ -195,16 +195,17 @@ int main(int argc, char** argv)
     defaults().setValue(QStringLiteral("FONT_TIER"), 3);
     defaults().setValue(QStringLiteral("kIsShowingStar"), true);
     bench::FigureReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto cell = reporter.seconds("BM_ItemCellPaintsAPage");
+    bench::Turns turns(reporter, bench::kRounds);
+    const size_t besidePlain = turns.add("BM_ItemCellPaintsAPage", {"BM_PlainDelegatePaintsAPage"});
+    const size_t besideReset = turns.add("BM_ItemCellPaintsAPage", {"BM_BareModelResetPaintsAPage"});
+    const size_t oneRow = turns.add("BM_ItemCellRepaintsOneRow", {"BM_BareModelResetPaintsAPage"});
+    turns.run();
     std::printf("\n%d items in the quadrant, a page of %d px at font tier 3\n", kQuadrantItems, kVisibleHeight);
     bench::Verdicts verdicts("itemcell_bench");
-    verdicts.figure("page with the item cell", cell, "plain text delegate",
-                    reporter.seconds("BM_PlainDelegatePaintsAPage"), bench::Target::none());
-    verdicts.figure("page with the item cell", cell, "bare model reset + page",
-                    reporter.seconds("BM_BareModelResetPaintsAPage"), bench::Target::none());
-    verdicts.figure("one changed row repainted by the cell", reporter.seconds("BM_ItemCellRepaintsOneRow"),
-                    "bare model reset + page", reporter.seconds("BM_BareModelResetPaintsAPage"),
+    verdicts.figure("page with the item cell", turns.pairs(besidePlain), "plain text delegate", bench::Target::none());
+    verdicts.figure("page with the item cell", turns.pairs(besideReset), "bare model reset + page",
+                    bench::Target::none());
+    verdicts.figure("one changed row repainted by the cell", turns.pairs(oneRow), "bare model reset + page",
                     bench::Target::atMost(1e-3));
     benchmark::Shutdown();
     return verdicts.exitCode();

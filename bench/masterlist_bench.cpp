@@ -1,5 +1,5 @@
 // The master list on a store of 100,000 items in 500 projects, each figure beside a bare in-memory
-// scan of the same items in the same run:
+// scan of the same items, the two measured in turns:
 //   - arranging: the rows of "All Quadrants" built anew, as opening the list or changing its mode
 //     does: the items gathered per project in the project list's order, narrowed by the item
 //     filter's predicate (open items, a time range on the last change), put in the filter's order
@@ -287,12 +287,12 @@ void BM_BareScanWithTheTimeBound(benchmark::State& state)
         state.SkipWithError("the scan kept no item");
 }
 
-BENCHMARK(BM_ArrangeTheMasterList)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_BareScanOfTheItems)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_MoveASliderKnobOneStop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_OpenTheMasterListView)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_MoveASliderKnobOneStopWithTheView)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_BareScanWithTheTimeBound)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ArrangeTheMasterList)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.4);
+BENCHMARK(BM_BareScanOfTheItems)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.4);
+BENCHMARK(BM_MoveASliderKnobOneStop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.4);
+BENCHMARK(BM_OpenTheMasterListView)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.4);
+BENCHMARK(BM_MoveASliderKnobOneStopWithTheView)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.4);
+BENCHMARK(BM_BareScanWithTheTimeBound)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.4);
 
 } // namespace
 
@@ -304,7 +304,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     context();
     bench::FigureReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n%d items in %d projects\n", bench::kStoreItems, bench::kStoreProjects);
     const struct
     {
@@ -317,10 +316,14 @@ int main(int argc, char** argv)
         {"opening the master list view", "BM_OpenTheMasterListView", "BM_BareScanOfTheItems"},
         {"a knob moved, the view open", "BM_MoveASliderKnobOneStopWithTheView", "BM_BareScanWithTheTimeBound"},
     };
-    bench::Verdicts verdicts("masterlist_bench");
+    bench::Turns turns(reporter, bench::kRounds);
+    std::vector<size_t> added;
     for (const auto& figure : figures)
-        verdicts.figure(figure.what, reporter.seconds(figure.measured), "bare scan", reporter.seconds(figure.bare),
-                        bench::Target::times(2.5));
+        added.push_back(turns.add(figure.measured, {figure.bare}));
+    turns.run();
+    bench::Verdicts verdicts("masterlist_bench");
+    for (size_t f = 0; f < std::size(figures); ++f)
+        verdicts.figure(figures[f].what, turns.pairs(added[f]), "bare scan", bench::Target::times(2.5));
     benchmark::Shutdown();
     return verdicts.exitCode();
 }

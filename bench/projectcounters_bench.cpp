@@ -1,6 +1,6 @@
 // The project counters after a change of the item filter (a new search text among the open
-// items), on a store of 100,000 items in 500 projects, beside a bare count of the same rows in the
-// same run:
+// items), on a store of 100,000 items in 500 projects, beside a bare count of the same rows, the
+// two measured in turns:
 //   - the recount: the filter changes, every project's counter cell asks for its numbers, the
 //     counting queue counts them on worker threads over its snapshot of the store and the cells
 //     take the numbers back on the main thread. Timed from the change to the last cell's numbers.
@@ -33,6 +33,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <cstdlib>
@@ -252,8 +253,8 @@ void BM_BareCountOfTheSameRows(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_RecountAfterFilterChange)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_BareCountOfTheSameRows)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_RecountAfterFilterChange)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.4);
+BENCHMARK(BM_BareCountOfTheSameRows)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.4);
 
 } // namespace
 
@@ -266,14 +267,18 @@ int main(int argc, char** argv)
     auto made = std::make_unique<Counters>();
     g_counters = made.get();
     bench::FigureReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::Turns turns(reporter, bench::kRounds);
+    const size_t recount = turns.add("BM_RecountAfterFilterChange", {"BM_BareCountOfTheSameRows"});
+    turns.run();
     std::printf("\n%d items in %d projects\n", bench::kStoreItems, bench::kStoreProjects);
     bench::Verdicts verdicts("projectcounters_bench");
-    const auto recount = reporter.seconds("BM_RecountAfterFilterChange");
-    verdicts.figure("recount of every project after a filter change", recount, "bare count",
-                    reporter.seconds("BM_BareCountOfTheSameRows"), bench::Target::atMost(kTargetMs / 1e3));
-    // The longest events are only measured while a recount ran.
-    const auto longest = [&](double ms) { return recount ? std::optional<double>(ms / 1e3) : std::nullopt; };
+    const std::vector<bench::Pair>& recounts = turns.pairs(recount);
+    verdicts.figure("recount of every project after a filter change", recounts, "bare count",
+                    bench::Target::atMost(kTargetMs / 1e3));
+    // The longest events are only measured while a recount ran, and are the longest of every recount.
+    const bool recounted =
+        std::any_of(recounts.begin(), recounts.end(), [](const bench::Pair& pair) { return pair.measured.has_value(); });
+    const auto longest = [&](double ms) { return recounted ? std::optional<double>(ms / 1e3) : std::nullopt; };
     verdicts.figure("longest main-thread event meanwhile (work)", longest(g_longestWork.ms), "", std::nullopt,
                     bench::Target::atMost(kLongestMainThreadStretchMs / 1e3), bench::Unit::Seconds, g_longestWork.what);
     verdicts.figure("longest main-thread event (wall clock)", longest(g_longestWall.ms), "", std::nullopt,

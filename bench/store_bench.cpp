@@ -1,5 +1,5 @@
 // The object store on a store of 100,000 items in 500 projects, each figure beside plain SQLite on
-// the same file in the same run:
+// the same file, the two measured in turns:
 //   - the load (opening the store into a context as the program does, SQLite's check of the file
 //     running on a second connection meanwhile) beside a bare SELECT of every item row reading
 //     every column; target at most 2 times the bare SELECT;
@@ -36,6 +36,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -373,17 +374,18 @@ void BM_RawCountsPerProjectAndQuadrant(benchmark::State& state)
         state.SkipWithError("the counts do not add up to every item");
 }
 
-BENCHMARK(BM_StoreLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_RawSelectItems)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_EditAndSave)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_RawUpdateCommit)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_QuickCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_IntegrityCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AddTagAndSave)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_FindItemsByServerID)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_HashMapLookups)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_CountsPerProjectAndQuadrant)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RawCountsPerProjectAndQuadrant)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Short turns, each measured beside its baseline several times (bench::Turns).
+BENCHMARK(BM_StoreLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.4);
+BENCHMARK(BM_RawSelectItems)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.4);
+BENCHMARK(BM_EditAndSave)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(0.25);
+BENCHMARK(BM_RawUpdateCommit)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(0.25);
+BENCHMARK(BM_QuickCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.25);
+BENCHMARK(BM_IntegrityCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.25);
+BENCHMARK(BM_AddTagAndSave)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(0.25);
+BENCHMARK(BM_FindItemsByServerID)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(0.25);
+BENCHMARK(BM_HashMapLookups)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(0.25);
+BENCHMARK(BM_CountsPerProjectAndQuadrant)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.25);
+BENCHMARK(BM_RawCountsPerProjectAndQuadrant)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.25);
 
 // The resident memory a loaded store adds to the process, beside the size of its SQLite file.
 struct LoadedStoreMemory
@@ -416,27 +418,38 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     buildStores();
     bench::FigureReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const struct
+    {
+        const char* what;
+        const char* measured;
+        const char* baselineName;
+        const char* baseline;
+        bench::Target target;
+    } figures[] = {
+        {"load into a context", "BM_StoreLoad", "bare SELECT", "BM_RawSelectItems", bench::Target::times(2)},
+        {"whole integrity check", "BM_IntegrityCheck", "load into a context", "BM_StoreLoad", bench::Target::none()},
+        {"quick check", "BM_QuickCheck", "load into a context", "BM_StoreLoad", bench::Target::none()},
+        {"one-item edit + save", "BM_EditAndSave", "bare SQLite update + commit", "BM_RawUpdateCommit",
+         bench::Target::atMost(1e-3)},
+        {"counts of 500 projects x 4 quadrants", "BM_CountsPerProjectAndQuadrant", "bare SQLite counts",
+         "BM_RawCountsPerProjectAndQuadrant", bench::Target::atMost(20e-3)},
+        {"one tag on one more item + save", "BM_AddTagAndSave", "one-item edit + save", "BM_EditAndSave",
+         bench::Target::times(3)},
+        {"10,000 items found by server id", "BM_FindItemsByServerID", "hash map", "BM_HashMapLookups",
+         bench::Target::times(3)},
+    };
+    bench::Turns turns(reporter, bench::kRounds);
+    std::vector<size_t> added;
+    for (const auto& figure : figures)
+        added.push_back(turns.add(figure.measured, {figure.baseline}));
+    turns.run();
     const LoadedStoreMemory memory = loadedStoreMemory();
     std::printf("\n%d items in %d projects\n", kItems, kProjects);
     bench::Verdicts verdicts("store_bench");
-    const auto figure = [&](const char* what, const char* measured, const char* baselineName, const char* baseline,
-                            bench::Target target) {
-        verdicts.figure(what, reporter.seconds(measured), baselineName, reporter.seconds(baseline), target);
-    };
-    figure("load into a context", "BM_StoreLoad", "bare SELECT", "BM_RawSelectItems", bench::Target::times(2));
+    for (size_t f = 0; f < std::size(figures); ++f)
+        verdicts.figure(figures[f].what, turns.pairs(added[f]), figures[f].baselineName, figures[f].target);
     verdicts.figure("resident memory of the loaded store", memory.resident, "its SQLite file", memory.file,
                     bench::Target::times(2.5), bench::Unit::Bytes);
-    figure("whole integrity check", "BM_IntegrityCheck", "load into a context", "BM_StoreLoad", bench::Target::none());
-    figure("quick check", "BM_QuickCheck", "load into a context", "BM_StoreLoad", bench::Target::none());
-    figure("one-item edit + save", "BM_EditAndSave", "bare SQLite update + commit", "BM_RawUpdateCommit",
-           bench::Target::atMost(1e-3));
-    figure("counts of 500 projects x 4 quadrants", "BM_CountsPerProjectAndQuadrant", "bare SQLite counts",
-           "BM_RawCountsPerProjectAndQuadrant", bench::Target::atMost(20e-3));
-    figure("one tag on one more item + save", "BM_AddTagAndSave", "one-item edit + save", "BM_EditAndSave",
-           bench::Target::times(3));
-    figure("10,000 items found by server id", "BM_FindItemsByServerID", "hash map", "BM_HashMapLookups",
-           bench::Target::times(3));
     benchmark::Shutdown();
     return verdicts.exitCode();
 }

@@ -1,5 +1,5 @@
 // The array controller on a store of 100,000 items, each figure beside a bare model reset of the
-// same 100,000 rows under the same kind of view in the same run:
+// same 100,000 rows under the same kind of view, the two measured in turns:
 //   - a filter change (by state) arranges every item anew and resets a table view's model from the
 //     arranged array; target at most 100 ms, never the seconds a row-by-row proxy filter takes;
 //   - a search change does the same with a search text (case-insensitive), whose matching of every
@@ -161,10 +161,10 @@ void BM_BareModelReset(benchmark::State& state)
         state.SkipWithError("the model does not hold every item");
 }
 
-BENCHMARK(BM_FilterChangeArrangesAndResets)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_SearchChangeArrangesAndResets)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_RearrangementSortsAndResets)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_BareModelReset)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_FilterChangeArrangesAndResets)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.4);
+BENCHMARK(BM_SearchChangeArrangesAndResets)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.4);
+BENCHMARK(BM_RearrangementSortsAndResets)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.4);
+BENCHMARK(BM_BareModelReset)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.4);
 
 } // namespace
 
@@ -176,8 +176,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     context();
     bench::FigureReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto bare = reporter.seconds("BM_BareModelReset");
     std::printf("\n%d items\n", kItems);
     const struct
     {
@@ -189,10 +187,15 @@ int main(int argc, char** argv)
         {"search change: arrange + reset", "BM_SearchChangeArrangesAndResets", 0.03},
         {"rearrangement: sort + reset", "BM_RearrangementSortsAndResets", 0.1},
     };
-    bench::Verdicts verdicts("widgets_bench");
+    bench::Turns turns(reporter, bench::kRounds);
+    std::vector<size_t> added;
     for (const auto& figure : figures)
-        verdicts.figure(figure.what, reporter.seconds(figure.function), "bare model reset", bare,
-                        bench::Target::atMost(figure.limit));
+        added.push_back(turns.add(figure.function, {"BM_BareModelReset"}));
+    turns.run();
+    bench::Verdicts verdicts("widgets_bench");
+    for (size_t f = 0; f < std::size(figures); ++f)
+        verdicts.figure(figures[f].what, turns.pairs(added[f]), "bare model reset",
+                        bench::Target::atMost(figures[f].limit));
     benchmark::Shutdown();
     return verdicts.exitCode();
 }
