@@ -125,6 +125,17 @@ struct Target
 
 enum class Unit { Seconds, Bytes };
 
+// A row of a program's table of figures measured in turns: what the figure is, its benchmark's
+// function, its baseline's name and benchmark function, and its target.
+struct PairedFigure
+{
+    const char* what;
+    const char* measured;
+    const char* baselineName;
+    const char* baseline;
+    Target target;
+};
+
 // The figures of one benchmark program, each beside its baseline, with a verdict that cannot lie:
 // a figure any of whose measurements did not happen, or came out as zero or not a number, is
 // FAILED, never met. A figure measured in pairs is judged on the median of the pairs' ratios (or of

@@ -533,14 +533,7 @@ int main(int argc, char** argv)
     bench::FigureReporter reporter(bench::FigureReporter::Clock::Processor);
     const char* const bareResets = "bare resets + paint";
     const char* const barePass = "bare pass over the items";
-    const struct
-    {
-        const char* what;
-        const char* measured;
-        const char* baselineName;
-        const char* baseline;
-        bench::Target target;
-    } figures[] = {
+    const bench::PairedFigure figures[] = {
         {"first paint of the four tables", "BM_QuadrantsFirstPaint", bareResets, "BM_BareResetsFirstPaint",
          bench::Target::times(3)},
         {"project selected again until painted", "BM_QuadrantsSelectProjectToPaint", bareResets,

@@ -418,14 +418,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     buildStores();
     bench::FigureReporter reporter;
-    const struct
-    {
-        const char* what;
-        const char* measured;
-        const char* baselineName;
-        const char* baseline;
-        bench::Target target;
-    } figures[] = {
+    const bench::PairedFigure figures[] = {
         {"load into a context", "BM_StoreLoad", "bare SELECT", "BM_RawSelectItems", bench::Target::times(2)},
         {"whole integrity check", "BM_IntegrityCheck", "load into a context", "BM_StoreLoad", bench::Target::none()},
         {"quick check", "BM_QuickCheck", "load into a context", "BM_StoreLoad", bench::Target::none()},
