@@ -553,19 +553,23 @@ int main(int argc, char** argv)
          bench::Target::none()},
         {"one item changed, its row repainted", "BM_QuadrantRepaintsAfterOneItemChanges", "bare reset + page",
          "BM_BareModelResetPaintsAPage", bench::Target::atMost(1e-3)},
-        // Last in each round: it starts the window anew.
-        {"a project's first show since the start", "BM_QuadrantsFirstShowSinceTheStart", bareResets,
-         "BM_BareResetsFirstPaint", bench::Target::times(3)},
     };
     bench::Turns turns(reporter, bench::kRounds);
     std::vector<size_t> added;
     for (const auto& figure : figures)
         added.push_back(turns.add(figure.measured, {figure.baseline}));
     turns.run();
+    // The first shows take their turns after all the others: each starts the window anew, which the
+    // other figures must not measure.
+    bench::Turns firstShowTurns(reporter, bench::kRounds);
+    const size_t firstShow = firstShowTurns.add("BM_QuadrantsFirstShowSinceTheStart", {"BM_BareResetsFirstPaint"});
+    firstShowTurns.run();
     std::printf("\n%d items in the project, %d in the first quadrant, font tier 3\n", kProjectItems, kQuadrantItems[0]);
     bench::Verdicts verdicts("quadrants_bench");
     for (size_t f = 0; f < std::size(figures); ++f)
         verdicts.figure(figures[f].what, turns.pairs(added[f]), figures[f].baselineName, figures[f].target);
+    verdicts.figure("a project's first show since the start", firstShowTurns.pairs(firstShow), bareResets,
+                    bench::Target::times(3));
     const bool recordsMade = g_recordTurns.count > 0;
     verdicts.figure("longest turn making records in idle time",
                     recordsMade ? std::optional<double>(g_recordTurns.longestMs / 1e3) : std::nullopt, "", std::nullopt,
