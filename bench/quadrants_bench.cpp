@@ -490,6 +490,11 @@ void BM_QuadrantRepaintsAfterOneItemChanges(benchmark::State& state)
     auto* item = static_cast<TODOItem*>(table.itemsArrayController().objectAt(kChangedRow));
     const QString names[] = {QStringLiteral("Renamed once"), QStringLiteral("Renamed twice")};
     int turn = 0;
+    // Untimed: what the benchmarks before this one left for the event loop (a project shown anew
+    // makes its records in idle time) would otherwise fall into the first change's repaint.
+    item->setName(names[turn++ % 2]);
+    shown.document.managedObjectContext()->processPendingChanges();
+    QApplication::processEvents();
     for (auto _ : state) {
         item->setName(names[turn++ % 2]);
         // The store's change notice reaches the four tables, and the dirty row is painted.
