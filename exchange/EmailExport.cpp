@@ -31,11 +31,6 @@ EmailExport::EmailExport(const ProjectViewSource& view, ExportUserInterface& use
 {
 }
 
-EmailExport::EmailExport(const ProjectViewSource& view, ExportUserInterface& userInterface, EmailHandOver& handOver)
-    : EmailExport(view, userInterface, handOver, UserDefaults::standardUserDefaults())
-{
-}
-
 // ---- Commands ----
 
 bool EmailExport::emailCurrentList()

@@ -19,7 +19,6 @@ class EmailExport
 public:
     EmailExport(const ProjectViewSource& view, ExportUserInterface& userInterface, EmailHandOver& handOver,
                 const UserDefaults& defaults);
-    EmailExport(const ProjectViewSource& view, ExportUserInterface& userInterface, EmailHandOver& handOver);
 
     // Commands; each returns whether a message was handed to a mail program.
     bool emailCurrentList();

@@ -4,13 +4,14 @@
 #include "platform/widgets/AlertPresenter.h"
 #include "ui/lists/InboxViewController.h"
 #include "ui/lists/MasterListViewController.h"
+#include "ui/lists/WindowExchangeHost.h"
 #include "ui/main/MainWindowController.h"
 
 #include <QMenu>
 #include <QMenuBar>
 
-EmailCommands::EmailCommands(MainWindowController& window, EmailHandOver& handOver)
-    : QObject(&window), m_window(window), m_handOver(&handOver), m_projectView(window)
+EmailCommands::EmailCommands(MainWindowController& window, WindowExchangeHost& host, EmailHandOver& handOver)
+    : QObject(&window), m_window(window), m_host(host), m_handOver(&handOver)
 {
 }
 
@@ -40,8 +41,7 @@ void EmailCommands::emailDocumentItems()
 void EmailCommands::email(bool all)
 {
     if (m_window.isShowingTotalView()) {
-        EmailExport exporter(m_projectView, *this, *m_handOver);
-        all ? exporter.emailCurrentList() : exporter.emailSelectedItems();
+        all ? exporter().emailCurrentList() : exporter().emailSelectedItems();
     } else if (m_window.isShowingMasterList()) {
         if (auto* masterList = qobject_cast<MasterListViewController*>(m_window.centreView(CentreSlot::MasterList)))
             all ? masterList->emailAll() : masterList->emailItems();
@@ -58,26 +58,10 @@ void EmailCommands::email(bool all)
 
 void EmailCommands::emailItems(const QList<TODOItem*>& items, const QString& title)
 {
-    EmailExport exporter(m_projectView, *this, *m_handOver);
-    exporter.emailItems(items, title);
+    exporter().emailItems(items, title);
 }
 
-void EmailCommands::setStatusBarMessage(const QString& message)
+EmailExport EmailCommands::exporter() const
 {
-    m_window.setStatusBarMessage(message);
-}
-
-int EmailCommands::runAlert(const Utils::Alert& alert)
-{
-    Alert shown;
-    shown.style = alert.style == Utils::Alert::Style::Warning ? Alert::Style::Warning : Alert::Style::Informational;
-    shown.message = alert.messageText;
-    shown.informativeText = alert.informativeText;
-    shown.buttons = alert.buttons;
-    return m_window.services().alerts->runModal(shown);
-}
-
-QString EmailCommands::chooseSaveLocation(const SavePanel&)
-{
-    return QString(); // the e-mails save nothing
+    return EmailExport(m_host, m_host, *m_handOver, *m_window.services().defaults);
 }

@@ -18,12 +18,12 @@
 namespace {
 
 // The window's one set of e-mail commands, made with the first list that needs them.
-EmailCommands& emailCommandsOf(MainWindowController& window)
+EmailCommands& emailCommandsOf(MainWindowController& window, WindowExchangeHost& exchange)
 {
     if (auto* commands = window.findChild<EmailCommands*>())
         return *commands;
     static DesktopEmailHandOver desktop;
-    auto* commands = new EmailCommands(window, desktop);
+    auto* commands = new EmailCommands(window, exchange, desktop);
     commands->addToMenu();
     return *commands;
 }
@@ -61,10 +61,11 @@ void carryOutRowRequests(MainWindowController& window, List& list)
     });
 }
 
-InboxViewController* makeInbox(MainWindowController& window, DroppedContentHandler* droppedContent)
+InboxViewController* makeInbox(MainWindowController& window, WindowExchangeHost& exchange,
+                               DroppedContentHandler* droppedContent)
 {
     const MainWindowController::Services& windowServices = window.services();
-    EmailCommands& email = emailCommandsOf(window);
+    EmailCommands& email = emailCommandsOf(window, exchange);
     InboxViewController::Services inbox;
     inbox.window = &window;
     inbox.chooseFiles = [&window] { return QFileDialog::getOpenFileNames(&window); };
@@ -81,9 +82,9 @@ InboxViewController* makeInbox(MainWindowController& window, DroppedContentHandl
     return view;
 }
 
-MasterListViewController* makeMasterList(MainWindowController& window)
+MasterListViewController* makeMasterList(MainWindowController& window, WindowExchangeHost& exchange)
 {
-    EmailCommands& email = emailCommandsOf(window);
+    EmailCommands& email = emailCommandsOf(window, exchange);
     MasterListViewController::Services masterList;
     masterList.window = &window;
     masterList.clock = &Clock::system();
@@ -95,13 +96,14 @@ MasterListViewController* makeMasterList(MainWindowController& window)
 
 } // namespace
 
-CentreView* listCentreView(MainWindowController& window, CentreSlot slot, DroppedContentHandler* droppedContent)
+CentreView* listCentreView(MainWindowController& window, CentreSlot slot, WindowExchangeHost& exchange,
+                           DroppedContentHandler* droppedContent)
 {
     switch (slot) {
     case CentreSlot::Inbox:
-        return makeInbox(window, droppedContent);
+        return makeInbox(window, exchange, droppedContent);
     case CentreSlot::MasterList:
-        return makeMasterList(window);
+        return makeMasterList(window, exchange);
     default:
         return nullptr;
     }

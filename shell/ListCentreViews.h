@@ -5,9 +5,11 @@
 class CentreView;
 class DroppedContentHandler;
 class MainWindowController;
+class WindowExchangeHost;
 
 // The window's inbox and master list: made for their centre slots with what they need of the
 // program (the inbox's item making, file picking, uploads and drops of other programs' content,
-// the e-mail of their items). Other slots get nothing here. Without `droppedContent` the inbox
-// takes no drops.
-CentreView* listCentreView(MainWindowController& window, CentreSlot slot, DroppedContentHandler* droppedContent = nullptr);
+// the e-mail of their items through `exchange`, the window as the exports see it). Other slots get
+// nothing here. Without `droppedContent` the inbox takes no drops.
+CentreView* listCentreView(MainWindowController& window, CentreSlot slot, WindowExchangeHost& exchange,
+                           DroppedContentHandler* droppedContent = nullptr);

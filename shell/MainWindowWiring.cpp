@@ -261,9 +261,12 @@ MainWindowParts MainWindowWiring::parts()
     };
     // The inbox and the master list, and the embedded pages: the calendar, Gantt chart, reports and
     // analytics in the centre, the feed.
-    parts.centreView = [pageLinks, drops = &m_drops->droppedContent()](MainWindowController& window, CentreSlot slot) {
-        if (CentreView* list = listCentreView(window, slot, drops))
-            return list;
+    parts.centreView = [pageLinks, projects = m_projects,
+                        drops = &m_drops->droppedContent()](MainWindowController& window, CentreSlot slot) {
+        // The project commands come with the project list, which the window makes first.
+        if (ProjectCommands* commands = projects->commands())
+            if (CentreView* list = listCentreView(window, slot, commands->exchangeHost(), drops))
+                return list;
         return pageCentreView(window, slot, pageLinks);
     };
     parts.feed = [pageLinks](MainWindowController& window) { return pageFeedPanel(window, pageLinks); };

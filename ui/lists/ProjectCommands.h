@@ -87,6 +87,8 @@ public:
     ProjectExchangeCommands& exchange() const { return *m_exchange; }
     ProjectEmailCommands& email() const { return *m_email; }
     ProjectPrintCommands& printing() const { return *m_printing; }
+    // The window as the exports see it, for the window's other export commands.
+    WindowExchangeHost& exchangeHost() const { return *m_host; }
 
 private:
     void buildFileMenu();

@@ -1,29 +1,16 @@
 #include "ui/lists/WindowExchangeHost.h"
 
 #include "model/MyDocument.h"
-#include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "platform/widgets/AlertPresenter.h"
 #include "platform/widgets/ArrayController.h"
 #include "platform/widgets/ValueTransformerRegistry.h"
 #include "ui/lists/DesktopProjectFilePanels.h"
 #include "ui/lists/NSTableProjects.h"
+#include "ui/main/ItemLists.h"
 #include "ui/main/MainWindowController.h"
 
 #include <QFileDialog>
-
-namespace {
-
-QList<TODOItem*> itemsOf(const ArrayController::Objects& objects)
-{
-    QList<TODOItem*> items;
-    items.reserve(objects.size());
-    for (ManagedObject* object : objects)
-        items.append(static_cast<TODOItem*>(object));
-    return items;
-}
-
-} // namespace
 
 WindowExchangeHost::WindowExchangeHost(MainWindowController& window, NSTableProjects& list,
                                        ChooseSaveLocation chooseSaveLocation)
@@ -46,13 +33,13 @@ int WindowExchangeHost::activeQuadrant() const
 QList<TODOItem*> WindowExchangeHost::arrangedItems(int quadrant) const
 {
     const ArrayController* items = m_window.controllerForQuadrant(quadrant);
-    return items ? itemsOf(items->arrangedObjects()) : QList<TODOItem*>();
+    return items ? ItemLists::arrangedItems(*items) : QList<TODOItem*>();
 }
 
 QList<TODOItem*> WindowExchangeHost::selectedItems(int quadrant) const
 {
     const ArrayController* items = m_window.controllerForQuadrant(quadrant);
-    return items ? itemsOf(items->selectedObjects()) : QList<TODOItem*>();
+    return items ? ItemLists::selectedItems(*items) : QList<TODOItem*>();
 }
 
 QString WindowExchangeHost::quadrantName(int quadrant) const
