@@ -16,6 +16,7 @@
 #include "sync/QXRestManager.h"
 #include "sync/SessionKeeper.h"
 #include "sync/SyncController.h"
+#include "ui/lists/DesktopProjectFilePanels.h"
 #include "ui/main/CalendarSync.h"
 #include "ui/main/ItemAdder.h"
 #include "ui/main/MainWindowItemCommands.h"
@@ -61,12 +62,7 @@ SignInCommands::SignInCommands(MainWindowController& window, AlertPresenter& ale
     m_sheet->installEventFilter(this);
 
     const Utils::AlertPresenter presenter = [&alerts](const Utils::Alert& alert) {
-        Alert shown;
-        shown.style = alert.style == Utils::Alert::Style::Warning ? Alert::Style::Warning : Alert::Style::Informational;
-        shown.message = alert.messageText;
-        shown.informativeText = alert.informativeText;
-        shown.buttons = alert.buttons;
-        return alerts.runModal(shown);
+        return alerts.runModal(DesktopProjectFilePanels::alertFrom(alert));
     };
     m_sheet->setAlertPresenter(presenter);
     FileManager::shared().setAlertPresenter(presenter);

@@ -17,7 +17,8 @@ public:
     void beginOpenPanel(const OpenPanel& panel, std::function<void(QList<QUrl>)> completion) override;
     void runAlert(const Utils::Alert& alert) override;
 
-    // The data exchange's alerts as the program's alert presenter shows them.
+    // The alerts of the data exchange and of the model's helpers as the program's alert presenter
+    // shows them.
     static Alert alertFrom(const Utils::Alert& alert);
 
 private:
