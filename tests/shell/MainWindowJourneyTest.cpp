@@ -284,13 +284,10 @@ TEST_F(NavigationJourneyTest, TheUserGetsAroundWithTheKeyboardHistoryPanelsAndFi
     savePicture(again, QStringLiteral("navigation-journey.png"));
 }
 
-// The filter's creator and completer pop-ups, chosen with the keyboard in the filter popover: a
-// collaborator narrows the project's items to those he made or completed (completed ones shown
-// then), "Anybody" widens them again.
 // The arrow keys at the edges of the lists move into the choices above the projects: Up on the first
 // project selects the last view there (no view is chosen while a project shows), Down on the last one
-// the inbox, so that the arrows go round the choices and the projects; Left in the inbox's or the master list's table gives the focus back to the choices and
-// keeps the view they show.
+// the inbox, so that the arrows go round the choices and the projects; Left in the inbox's or the
+// master list's table gives the focus back to the choices and keeps the view they show.
 TEST_F(NavigationJourneyTest, TheArrowsAtTheListsEdgesMoveTheFocusIntoTheViewChoices)
 {
     MainWindowController& window = startOnFirstProject();
@@ -344,6 +341,37 @@ TEST_F(NavigationJourneyTest, TheArrowsAtTheListsEdgesMoveTheFocusIntoTheViewCho
     }
 }
 
+// A click on a project while another view fills the centre brings the project view back and leaves
+// the keyboard in the project list, as a click does while the project view shows: Down and Up then
+// move through the projects.
+TEST_F(NavigationJourneyTest, AProjectClickedFromAnotherViewKeepsTheKeyboardInTheProjectList)
+{
+    MainWindowController& window = startOnFirstProject();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWidget* projects = window.projectList().widget();
+
+    for (const MainWindowController::ViewType view :
+         {MainWindowController::MasterListView, MainWindowController::GlobalCalendarView, MainWindowController::ReportsView}) {
+        SCOPED_TRACE(int(view));
+        shelltest::clickView(window, view);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return window.viewType() == int(view) && !window.isShowingTotalView(); }));
+        shelltest::clickProject(window, QStringLiteral("Alpha"));
+        ASSERT_TRUE(window.isShowingTotalView());
+        ASSERT_EQ(selectedName(window), QStringLiteral("Alpha"));
+        EXPECT_TRUE(projects->hasFocus()) << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName())
+                                                                          : "no focus");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        EXPECT_EQ(selectedName(window), QStringLiteral("Bravo"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        EXPECT_EQ(selectedName(window), QStringLiteral("Alpha"));
+        EXPECT_TRUE(window.isShowingQuadrants());
+    }
+}
+
+// The filter's creator and completer pop-ups, chosen with the keyboard in the filter popover: a
+// collaborator narrows the project's items to those he made or completed (completed ones shown
+// then), "Anybody" widens them again.
 TEST_F(NavigationJourneyTest, TheFiltersCreatorAndCompleterPopUpsNarrowTheItemsToThosePeople)
 {
     const QString bob = QStringLiteral("bob@example.com");

@@ -210,9 +210,14 @@ void MainWindowController::showTotalView()
         representController(nullptr);
         m_choices->deselectAll();
         m_services.defaults->setValue(kViewSelected, int(ProjectView));
-        // Back to quadrants left shown: the detail panel edits the active quadrant again.
-        if (isShowingQuadrants())
-            setActiveQuadrant(m_activeQuadrant >= 0 && m_activeQuadrant <= 3 ? m_activeQuadrant : 0);
+        // Back to quadrants left shown: the detail panel edits the active quadrant again. Unlike
+        // setActiveQuadrant, the keyboard stays where it is: on the project list when a click there
+        // brought the view back.
+        if (isShowingQuadrants()) {
+            m_activeQuadrant = m_activeQuadrant >= 0 && m_activeQuadrant <= 3 ? m_activeQuadrant : 0;
+            representController(controllerForQuadrant(m_activeQuadrant));
+            updateAddMenus();
+        }
     }
     updateTotalViewType();
 }
