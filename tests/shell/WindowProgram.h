@@ -132,15 +132,22 @@ protected:
     }
 
     // The top-level widgets still there once the program has gone and what it handed over to be
-    // deleted later has been, but for the windows that live as long as the process.
+    // deleted later has been, but for the windows that live as long as the process. A deletion can
+    // hand over more (a web view that goes hands over the widget its page drew into, as a finished
+    // printout's view does), and one pass delivers only the deletions asked for before it began:
+    // the passes go on while they take windows away.
     static QStringList windowsLeftBehind()
     {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         static const QStringList processLong{QStringLiteral("attentionNeededWindow"), QStringLiteral("recentItemsWindow")};
         QStringList left;
-        for (const QWidget* widget : QApplication::topLevelWidgets())
-            if (!processLong.contains(widget->objectName()))
-                left << QStringLiteral("%1 %2").arg(QLatin1String(widget->metaObject()->className()), widget->objectName());
+        for (qsizetype before = -1; before != left.size();) {
+            before = left.size();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            left.clear();
+            for (const QWidget* widget : QApplication::topLevelWidgets())
+                if (!processLong.contains(widget->objectName()))
+                    left << QStringLiteral("%1 %2").arg(QLatin1String(widget->metaObject()->className()), widget->objectName());
+        }
         left.sort();
         return left;
     }
