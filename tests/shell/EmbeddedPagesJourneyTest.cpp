@@ -6,7 +6,8 @@
 // and finds it in the activity feed. The store and the server hold both edits and the comment.
 // The row above the calendar switches its views, moves through time, opens its projects panel and
 // reloads it. A double click on a Gantt bar selects its item; the conversation, a quadrant's
-// selected row, the feed, the calendar and the reports are printed to PDF files. A picture of the
+// selected row, the feed, the calendar and the reports are printed to PDF files. The links in a
+// conversation's comments select their item or project, or open the item's file. A picture of the
 // window is kept in the build folder's test-artifacts.
 #include "tests/shell/OpenedLinks.h"
 #include "tests/shell/WindowMenus.h"
@@ -15,6 +16,7 @@
 #include "tests/support/TestSupport.h"
 
 #include "exchange/PrintDialogController.h"
+#include "model/ItemFile.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "platform/DesktopLinks.h"
@@ -28,6 +30,7 @@
 #include "sync/QXRestManager.h"
 #include "sync/SessionKeeper.h"
 #include "tests/fakeserver/FakeSyncServer.h"
+#include "tests/fakeserver/FileStoreHandler.h"
 #include "tests/fakeserver/ResourceHandler.h"
 #include "tests/support/RecordedEvents.h"
 #include "ui/lists/QuadrantView.h"
@@ -54,6 +57,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QJsonArray>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPrintDialog>
@@ -939,6 +943,92 @@ TEST_F(EmbeddedPagesJourneyTest, AProgramLinkInAConversationShowsItsItem)
     ASSERT_TRUE(waitForSettled(page, link));
     click(page, elementRect(page, link).center());
     EXPECT_TRUE(testsupport::waitUntil([&] { return onlySelectedName(window) == trip.name; }));
+}
+
+// A colleague's comment in the review's conversation links to the review's file, to a file the
+// review does not hold and to another project. The review's file is fetched from the server and
+// opened on the desktop, the other file's address goes to the browser, and the project's link
+// shows that project in the window.
+TEST_F(EmbeddedPagesJourneyTest, AConversationsFileAndProjectLinksOpenTheFileAndShowTheProject)
+{
+    constexpr qint64 kGarden = 3002;
+    shelltest::seedProject(server, kGarden, QStringLiteral("Garden"), kEmail);
+    server.collaboration().owners.insert(kGarden, {kEmail});
+    // The review's file, newer than the review, so that it is always fetched.
+    fakeserver::FakeStoredFile quote;
+    quote.id = 4001;
+    quote.filename = QStringLiteral("quote.txt");
+    quote.itemUri = server.items().uriFor(review.serverID);
+    quote.content = QByteArrayLiteral("three hundred for the venue");
+    quote.timestamp = server.items().find(review.serverID)->value(QStringLiteral("timestamp")).toInteger() + 60;
+    server.state().files.files.insert(quote.id, quote);
+    QJsonObject reviewOnServer = *server.items().find(review.serverID);
+    reviewOnServer.insert(QStringLiteral("files"), QJsonArray{fakeserver::FileStoreHandler::fileObject(quote)});
+    server.items().seed(reviewOnServer);
+    saveStore(kEmail, [&](MyDocument& store) {
+        ObjectContext* context = store.managedObjectContext();
+        shelltest::syncedProject(store, kGarden, QStringLiteral("Garden"), kEmail)->setEdited_since(0);
+        TODOItem* stored = TODOItem::findWithID(review.serverID, context);
+        ItemFile* file = ItemFile::findWithID(quote.id, context, stored);
+        file->updateFrom(fakeserver::FileStoreHandler::fileObject(quote), context);
+        file->setItem(stored);
+    });
+    const QString base = server.baseUrl().toString();
+    const QString fileLink = base + QStringLiteral("/api/v1/file/%1/file/").arg(quote.id);
+    const QString otherFileLink = base + QStringLiteral("/api/v1/file/4999/file/");
+    const QString gardenLink = base + QStringLiteral("/native/api/v1/project/%1/").arg(kGarden);
+    server.comments().seed({{"text", QStringLiteral("Quote: %1 (old one %2), and see %3").arg(fileLink, otherFileLink, gardenLink)},
+                            {"item", server.items().uriFor(review.serverID)},
+                            {"item_name", review.name},
+                            {"timestamp", double(QDateTime::currentSecsSinceEpoch())}});
+    shelltest::OpenedLinks desktop({QStringLiteral("http"), QStringLiteral("file")});
+
+    MainWindowController& window = startProgram();
+    window.resize(1400, 900);
+    if (!window.isShowingDetail())
+        window.toggleShowDetail();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().collaborationEnabled(); }));
+    shelltest::clickProject(window, QStringLiteral("Home"));
+    auto* quadrant = window.findChild<QuadrantView*>(QStringLiteral("quadrantTable0"));
+    ASSERT_NE(quadrant, nullptr);
+    const auto rowOfReview = [&] { return int(quadrant->itemsArrayController().arrangedObjects().indexOf(item(review))); };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rowOfReview() >= 0; }));
+    QTest::mouseClick(quadrant->viewport(), Qt::LeftButton, {},
+                      quadrant->visualRect(quadrant->model()->index(rowOfReview(), QuadrantView::kNameAndDescriptionColumn)).center());
+    ASSERT_EQ(onlySelectedName(window), review.name);
+    ASSERT_EQ(item(review)->files().size(), 1);
+    auto* chat = window.findChild<ItemChatViewController*>();
+    ASSERT_NE(chat, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return chat->findChild<EmbeddedPageView*>() != nullptr; }, 10s));
+    EmbeddedPageView* page = chat->findChild<EmbeddedPageView*>();
+    const auto clickLink = [&](const QString& link, const char* id) {
+        ASSERT_TRUE(markLink(page, QStringLiteral(".comment .text"), link, QLatin1String(id))) << link.toStdString();
+        click(page, elementRect(page, QLatin1Char('#') + QLatin1String(id)).center());
+    };
+
+    clickLink(fileLink, "fileLink");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !desktop.links.isEmpty(); }, 10s));
+    const QUrl opened(desktop.links.first());
+    ASSERT_TRUE(opened.isLocalFile()) << desktop.links.first().toStdString();
+    EXPECT_EQ(QFileInfo(opened.toLocalFile()).fileName(), quote.filename);
+    QFile copy(opened.toLocalFile());
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), quote.content);
+
+    clickLink(otherFileLink, "otherFileLink");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return desktop.links.size() == 2; }));
+    EXPECT_EQ(desktop.links.last(), otherFileLink) << "an address of no file of the item goes to the browser";
+    EXPECT_EQ(onlySelectedName(window), review.name);
+
+    clickLink(gardenLink, "gardenLink");
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return window.getSelectedProject() && window.getSelectedProject()->name() == QLatin1String("Garden");
+    }));
+    EXPECT_TRUE(window.isShowingQuadrants());
+    EXPECT_EQ(desktop.links.size(), 2);
 }
 
 TEST_F(EmbeddedPagesJourneyTest, TheConversationTheFeedTheCalendarAndTheReportsArePrinted)
