@@ -33,6 +33,9 @@
 #include "tests/fakeserver/FileStoreHandler.h"
 #include "tests/fakeserver/ResourceHandler.h"
 #include "tests/support/RecordedEvents.h"
+#include "ui/lists/MasterListDataSource.h"
+#include "ui/lists/MasterListTableView.h"
+#include "ui/lists/MasterListViewController.h"
 #include "ui/lists/QuadrantView.h"
 #include "ui/main/ChoicesTableView.h"
 #include "ui/main/ChoicesTableViewController.h"
@@ -58,6 +61,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPrintDialog>
@@ -1130,6 +1134,59 @@ TEST_F(EmbeddedPagesJourneyTest, TheConversationTheFeedTheCalendarAndTheReportsA
     shelltest::chooseFromMenuBar(window, QStringLiteral("fileMenu"), QStringLiteral("printAction"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return QFileInfo(reportPdf).size() > 0; }, 20s));
     EXPECT_TRUE(pagetest::pdfText(reportPdf).contains(QStringLiteral("1 project")));
+}
+
+// The master list, from the choices beside the project list, printed whole with Ctrl+P and its
+// clicked row alone from the File menu. The window greys out with a word of patience while the
+// document is made, and comes back when it is printed.
+TEST_F(EmbeddedPagesJourneyTest, TheMasterListIsPrintedWholeOrItsSelectedRowWhileTheWindowWaitsGreyedOut)
+{
+    MainWindowController& window = startProgram();
+    window.resize(1400, 900);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    shelltest::clickView(window, MainWindowController::MasterListView);
+    ASSERT_TRUE(window.isShowingMasterList());
+    auto* masterList = qobject_cast<MasterListViewController*>(window.centreView(CentreSlot::MasterList));
+    ASSERT_NE(masterList, nullptr);
+    MasterListTableView* table = masterList->table();
+    const auto rowOf = [&](const SeededItem& seeded) { return int(masterList->dataSource().indexOf(item(seeded))); };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rowOf(review) >= 0 && rowOf(trip) >= 0; }));
+
+    // What the grey overlay told while the document was made.
+    auto* message = window.findChild<QLabel*>(QStringLiteral("middleTextField"));
+    ASSERT_NE(message, nullptr);
+    QStringList toldWhileGrey;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        if (window.isShowingGrayOverlay() && !message->isHidden() && !toldWhileGrey.contains(message->text()))
+            toldWhileGrey.append(message->text());
+    });
+    watch.start(5);
+    const QString patience = QStringLiteral("Generating the document. This may take a little while... Please be patient.");
+
+    const QString wholePdf = printed(QStringLiteral("master-list.pdf"));
+    answerPrintPanel(wholePdf);
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QFileInfo(wholePdf).size() > 0; }, 20s));
+    const QString whole = pagetest::pdfText(wholePdf);
+    EXPECT_TRUE(whole.contains(review.name)) << whole.toStdString();
+    EXPECT_TRUE(whole.contains(trip.name)) << whole.toStdString();
+    EXPECT_EQ(toldWhileGrey, QStringList{patience});
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !window.isShowingGrayOverlay(); }));
+
+    QApplication::setActiveWindow(&window);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(rowOf(trip), 0)).center());
+    ASSERT_EQ(masterList->dataSource().selectedObjects(), QList<ManagedObject*>{item(trip)});
+    const QString selectedPdf = printed(QStringLiteral("master-list-selected.pdf"));
+    answerPrintPanel(selectedPdf);
+    shelltest::chooseFromMenuBar(window, QStringLiteral("fileMenu"), QStringLiteral("printItemsAction"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QFileInfo(selectedPdf).size() > 0; }, 20s));
+    const QString selected = pagetest::pdfText(selectedPdf);
+    EXPECT_TRUE(selected.contains(trip.name)) << selected.toStdString();
+    EXPECT_FALSE(selected.contains(review.name)) << selected.toStdString();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !window.isShowingGrayOverlay(); }));
 }
 
 // The feed panel makes its page the first time it opens, with Ctrl+Alt+3, and shows the team's feed;
