@@ -5,9 +5,10 @@
 // folder dropped on the files panel uploads its hidden files too; and the files panel's commands,
 // each from its button, key, double-click or context menu: upload, overwrite, rename, open, copy
 // the links, a dropped web address, a screenshot, download and delete, and what it tells when the
-// server or the space left keeps a file from it; the followers strip: follow and unfollow with the
-// button, invite and uninvite a person and invite all members from its menu, and its spinner, which
-// turns only while a request about the shown item runs; the owner button's menu.
+// server or the space left keeps a file from it; the program's links and a file's address in the
+// link field and the notes, which show their item or project or open the file; the followers strip: follow and
+// unfollow with the button, invite and uninvite a person and invite all members from its menu, and
+// its spinner, which turns only while a request about the shown item runs; the owner button's menu.
 #include "tests/shell/OpenedLinks.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/shell/WindowProgram.h"
@@ -62,6 +63,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTextCursor>
 #include <QTimer>
 #include <QCheckBox>
 #include <QDir>
@@ -761,6 +763,83 @@ TEST_F(ItemPanelChoicesJourneyTest, TheLinkOpensWithAClickAndIsEditedFromItsButt
     }
     EXPECT_EQ(otherKind.links, QStringList{"ftp://example.org/plans.txt"});
     EXPECT_EQ(browser.links.size(), 2);
+}
+
+// The program's own links and the address of the item's file, in the link field and in the notes:
+// the file's address opens the item's file, fetched from the server, on the desktop; an item's link
+// clicked in the notes shows that item in its project, with the notes typed before it kept; a
+// project's link shows that project.
+TEST_F(ItemPanelChoicesJourneyTest, TheProgramsLinksInTheLinkAndTheNotesShowTheirItemProjectOrFile)
+{
+    constexpr qint64 kHome = 2002;
+    shelltest::seedProject(server, kHome, QStringLiteral("Home"), kEmail);
+    server.collaboration().owners.insert(kHome, {kEmail});
+    saveStore(kEmail, [&](MyDocument& store) {
+        TODOList* homeProject = shelltest::syncedProject(store, kHome, QStringLiteral("Home"), kEmail);
+        store.newItemForProject(homeProject, QStringLiteral("Paint the fence"), 0, 100)->setEdited_since(1);
+    });
+    ItemViewController& panel = startWithTheItemShown();
+    MainWindowController& window = *wiring->window();
+    shelltest::OpenedLinks desktop({QStringLiteral("http"), QStringLiteral("file")});
+    TODOList* homeProject = TODOList::findWithID(kHome, document().managedObjectContext());
+    ASSERT_NE(homeProject, nullptr);
+    const ObjectHandle<TODOItem> fence(window.getAllTODOItemsForTODOList(homeProject).value(0));
+    ASSERT_TRUE(fence);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return fence && fence->serverID() > 0; }, 20s));
+    ASSERT_TRUE(testsupport::waitUntil([] { return CapManager::sharedInstance().hasCapability(CapManager::kCollaborationCap); }, 20s));
+    const QString base = server.baseUrl().toString();
+    LinkTextField* link = panel.linkTextField();
+    const auto typeLinkAndOpenIt = [&](const QString& text) {
+        QTest::mouseClick(panel.editLinkButton(), Qt::LeftButton);
+        ASSERT_TRUE(link->editionMode());
+        QTest::keyClicks(link, text);
+        QTest::keyClick(link, Qt::Key_Return);
+        ASSERT_FALSE(link->editionMode());
+        QTest::mouseClick(link, Qt::LeftButton);
+    };
+
+    // A file uploaded to the trip; its address in the link field opens it.
+    QTest::mouseClick(panel.notesFilesStack()->filesStackedView(), Qt::LeftButton);
+    auto* upload = panel.itemFilesViewController()->findChild<QPushButton*>(QStringLiteral("uploadButton"));
+    ASSERT_NE(upload, nullptr);
+    shelltest::answerFileDialog(write(home.file(QStringLiteral("tickets.txt")), "two to Lisbon"));
+    QTest::mouseClick(upload, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return item->files().size() == 1; }, 20s));
+    ASSERT_TRUE(testsupport::waitUntil([] { return FileManager::shared().currentTaskCount() == 0; }, 20s));
+    backToTheWindow();
+    const qint64 fileID = item->files().first()->idd();
+    typeLinkAndOpenIt(base + QStringLiteral("/api/v1/file/%1/file/").arg(fileID));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !desktop.links.isEmpty(); }, 20s));
+    const QUrl opened(desktop.links.first());
+    ASSERT_TRUE(opened.isLocalFile()) << desktop.links.first().toStdString();
+    QFile copy(opened.toLocalFile());
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArrayLiteral("two to Lisbon"));
+    EXPECT_EQ(QFileInfo(copy).fileName(), QStringLiteral("tickets.txt"));
+
+    // The fence's link typed into the trip's notes and clicked there: the window shows the fence
+    // in its project, and the trip keeps its notes.
+    const QString fenceLink = base + QStringLiteral("/native/api/v1/item/%1/").arg(fence->serverID());
+    QTest::mouseClick(panel.notesFilesStack()->notesStackedView(), Qt::LeftButton);
+    ASSERT_TRUE(panel.notesFilesStack()->isNotesOpen());
+    SubTaskTextView* notes = panel.notesViewController()->notesTextView();
+    ASSERT_EQ(QApplication::focusWidget(), notes);
+    QTest::keyClicks(notes, QStringLiteral("Ask first: ") + fenceLink);
+    QTextCursor inLink(notes->document());
+    inLink.setPosition(int(notes->toPlainText().indexOf(fenceLink)) + 8);
+    // The editor grows to its text at a later turn of the event loop.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return notes->viewport()->rect().contains(notes->cursorRect(inLink).center()); }));
+    QTest::mouseClick(notes->viewport(), Qt::LeftButton, {}, notes->cursorRect(inLink).center());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.getSelectedItem() == fence.get(); }));
+    EXPECT_EQ(window.getSelectedProject(), homeProject);
+    EXPECT_EQ(panel.getItem(), fence.get());
+    EXPECT_EQ(item->descriptionText(), QStringLiteral("Ask first: ") + fenceLink);
+
+    // The trip's project's link in the fence's link field shows that project.
+    typeLinkAndOpenIt(base + QStringLiteral("/native/api/v1/project/%1/").arg(kLaunch));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() && window.getSelectedProject()->id_() == kLaunch; }));
+    EXPECT_TRUE(window.isShowingQuadrants());
+    EXPECT_EQ(desktop.links.size(), 1) << "the program's own links stay in the program";
 }
 
 // The entries `path` (a submenu's title, then its entry ...) of the menu that the click on `strip`
