@@ -5,8 +5,9 @@
 // folder dropped on the files panel uploads its hidden files too; and the files panel's commands,
 // each from its button, key, double-click or context menu: upload, overwrite, rename, open, copy
 // the links, a dropped web address, a screenshot, download and delete, and what it tells when the
-// server or the space left keeps a file from it; the program's links and a file's address in the
-// link field and the notes, which show their item or project or open the file; the followers strip: follow and
+// server or the space left keeps a file from it; a file dropped on a quadrant, uploaded to its new
+// item when the user says so; the program's links and a file's address in the link field and the
+// notes, which show their item or project or open the file; the followers strip: follow and
 // unfollow with the button, invite and uninvite a person and invite all members from its menu, and
 // its spinner, which turns only while a request about the shown item runs; the owner button's menu.
 #include "tests/shell/OpenedLinks.h"
@@ -840,6 +841,72 @@ TEST_F(ItemPanelChoicesJourneyTest, TheProgramsLinksInTheLinkAndTheNotesShowThei
     ASSERT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() && window.getSelectedProject()->id_() == kLaunch; }));
     EXPECT_TRUE(window.isShowingQuadrants());
     EXPECT_EQ(desktop.links.size(), 1) << "the program's own links stay in the program";
+}
+
+// Files dragged from the file manager onto an empty quadrant become its items, each asked about
+// first: the one the user has uploaded is attached to its new item on the server once the item is
+// there; the other stays a link to the file on this computer.
+TEST_F(ItemPanelChoicesJourneyTest, AFileDroppedOnAQuadrantIsUploadedToItsNewItemOnlyWhenTheUserSaysSo)
+{
+    startWithTheItemShown();
+    MainWindowController& window = *wiring->window();
+    ASSERT_TRUE(testsupport::waitUntil([] { return CapManager::sharedInstance().hasCapability(CapManager::kCollaborationCap); }, 20s));
+    auto* quadrant = window.findChild<QuadrantView*>(QStringLiteral("quadrantTable1"));
+    ASSERT_NE(quadrant, nullptr);
+    ASSERT_EQ(quadrant->itemsArrayController().count(), 0);
+    const auto itemNamed = [&](const QString& name) -> TODOItem* {
+        for (ManagedObject* row : quadrant->itemsArrayController().arrangedObjects())
+            if (static_cast<TODOItem*>(row)->name() == name)
+                return static_cast<TODOItem*>(row);
+        return nullptr;
+    };
+    struct Case
+    {
+        const char* file;
+        int answer;
+        bool uploaded;
+    };
+    for (const Case& c : {Case{"draft.txt", AlertPresenter::kThirdButton /* "Don't upload" */, false},
+                          Case{"receipt.pdf", AlertPresenter::kFirstButton /* "Upload" */, true}}) {
+        SCOPED_TRACE(c.file);
+        const QString path = write(home.file(QLatin1String(c.file)), QByteArray("content of ") + c.file);
+        QMimeData dragged;
+        dragged.setUrls({QUrl::fromLocalFile(path)});
+        const QPoint at = quadrant->viewport()->rect().center();
+        const Qt::DropActions actions = Qt::CopyAction | Qt::LinkAction;
+        QDragEnterEvent enter(at, actions, &dragged, Qt::LeftButton, {});
+        QApplication::sendEvent(quadrant->viewport(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDragMoveEvent move(at, actions, &dragged, Qt::LeftButton, {});
+        QApplication::sendEvent(quadrant->viewport(), &move);
+        alerts.answers = {c.answer};
+        const qsizetype asked = alerts.messages().size();
+        QDropEvent drop(QPointF(at), actions, &dragged, Qt::LeftButton, {});
+        QApplication::sendEvent(quadrant->viewport(), &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        EXPECT_EQ(alerts.messages().mid(asked), QStringList{"Upload file?"});
+
+        const QString title = QFileInfo(path).completeBaseName();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return itemNamed(title) != nullptr; }));
+        const ObjectHandle<TODOItem> made(itemNamed(title));
+        EXPECT_EQ(QUrl(made->macResourceURL()).toLocalFile(), path);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return made && made->serverID() > 0; }, 20s));
+        if (!c.uploaded)
+            continue;
+        const QString itemUri = server.items().uriFor(made->serverID());
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                for (const fakeserver::FakeStoredFile& file : server.state().files.files)
+                    if (file.filename == QLatin1String(c.file) && file.itemUri == itemUri)
+                        return file.content == QByteArray("content of ") + c.file;
+                return false;
+            },
+            20s));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return made && made->files().size() == 1; }, 20s));
+    }
+    ASSERT_TRUE(testsupport::waitUntil([] { return FileManager::shared().currentTaskCount() == 0; }, 20s));
+    EXPECT_EQ(storedNames(), QStringList{"receipt.pdf"}) << "the file the user kept here is not sent";
+    EXPECT_TRUE(itemNamed(QStringLiteral("draft"))->files().isEmpty());
 }
 
 // The entries `path` (a submenu's title, then its entry ...) of the menu that the click on `strip`
