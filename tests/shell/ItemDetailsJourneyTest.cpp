@@ -1,7 +1,7 @@
 // One item edited in the main window's detail panel, in the test's process with the whole
 // program's wiring and signed in to the fake sync server: the user selects the item in its
 // quadrant, types its title and a checklist of three notes lines with one ticked, sets a due date
-// and a reminder through the popovers, adds two tags and removes one, sets the completion and the
+// and a weekly reminder through the popovers, adds two tags and removes one, sets the completion and the
 // effort, picks an icon, attaches a small file and opens the link field. The store and the server
 // end up with every value, and after a restart the panel shows them again; there the star is set and
 // undone, the info popover tells the item's dates and the progress popover's button completes it.
@@ -225,7 +225,7 @@ TEST_F(ItemDetailsJourneyTest, EveryEditInThePanelIsStoredSentAndShownAgainAfter
     EXPECT_FALSE(dueField->dateAndTimePopover()->isShown());
     buttons->dismissItemPopover();
 
-    // A reminder at 9:30 on the due day.
+    // A reminder at 9:30 on the due day, repeated weekly until the item is completed.
     QTest::mouseClick(buttons->remindersButton(), Qt::LeftButton);
     RemindersViewController* reminders = buttons->remindersViewController();
     testsupport::clickCheckBox(reminders->enabledCheckBox());
@@ -234,11 +234,15 @@ TEST_F(ItemDetailsJourneyTest, EveryEditInThePanelIsStoredSentAndShownAgainAfter
     time->setFocus();
     time->setTime(QTime(9, 30));
     reminders->datePopover()->close();
+    const int weekly = int(ItemReminder::repeatStrings().indexOf(QStringLiteral("Weekly if not completed")));
+    shelltest::chooseFromPopUp(*reminders->repeatComboBox(), weekly);
+    EXPECT_TRUE(buttons->buttonsPopover()->isShown()) << "choosing the repeat leaves the reminder's popover open";
     buttons->dismissItemPopover();
     ASSERT_NE(item->reminder(), nullptr);
     const QDateTime remindAt = item->reminder()->reminder_date();
     EXPECT_EQ(remindAt.toLocalTime().time(), QTime(9, 30));
     EXPECT_TRUE(item->reminder()->enabled());
+    EXPECT_EQ(item->reminder()->repeat_after(), weekly);
 
     // Two tags added and one removed.
     TokenField* tags = panel.tagField();
@@ -300,6 +304,7 @@ TEST_F(ItemDetailsJourneyTest, EveryEditInThePanelIsStoredSentAndShownAgainAfter
         },
         40s));
     const QJsonObject sent = *onServer(serverID);
+    EXPECT_EQ(sent.value("reminder").toObject().value("repeat_after").toInt(), weekly);
     EXPECT_EQ(sent.value("name").toString(), QStringLiteral("Pack for Rome"));
     EXPECT_EQ(sent.value("descriptionText").toString(), checklist);
     EXPECT_EQ(sent.value("dueDate").toInteger(), due.toSecsSinceEpoch());
