@@ -166,6 +166,35 @@ protected:
         WindowProgram::TearDown();
     }
 
+    // The program, online and active, with the detail panel open and the review clicked in its
+    // quadrant: the page of the review's conversation, or nothing when it does not come.
+    EmbeddedPageView* startWithTheReviewsConversation()
+    {
+        MainWindowController& window = startProgram();
+        window.resize(1400, 900);
+        if (!window.isShowingDetail())
+            window.toggleShowDetail();
+        QApplication::setActiveWindow(&window);
+        QXRestManager& rest = QXRestManager::sharedInstance();
+        if (!QTest::qWaitForWindowActive(&window)
+            || !testsupport::waitUntil([&] { return rest.isOn() && rest.collaborationEnabled(); }))
+            return nullptr;
+        shelltest::clickProject(window, QStringLiteral("Home"));
+        auto* quadrant = window.findChild<QuadrantView*>(QStringLiteral("quadrantTable0"));
+        const auto rowOfReview = [&] {
+            return quadrant ? int(quadrant->itemsArrayController().arrangedObjects().indexOf(item(review))) : -1;
+        };
+        if (!testsupport::waitUntil([&] { return rowOfReview() >= 0; }))
+            return nullptr;
+        QTest::mouseClick(quadrant->viewport(), Qt::LeftButton, {},
+                          quadrant->visualRect(quadrant->model()->index(rowOfReview(), QuadrantView::kNameAndDescriptionColumn)).center());
+        auto* chat = window.findChild<ItemChatViewController*>();
+        if (onlySelectedName(window) != review.name || !chat
+            || !testsupport::waitUntil([&] { return chat->findChild<EmbeddedPageView*>() != nullptr; }, 10s))
+            return nullptr;
+        return chat->findChild<EmbeddedPageView*>();
+    }
+
     SeededItem storedItem(MyDocument& store, TODOList* project, const QString& name, const QDateTime& due,
                           const QDateTime& start)
     {
@@ -920,27 +949,9 @@ TEST_F(EmbeddedPagesJourneyTest, AProgramLinkInAConversationShowsItsItem)
                             {"item", server.items().uriFor(review.serverID)},
                             {"item_name", review.name},
                             {"timestamp", double(QDateTime::currentSecsSinceEpoch())}});
-    MainWindowController& window = startProgram();
-    window.resize(1400, 900);
-    if (!window.isShowingDetail())
-        window.toggleShowDetail();
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
-    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().collaborationEnabled(); }));
-    shelltest::clickProject(window, QStringLiteral("Home"));
-
-    auto* quadrant = window.findChild<QuadrantView*>(QStringLiteral("quadrantTable0"));
-    ASSERT_NE(quadrant, nullptr);
-    const auto rowOfReview = [&] { return int(quadrant->itemsArrayController().arrangedObjects().indexOf(item(review))); };
-    ASSERT_TRUE(testsupport::waitUntil([&] { return rowOfReview() >= 0; }));
-    QTest::mouseClick(quadrant->viewport(), Qt::LeftButton, {},
-                      quadrant->visualRect(quadrant->model()->index(rowOfReview(), QuadrantView::kNameAndDescriptionColumn)).center());
-    ASSERT_EQ(onlySelectedName(window), review.name);
-    auto* chat = window.findChild<ItemChatViewController*>();
-    ASSERT_NE(chat, nullptr);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return chat->findChild<EmbeddedPageView*>() != nullptr; }, 10s));
-    EmbeddedPageView* page = chat->findChild<EmbeddedPageView*>();
+    EmbeddedPageView* page = startWithTheReviewsConversation();
+    ASSERT_NE(page, nullptr);
+    MainWindowController& window = *wiring->window();
     const QString link = QStringLiteral(".comment .text a");
     ASSERT_TRUE(waitForScript(page, QStringLiteral("document.querySelector('%1')").arg(link)));
     ASSERT_TRUE(waitForScript(page, QStringLiteral("(() => { document.querySelector('%1').scrollIntoView({block: 'center'}); return true; })()").arg(link)));
@@ -987,27 +998,10 @@ TEST_F(EmbeddedPagesJourneyTest, AConversationsFileAndProjectLinksOpenTheFileAnd
                             {"timestamp", double(QDateTime::currentSecsSinceEpoch())}});
     shelltest::OpenedLinks desktop({QStringLiteral("http"), QStringLiteral("file")});
 
-    MainWindowController& window = startProgram();
-    window.resize(1400, 900);
-    if (!window.isShowingDetail())
-        window.toggleShowDetail();
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
-    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().collaborationEnabled(); }));
-    shelltest::clickProject(window, QStringLiteral("Home"));
-    auto* quadrant = window.findChild<QuadrantView*>(QStringLiteral("quadrantTable0"));
-    ASSERT_NE(quadrant, nullptr);
-    const auto rowOfReview = [&] { return int(quadrant->itemsArrayController().arrangedObjects().indexOf(item(review))); };
-    ASSERT_TRUE(testsupport::waitUntil([&] { return rowOfReview() >= 0; }));
-    QTest::mouseClick(quadrant->viewport(), Qt::LeftButton, {},
-                      quadrant->visualRect(quadrant->model()->index(rowOfReview(), QuadrantView::kNameAndDescriptionColumn)).center());
-    ASSERT_EQ(onlySelectedName(window), review.name);
+    EmbeddedPageView* page = startWithTheReviewsConversation();
+    ASSERT_NE(page, nullptr);
+    MainWindowController& window = *wiring->window();
     ASSERT_EQ(item(review)->files().size(), 1);
-    auto* chat = window.findChild<ItemChatViewController*>();
-    ASSERT_NE(chat, nullptr);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return chat->findChild<EmbeddedPageView*>() != nullptr; }, 10s));
-    EmbeddedPageView* page = chat->findChild<EmbeddedPageView*>();
     const auto clickLink = [&](const QString& link, const char* id) {
         ASSERT_TRUE(markLink(page, QStringLiteral(".comment .text"), link, QLatin1String(id))) << link.toStdString();
         click(page, elementRect(page, QLatin1Char('#') + QLatin1String(id)).center());
