@@ -54,6 +54,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -64,6 +65,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -587,143 +590,6 @@ TEST_F(ProjectsJourneyTest, TheFileAndProjectMenusCommandsWorkWhenClickedInTheMe
     EXPECT_FALSE(list().displayedProjects().contains(emptyClone.get()));
 
     // The list's own menu, opened with a right click: the archived projects shown, the archived
-    // clone brought back, the live projects shown again.
-    const auto chooseFromListMenu = [&](TODOList* project, const QString& name) {
-        // Below the rows for no project.
-        const int row = int(list().displayedProjects().indexOf(project));
-        ASSERT_TRUE(row >= 0 || !project);
-        const QPoint at = project ? table.visualRect(table.model()->index(row, NSTableProjects::kNameColumn)).center()
-                                  : QPoint(table.viewport()->width() / 2, table.viewport()->height() - 4);
-        ASSERT_TRUE(shelltest::chooseFromContextMenu(&table, at, name, true))
-            << name.toStdString() << " is not an enabled entry of the list's menu";
-        backToTheWindow(window);
-    };
-    chooseFromListMenu(launch.get(), QStringLiteral("toggleArchivedAction"));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return list().displayedProjects().contains(emptyClone.get()); }));
-    chooseFromListMenu(emptyClone.get(), QStringLiteral("unarchiveProjectAction"));
-    EXPECT_FALSE(emptyClone->isArchived());
-    chooseFromListMenu(nullptr, QStringLiteral("toggleArchivedAction"));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return shown() == QSet<TODOList*>{launch.get(), fullClone.get(), emptyClone.get()}; }));
-    // The advice on inactive projects, from the list's menu and from the Project menu, names the
-    // project the server has kept unchanged since long ago; No archives nothing.
-    const qsizetype asked = alerts.shown.size();
-    alerts.answers = {AlertPresenter::kFirstButton, AlertPresenter::kFirstButton}; // "No"
-    chooseFromListMenu(launch.get(), QStringLiteral("archiveInactiveProjectsAction"));
-    choose(window, QStringLiteral("projectMenu"), QStringLiteral("archiveInactiveProjectsMenuAction"));
-    ASSERT_EQ(alerts.messages().mid(asked),
-              (QStringList{QStringLiteral("Archive inactive projects?"), QStringLiteral("Archive inactive projects?")}));
-    EXPECT_TRUE(alerts.shown.last().informativeText.contains(QStringLiteral("Launch"))) << alerts.shown.last().informativeText.toStdString();
-    EXPECT_EQ(shown(), (QSet<TODOList*>{launch.get(), fullClone.get(), emptyClone.get()}));
-
-    // A double click below the projects opens the new project's sheet; Escape gives it up once the
-    // user has said yes to leaving without saving.
-    before = shown();
-    QTest::mouseDClick(table.viewport(), Qt::LeftButton, {}, QPoint(table.viewport()->width() / 2, table.viewport()->height() - 4));
-    const QPointer<CreateProjectViewController> plainSheet =
-        window.findChild<CreateProjectViewController*>(QStringLiteral("createProjectSheet"));
-    ASSERT_NE(plainSheet, nullptr);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return plainSheet->isVisible() && plainSheet->nameField()->hasFocus(); }));
-    alerts.answers = {AlertPresenter::kSecondButton}; // "Yes"
-    QTest::keyClick(plainSheet->nameField(), Qt::Key_Escape);
-    EXPECT_EQ(alerts.messages().last(), QStringLiteral("Exit without Saving?"));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !plainSheet->isVisible(); }));
-    backToTheWindow(window);
-    EXPECT_EQ(shown(), before);
-
-    // The master copy: nothing changes when the question is cancelled; with OK every item of every
-    // project is marked for sending, and the count is reported.
-    alerts.answers = {AlertPresenter::kSecondButton};
-    choose(window, QStringLiteral("projectMenu"), QStringLiteral("makeMasterCopyAction"));
-    EXPECT_EQ(alerts.messages().last(), QStringLiteral("Make this your master copy?"));
-    alerts.answers = {AlertPresenter::kFirstButton, AlertPresenter::kFirstButton};
-    choose(window, QStringLiteral("projectMenu"), QStringLiteral("makeMasterCopyAction"));
-    ASSERT_EQ(alerts.messages().last(), QStringLiteral("Done processing"));
-    EXPECT_TRUE(alerts.shown.last().informativeText.startsWith(QStringLiteral("Processed 4 items")))
-        << alerts.shown.last().informativeText.toStdString();
-
-    // No project waits for the user on the server: the check says so.
-    choose(window, QStringLiteral("projectMenu"), QStringLiteral("checkForSharingRequestsAction"));
-    EXPECT_TRUE(testsupport::waitUntil([&] {
-        return alerts.messages().contains(QStringLiteral("No new projects are currently shared with you"));
-    }, 10s));
-
-    // The help project: a download the server does not answer with a project says so; the one it
-    // sends comes into the list with its items and is selected.
-    choose(window, QStringLiteral("projectMenu"), QStringLiteral("downloadHelpProjectAction"));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return alerts.messages().contains(QStringLiteral("Problem downloading project")); }, 20s));
-    TodolistTodoitemsBuilder drag;
-    drag->set_serverid(9001);
-    drag->set_name("Drag me");
-    TodolistBuilder welcome;
-    welcome->set_idd(2500);
-    welcome->set_name("Welcome");
-    welcome.addTodoitems(drag.build());
-    AlllistsBuilder helpList;
-    helpList.addTodolist(welcome.build());
-    // Led by an unknown field 1, as the server sends it.
-    server.state().helpList = "0801" + helpList.build().data().toHex();
-    before = shown();
-    choose(window, QStringLiteral("projectMenu"), QStringLiteral("downloadHelpProjectAction"));
-    TODOList* help = nullptr;
-    ASSERT_TRUE(testsupport::waitUntil([&] { return (help = newProject(before)) && list().selectedProject() == help; }, 20s));
-    EXPECT_EQ(help->name(), QStringLiteral("Welcome"));
-    ASSERT_EQ(help->contains().size(), 1);
-    EXPECT_EQ(help->contains().first()->name(), QStringLiteral("Drag me"));
-
-    // A project of a quadrant type from the File menu's submenu, named after the type.
-    QMenuBar* bar = window.menuBar();
-    QMenu* file = commands().fileMenu();
-    QMenu* types = file->findChild<QMenu*>(QStringLiteral("newProjectOfTypeMenu"));
-    ASSERT_NE(types, nullptr);
-    QAction* matrix = nullptr;
-    for (QAction* type : types->actions())
-        if (type->text() == QLatin1String("Eisenhower Matrix"))
-            matrix = type;
-    ASSERT_NE(matrix, nullptr);
-    before = shown();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return file->isVisible(); }));
-    QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(types->menuAction()).center());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return types->isVisible(); }));
-    QTest::mouseClick(types, Qt::LeftButton, {}, types->actionGeometry(matrix).center());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !file->isVisible() && !types->isVisible(); }));
-    backToTheWindow(window);
-    keepTheName();
-    TODOList* typed = newProject(before);
-    ASSERT_NE(typed, nullptr);
-    EXPECT_EQ(typed->name(), QStringLiteral("Eisenhower Matrix"));
-    EXPECT_EQ(typed->textFirstQuadrant(), QStringLiteral("Urgent & Important"));
-    EXPECT_EQ(typed->textFourthQuadrant(), QStringLiteral("Not Urgent & Not Important"));
-
-    // A team project's sheet given up with Escape leaves no project behind.
-    before = shown();
-    shelltest::chooseFromMenuBar(window, QStringLiteral("fileMenu"), QStringLiteral("newTeamProjectAction"));
-    // The sheet goes once it has ended.
-    const QPointer<CreateProjectViewController> sheet =
-        window.findChild<CreateProjectViewController*>(QStringLiteral("createProjectSheet"));
-    ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return sheet->isVisible(); }));
-    // The sheet asked for the activation; the offscreen platform leaves it with the closed menu.
-    sheet->activateWindow();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return sheet->nameField()->hasFocus(); }));
-    EXPECT_EQ(sheet->nameField()->text(), QStringLiteral("New Team Project"));
-    alerts.answers = {AlertPresenter::kSecondButton};
-    QTest::keyClick(sheet->nameField(), Qt::Key_Escape);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !sheet || !sheet->isVisible(); }));
-    EXPECT_EQ(shown(), before);
-
-    // The template sheet opens on the server's templates; Escape closes it.
-    backToTheWindow(window);
-    shelltest::chooseFromMenuBar(window, QStringLiteral("fileMenu"), QStringLiteral("newProjectFromTemplateAction"));
-    auto* templates = window.findChild<InstantiateTemplateDialog*>();
-    ASSERT_NE(templates, nullptr);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return templates->isVisible(); }));
-    QTest::keyClick(templates, Qt::Key_Escape);
-    EXPECT_TRUE(testsupport::waitUntil([&] { return !templates->isVisible(); }));
-    EXPECT_EQ(shown(), before);
-}
-
-// The list's own menu, opened with a right click: the archived projects shown, the archived
     // clone brought back, the live projects shown again.
     const auto chooseFromListMenu = [&](TODOList* project, const QString& name) {
         // Below the rows for no project.
