@@ -1,7 +1,8 @@
 // The people of the master list, in the test's process with the whole program's wiring and signed
 // in to the fake sync server: its owner pop-up narrows the list to one owner's items, in step with
 // the window's own owner pop-up, and its context menu assigns the clicked item through the item
-// panel.
+// panel. The window's owner pop-up in the status bar, and its keys, narrow the quadrants the same way.
+#include "tests/shell/ShellTestSupport.h"
 #include "tests/shell/WindowProgram.h"
 #include "tests/shell/WindowMenus.h"
 #include "tests/ui_signin/MemoryKeychain.h"
@@ -17,6 +18,7 @@
 #include "ui/lists/MasterListDataSource.h"
 #include "ui/lists/MasterListTableView.h"
 #include "ui/lists/MasterListViewController.h"
+#include "ui/lists/QuadrantView.h"
 #include "ui/main/ChoicesTableView.h"
 #include "ui/main/ChoicesTableViewController.h"
 #include "ui/main/MainWindowController.h"
@@ -154,6 +156,45 @@ TEST_F(MasterListPeopleTest, TheContextMenuOfARowAssignsThatItemAlone)
     QTest::mouseClick(sheet->button(0), Qt::LeftButton);
     EXPECT_TRUE(testsupport::waitUntil([&] { return !sheet->isVisible(); }));
     EXPECT_TRUE(testsupport::waitUntil([&] { return mine->ownerUsername() == kMate; }));
+}
+
+// The owner pop-up in the window's status bar narrows the quadrants to a collaborator's items;
+// Ctrl+Alt+M shows the user's own and Ctrl+Alt+A everybody's again, and the pop-up shows the choice.
+TEST_F(MasterListPeopleTest, TheWindowsOwnerPopUpAndItsKeysNarrowTheQuadrants)
+{
+    MainWindowController& window = startActiveWindow({1400, 900}, ItemPanel::AsSaved);
+    waitForSyncOn();
+    auto* quadrant = window.findChild<QuadrantView*>(QStringLiteral("quadrantTable0"));
+    auto* popUp = window.findChild<QComboBox*>(QStringLiteral("delegatedToPopUp"));
+    ASSERT_NE(quadrant, nullptr);
+    ASSERT_NE(popUp, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shelltest::sortedShownNames(*quadrant) == QStringList({"Mine", "Theirs"}); }))
+        << shelltest::sortedShownNames(*quadrant).join(", ").toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return entryFor(*popUp, kMate) >= 0; }, 10s)) << "the collaborators arrive";
+
+    shelltest::chooseFromPopUp(*popUp, entryFor(*popUp, kMate));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shelltest::sortedShownNames(*quadrant) == QStringList{"Theirs"}; }))
+        << shelltest::sortedShownNames(*quadrant).join(", ").toStdString();
+
+    struct KeyCase
+    {
+        const char* name;
+        Qt::Key key;
+        QString shownChoice;
+        QStringList shownItems;
+    };
+    const KeyCase cases[] = {
+        {"Ctrl+Alt+M: the user's own", Qt::Key_M, QStringLiteral("Just my Items"), {"Mine"}},
+        {"Ctrl+Alt+A: everybody's", Qt::Key_A, QStringLiteral("Anybody"), {"Mine", "Theirs"}},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        quadrant->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(quadrant, c.key, Qt::ControlModifier | Qt::AltModifier);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return shelltest::sortedShownNames(*quadrant) == c.shownItems; }))
+            << shelltest::sortedShownNames(*quadrant).join(", ").toStdString();
+        EXPECT_EQ(popUp->currentText(), c.shownChoice);
+    }
 }
 
 } // namespace
