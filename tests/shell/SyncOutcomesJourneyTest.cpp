@@ -1,0 +1,311 @@
+// How the window tells the user what became of a sync, in the test's process with the whole
+// program's wiring signed in to the fake sync server: F5 while an item's upload is still on its
+// way asks to sync afterwards and starts nothing, and once it has gone the full sync runs and says
+// it is done; a full sync the server refuses signs the user out, says so and offers the sign-in
+// again, and from the second refusal of a run on the alert also offers to clear the local data,
+// which asks once more before anything goes; a connection lost while an item was being sent shows
+// the banner until the program has reconnected, and the item then reaches the server once.
+#include "tests/shell/WindowProgram.h"
+#include "tests/shell/ServerDataSet.h"
+#include "tests/support/TestSupport.h"
+
+#include "model/TODOItem.h"
+#include "model/TODOList.h"
+#include "model/User.h"
+#include "platform/web/WebEngine.h"
+#include "shell/MainWindowWiring.h"
+#include "shell/SignInCommands.h"
+#include "sync/AccountManager.h"
+#include "sync/QXRestManager.h"
+#include "sync/SessionKeeper.h"
+#include "sync/SyncController.h"
+#include "tests/fakeserver/FakeSyncServer.h"
+#include "tests/fakeserver/FullSyncEndpoint.h"
+#include "ui/lists/QuadrantTables.h"
+#include "ui/lists/QuadrantView.h"
+#include "ui/main/MainWindowController.h"
+#include "ui/signin/SyncViewController.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kEmail = QStringLiteral("tester@example.com");
+const QString kPassword = QStringLiteral("Correct-h0rse");
+constexpr qint64 kHome = 2001;
+
+class SyncOutcomesJourneyTest : public shelltest::WindowProgram
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        server.state().passwords.insert(kEmail, kPassword);
+        shelltest::seedProject(server, kHome, QStringLiteral("Home"), kEmail);
+        keepSessionOn(server, kEmail);
+        saveStore(kEmail, [](MyDocument& store) { shelltest::syncedProject(store, kHome, QStringLiteral("Home"), kEmail); });
+        // A machine that has shown the server's welcome page before.
+        UserDefaults::standardUserDefaults().setValue(SyncViewController::kShowedLoggedInScreenKey, true);
+    }
+
+    void TearDown() override
+    {
+        WindowProgram::TearDown();
+        UserDefaults::standardUserDefaults().removeValue(SyncViewController::kShowedLoggedInScreenKey);
+    }
+
+    // The program with its window active on Home, instant sync on.
+    MainWindowController& startOnHome()
+    {
+        MainWindowController& window = startActiveWindow();
+        waitForSyncOn();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() != nullptr; }));
+        return window;
+    }
+
+    SyncViewController& sheet() const { return wiring->signInCommands()->sheet(); }
+
+    // A double click below the first quadrant's rows opens a new row; the title and Return keep it,
+    // and Return on the next empty row ends the run.
+    static void typeANewItem(MainWindowController& window, const QString& title)
+    {
+        QuadrantView& first = *dynamic_cast<QuadrantTables&>(window.quadrantsView()).table(0);
+        QTest::mouseDClick(first.viewport(), Qt::LeftButton, {},
+                           QPoint(first.viewport()->width() / 2, first.viewport()->height() - 5));
+        QPointer<QLineEdit> previous;
+        for (const QString& text : {title, QString()}) {
+            QLineEdit* editor = nullptr;
+            ASSERT_TRUE(testsupport::waitUntil([&] {
+                editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+                return editor && editor != previous && first.isAncestorOf(editor);
+            })) << "a row is open for the title";
+            previous = editor;
+            QTest::keyClicks(editor, text);
+            QTest::keyClick(editor, Qt::Key_Return);
+        }
+    }
+
+    int copiesOnServer(const QString& name)
+    {
+        int copies = 0;
+        for (const QJsonObject& item : server.items().objects())
+            copies += item.value(QStringLiteral("name")).toString() == name;
+        return copies;
+    }
+
+    // The requests the server saw, for failure messages.
+    std::string trail() const
+    {
+        QStringList lines;
+        for (const fakeserver::RecordedRequest& record : server.requestLog().all())
+            lines.append(QStringLiteral("%1 %2 -> %3").arg(QString::fromLatin1(record.method()), record.path()).arg(record.status));
+        return lines.join(QLatin1Char('\n')).toStdString();
+    }
+
+    // The value of a script run in the sign-in sheet's page.
+    static QVariant evaluate(WebView& page, const QString& script)
+    {
+        QVariant result;
+        bool done = false;
+        page.runJavaScript(script, WebScriptWorld::Page, [&](const QVariant& value) {
+            result = value;
+            done = true;
+        });
+        testsupport::waitUntil([&] { return done; }, 10s);
+        return result;
+    }
+
+    // A click into the field `id` of the sheet's page, then the text typed there.
+    static void typeIntoField(WebView& page, const QString& id, const QString& text)
+    {
+        const QVariantList box = evaluate(page, QStringLiteral("(() => { const r = document.getElementById('%1')"
+                                                               ".getBoundingClientRect(); return [r.left + r.width / 2,"
+                                                               " r.top + r.height / 2]; })()")
+                                                    .arg(id))
+                                     .toList();
+        ASSERT_EQ(box.size(), 2) << id.toStdString();
+        QWidget* target = page.widget();
+        while (target->focusProxy())
+            target = target->focusProxy();
+        const QPoint at(int(box[0].toDouble()), int(box[1].toDouble()));
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &event);
+        }
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return evaluate(page, QStringLiteral("document.activeElement.id")).toString() == id; }))
+            << id.toStdString() << " did not take the keys";
+        QTest::keyClicks(target, text);
+    }
+
+    // The user signs in on the server's page the sheet shows: e-mail, password, Return.
+    void signInOnThePage()
+    {
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return sheet().isVisible() && sheet().webView() && sheet().webView()->url().path() == "/desktoplogin"; },
+            20s));
+        WebView& page = *sheet().webView();
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return evaluate(page, QStringLiteral("document.readyState")).toString() == "complete"; }));
+        typeIntoField(page, QStringLiteral("id_username1"), kEmail);
+        typeIntoField(page, QStringLiteral("id_password1"), kPassword);
+        QWidget* target = page.widget();
+        while (target->focusProxy())
+            target = target->focusProxy();
+        QTest::keyClick(target, Qt::Key_Return);
+    }
+
+    fakeserver::FakeSyncServer server;
+};
+
+// The texts the window's status bar showed, one for each turn of the event loop that changed it:
+// the sync engine's own status replaces a message a moment later.
+class StatusTexts
+{
+public:
+    explicit StatusTexts(const MainWindowController& window)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, &window] {
+            const QString text = window.statusBarMessage();
+            if (m_texts.isEmpty() || m_texts.last() != text)
+                m_texts.append(text);
+        });
+        m_timer.start(0);
+    }
+    const QStringList& texts() const { return m_texts; }
+
+private:
+    QTimer m_timer;
+    QStringList m_texts;
+};
+
+// F5 while the upload of an item typed a moment before is still on its way: after the question
+// the user is asked to sync afterwards and no full sync starts. Once the upload has gone, F5 runs
+// the full sync and the status bar says it is done.
+TEST_F(SyncOutcomesJourneyTest, F5WaitsForAnUploadOnItsWayThenSyncsAndSaysItIsDone)
+{
+    MainWindowController& window = startOnHome();
+    server.failures().delayReplyNext("POST", QStringLiteral("item/"), 6s);
+    typeANewItem(window, QStringLiteral("Buy milk"));
+    QXRestManager& rest = QXRestManager::sharedInstance();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rest.syncingObjectsCount() >= 1; }, 10s));
+
+    alerts.shown.clear();
+    alerts.answers = {AlertPresenter::kThirdButton}; // "Force full sync, just now"
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    ASSERT_EQ(alerts.messages(), (QStringList{QStringLiteral("Force manual sync?"), QStringLiteral("Instant Sync")}));
+    EXPECT_EQ(alerts.shown.last().informativeText, QStringLiteral("Instant sync is running now. Try syncing afterwards."));
+    testsupport::spinEventLoop(300ms);
+    EXPECT_FALSE(sheet().isVisible());
+    EXPECT_FALSE(SyncController::sharedInstance().isSyncing());
+    EXPECT_TRUE(server.fullSync().uploads().isEmpty());
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rest.syncingObjectsCount() == 0; }, 15s));
+    EXPECT_EQ(copiesOnServer(QStringLiteral("Buy milk")), 1);
+    const StatusTexts status(window);
+    ASSERT_TRUE(shelltest::forceFullSyncWithF5(server, alerts));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return status.texts().contains(QStringLiteral("Done syncing your data!")); }))
+        << status.texts().join(" | ").toStdString();
+    EXPECT_FALSE(window.isShowingGrayOverlay());
+    EXPECT_EQ(AccountManager::sharedInstance().signedInUser().value_or(User()).email, kEmail);
+}
+
+// A full sync whose reply the program cannot take: the user is signed out (the account, the kept
+// password and session), the status bar and an alert say why, and the sheet offers the sign-in
+// again. Signed in again on the server's page, the next full sync is refused too: this second
+// alert of the run also offers to clear the data, which asks once more, and "No" keeps the store.
+TEST_F(SyncOutcomesJourneyTest, ARefusedFullSyncSignsOutAndTheSecondOffersToClearTheData)
+{
+    MainWindowController& window = startOnHome();
+    keychain.entries.insert(kEmail, kPassword);
+    const StatusTexts status(window);
+    const QString unexpected = QStringLiteral("Unexpected response from server.");
+
+    server.fullSync().replyNext("Error");
+    alerts.shown.clear();
+    alerts.answers = {AlertPresenter::kThirdButton, AlertPresenter::kFirstButton}; // just now; Ok
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return alerts.messages().contains(QStringLiteral("Syncing failed")); }, 20s))
+        << alerts.messages().join(" | ").toStdString();
+    const Alert first = alerts.shown.last();
+    EXPECT_TRUE(first.informativeText.startsWith(QStringLiteral("Try clicking Sign Out, and then sign in again.")))
+        << first.informativeText.toStdString();
+    EXPECT_TRUE(first.informativeText.contains(unexpected)) << first.informativeText.toStdString();
+    EXPECT_EQ(first.buttons, QStringList{QStringLiteral("Ok")});
+    EXPECT_EQ(server.fullSync().uploads().size(), 1);
+    EXPECT_FALSE(window.isShowingGrayOverlay());
+    EXPECT_EQ(AccountManager::sharedInstance().signedInUser().value_or(User()).email, QString());
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return !keychain.entries.contains(kEmail) && !keychain.entries.contains(SessionKeeper::sessionAccount(kEmail));
+    }));
+
+    // The sign-in is offered again: on the server's page the user signs in, and the full sync that
+    // follows is refused as well.
+    server.fullSync().replyNext("Error");
+    alerts.answers = {AlertPresenter::kSecondButton, AlertPresenter::kFirstButton}; // Clear data; No
+    signInOnThePage();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return alerts.messages().count(QStringLiteral("Syncing failed")) == 2; }, 30s))
+        << alerts.messages().join(" | ").toStdString();
+    const int second = int(alerts.messages().lastIndexOf(QStringLiteral("Syncing failed")));
+    EXPECT_EQ(alerts.shown.at(second).buttons, (QStringList{QStringLiteral("Ok"), QStringLiteral("Clear data")}));
+    EXPECT_EQ(server.fullSync().uploads().size(), 2);
+    ASSERT_EQ(alerts.messages().value(second + 1), QStringLiteral("Reset all your data?"));
+    EXPECT_EQ(alerts.shown.at(second + 1).buttons, (QStringList{QStringLiteral("No"), QStringLiteral("Yes")}));
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(QFile::exists(storePath()));
+    EXPECT_NE(TODOList::findWithID(kHome, document().managedObjectContext()), nullptr);
+    EXPECT_EQ(status.texts().filter(QStringLiteral("Sync failed. Try clicking the Sign Out option")).size(), 2)
+        << status.texts().join(" | ").toStdString();
+    // Signed out again, with the sheet waiting for the user; Escape puts it away.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sheet().isVisible(); }, 20s));
+    QTest::keyClick(&sheet(), Qt::Key_Escape);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !sheet().isVisible(); }));
+}
+
+// The connection drops while an item is being sent: the banner says so, says that the program
+// reconnects when it tries again after a refused attempt, and goes once it has reconnected. The
+// item then reaches the server, once: the server did not store the dropped request.
+TEST_F(SyncOutcomesJourneyTest, TheBannerTellsOfALostConnectionUntilTheProgramHasReconnected)
+{
+    MainWindowController& window = startOnHome();
+    auto* banner = window.findChild<QWidget*>(QStringLiteral("bannerContainerView"));
+    auto* bannerText = window.findChild<QLabel*>(QStringLiteral("bannerTextField"));
+    ASSERT_NE(banner, nullptr);
+    ASSERT_NE(bannerText, nullptr);
+    // The start's own connection shows the banner too, until it is made.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !banner->isVisible(); }, 10s)) << bannerText->text().toStdString();
+
+    // Qt sends a request again once when its kept connection closes without a reply: two drops.
+    server.failures().dropNext("POST", QStringLiteral("item/"), 2);
+    typeANewItem(window, QStringLiteral("Buy milk"));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return banner->isVisible() && bannerText->text() == QStringLiteral("Lost Connection. The app will try to reconnect."); },
+        15s))
+        << bannerText->text().toStdString();
+
+    // The first attempt is refused; the second is answered slowly, long enough to be read.
+    server.failures().failNext("GET", QStringLiteral("rest_config/"), 500);
+    server.failures().delayReplyNext("GET", QStringLiteral("rest_config/"), 1500ms);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return bannerText->text() == QStringLiteral("Reconnecting..."); }, 15s))
+        << bannerText->text().toStdString();
+    EXPECT_TRUE(banner->isVisible());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !banner->isVisible(); }, 15s)) << bannerText->text().toStdString();
+    EXPECT_TRUE(QXRestManager::sharedInstance().isOn());
+    // A failed upload goes again 30 s after its failure, once a poll has told that the server did
+    // not store it.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return copiesOnServer(QStringLiteral("Buy milk")) == 1; }, 50s)) << trail();
+    testsupport::spinEventLoop(500ms);
+    EXPECT_EQ(copiesOnServer(QStringLiteral("Buy milk")), 1);
+}
+
+} // namespace
