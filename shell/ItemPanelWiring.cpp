@@ -124,7 +124,7 @@ ItemPanel* makeItemPanel(MainWindowController& window, AlertPresenter& alerts, U
     services.alerts = &alerts;
     services.defaults = &defaults;
     services.clock = &Clock::system();
-    services.scheduler = &Scheduler::system();
+    services.scheduler = window.services().scheduler;
     services.collaboration = &CollaborationManager::sharedInstance();
     services.avatars = &AvatarManager::sharedInstance();
     services.files = &FileManager::shared();

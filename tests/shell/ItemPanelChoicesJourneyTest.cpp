@@ -15,6 +15,7 @@
 #include "tests/shell/WindowProgram.h"
 #include "tests/shell/WindowMenus.h"
 #include "tests/support/CheckBoxClick.h"
+#include "tests/support/LongWaitsHeldScheduler.h"
 #include "tests/support/ScriptedScreenCapture.h"
 
 #include "collaboration/CapManager.h"
@@ -120,10 +121,11 @@ protected:
         });
     }
 
-    // The program, online, with the detail panel open and the synced item clicked in its quadrant.
-    ItemViewController& startWithTheItemShown()
+    // The program, online, with the detail panel open and the synced item clicked in its quadrant;
+    // `prepare` as for startProgram.
+    ItemViewController& startWithTheItemShown(const std::function<void(MainWindowWiring&)>& prepare = {})
     {
-        MainWindowController& window = startActiveWindow();
+        MainWindowController& window = startActiveWindow({1400, 900}, ItemPanel::Shown, prepare);
         waitForSyncOn();
         TODOList* launch = TODOList::findWithID(kLaunch, document().managedObjectContext());
         window.selectProject(launch);
@@ -171,6 +173,9 @@ protected:
         return path;
     }
 
+    // Waits of five seconds and more wait for the test, for the journeys that pass them; the
+    // program's end outlives the test's body.
+    LongWaitsHeldScheduler fiveSecondWaits{std::chrono::seconds(5)};
     fakeserver::FakeSyncServer server;
     TODOItem* item = nullptr; // valid for the test's own run of the event loop
     qint64 serverID = 0;
@@ -1076,6 +1081,52 @@ TEST_F(ItemPanelChoicesJourneyTest, TheOwnerMenuAssignsTheItemToAPersonAnAddress
     chooseFromStripMenu(owner, {QStringLiteral("Clear Owner")});
     ASSERT_TRUE(testsupport::waitUntil([&] { return ownerOnServer().isEmpty(); }, 20s)) << ownerOnServer().toStdString();
     EXPECT_EQ(owner->text(), QStringLiteral("Assign"));
+}
+
+// The server makes the item's new owner one of its followers a moment after it stored the change.
+// The user follows the item, then assigns it from the owner menu: the strip shows what it knew
+// until, five seconds after the assignment, it asks the server again and shows her too, with
+// nothing more done by the user.
+TEST_F(ItemPanelChoicesJourneyTest, AnItemAssignedFromTheOwnerMenuShowsItsNewFollowerSoonAfter)
+{
+    const QString ann = QStringLiteral("ann@example.com");
+    server.setUser({{"email", ann}, {"full_name", "Ann Lee"}});
+    server.collaboration().collaborators.insert(kEmail, {ann});
+    server.collaboration().owners.insert(kLaunch, {kEmail, ann});
+    ItemViewController& panel = startWithTheItemShown([&](MainWindowWiring& wiring) { wiring.setScheduler(fiveSecondWaits); });
+    ASSERT_TRUE(testsupport::waitUntil([] { return CapManager::sharedInstance().hasCapability(CapManager::kCollaborationCap); }, 20s));
+    ASSERT_TRUE(testsupport::waitUntil([] { return !CollaborationManager::sharedInstance().getCachedCollaborators().isEmpty(); }, 20s));
+    ItemFollowersController* followers = panel.followersController();
+    QPushButton* follow = followers->followUnfollowButton();
+    const auto shown = [&] {
+        QStringList emails;
+        for (const User& user : followers->followers())
+            emails.append(user.email);
+        return emails;
+    };
+    const QString followersPage = QStringLiteral("/api/v1/item/%1/followers/*").arg(serverID);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return follow->isEnabled() && !followers->performingAction(); }, 20s));
+    QTest::mouseClick(follow, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shown() == QStringList{kEmail} && !followers->performingAction(); }, 20s));
+
+    auto* owner = panel.widget()->findChild<QToolButton*>(QStringLiteral("avatarImageView"));
+    ASSERT_NE(owner, nullptr);
+    const int asked = server.requestLog().count("GET", followersPage);
+    chooseFromStripMenu(owner, {QStringLiteral("Ann Lee")});
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return server.items().find(serverID)->value(QStringLiteral("owner_username")).toString() == ann; }, 20s));
+    // The item's reply names no followers: the panel reads them from the server again.
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return server.requestLog().count("GET", followersPage) > asked && !followers->performingAction();
+    }, 20s));
+    server.collaboration().followers[serverID] = QStringList{kEmail, ann};
+    testsupport::spinEventLoop(300ms);
+    EXPECT_EQ(shown(), QStringList{kEmail});
+
+    ASSERT_EQ(fiveSecondWaits.heldCount(5s), 1);
+    fiveSecondWaits.passLongWait(5s);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shown() == QStringList({ann, kEmail}); }, 20s)) << shown().join(", ").toStdString();
+    EXPECT_EQ(follow->text(), QStringLiteral("Unfollow"));
 }
 
 // The user's own picture, changed on the account's page that the Account menu opens: once that page

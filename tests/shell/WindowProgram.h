@@ -198,10 +198,11 @@ protected:
     enum class ItemPanel { Shown, AsSaved };
 
     // A start of the whole program with its window at `size` and active, so that key presses reach
-    // its focused widget.
-    MainWindowController& startActiveWindow(QSize size = {1400, 900}, ItemPanel panel = ItemPanel::Shown)
+    // its focused widget; `prepare` as for startProgram.
+    MainWindowController& startActiveWindow(QSize size = {1400, 900}, ItemPanel panel = ItemPanel::Shown,
+                                            const std::function<void(MainWindowWiring&)>& prepare = {})
     {
-        MainWindowController& window = startProgram();
+        MainWindowController& window = startProgram(prepare);
         window.resize(size);
         if (panel == ItemPanel::Shown && !window.isShowingDetail())
             window.toggleShowDetail();

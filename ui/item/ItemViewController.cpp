@@ -152,10 +152,7 @@ void ItemViewController::buildView()
     ItemOwnerController::Hooks ownerHooks;
     ownerHooks.inviteUserEmailToProject = m_services.inviteUserEmailToProject;
     ownerHooks.showCollaboratorsManagementPage = m_services.showCollaboratorsManagementPage;
-    ownerHooks.refreshFollowers = [this] {
-        if (TODOItem* item = getItem())
-            m_followersController->setFollowersForItem(item, true);
-    };
+    ownerHooks.refreshFollowers = [this] { m_followersController->refreshFollowers(); };
     const Timing timing(*m_services.clock, *m_services.scheduler);
     m_ownerController = new ItemOwnerController(*m_services.collaboration, *m_services.avatars, *m_services.account,
                                                 rest, alerts, *m_services.defaults, *m_services.peopleMenus, timing,
