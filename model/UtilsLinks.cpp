@@ -28,7 +28,22 @@ std::optional<qint64> parseNumber(QStringView text)
 {
     if (text.isEmpty())
         return std::nullopt;
-    // Plain digits read alike in every locale, and most ids are plain digits: the C locale first.
+    // Nearly every id is a few plain digits (every merged server item's project passes here): read
+    // at once, as every locale reads them. Eighteen digits cannot overflow.
+    if (text.size() <= 18) {
+        qint64 digits = 0;
+        bool plain = true;
+        for (const QChar c : text) {
+            if (c < u'0' || c > u'9') {
+                plain = false;
+                break;
+            }
+            digits = digits * 10 + (c.unicode() - u'0');
+        }
+        if (plain)
+            return digits;
+    }
+    // Otherwise the C locale first, then the user's.
     bool ok = false;
     qint64 value = QLocale::c().toLongLong(text, &ok);
     if (!ok)

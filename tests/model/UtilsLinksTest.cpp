@@ -154,6 +154,12 @@ TEST_F(UtilsLinks, ResourceUriIds)
     const std::pair<const char*, std::optional<qint64>> cases[] = {
         {"/api/v1/item/42/", id(42)}, {"/api/v1/item/42", id(42)}, {"/api/v1/item/", std::nullopt},
         {"", std::nullopt},           {"///", std::nullopt},
+        {"/api/v1/project/007/", id(7)},
+        {"/api/v1/item/-3/", id(-3)},
+        {"/api/v1/item/4x/", std::nullopt},
+        {"/api/v1/item/999999999999999999/", id(999999999999999999)},
+        {"/api/v1/item/9223372036854775807/", id(9223372036854775807)},
+        {"/api/v1/item/9223372036854775808/", std::nullopt},
     };
     for (const auto& [uri, expected] : cases)
         EXPECT_EQ(Utils::idFromURI(QLatin1String(uri)), expected) << uri;
