@@ -873,8 +873,13 @@ void ManagedObject::KeyChanges::note(int key, const QVariant& oldValue)
     if (changed(size_t(key)))
         return;
     changedKeys[size_t(key) / 64] |= quint64(1) << (size_t(key) % 64);
-    if (oldValue.isValid())
-        oldValues.emplace_back(key, oldValue);
+    if (!oldValue.isValid())
+        return;
+    // A merged server item changes several values at once: room for them at the first, instead of
+    // growing the list value by value.
+    if (oldValues.empty())
+        oldValues.reserve(8);
+    oldValues.emplace_back(key, oldValue);
 }
 
 QVariant ManagedObject::KeyChanges::oldValue(int key) const
