@@ -228,6 +228,21 @@ std::vector<quint32> orderByKeys(const std::vector<quint64>& keys, size_t column
     return order;
 }
 
+quint64 addressOf(const ManagedObject* object)
+{
+    return quint64(reinterpret_cast<quintptr>(object));
+}
+
+// Whether the store fetches the request from one object's set of members (a project's items): in
+// the order of a hash set, which changes as the set does.
+bool fetchedFromASet(const FetchRequest& request)
+{
+    QString key;
+    QVariant value;
+    Predicate rest;
+    return request.predicate.leadingObjectEquality(&key, &value, &rest);
+}
+
 } // namespace
 
 // The keys and filter verdicts of objects handed in one at a time, sorted at the end: what
@@ -304,13 +319,23 @@ public:
             const std::optional<bool> fromNumbers = test->evaluateNumbers(entity, numbers);
             passes = fromNumbers ? *fromNumbers : test->evaluate(*object);
         }
+        if (!m_objects.empty() && addressOf(object) < addressOf(m_objects.back()))
+            m_inMemoryOrder = false;
         m_objects.push_back(object);
         m_shown.push_back(passes);
     }
 
-    OnePassArrangement finish() const
+    // With `tiesInMemoryOrder`, objects of equal keys come in the order of their addresses,
+    // whatever order they were handed in.
+    OnePassArrangement finish(bool tiesInMemoryOrder) const
     {
-        const std::vector<quint32> order = orderByKeys(m_keys, m_columns, m_objects.size());
+        std::vector<quint32> order = orderByKeys(m_keys, m_columns, m_objects.size());
+        // Handed in otherwise (a fetch from a hash set comes in its order, which changes with it),
+        // the objects of equal keys are put in the order of their addresses, which stays while
+        // they live. Such runs are rare and short: looking for them costs less than sorting by
+        // address first.
+        if (tiesInMemoryOrder && m_columns > 0 && !m_inMemoryOrder)
+            putTiesInMemoryOrder(order);
         OnePassArrangement result;
         // Written in place: appending one by one costs more than the pass itself on long lists.
         result.sorted.resize(qsizetype(order.size()));
@@ -329,6 +354,24 @@ public:
     }
 
 private:
+    bool sameKeys(quint32 a, quint32 b) const
+    {
+        const auto first = m_keys.begin() + qptrdiff(size_t(a) * m_columns);
+        return std::equal(first, first + qptrdiff(m_columns), m_keys.begin() + qptrdiff(size_t(b) * m_columns));
+    }
+
+    void putTiesInMemoryOrder(std::vector<quint32>& order) const
+    {
+        for (auto run = order.begin(); run != order.end();) {
+            auto end = std::next(run);
+            while (end != order.end() && sameKeys(*run, *end))
+                ++end;
+            if (std::distance(run, end) > 1)
+                std::sort(run, end, [this](quint32 a, quint32 b) { return addressOf(m_objects[a]) < addressOf(m_objects[b]); });
+            run = end;
+        }
+    }
+
     QList<SortDescriptor> m_sortDescriptors;
     Predicate m_filter;
     size_t m_columns;
@@ -339,12 +382,14 @@ private:
     std::vector<quint64> m_keys; // `m_columns` per object
     std::vector<std::pair<const EntityDescription*, Predicate>> m_prepared;
     bool m_failed = false;
+    bool m_inMemoryOrder = true; // the objects so far came in the order of their addresses
 };
 
 namespace {
 
 std::optional<OnePassArrangement> arrangeInOnePass(const ArrayController::Objects& content,
-                                                   const QList<SortDescriptor>& sortDescriptors, const Predicate& filter)
+                                                   const QList<SortDescriptor>& sortDescriptors, const Predicate& filter,
+                                                   bool tiesInMemoryOrder)
 {
     ArrayController::Collector::Pass pass(sortDescriptors, filter);
     if (pass.failed())
@@ -363,7 +408,7 @@ std::optional<OnePassArrangement> arrangeInOnePass(const ArrayController::Object
         if (pass.failed())
             return std::nullopt;
     }
-    OnePassArrangement result = pass.finish();
+    OnePassArrangement result = pass.finish(tiesInMemoryOrder);
     result.sawDeadObjects = dead;
     return result;
 }
@@ -501,7 +546,7 @@ void ArrayController::setFetchRequest(ObjectContext* context, const FetchRequest
     watch(context);
     if (m_kept)
         m_kept->setShownOwner(owner);
-    OnePassArrangement done = fetched.m_pass->finish();
+    OnePassArrangement done = fetched.m_pass->finish(fetchedFromASet(request));
     m_content = std::move(fetched.m_content);
     m_fetchedAtNotice.reset();
     m_sortedContent = std::move(done.sorted);
@@ -691,8 +736,9 @@ void ArrayController::rearrangeObjects()
 
 void ArrayController::arrange()
 {
+    const bool tiesInMemoryOrder = m_fetching && fetchedFromASet(m_fetchRequest);
     if (!m_sortedValid) {
-        if (std::optional<OnePassArrangement> done = arrangeInOnePass(m_content, m_sortDescriptors, m_filter)) {
+        if (std::optional<OnePassArrangement> done = arrangeInOnePass(m_content, m_sortDescriptors, m_filter, tiesInMemoryOrder)) {
             if (done->sawDeadObjects)
                 m_content.removeIf([](const ManagedObject* object) { return !isLive(object); });
             m_sortedContent = std::move(done->sorted);
@@ -704,6 +750,11 @@ void ArrayController::arrange()
     m_content.removeIf([](const ManagedObject* object) { return !isLive(object); });
     if (!m_sortedValid) {
         m_sortedContent = m_content;
+        // Such content that the one pass could not sort starts from the order of its addresses,
+        // which the stable sort keeps among equal objects, as the one pass does.
+        if (tiesInMemoryOrder && !m_sortDescriptors.isEmpty())
+            std::sort(m_sortedContent.begin(), m_sortedContent.end(),
+                      [](const ManagedObject* a, const ManagedObject* b) { return addressOf(a) < addressOf(b); });
         sortObjects(m_sortedContent, m_sortDescriptors);
         m_sortedValid = true;
     }
@@ -750,7 +801,7 @@ void ArrayController::sortObjects(Objects& objects, const QList<SortDescriptor>&
         return;
     // Number keys (the usual orders) sort as packed records, as an arrangement does; a list that
     // holds deleted objects keeps them, so it takes the general way.
-    if (std::optional<OnePassArrangement> done = arrangeInOnePass(objects, descriptors, Predicate());
+    if (std::optional<OnePassArrangement> done = arrangeInOnePass(objects, descriptors, Predicate(), false);
         done && !done->sawDeadObjects) {
         objects = std::move(done->sorted);
         return;

@@ -543,6 +543,58 @@ TEST_F(QuadrantsJourneyTest, ProjectsFirstClickedAfterTheWindowIdledListTheirIte
     EXPECT_EQ(quadrants(), (QList<QStringList>{{}, {"Return books", "Fetch the parcel"}, {"Pay the bill"}, {}}));
 }
 
+// Items that the order finds equal (the same place, made at the same moment) keep one order in a
+// quadrant: when the project is first clicked, after a click on another item's star has the window
+// arrange every quadrant anew from the store, and when the project is clicked again; and, after a
+// restart, when the project is first clicked once the window has idled.
+TEST_F(QuadrantsJourneyTest, ItemsOfTheSamePlaceKeepOneOrderThroughShowsAndRearrangements)
+{
+    defaults.setValue(QStringLiteral("kIsShowingStar"), true);
+    const auto clickOtherStarAndReshow = [this](MainWindowController& window, const QStringList& order) {
+        auto* other = static_cast<TODOItem*>(table(window, 1).itemsArrayController().objectAt(0));
+        ASSERT_NE(other, nullptr);
+        const bool starred = other->starred();
+        // The row is clicked first, as a person picks an item before its star.
+        QTest::mouseClick(table(window, 1).viewport(), Qt::LeftButton, {}, rowRect(window, 1, 0).center());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return table(window, 1).itemsArrayController().selectionIndexes() == QList<int>{0}; }));
+        QTest::mouseClick(table(window, 1).viewport(), Qt::LeftButton, {}, layoutOf(window, 1, 0).star.center().toPoint());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return other->starred() != starred; }));
+        EXPECT_EQ(shownNames(window, 0), order) << "after a click on a star";
+        showProject(window, QStringLiteral("Home"));
+        showProject(window, QStringLiteral("Ties"));
+        EXPECT_EQ(shownNames(window, 0), order) << "clicked again";
+    };
+    {
+        MainWindowController& window = startProgram();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !window.statusBarMessage().isEmpty(); }));
+        window.projectList().addNewProject(QStringLiteral("Home"));
+        TODOList* ties = window.projectList().addNewProject(QStringLiteral("Ties"));
+        defaults.setValue(ItemFilter::kItemFilterState, 0);
+        // Not shown while its items come: new items join a shown list at its end.
+        showProject(window, QStringLiteral("Home"));
+        const QDateTime made(QDate(2026, 6, 1), QTime(9, 0));
+        for (int n = 0; n < 12; ++n)
+            addItem(ties, QStringLiteral("Tie %1").arg(n), 0, 5)->setCreationDate(made);
+        addItem(ties, QStringLiteral("Other"), 1, 1);
+        document().managedObjectContext()->processPendingChanges();
+
+        showProject(window, QStringLiteral("Ties"));
+        const QStringList order = shownNames(window, 0);
+        ASSERT_EQ(order.size(), 12);
+        clickOtherStarAndReshow(window, order);
+        // The window starts again on Home.
+        showProject(window, QStringLiteral("Home"));
+        quit();
+    }
+    MainWindowController& window = startProgram();
+    ASSERT_EQ(window.getSelectedProject()->name(), QStringLiteral("Home"));
+    testsupport::spinEventLoop(std::chrono::milliseconds(500));
+    showProject(window, QStringLiteral("Ties"));
+    const QStringList order = shownNames(window, 0);
+    ASSERT_EQ(order.size(), 12);
+    clickOtherStarAndReshow(window, order);
+}
+
 // Items moved to the trash are listed by the Window menu's restore sheet: a click on a row marks it
 // for "Restore", which brings that item back; "Clear" ends the others for good.
 TEST_F(QuadrantsJourneyTest, ItemsInTheTrashAreRestoredByClickingTheirRowsOrCleared)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -651,6 +652,66 @@ TEST_F(ArrayControllerTest, ObjectsCollectedInOnePassArrangeAsTheStoresFetch)
         list.setFilterPredicate(Predicate());
         expected.predicate = ofShown;
         EXPECT_EQ(namesOf(list.arrangedObjects()), namesOf(context->fetch(expected)));
+    }
+}
+
+// Objects fetched from one object's set of members that the order finds equal show in one order,
+// that of their addresses, however the list read them: fetched by the list, handed in by a
+// caller's pass in another order, or fetched again by a rearrangement. The store's fetch gives them
+// in the order of a hash set, which a later change of the set may turn over.
+TEST_F(ArrayControllerTest, FetchedObjectsOfEqualKeysShowInTheOrderOfTheirAddressesHoweverTheyWereRead)
+{
+    auto* shown = insert<Project>(QStringLiteral("shown"));
+    for (int n = 0; n < 60; ++n) {
+        Task* made = task(QStringLiteral("t%1").arg(n), n % 3, n % 4 == 0);
+        made->setProject(shown);
+    }
+    context->processPendingChanges();
+    SortDescriptor byNameLength;
+    byNameLength.comparator = [](const ManagedObject& a, const ManagedObject& b) {
+        const auto length = [](const ManagedObject& o) { return o.value(QStringLiteral("name")).toString().size(); };
+        return length(a) < length(b) ? -1 : (length(b) < length(a) ? 1 : 0);
+    };
+    const Predicate ofShown = Predicate::key(QStringLiteral("project")) == QVariant::fromValue<ManagedObject*>(shown);
+    struct Case
+    {
+        const char* name;
+        FetchRequest request;
+        QList<SortDescriptor> order;
+    };
+    const Case cases[] = {
+        {"rank", FetchRequest(Task::entityName(), ofShown), {by(QStringLiteral("rank"))}},
+        {"done, then rank descending", FetchRequest(Task::entityName(), ofShown),
+         {by(QStringLiteral("done")), by(QStringLiteral("rank"), false)}},
+        {"a comparator, then done", FetchRequest(Task::entityName(), ofShown), {byNameLength, by(QStringLiteral("done"))}},
+    };
+    const auto byAddress = [](QList<ManagedObject*> objects) {
+        std::sort(objects.begin(), objects.end(), std::less<const ManagedObject*>());
+        return objects;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<ManagedObject*> expected = byAddress(context->fetch(c.request));
+        std::stable_sort(expected.begin(), expected.end(), [&c](const ManagedObject* a, const ManagedObject* b) {
+            return ArrayController::compareObjects(*a, *b, c.order) < 0;
+        });
+
+        ArrayController fetched;
+        fetched.setSortDescriptors(c.order);
+        fetched.setFetchRequest(context.get(), c.request);
+        EXPECT_EQ(namesOf(fetched.arrangedObjects()), namesOf(expected)) << "fetched";
+
+        ArrayController collected;
+        collected.setSortDescriptors(c.order);
+        ArrayController::Collector pass = collected.collector(context.get());
+        const QList<ManagedObject*> backwards = byAddress(context->fetch(c.request));
+        for (auto object = backwards.crbegin(); object != backwards.crend(); ++object)
+            pass.add(*object);
+        collected.setFetchRequest(context.get(), c.request, std::move(pass), nullptr);
+        EXPECT_EQ(namesOf(collected.arrangedObjects()), namesOf(expected)) << "handed in backwards";
+
+        collected.rearrangeObjects();
+        EXPECT_EQ(namesOf(collected.arrangedObjects()), namesOf(expected)) << "fetched again";
     }
 }
 
