@@ -89,7 +89,7 @@ protected:
         std::vector<Line> lines;
         for (const ProjectItemIndex::Records::Item& record : records.items) {
             const NumberRecord numbers = records.numbersOf(record);
-            lines.push_back({record.object.key(), numbers.present, {numbers.bits, numbers.bits + numbers.count()},
+            lines.push_back({record.address, numbers.present, {numbers.bits, numbers.bits + numbers.count()},
                              record.quadrant, record.state});
         }
         return lines;

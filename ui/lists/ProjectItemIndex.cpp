@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -20,6 +21,11 @@ const QEvent::Type kKeepRecordsEvent = QEvent::Type(QEvent::registerEventType())
 quint64 addressOf(const void* object)
 {
     return quint64(reinterpret_cast<quintptr>(object));
+}
+
+qint32 narrowed(qint64 value)
+{
+    return qint32(std::clamp<qint64>(value, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
 }
 
 } // namespace
@@ -142,6 +148,7 @@ bool ProjectItemIndex::makeRecordsSlice()
         for (const ManagedObject* item : ordered)
             making.addresses.push_back(addressOf(item));
         making.records.items.reserve(ordered.size());
+        making.records.handles.reserve(ordered.size());
         return true;
     }
     const EntityDescription& entity = *m_context->model().entity(TODOItem::entityName());
@@ -194,6 +201,7 @@ ProjectItemIndex::Records ProjectItemIndex::read(const EntityDescription& entity
 {
     Records records;
     records.items.reserve(size_t(project.objectsAt(TODOList::containsRelationship).size()));
+    records.handles.reserve(records.items.capacity());
     forEachLiveItem(project,
                     [&](ManagedObject* object, const NumberRecord& numbers) { append(records, entity, object, numbers); });
     records.bits.shrink_to_fit();
@@ -204,16 +212,17 @@ void ProjectItemIndex::append(Records& records, const EntityDescription& entity,
                               const NumberRecord& numbers)
 {
     records.items.push_back({item, numbers.present, records.bits.size(),
-                             numbers.integerAt(entity.attribute(TODOItem::quadrantAttribute)),
-                             numbers.integerAt(entity.attribute(TODOItem::stateAttribute))});
+                             narrowed(numbers.integerAt(entity.attribute(TODOItem::quadrantAttribute))),
+                             narrowed(numbers.integerAt(entity.attribute(TODOItem::stateAttribute)))});
+    records.handles.emplace_back(item);
     records.bits.insert(records.bits.end(), numbers.bits, numbers.bits + numbers.count());
 }
 
 ProjectItemIndex::Records::Item* ProjectItemIndex::Records::find(const void* object)
 {
     const auto at = std::lower_bound(items.begin(), items.end(), addressOf(object),
-                                     [](const Item& item, quint64 address) { return addressOf(item.object.key()) < address; });
-    return at != items.end() && at->object.key() == object ? &*at : nullptr;
+                                     [](const Item& item, quint64 address) { return addressOf(item.address) < address; });
+    return at != items.end() && at->address == object ? &*at : nullptr;
 }
 
 bool ProjectItemIndex::rewrite(Records::Item& record, std::vector<qint64>& bits, const TODOItem& item)
@@ -223,8 +232,8 @@ bool ProjectItemIndex::rewrite(Records::Item& record, std::vector<qint64>& bits,
         return false;
     record.present = numbers.present;
     std::copy(numbers.bits, numbers.bits + numbers.count(), bits.begin() + qsizetype(record.first));
-    record.quadrant = numbers.integerAt(item.entity().attribute(TODOItem::quadrantAttribute));
-    record.state = numbers.integerAt(item.entity().attribute(TODOItem::stateAttribute));
+    record.quadrant = narrowed(numbers.integerAt(item.entity().attribute(TODOItem::quadrantAttribute)));
+    record.state = narrowed(numbers.integerAt(item.entity().attribute(TODOItem::stateAttribute)));
     return true;
 }
 
@@ -233,13 +242,14 @@ ProjectItemIndex::Records ProjectItemIndex::merged(Records& records, const std::
 {
     Records result;
     result.items.reserve(records.items.size() + joined.size());
+    result.handles.reserve(result.items.capacity());
     result.bits.reserve(records.bits.size());
     auto kept = records.items.begin();
     auto joining = joined.cbegin();
     auto leaving = left.cbegin();
     constexpr quint64 kPastTheEnd = ~quint64(0);
     while (kept != records.items.end() || joining != joined.cend()) {
-        const quint64 keptAt = kept != records.items.end() ? addressOf(kept->object.key()) : kPastTheEnd;
+        const quint64 keptAt = kept != records.items.end() ? addressOf(kept->address) : kPastTheEnd;
         const quint64 joiningAt = joining != joined.cend() ? addressOf(*joining) : kPastTheEnd;
         if (joiningAt <= keptAt) {
             if (joiningAt == keptAt)
@@ -252,7 +262,8 @@ ProjectItemIndex::Records ProjectItemIndex::merged(Records& records, const std::
             ++leaving;
         if (leaving == left.cend() || addressOf(*leaving) != keptAt) {
             const NumberRecord numbers = records.numbersOf(*kept);
-            result.items.push_back({std::move(kept->object), kept->present, result.bits.size(), kept->quadrant, kept->state});
+            result.items.push_back({kept->address, kept->present, result.bits.size(), kept->quadrant, kept->state});
+            result.handles.push_back(std::move(records.handles[size_t(kept - records.items.begin())]));
             result.bits.insert(result.bits.end(), numbers.bits, numbers.bits + numbers.count());
         }
         ++kept;

@@ -32,29 +32,32 @@ class ProjectItemIndex : public QObject
     Q_OBJECT
 public:
     // One project's items, in the order of their addresses, which arrangements keep among items
-    // of equal keys.
+    // of equal keys. What an arrangement reads (`items`, `bits`) is kept apart from the handles
+    // that keep the items in memory, which it does not read: a project's first show reads its
+    // records from memory that other work has long since pushed out of the processor's caches.
     struct Records
     {
         struct Item
         {
-            ObjectHandle<ManagedObject> object;
-            quint64 present = 0; // the item's NumberRecord::present
-            size_t first = 0;    // where its bits start in `bits`
-            // Read once here, as every arrangement of the project asks for them first.
-            qint64 quadrant = 0;
-            qint64 state = 0;
+            const void* address = nullptr; // of the item, which handles[i] keeps in memory
+            quint64 present = 0;            // the item's NumberRecord::present
+            size_t first = 0;               // where its bits start in `bits`
+            // Read once here, as every arrangement of the project asks for them first; a value
+            // beyond 32 bits is kept as the nearest that fits, which no test of them tells apart.
+            qint32 quadrant = 0;
+            qint32 state = 0;
         };
         std::vector<Item> items;
+        std::vector<ObjectHandle<ManagedObject>> handles; // of items[i]
         std::vector<qint64> bits;
 
         NumberRecord numbersOf(const Item& item) const { return {item.present, bits.data() + item.first}; }
         // The item itself. Its handle keeps it in memory, and records are handed out only while
-        // their context lives, so it is where the handle was made for it: read without the wait
-        // for the handle's own memory that get() costs once per item.
+        // their context lives, so it is where the handle was made for it.
         ManagedObject* objectOf(const Item& item) const
         {
-            auto* object = static_cast<ManagedObject*>(const_cast<void*>(item.object.key()));
-            Q_ASSERT(object == item.object.get());
+            auto* object = static_cast<ManagedObject*>(const_cast<void*>(item.address));
+            Q_ASSERT(object == handles[size_t(&item - items.data())].get());
             return object;
         }
         // The record of the item at that address; none when the project holds no such item.
