@@ -17,7 +17,8 @@
 
 namespace {
 
-// The window's one set of e-mail commands, made with the first list that needs them.
+// The window's one set of e-mail commands, made with the window's menus or the first list that
+// needs them.
 EmailCommands& emailCommandsOf(MainWindowController& window, WindowExchangeHost& exchange)
 {
     if (auto* commands = window.findChild<EmailCommands*>())
@@ -107,4 +108,9 @@ CentreView* listCentreView(MainWindowController& window, CentreSlot slot, Window
     default:
         return nullptr;
     }
+}
+
+void addListCommands(MainWindowController& window, WindowExchangeHost& exchange)
+{
+    emailCommandsOf(window, exchange);
 }

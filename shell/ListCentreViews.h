@@ -13,3 +13,6 @@ class WindowExchangeHost;
 // nothing here. Without `droppedContent` the inbox takes no drops.
 CentreView* listCentreView(MainWindowController& window, CentreSlot slot, WindowExchangeHost& exchange,
                            DroppedContentHandler* droppedContent = nullptr);
+// The lists' commands in the window's menus (the File menu's e-mail commands), there from the
+// window's start on although each list is made at its first use.
+void addListCommands(MainWindowController& window, WindowExchangeHost& exchange);

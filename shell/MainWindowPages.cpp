@@ -166,16 +166,7 @@ private:
 class ReportsSlot : public SlotView
 {
 public:
-    explicit ReportsSlot(MainWindowPages& pages) : SlotView(pages, QStringLiteral("reportsArea"))
-    {
-        // The View menu opens the server's reports page while the reports show.
-        QMenu* view = pages.window().viewMenu();
-        view->addSeparator();
-        QAction* open = addMenuCommand(view, QStringLiteral("Open Reports in Browser"), QStringLiteral("openReportsInBrowserAction"),
-                                       this, [this] { m_pages.reports().openReportWebPage(); });
-        open->setEnabled(false);
-        connect(view, &QMenu::aboutToShow, open, [this, open] { open->setEnabled(m_shown && m_pages.window().isShowingReports()); });
-    }
+    explicit ReportsSlot(MainWindowPages& pages) : SlotView(pages, QStringLiteral("reportsArea")) {}
 
     void viewShown() override
     {
@@ -510,6 +501,19 @@ CentreView* pageCentreView(MainWindowController& window, CentreSlot slot, const 
     case CentreSlot::ProjectQuadrants: break;
     }
     return nullptr;
+}
+
+void addPageCommands(MainWindowController& window, const MainWindowPages::Links& links)
+{
+    MainWindowPages& pages = MainWindowPages::of(window, links);
+    // The View menu opens the server's reports page while the reports show: the window has shown
+    // their view, which put their page in it.
+    QMenu* view = window.viewMenu();
+    view->addSeparator();
+    QAction* open = addMenuCommand(view, QStringLiteral("Open Reports in Browser"), QStringLiteral("openReportsInBrowserAction"),
+                                   &pages, [&pages] { pages.reports().openReportWebPage(); });
+    open->setEnabled(false);
+    QObject::connect(view, &QMenu::aboutToShow, open, [&window, open] { open->setEnabled(window.isShowingReports()); });
 }
 
 FeedPanel* pageFeedPanel(MainWindowController& window, const MainWindowPages::Links& links)

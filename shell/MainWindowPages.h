@@ -91,6 +91,10 @@ private:
 // analytics of a project, the calendar and the Gantt chart of all projects, the reports); none for
 // the other slots.
 CentreView* pageCentreView(MainWindowController& window, CentreSlot slot, const MainWindowPages::Links& links = {});
+// The pages' commands in the window's menus (the View menu's command that opens the reports in the
+// browser while they show), there from the window's start on although each page's view is made at
+// its first use.
+void addPageCommands(MainWindowController& window, const MainWindowPages::Links& links = {});
 // The window's activity feed.
 FeedPanel* pageFeedPanel(MainWindowController& window, const MainWindowPages::Links& links = {});
 // An item conversation for the window's detail panel.

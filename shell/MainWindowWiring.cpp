@@ -212,6 +212,12 @@ MainWindowParts MainWindowWiring::parts()
         m_signIn = new SignInCommands(window, m_alerts, m_keychain);
         m_delegate.setSignOut([signIn = m_signIn](std::function<void()> done) { signIn->signOut(std::move(done)); });
     };
+    parts.addCentreViewCommands = [pageLinks, projects = m_projects](MainWindowController& window) {
+        addPageCommands(window, pageLinks);
+        // The project commands come with the project list, which the window makes first.
+        if (ProjectCommands* commands = projects->commands())
+            addListCommands(window, commands->exchangeHost());
+    };
     parts.itemFilter = [&defaults, &alerts](MainWindowController& window) {
         AdvancedFilterViewController::Services filter;
         filter.defaults = &defaults;

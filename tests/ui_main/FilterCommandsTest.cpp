@@ -47,7 +47,16 @@ TEST_F(FilterCommandsTest, AFilterChangeReachesEachQuadrantTheInboxCountAndTheOt
     item(nullptr, QStringLiteral("milk, trashed"), 0, 2);
     startWithFilter();
     EXPECT_EQ(inboxRow(), QStringLiteral("Inbox (2)"));
-    const int refreshed = views.at(CentreSlot::GlobalGantt)->refreshed;
+    // Two of the views that follow the filter have been shown, which made them; the other two are
+    // made when they are first shown, and read the filter then.
+    window->showView(MainWindowController::GlobalGanttView);
+    window->selectProject(home);
+    window->showTotalViewType(MainWindowController::CalendarMode);
+    window->showTotalViewType(MainWindowController::QuadrantsMode);
+    const CentreSlot made[] = {CentreSlot::GlobalGantt, CentreSlot::ProjectCalendar};
+    std::map<CentreSlot, int> refreshed;
+    for (CentreSlot slot : made)
+        refreshed[slot] = views.at(slot)->refreshed;
 
     filter->search(QStringLiteral("milk"));
     EXPECT_EQ(listed(2), QStringList{"milk"});
@@ -58,9 +67,10 @@ TEST_F(FilterCommandsTest, AFilterChangeReachesEachQuadrantTheInboxCountAndTheOt
     for (int quadrant = 0; quadrant < 4; ++quadrant)
         EXPECT_TRUE(listed(quadrant).isEmpty()) << quadrant;
     EXPECT_EQ(inboxRow(), QStringLiteral("Inbox"));
-    for (CentreSlot slot : {CentreSlot::GlobalGantt, CentreSlot::ProjectGantt, CentreSlot::GlobalCalendar,
-                            CentreSlot::ProjectCalendar})
-        EXPECT_EQ(views.at(slot)->refreshed, refreshed + 2) << int(slot);
+    for (CentreSlot slot : made)
+        EXPECT_EQ(views.at(slot)->refreshed, refreshed[slot] + 2) << int(slot);
+    for (CentreSlot slot : {CentreSlot::ProjectGantt, CentreSlot::GlobalCalendar})
+        EXPECT_EQ(views.count(slot), 0u) << int(slot) << " made by a filter change";
 }
 
 TEST_F(FilterCommandsTest, TheViewMenuClearsTheFiltersAndStoresTheStatus)

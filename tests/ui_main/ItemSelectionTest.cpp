@@ -16,6 +16,8 @@ public:
     void showMenuWithAllCollaborators(QWidget* anchor) override { anchors.append(anchor); }
     void showImagesWindow(QWidget* anchor) override { iconAnchors.append(anchor); }
     void openResourceURLForItem(TODOItem& item) override { openedLinks.append(item.name()); }
+    void setRepresentedController(ArrayController* controller) override { represented = controller; }
+    ArrayController* represented = nullptr;
     QList<QWidget*> anchors;
     QList<QWidget*> iconAnchors;
     QStringList openedLinks; // the names of the items whose links were opened
@@ -28,7 +30,10 @@ protected:
     {
         MainWindowParts withFilter = parts();
         withFilter.itemFilter = [this](MainWindowController&) { return filter = new ScriptedFilter(defaults); };
-        withFilter.itemPanel = [this](MainWindowController&) { return menus = new CollaboratorMenus; };
+        withFilter.itemPanel = [this](MainWindowController&) {
+            ++panelsMade;
+            return menus = new CollaboratorMenus;
+        };
         startAndFinish(withFilter);
         return *window;
     }
@@ -45,6 +50,7 @@ protected:
 
     ScriptedFilter* filter = nullptr;
     CollaboratorMenus* menus = nullptr;
+    int panelsMade = 0;
 };
 
 TEST_F(ItemSelectionTest, AnItemIsSelectedInItsQuadrantAndOnlyFiltersThatHideItAreClearedWhenAllowed)
@@ -108,7 +114,7 @@ TEST_F(ItemSelectionTest, AnInboxItemShowsTheInboxAndAProjectItemFromTheInboxSho
     TODOItem* waiting = item(nullptr, QStringLiteral("waiting"));
     TODOItem* planned = item(home, QStringLiteral("planned"), 3);
     startWithFilter();
-    RecordingView* inbox = views.at(CentreSlot::Inbox);
+    auto* inbox = static_cast<RecordingView*>(window->centreView(CentreSlot::Inbox));
     inbox->items = new ArrayController(inbox);
     inbox->items->setContent({waiting});
 
@@ -186,6 +192,44 @@ TEST_F(ItemSelectionTest, MaximizingGivesTheQuadrantNineTenthsAndTheCollaborator
     window->showCollaborators(nullptr);
     scheduler.advance(100ms);
     EXPECT_EQ(menus->anchors, (QList<QWidget*>{&anchor, nullptr}));
+}
+
+// The window starts without the item panel: it is made once, when the first selected item shows or a
+// command asks for it before that, and edits the active list from then on.
+TEST_F(ItemSelectionTest, TheItemPanelIsMadeAtItsFirstUseAndEditsTheActiveList)
+{
+    TODOList* home = addProject(QStringLiteral("Home"));
+    item(home, QStringLiteral("call"), 1);
+    item(home, QStringLiteral("read"), 2);
+    startWithFilter();
+    window->selectProject(home);
+    EXPECT_EQ(panelsMade, 0);
+
+    window->enableQuadrant(2, {0});
+    ASSERT_EQ(panelsMade, 1);
+    EXPECT_EQ(menus->represented, window->controllerForQuadrant(2));
+    EXPECT_TRUE(menus->widget()->isVisibleTo(window));
+    EXPECT_EQ(window->shownItem()->name(), QStringLiteral("read"));
+
+    window->enableQuadrant(1, {0});
+    window->controllerForQuadrant(1)->clearSelection();
+    EXPECT_EQ(panelsMade, 1);
+    EXPECT_EQ(menus->represented, window->controllerForQuadrant(1));
+    EXPECT_FALSE(menus->widget()->isVisibleTo(window)) << "no item selected: the inspector shows";
+
+    // A command that needs the panel before any item has shown makes it for the active list.
+    closeWindow();
+    panelsMade = 0;
+    startWithFilter();
+    window->selectProject(home);
+    window->setActiveQuadrant(1);
+    QWidget anchor;
+    window->showCollaborators(&anchor);
+    scheduler.advance(100ms);
+    ASSERT_EQ(panelsMade, 1);
+    EXPECT_EQ(menus->anchors, QList<QWidget*>{&anchor});
+    EXPECT_EQ(menus->represented, window->controllerForQuadrant(1));
+    EXPECT_FALSE(menus->widget()->isVisibleTo(window));
 }
 
 // A row's picture opens the item panel's icon picker at the tables, and a row's "Open link" opens

@@ -135,9 +135,7 @@ TEST_F(StartupTest, StepsRunInTheirOrderAndTheQueuedOnesAfterTheStart)
     scheduler.advance(1s);
 
     EXPECT_EQ(duringStart,
-              (QStringList{"sync sheet", "centre view 6", "centre view 7", "centre view 8", "centre view 3",
-                           "centre view 4", "centre view 2", "centre view 0", "centre view 1", "quadrants: focus 0",
-                           "quadrants: layout", "projects: fetch", "filter: status bar", "feed: mode 0",
+              (QStringList{"sync sheet", "quadrants: focus 0", "quadrants: layout", "projects: fetch", "filter: status bar", "feed: mode 0",
                            "calendar sync", "projects: restore tags"}));
     // The first project comes after edit marking is on, then the focus goes to the first quadrant
     // (the project panel is closed without stored settings).

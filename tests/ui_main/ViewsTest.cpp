@@ -59,6 +59,45 @@ TEST_F(ViewsTest, EachViewOfNoProjectIsShownReportedAndKeptOnceAndTakesItsChoice
     EXPECT_EQ(pings(5).size(), 5); // the project view reports nothing
 }
 
+// The start makes only the view it shows; every other view is made at its first show, once, in its
+// own place in the centre.
+TEST_F(ViewsTest, TheStartMakesOnlyTheViewItShowsAndEveryOtherAtItsFirstShow)
+{
+    TODOList* home = addProject(QStringLiteral("Home"));
+    defaults.setValue(MainWindowController::kViewSelected, int(MainWindowController::MasterListView));
+    startWindow();
+    const auto made = [this] {
+        QList<CentreSlot> slots;
+        for (const auto& [slot, view] : views)
+            slots.append(slot);
+        return slots;
+    };
+    EXPECT_EQ(made(), QList<CentreSlot>{CentreSlot::MasterList});
+    RecordingView* masterList = views.at(CentreSlot::MasterList);
+    EXPECT_TRUE(window->isShowingMasterList());
+    EXPECT_TRUE(masterList->widget()->isVisibleTo(window));
+
+    window->showView(MainWindowController::ReportsView);
+    window->showView(MainWindowController::MasterListView);
+    window->showView(MainWindowController::ReportsView);
+    EXPECT_EQ(made(), (QList<CentreSlot>{CentreSlot::MasterList, CentreSlot::Reports}));
+    EXPECT_EQ(views.at(CentreSlot::MasterList), masterList);
+    EXPECT_TRUE(window->isShowingReports());
+    EXPECT_TRUE(views.at(CentreSlot::Reports)->widget()->isVisibleTo(window));
+    EXPECT_FALSE(masterList->widget()->isVisibleTo(window));
+
+    // A project mode takes its place in the project view, beside the quadrants.
+    window->selectProject(home);
+    window->showTotalViewType(MainWindowController::AnalyticsMode);
+    EXPECT_EQ(made(), (QList<CentreSlot>{CentreSlot::MasterList, CentreSlot::Reports, CentreSlot::ProjectAnalytics}));
+    EXPECT_TRUE(window->isShowingAnalytics());
+    EXPECT_TRUE(views.at(CentreSlot::ProjectAnalytics)->widget()->isVisibleTo(window));
+    window->showTotalViewType(MainWindowController::QuadrantsMode);
+    EXPECT_TRUE(window->isShowingQuadrants());
+    EXPECT_TRUE(quadrants->widget()->isVisibleTo(window));
+    EXPECT_FALSE(views.at(CentreSlot::ProjectAnalytics)->widget()->isVisibleTo(window));
+}
+
 TEST_F(ViewsTest, AProjectModeFollowsTheSelectedProjectAndIsReportedOnlyWhenItIsShown)
 {
     TODOList* home = addProject(QStringLiteral("Home"));

@@ -204,7 +204,11 @@ void MainWindowController::makeParts()
     m_choices = new ChoicesTableViewController(this);
     m_choices->setDelegate(this);
     m_navigation = new NavigationController(managedObjectContext(), this, this);
-    m_itemPanel = makeRequiredPart<ItemPanel>(m_parts.itemPanel, *this, "item panel");
+    // The item panel and the centre's views besides the quadrants are made at their first use.
+    if (!m_parts.itemPanel)
+        qFatal("The main window was made without its item panel");
+    if (!m_parts.centreView)
+        qFatal("The main window was made without its centre views");
     m_projectInspector = makeRequiredPart<ProjectInspector>(m_parts.projectInspector, *this, "project inspector");
     m_feed = makeRequiredPart<FeedPanel>(m_parts.feed, *this, "feed");
     m_sharingRequests = makeRequiredPart<SharingRequestsPanel>(m_parts.sharingRequests, *this, "sharing requests");
@@ -224,6 +228,22 @@ void MainWindowController::makeParts()
     // The inbox's items: no project, neither trashed nor deleted.
     m_inboxArrayController = new ArrayController(this);
     connect(m_projectList, &ProjectListView::selectionChanged, this, &MainWindowController::projectSelectionChanged);
+}
+
+ItemPanel& MainWindowController::itemPanel()
+{
+    if (!m_itemPanel)
+        makeItemPanel();
+    return *m_itemPanel;
+}
+
+void MainWindowController::makeItemPanel()
+{
+    m_itemPanel = makeRequiredPart<ItemPanel>(m_parts.itemPanel, *this, "item panel");
+    m_detailLayout->addWidget(m_itemPanel->widget());
+    // The list the window has pointed the panel at so far; none once the window has stopped.
+    if (m_representedController && !m_observersRemoved)
+        m_itemPanel->setRepresentedController(m_representedController);
 }
 
 void MainWindowController::buildLayout()
@@ -271,7 +291,7 @@ void MainWindowController::buildLayout()
     m_mainContainerView->setObjectName(QStringLiteral("mainContainerView"));
     m_centreLayout = new QStackedLayout(m_mainContainerView);
     for (int slot = 0; slot < int(CentreSlot::ProjectQuadrants); ++slot)
-        m_centreLayout->addWidget(new QWidget); // filled when the views are made
+        m_centreLayout->addWidget(new QWidget); // each replaced by its view at its first use
     buildTotalView();
     m_centreLayout->addWidget(m_totalView);
     m_centreLayout->setCurrentWidget(m_totalView);
@@ -304,9 +324,7 @@ void MainWindowController::buildLayout()
     m_detailView = new QWidget;
     m_detailView->setObjectName(QStringLiteral("detailView"));
     m_detailLayout = new QStackedLayout(m_detailView);
-    m_detailLayout->addWidget(m_itemPanel->widget());
     m_detailLayout->addWidget(m_projectInspector->widget());
-    m_detailLayout->setCurrentWidget(m_projectInspector->widget());
     m_feedView = filling(new QWidget, m_feed->widget(), QStringLiteral("feedView"));
 
     for (QWidget* pane : {m_projectsView, m_mainView, m_detailView, m_feedView})
@@ -488,7 +506,7 @@ void MainWindowController::buildTotalView()
     m_noQuadrantsMessage->hide();
     m_quadrants->widget()->installEventFilter(this);
     for (int slot = int(CentreSlot::ProjectGantt); slot < kCentreSlotCount; ++slot)
-        m_totalContainerLayout->addWidget(new QWidget); // filled when the views are made
+        m_totalContainerLayout->addWidget(new QWidget); // each replaced by its view at its first use
     layout->addWidget(m_totalContainerView, 1);
 }
 

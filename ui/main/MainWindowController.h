@@ -439,7 +439,9 @@ public:
     ProjectListView& projectList() const { return *m_projectList; }
     ChoicesTableViewController& choicesTableViewController() const { return *m_choices; }
     NavigationController& navigationController() const { return *m_navigation; }
-    ItemPanel& itemPanel() const { return *m_itemPanel; }
+    // The item editor, made at its first use (the first selected item it shows, or a command that
+    // needs it): a window that starts with no item selected is drawn without it.
+    ItemPanel& itemPanel();
     ProjectInspector& projectInspector() const { return *m_projectInspector; }
     FeedPanel& feedPanel() const { return *m_feed; }
     SharingRequestsPanel& sharingRequests() const { return *m_sharingRequests; }
@@ -447,7 +449,11 @@ public:
     ClickableTextField& pendingRequestsStrip() const { return *m_sharedAlertView; }
     ItemFilter& itemFilter() const { return *m_itemFilter; }
     QuadrantsView& quadrantsView() const { return *m_quadrants; }
-    CentreView* centreView(CentreSlot slot) const { return m_centreViews[std::size_t(slot)]; }
+    // The view of a centre slot, made at its first use (its first show, or a command that needs it):
+    // the start makes only the view it shows. None before the start.
+    CentreView* centreView(CentreSlot slot);
+    // The view of a centre slot if it has been made; a view made later reads what it shows then.
+    CentreView* madeCentreView(CentreSlot slot) const { return m_centreViews[std::size_t(slot)]; }
     CalendarSync* calendarSync() const { return m_calendarSync; }
     QXSearchField* searchField() const { return m_searchField; }
     // The item commands (adding, completing, trashing, moving, copying and pasting items).
@@ -507,6 +513,7 @@ private:
     void buildLayout();
     void buildMenus();
     void makeParts();
+    void makeItemPanel();
     // The team's commands and panel button show only while the server offers collaboration.
     void updateTeamCommands();
     void restoreWindowGeometry();

@@ -163,7 +163,7 @@ void MainWindowController::rearrangeItemControllers()
             controller->rearrangeObjects();
     m_inboxArrayController->rearrangeObjects();
     for (CentreSlot slot : {CentreSlot::Inbox, CentreSlot::MasterList})
-        if (CentreView* view = centreView(slot); view && view->itemsController())
+        if (CentreView* view = madeCentreView(slot); view && view->itemsController())
             view->itemsController()->rearrangeObjects();
 }
 

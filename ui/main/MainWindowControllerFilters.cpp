@@ -48,7 +48,7 @@ void MainWindowController::updateFilters()
     m_projectList->rearrange();
     for (CentreSlot slot : {CentreSlot::GlobalGantt, CentreSlot::ProjectGantt, CentreSlot::GlobalCalendar,
                             CentreSlot::ProjectCalendar})
-        if (CentreView* view = centreView(slot))
+        if (CentreView* view = madeCentreView(slot))
             view->refresh();
 }
 
@@ -118,7 +118,7 @@ void MainWindowController::filterAnyTags(const QList<ListTag*>& tags)
     m_projectList->filterAnyTags(tags);
     updateFilters();
     // The master list shows the items of the projects the project list shows.
-    if (CentreView* masterList = centreView(CentreSlot::MasterList))
+    if (CentreView* masterList = madeCentreView(CentreSlot::MasterList))
         masterList->refresh();
 }
 
@@ -126,6 +126,6 @@ void MainWindowController::updateProjectsSortDescriptor()
 {
     for (CentreSlot slot : {CentreSlot::MasterList, CentreSlot::GlobalGantt, CentreSlot::ProjectGantt,
                             CentreSlot::GlobalCalendar, CentreSlot::ProjectCalendar})
-        if (CentreView* view = centreView(slot))
+        if (CentreView* view = madeCentreView(slot))
             view->refresh();
 }

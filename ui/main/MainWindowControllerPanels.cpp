@@ -387,5 +387,5 @@ void MainWindowController::showDetailViewForSelection()
 {
     // The inspector shows exactly while no item of the active list is selected. The item panel
     // visits the item it shows once the selection has rested on it.
-    m_detailLayout->setCurrentWidget(shownItem() ? m_itemPanel->widget() : m_projectInspector->widget());
+    m_detailLayout->setCurrentWidget(shownItem() ? itemPanel().widget() : m_projectInspector->widget());
 }

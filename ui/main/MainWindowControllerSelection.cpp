@@ -331,11 +331,11 @@ ArrayController* MainWindowController::controllerForSelection() const
     if (isShowingTotalView() && m_activeQuadrant >= 0 && m_activeQuadrant <= 3)
         return controllerForQuadrant(m_activeQuadrant);
     if (isShowingInbox()) {
-        CentreView* inbox = centreView(CentreSlot::Inbox);
+        CentreView* inbox = madeCentreView(CentreSlot::Inbox);
         return inbox->itemsController() ? inbox->itemsController() : m_inboxArrayController;
     }
     if (isShowingMasterList())
-        return centreView(CentreSlot::MasterList)->itemsController();
+        return madeCentreView(CentreSlot::MasterList)->itemsController();
     return nullptr;
 }
 
@@ -352,7 +352,7 @@ void MainWindowController::showCollaborators(QWidget* sender)
     m_collaboratorsMenuPending = true;
     m_services.scheduler->callAfter(kCollaboratorsMenuDelay, this, [this, anchor = QPointer<QWidget>(sender)] {
         m_collaboratorsMenuPending = false;
-        m_itemPanel->showMenuWithAllCollaborators(anchor);
+        itemPanel().showMenuWithAllCollaborators(anchor);
     });
 }
 

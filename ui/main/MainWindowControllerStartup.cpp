@@ -34,17 +34,6 @@
 
 using namespace std::chrono_literals;
 
-namespace {
-
-// The centre's views besides the quadrants, in the order the start makes them: the embedded
-// Gantt chart, calendar and analytics of a project first.
-constexpr CentreSlot kSlotViews[] = {
-    CentreSlot::ProjectGantt, CentreSlot::ProjectCalendar, CentreSlot::ProjectAnalytics, CentreSlot::GlobalGantt,
-    CentreSlot::GlobalCalendar, CentreSlot::Reports, CentreSlot::Inbox, CentreSlot::MasterList,
-};
-
-} // namespace
-
 FetchRequest MainWindowController::inboxFetchRequest()
 {
     // A test in code: the same condition as a key-path predicate takes a good part of the
@@ -70,24 +59,12 @@ void MainWindowController::windowDidLoad()
     m_viewType = defaults.contains(kViewSelected) ? defaults.integerValue(kViewSelected) : qint64(ProjectView);
     m_totalViewType = defaults.integerValue(kTotalViewSelected);
 
-    // The sign-in sheet reports the outcome of full syncs back here; the embedded views follow.
+    // The sign-in sheet reports the outcome of full syncs back here. The centre's views are made at
+    // their first use, their menu commands now.
     if (m_parts.makeSyncSheet)
         m_parts.makeSyncSheet(*this);
-    for (const CentreSlot slot : kSlotViews) {
-        CentreView* view = m_parts.centreView ? m_parts.centreView(*this, slot) : nullptr;
-        if (!view)
-            qFatal("The main window was made without its centre view %d", int(slot));
-        view->setParent(this);
-        m_centreViews[std::size_t(slot)] = view;
-        // The project view's modes have their place in the project view, the others in the centre.
-        const bool projectMode = slot > CentreSlot::ProjectQuadrants;
-        QStackedLayout* container = projectMode ? m_totalContainerLayout : m_centreLayout;
-        const int index = projectMode ? int(slot) - int(CentreSlot::ProjectQuadrants) : int(slot);
-        QWidget* placeholder = container->widget(index);
-        container->removeWidget(placeholder);
-        delete placeholder;
-        container->insertWidget(index, view->widget());
-    }
+    if (m_parts.addCentreViewCommands)
+        m_parts.addCentreViewCommands(*this);
     m_centreLayout->setCurrentWidget(m_totalView);
     m_totalContainerLayout->setCurrentWidget(m_quadrants->widget());
     setActiveQuadrant(0);
@@ -266,5 +243,6 @@ void MainWindowController::stopObserving()
     disconnect(m_projectList, &ProjectListView::selectionChanged, this, &MainWindowController::projectSelectionChanged);
     m_observersRemoved = true;
     disconnect(m_services.rest, &QXRestManager::loggingMessageChanged, m_loginStatusButton, &QToolButton::setText);
-    m_itemPanel->setRepresentedController(nullptr);
+    if (m_itemPanel)
+        m_itemPanel->setRepresentedController(nullptr);
 }

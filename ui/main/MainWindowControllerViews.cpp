@@ -70,11 +70,33 @@ bool isProjectMode(qint64 type)
 
 } // namespace
 
+// ---- The views, made at their first use -----------------------------------------------------------
+
+CentreView* MainWindowController::centreView(CentreSlot slot)
+{
+    CentreView*& view = m_centreViews[std::size_t(slot)];
+    if (view || !m_started)
+        return view;
+    view = m_parts.centreView(*this, slot);
+    if (!view)
+        qFatal("The main window was made without its centre view %d", int(slot));
+    view->setParent(this);
+    // The project view's modes have their place in the project view, the others in the centre.
+    const bool projectMode = slot > CentreSlot::ProjectQuadrants;
+    QStackedLayout* container = projectMode ? m_totalContainerLayout : m_centreLayout;
+    const int index = projectMode ? modeOf(slot) : int(slot);
+    QWidget* placeholder = container->widget(index);
+    container->removeWidget(placeholder);
+    delete placeholder;
+    container->insertWidget(index, view->widget());
+    return view;
+}
+
 // ---- Which view is shown --------------------------------------------------------------------------
 
 bool MainWindowController::isShowingSlot(CentreSlot slot) const
 {
-    if (!centreView(slot))
+    if (!madeCentreView(slot))
         return false;
     if (slot < CentreSlot::ProjectQuadrants)
         return m_centreLayout->currentIndex() == int(slot);
@@ -296,7 +318,8 @@ void MainWindowController::representController(ArrayController* controller)
     if (m_representedController)
         disconnect(m_representedController, nullptr, this, nullptr);
     m_representedController = controller;
-    m_itemPanel->setRepresentedController(controller);
+    if (m_itemPanel)
+        m_itemPanel->setRepresentedController(controller);
     if (controller)
         connect(controller, &ArrayController::selectionChanged, this, &MainWindowController::showDetailViewForSelection);
     showDetailViewForSelection();

@@ -32,14 +32,15 @@ inline constexpr int kCentreSlotCount = 9;
 
 // The parts of the main window that live in higher folders (project list, quadrants, item panel,
 // feed, filter, embedded pages...) or are still to come. The composition root (the shell) fills in
-// a factory per part; the window makes each part when its start asks for it, parents it to itself
-// and places its widget. Every part must have one (the window stops at once without it). Factories
-// receive the window, through which a part reaches the document, the selection and the other parts.
+// a factory per part; the window makes each part when its start asks for it (the item panel and the
+// centre's views besides the quadrants at their first use), parents it to itself and places its
+// widget. Every part must have one (the window stops at once without it). Factories receive the
+// window, through which a part reaches the document, the selection and the other parts.
 struct MainWindowParts
 {
     template <class Part> using Factory = std::function<Part*(MainWindowController& window)>;
 
-    // Parts of the window's layout, made with the window.
+    // Parts of the window's layout.
     Factory<ProjectListView> projectList;
     Factory<ItemPanel> itemPanel;
     Factory<ProjectInspector> projectInspector;
@@ -51,7 +52,9 @@ struct MainWindowParts
     std::function<CentreView*(MainWindowController& window, CentreSlot slot)> centreView;
 
     // Parts the window's start makes, in its order: the sign-in sheet (which reports the outcome
-    // of full syncs back to the window), then the calendar coupling.
+    // of full syncs back to the window), the menu commands of the centre's views (in the menus from
+    // the start, though each view is made at its first use), then the calendar coupling.
     std::function<void(MainWindowController& window)> makeSyncSheet;
+    std::function<void(MainWindowController& window)> addCentreViewCommands;
     Factory<CalendarSync> calendarSync;
 };
