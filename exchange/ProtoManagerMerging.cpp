@@ -18,6 +18,7 @@
 
 #include <limits>
 #include <utility>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcMerge, "quexel.exchange.merge")
 
@@ -142,12 +143,25 @@ void ProtoManager::mergeBody(const Alllists& envelope, bool resetIDs, bool delet
         TODOList* project = projects.take(projectMessage.idd());
         updateProject(project, projectMessage, resetIDs, listTags);
         ItemsByKey items = getItemsByID(project->contains());
-        for (const ItemMessage& itemMessage : projectMessage.todoitems()) {
-            TODOItem* item = items.take(itemMessage.serverid());
+        // Each message's item is found (in the project, or moved here from elsewhere) or made
+        // first, and the project takes all the items it makes in one step before any is read.
+        const auto& itemMessages = projectMessage.todoitems();
+        std::vector<TODOItem*> itemOfMessage(size_t(itemMessages.size()), nullptr);
+        std::vector<ManagedObject*> made;
+        for (int m = 0; m < itemMessages.size(); ++m) {
+            const qint64 serverID = itemMessages.Get(m).serverid();
+            TODOItem* item = items.take(serverID);
             if (!item)
-                item = moved.take(itemMessage.serverid(), project);
-            updateItem(item, project, itemMessage, resetIDs, itemTags, files, reminders);
+                item = moved.take(serverID, project);
+            if (!item) {
+                item = datamodel()->newItemToCopy(context);
+                made.push_back(item);
+            }
+            itemOfMessage[size_t(m)] = item;
         }
+        project->addObjectsAt(TODOList::containsRelationship, made);
+        for (int m = 0; m < itemMessages.size(); ++m)
+            updateItem(itemOfMessage[size_t(m)], project, itemMessages.Get(m), resetIDs, itemTags, files, reminders);
         if (deleteNotPresent)
             for (TODOItem* missing : std::as_const(items))
                 missingFromTheirProject.append(missing);

@@ -838,6 +838,46 @@ void ManagedObject::addObjectAt(int relationship, ManagedObject* target)
     linkInverse(relationship, target);
 }
 
+void ManagedObject::addObjectsAt(int relationship, std::span<ManagedObject* const> targets)
+{
+    if (!m_entity->relationship(relationship).toMany || undoRecorder()) {
+        for (ManagedObject* target : targets)
+            addObjectAt(relationship, target);
+        return;
+    }
+    QSet<ManagedObject*>& members = m_relationships[relationship].many;
+    members.reserve(members.size() + qsizetype(targets.size()));
+    const bool recorded = !inScratchContext(*this);
+    ManyDelta* eventDelta = nullptr;
+    ManyDelta* saveDelta = nullptr;
+    bool added = false;
+    for (ManagedObject* target : targets) {
+        if (!target || members.contains(target))
+            continue;
+        added = true;
+        if (recorded && !eventDelta) {
+            noteChange(relationshipKey(relationship), QVariant());
+            eventDelta = &m_tracking->pendingEventChanges->manyDeltas[relationship];
+            eventDelta->added.reserve(eventDelta->added.size() + qsizetype(targets.size()));
+            if (!m_inserted)
+                saveDelta = &m_tracking->saveChanges->manyDeltas[relationship];
+        }
+        members.insert(target);
+        if (eventDelta)
+            eventDelta->record(target, true);
+        if (saveDelta)
+            saveDelta->record(target, true);
+    }
+    if (!added)
+        return;
+    if (m_context)
+        m_context->membersChanged(this);
+    // A target that was a member already points back here, which leaves its link as it is.
+    for (ManagedObject* target : targets)
+        if (target)
+            linkInverse(relationship, target);
+}
+
 void ManagedObject::removeObjectAt(int relationship, ManagedObject* target)
 {
     if (!target || !objectsAt(relationship).contains(target))

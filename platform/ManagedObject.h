@@ -151,6 +151,10 @@ public:
     void setObjectAt(int relationship, ManagedObject* target);
     const QSet<ManagedObject*>& objectsAt(int relationship) const;
     void addObjectAt(int relationship, ManagedObject* target);
+    // The same as addObjectAt for each of the targets, in one step: the set of members grows once
+    // to its new size, and the change is noted once for all of them (a merge links a project's
+    // hundreds of new items at once). While undo is recorded, each link is recorded on its own.
+    void addObjectsAt(int relationship, std::span<ManagedObject* const> targets);
     void removeObjectAt(int relationship, ManagedObject* target);
 
     // The keys changed in the change event being processed (or, outside delivery, since the last

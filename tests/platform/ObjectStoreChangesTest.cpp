@@ -2,6 +2,8 @@
 
 #include <QTemporaryDir>
 
+#include <tuple>
+
 using namespace storetest;
 
 namespace {
@@ -86,6 +88,66 @@ TEST_P(StoreChanges, OneNoticePerTurnWithTheValuesBeforeTheEvent)
     EXPECT_EQ(recorder.notices[1].changes.updated, QSet<ManagedObject*>{a2});
     EXPECT_TRUE(recorder.notices[1].changes.inserted.isEmpty());
     EXPECT_EQ(recorder.notices[1].changedValues.value(a2), (QVariantHash{{QStringLiteral("done"), true}}));
+}
+
+// Several objects added to a to-many set in one step, as a merge does with undo off, are announced
+// as the same additions one at a time would be: the set's members before, each object's owner
+// before, and the objects the step took from another owner.
+TEST_P(StoreChanges, AddingSeveralInOneStepIsAnnouncedAsEachAddition)
+{
+    const auto addBy = [](bool oneStep) {
+        return [oneStep](StoreFixture& f, const std::vector<ManagedObject*>& tasks) {
+            auto* beta = f.named<Project>(QStringLiteral("beta"));
+            if (oneStep) {
+                beta->addObjectsAt(Project::tasksRelationship, tasks);
+                return;
+            }
+            for (ManagedObject* task : tasks)
+                beta->addTask(task);
+        };
+    };
+    // By name: the objects of the first run are gone with its store when the second one runs.
+    std::vector<std::tuple<QStringList, QStringList, QHash<QString, QVariantHash>>> notices;
+    for (const bool oneStep : {false, true}) {
+        SCOPED_TRACE(oneStep ? "in one step" : "one at a time");
+        useFile(oneStep ? QStringLiteral("one step.sqlite") : QStringLiteral("one at a time.sqlite"));
+        buildScene();
+        settle();
+        context->undoManager()->disableUndoRegistration();
+        auto* fresh = insert<Task>(QStringLiteral("fresh"));
+        NoticeRecorder recorder(context.get());
+        addBy(oneStep)(*this, {named<Task>(QStringLiteral("a2")), named<Task>(QStringLiteral("loose")),
+                               named<Task>(QStringLiteral("b1")), fresh});
+        context->processPendingChanges();
+        context->undoManager()->enableUndoRegistration();
+        ASSERT_EQ(recorder.notices.size(), 1u);
+        const auto& notice = recorder.notices[0];
+        QHash<QString, QVariantHash> byName;
+        for (auto it = notice.changedValues.cbegin(); it != notice.changedValues.cend(); ++it) {
+            QVariantHash readable;
+            for (auto value = it->cbegin(); value != it->cend(); ++value) {
+                if (value->metaType() == QMetaType::fromType<QList<ManagedObject*>>())
+                    readable.insert(value.key(), names(value->value<QList<ManagedObject*>>()));
+                else if (value->metaType() == QMetaType::fromType<ManagedObject*>())
+                    readable.insert(value.key(), objectIn(*value)->value(QStringLiteral("name")));
+                else
+                    readable.insert(value.key(), *value);
+            }
+            byName.insert(it.key()->value(QStringLiteral("name")).toString(), readable);
+        }
+        EXPECT_EQ(byName.value(QStringLiteral("beta")).value(QStringLiteral("tasks")), QVariant(QStringList{QStringLiteral("b1")}));
+        EXPECT_EQ(byName.value(QStringLiteral("alpha")).value(QStringLiteral("tasks")),
+                  QVariant(QStringList{QStringLiteral("a1"), QStringLiteral("a2")}));
+        EXPECT_EQ(byName.value(QStringLiteral("a2")).value(QStringLiteral("project")), QVariant(QStringLiteral("alpha")));
+        EXPECT_TRUE(byName.value(QStringLiteral("loose")).contains(QStringLiteral("project")));
+        EXPECT_FALSE(byName.contains(QStringLiteral("b1"))) << "a member already";
+        notices.emplace_back(names(notice.changes.inserted), names(notice.changes.updated), byName);
+        EXPECT_FALSE(context->undoManager()->canUndo());
+        expectConsistent();
+        expectSameAfterReopen();
+    }
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[1], notices[0]);
 }
 
 TEST_P(StoreChanges, EditsByAnObserverComeInTheNextNotice)
@@ -209,6 +271,10 @@ const std::vector<UndoCase>& undoCases()
          }},
         {"to-one move", [](StoreFixture& f) { FIND(Task, "a1")->setProject(FIND(Project, "beta")); }},
         {"to-many add", [](StoreFixture& f) { FIND(Project, "gamma")->addTask(FIND(Task, "b1")); }},
+        {"to-many adds in one step", [](StoreFixture& f) {
+             const std::vector<ManagedObject*> tasks{FIND(Task, "a1"), FIND(Task, "loose"), f.insert<Task>(QStringLiteral("new"))};
+             FIND(Project, "gamma")->addObjectsAt(Project::tasksRelationship, tasks);
+         }},
         {"one-to-one taken over", [](StoreFixture& f) { FIND(Task, "loose")->setNote(FIND(Note, "a1 note")); }},
         {"many-to-many edits", [](StoreFixture& f) {
              FIND(Project, "alpha")->removeMember(FIND(Person, "bob"));

@@ -102,6 +102,30 @@ TEST_P(StoreRelationships, InversesFollowEveryEdit)
              FIND(Task, "loose")->setValue(QStringLiteral("assignee"), QVariant::fromValue<ManagedObject*>(FIND(Person, "bob")));
          },
          [&](StoreFixture& f) { EXPECT_EQ(NAMES(FIND(Person, "bob")->tasks()), LIST(a2, loose)); }},
+        {"several added to a to-many set in one step: each leaves its old project, a member stays, nothing and a "
+         "second mention are passed over",
+         [](StoreFixture& f) {
+             auto* fresh = f.insert<Task>(QStringLiteral("new"));
+             const std::vector<ManagedObject*> tasks{FIND(Task, "a2"), nullptr, FIND(Task, "loose"), FIND(Task, "b1"),
+                                                     fresh, FIND(Task, "a2")};
+             FIND(Project, "beta")->addObjectsAt(Project::tasksRelationship, tasks);
+         },
+         [&](StoreFixture& f) {
+             EXPECT_EQ(NAMES(FIND(Project, "beta")->tasks()), LIST(a2, b1, loose, QStringLiteral("new")));
+             EXPECT_EQ(NAMES(FIND(Project, "alpha")->tasks()), LIST(a1));
+             for (const char* task : {"a2", "b1", "loose", "new"})
+                 EXPECT_EQ(f.named<Task>(QString::fromLatin1(task))->project(), FIND(Project, "beta")) << task;
+         }},
+        {"many-to-many addition of several in one step from the side that does not keep the join rows",
+         [](StoreFixture& f) {
+             const std::vector<ManagedObject*> people{FIND(Person, "ann"), FIND(Person, "bob")};
+             FIND(Project, "gamma")->addObjectsAt(Project::membersRelationship, people);
+         },
+         [&](StoreFixture& f) {
+             EXPECT_EQ(NAMES(FIND(Project, "gamma")->members()), LIST(ann, bob));
+             EXPECT_EQ(NAMES(FIND(Person, "bob")->projects()),
+                       LIST(QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma")));
+         }},
         {"a new object linked to saved ones",
          [](StoreFixture& f) {
              auto* task = f.insert<Task>(QStringLiteral("new"));
