@@ -321,23 +321,26 @@ TEST_F(NavigationJourneyTest, TheArrowsAtTheListsEdgesMoveTheFocusIntoTheViewCho
     EXPECT_EQ(chosenRow(), int(MainWindowController::InboxView));
     ASSERT_TRUE(testsupport::waitUntil([&] { return window.isShowingInbox(); }));
 
-    struct ListCase
-    {
-        MainWindowController::ViewType view;
-        QAbstractItemView* table;
+    // Each list is made at its first show: its table is looked for once the view shows.
+    const auto tableOf = [&window](MainWindowController::ViewType view) -> QAbstractItemView* {
+        if (view == MainWindowController::InboxView)
+            return window.findChild<InboxTableView*>();
+        return window.findChild<MasterListTableView*>();
     };
-    for (const ListCase& list : {ListCase{MainWindowController::InboxView, window.findChild<InboxTableView*>()},
-                                 ListCase{MainWindowController::MasterListView, window.findChild<MasterListTableView*>()}}) {
-        SCOPED_TRACE(int(list.view));
-        ASSERT_NE(list.table, nullptr);
-        shelltest::clickView(window, list.view);
-        ASSERT_TRUE(testsupport::waitUntil([&] { return list.table->isVisible(); }));
-        QTest::mouseClick(list.table->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
-        ASSERT_TRUE(list.table->hasFocus());
-        QTest::keyClick(list.table, Qt::Key_Left);
+    for (const MainWindowController::ViewType view : {MainWindowController::InboxView, MainWindowController::MasterListView}) {
+        SCOPED_TRACE(int(view));
+        shelltest::clickView(window, view);
+        QAbstractItemView* table = nullptr;
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            table = tableOf(view);
+            return table && table->isVisible();
+        }));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+        ASSERT_TRUE(table->hasFocus());
+        QTest::keyClick(table, Qt::Key_Left);
         EXPECT_TRUE(choices->hasFocus());
-        EXPECT_EQ(chosenRow(), int(list.view));
-        EXPECT_EQ(window.viewType(), int(list.view));
+        EXPECT_EQ(chosenRow(), int(view));
+        EXPECT_EQ(window.viewType(), int(view));
     }
 }
 

@@ -49,9 +49,10 @@ TEST_F(MasterListViewTest, TheFirstStartShowsQuadrantOneAndTheModeChosenIsKept)
 {
     startWithLists();
     fill();
-    EXPECT_EQ(defaults.integerValue(MasterListViewController::kLastSelectedMasterListKey), 4);
-    EXPECT_TRUE(masterNames().isEmpty()) << "nothing is built while the list is hidden";
+    EXPECT_EQ(masterList, nullptr) << "nothing is made while the list is hidden";
     showMasterList();
+    ASSERT_NE(masterList, nullptr);
+    EXPECT_EQ(defaults.integerValue(MasterListViewController::kLastSelectedMasterListKey), 4);
     EXPECT_EQ(masterList->optionsButton()->currentText(), QStringLiteral("Quadrant 1"));
     EXPECT_EQ(masterNames(), (QStringList{"q1 mine", "q1 other"}));
 
