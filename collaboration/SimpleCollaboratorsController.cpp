@@ -286,11 +286,6 @@ void SimpleCollaboratorsController::enableButtons()
 
 // ---- Loading and listing ----
 
-void SimpleCollaboratorsController::reloadDataForProject(TODOList* project, bool force)
-{
-    m_members.reloadDataForProject(project, force);
-}
-
 void SimpleCollaboratorsController::showSuggestion()
 {
     const bool suggest = m_members.hasFewCollaborators();

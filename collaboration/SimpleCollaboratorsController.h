@@ -79,7 +79,6 @@ public:
     void setMode(int mode);
 
     // ---- Loading and listing ----
-    void reloadDataForProject(TODOList* project, bool force);
     // Rebuilds the rows from the collaborators, members and pending invitations held now.
     void refreshData();
     void refreshProgressIndicator();

@@ -72,10 +72,3 @@ void TODOComment::setValue(const QString& property, const QVariant& value)
     else
         m_values.remove(property);
 }
-
-std::optional<qint64> TODOComment::serverID() const
-{
-    bool ok = false;
-    const qint64 id = value(QStringLiteral("serverID")).toLongLong(&ok);
-    return ok ? std::optional<qint64>(id) : std::nullopt;
-}

@@ -6,7 +6,6 @@
 #include <QString>
 #include <QVariantMap>
 
-#include <optional>
 
 class ObjectMapping;
 
@@ -28,7 +27,6 @@ public:
     QVariant value(const QString& property) const { return m_values.value(property); }
     void setValue(const QString& property, const QVariant& value);
 
-    std::optional<qint64> serverID() const;
     QString text() const { return value(QStringLiteral("text")).toString(); }
     void setText(const QString& text) { setValue(QStringLiteral("text"), text); }
     QDateTime timestamp() const { return value(QStringLiteral("timestamp")).toDateTime(); }

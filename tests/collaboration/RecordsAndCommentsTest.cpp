@@ -7,6 +7,8 @@
 
 #include <QJsonArray>
 
+#include <optional>
+
 namespace {
 
 TEST(SharingRequest, EqualityGoesByIdentifierAndARequestWithoutOneIsEqualOnlyToItself)
@@ -68,7 +70,7 @@ TEST(TODOComment, ATimestampAsNumberOrAsUTCTextIsTheSameDateAndEveryFieldIsKept)
     const TODOComment text = TODOComment::fromJSON({{"timestamp", "2018-03-02T14:13:20"}, {"source_uri", "/x/"}});
     EXPECT_EQ(number.timestamp(), QDateTime::fromSecsSinceEpoch(1520000000, Qt::UTC));
     EXPECT_EQ(text.timestamp(), number.timestamp());
-    EXPECT_EQ(number.serverID(), 5001);
+    EXPECT_EQ(number.value(QStringLiteral("serverID")).toLongLong(), 5001);
     EXPECT_EQ(number.value(QStringLiteral("color")), QStringLiteral("red"));
     EXPECT_EQ(number.toJSON().value(QStringLiteral("timestamp")).toDouble(), 1520000000.0);
     EXPECT_FALSE(text.toJSON().contains(QStringLiteral("source_uri")));
@@ -142,7 +144,7 @@ TEST_F(CommentsManagerTest, ACommentGoesToAnItemTheServerKnowsAndNothingIsSentFo
     const auto post = server.requestLog().last("POST", "comment/*");
     EXPECT_EQ(post->queryValue("nohtml"), QStringLiteral("1"));
     EXPECT_EQ(post->json().object(), (QJsonObject{{"text", "hello"}, {"item", "/api/v1/item/1001/"}}));
-    EXPECT_EQ(server.items().find(1001)->value(QStringLiteral("last_comment_id")).toInteger(), *sent->serverID());
+    EXPECT_EQ(server.items().find(1001)->value(QStringLiteral("last_comment_id")).toInteger(), sent->value(QStringLiteral("serverID")).toLongLong());
 }
 
 } // namespace
