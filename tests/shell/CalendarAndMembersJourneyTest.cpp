@@ -5,7 +5,8 @@
 // renames and deletes the item and finds its event following, adds an event in the calendar and
 // finds its item, invites a member from the members panel, and signs out, which leaves no project
 // coupled. The inspector's members panel invites and withdraws through its share menu, its boxes
-// and its menu, and says so when the server fails an invitation or a withdrawal.
+// and its menu, and says so when the server fails an invitation, a withdrawal, a member's removal
+// or a read-only link.
 // Pictures of the window, the settings and the panel are kept in the build folder's test-artifacts.
 #include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
@@ -268,6 +269,92 @@ TEST_F(CalendarAndMembersJourneyTest, ACoupledProjectAndItsCalendarFollowEachOth
     EXPECT_FALSE(defaults.contains(iCalController::kICalControllerDictionary));
 }
 
+// The calendar's side of a coupled project: an all-day item lasts its whole day there, an item with
+// a start only is an event that ends where it starts, and an all-day event moved a day in the
+// calendar moves its item's day. A calendar store that stops answering is said in the status bar;
+// once the coupled calendar is gone from it, the project is coupled with none.
+TEST_F(CalendarAndMembersJourneyTest, AllDayAndStartOnlyItemsKeepTheirDaysAndAGoneCalendarUncouples)
+{
+    MainWindowController& window = startProgram();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+    TODOList* launch = launchProject();
+    ASSERT_NE(launch, nullptr);
+    window.selectProject(launch);
+    shelltest::chooseFromMenuBar(window, QStringLiteral("editMenu"), QStringLiteral("calendarSyncAction"));
+    QDialog* settingsWindow = window.calendarSettingsWindow();
+    ASSERT_NE(settingsWindow, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return settingsWindow->isVisible(); }));
+    auto* settings = settingsWindow->findChild<CalendarSyncViewController*>();
+    ASSERT_NE(settings, nullptr);
+    alerts.answers = {AlertPresenter::kSecondButton}; // yes, despite the warning
+    QTest::mouseClick(settings->calendarSyncCheck(), Qt::LeftButton, {}, QPoint(6, settings->calendarSyncCheck()->height() / 2));
+    settings->calendarSelectionComboBox()->setFocus();
+    QTest::keyClick(settings->calendarSelectionComboBox(), Qt::Key_Down);
+    ASSERT_EQ(settings->calendarSelectionComboBox()->currentText(), QStringLiteral("Team calendar"));
+    QTest::mouseClick(settings->doneButton(), Qt::LeftButton);
+    ASSERT_EQ(defaults.value(iCalController::kICalControllerDictionary).toMap(), QVariantMap({{teamCalendar.identifier, kLaunch}}));
+
+    const QDate day = QDate::currentDate().addDays(3);
+    const QDateTime dayStart(day, QTime(0, 0));
+    TODOItem* allDay = document().newItemForProject(launch, QStringLiteral("Offsite"));
+    allDay->setAllDay(true);
+    allDay->setDueDate(dayStart);
+    const QDateTime start(day.addDays(1), QTime(9, 30));
+    TODOItem* startOnly = document().newItemForProject(launch, QStringLiteral("Kick-off"));
+    startOnly->setStartDate(start);
+    struct Case
+    {
+        const char* name;
+        QString title;
+        bool allDay;
+        QDateTime start;
+        QDateTime end;
+    };
+    const Case cases[] = {
+        {"an all-day item lasts its day", QStringLiteral("Offsite"), true, dayStart, QDateTime(day.addDays(1), QTime(0, 0))},
+        {"a start only ends where it starts", QStringLiteral("Kick-off"), false, start, start},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return eventTitled(c.title).has_value(); }, 20s));
+        const CalendarEvent event = *eventTitled(c.title);
+        EXPECT_EQ(event.allDay, c.allDay);
+        EXPECT_EQ(event.start.toLocalTime(), c.start);
+        EXPECT_EQ(event.end.toLocalTime(), c.end);
+    }
+    // The imports that the new events bring change neither item.
+    testsupport::spinEventLoop(3s);
+    EXPECT_EQ(allDay->dueDate().toLocalTime(), dayStart);
+    EXPECT_EQ(startOnly->startDate().toLocalTime(), start);
+    EXPECT_FALSE(startOnly->dueDate().isValid());
+
+    // The all-day event moved a day later in the calendar: its item is due that day.
+    CalendarEvent moved = *eventTitled(QStringLiteral("Offsite"));
+    moved.start = moved.start.toLocalTime().addDays(1);
+    moved.end = moved.end.toLocalTime().addDays(1);
+    ASSERT_EQ(calendars->saveEvent(moved), QString());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return allDay->dueDate().toLocalTime().date() == day.addDays(1); }, 20s))
+        << allDay->dueDate().toString(Qt::ISODate).toStdString();
+    EXPECT_TRUE(allDay->allDay());
+
+    // The calendar store stops answering while the item is renamed: the status bar says so, and
+    // the event keeps its title until the store answers again.
+    calendars->setReachable(false);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return startOnly->serverID() > 0; }, 20s));
+    startOnly->setName(QStringLiteral("Kick-off meeting"));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return window.statusBarMessage().startsWith(QStringLiteral("Calendar sync could not read your calendars: ")); }, 20s))
+        << window.statusBarMessage().toStdString();
+    calendars->setReachable(true);
+    EXPECT_TRUE(eventTitled(QStringLiteral("Kick-off")).has_value());
+
+    // The coupled calendar deleted in the calendar store: the project is coupled with none.
+    calendars->removeCalendar(teamCalendar.identifier);
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return defaults.value(iCalController::kICalControllerDictionary).toMap().isEmpty(); }, 20s));
+}
+
 // The inspector of the selected project opens the same settings from its own button.
 TEST_F(CalendarAndMembersJourneyTest, TheProjectInspectorsCalendarButtonOpensTheProjectsCalendarSettings)
 {
@@ -485,6 +572,97 @@ TEST_F(CalendarAndMembersJourneyTest, TheMembersPanelInvitesAndWithdrawsThroughI
     EXPECT_TRUE(testsupport::waitUntil([&] { return members->findUserWithEmail(newcomer).has_value(); }));
 }
 
+
+// The server refuses, then allows, the removal of a member: the refusal is said with its details and
+// keeps the member, here and on the server; the removal then takes the member out of the panel.
+// The person chosen in the window's owner pop-up is the one the panel selects at its next refresh,
+// and a read-only link the server refuses is said in its sheet.
+TEST_F(CalendarAndMembersJourneyTest, RefusedMemberRemovalsAndLinksAreSaidAndTheOwnerPopUpPicksTheRow)
+{
+    server.collaboration().owners.insert(kLaunch, {kEmail, kColleague});
+    server.collaboration().collaborators.insert(kEmail, {kColleague});
+    MainWindowController& window = startProgram();
+    window.resize(1280, 800);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().collaborationEnabled(); }));
+    window.selectProject(launchProject());
+    auto* members = window.findChild<SimpleCollaboratorsController*>();
+    ASSERT_NE(members, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return members->rows().size() == 2 && members->isVisible(); }, 20s));
+    QTableView* table = members->table();
+    const auto rowOf = [&](const QString& email) {
+        for (int row = 0; row < members->rows().size(); ++row)
+            if (members->rows().at(row).email == email)
+                return row;
+        return -1;
+    };
+
+    // The window's owner pop-up picks Sam: a click on the panel's Refresh selects Sam's row.
+    auto* popUp = window.findChild<QComboBox*>(QStringLiteral("delegatedToPopUp"));
+    ASSERT_NE(popUp, nullptr);
+    const auto samInPopUp = [&] {
+        for (int index = 0; index < popUp->count(); ++index)
+            if (popUp->itemData(index, Qt::ToolTipRole).toString() == kColleague)
+                return index;
+        return -1;
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return samInPopUp() >= 0; }, 10s)) << "the collaborators arrive";
+    shelltest::chooseFromPopUp(*popUp, samInPopUp());
+    auto* refresh = members->findChild<QAbstractButton*>(QStringLiteral("membersRefreshButton"));
+    ASSERT_NE(refresh, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return refresh->isEnabled(); }, 10s));
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return members->currentOwnerUsernames() == QStringList{kColleague}; }, 10s))
+        << members->currentOwnerUsernames().join(", ").toStdString();
+
+    // Remove Selected from the table's menu, the question answered Ok.
+    const auto removeSam = [&] {
+        const QPoint at = table->visualRect(table->model()->index(rowOf(kColleague), CollaboratorTableModel::NameColumn)).center();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+        ASSERT_EQ(members->currentOwnerUsernames(), QStringList{kColleague});
+        alerts.answers = {AlertPresenter::kFirstButton};
+        shelltest::chooseFromMenuOpenedBy(
+            [&] {
+                QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
+                QApplication::sendEvent(table->viewport(), &rightClick);
+            },
+            [](QAction* entry) { return entry->objectName() == QLatin1String("removeSelectedAction"); },
+            QStringLiteral("Remove Selected"));
+    };
+    server.failures().failNext("POST", QStringLiteral("sharing_request/"), 500);
+    removeSam();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return alerts.messages().contains(QStringLiteral("Error removing project member")); }, 10s))
+        << alerts.messages().join(", ").toStdString();
+    const QString said = alerts.shown.last().informativeText;
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Project member sam@example.com couldn't be removed at this moment. Please try again later.\n\nDetails: ")))
+        << said.toStdString();
+    EXPECT_TRUE(server.collaboration().owners.value(kLaunch).contains(kColleague));
+    EXPECT_GE(rowOf(kColleague), 0);
+
+    removeSam();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !server.collaboration().owners.value(kLaunch).contains(kColleague); }, 10s));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return rowOf(kColleague) < 0; }, 10s)) << "the panel loads the members again";
+    EXPECT_EQ(members->rows().size(), 1);
+
+    // A read-only link the server refuses: the sheet says so and copies nothing.
+    auto* inspector = dynamic_cast<ProjectViewController*>(&window.projectInspector());
+    ASSERT_NE(inspector, nullptr);
+    auto* links = window.findChild<QAbstractButton*>(QStringLiteral("projectLinksButton"));
+    ASSERT_NE(links, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return links->isVisible() && links->isEnabled(); }, 20s));
+    QGuiApplication::clipboard()->clear();
+    server.failures().failNext("GET", QStringLiteral("project/%1/readonly/").arg(kLaunch), 500);
+    shelltest::chooseFromButtonMenu(links, QStringLiteral("Share Read-only Link…"));
+    auto* sheet = window.findChild<QDialog*>(QStringLiteral("readOnlyProjectSheet"));
+    ASSERT_NE(sheet, nullptr);
+    auto* information = sheet->findChild<QLabel*>(QStringLiteral("readOnlyProjectInformation"));
+    ASSERT_NE(information, nullptr);
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return information->text() == QStringLiteral("Error getting link to sharing project"); }, 10s))
+        << information->text().toStdString();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("readOnlyProjectDoneButton")), Qt::LeftButton);
+}
 
 // The inspector's Links menu shares a read-only link: the sheet gets it from the server and copies
 // it, its Open in Browser button hands it to the browser, and Done puts the sheet away.
