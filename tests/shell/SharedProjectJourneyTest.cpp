@@ -18,6 +18,7 @@
 #include "collaboration/CompanyAccountController.h"
 #include "collaboration/PendingSharingRequestsViewController.h"
 #include "collaboration/QXNotificationManager.h"
+#include "collaboration/SharingRequest.h"
 #include "collaboration/SharingRequestTableModel.h"
 #include "model/ItemReminder.h"
 #include "model/TODOItem.h"
@@ -492,6 +493,127 @@ TEST_F(SharedProjectJourneyTest, InvitationsAreAnsweredFromTheirCellsAndTheDecli
     ASSERT_TRUE(testsupport::waitUntil([&] { return statusOf(kPond) == QStringLiteral("rejected"); }));
     EXPECT_EQ(TODOList::findWithID(kPond, context), nullptr);
     EXPECT_EQ(statusOf(kGarden), QStringLiteral("accepted"));
+}
+
+// Answers the server does not take: an acceptance it refuses shows the invitation waiting again,
+// to be accepted with a second click; an acceptance it takes, whose project it then fails to send,
+// stays accepted there, and the window shows no half-fetched project.
+TEST_F(SharedProjectJourneyTest, AnAcceptanceTheServerRefusesCanBeMadeAgain)
+{
+    constexpr qint64 kShed = 2003;
+    server.clock().advance(-3600);
+    shelltest::seedProject(server, kShed, QStringLiteral("Shed"), kBob);
+    server.collaboration().owners.insert(kShed, {kBob});
+    server.clock().advance(3600);
+    bobSharesGardenWithAnn();
+    bobSharesWithAnn(kShed);
+    MainWindowController& window = startProgram();
+    QApplication::setActiveWindow(&window);
+    QXRestManager& rest = QXRestManager::sharedInstance();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rest.isOn() && rest.collaborationEnabled(); }, 20s));
+    auto* invitations = qobject_cast<SharingRequestsPopover*>(&window.sharingRequests());
+    ASSERT_NE(invitations, nullptr);
+    PendingSharingRequestsViewController& panel = invitations->panel();
+    QTableView* table = panel.table();
+    auto* progress = panel.findChild<QWidget*>(QStringLiteral("pendingSharingRequestsProgress"));
+    ASSERT_NE(progress, nullptr);
+    const auto showInvitations = [&](int count) {
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !panel.isReloading() && rowsOf(*table).size() == count; }, 10s))
+            << rowsOf(*table).join(", ").toStdString();
+        if (!invitations->popover().isShown())
+            QTest::mouseClick(&window.pendingRequestsStrip(), Qt::LeftButton);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return invitations->popover().isShown(); }));
+    };
+    const auto accept = [&](const QString& project) {
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+            if (table->model()->index(row, SharingRequestTableModel::ProjectColumn).data().toString() == project) {
+                QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                                  table->visualRect(table->model()->index(row, SharingRequestTableModel::AcceptedColumn)).center());
+                return;
+            }
+        ADD_FAILURE() << "no invitation to " << project.toStdString();
+    };
+    const auto statusOf = [&](qint64 project) {
+        for (const QJsonObject& request : server.sharingRequests().objects())
+            if (request.value("project").toString() == fakeserver::FakeSyncServer::projectUri(project))
+                return request.value("status").toString();
+        return QString();
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        if (panel.requests().size() == 2)
+            return true;
+        if (!panel.isReloading()) {
+            window.checkForSharingRequests();
+            testsupport::spinEventLoop(100ms);
+        }
+        return false;
+    }, 30s));
+    ObjectContext* context = document().managedObjectContext();
+    const QString sentAnswers = QStringLiteral("/api/v1/sharing_request/*");
+
+    // The status of a project's row as the panel shows it, once no answer or reload is under way.
+    const auto settledRowOf = [&](const QString& project) {
+        if (panel.isReloading() || progress->isVisible())
+            return QStringLiteral("(busy)");
+        for (const SharingRequest& request : panel.requests())
+            if (request.projectName == project)
+                return request.status;
+        return QString();
+    };
+
+    // Refused: the row waits for an answer again once the list has been loaded anew.
+    showInvitations(2);
+    server.failures().failNext("PUT", QStringLiteral("sharing_request/*"), 500);
+    accept(QStringLiteral("Shed"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.requestLog().count("PUT", sentAnswers) == 1; }, 10s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return settledRowOf(QStringLiteral("Shed")) == QStringLiteral("init"); }, 10s))
+        << settledRowOf(QStringLiteral("Shed")).toStdString();
+    EXPECT_EQ(statusOf(kShed), QStringLiteral("init"));
+    EXPECT_EQ(TODOList::findWithID(kShed, context), nullptr);
+    showInvitations(2);
+    accept(QStringLiteral("Shed"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return statusOf(kShed) == QStringLiteral("accepted"); }, 10s));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        TODOList* shed = TODOList::findWithID(kShed, context);
+        return shed && window.getSelectedProject() == shed;
+    }, 10s));
+
+    // Accepted, but the project does not come: the acceptance stands and nothing of it is selected.
+    showInvitations(1);
+    server.failures().failNext("GET", QStringLiteral("project/%1/").arg(kGarden), 500);
+    accept(QStringLiteral("Garden"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return statusOf(kGarden) == QStringLiteral("accepted"); }, 10s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.requestLog().count("GET", QStringLiteral("/api/v1/project/%1/").arg(kGarden)) == 1; }, 10s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !panel.isReloading() && rowsOf(*table).isEmpty(); }, 10s))
+        << rowsOf(*table).join(", ").toStdString();
+    testsupport::spinEventLoop(300ms);
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_EQ(window.getSelectedProject(), TODOList::findWithID(kShed, context));
+    EXPECT_TRUE(server.collaboration().owners.value(kGarden).contains(kAnn));
+}
+
+// A new comment that the server will not send raises no notification and stops nothing: Bob's next
+// comment, sent, is told.
+TEST_F(SharedProjectJourneyTest, ACommentTheServerWillNotSendIsNotToldAndTheNextOneIs)
+{
+    startAnnInGarden();
+    ObjectContext* context = document().managedObjectContext();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.realtime().openCount() > 0; }, 20s));
+    ASSERT_GT(server.realtime().pushItem(roses), 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return TODOItem::findWithID(roses, context) != nullptr; }, 20s));
+    testsupport::spinEventLoop(500ms);
+    const qint64 refused = server.addComment(kBob, roses, QStringLiteral("First thoughts")).value(QStringLiteral("id")).toInteger();
+    const QString refusedPath = QStringLiteral("comment/%1/").arg(refused);
+    server.failures().failNext("GET", refusedPath, 500);
+    ASSERT_GT(server.realtime().pushItem(roses), 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.requestLog().count("GET", QStringLiteral("/api/v1/") + refusedPath) == 1; }, 10s));
+    testsupport::spinEventLoop(300ms);
+    EXPECT_FALSE(shownSummaries().contains(QStringLiteral("Bob Smith: 'First thoughts'"))) << shownSummaries().join(" | ").toStdString();
+
+    server.addComment(kBob, roses, QStringLiteral("Second thoughts"));
+    ASSERT_GT(server.realtime().pushItem(roses), 0);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shownSummaries().contains(QStringLiteral("Bob Smith: 'Second thoughts'")); }, 10s))
+        << shownSummaries().join(" | ").toStdString();
 }
 
 // Ann's own dated items are told on the desktop when their date comes, once the program has
