@@ -46,6 +46,7 @@
 #include "webapps/EmbeddedPageView.h"
 #include "webapps/FeedViewController.h"
 #include "webapps/GanttViewController.h"
+#include "webapps/HostedPageController.h"
 #include "webapps/ItemChatViewController.h"
 #include "webapps/ProjectAnalyticsViewController.h"
 #include "webapps/QXCalendarController.h"
@@ -68,6 +69,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QPointer>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -306,12 +308,12 @@ protected:
     }
 
     // A press and a release where the pointer rests.
-    static void click(EmbeddedPageView* page, const QPoint& at)
+    static void click(EmbeddedPageView* page, const QPoint& at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QWidget* target = pagetest::inputTarget(page);
         const auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
             QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)),
-                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, modifiers);
             QApplication::sendEvent(target, &event);
             testsupport::spinEventLoop(std::chrono::milliseconds(20));
         };
@@ -650,6 +652,52 @@ TEST_F(EmbeddedPagesJourneyTest, TheFeedsCommentLinksSelectTheServersItemsAndOpe
     EXPECT_TRUE(waitForScript(page, QStringLiteral("document.querySelector('#tripLink') !== null")));
 }
 
+// A link opened in a new window (clicked with Ctrl held) goes where a plain click on it goes: a web
+// address in the conversation and in the feed to the desktop's browser, the calendar's item to the
+// window's selection.
+TEST_F(EmbeddedPagesJourneyTest, LinksOpenedInANewWindowGoWhereTheirPlainClickGoes)
+{
+    shelltest::OpenedLinks desktop({QStringLiteral("http"), QStringLiteral("https")});
+    const QString webLink = QStringLiteral("https://example.org/venues");
+    server.comments().seed({{"text", QStringLiteral("Venues: %1").arg(webLink)},
+                            {"item", server.items().uriFor(review.serverID)},
+                            {"item_name", review.name},
+                            {"timestamp", double(QDateTime::currentSecsSinceEpoch())}});
+    EmbeddedPageView* conversation = startWithTheReviewsConversation();
+    ASSERT_NE(conversation, nullptr);
+    MainWindowController& window = *wiring->window();
+    const auto ctrlClickLink = [&](EmbeddedPageView* page, const char* id) {
+        ASSERT_TRUE(markLink(page, QStringLiteral(".comment .text"), webLink, QLatin1String(id)));
+        click(page, elementRect(page, QLatin1Char('#') + QLatin1String(id)).center(), Qt::ControlModifier);
+    };
+
+    ctrlClickLink(conversation, "conversationLink");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return desktop.links.size() == 1; }, 10s));
+    EXPECT_EQ(desktop.links.last(), webLink);
+
+    shelltest::chooseFromMenuBar(window, QStringLiteral("viewMenu"), QStringLiteral("showTeamFeedAction"));
+    auto* feed = window.findChild<FeedViewController*>();
+    ASSERT_NE(feed, nullptr);
+    ctrlClickLink(feed->webView(), "feedLink");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return desktop.links.size() == 2; }, 10s));
+    EXPECT_EQ(desktop.links.last(), webLink);
+
+    shelltest::clickProject(window, QStringLiteral("Home"));
+    auto* modes = window.findChild<QTabBar*>(QStringLiteral("totalViewSegmentedControl"));
+    ASSERT_NE(modes, nullptr);
+    clickTab(modes, QStringLiteral("Calendar"));
+    ASSERT_TRUE(window.isShowingCalendar());
+    EmbeddedPageView* calendar = MainWindowPages::of(window).calendar().calendar().webView();
+    const QString reviewEvent = QStringLiteral("a.fc-event[href=\"/native/api/v1/item/%1/\"]").arg(review.serverID);
+    ASSERT_TRUE(waitForScript(calendar, QStringLiteral("document.querySelector('%1')").arg(reviewEvent)));
+    ASSERT_TRUE(waitForSettled(calendar, reviewEvent));
+    window.controllerForQuadrant(0)->clearSelection();
+    ASSERT_NE(onlySelectedName(window), review.name);
+    click(calendar, elementRect(calendar, reviewEvent).center(), Qt::ControlModifier);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return onlySelectedName(window) == review.name; }));
+    EXPECT_EQ(desktop.links.size(), 2);
+}
+
 // An item clicked in the calendar and moved to the trash from the Item menu leaves the calendar at
 // once, without the page being drawn anew; the other item stays.
 TEST_F(EmbeddedPagesJourneyTest, AnItemTrashedFromTheCalendarLeavesThePage)
@@ -725,6 +773,34 @@ TEST_F(EmbeddedPagesJourneyTest, TheCalendarLeftForTenMinutesLoadsItsPageAnew)
     EXPECT_TRUE(waitForScript(page, QStringLiteral("document.querySelector('%1') !== null").arg(reviewEvent)));
 }
 
+// The reports left for another view give back their page's memory after ten minutes away, and show
+// the overdue items again when the user comes back.
+TEST_F(EmbeddedPagesJourneyTest, TheReportsLeftForTenMinutesLoadTheirPageAnew)
+{
+    constexpr std::chrono::seconds kTenMinutes{HostedPageController::kReleaseSeconds};
+    LongWaitsHeldScheduler& scheduler = longWaits;
+    MainWindowController& window = startProgram([&](MainWindowWiring& wiring) { wiring.setScheduler(scheduler); });
+    window.resize(1400, 900);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+    shelltest::clickView(window, MainWindowController::ReportsView);
+    ASSERT_TRUE(window.isShowingReports());
+    const QPointer<EmbeddedPageView> first = MainWindowPages::of(window).reports().webView();
+    ASSERT_TRUE(waitForScript(first, QStringLiteral("document.getElementById('overdue') !== null")));
+
+    shelltest::clickProject(window, QStringLiteral("Home"));
+    ASSERT_TRUE(window.isShowingQuadrants());
+    ASSERT_GE(scheduler.heldCount(kTenMinutes), 1);
+    scheduler.passLongWait(kTenMinutes);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return first.isNull(); })) << "the page's memory is given back";
+
+    shelltest::clickView(window, MainWindowController::ReportsView);
+    ASSERT_TRUE(window.isShowingReports());
+    EmbeddedPageView* again = MainWindowPages::of(window).reports().webView();
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(waitForScript(again, QStringLiteral("document.getElementById('overdue') !== null")));
+}
+
 // The project's analytics, from the tab above the quadrants, show the project to the signed-in
 // user; a click on an overdue item there selects it in the quadrants (the page asks for a new
 // window, which the program never opens). The reports' overdue link selects its item the same way.
@@ -763,6 +839,33 @@ TEST_F(EmbeddedPagesJourneyTest, TheOverdueLinksOfTheAnalyticsAndTheReportsSelec
     window.controllerForQuadrant(0)->clearSelection();
     click(reports, elementRect(reports, QStringLiteral("#invoiceLink")).center());
     EXPECT_TRUE(testsupport::waitUntil([&] { return onlySelectedName(window) == invoice.name; }));
+}
+
+// The team feed loads anew for whoever is signed in: signed out from the Account menu while it
+// shows, it no longer shows the colleague's comment.
+TEST_F(EmbeddedPagesJourneyTest, TheFeedLetsGoOfTheCommentsOnceTheUserSignsOut)
+{
+    server.comments().seed({{"text", "Budget looks fine"}, {"item", server.items().uriFor(review.serverID)},
+                            {"item_name", review.name}, {"timestamp", double(QDateTime::currentSecsSinceEpoch())}});
+    MainWindowController& window = startProgram();
+    window.resize(1400, 900);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().collaborationEnabled(); }));
+    shelltest::chooseFromMenuBar(window, QStringLiteral("viewMenu"), QStringLiteral("showTeamFeedAction"));
+    auto* feed = window.findChild<FeedViewController*>();
+    ASSERT_NE(feed, nullptr);
+    EmbeddedPageView* page = feed->webView();
+    ASSERT_TRUE(waitForScript(page, QStringLiteral("document.querySelector('.comment') !== null")));
+    evaluate(page, QStringLiteral("window.loadedBefore = true"));
+
+    shelltest::chooseFromMenuBar(window, QStringLiteral("accountMenu"), QStringLiteral("signOutAction"));
+    ASSERT_FALSE(AccountManager::sharedInstance().isLoggedIn());
+    SyncViewController& sheet = wiring->signInCommands()->sheet();
+    if (sheet.isVisible())
+        QTest::keyClick(&sheet, Qt::Key_Escape);
+    EXPECT_TRUE(window.isShowingFeed());
+    EXPECT_TRUE(waitForScript(page, QStringLiteral("window.loadedBefore === undefined")));
+    EXPECT_TRUE(waitForScript(page, QStringLiteral("document.querySelector('.comment') === null")));
 }
 
 // The reports load anew for whoever is signed in: signed out from the Account menu while they show,
