@@ -914,9 +914,9 @@ TEST_F(ItemPanelChoicesJourneyTest, AFileDroppedOnAQuadrantIsUploadedToItsNewIte
     EXPECT_TRUE(itemNamed(QStringLiteral("draft"))->files().isEmpty());
 }
 
-// The entries `path` (a submenu's title, then its entry ...) of the menu that the click on `strip`
-// (or on a button beside it) pops up, clicked one after the other with the mouse.
-void chooseFromStripMenu(QWidget* strip, const QStringList& path)
+// The entries `path` (a submenu's title, then its entry ...) of the menu that `open` pops up (a
+// click, a key), clicked one after the other with the mouse.
+void chooseFromMenuPoppedUpBy(const std::function<void()>& open, const QStringList& path)
 {
     int step = 0;
     bool lost = false;
@@ -938,11 +938,17 @@ void chooseFromStripMenu(QWidget* strip, const QStringList& path)
             popup->close();
     });
     poll.start(50);
-    QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(4, 4));
+    open();
     EXPECT_TRUE(testsupport::waitUntil([&] { return lost || step == path.size(); })) << path.join(QLatin1Char('/')).toStdString();
     poll.stop();
     EXPECT_FALSE(lost) << path.value(step).toStdString() << " is not an enabled entry of the menu";
     testsupport::waitUntil([] { return QApplication::activePopupWidget() == nullptr; });
+}
+
+// The same for the menu that a click on `strip` (or on a button beside it) pops up.
+void chooseFromStripMenu(QWidget* strip, const QStringList& path)
+{
+    chooseFromMenuPoppedUpBy([strip] { QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(4, 4)); }, path);
 }
 
 TEST_F(ItemPanelChoicesJourneyTest, TheFollowersStripFollowsInvitesAndUninvitesFromItsButtonAndMenu)
@@ -1022,6 +1028,22 @@ TEST_F(ItemPanelChoicesJourneyTest, TheFollowersStripFollowsInvitesAndUninvitesF
     chooseFromStripMenu(followers->inviteFollowerButton(), {QStringLiteral("Ann Lee")});
     EXPECT_TRUE(testsupport::waitUntil([&] { return onServer() == QStringList({ann, kEmail}); }, 20s))
         << onServer().join(QLatin1Char('|')).toStdString();
+
+    // The keyboard on the strip: Return and the menu key pop up the same menu.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shown().size() == 2; }, 20s)) << shown().join(QLatin1Char('|')).toStdString();
+    QListView* view = followers->followersCollectionView();
+    view->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::focusWidget() == view; }));
+    chooseFromMenuPoppedUpBy([&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); },
+                             {QStringLiteral("Uninvite..."), QStringLiteral("Ann Lee")});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return onServer() == QStringList{kEmail}; }, 20s))
+        << onServer().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shown() == QStringList{kEmail}; }, 20s)) << shown().join(QLatin1Char('|')).toStdString();
+    view->setFocus(Qt::TabFocusReason);
+    chooseFromMenuPoppedUpBy([&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Menu); },
+                             {QStringLiteral("Uninvite..."), QStringLiteral("Unfollow")});
+    EXPECT_TRUE(testsupport::waitUntil([&] { return onServer().isEmpty(); }, 20s)) << onServer().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return follow->text() == QLatin1String("Follow"); }, 20s));
 }
 
 // The owner button beside the title assigns the item: to a person of the team from its menu, to an

@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -136,11 +137,15 @@ TEST_F(ItemPanelServerPagesTest, TheHistoryOfAnUnsyncedItemIsRefusedAndOfASynced
     EXPECT_TRUE(testsupport::waitUntil([&] { return !browser()->isVisible(); }));
 }
 
+// With nobody to offer, the owner button's menu offers to add collaborators: the choice opens
+// the account's collaborators page.
 TEST_F(ItemPanelServerPagesTest, TheOwnerMenusCollaboratorsChoiceOpensTheCollaboratorsPage)
 {
     MainWindowController& window = startProgram();
     selectTheItem(window);
-    panelOf(window).ownerController()->contextMenuHelperShowCollaboratorsManagementPage();
+    auto* owner = panelOf(window).widget()->findChild<QToolButton*>(QStringLiteral("avatarImageView"));
+    ASSERT_NE(owner, nullptr);
+    shelltest::chooseFromButtonMenu(owner, QStringLiteral("Add collaborators to your account..."));
     ASSERT_NE(browser(), nullptr);
     EXPECT_TRUE(testsupport::waitUntil([&] { return browserPath() == QLatin1String("/manage/edit_collaborators/"); }));
 }
