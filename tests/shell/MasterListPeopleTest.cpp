@@ -1,14 +1,19 @@
 // The people of the master list, in the test's process with the whole program's wiring and signed
 // in to the fake sync server: its owner pop-up narrows the list to one owner's items, in step with
 // the window's own owner pop-up, and its context menu assigns the clicked item through the item
-// panel. The window's owner pop-up in the status bar, and its keys, narrow the quadrants the same way.
+// panel. The window's owner pop-up in the status bar, and its keys, narrow the quadrants the same way,
+// also with the collaborators kept from the last run while the server refuses to list them.
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/shell/WindowProgram.h"
 #include "tests/shell/WindowMenus.h"
 #include "tests/ui_signin/MemoryKeychain.h"
 
+#include "collaboration/CollaborationArchive.h"
+#include "model/CollaborationStatus.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
+#include "model/User.h"
+#include "platform/ObjectContext.h"
 #include "platform/widgets/AlertDialog.h"
 #include "shell/MainWindowWiring.h"
 #include "sync/AccountManager.h"
@@ -195,6 +200,37 @@ TEST_F(MasterListPeopleTest, TheWindowsOwnerPopUpAndItsKeysNarrowTheQuadrants)
             << shelltest::sortedShownNames(*quadrant).join(", ").toStdString();
         EXPECT_EQ(popUp->currentText(), c.shownChoice);
     }
+}
+
+// The collaborators of the last run are kept in the store: while the server refuses to list them,
+// the owner pop-up still offers them, and the one chosen narrows the quadrants to that person's items.
+TEST_F(MasterListPeopleTest, CollaboratorsKeptFromTheLastRunAreOfferedWhileTheServerRefusesThem)
+{
+    saveStore(kEmail, [](MyDocument& store) {
+        User mate;
+        mate.username = kMate;
+        mate.email = kMate;
+        mate.fullName = QStringLiteral("Mat Ekins");
+        auto* status = store.managedObjectContext()->insert<CollaborationStatus>();
+        status->setEmail(kEmail);
+        status->setCachedCollaboratorsByEmail(CollaborationArchive::archive(CollaborationArchive::UsersByEmail{{kMate, mate}}));
+    });
+    server.failures().failNext("GET", QStringLiteral("me/collaborators/*"), 500, 1000);
+    MainWindowController& window = startActiveWindow({1400, 900}, ItemPanel::AsSaved);
+    waitForSyncOn();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return server.requestLog().count("GET", QStringLiteral("/api/v1/me/collaborators/*")) > 0; }, 20s));
+    auto* quadrant = window.findChild<QuadrantView*>(QStringLiteral("quadrantTable0"));
+    auto* popUp = window.findChild<QComboBox*>(QStringLiteral("delegatedToPopUp"));
+    ASSERT_NE(quadrant, nullptr);
+    ASSERT_NE(popUp, nullptr);
+    testsupport::spinEventLoop(500ms);
+    ASSERT_GE(entryFor(*popUp, kMate), 0) << "the kept collaborator is offered";
+    EXPECT_TRUE(popUp->itemText(entryFor(*popUp, kMate)).contains(QStringLiteral("Mat Ekins")))
+        << popUp->itemText(entryFor(*popUp, kMate)).toStdString();
+    shelltest::chooseFromPopUp(*popUp, entryFor(*popUp, kMate));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shelltest::sortedShownNames(*quadrant) == QStringList{"Theirs"}; }))
+        << shelltest::sortedShownNames(*quadrant).join(", ").toStdString();
 }
 
 } // namespace
