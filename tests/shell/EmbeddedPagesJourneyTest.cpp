@@ -1132,6 +1132,36 @@ TEST_F(EmbeddedPagesJourneyTest, AConversationsFileAndProjectLinksOpenTheFileAnd
     EXPECT_EQ(desktop.links.size(), 2);
 }
 
+// The calendar printed to a folder that is not there: the window says that the PDF file could not
+// be written and names it, and no file is made.
+TEST_F(EmbeddedPagesJourneyTest, TheCalendarPrintedToAFolderThatIsNotThereIsSaidAndMakesNoFile)
+{
+    MainWindowController& window = startProgram();
+    window.resize(1400, 900);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    shelltest::clickProject(window, QStringLiteral("Home"));
+    clickTab(window.findChild<QTabBar*>(QStringLiteral("totalViewSegmentedControl")), QStringLiteral("Calendar"));
+    ASSERT_TRUE(window.isShowingCalendar());
+    EmbeddedPageView* calendarPage = MainWindowPages::of(window).calendar().calendar().webView();
+    ASSERT_TRUE(waitForScript(calendarPage, QStringLiteral("document.querySelector('a.fc-event')")));
+    QApplication::setActiveWindow(&window);
+    QWidget* calendarInput = pagetest::inputTarget(calendarPage);
+    QTest::mouseClick(calendarInput, Qt::LeftButton, {}, elementRect(calendarPage, QStringLiteral(".fc-toolbar-title")).center());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return calendarPage->isAncestorOf(QApplication::focusWidget()); }));
+
+    const QString nowhere = home.file(QStringLiteral("gone/calendar.pdf"));
+    QSignalSpy written(calendarPage, &EmbeddedPageView::pdfPrintingFinished);
+    shelltest::answerFileDialog(nowhere);
+    shelltest::chooseFromMenuBar(window, QStringLiteral("fileMenu"), QStringLiteral("printAction"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return written.size() == 1; }, 20s));
+    EXPECT_FALSE(written.first().at(1).toBool());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return alerts.messages().contains(QStringLiteral("The calendar could not be saved")); }))
+        << alerts.messages().join(", ").toStdString();
+    EXPECT_EQ(alerts.shown.last().informativeText, QStringLiteral("The PDF file \"%1\" could not be written.").arg(nowhere));
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+}
+
 TEST_F(EmbeddedPagesJourneyTest, TheConversationTheFeedTheCalendarAndTheReportsArePrinted)
 {
     server.comments().seed({{"text", "Budget looks fine"}, {"item", server.items().uriFor(review.serverID)},
