@@ -118,6 +118,16 @@ protected:
         return std::nullopt;
     }
 
+    // The calendar sync command of the Edit menu: the shown project's settings, once they show.
+    CalendarSyncViewController* openCalendarSettings(MainWindowController& window)
+    {
+        shelltest::chooseFromMenuBar(window, QStringLiteral("editMenu"), QStringLiteral("calendarSyncAction"));
+        QDialog* settingsWindow = window.calendarSettingsWindow();
+        if (!settingsWindow || !testsupport::waitUntil([&] { return settingsWindow->isVisible(); }))
+            return nullptr;
+        return settingsWindow->findChild<CalendarSyncViewController*>();
+    }
+
     static void savePicture(QWidget& widget, const QString& name)
     {
         const QString artifacts = testsupport::artifactsDirectory();
@@ -142,12 +152,9 @@ TEST_F(CalendarAndMembersJourneyTest, ACoupledProjectAndItsCalendarFollowEachOth
     window.selectProject(launch);
 
     // The calendar sync command of the Edit menu opens the project's settings once the desktop allows.
-    shelltest::chooseFromMenuBar(window, QStringLiteral("editMenu"), QStringLiteral("calendarSyncAction"));
-    QDialog* settingsWindow = window.calendarSettingsWindow();
-    ASSERT_NE(settingsWindow, nullptr);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return settingsWindow->isVisible(); }));
-    auto* settings = settingsWindow->findChild<CalendarSyncViewController*>();
+    CalendarSyncViewController* settings = openCalendarSettings(window);
     ASSERT_NE(settings, nullptr);
+    QDialog* settingsWindow = window.calendarSettingsWindow();
     EXPECT_EQ(settings->calendarSyncCheck()->text(), QStringLiteral("(Beta) Sync Project Launch"));
 
     alerts.answers = {AlertPresenter::kSecondButton}; // yes, despite the warning
@@ -281,11 +288,7 @@ TEST_F(CalendarAndMembersJourneyTest, AllDayAndStartOnlyItemsKeepTheirDaysAndAGo
     TODOList* launch = launchProject();
     ASSERT_NE(launch, nullptr);
     window.selectProject(launch);
-    shelltest::chooseFromMenuBar(window, QStringLiteral("editMenu"), QStringLiteral("calendarSyncAction"));
-    QDialog* settingsWindow = window.calendarSettingsWindow();
-    ASSERT_NE(settingsWindow, nullptr);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return settingsWindow->isVisible(); }));
-    auto* settings = settingsWindow->findChild<CalendarSyncViewController*>();
+    CalendarSyncViewController* settings = openCalendarSettings(window);
     ASSERT_NE(settings, nullptr);
     alerts.answers = {AlertPresenter::kSecondButton}; // yes, despite the warning
     QTest::mouseClick(settings->calendarSyncCheck(), Qt::LeftButton, {}, QPoint(6, settings->calendarSyncCheck()->height() / 2));
