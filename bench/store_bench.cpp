@@ -8,8 +8,10 @@
 //   - a one-item edit and save beside a bare single-row UPDATE commit (both durable: the commit
 //     waits for the disk); target at most 1 ms;
 //   - SQLite's quick check and whole integrity check of the store, beside the load;
-//   - a count of the items of every project and quadrant (500 x 4) beside the same bare COUNT
-//     queries; target at most 20 ms for all of them;
+//   - a count of the items of every project and quadrant (500 x 4), which the store answers from
+//     the loaded items in memory (from the copy of each project's items' numbers that the context
+//     makes at the first count and keeps while they do not change), beside one bare pass over the
+//     item rows of the file that counts the same; target at most 20 ms for all of them;
 //   - adding (or taking off) the tag that half of the items carry, on one more item, and saving
 //     (in a second store that has that tag), beside the one-item edit and save; target at most
 //     3 times the edit;
@@ -28,6 +30,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHash>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -343,34 +346,43 @@ void BM_CountsPerProjectAndQuadrant(benchmark::State& state)
         state.SkipWithError("the counts do not add up to every item");
 }
 
+// The same counts from the file's rows: one pass over the item rows reading each one's project
+// and quadrant. A COUNT per project and quadrant finds the project's rows through the index of
+// projects and reads each of them once per quadrant, every row on a page of its own (a project
+// holds one row in 500): 400,000 look-ups per pass, most of the first 100,000 a read from the
+// file, as the page cache holds 2 MB of its 34 MB. SQLite's GROUP BY takes the same index.
 void BM_RawCountsPerProjectAndQuadrant(benchmark::State& state)
 {
     RawConnection raw;
-    sqlite3_stmt* count = nullptr;
-    sqlite3_prepare_v2(raw.db, "SELECT COUNT(*) FROM TODOItem WHERE list = ? AND quadrant = ?", -1, &count, nullptr);
-    std::vector<qint64> projects;
+    // Each project's place among the counts, by its row id.
+    QHash<qint64, qsizetype> projectAt;
     {
         sqlite3_stmt* select = nullptr;
         sqlite3_prepare_v2(raw.db, "SELECT Z_PK FROM TODOList", -1, &select, nullptr);
         while (sqlite3_step(select) == SQLITE_ROW)
-            projects.push_back(sqlite3_column_int64(select, 0));
+            projectAt.insert(sqlite3_column_int64(select, 0), projectAt.size());
         sqlite3_finalize(select);
     }
+    sqlite3_stmt* scan = nullptr;
+    sqlite3_prepare_v2(raw.db, "SELECT list, quadrant FROM TODOItem", -1, &scan, nullptr);
+    std::vector<qint64> counts;
     qint64 total = 0;
     for (auto _ : state) {
-        total = 0;
-        for (qint64 project : projects) {
-            for (int q = 0; q < kQuadrants; ++q) {
-                sqlite3_bind_int64(count, 1, project);
-                sqlite3_bind_int(count, 2, q);
-                if (sqlite3_step(count) == SQLITE_ROW)
-                    total += sqlite3_column_int64(count, 0);
-                sqlite3_reset(count);
-            }
+        counts.assign(size_t(projectAt.size()) * kQuadrants, 0);
+        while (sqlite3_step(scan) == SQLITE_ROW) {
+            const auto project = projectAt.constFind(sqlite3_column_int64(scan, 0));
+            const int quadrant = sqlite3_column_int(scan, 1);
+            if (project != projectAt.cend() && quadrant >= 0 && quadrant < kQuadrants)
+                ++counts[size_t(*project) * kQuadrants + size_t(quadrant)];
         }
+        sqlite3_reset(scan);
+        benchmark::DoNotOptimize(counts.data());
+        total = 0;
+        for (const qint64 count : counts)
+            total += count;
     }
-    sqlite3_finalize(count);
-    if (total != kItems)
+    sqlite3_finalize(scan);
+    if (projectAt.size() != kProjects || total != kItems)
         state.SkipWithError("the counts do not add up to every item");
 }
 
@@ -424,7 +436,7 @@ int main(int argc, char** argv)
         {"quick check", "BM_QuickCheck", "load into a context", "BM_StoreLoad", bench::Target::none()},
         {"one-item edit + save", "BM_EditAndSave", "bare SQLite update + commit", "BM_RawUpdateCommit",
          bench::Target::atMost(1e-3)},
-        {"counts of 500 projects x 4 quadrants", "BM_CountsPerProjectAndQuadrant", "bare SQLite counts",
+        {"counts of 500 projects x 4 quadrants", "BM_CountsPerProjectAndQuadrant", "bare SQLite scan of the rows",
          "BM_RawCountsPerProjectAndQuadrant", bench::Target::atMost(20e-3)},
         {"one tag on one more item + save", "BM_AddTagAndSave", "one-item edit + save", "BM_EditAndSave",
          bench::Target::times(3)},
