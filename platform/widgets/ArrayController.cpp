@@ -178,11 +178,61 @@ quint64 realKey(double value)
     return (bits & kSignBit) ? ~bits : bits | kSignBit;
 }
 
+// The entries' keys of several columns folded into one key of the same order, when the bits in
+// which each column's keys differ fit in 64 together: a bit that every key of a column holds alike
+// decides nothing, so each column keeps only the span from its highest differing bit down to its
+// lowest, the first column's span highest. (A quadrant's usual order, by state, index and creation
+// date, mostly fits: a bit or two, a few for the index, some thirty for the dates.) Nothing when
+// they do not fit.
+template <size_t Columns>
+std::optional<std::vector<quint64>> foldedKeys(const std::vector<quint64>& keys, size_t entries)
+{
+    std::array<quint64, Columns> inEvery;
+    std::array<quint64, Columns> inSome{};
+    inEvery.fill(~quint64(0));
+    for (size_t e = 0; e < entries; ++e)
+        for (size_t c = 0; c < Columns; ++c) {
+            inEvery[c] &= keys[e * Columns + c];
+            inSome[c] |= keys[e * Columns + c];
+        }
+    // Each column's span: its keys shifted down past the bits below it, masked, and shifted up to
+    // its place in the folded key. A column of one key throughout has an empty mask.
+    std::array<int, Columns> lowest{};
+    std::array<quint64, Columns> mask{};
+    std::array<int, Columns> place{};
+    int total = 0;
+    for (size_t c = Columns; c-- > 0;) {
+        const quint64 differing = inEvery[c] ^ inSome[c];
+        if (differing == 0)
+            continue;
+        lowest[c] = std::countr_zero(differing);
+        const int width = 64 - std::countl_zero(differing) - lowest[c];
+        if (total + width > 64)
+            return std::nullopt;
+        mask[c] = width == 64 ? ~quint64(0) : (quint64(1) << width) - 1;
+        place[c] = total;
+        total += width;
+    }
+    std::vector<quint64> folded(entries);
+    for (size_t e = 0; e < entries; ++e) {
+        quint64 key = 0;
+        for (size_t c = 0; c < Columns; ++c)
+            key |= ((keys[e * Columns + c] >> lowest[c]) & mask[c]) << place[c];
+        folded[e] = key;
+    }
+    return folded;
+}
+
 // The order of the entries by their keys (`columns` a row), equal keys in the entries' order.
 // Records that carry their keys sort several times faster than indexes into a table of keys, and
-// stable passes over the keys' digits, last column first, faster than comparisons.
+// stable passes over the keys' digits, last column first, faster than comparisons. Keys of several
+// columns that fold into one sort in one go: fewer passes, of records half as long.
 template <size_t Columns> std::vector<quint32> orderByKeys(const std::vector<quint64>& keys, size_t entries)
 {
+    if constexpr (Columns > 1) {
+        if (const std::optional<std::vector<quint64>> folded = foldedKeys<Columns>(keys, entries))
+            return orderByKeys<1>(*folded, entries);
+    }
     struct Record
     {
         std::array<quint64, Columns> key;

@@ -164,6 +164,61 @@ TEST_F(ArrayControllerTest, ArrangesNumbersAtTheirEdgesInTheOrderOfTheStoresFetc
     }
 }
 
+// Lists long enough to be sorted by their keys' digits keep the store's order under several number
+// keys: keys that differ in few bits all told (ties among them kept in the content's order), keys
+// that differ in some thirty bits beside small ones, and keys that differ in all 64 bits.
+TEST_F(ArrayControllerTest, LongListsArrangeBySeveralNumbersInTheOrderOfTheStoresFetch)
+{
+    const qint64 lowest = std::numeric_limits<qint64>::min() + 1;
+    const qint64 highest = std::numeric_limits<qint64>::max();
+    struct Case
+    {
+        const char* name;
+        std::function<std::optional<qint64>(QRandomGenerator&)> serial;
+        QList<SortDescriptor> order;
+    };
+    const auto small = [](QRandomGenerator& random) -> std::optional<qint64> { return qint64(random.bounded(4u)); };
+    const auto minutes = [](QRandomGenerator& random) -> std::optional<qint64> {
+        return 1700000000000 + qint64(random.bounded(100000u)) * 60000;
+    };
+    const auto edges = [&](QRandomGenerator& random) -> std::optional<qint64> {
+        const std::optional<qint64> values[] = {lowest, -1, 0, 1, highest, std::nullopt};
+        return values[random.bounded(6u)];
+    };
+    const Case cases[] = {
+        {"few bits, many ties",
+         small,
+         {by(QStringLiteral("archived")), by(QStringLiteral("position"), false), by(QStringLiteral("serial"))}},
+        {"minutes after small keys",
+         minutes,
+         {by(QStringLiteral("archived")), by(QStringLiteral("position"), false), by(QStringLiteral("serial"), false)}},
+        {"minutes first", minutes, {by(QStringLiteral("serial")), by(QStringLiteral("counter"), false)}},
+        {"every bit", edges, {by(QStringLiteral("position")), by(QStringLiteral("serial"), false), by(QStringLiteral("counter"))}},
+    };
+    QRandomGenerator random(5);
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        close();
+        QFile::remove(path());
+        open();
+        for (int n = 0; n < 1500; ++n) {
+            auto* made = context->insert<Project>();
+            made->setName(QStringLiteral("p%1").arg(n));
+            made->setSerial(each.serial(random));
+            made->setPosition(int(random.bounded(3u)));
+            made->setCounter(int(random.bounded(3u)) - 1);
+            made->setArchived(random.bounded(2u) == 1);
+        }
+        const auto& live = context->objectsOfEntity(Project::entityName());
+        ArrayController controller;
+        controller.setContent(QList<ManagedObject*>(live.begin(), live.end()));
+        controller.setSortDescriptors(each.order);
+        FetchRequest request(Project::entityName());
+        request.sortDescriptors = each.order;
+        EXPECT_EQ(namesOf(controller.arrangedObjects()), namesOf(context->fetch(request)));
+    }
+}
+
 TEST_F(ArrayControllerTest, SelectionFollowsItsObjectsWhenTheyAreArrangedAnew)
 {
     Task* a = task(QStringLiteral("a"), 5);
