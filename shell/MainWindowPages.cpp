@@ -173,11 +173,6 @@ public:
         m_shown = true;
         placeIn(m_area, m_pages.reports()).refreshReports();
     }
-    void refresh() override
-    {
-        if (m_shown)
-            m_pages.reports().refreshReports();
-    }
     void print() override
     {
         if (m_shown)
@@ -193,19 +188,7 @@ class AnalyticsSlot : public SlotView
 public:
     explicit AnalyticsSlot(MainWindowPages& pages) : SlotView(pages, QStringLiteral("projectAnalyticsArea")) {}
 
-    void setProject(TODOList* project) override
-    {
-        placeIn(m_area, m_pages.analytics()).setRepresentedObject(project);
-        m_made = true;
-    }
-    void refresh() override
-    {
-        if (m_made)
-            m_pages.analytics().refresh();
-    }
-
-private:
-    bool m_made = false;
+    void setProject(TODOList* project) override { placeIn(m_area, m_pages.analytics()).setRepresentedObject(project); }
 };
 
 // The activity feed in the window's feed panel. Its page is made the first time the feed is asked
@@ -296,19 +279,13 @@ public:
     ~PageConversation() override { delete m_chat; }
 
     QWidget* widget() override { return m_chat; }
-    void setItem(TODOItem* item) override
-    {
-        m_item = item;
-        m_chat->setRepresentedObject(item);
-    }
-    TODOItem* item() const override { return m_item.get(); }
+    void setItem(TODOItem* item) override { m_chat->setRepresentedObject(item); }
     void gotoCommentInput() override { m_chat->gotoCommentInput(); }
     QWidget* commentInput() const override { return m_chat ? m_chat->commentInput() : nullptr; }
     void print() override { m_chat->printFeed(); }
 
 private:
     QPointer<ItemChatViewController> m_chat;
-    ObjectHandle<TODOItem> m_item;
 };
 
 } // namespace

@@ -315,9 +315,6 @@ void MainWindowWiring::storeOpened(bool newlyCreated)
         if (m_menuCommands)
             m_menuCommands->runBasicTutorialIfFirstTime();
     };
-    services.removeAllNotificationsForItem = [](TODOItem* item) {
-        QXNotificationManager::sharedInstance().removeAllNotificationsForItem(item);
-    };
 
     m_window = MainWindowController::create(services, parts());
     InterfaceWiring::setMainWindow(m_window);

@@ -39,7 +39,6 @@ class RecordingConversation : public ItemConversation
 public:
     QWidget* widget() override { return view; }
     void setItem(TODOItem* item) override { shown.append(item); }
-    TODOItem* item() const override { return shown.isEmpty() ? nullptr : shown.last(); }
     void gotoCommentInput() override { ++commentInputFocused; }
     void print() override {}
 

@@ -68,7 +68,6 @@ protected:
         services.showApplication = [this] { ++shownApplication; };
         services.askFirstDownloadHelpList = [this] { return ++helpListOffers >= helpListOffersUntilAsked; };
         services.openUrl = [this](const QUrl& url) { openedUrls.append(url); };
-        services.removeAllNotificationsForItem = [this](TODOItem* item) { readItems.append(item->name()); };
         return services;
     }
 
@@ -142,6 +141,5 @@ protected:
     int helpListOffers = 0;
     int helpListOffersUntilAsked = 1; // the offer that finally asks
     QList<QUrl> openedUrls;
-    QStringList readItems; // shown to the user, so no longer news
     QPointer<MainWindowController> window;
 };

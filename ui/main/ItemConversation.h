@@ -17,7 +17,6 @@ public:
     virtual QWidget* widget() = 0;
     // The item whose conversation shows; none (or an item not on the server yet) shows none.
     virtual void setItem(TODOItem* item) = 0;
-    virtual TODOItem* item() const = 0;
     // The keyboard focus goes to the message input (the go-to-comment command, Return or Tab in
     // the item's title).
     virtual void gotoCommentInput() = 0;

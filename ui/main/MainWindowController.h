@@ -117,8 +117,6 @@ public:
         std::function<void(const QUrl& url)> openUrl;
         // The attention-needed window.
         std::function<void()> showAttentionNeeded;
-        // The user looks at the item: it leaves the attention-needed list and its notifications go.
-        std::function<void(TODOItem* item)> removeAllNotificationsForItem;
         QString supportEmail = QStringLiteral("support@quexel.app");
     };
 
