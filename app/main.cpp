@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <csignal>
 #include <optional>
 
 namespace {
@@ -42,6 +43,9 @@ void waitWhenRelaunched()
 
 int main(int argc, char** argv)
 {
+    // A copy started again after a reset keeps the output of the copy before it, which may be a
+    // pipe that closed with that copy: a log line must not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
     waitWhenRelaunched();
     QApplication::setOrganizationName(QStringLiteral("Vornhalt"));
     QApplication::setApplicationName(QStringLiteral("Quexel"));
