@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -179,13 +180,13 @@ public:
     }
 
     // The top-level windows titled `title` that are shown.
-    int viewableWindowsTitled(const QString& title)
+    std::vector<xcb_window_t> windowsTitled(const QString& title)
     {
-        int found = 0;
+        std::vector<xcb_window_t> found;
         std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
             xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr), free);
         if (!tree)
-            return 0;
+            return found;
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
         for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
             std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&free)> attributes(
@@ -199,9 +200,51 @@ public:
                 free);
             if (name && QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(name.get())),
                                           xcb_get_property_value_length(name.get())) == title)
-                ++found;
+                found.push_back(children[i]);
         }
         return found;
+    }
+    int viewableWindowsTitled(const QString& title) { return int(windowsTitled(title).size()); }
+
+    // The top-level windows of the process `pid` that are shown.
+    std::vector<xcb_window_t> windowsOf(qint64 pid)
+    {
+        std::vector<xcb_window_t> found;
+        const xcb_atom_t pidAtom = atom("_NET_WM_PID");
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
+            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr), free);
+        if (!tree)
+            return found;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&free)> attributes(
+                xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, children[i]), nullptr), free);
+            if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+                continue;
+            std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> owner(
+                xcb_get_property_reply(m_connection, xcb_get_property(m_connection, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1),
+                                       nullptr),
+                free);
+            if (owner && xcb_get_property_value_length(owner.get()) == 4
+                && *static_cast<const uint32_t*>(xcb_get_property_value(owner.get())) == uint32_t(pid))
+                found.push_back(children[i]);
+        }
+        return found;
+    }
+
+    // Asks a window to close, as the window manager does when its title bar's close button is
+    // clicked.
+    void close(xcb_window_t window)
+    {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = atom("WM_PROTOCOLS");
+        message.data.data32[0] = atom("WM_DELETE_WINDOW");
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+        xcb_flush(m_connection);
     }
 
     // Whether Control+Shift+"=" is already grabbed by another client.
@@ -451,6 +494,71 @@ TEST(ProgramUnderX11Test, TheQuickAddPopoversSignInButtonOpensTheSignIn)
     ASSERT_NE(run.state("signin"), QStringLiteral("shown"));
     run.pressButton(6); // Add, Screenshot, Files, Inbox, Quexel, Sign In
     EXPECT_TRUE(testsupport::waitUntil([&] { return run.state("signin") == QLatin1String("shown"); }, std::chrono::seconds(20)));
+    EXPECT_EQ(run.program.request(QStringLiteral("quit")), QStringLiteral("ok"));
+    ASSERT_TRUE(run.program.waitForExit());
+    EXPECT_EQ(run.program.process().exitCode(), 0) << run.program.process().readAll().toStdString();
+}
+
+// The close button of the window's title bar ends a program that does not run from the
+// applications folder as Quit does: an item being typed is saved on the way out.
+TEST(ProgramUnderX11Test, ClosingTheWindowFromItsTitleBarQuitsAndSavesTheEdit)
+{
+    VirtualDisplay display;
+    if (!display.start())
+        GTEST_SKIP() << "Xvfb is not available";
+    DisplayClient desktop(display.name());
+    ASSERT_TRUE(desktop.isConnected());
+    testsupport::TempFolder home;
+    ProgramRun program(home.path());
+    ASSERT_TRUE(startUnderX11(program, display)) << program.process().readAll().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return desktop.windowsTitled(QStringLiteral("Quexel")).size() == 1; }));
+    ASSERT_EQ(program.request(QStringLiteral("edit"), QStringLiteral("typed before closing")), QStringLiteral("ok"));
+
+    desktop.close(desktop.windowsTitled(QStringLiteral("Quexel")).front());
+    ASSERT_TRUE(program.waitForExit()) << program.request(QStringLiteral("state")).value_or(QString()).toStdString();
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0) << program.process().readAll().toStdString();
+    EXPECT_EQ(shelltest::itemNamesIn(program.storeFile()), QStringList{"typed before closing"});
+}
+
+// A copy that hangs (stopped) holds the lock: a second start asks whether to stop it, asks it to
+// quit, and when it does not, asks again and ends its process; then it starts in its place. The
+// person answers the questions with Return, which takes their first button.
+TEST(ProgramUnderX11Test, ASecondStartStopsAHungCopyWhenTheUserSaysSoTwice)
+{
+    VirtualDisplay display;
+    if (!display.start())
+        GTEST_SKIP() << "Xvfb is not available";
+    DisplayClient desktop(display.name());
+    ASSERT_TRUE(desktop.isConnected());
+    testsupport::TempFolder home;
+    ProgramRun first(home.path());
+    ASSERT_TRUE(startUnderX11(first, display)) << first.process().readAll().toStdString();
+    ASSERT_EQ(::kill(pid_t(first.process().processId()), SIGSTOP), 0); // hung
+
+    ProgramRun second(home.path());
+    second.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    second.setEnvironment(QStringLiteral("DISPLAY"), display.name());
+    ASSERT_TRUE(second.start());
+    for (int question = 1; question <= 2; ++question) {
+        SCOPED_TRACE(question);
+        std::vector<xcb_window_t> shown;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !(shown = desktop.windowsOf(second.process().processId())).empty(); },
+                                           std::chrono::seconds(30)))
+            << second.process().readAll().toStdString();
+        ASSERT_EQ(shown.size(), 1u) << "the question alone";
+        desktop.type(shown.front(), {0xff0d});
+        ASSERT_TRUE(testsupport::waitUntil([&] { return desktop.windowsOf(second.process().processId()).empty(); },
+                                           std::chrono::seconds(30)));
+    }
+    ASSERT_TRUE(first.waitForExit());
+    EXPECT_EQ(first.process().exitStatus(), QProcess::CrashExit) << "ended by force";
+
+    ASSERT_TRUE(second.waitUntilReady()) << second.process().readAll().toStdString();
+    EXPECT_EQ(second.state(QStringLiteral("window")), QStringLiteral("visible"));
+    EXPECT_EQ(second.request(QStringLiteral("quit")), QStringLiteral("ok"));
+    ASSERT_TRUE(second.waitForExit());
+    EXPECT_EQ(second.process().exitCode(), 0) << second.process().readAll().toStdString();
 }
 
 // Another start of the program on the same display and home, handing over its arguments.

@@ -6,10 +6,13 @@
 #include "sync/QXRestManager.h"
 #include "sync/SyncController.h"
 
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QLineEdit>
 #include <QTcpServer>
 #include <QTest>
+
+#include <csignal>
 
 using shelltest::itemNamesIn;
 using shelltest::ProgramRun;
@@ -28,18 +31,33 @@ protected:
 };
 
 // The real program: an item is typed while its editor holds it (autosave waits for the end of the
-// edit), then the program is told to quit. Reopening the store shows the item.
-TEST_F(QuitSavesEveryEditTest, AnEditInsideTheEditingHoldIsInTheStoreAfterQuit)
+// edit), then the program is told to end: by its own quit request, or by the signals with which a
+// desktop session, a closed terminal or Ctrl+C end it. Each is a normal end that saves: reopening
+// the store shows the item.
+TEST_F(QuitSavesEveryEditTest, AnEditInsideTheEditingHoldIsInTheStoreAfterQuitOrATerminationSignal)
 {
-    ProgramRun program(home.path());
-    ASSERT_TRUE(program.start());
-    ASSERT_TRUE(program.waitUntilReady()) << program.process().readAll().toStdString();
-    ASSERT_EQ(program.request(QStringLiteral("edit"), QStringLiteral("typed just before quitting")), QStringLiteral("ok"));
-    ASSERT_EQ(program.request(QStringLiteral("quit")), QStringLiteral("ok"));
-    ASSERT_TRUE(program.waitForExit());
-    EXPECT_EQ(program.process().exitCode(), 0) << program.process().readAll().toStdString();
-    EXPECT_EQ(itemNamesIn(program.dataFolder() + QStringLiteral("/quexel_2_25.sqlite")),
-              QStringList{"typed just before quitting"});
+    const struct
+    {
+        const char* name;
+        int signal; // 0: the quit request
+    } ends[] = {{"quit request", 0}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGINT", SIGINT}};
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.name);
+        testsupport::TempFolder programHome;
+        ProgramRun program(programHome.path());
+        ASSERT_TRUE(program.start());
+        ASSERT_TRUE(program.waitUntilReady()) << program.process().readAll().toStdString();
+        ASSERT_EQ(program.request(QStringLiteral("edit"), QStringLiteral("typed just before quitting")), QStringLiteral("ok"));
+        if (end.signal == 0)
+            ASSERT_EQ(program.request(QStringLiteral("quit")), QStringLiteral("ok"));
+        else
+            ASSERT_EQ(::kill(pid_t(program.process().processId()), end.signal), 0);
+        ASSERT_TRUE(program.waitForExit());
+        EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.process().exitCode(), 0) << program.process().readAll().toStdString();
+        EXPECT_EQ(itemNamesIn(program.storeFile()), QStringList{"typed just before quitting"});
+        EXPECT_TRUE(QFileInfo::exists(program.dataFolder() + QStringLiteral("/save_backup0_quexel_2_25.sqlite")));
+    }
 }
 
 // In the program's own start and quit: a field whose editor writes its text only when the edit

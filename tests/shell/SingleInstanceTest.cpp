@@ -199,64 +199,6 @@ TEST(SingleInstanceTest, ALockLeftByACopyThatIsGoneIsTakenOver)
     EXPECT_EQ(other->pid, QCoreApplication::applicationPid());
 }
 
-TEST(SingleInstanceTest, ASecondStartWithALinkHandsItToTheRunningCopyWithoutAsking)
-{
-    testsupport::TempFolder home;
-    ProgramRun first(home.path());
-    ASSERT_TRUE(first.start());
-    ASSERT_TRUE(first.waitUntilReady());
-
-    ProgramRun second(home.path());
-    ASSERT_TRUE(second.start({QStringLiteral("quexel://sync.quexel.app/api/v1/item/42/")}));
-    // It could not answer a question offscreen: it must end by itself.
-    ASSERT_TRUE(second.waitForExit());
-    EXPECT_EQ(second.process().exitCode(), 0) << second.process().readAll().toStdString();
-    EXPECT_EQ(first.state(QStringLiteral("link")), QStringLiteral("quexel://sync.quexel.app/api/v1/item/42/"));
-    EXPECT_EQ(first.process().state(), QProcess::Running);
-    EXPECT_EQ(first.request(QStringLiteral("quit")), QStringLiteral("ok"));
-    EXPECT_TRUE(first.waitForExit());
-}
-
-TEST(SingleInstanceTest, ASecondStartWithTextForTheInboxAddsItInTheRunningCopy)
-{
-    testsupport::TempFolder home;
-    ProgramRun first(home.path());
-    ASSERT_TRUE(first.start());
-    ASSERT_TRUE(first.waitUntilReady());
-
-    ProgramRun second(home.path());
-    ASSERT_TRUE(second.start({QStringLiteral("--add-to-inbox"), QStringLiteral("Call Bob\nabout the offer\n")}));
-    ASSERT_TRUE(second.waitForExit()) << second.process().readAll().toStdString();
-    EXPECT_EQ(second.process().exitCode(), 0) << second.process().readAll().toStdString();
-    EXPECT_EQ(first.request(QStringLiteral("quit")), QStringLiteral("ok"));
-    ASSERT_TRUE(first.waitForExit());
-
-    shelltest::Sqlite store(first.storeFile());
-    EXPECT_EQ(store.text(QStringLiteral("SELECT name FROM TODOItem")), QStringLiteral("Call Bob"));
-    EXPECT_EQ(store.text(QStringLiteral("SELECT descriptionText FROM TODOItem")), QStringLiteral("\nabout the offer"));
-    EXPECT_EQ(store.text(QStringLiteral("SELECT COUNT(*) FROM TODOItem WHERE list IS NULL")), QStringLiteral("1"))
-        << "an inbox item";
-}
-
-TEST(SingleInstanceTest, ASecondStartWithNothingToHandOverBringsBackTheRunningCopysWindow)
-{
-    testsupport::TempFolder home;
-    ProgramRun first(home.path());
-    ASSERT_TRUE(first.start());
-    ASSERT_TRUE(first.waitUntilReady());
-    ASSERT_EQ(first.request(QStringLiteral("agent")), QStringLiteral("ok"));
-    ASSERT_EQ(first.state(QStringLiteral("window")), QStringLiteral("minimized")); // no status area offscreen
-
-    // The desktop's launcher clicked again: no question (it could not be answered offscreen).
-    ProgramRun second(home.path());
-    ASSERT_TRUE(second.start());
-    ASSERT_TRUE(second.waitForExit()) << second.process().readAll().toStdString();
-    EXPECT_EQ(second.process().exitCode(), 0) << second.process().readAll().toStdString();
-    EXPECT_EQ(first.state(QStringLiteral("window")), QStringLiteral("visible"));
-    EXPECT_EQ(first.request(QStringLiteral("quit")), QStringLiteral("ok"));
-    EXPECT_TRUE(first.waitForExit());
-}
-
 TEST(InstanceServerTest, AnswersRegisteredRequestsAndDecodesTheirArgument)
 {
     testsupport::TempFolder folder;
