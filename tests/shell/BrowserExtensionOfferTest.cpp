@@ -77,13 +77,13 @@ TEST_F(BrowserExtensionOfferTest, NoOrAPageThatDoesNotOpenTellsWhereToInstallLat
 
 class BrowserExtensionLaunchTest : public shelltest::ProgramInProcess
 {
-};
-
-TEST_F(BrowserExtensionLaunchTest, TheOfferComesWithTheThirdLaunchAndWritesNothingOutsideTheProgram)
-{
-    for (int launch = 1; launch <= 3; ++launch) {
+protected:
+    // One more start of the program after a normal end of the one before (a start after a crash
+    // asks about the crash alone).
+    void launch()
+    {
         if (delegate)
-            quit(); // a normal end: a start after a crash asks about the crash alone
+            quit();
         store = std::make_unique<DocumentStoreOpener>();
         delegate = std::make_unique<AppDelegate>(environment(), defaults, *store, alerts);
         delegate->setQuitApplication([this] { ++quits; });
@@ -93,12 +93,39 @@ TEST_F(BrowserExtensionLaunchTest, TheOfferComesWithTheThirdLaunchAndWritesNothi
         });
         delegate->applicationWillFinishLaunching();
         delegate->applicationDidFinishLaunching();
+    }
+};
+
+TEST_F(BrowserExtensionLaunchTest, TheOfferComesWithTheThirdLaunchAndWritesNothingOutsideTheProgram)
+{
+    for (int launch = 1; launch <= 3; ++launch) {
+        this->launch();
         EXPECT_EQ(alerts.messages().contains(QStringLiteral("Install Quexel for Chrome?")), launch == 3) << launch;
     }
     EXPECT_EQ(openedUrls, QList<QUrl>{QUrl(QStringLiteral("https://quexel.app/chrome-extension"))});
     QDirIterator files(home.path(), {QStringLiteral("*.json")}, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext())
         EXPECT_FALSE(files.next().contains(QStringLiteral("External Extensions")));
+}
+
+// "No" at the third start: the program says where the extension can be had later, opens nothing,
+// and the starts after it ask no more.
+TEST_F(BrowserExtensionLaunchTest, NoAtTheThirdLaunchTellsWhereToInstallLaterAndIsNotAskedAgain)
+{
+    launch();
+    launch();
+    alerts.answers = {AlertPresenter::kSecondButton};
+    launch();
+    const qsizetype offer = alerts.messages().indexOf(QStringLiteral("Install Quexel for Chrome?"));
+    ASSERT_GE(offer, 0);
+    ASSERT_EQ(alerts.messages().mid(offer), (QStringList{"Install Quexel for Chrome?", "No problem"}));
+    EXPECT_EQ(alerts.shown.last().informativeText,
+              QStringLiteral("You can always go to https://quexel.app/chrome-extension and install at a later time."));
+    EXPECT_TRUE(openedUrls.isEmpty());
+
+    const qsizetype before = alerts.shown.size();
+    launch();
+    EXPECT_EQ(alerts.shown.size(), before);
 }
 
 } // namespace

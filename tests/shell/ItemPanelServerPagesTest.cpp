@@ -150,7 +150,7 @@ TEST_F(ItemPanelServerPagesTest, TheOwnerMenusCollaboratorsChoiceOpensTheCollabo
     EXPECT_TRUE(testsupport::waitUntil([&] { return browserPath() == QLatin1String("/manage/edit_collaborators/"); }));
 }
 
-TEST_F(ItemPanelServerPagesTest, InvitingTheOwnerToTheProjectSendsASharingRequestAndSaysSo)
+TEST_F(ItemPanelServerPagesTest, InvitingTheOwnerToTheProjectSendsASharingRequestAndARefusalIsTold)
 {
     MainWindowController& window = startProgram();
     TODOItem* item = selectTheItem(window);
@@ -163,7 +163,17 @@ TEST_F(ItemPanelServerPagesTest, InvitingTheOwnerToTheProjectSendsASharingReques
     EXPECT_TRUE(alerts.messages().contains(QStringLiteral("Invalid account")));
     EXPECT_EQ(server.sharingRequests().size(), 0);
 
+    // A server that refuses the request is told to the user, who can ask again.
     item->setOwnerUsername(kGuest);
+    server.failures().failNext("POST", QStringLiteral("sharing_request/"), 500);
+    panelOf(window).ownerController()->addItemOwnerToProject();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return alerts.messages().contains(QStringLiteral("Error inviting %1").arg(kGuest)); }, 10s));
+    EXPECT_EQ(alerts.shown.last().style, Alert::Style::Warning);
+    EXPECT_EQ(alerts.shown.last().informativeText,
+              QStringLiteral("Please make sure you are online and try again. If the problem persists, please contact %1.")
+                  .arg(window.services().supportEmail));
+    EXPECT_EQ(server.sharingRequests().size(), 0);
+
     panelOf(window).ownerController()->addItemOwnerToProject();
     ASSERT_TRUE(testsupport::waitUntil([&] { return server.sharingRequests().size() == 1; }, 10s));
     const QJsonObject request = server.sharingRequests().objects().first();

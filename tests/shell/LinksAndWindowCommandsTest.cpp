@@ -575,6 +575,12 @@ TEST_F(LinksAndWindowCommandsTest, TheAccountPagesOfTheMenuOpenInTheBrowserWindo
     EXPECT_TRUE(testsupport::waitUntil([&] { return browser->webView()->url().path() == QLatin1String("/manage/account/"); }));
     shelltest::chooseFromMenuBar(window, QStringLiteral("accountMenu"), QStringLiteral("openPersonalInfoAction"));
     EXPECT_EQ(window.findChildren<WebBrowserWindowController*>(), QList<WebBrowserWindowController*>{browser}); // one browser window
+    // The downloads page is for another device: it opens in the desktop's browser.
+    ASSERT_TRUE(openedUrls.isEmpty());
+    shelltest::chooseFromMenuBar(window, QStringLiteral("accountMenu"), QStringLiteral("showDownloadsPageAction"));
+    ASSERT_EQ(openedUrls.size(), 1);
+    EXPECT_EQ(openedUrls.first().path(), QStringLiteral("/manage/downloads/"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return browser->webView()->url().path() == QLatin1String("/accounts/user/"); }));
     browser->closeSheet();
 }
 

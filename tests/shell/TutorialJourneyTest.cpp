@@ -2,6 +2,7 @@
 // through with Next, Back and Skip, a step's action done in the window, closed with a question, and
 // taken up again where it was left.
 
+#include "tests/shell/OpenedLinks.h"
 #include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
 
@@ -18,6 +19,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 
 namespace {
@@ -146,6 +150,22 @@ TEST_F(TutorialJourneyTest, NextBackAndSkipWalkTheStepsAnActionInTheWindowUnlock
     EXPECT_EQ(alerts.shown.last().message, QStringLiteral("Welcome Tutorial"));
     EXPECT_EQ(title(*tour), QStringLiteral("Write notes"));
     EXPECT_TRUE(part<QPushButton>(*tour, "backButton").isVisible());
+
+    // Skipped to the last step: its link to the help centre opens in the desktop's browser.
+    for (int skips = 0; skips < 5 && title(*tour) != QLatin1String("You are all set!"); ++skips) {
+        alerts.answers = {AlertPresenter::kFirstButton};
+        click(*tour, "skip");
+    }
+    ASSERT_EQ(title(*tour), QStringLiteral("You are all set!"));
+    shelltest::OpenedLinks browser;
+    auto& body = part<QTextBrowser>(*tour, "bodyWebView");
+    const QTextCursor link = body.document()->find(QStringLiteral("help centre"));
+    ASSERT_FALSE(link.isNull());
+    QTextCursor insideLink(body.document());
+    insideLink.setPosition(link.selectionStart() + 2);
+    QTest::mouseClick(body.viewport(), Qt::LeftButton, {}, body.cursorRect(insideLink).center());
+    EXPECT_EQ(browser.links, QStringList{QStringLiteral("https://quexel.app/help/?qx-mac-menu")});
+    EXPECT_EQ(title(*tour), QStringLiteral("You are all set!"));
     tour->forceClose();
     ASSERT_TRUE(testsupport::waitUntil([&] { return tour.isNull(); }));
 }

@@ -814,4 +814,57 @@ TEST_F(WindowCommandsJourneyTest, TheApplicationMenuChecksForUpdatesExportsTheSe
     EXPECT_FALSE(defaults.contains(ShellDefaults::kCurrentSessionID));
 }
 
+// The export of the session data, chosen in the application menu, where it cannot be written (a
+// file stands where the desktop folder should be, or where the store's copy is made) or the file
+// manager does not show it: the user is told which, with the advice to write to support, and the
+// store and the window go on as they were.
+TEST_F(WindowCommandsJourneyTest, ASessionExportThatCannotBeWrittenOrShownIsReportedAndChangesNothing)
+{
+    MainWindowController& window = openWindow();
+    const QString exported = home.file(QStringLiteral("Desktop/QXSession.zip"));
+    const QString storeCopy = home.file(QStringLiteral("cache/tmp/export/") + QFileInfo(storePath()).fileName());
+    bool revealed = true;
+    delegate->setRevealFile([&revealed](const QString&) { return revealed; });
+    const struct
+    {
+        const char* name;
+        std::function<void()> arrange;
+        QString message;
+        bool written;
+    } cases[] = {
+        {"a file where the desktop folder should be",
+         [&] {
+             QFile blocker(home.file(QStringLiteral("Desktop")));
+             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+         },
+         QStringLiteral("Problem saving session data"), false},
+        {"a folder where the store's copy is made",
+         [&] {
+             ASSERT_TRUE(QFile::remove(home.file(QStringLiteral("Desktop"))));
+             ASSERT_TRUE(QDir().mkpath(storeCopy));
+         },
+         QStringLiteral("Problem saving session data"), false},
+        {"the file manager does not show the package",
+         [&] {
+             ASSERT_TRUE(QDir(storeCopy).removeRecursively());
+             revealed = false;
+         },
+         QStringLiteral("Problem opening saved session data"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        alerts.answers = {AlertPresenter::kFirstButton}; // "Ok"
+        const qsizetype before = alerts.shown.size();
+        chooseFromMenuBar(window, QStringLiteral("applicationMenu"), QStringLiteral("exportSessionDataAction"));
+        ASSERT_EQ(alerts.messages().mid(before), (QStringList{QStringLiteral("Export session data?"), c.message}));
+        EXPECT_EQ(alerts.shown.last().style, Alert::Style::Warning);
+        EXPECT_TRUE(alerts.shown.last().informativeText.endsWith(
+            QStringLiteral(" Please try again, and if the problem persists, contact %1.").arg(defaults.stringValue(ShellDefaults::kSupportEmail))));
+        EXPECT_EQ(QFileInfo(exported).isFile(), c.written);
+        EXPECT_TRUE(document().isOpen());
+        EXPECT_EQ(table(window, 0).itemsArrayController().arrangedObjects().size(), 2);
+    }
+}
+
 } // namespace
