@@ -1,6 +1,7 @@
 // The inbox and the master list as a user meets them, in the test's process with the whole
 // program's wiring, signed in to the fake sync server: three items typed into the inbox one after
-// another, one of them dropped into a project's quadrant (and found there on the server), then the
+// another, one of them dragged over a project in the project list and into its quadrant (and found
+// there on the server), then the
 // master list of every quadrant narrowed by the date-range slider and a search text, put in two
 // orders, narrowed by a premade filter and cleared again; the inbox's context menu and keys: a new
 // item, files and a screenshot as items, the secret inbox address copied and e-mailed, opening and
@@ -11,10 +12,8 @@
 
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
-#include "platform/Clock.h"
 #include "platform/ObjectContext.h"
 #include "platform/ObjectHandle.h"
-#include "platform/Scheduler.h"
 #include "platform/widgets/DoubleSlider.h"
 #include "platform/widgets/Popover.h"
 #include "shell/MainWindowWiring.h"
@@ -36,13 +35,12 @@
 #include "ui/lists/MasterListDataSource.h"
 #include "ui/lists/MasterListTableView.h"
 #include "ui/lists/MasterListViewController.h"
-#include "ui/lists/QuadrantDragAndDrop.h"
+#include "ui/lists/NSTableProjects.h"
+#include "ui/lists/QuadrantTables.h"
 #include "ui/lists/QuadrantView.h"
 #include "ui/lists/TimeFilterRange.h"
 #include "ui/main/ChoicesTableView.h"
 #include "ui/main/ChoicesTableViewController.h"
-#include "ui/main/ItemAdder.h"
-#include "ui/main/ManualSortingSuggestion.h"
 #include "ui/main/MainWindowController.h"
 #include "ui/main/QXSearchField.h"
 
@@ -53,12 +51,15 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QImage>
+#include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -72,30 +73,6 @@ using namespace std::chrono_literals;
 
 const QString kEmail = QStringLiteral("tester@example.com");
 constexpr qint64 kLaunch = 2001;
-
-// The window as the quadrants' drop logic sees it. The window carries its own once the quadrant
-// tables accept drops; until then the journey hands the inbox's drag to that logic through this.
-class WindowDropHost : public ItemCommandHost
-{
-public:
-    explicit WindowDropHost(MainWindowController& window) : m_window(window) {}
-    TODOList* selectedProject() const override { return m_window.getSelectedProject(); }
-    int activeQuadrant() const override { return m_window.activeQuadrant(); }
-    ArrayController* controllerForQuadrant(int quadrant) const override { return m_window.controllerForQuadrant(quadrant); }
-    ArrayController* controllerForSelection() const override { return m_window.controllerForSelection(); }
-    bool isShowingTotalView() const override { return m_window.isShowingTotalView(); }
-    void editTitle(int, int) override {}
-    void selectRows(int quadrant, const QList<int>& rows) override { m_window.enableQuadrant(quadrant, rows, false); }
-    void scrollRowToVisible(ArrayController*, int) override {}
-    bool selectItem(TODOItem* item) override { return m_window.selectItem(item); }
-    void resetAllFilters() override { m_window.resetAllFilters(); }
-    void showUndeleteWindow() override {}
-    void setStatusBarMessage(const QString& message) override { m_window.setStatusBarMessage(message); }
-    bool checkItemIsLinkable(TODOItem* item) override { return m_window.checkItemIsLinkable(item); }
-
-private:
-    MainWindowController& m_window;
-};
 
 // Addresses the program hands to the desktop.
 class HandedOver : public QObject
@@ -212,29 +189,54 @@ TEST_F(InboxAndMasterListJourneyTest, ItemsTypedIntoTheInboxReachAProjectAndTheM
     ASSERT_NE(beta, nullptr);
     ASSERT_TRUE(testsupport::waitUntil([&] { return beta->serverID() > 0; }, 20s));
 
-    // ---- Beta dragged out of the inbox into the project's second quadrant ----
-    const int betaRow = inbox->arrayController().indexOf(beta);
-    inbox->arrayController().setSelectionIndex(betaRow);
-    std::unique_ptr<QMimeData> drag(inbox->tableView()->model()->mimeData({inbox->tableView()->model()->index(betaRow, 0)}));
-    ASSERT_NE(drag, nullptr);
-    window.selectProject(launch);
-    ASSERT_TRUE(window.isShowingTotalView());
-    WindowDropHost host(window);
-    ItemCommandServices services;
-    services.host = &host;
-    services.document = &document();
-    services.rest = &QXRestManager::sharedInstance();
-    services.filter = &window.itemFilter();
-    services.defaults = window.services().defaults;
-    services.alerts = &alerts;
-    services.scheduler = &Scheduler::system();
-    services.clock = &Clock::system();
-    services.window = &window;
-    ManualSortingSuggestion suggestion(*services.defaults, alerts, Scheduler::system());
-    ItemAdder adder(services, suggestion);
-    QuadrantDragAndDrop drops(services, adder, suggestion, nullptr);
-    ASSERT_EQ(drops.validateDrop(1, 0, false, *drag, Qt::MoveAction).action, Qt::MoveAction);
-    ASSERT_TRUE(drops.acceptDrop(1, 0, *drag, std::nullopt));
+    // ---- Beta dragged out of the inbox: over Launch's row in the project list, which shows the
+    // project, and on into its second quadrant ----
+    auto* projects = window.findChild<QAbstractItemView*>(QStringLiteral("projectsTableView"));
+    ASSERT_NE(projects, nullptr);
+    const QModelIndex launchRow = projects->model()->match(projects->model()->index(0, NSTableProjects::kNameColumn),
+                                                           Qt::DisplayRole, QStringLiteral("Launch"), 1, Qt::MatchExactly)
+                                      .value(0);
+    ASSERT_TRUE(launchRow.isValid());
+    bool dropped = false;
+    bool heldWhileDragged = false;
+    inbox->tableView()->setDragPerformer([&](QDrag& drag) {
+        heldWhileDragged = QXRestManager::sharedInstance().isObjectBeingEditing(beta);
+        const QPoint overLaunch = projects->visualRect(launchRow).center();
+        QDragEnterEvent enter(overLaunch, Qt::MoveAction, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(projects->viewport(), &enter);
+        QDragMoveEvent move(overLaunch, Qt::MoveAction, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(projects->viewport(), &move);
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(projects->viewport(), &leave);
+        if (!window.isShowingTotalView() || window.getSelectedProject() != launch)
+            return Qt::IgnoreAction;
+        QuadrantView& second = *dynamic_cast<QuadrantTables&>(window.quadrantsView()).table(1);
+        const QPoint at(second.viewport()->width() / 2, second.viewport()->height() / 2);
+        QDragEnterEvent enterQuadrant(at, Qt::MoveAction, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(second.viewport(), &enterQuadrant);
+        QDragMoveEvent moveQuadrant(at, Qt::MoveAction, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(second.viewport(), &moveQuadrant);
+        QDropEvent drop(QPointF(at), Qt::MoveAction, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(second.viewport(), &drop);
+        dropped = drop.isAccepted();
+        return dropped ? Qt::MoveAction : Qt::IgnoreAction;
+    });
+    {
+        QWidget* rows = inbox->tableView()->viewport();
+        const QPoint start =
+            inbox->tableView()->visualRect(inbox->tableView()->model()->index(inbox->arrayController().indexOf(beta), 0)).center();
+        QTest::mousePress(rows, Qt::LeftButton, {}, start);
+        for (const QPoint& step : {start + QPoint(0, 12), start + QPoint(0, 40)}) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(step), rows->mapToGlobal(QPointF(step)), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(rows, &move);
+        }
+        QTest::mouseRelease(rows, Qt::LeftButton, {}, start + QPoint(0, 40));
+    }
+    inbox->tableView()->setDragPerformer({});
+    EXPECT_TRUE(heldWhileDragged) << "a merge could change the item while it travels";
+    EXPECT_FALSE(QXRestManager::sharedInstance().isObjectBeingEditing(beta));
+    ASSERT_TRUE(dropped);
     EXPECT_EQ(beta->list(), launch);
     EXPECT_EQ(beta->quadrant(), 1);
     EXPECT_EQ(namesOf(*window.controllerForQuadrant(1)), (QStringList{"Beta task"}));
@@ -409,6 +411,7 @@ TEST_F(InboxAndMasterListJourneyTest, TheRowCommandsOfTheInboxAndTheMasterListAr
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     TODOItem* errand = document().newItemForProject(nullptr, QStringLiteral("Post the letter"));
+    errand->setIcon(QStringLiteral("blue_envelope128.png"));
     TODOList* launch = TODOList::findWithID(kLaunch, window.managedObjectContext());
     ASSERT_NE(launch, nullptr);
     TODOItem* venue = document().newItemForProject(launch, QStringLiteral("Book the venue"), 1);
@@ -439,6 +442,35 @@ TEST_F(InboxAndMasterListJourneyTest, TheRowCommandsOfTheInboxAndTheMasterListAr
     ASSERT_TRUE(QRectF(inboxTable->viewport()->rect()).contains(star));
     QTest::mouseClick(inboxTable->viewport(), Qt::LeftButton, {}, star.center().toPoint());
     ASSERT_TRUE(testsupport::waitUntil([&] { return errand->starred(); }));
+
+    // A click on the row's icon opens the icon picker, whose choice is the item's icon; a click on
+    // the assignee's picture opens the menu of people to hand the item to.
+    const auto errandLayout = [&] {
+        return cell->layout(errandCell(InboxViewController::kNameAndDescriptionColumn), cell->contentForItem(*errand));
+    };
+    QTest::mouseClick(inboxTable->viewport(), Qt::LeftButton, {}, errandLayout().icon.center().toPoint());
+    auto* picker = window.findChild<QWidget*>(QStringLiteral("iconPickerPopover"));
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return picker->isVisible(); }));
+    auto* icons = picker->findChild<QListView*>(QStringLiteral("allIcons"));
+    ASSERT_NE(icons, nullptr);
+    int other = 0;
+    while (icons->model()->index(other, 0).data(Qt::ToolTipRole).toString() == errand->icon()
+           || icons->model()->index(other, 0).data().toString() == errand->icon())
+        ++other;
+    QTest::mouseClick(icons->viewport(), Qt::LeftButton, {}, icons->visualRect(icons->model()->index(other, 0)).center());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !picker->isVisible(); }));
+    EXPECT_NE(errand->icon(), QStringLiteral("blue_envelope128.png"));
+    EXPECT_FALSE(errand->icon().isEmpty());
+    window.activateWindow();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::activeWindow() == &window; }));
+    const QRectF avatar = errandLayout().avatar;
+    ASSERT_FALSE(avatar.isEmpty()) << "the assignee's picture shows while signed in";
+    QString menuShown;
+    EXPECT_TRUE(shelltest::readMenuOpenedBy(
+        [&] { QTest::mouseClick(inboxTable->viewport(), Qt::LeftButton, {}, avatar.center().toPoint()); },
+        [&](QMenu& menu) { menuShown = menu.objectName(); }));
+    EXPECT_EQ(menuShown, QStringLiteral("delegationMenu"));
     alerts.answers = {AlertPresenter::kSecondButton}; // "Yes"
     QStyleOptionViewItem stateCell;
     stateCell.initFrom(inboxTable);

@@ -6,6 +6,7 @@
 #include "ui/main/MainWindowController.h"
 
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -131,8 +132,20 @@ void InboxTableView::startDrag(Qt::DropActions supportedActions)
     // While the rows travel, merges leave their items alone.
     QXRestManager& rest = *m_controller.mainWindow().services().rest;
     ArrayController& items = m_controller.arrayController();
+    const QModelIndexList rows = selectionModel()->selectedRows(InboxViewController::kNameAndDescriptionColumn);
+    if (rows.isEmpty())
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(model()->mimeData(rows));
+    drag->setPixmap(viewport()->grab(visualRect(rows.first())));
     rest.setEditingObjects(items.selectedObjects(), InboxViewController::kDragComponent);
-    QTableView::startDrag(supportedActions);
+    if (m_dragPerformer) {
+        m_dragPerformer(*drag);
+        drag->deleteLater();
+    } else {
+        // The drag deletes itself when it ends.
+        drag->exec(supportedActions, Qt::MoveAction);
+    }
     rest.setEditingObjects({}, InboxViewController::kDragComponent);
     items.rearrangeObjects();
 }

@@ -2,7 +2,10 @@
 
 #include "ui/lists/ItemListTableView.h"
 
+#include <functional>
+
 class InboxViewController;
+class QDrag;
 
 // The inbox's table: turns the keys and clicks of the list into the inbox's commands. Besides the
 // keys of every item list, Delete trashes the selection and Ctrl+A selects every row; a double click
@@ -11,11 +14,17 @@ class InboxTableView : public ItemListTableView
 {
     Q_OBJECT
 public:
+    // Carries a drag of rows out of the inbox to its end and answers the action it ended with.
+    using DragPerformer = std::function<Qt::DropAction(QDrag& drag)>;
+
     explicit InboxTableView(InboxViewController& controller, QWidget* parent = nullptr);
 
     using QTableView::edit;
     // Whether a row's title is being typed.
     bool isEditingTitle() const { return state() == EditingState; }
+    // Runs the drags of rows in place of the desktop's drag loop (which blocks until the mouse is
+    // let go), for tests that move the pointer themselves; none restores the desktop's.
+    void setDragPerformer(DragPerformer performer) { m_dragPerformer = std::move(performer); }
 
 protected:
     MainWindowController& mainWindow() const override;
@@ -34,4 +43,5 @@ protected:
 
 private:
     InboxViewController& m_controller;
+    DragPerformer m_dragPerformer;
 };

@@ -50,7 +50,6 @@ public:
     {
         return ArrayTableModel::flags(index) | (index.isValid() ? Qt::ItemIsDragEnabled : Qt::NoItemFlags);
     }
-    QStringList mimeTypes() const override { return {TODOItemDataType::kMimeType}; }
     Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
     QMimeData* mimeData(const QModelIndexList& indexes) const override
     {
