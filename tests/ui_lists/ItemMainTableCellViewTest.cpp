@@ -321,8 +321,6 @@ TEST_F(ItemMainTableCellViewTest, TheTitleIsEditedInItsPlaceAndHeaderRowsShowThe
     item->setDescriptionText(QStringLiteral("before the frost"));
     document->newTagWithName(QStringLiteral("autumn"), addItem(QStringLiteral("Rake the leaves")));
     addItem(QStringLiteral("Done already"))->setCompletionPercentage(100);
-    EXPECT_EQ(cell->sizeHint({}, model.index(0, 0)).height(), 25);
-    EXPECT_EQ(cell->sizeHint({}, model.index(1, 0)).height(), 38);
     const QImage shown = showTable();
     EXPECT_GT(countNear(shown, rowRect(0).adjusted(5, 2, -5, -2), table.palette().color(QPalette::Text)), 20);
 

@@ -322,11 +322,6 @@ void ItemCustomCell::paintTags(QPainter& painter, const QRectF& area, const QStr
     }
 }
 
-QSize ItemCustomCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    return QSize(QStyledItemDelegate::sizeHint(option, index).width(), qRound(rowHeight()));
-}
-
 bool ItemCustomCell::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                                  const QModelIndex& index)
 {

@@ -101,7 +101,6 @@ public:
     // Draws a row whose content its list has already taken from the item (the selection comes from
     // the option).
     void paintRow(QPainter& painter, const QStyleOptionViewItem& option, ItemCellContent content) const;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 Q_SIGNALS:
     void flipStarForSelectedItems(const QModelIndex& index);

@@ -244,14 +244,6 @@ void ItemMainTableCellView::paintItem(QPainter& painter, const QStyleOptionViewI
                      ItemCustomCell::fitTitle(content.title, font, at.title.width()));
 }
 
-QSize ItemMainTableCellView::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    const int height = dynamic_cast<const TODOList*>(rowObject(index))
-                           ? ProjectMainTableCellView::kRowHeight
-                           : qRound(FontTier::currentQuadrantRowHeight(&defaultsOf(m_sources)));
-    return QSize(QStyledItemDelegate::sizeHint(option, index).width(), height);
-}
-
 QWidget* ItemMainTableCellView::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
 {
     if (!dynamic_cast<const TODOItem*>(rowObject(index)))

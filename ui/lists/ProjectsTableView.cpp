@@ -315,8 +315,3 @@ void ProjectRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     else
         m_list.nameCell(project)->paint(*painter, option.rect);
 }
-
-QSize ProjectRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    return QSize(QStyledItemDelegate::sizeHint(option, index).width(), NSTableProjects::kRowHeight);
-}

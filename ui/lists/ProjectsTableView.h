@@ -73,7 +73,6 @@ public:
     ProjectRowDelegate(NSTableProjects& list, QObject* parent = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
     NSTableProjects& m_list;
