@@ -595,8 +595,9 @@ TEST_F(QuadrantsJourneyTest, ItemsOfTheSamePlaceKeepOneOrderThroughShowsAndRearr
     clickOtherStarAndReshow(window, order);
 }
 
-// Items moved to the trash are listed by the Window menu's restore sheet: a click on a row marks it
-// for "Restore", which brings that item back; "Clear" ends the others for good.
+// Items moved to the trash are listed by the Window menu's restore sheet: a click on a row (or Return
+// on the row the arrows reached) marks it for "Restore", which brings that item back; "Clear" ends
+// the others for good.
 TEST_F(QuadrantsJourneyTest, ItemsInTheTrashAreRestoredByClickingTheirRowsOrCleared)
 {
     MainWindowController& window = startProgram();
@@ -639,6 +640,20 @@ TEST_F(QuadrantsJourneyTest, ItemsInTheTrashAreRestoredByClickingTheirRowsOrClea
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, second.center());
     EXPECT_TRUE(sheet->checklist()->markedRows().isEmpty());
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, second.center());
+    // With the keyboard the arrows move along the rows and Return marks or unmarks the row reached;
+    // the sheet stays open, and the marks stay as they are, until Restore is pressed.
+    QApplication::setActiveWindow(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    rows->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(rows->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    ASSERT_EQ(rows->currentIndex().row(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(sheet->checklist()->markedRows(), (QList<int>{0, 1}));
+    ASSERT_TRUE(sheet->isVisible()) << "Return on a row restored at once";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(sheet->checklist()->markedRows(), QList<int>{1});
+    ASSERT_TRUE(sheet->isVisible()) << "Return on a row restored at once";
     QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("undeleteItemsRestore")), Qt::LeftButton);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !sheet->isVisible() && shownNames(window, 0).size() == 2; }));
     QStringList shown = shownNames(window, 0);

@@ -3,9 +3,36 @@
 #include "ui/lists/RestoreChecklistModel.h"
 
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QListView>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// Return on a row of the list marks or unmarks that row (the list's activation). The list then
+// passes the key on, and the sheet would take it as its Restore button's too, restoring at the first
+// row a keyboard user marks: it stops here.
+class ReturnStaysOnTheRow : public QObject
+{
+public:
+    ReturnStaysOnTheRow(const QAbstractItemView& list, QObject* parent) : QObject(parent), m_list(list) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        Q_UNUSED(watched);
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        return (key == Qt::Key_Return || key == Qt::Key_Enter) && m_list.hasFocus() && m_list.currentIndex().isValid();
+    }
+
+private:
+    const QAbstractItemView& m_list;
+};
+
+} // namespace
 
 RestoreSheet::RestoreSheet(const QString& name, const QString& listName, QWidget* parent) : QDialog(parent)
 {
@@ -20,6 +47,7 @@ RestoreSheet::RestoreSheet(const QString& name, const QString& listName, QWidget
     m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(m_tableView, &QListView::clicked, this, [this](const QModelIndex& index) { rowClicked(index.row()); });
     connect(m_tableView, &QListView::activated, this, [this](const QModelIndex& index) { rowClicked(index.row()); });
+    installEventFilter(new ReturnStaysOnTheRow(*m_tableView, this));
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* clear = buttons->addButton(QStringLiteral("Clear"), QDialogButtonBox::DestructiveRole);
