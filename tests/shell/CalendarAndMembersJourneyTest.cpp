@@ -33,6 +33,8 @@
 #include "sync/QXRestManager.h"
 #include "sync/SessionKeeper.h"
 #include "tests/fakeserver/FakeSyncServer.h"
+#include "ui/lists/InboxTableView.h"
+#include "ui/lists/InboxViewController.h"
 #include "ui/lists/ProjectViewController.h"
 #include "ui/lists/QuadrantTables.h"
 #include "ui/lists/QuadrantView.h"
@@ -358,8 +360,9 @@ TEST_F(CalendarAndMembersJourneyTest, AllDayAndStartOnlyItemsKeepTheirDaysAndAGo
         [&] { return defaults.value(iCalController::kICalControllerDictionary).toMap().isEmpty(); }, 20s));
 }
 
-// The inspector of the selected project opens the same settings from its own button.
-TEST_F(CalendarAndMembersJourneyTest, TheProjectInspectorsCalendarButtonOpensTheProjectsCalendarSettings)
+// The inspector of the selected project opens the same settings from its own button, and the
+// inbox's context menu opens the inbox's.
+TEST_F(CalendarAndMembersJourneyTest, TheInspectorsCalendarButtonAndTheInboxMenuOpenTheirCalendarSettings)
 {
     MainWindowController& window = startProgram();
     window.resize(1280, 800);
@@ -384,6 +387,16 @@ TEST_F(CalendarAndMembersJourneyTest, TheProjectInspectorsCalendarButtonOpensThe
     auto* settings = settingsWindow->findChild<CalendarSyncViewController*>();
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(settings->calendarSyncCheck()->text(), QStringLiteral("(Beta) Sync Project Launch"));
+    QTest::mouseClick(settings->doneButton(), Qt::LeftButton);
+    EXPECT_FALSE(settingsWindow->isVisible());
+
+    shelltest::clickView(window, MainWindowController::InboxView);
+    auto* inbox = qobject_cast<InboxViewController*>(window.centreView(CentreSlot::Inbox));
+    ASSERT_NE(inbox, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return inbox->tableView()->isVisible(); }));
+    ASSERT_TRUE(shelltest::chooseFromContextMenu(inbox->tableView(), QPoint(40, 10), QStringLiteral("inboxCalendarSyncAction")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return settingsWindow->isVisible(); }, 20s)) << alerts.messages().join(", ").toStdString();
+    EXPECT_EQ(settings->calendarSyncCheck()->text(), QStringLiteral("(Beta) Sync Inbox"));
     QTest::mouseClick(settings->doneButton(), Qt::LeftButton);
     EXPECT_FALSE(settingsWindow->isVisible());
 }

@@ -2,7 +2,8 @@
 // wiring, signed in to the fake sync server: three items typed into a quadrant one after the other
 // with Return, one dragged to the top, one dragged into another quadrant, a weekly one completed
 // (it comes again next week), one deleted and brought back with Ctrl+Z, one cut and pasted into a
-// second project, and a text and a file dropped from another program. At the end the store and the
+// second project, and a text and a file dropped from another program; rows dragged together, and
+// other programs' tasks and addresses dropped on a quadrant and on the inbox. At the end the store and the
 // server hold the same items in the same quadrants and order. A picture of the window is kept in
 // the build folder's test-artifacts.
 #include "tests/shell/WindowProgram.h"
@@ -19,14 +20,20 @@
 #include "sync/QXRestManager.h"
 #include "sync/SessionKeeper.h"
 #include "tests/fakeserver/FakeSyncServer.h"
+#include "exchange/DropTypes.h"
+#include "ui/lists/InboxTableView.h"
+#include "ui/lists/InboxViewController.h"
 #include "ui/lists/NSTableProjects.h"
 #include "ui/lists/ProjectCountersTableCellView.h"
 #include "ui/lists/QuadrantTables.h"
 #include "ui/lists/QuadrantView.h"
+#include "ui/main/ChoicesTableView.h"
+#include "ui/main/ChoicesTableViewController.h"
 #include "ui/main/ItemAdder.h"
 #include "ui/main/ItemFilter.h"
 #include "ui/main/MainWindowController.h"
 #include "ui/main/ProjectListView.h"
+#include "ui/main/TODOItemDataType.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -34,6 +41,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QMimeData>
@@ -444,6 +452,145 @@ TEST_F(ItemsJourneyTest, RowsLeftWithoutATitleInEveryQuadrantLeaveTheCountersRig
         EXPECT_EQ(shownNames(window, quadrant),
                   (QStringList{QStringLiteral("Task 0.%1").arg(quadrant + 1), QStringLiteral("Task 1.%1").arg(quadrant + 1)}));
     EXPECT_EQ(storeRows().size(), 8) << "the rows left empty went without a trace";
+}
+
+// Two rows picked with Ctrl and dragged together land in the other quadrant in the order they had,
+// the row between them staying behind; the quadrant the drag passed over on its way marks the row
+// where the drop would land while the drag is over it, and no longer once it has left.
+TEST_F(ItemsJourneyTest, RowsDraggedTogetherKeepTheirOrderAndAQuadrantPassedOverKeepsNoDropMark)
+{
+    MainWindowController& window = startProgram();
+    window.resize(1200, 760);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    clickProject(window, QStringLiteral("Home"));
+    ASSERT_EQ(window.getSelectedProject()->name(), QStringLiteral("Home"));
+    QTest::mouseDClick(table(window, 0).viewport(), Qt::LeftButton, {}, belowRows(window, 0));
+    for (const char* title : {"Buy bread", "Call mum", "Water the plants"})
+        typeTitle(QString::fromLatin1(title));
+    typeTitle(QString());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0).size() == 3; }));
+
+    QTest::mouseClick(table(window, 0).viewport(), Qt::LeftButton, {}, rowCentre(window, 0, 2));
+    QTest::mouseClick(table(window, 0).viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(window, 0, 0));
+    ASSERT_EQ(table(window, 0).itemsArrayController().selectionIndexes().size(), 2);
+
+    // The line that marks the drop row: pixels of the highlight colour along the top of the rows.
+    const auto dropMarkPixels = [](QuadrantView& view) {
+        const QImage shown = view.viewport()->grab().toImage();
+        const QRgb mark = view.palette().color(QPalette::Highlight).rgb();
+        int count = 0;
+        for (int y = 0; y < 2 && y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                count += shown.pixel(x, y) == mark;
+        return count;
+    };
+    int markWhileOver = -1;
+    int markAfterLeaving = -1;
+    bool dropped = false;
+    tables(window).setDragPerformer([&](QDrag& drag) {
+        QuadrantView& passed = table(window, 1);
+        const QPoint over = belowRows(window, 1);
+        QDragEnterEvent enter(over, Qt::MoveAction, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(passed.viewport(), &enter);
+        QDragMoveEvent move(over, Qt::MoveAction, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(passed.viewport(), &move);
+        markWhileOver = dropMarkPixels(passed);
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(passed.viewport(), &leave);
+        markAfterLeaving = dropMarkPixels(passed);
+        dropped = dropOn(table(window, 2), belowRows(window, 2), drag.mimeData(), Qt::MoveAction);
+        return dropped ? Qt::MoveAction : Qt::IgnoreAction;
+    });
+    QWidget* rows = table(window, 0).viewport();
+    const QPoint start = rowCentre(window, 0, 2);
+    QTest::mousePress(rows, Qt::LeftButton, {}, start);
+    for (const QPoint& step : {start + QPoint(0, 12), start + QPoint(0, 40)}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(step), rows->mapToGlobal(QPointF(step)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(rows, &move);
+    }
+    QTest::mouseRelease(rows, Qt::LeftButton, {}, start + QPoint(0, 40));
+    tables(window).setDragPerformer({});
+
+    EXPECT_GT(markWhileOver, 20) << "the drop row is marked while the drag is over the quadrant";
+    EXPECT_EQ(markAfterLeaving, 0) << "the mark stays after the drag has left";
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(shownNames(window, 2), (QStringList{"Buy bread", "Water the plants"}));
+    EXPECT_EQ(shownNames(window, 0), (QStringList{"Call mum"}));
+    EXPECT_TRUE(shownNames(window, 1).isEmpty());
+    EXPECT_EQ(shownNames(window, 2), freshNames(window, 2));
+}
+
+// Content of other programs dropped on a quadrant and on the inbox: a task of a task manager becomes
+// an item with the task's context among its tags, a web address an item once its page has answered
+// (here: it cannot be reached, and the address's text is the title); references to items that name
+// no list they came from (another program's idea of our items) are refused and move nothing.
+TEST_F(ItemsJourneyTest, ContentOfOtherProgramsDroppedOnAQuadrantOrTheInboxBecomesItemsAndStrayItemReferencesAreRefused)
+{
+    MainWindowController& window = startProgram();
+    window.resize(1200, 760);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    clickProject(window, QStringLiteral("Home"));
+    TODOList* home = window.getSelectedProject();
+    ASSERT_EQ(home->name(), QStringLiteral("Home"));
+    const auto taskDrop = [](QMimeData& drop, const QString& task, const QString& context) {
+        drop.setText(task);
+        drop.setData(DropTypes::kTaskManagerTasks, QStringLiteral("<omnifocus><context><name>%1</name></context><task><name>%2</name>"
+                                                                  "</task></omnifocus>")
+                                                       .arg(context, task)
+                                                       .toUtf8());
+    };
+    const auto itemNamed = [&](const QString& name) -> TODOItem* {
+        return static_cast<TODOItem*>(document().managedObjectContext()->fetchFirst(
+            FetchRequest(TODOItem::entityName(), Predicate::key(QStringLiteral("name")) == name)));
+    };
+
+    // On the second quadrant: a task, a web address, then a reference without its list.
+    QMimeData task;
+    taskDrop(task, QStringLiteral("Plan the trip"), QStringLiteral("Travel"));
+    EXPECT_TRUE(dropOn(table(window, 1), belowRows(window, 1), &task, Qt::CopyAction));
+    ASSERT_EQ(shownNames(window, 1), (QStringList{"Plan the trip"}));
+    EXPECT_TRUE(itemNamed(QStringLiteral("Plan the trip"))->getTagNames().contains(QStringLiteral("travel")))
+        << itemNamed(QStringLiteral("Plan the trip"))->getTagNames().join(", ").toStdString();
+    QMimeData page;
+    page.setUrls({QUrl(QStringLiteral("http://127.0.0.1:9/plan"))});
+    page.setText(QStringLiteral("The route"));
+    EXPECT_TRUE(dropOn(table(window, 1), belowRows(window, 1), &page, Qt::CopyAction));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 1).contains(QStringLiteral("The route")); }, 20s))
+        << shownNames(window, 1).join(", ").toStdString();
+    EXPECT_EQ(itemNamed(QStringLiteral("The route"))->list(), home);
+    TODOItemDataType stray;
+    stray.items = {itemNamed(QStringLiteral("Plan the trip"))->objectID()};
+    QMimeData strayDrop;
+    stray.writeTo(strayDrop);
+    EXPECT_FALSE(dropOn(table(window, 2), belowRows(window, 2), &strayDrop, Qt::MoveAction | Qt::CopyAction));
+    EXPECT_TRUE(shownNames(window, 2).isEmpty());
+    EXPECT_EQ(itemNamed(QStringLiteral("Plan the trip"))->quadrant(), 1);
+
+    // On the inbox: a task.
+    ChoicesTableView* choices = window.choicesTableViewController().tableView();
+    QTest::mouseClick(choices->viewport(), Qt::LeftButton, {},
+                      choices->visualRect(choices->model()->index(MainWindowController::InboxView, 0)).center());
+    auto* inbox = qobject_cast<InboxViewController*>(window.centreView(CentreSlot::Inbox));
+    ASSERT_NE(inbox, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return inbox->tableView()->isVisible(); }));
+    QMimeData inboxTask;
+    taskDrop(inboxTask, QStringLiteral("Renew the passport"), QStringLiteral("Errands"));
+    QWidget* inboxRows = inbox->tableView()->viewport();
+    const QPoint at(inboxRows->width() / 2, inboxRows->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &inboxTask, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(inboxRows, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &inboxTask, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(inboxRows, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    TODOItem* passport = itemNamed(QStringLiteral("Renew the passport"));
+    ASSERT_NE(passport, nullptr);
+    EXPECT_EQ(passport->list(), nullptr);
+    EXPECT_GE(inbox->arrayController().indexOf(passport), 0);
+    EXPECT_TRUE(passport->getTagNames().contains(QStringLiteral("errands"))) << passport->getTagNames().join(", ").toStdString();
 }
 
 } // namespace

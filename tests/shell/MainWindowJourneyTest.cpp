@@ -28,7 +28,10 @@
 #include "ui/item/AdvancedFilterView.h"
 #include "ui/item/AdvancedFilterViewController.h"
 #include "ui/lists/InboxTableView.h"
+#include "ui/lists/InboxViewController.h"
+#include "ui/lists/MasterListDataSource.h"
 #include "ui/lists/MasterListTableView.h"
+#include "ui/lists/MasterListViewController.h"
 #include "ui/lists/QuadrantView.h"
 #include "ui/main/ChoicesTableView.h"
 #include "ui/main/ChoicesTableViewController.h"
@@ -73,6 +76,16 @@ protected:
         QMouseEvent release(QEvent::MouseButtonRelease, end, handle->mapToGlobal(end), Qt::LeftButton, Qt::NoButton,
                             Qt::NoModifier);
         QApplication::sendEvent(handle, &release);
+    }
+
+    // The titles of the items among `objects` (a list's selection), in their order.
+    static QStringList namesOf(const QList<ManagedObject*>& objects)
+    {
+        QStringList names;
+        for (ManagedObject* object : objects)
+            if (auto* item = dynamic_cast<TODOItem*>(object))
+                names << item->name();
+        return names;
     }
 
     static void savePicture(QWidget& window, const QString& name)
@@ -286,8 +299,9 @@ TEST_F(NavigationJourneyTest, TheUserGetsAroundWithTheKeyboardHistoryPanelsAndFi
 
 // The arrow keys at the edges of the lists move into the choices above the projects: Up on the first
 // project selects the last view there (no view is chosen while a project shows), Down on the last one
-// the inbox, so that the arrows go round the choices and the projects; Left in the inbox's or the
-// master list's table gives the focus back to the choices and keeps the view they show.
+// the inbox, so that the arrows go round the choices and the projects; Right in the choices moves into
+// the inbox's or the master list's table, Left there gives the focus back to the choices and keeps
+// the view they show.
 TEST_F(NavigationJourneyTest, TheArrowsAtTheListsEdgesMoveTheFocusIntoTheViewChoices)
 {
     MainWindowController& window = startOnFirstProject();
@@ -321,22 +335,47 @@ TEST_F(NavigationJourneyTest, TheArrowsAtTheListsEdgesMoveTheFocusIntoTheViewCho
     EXPECT_EQ(chosenRow(), int(MainWindowController::InboxView));
     ASSERT_TRUE(testsupport::waitUntil([&] { return window.isShowingInbox(); }));
 
-    // Each list is made at its first show: its table is looked for once the view shows.
-    const auto tableOf = [&window](MainWindowController::ViewType view) -> QAbstractItemView* {
-        if (view == MainWindowController::InboxView)
-            return window.findChild<InboxTableView*>();
-        return window.findChild<MasterListTableView*>();
-    };
+    // Right in the choices moves into the list they show and selects its first item (in the master
+    // list the first item below its project's heading); typing the start of a title there selects
+    // that item; Left gives the focus back to the choices and keeps the view. Each list is made at
+    // its first show: its table is looked for once the view shows.
+    TODOList* alpha = nullptr;
+    for (TODOList* project : MainWindowJourneyTest::projects())
+        if (project->name() == QLatin1String("Alpha"))
+            alpha = project;
+    ASSERT_NE(alpha, nullptr);
+    document().newItemForProject(alpha, QStringLiteral("plan the trip"), 0, 1);
+    document().newItemForProject(alpha, QStringLiteral("book the hotel"), 0, 2);
+    document().managedObjectContext()->processPendingChanges();
     for (const MainWindowController::ViewType view : {MainWindowController::InboxView, MainWindowController::MasterListView}) {
         SCOPED_TRACE(int(view));
         shelltest::clickView(window, view);
         QAbstractItemView* table = nullptr;
+        // The list's item rows in their order, and the items selected there.
+        std::function<QStringList()> itemRows;
+        std::function<QStringList()> selectedItems;
         ASSERT_TRUE(testsupport::waitUntil([&] {
-            table = tableOf(view);
-            return table && table->isVisible();
+            if (view == MainWindowController::InboxView) {
+                auto* inbox = qobject_cast<InboxViewController*>(window.centreView(CentreSlot::Inbox));
+                table = inbox ? inbox->tableView() : nullptr;
+                itemRows = [inbox] { return namesOf(inbox->arrayController().arrangedObjects()); };
+                selectedItems = [inbox] { return namesOf(inbox->arrayController().selectedObjects()); };
+            } else {
+                auto* list = qobject_cast<MasterListViewController*>(window.centreView(CentreSlot::MasterList));
+                table = list ? list->table() : nullptr;
+                itemRows = [list] { return namesOf(list->dataSource().arrangedObjects()); };
+                selectedItems = [list] { return namesOf(list->dataSource().selectedObjects()); };
+            }
+            return table && table->isVisible() && itemRows().size() == 2;
         }));
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+        ASSERT_TRUE(choices->hasFocus());
+        ASSERT_TRUE(selectedItems().isEmpty());
+        const QStringList rows = itemRows();
+        QTest::keyClick(choices, Qt::Key_Right);
         ASSERT_TRUE(table->hasFocus());
+        EXPECT_EQ(selectedItems(), QStringList{rows.first()});
+        QTest::keyClicks(table, rows.last().left(1));
+        EXPECT_EQ(selectedItems(), QStringList{rows.last()});
         QTest::keyClick(table, Qt::Key_Left);
         EXPECT_TRUE(choices->hasFocus());
         EXPECT_EQ(chosenRow(), int(view));

@@ -29,6 +29,7 @@
 #include <QClipboard>
 #include <QDateTimeEdit>
 #include <QDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QLabel>
@@ -332,6 +333,19 @@ TEST_F(ProjectInspectorJourneyTest, TheInspectorsButtonsRunTheProjectCommands)
     shelltest::answerFileDialog(grid);
     shelltest::chooseFromButtonMenu(exportButton, QStringLiteral("Export as QXGrid File…"));
     EXPECT_TRUE(testsupport::waitUntil([&] { return QFileInfo(grid).size() > 0; }));
+    // A spreadsheet chosen in the open panel of the File menu's import becomes a project of its own.
+    const QString errands = home.file(QStringLiteral("Errands.csv"));
+    {
+        QFile file(errands);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Buy stamps,\nPost the parcel,\n");
+    }
+    shelltest::answerFileDialog(errands);
+    shelltest::chooseFromMenuBar(window(), QStringLiteral("fileMenu"), QStringLiteral("importCsvAction"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return projectNames().contains(QStringLiteral("Errands.csv")); }, 20s))
+        << projectNames().join(", ").toStdString();
+    window().selectProject(project);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return inspector.project() == project && inspector.widget()->isEnabled(); }));
     // The template sheet opens on the project and reads its owners from the server.
     shelltest::chooseFromButtonMenu(exportButton, QStringLiteral("Save as Template…"));
     QPointer<QDialog> templateSheet;
@@ -470,6 +484,55 @@ TEST_F(ProjectInspectorJourneyTest, TheMembersPanelActsOnThePeopleSelectedInIt)
         },
         [&] { return !alerts.messages().isEmpty() && alerts.messages().last() == QStringLiteral("Remove Project Member"); }));
     EXPECT_TRUE(testsupport::waitUntil([&] { return !server.collaboration().owners.value(kLaunch).contains(kMate); }, 20s));
+}
+
+// What the server refuses of the inspector's requests leaves the user's work in place: the template
+// sheet opens without the members it could not read (its other choices still there), and an address
+// the server did not invite is said and stays in the field, to be sent again.
+TEST_F(ProjectInspectorJourneyTest, RequestsTheServerRefusesLeaveTheTemplateSheetAndTheTypedAddressInPlace)
+{
+    ProjectViewController& inspector = openInspector();
+    auto* members = window().findChild<SimpleCollaboratorsController*>();
+    ASSERT_NE(members, nullptr);
+    auto* loading = part<QProgressBar>(inspector, "membersProgressIndicator");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return members->rows().size() == 1 && !loading->isVisible(); }, 20s));
+
+    server.failures().failNext("GET", QStringLiteral("project/*/owners/*"), 500, 3);
+    shelltest::chooseFromButtonMenu(part<QPushButton>(inspector, "exportProjectButton"), QStringLiteral("Save as Template…"));
+    QPointer<QDialog> templateSheet;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        templateSheet = window().findChild<QDialog*>(QStringLiteral("saveProjectTemplateSheet"));
+        return templateSheet && templateSheet->isVisible();
+    }));
+    auto* reading = templateSheet->findChild<QProgressBar*>();
+    ASSERT_NE(reading, nullptr);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !reading->isVisible(); }, 20s));
+    QStringList choices;
+    for (const QCheckBox* choice : templateSheet->findChildren<QCheckBox*>())
+        choices << choice->text() + (choice->isEnabled() ? QString() : QStringLiteral(" (disabled)"));
+    EXPECT_TRUE(choices.contains(QStringLiteral("Include 0 project members in template"))) << choices.join(" | ").toStdString();
+    auto* templateName = templateSheet->findChild<QLineEdit*>();
+    ASSERT_NE(templateName, nullptr);
+    EXPECT_TRUE(templateName->isEnabled());
+    EXPECT_EQ(templateName->text(), QStringLiteral("Launch"));
+    QTest::keyClick(templateName, Qt::Key_Escape);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !templateSheet || !templateSheet->isVisible(); }));
+    server.failures().clear();
+
+    auto* invite = part<QLineEdit>(inspector, "addCollaboratorField");
+    server.failures().failNext("POST", QStringLiteral("sharing_request/"), 500);
+    QTest::mouseClick(invite, Qt::LeftButton);
+    QTest::keyClicks(invite, QStringLiteral("pat@example.com"));
+    QTest::keyClick(invite, Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return alerts.messages().contains(QStringLiteral("Failure while inviting account. Please try later")); }, 20s))
+        << alerts.messages().join(", ").toStdString();
+    EXPECT_EQ(invite->text(), QStringLiteral("pat@example.com"));
+    EXPECT_TRUE(server.sharingRequests().objects().isEmpty());
+    QTest::mouseClick(invite, Qt::LeftButton);
+    QTest::keyClick(invite, Qt::Key_Return);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return invite->text().isEmpty(); }, 20s)) << invite->text().toStdString();
+    EXPECT_EQ(server.sharingRequests().objects().size(), 1);
 }
 
 } // namespace

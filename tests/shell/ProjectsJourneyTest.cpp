@@ -36,6 +36,7 @@
 #include "ui/lists/UndeleteProjectViewController.h"
 #include "ui/main/MainWindowController.h"
 #include "ui/main/ProjectInspector.h"
+#include "ui/main/ProjectListView.h"
 #include "ui/main/QXSearchField.h"
 
 #include "exchange/InstantiateTemplateDialog.h"
@@ -521,8 +522,52 @@ TEST_F(ProjectsJourneyTest, AProjectIsMadeRenamedColouredMovedImportedExportedDe
     EXPECT_EQ(list().numProjects(), 4);
 }
 
+// The list's "Archived" button shows the archived projects in place of the live ones; there the
+// Project menu's "Unarchive Project" brings the one selected back, and the button shows the live
+// projects again, that one among them.
+TEST_F(ProjectsJourneyTest, TheArchivedButtonShowsTheArchivedProjectsAndTheProjectMenuBringsOneBack)
+{
+    MainWindowController& window = startProgram();
+    window.resize(1200, 760);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames().contains(QStringLiteral("Launch")); }));
+    const ObjectHandle<TODOList> launch(shownProject(QStringLiteral("Launch")));
+    const ObjectHandle<TODOList> attic(window.projectList().addNewProject(QStringLiteral("Attic")));
+    ProjectsTableView& table = *list().tableView();
+    const auto clickProject = [&](TODOList* project) {
+        const int row = int(list().displayedProjects().indexOf(project));
+        ASSERT_GE(row, 0);
+        QTest::mouseClick(table.viewport(), Qt::LeftButton, {},
+                          table.visualRect(table.model()->index(row, NSTableProjects::kNameColumn)).center());
+        ASSERT_EQ(list().selectedProject(), project);
+    };
+    backToTheWindow(window);
+    clickProject(attic.get());
+    choose(window, QStringLiteral("projectMenu"), QStringLiteral("archiveProjectMenuAction"));
+    ASSERT_TRUE(attic->isArchived());
+    ASSERT_FALSE(list().displayedProjects().contains(attic.get()));
+
+    auto* archivedButton = list().widget()->findChild<QToolButton*>(QStringLiteral("toggleArchiveButton"));
+    ASSERT_NE(archivedButton, nullptr);
+    QTest::mouseClick(archivedButton, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return list().displayedProjects().contains(attic.get()); }));
+    EXPECT_TRUE(archivedButton->isChecked());
+    EXPECT_FALSE(list().displayedProjects().contains(launch.get()));
+    clickProject(attic.get());
+    choose(window, QStringLiteral("projectMenu"), QStringLiteral("unarchiveProjectMenuAction"));
+    EXPECT_FALSE(attic->isArchived());
+    QTest::mouseClick(archivedButton, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const QList<TODOList*> shown = list().displayedProjects();
+        return shown.contains(launch.get()) && shown.contains(attic.get());
+    }));
+    EXPECT_FALSE(archivedButton->isChecked());
+}
+
 // The File and Project menus' commands, each clicked in the menu bar with the mouse: the current
-// project cloned with and without its items and archived, its items made the master copy, the
+// project cloned with and without its items (Escape keeping the clone's name) and archived, its items
+// made the master copy, the
 // server asked for sharing requests, new projects of a quadrant type, for a team (given up with
 // Escape) and from a template.
 TEST_F(ProjectsJourneyTest, TheFileAndProjectMenusCommandsWorkWhenClickedInTheMenuBar)
@@ -572,11 +617,19 @@ TEST_F(ProjectsJourneyTest, TheFileAndProjectMenusCommandsWorkWhenClickedInTheMe
     EXPECT_EQ(fullClone->name(), QStringLiteral("Launch"));
     EXPECT_EQ(fullClone->contains().size(), 2);
     EXPECT_EQ(list().selectedProject(), fullClone.get());
+    // Escape in the name being typed gives the typing up: the clone keeps the name it came with.
     before = shown();
     choose(window, QStringLiteral("projectMenu"), QStringLiteral("cloneProjectWithoutItemsMenuAction"));
-    keepTheName();
+    {
+        QLineEdit* name = nullptr;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return (name = qobject_cast<QLineEdit*>(QApplication::focusWidget())); }));
+        QTest::keyClicks(name, QStringLiteral("Scratch"));
+        QTest::keyClick(name, Qt::Key_Escape);
+    }
     const ObjectHandle<TODOList> emptyClone(newProject(before));
     ASSERT_TRUE(emptyClone);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !qobject_cast<QLineEdit*>(QApplication::focusWidget()); }));
+    EXPECT_EQ(emptyClone->name(), QStringLiteral("Launch"));
     EXPECT_TRUE(emptyClone->contains().isEmpty());
     EXPECT_EQ(fullClone->contains().size(), 2);
 
@@ -588,6 +641,7 @@ TEST_F(ProjectsJourneyTest, TheFileAndProjectMenusCommandsWorkWhenClickedInTheMe
     choose(window, QStringLiteral("projectMenu"), QStringLiteral("archiveProjectMenuAction"));
     EXPECT_TRUE(emptyClone->isArchived());
     EXPECT_FALSE(list().displayedProjects().contains(emptyClone.get()));
+
 
     // The list's own menu, opened with a right click: the archived projects shown, the archived
     // clone brought back, the live projects shown again.

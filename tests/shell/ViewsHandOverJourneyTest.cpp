@@ -659,6 +659,26 @@ TEST_F(ViewsHandOverJourneyTest, ClearInTheRestoreSheetEmptiesItAndErasesTheItem
     EXPECT_EQ(sheet->tableView()->model()->rowCount(), 0);
     EXPECT_EQ(shownNames(window, 0), QStringList{"Keep me"});
     QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("undeleteItemsCancel")), Qt::LeftButton);
+
+    // A clear the server refuses leaves the item in the sheet, here and on the server as it was.
+    TODOItem* notes = syncedItem(project(kLaunch), QStringLiteral("Old notes"));
+    const qint64 notesID = notes->serverID();
+    notes->setState(2);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return stateOnServer(notesID) == 2 && notes->edited_since() == 0; }, 20s));
+    sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->tableView()->model()->rowCount(), 1);
+    server.failures().failNext("PUT", QStringLiteral("item/%1/*").arg(notesID), 500, 3);
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("undeleteItemsClear")), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.failures().pendingCount() < 3; }, 20s)) << "the clear was never sent";
+    testsupport::spinEventLoop(500ms);
+    QAbstractItemModel* rows = sheet->tableView()->model();
+    ASSERT_EQ(rows->rowCount(), 1);
+    EXPECT_EQ(rows->index(0, 0).data().toString(), QStringLiteral("Old notes"));
+    EXPECT_NE(TODOItem::findWithID(notesID, context), nullptr);
+    EXPECT_EQ(stateOnServer(notesID), 2);
+    server.failures().clear();
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("undeleteItemsCancel")), Qt::LeftButton);
 }
 
 TEST_F(ViewsHandOverJourneyTest, ALinkShowsAnItemOrProjectTheFiltersHideAndKeepsTheFiltersItCannotHelp)

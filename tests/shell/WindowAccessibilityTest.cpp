@@ -7,6 +7,7 @@
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "platform/widgets/Popover.h"
+#include "ui/lists/NSTableProjects.h"
 #include "ui/lists/QuadrantView.h"
 #include "ui/main/ChoicesTableView.h"
 #include "shell/SignInCommands.h"
@@ -374,6 +375,33 @@ TEST_F(WindowAccessibilityTest, EmbeddedPagesAreReadAsTheirContentOnceAScreenRea
         return nodes.filter(field).size() >= 2;
     }, std::chrono::seconds(20))) << nodes.join(QLatin1Char(' ')).toStdString();
     sheet.closeSheet();
+}
+
+// A screen reader reads a project's row as its quadrants' counts of open items, each quadrant by its
+// name, and then the number of its overdue items.
+TEST_F(WindowAccessibilityTest, AProjectRowIsReadAsItsQuadrantCountsAndItsOverdueItems)
+{
+    MainWindowController& window = startOnFirstProject();
+    TODOList* project = window.getSelectedProject();
+    ASSERT_NE(project, nullptr);
+    document().newItemForProject(project, QStringLiteral("Pay the rent"), 0, 1)->setDueDate(QDateTime::currentDateTime().addDays(-2));
+    document().newItemForProject(project, QStringLiteral("Plan the week"), 0, 2);
+    document().newItemForProject(project, QStringLiteral("Call the bank"), 2, 1);
+    auto* projects = window.findChild<QAbstractItemView*>(QStringLiteral("projectsTableView"));
+    ASSERT_NE(projects, nullptr);
+    const QString expected = QStringLiteral("%1: 2, %2: 0, %3: 1, %4: 0, 1 overdue")
+                                 .arg(project->nameForQuadrant(0), project->nameForQuadrant(1), project->nameForQuadrant(2),
+                                      project->nameForQuadrant(3));
+    // What the table hands a screen reader for the row's first cell.
+    const QModelIndex name =
+        projects->model()->match(projects->model()->index(0, NSTableProjects::kNameColumn), Qt::DisplayRole, project->name(), 1,
+                                 Qt::MatchExactly).value(0);
+    ASSERT_TRUE(name.isValid());
+    QString read;
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        read = name.siblingAtColumn(NSTableProjects::kCounterColumn).data(Qt::AccessibleTextRole).toString();
+        return read == expected;
+    }, std::chrono::seconds(10))) << read.toStdString() << " is not " << expected.toStdString();
 }
 
 } // namespace

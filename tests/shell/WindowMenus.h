@@ -49,9 +49,9 @@ inline QMenu* shownPopupMenu()
 }
 
 // The command `name` of the menu bar's `menu` clicked with the mouse, as a person would: a click on
-// the menu's title, then on the command. A command that cannot be chosen once the menu is up
-// (disabled or hidden) leaves the menu with Escape. Returns what stood in the way, or nothing once
-// the command was clicked.
+// the menu's title, then on the command, or on the entries of the submenus that lead to it. A
+// command that cannot be chosen once the menu is up (disabled or hidden) leaves the menus with
+// Escape. Returns what stood in the way, or nothing once the command was clicked.
 inline QString clickMenuBarCommand(QMainWindow& window, const QString& menu, const QString& name)
 {
     QMenuBar* bar = window.menuBar();
@@ -80,13 +80,28 @@ inline QString clickMenuBarCommand(QMainWindow& window, const QString& menu, con
     }
     if (!testsupport::waitUntil([&] { return shown->isVisible(); }))
         return menu + QStringLiteral(" did not open");
+    const QMenu* top = shown;
+    // A command of a submenu: each entry on the way opens the next menu.
+    while (!shown->actions().contains(action)) {
+        QAction* entry = nullptr;
+        for (QAction* candidate : shown->actions())
+            if (candidate->menu() && (candidate->menu()->actions().contains(action) || candidate->menu()->findChild<QAction*>(name) == action))
+                entry = candidate;
+        if (!entry)
+            return name + QStringLiteral(" is in no submenu of ") + menu;
+        QTest::mouseClick(shown, Qt::LeftButton, {}, shown->actionGeometry(entry).center());
+        shown = entry->menu();
+        if (!testsupport::waitUntil([&] { return shown->isVisible(); }))
+            return entry->text() + QStringLiteral(" did not open");
+    }
     if (!action->isEnabled() || !action->isVisible()) {
-        QTest::keyClick(shown, Qt::Key_Escape);
-        testsupport::waitUntil([&] { return !shown->isVisible(); });
+        while (auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+            QTest::keyClick(open, Qt::Key_Escape);
+        testsupport::waitUntil([&] { return !top->isVisible(); });
         return name + QStringLiteral(" cannot be chosen now");
     }
     QTest::mouseClick(shown, Qt::LeftButton, {}, shown->actionGeometry(action).center());
-    testsupport::waitUntil([&] { return !shown->isVisible(); });
+    testsupport::waitUntil([&] { return !top->isVisible(); });
     return {};
 }
 
@@ -361,7 +376,8 @@ inline std::optional<QStringList> entriesOfContextSubmenu(QAbstractItemView* vie
     return shown;
 }
 
-// Answers the next file dialog by typing `path` into its name field and pressing Return.
+// Answers the next file dialog (a modal one, or one shown beside the window without blocking it) by
+// typing `path` into its name field and pressing Return.
 inline void answerFileDialog(const QString& path)
 {
     // The application owns the poll, so that one still waiting (or deferred for deletion) when the
@@ -369,6 +385,9 @@ inline void answerFileDialog(const QString& path)
     auto* poll = new QTimer(QCoreApplication::instance());
     QObject::connect(poll, &QTimer::timeout, poll, [poll, path] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* shown = qobject_cast<QFileDialog*>(top); !dialog && shown && shown->isVisible())
+                dialog = shown;
         auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
         if (!name)
             return;
