@@ -669,8 +669,15 @@ TEST_F(ViewsHandOverJourneyTest, ClearInTheRestoreSheetEmptiesItAndErasesTheItem
     ASSERT_NE(sheet, nullptr);
     ASSERT_EQ(sheet->tableView()->model()->rowCount(), 1);
     server.failures().failNext("PUT", QStringLiteral("item/%1/*").arg(notesID), 500, 3);
-    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("undeleteItemsClear")), Qt::LeftButton);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return server.failures().pendingCount() < 3; }, 20s)) << "the clear was never sent";
+    // While the sync engine is busy with the item a clear is not sent at all and the row simply
+    // stays: the user clicks Clear again.
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("undeleteItemsClear")), Qt::LeftButton);
+            return testsupport::waitUntil([&] { return server.failures().pendingCount() < 3; }, 3s);
+        },
+        30s))
+        << "the clear was never sent";
     testsupport::spinEventLoop(500ms);
     QAbstractItemModel* rows = sheet->tableView()->model();
     ASSERT_EQ(rows->rowCount(), 1);

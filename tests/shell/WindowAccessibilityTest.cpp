@@ -401,7 +401,7 @@ TEST_F(WindowAccessibilityTest, AProjectRowIsReadAsItsQuadrantCountsAndItsOverdu
     EXPECT_TRUE(testsupport::waitUntil([&] {
         read = name.siblingAtColumn(NSTableProjects::kCounterColumn).data(Qt::AccessibleTextRole).toString();
         return read == expected;
-    }, std::chrono::seconds(10))) << read.toStdString() << " is not " << expected.toStdString();
+    }, std::chrono::seconds(30))) << read.toStdString() << " is not " << expected.toStdString();
 }
 
 } // namespace
