@@ -40,6 +40,11 @@ bool isUsable(const Avatar* avatar)
 AvatarManager::AvatarManager(QXRestManager& rest, AccountManager& account, const Timing& timing, QObject* parent)
     : QObject(parent), m_rest(rest), m_account(account), m_timing(timing)
 {
+    // Back online, a server that had no picture (or no answer) may have one now.
+    connect(&m_rest, &QXRestManager::isOnlineChanged, this, [this](bool online) {
+        if (online)
+            m_failedEmails.clear();
+    });
 }
 
 AvatarManager::~AvatarManager() = default;
@@ -117,15 +122,22 @@ Avatar* AvatarManager::avatarForEmail(const QString& email, bool force, AvatarCa
         m_memoryCached.insert(email, avatar);
     }
 
-    bool stale = avatar->qx_coded_image().isNull() || !avatar->qx_download_date().isValid() || force;
-    if (!stale)
-        stale = avatar->qx_download_date().secsTo(m_timing.now()) > kRefreshSeconds;
-    if (m_rest.isOnline() && !m_emailsBeingQueried.contains(email) && stale) {
+    if (m_rest.isOnline() && !m_emailsBeingQueried.contains(email) && isDownloadDue(email, avatar, force)) {
         download(email, avatar, std::move(callback));
     } else if (callback) {
         callback(avatar);
     }
     return avatar;
+}
+
+bool AvatarManager::isDownloadDue(const QString& email, const Avatar* avatar, bool force) const
+{
+    const QDateTime started = avatar->qx_download_date();
+    if (force || !started.isValid() || started.secsTo(m_timing.now()) > kRefreshSeconds)
+        return true;
+    // The download started lately: only a missing picture is asked for again, and not after a
+    // failure, which would otherwise be repeated at every paint of a view that shows the person.
+    return avatar->qx_coded_image().isNull() && !m_failedEmails.contains(email);
 }
 
 Avatar* AvatarManager::cachedAvatarForEmail(const QString& email)
@@ -200,8 +212,10 @@ void AvatarManager::downloaded(const QString& email, Avatar* avatar, const QPoin
         error = QStringLiteral("the reply is no image");
     if (!error.isEmpty()) {
         qWarning().noquote() << QStringLiteral("Error getting avatar: %1").arg(error);
+        m_failedEmails.insert(email);
         return;
     }
+    m_failedEmails.remove(email);
     // An avatar deleted while its picture was on the way is left alone.
     if (!context || !isUsable(avatar))
         return;

@@ -20,8 +20,11 @@ class QXRestManager;
 // Hands out the avatar of a person (by e-mail) at once, from memory or the store, and refreshes
 // missing or stale pictures from the sync server's "avatar/<e-mail>/" in the background, at most
 // one download per e-mail at a time and at most once per 300 s while it is asked for. Each picture
-// that arrives is announced with kAvatarsUpdatedNotification so that views redraw. Store changes
-// it makes are no user edits. Main thread only, except avatarWithEmail().
+// that arrives is announced with kAvatarsUpdatedNotification so that views redraw. A person the
+// server has no picture for keeps the placeholder: views ask at every paint, so a missing picture
+// whose download failed is asked for again only 300 s later or once the program is back online (a
+// sign-in, a reconnection), not at the next paint. Store changes it makes are no user edits.
+// Main thread only, except avatarWithEmail().
 class AvatarManager : public QObject
 {
     Q_OBJECT
@@ -61,6 +64,7 @@ private:
                     const AvatarCallback& callback);
     // Drops the cache when the store it points into is no longer the current one.
     void checkCacheContext();
+    bool isDownloadDue(const QString& email, const Avatar* avatar, bool force) const;
 
     QXRestManager& m_rest;
     AccountManager& m_account;
@@ -68,4 +72,5 @@ private:
     QHash<QString, ObjectHandle<Avatar>> m_memoryCached;
     QPointer<ObjectContext> m_cacheContext;
     QSet<QString> m_emailsBeingQueried;
+    QSet<QString> m_failedEmails; // no picture yet, and the last download failed
 };

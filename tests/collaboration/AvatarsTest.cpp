@@ -154,6 +154,53 @@ TEST_F(AvatarsTest, AFailedDownloadKeepsThePictureAndAReplyWithoutAPictureStores
     EXPECT_EQ(avatar->image(), Avatar::brokenPictureImage());
 }
 
+// Views ask for the avatars they show at every paint; a person the server has no picture for (or
+// whose download failed) must not cost a request per paint, yet a picture that comes later shows.
+TEST_F(AvatarsTest, AMissingPictureThatFailedIsAskedForAgainOnlyAfterThreeHundredSecondsOrBackOnline)
+{
+    const QString carol = QStringLiteral("carol@example.com");
+    const auto askLikeThePaints = [&] {
+        for (int paint = 0; paint < 5; ++paint) {
+            avatars->avatarForEmail(carol);
+            avatars->cachedAvatarForEmail(carol);
+            avatars->avatarIcon(carol, true);
+        }
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !avatars->isDownloading(carol); }));
+    };
+    const auto carolsDownloads = [&] { return server.requestLog().count("GET", QStringLiteral("/avatar/") + carol + QLatin1Char('/')); };
+
+    askLikeThePaints();
+    EXPECT_EQ(carolsDownloads(), 1);
+    EXPECT_EQ(avatars->avatarForEmail(carol)->image(), Avatar::sandClockImage());
+    time.advanceSeconds(300);
+    askLikeThePaints();
+    EXPECT_EQ(carolsDownloads(), 1) << "not within 300 s of the failed one";
+    time.advanceSeconds(1);
+    askLikeThePaints();
+    EXPECT_EQ(carolsDownloads(), 2);
+
+    // A failure without any answer is remembered the same way.
+    server.failures().dropNext("GET", QStringLiteral("/avatar/*"), 2);
+    time.advanceSeconds(301);
+    askLikeThePaints();
+    const int afterTheDrop = carolsDownloads();
+    askLikeThePaints();
+    EXPECT_EQ(carolsDownloads(), afterTheDrop);
+
+    // Back online (a sign-in, a reconnection), the picture the server now has is asked for and shows.
+    server.collaboration().avatars.insert(carol, png(Qt::blue));
+    rest->setIsOnline(false);
+    askLikeThePaints();
+    EXPECT_EQ(carolsDownloads(), afterTheDrop);
+    rest->setIsOnline(true);
+    Avatar* shown = downloaded(carol);
+    EXPECT_EQ(carolsDownloads(), afterTheDrop + 1);
+    EXPECT_TRUE(shown->isImageLoaded());
+    EXPECT_EQ(updated, QList<Avatar*>{shown});
+    askLikeThePaints();
+    EXPECT_EQ(carolsDownloads(), afterTheDrop + 1);
+}
+
 TEST_F(AvatarsTest, ForgettingMyAvatarLoadsItAgainAndUsersShowTheirPictures)
 {
     server.collaboration().avatars.insert(kMe, png(Qt::green));

@@ -55,10 +55,12 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QLocale>
+#include <QMap>
 #include <QMenu>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -1041,6 +1043,112 @@ TEST_F(SharedProjectJourneyTest, TheCompanyLogoOfAnnsProfileIsLoadedFromTheServe
     ASSERT_TRUE(testsupport::waitUntil([&] { return sheet->nameField()->hasFocus(); }));
     QTest::keyClick(sheet->nameField(), Qt::Key_Escape);
     EXPECT_TRUE(testsupport::waitUntil([&] { return !sheet->isVisible(); }));
+}
+
+
+// Neither Ann nor Bob has a picture on the server. The window shows them where it redraws often (the
+// account button, the owner on Ann's row, the project's members, the item panel's owner and
+// followers); clicks on the rows and a resized window redraw them again and again, yet each person
+// is asked for once. Their pictures, put on the server later, come with the program's next
+// connection: here after the connection dropped while Ann's new item was on its way.
+TEST_F(SharedProjectJourneyTest, PeopleWithoutAPictureAreAskedForOnceNotAtEveryPaintAndTheirPicturesComeLater)
+{
+    server.collaboration().avatars.clear();
+    server.collaboration().owners.insert(kGarden, {kBob, kAnn});
+    // Ann's store knows the project's items as the server has them.
+    saveStore(kAnn, [&](MyDocument& store) {
+        TODOList* garden = shelltest::syncedProject(store, kGarden, QStringLiteral("Garden"), kBob);
+        garden->setEdited_since(0);
+        for (const QJsonObject& onServer : server.items().objects()) {
+            TODOItem* item = store.newItemForProject(garden, onServer.value(QStringLiteral("name")).toString(), 0);
+            item->setId_(onServer.value(QStringLiteral("idd")).toInteger());
+            item->setServerID(onServer.value(QStringLiteral("id")).toInteger());
+            item->setOwnerUsername(onServer.value(QStringLiteral("owner_username")).toString());
+            item->setEdited_since(0);
+        }
+    });
+    MainWindowController& window = startProgram();
+    QApplication::setActiveWindow(&window);
+    waitForSyncOn();
+    shelltest::clickProject(window, QStringLiteral("Garden"));
+    ObjectContext* context = document().managedObjectContext();
+    const auto rowOf = [&](const QString& name) {
+        const QList<ManagedObject*> shown = window.controllerForQuadrant(0)->arrangedObjects();
+        for (int row = 0; row < shown.size(); ++row)
+            if (static_cast<TODOItem*>(shown.at(row))->name() == name)
+                return row;
+        return -1;
+    };
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return rowOf(QStringLiteral("Water the roses")) >= 0 && rowOf(QStringLiteral("Mow the lawn")) >= 0; }, 20s));
+    QuadrantView* firstQuadrant = dynamic_cast<QuadrantTables&>(window.quadrantsView()).table(0);
+    const auto clickRow = [&](const QString& name) {
+        QTest::mouseClick(firstQuadrant->viewport(), Qt::LeftButton, {},
+                          firstQuadrant->visualRect(firstQuadrant->model()->index(rowOf(name), 0)).center());
+        testsupport::spinEventLoop(150ms);
+    };
+    const auto askedFor = [&] {
+        QMap<QString, int> times;
+        for (const fakeserver::RecordedRequest& request : server.requestLog().matching("GET", QStringLiteral("/avatar/*")))
+            ++times[request.path()];
+        return times;
+    };
+    const QString annsPicture = QStringLiteral("/avatar/%1/").arg(kAnn);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return askedFor().contains(annsPicture); }, 20s));
+
+    const QSize size = window.size();
+    for (int round = 0; round < 4; ++round) {
+        clickRow(QStringLiteral("Water the roses"));
+        clickRow(QStringLiteral("Mow the lawn"));
+        window.resize(size + QSize(0, round % 2 == 0 ? 40 : 0));
+        testsupport::spinEventLoop(150ms);
+    }
+    clickRow(QStringLiteral("Water the roses"));
+    testsupport::spinEventLoop(300ms);
+    const QMap<QString, int> asked = askedFor();
+    for (auto person = asked.cbegin(); person != asked.cend(); ++person)
+        EXPECT_EQ(person.value(), 1) << person.key().toStdString() << " was asked for at each paint";
+
+    // Ann's row shows the placeholder at the owner's place until her picture has come.
+    TODOItem* item = TODOItem::findWithID(roses, context);
+    ASSERT_NE(item, nullptr);
+    const auto ownerOnRow = [&] {
+        const QRect row = firstQuadrant->visualRect(firstQuadrant->model()->index(rowOf(item->name()), 0));
+        const QRectF avatar = firstQuadrant->itemCell().layout(row, firstQuadrant->itemCell().contentForItem(*item)).avatar;
+        return avatar.isEmpty() ? QColor() : firstQuadrant->viewport()->grab().toImage().pixelColor(avatar.center().toPoint());
+    };
+    ASSERT_TRUE(ownerOnRow().isValid()) << "the row shows no owner";
+    EXPECT_NE(ownerOnRow(), QColor(Qt::green));
+
+    // The pictures arrive on the server; Ann's new item is on its way when the connection drops.
+    server.collaboration().avatars.insert(kAnn, png(Qt::green));
+    server.collaboration().avatars.insert(kBob, png(Qt::red));
+    server.failures().dropNext("POST", QStringLiteral("item/"), 2); // Qt sends once more on a kept connection
+    QTest::mouseDClick(firstQuadrant->viewport(), Qt::LeftButton, {},
+                       QPoint(firstQuadrant->viewport()->width() / 2, firstQuadrant->viewport()->height() - 5));
+    QPointer<QLineEdit> previous;
+    for (const QString& text : {QStringLiteral("Buy seeds"), QString()}) {
+        QLineEdit* editor = nullptr;
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            return editor && editor != previous && firstQuadrant->isAncestorOf(editor);
+        })) << "a row is open for the title";
+        previous = editor;
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+    QXRestManager& rest = QXRestManager::sharedInstance();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !rest.isOnline(); }, 15s)) << "the connection did not drop";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rest.isOnline(); }, 20s)) << "no reconnection";
+    EXPECT_TRUE(testsupport::waitUntil([&] { return ownerOnRow() == QColor(Qt::green); }, 10s));
+    auto* account = window.findChild<QToolButton*>(QStringLiteral("loginStatusButton"));
+    ASSERT_NE(account, nullptr);
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        const QImage shown = account->icon().pixmap(account->iconSize()).toImage();
+        return !shown.isNull() && shown.pixelColor(shown.width() / 2, shown.height() / 2) == QColor(Qt::green);
+    }, 10s)) << "the account button shows Ann's picture";
+    keep(window, QStringLiteral("shared-project-journey-pictures-later.png"));
+    EXPECT_EQ(askedFor().value(annsPicture), 2);
 }
 
 } // namespace

@@ -949,7 +949,7 @@ TEST_P(TwoDevicesOnOneServer, OneChangeHereCostsTheOtherDeviceNothingButItsPolls
     EXPECT_EQ(described(theirs, false), QStringList()) << change.name << ": nothing is sent back";
     // The polls (the invitations' among them, when the run lasts long enough for the window's timer),
     // the conversation of an item that its panel shows there, the members of the project it shows,
-    // and the user's avatar (one the server has none of is asked for again at a later request).
+    // and the user's avatar (one the server has none of is asked for again once back online).
     const QStringList reads{"GET /api/v1/item/", "GET /api/v1/me/inbox/", "GET /api/v1/project/", "GET /api/v1/rest_config/",
                             "GET /api/v1/comment/", "GET /api/v1/sharing_request/"};
     const QRegularExpression membersRead(QStringLiteral("^GET /api/v1/project/\\d+/owners/$"));
