@@ -47,6 +47,10 @@ SyncEngineWiring::SyncEngineWiring(AppDelegate& delegate)
             rest.configureWithDataModel(&document);
             rest.installReachabilityObserver();
         }
+        // The REST client outlives a quit, which refused it every request: a store opened after
+        // the quit starts in the same process again, and without this its first connection would
+        // never be sent and the window would stay offline behind the "Connecting..." banner.
+        rest.reopenSession();
         converter.setMergeBracket(std::make_shared<RestMergeBracket>());
         AccountManager::sharedInstance().setMoc(document.managedObjectContext());
         // The status line says when the store's saves fail, and when they work again.

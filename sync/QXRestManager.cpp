@@ -127,6 +127,11 @@ void QXRestManager::cancelPendingRequests()
     m_session->invalidateAndCancel();
 }
 
+void QXRestManager::reopenSession()
+{
+    m_session->reopen();
+}
+
 // ---- Client identity ----
 
 ClientParameters QXRestManager::clientParameters() const

@@ -87,8 +87,10 @@ public:
     DataModelProtocol* dataModel() const;
     ObjectContext* managedContext() const;
     const Clock& clock() const { return m_clock; }
-    // Aborts every request; the session is unusable afterwards (used while the program quits).
+    // Aborts every request; the session refuses new ones until reopenSession() (used while the
+    // program quits).
     void cancelPendingRequests();
+    void reopenSession();
 
     // ---- Client identity ----
 

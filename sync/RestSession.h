@@ -57,8 +57,10 @@ public:
     // The session's network access with its cookies, for the few requests outside the REST API.
     QNetworkAccessManager* networkAccess() const { return m_network; }
 
-    // Aborts every request in flight and refuses new ones; used once, while the program quits.
+    // Aborts every request in flight and refuses new ones; used while the program quits.
     void invalidateAndCancel();
+    // Takes new requests again after invalidateAndCancel(), for a store opened after the quit.
+    void reopen() { m_invalidated = false; }
     int requestsInFlight() const { return int(m_inFlight.size()); }
 
 Q_SIGNALS:

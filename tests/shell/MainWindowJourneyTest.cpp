@@ -294,6 +294,18 @@ TEST_F(NavigationJourneyTest, TheUserGetsAroundWithTheKeyboardHistoryPanelsAndFi
     EXPECT_TRUE(again.searchField()->text().isEmpty());
     EXPECT_EQ(inboxRow(again), QStringLiteral("Inbox"));
     testsupport::spinEventLoop(std::chrono::milliseconds(300));
+    // The restarted window connects as the first run did: the banner its connection slid down goes
+    // once the connection is made, with nothing of it left above the tabs, and the centre has its
+    // whole height back.
+    auto* banner = again.findChild<QWidget*>(QStringLiteral("bannerContainerView"));
+    ASSERT_NE(banner, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOnline(); }, std::chrono::seconds(20)))
+        << "the restarted program does not connect";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !banner->isVisible(); }, std::chrono::seconds(10)));
+    const QWidget* centre = again.findChild<QWidget*>(QStringLiteral("mainContainerView"));
+    ASSERT_NE(centre, nullptr);
+    EXPECT_EQ(centre->geometry().top(), 0);
+    EXPECT_EQ(centre->geometry().height(), centre->parentWidget()->height());
     savePicture(again, QStringLiteral("navigation-journey.png"));
 }
 
