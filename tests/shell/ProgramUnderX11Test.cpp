@@ -450,14 +450,16 @@ public:
     }
     QString state(const char* field) { return program.state(QString::fromLatin1(field)); }
     // The popover opened from the status area, the button `tabs` steps after the title pressed
-    // with the space bar.
-    void pressButton(int tabs)
+    // with the space bar. A button whose work starts the web engine (Sign In) keeps the program
+    // busy for seconds under load before the popover's hiding, a tenth of a second later, can run:
+    // `hiding` says how long that may take.
+    void pressButton(int tabs, std::chrono::milliseconds hiding = std::chrono::seconds(5))
     {
         desktop->click(desktop->icon());
         ASSERT_TRUE(testsupport::waitUntil([&] { return state("popover") == QLatin1String("shown"); }));
         desktop->type(desktop->icon(), std::vector<xcb_keysym_t>(size_t(tabs), xcb_keysym_t(0xff09)));
         desktop->type(desktop->icon(), {' '});
-        ASSERT_TRUE(testsupport::waitUntil([&] { return state("popover") == QLatin1String("hidden"); }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return state("popover") == QLatin1String("hidden"); }, hiding));
     }
 
     VirtualDisplay display;
@@ -492,7 +494,7 @@ TEST(ProgramUnderX11Test, TheQuickAddPopoversSignInButtonOpensTheSignIn)
     if (!run.start())
         GTEST_SKIP() << "Xvfb is not available";
     ASSERT_NE(run.state("signin"), QStringLiteral("shown"));
-    run.pressButton(6); // Add, Screenshot, Files, Inbox, Quexel, Sign In
+    run.pressButton(6, std::chrono::seconds(20)); // Add, Screenshot, Files, Inbox, Quexel, Sign In
     EXPECT_TRUE(testsupport::waitUntil([&] { return run.state("signin") == QLatin1String("shown"); }, std::chrono::seconds(20)));
     EXPECT_EQ(run.program.request(QStringLiteral("quit")), QStringLiteral("ok"));
     ASSERT_TRUE(run.program.waitForExit());
