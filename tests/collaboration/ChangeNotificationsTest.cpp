@@ -317,7 +317,9 @@ TEST_F(ChangeNotificationsTest, NotificationsNamePeopleAndPlacesAndShowTheirAvat
 TEST_F(ChangeNotificationsTest, UnreadCommentsOfAnItemAddUpInOneNotificationAndTheUsersOwnWithdrawsIt)
 {
     TODOItem* item = startingItem(QXNotificationManager::NewCommentBucket, QStringLiteral("Paint"));
-    const auto comment = [&](const QString& author, const QString& text) {
+    // Each comment is fetched once; then the notifications shown settle on the expected titles
+    // (the delivery follows the fetched reply, later on a loaded machine).
+    const auto comment = [&](const QString& author, const QString& text, const QStringList& expected) {
         const qint64 id = server.addComment(author, item->serverID(), text).value(QStringLiteral("id")).toInteger();
         const int before = int(server.requestLog().count("GET", "comment/*"));
         merge([&] {
@@ -326,25 +328,25 @@ TEST_F(ChangeNotificationsTest, UnreadCommentsOfAnItemAddUpInOneNotificationAndT
             return QList<ManagedObject*>{item};
         });
         EXPECT_TRUE(testsupport::waitUntil([&] { return server.requestLog().count("GET", "comment/*") == before + 1; }));
-        testsupport::spinEventLoop(std::chrono::milliseconds(50));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return titles() == expected; })) << titles().join(" | ").toStdString();
     };
 
-    comment(kBob, QStringLiteral("<p>Which <b>colour</b>?</p>"));
+    comment(kBob, QStringLiteral("<p>Which <b>colour</b>?</p>"), {QStringLiteral("Bob Smith: 'Which colour?'")});
     std::optional<UserNotification> shown = delivered(QStringLiteral("Bob Smith: 'Which colour?'"));
     ASSERT_TRUE(shown.has_value()) << titles().join(" | ").toStdString();
     EXPECT_EQ(shown->subtitle, QStringLiteral("On: Paint"));
     EXPECT_EQ(shown->informativeText, QStringLiteral("Project: Home"));
     EXPECT_EQ(shown->sound, UserNotification::Sound::Message);
 
-    comment(kBob, QStringLiteral("Blue?"));
-    comment(kBob, QStringLiteral("Green!"));
+    comment(kBob, QStringLiteral("Blue?"), {QStringLiteral("Bob Smith: 'Blue?'")});
+    comment(kBob, QStringLiteral("Green!"), {QStringLiteral("Bob Smith: 'Green!'")});
     ASSERT_EQ(titles(), QStringList{QStringLiteral("Bob Smith: 'Green!'")});
     shown = center->deliveredNotifications().first();
     EXPECT_EQ(shown->userInfo.value(QXNotificationManager::kNumCommentsKey).toInt(), 3);
     EXPECT_EQ(shown->informativeText, QStringLiteral(" and 2 more comments"));
     EXPECT_EQ(item->attentionNeededState(), 6);
 
-    comment(kMe, QStringLiteral("Green it is"));
+    comment(kMe, QStringLiteral("Green it is"), {});
     EXPECT_TRUE(titles().isEmpty());
 }
 

@@ -58,7 +58,8 @@ protected:
                 done = true;
                 made = project;
             });
-        EXPECT_TRUE(testsupport::waitUntil([&] { return done; }));
+        // A long import under the sanitizers on a loaded machine takes well over the usual wait.
+        EXPECT_TRUE(testsupport::waitUntil([&] { return done; }, std::chrono::seconds(60)));
         QObject::disconnect(connection);
         return made;
     }
