@@ -3,6 +3,7 @@
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/ScriptedAlertPresenter.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WebViewScript.h"
 #include "tests/ui_signin/MemoryKeychain.h"
 
 #include "model/MyDocument.h"
@@ -83,17 +84,7 @@ protected:
             [&] { return browser->webView()->url().path() == path && !browser->webView()->isLoading(); },
             std::chrono::seconds(20));
     }
-    QVariant evaluate(const QString& script)
-    {
-        QVariant result;
-        bool done = false;
-        browser->webView()->runJavaScript(script, WebScriptWorld::Page, [&](const QVariant& value) {
-            result = value;
-            done = true;
-        });
-        EXPECT_TRUE(testsupport::waitUntil([&] { return done; }));
-        return result;
-    }
+    QVariant evaluate(const QString& script) { return testsupport::evaluate(*browser->webView(), script); }
 
     PageServer server;
     QXRestManager rest{Clock::system()};

@@ -8,6 +8,7 @@
 #include "tests/shell/WindowProgram.h"
 #include "tests/shell/ServerDataSet.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WebViewScript.h"
 
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
@@ -110,27 +111,15 @@ protected:
         return lines.join(QLatin1Char('\n')).toStdString();
     }
 
-    // The value of a script run in the sign-in sheet's page.
-    static QVariant evaluate(WebView& page, const QString& script)
-    {
-        QVariant result;
-        bool done = false;
-        page.runJavaScript(script, WebScriptWorld::Page, [&](const QVariant& value) {
-            result = value;
-            done = true;
-        });
-        testsupport::waitUntil([&] { return done; }, 10s);
-        return result;
-    }
-
     // A click into the field `id` of the sheet's page, then the text typed there.
     static void typeIntoField(WebView& page, const QString& id, const QString& text)
     {
-        const QVariantList box = evaluate(page, QStringLiteral("(() => { const r = document.getElementById('%1')"
-                                                               ".getBoundingClientRect(); return [r.left + r.width / 2,"
-                                                               " r.top + r.height / 2]; })()")
-                                                    .arg(id))
-                                     .toList();
+        const QVariantList box =
+            testsupport::evaluate(page, QStringLiteral("(() => { const r = document.getElementById('%1')"
+                                                       ".getBoundingClientRect(); return [r.left + r.width / 2,"
+                                                       " r.top + r.height / 2]; })()")
+                                            .arg(id))
+                .toList();
         ASSERT_EQ(box.size(), 2) << id.toStdString();
         QWidget* target = page.widget();
         while (target->focusProxy())
@@ -142,7 +131,7 @@ protected:
             QApplication::sendEvent(target, &event);
         }
         ASSERT_TRUE(testsupport::waitUntil(
-            [&] { return evaluate(page, QStringLiteral("document.activeElement.id")).toString() == id; }))
+            [&] { return testsupport::evaluate(page, QStringLiteral("document.activeElement.id")).toString() == id; }))
             << id.toStdString() << " did not take the keys";
         QTest::keyClicks(target, text);
     }
@@ -155,7 +144,7 @@ protected:
             20s));
         WebView& page = *sheet().webView();
         ASSERT_TRUE(testsupport::waitUntil(
-            [&] { return evaluate(page, QStringLiteral("document.readyState")).toString() == "complete"; }));
+            [&] { return testsupport::evaluate(page, QStringLiteral("document.readyState")).toString() == "complete"; }));
         typeIntoField(page, QStringLiteral("id_username1"), kEmail);
         typeIntoField(page, QStringLiteral("id_password1"), kPassword);
         QWidget* target = page.widget();

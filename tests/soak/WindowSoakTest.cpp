@@ -10,6 +10,7 @@
 #include "tests/shell/ServerDataSet.h"
 #include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
+#include "tests/support/WebViewScript.h"
 
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
@@ -618,18 +619,6 @@ protected:
         return name;
     }
 
-    QVariant evaluate(WebView& page, const QString& script)
-    {
-        QVariant result;
-        bool done = false;
-        page.runJavaScript(script, WebScriptWorld::Page, [&](const QVariant& value) {
-            result = value;
-            done = true;
-        });
-        testsupport::waitUntil([&] { return done; }, 10s);
-        return result;
-    }
-
     // Sign Out from the account menu; the sign-in sheet comes, the user signs in again on its page,
     // and the first full sync brings the server's data set. Runs once the store has sent everything.
     QString signOutAndIn()
@@ -649,8 +638,9 @@ protected:
                      sheet.webView() && sheet.webView()->isLoading() ? QStringLiteral(", loading") : QString())
                 .arg(QXRestManager::sharedInstance().syncingObjectsCount())
                 .arg(alerts.shown.isEmpty() ? QString() : alerts.shown.last().message);
-        evaluate(*sheet.webView(), QStringLiteral("window.setEmail(%1); window.setPassword(%2); window.login();")
-                                                 .arg(jsString(kEmail), jsString(kPassword)));
+        testsupport::evaluate(*sheet.webView(),
+                              QStringLiteral("window.setEmail(%1); window.setPassword(%2); window.login();")
+                                  .arg(jsString(kEmail), jsString(kPassword)));
         if (!testsupport::waitUntil([&] { return server.fullSync().uploads().size() > before; }, 30s))
             return QStringLiteral("signed in, no full sync");
         testsupport::waitUntil([&] { return !sheet.isVisible() && QXRestManager::sharedInstance().isOn(); }, 30s);

@@ -8,6 +8,7 @@
 #include "model/MyDocument.h"
 #include "platform/UserDefaults.h"
 #include "support/TestSupport.h"
+#include "support/WebViewScript.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
 #include "sync/SessionKeeper.h"
@@ -105,17 +106,7 @@ protected:
         UserDefaults::standardUserDefaults().removeValue(QXRestManager::kCurrentSessionIDKey);
     }
 
-    QVariant evaluate(const QString& script)
-    {
-        QVariant result;
-        bool done = false;
-        sheet->webView()->runJavaScript(script, WebScriptWorld::Page, [&](const QVariant& value) {
-            result = value;
-            done = true;
-        });
-        EXPECT_TRUE(testsupport::waitUntil([&] { return done; }));
-        return result;
-    }
+    QVariant evaluate(const QString& script) { return testsupport::evaluate(*sheet->webView(), script); }
 
     bool waitForPage(const QString& path)
     {

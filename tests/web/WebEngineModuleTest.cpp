@@ -1,5 +1,6 @@
 #include "platform/web/WebEngine.h"
 #include "support/TestSupport.h"
+#include "support/WebViewScript.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,14 +61,7 @@ protected:
 
     QVariant evaluate(const QString& script, WebScriptWorld world = WebScriptWorld::Page)
     {
-        QVariant result;
-        bool answered = false;
-        view->runJavaScript(script, world, [&](const QVariant& value) {
-            result = value;
-            answered = true;
-        });
-        EXPECT_TRUE(testsupport::waitUntil([&] { return answered; }, 30s)) << script.toStdString();
-        return result;
+        return testsupport::evaluate(*view, script, world, 30s);
     }
 
     bool loadPage()

@@ -1,5 +1,6 @@
 #include "PageHarness.h"
 
+#include "support/ScriptValue.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -120,14 +121,8 @@ bool PageHarness::load(WebPage page, const QUrl& baseUrl)
 
 QVariant PageHarness::run(const QString& script)
 {
-    QVariant result;
-    bool done = false;
-    m_page->runJavaScript(script, [&](const QVariant& value) {
-        result = value;
-        done = true;
-    });
-    testsupport::waitUntil([&] { return done; }, std::chrono::seconds(20));
-    return result;
+    return testsupport::awaitScriptValue(
+        script, [&](testsupport::ScriptAnswer answer) { m_page->runJavaScript(script, std::move(answer)); });
 }
 
 QVariant PageHarness::call(const QString& function, const QList<QJsonValue>& arguments)

@@ -1,4 +1,5 @@
 #include "PageTestSupport.h"
+#include "tests/support/ScriptValue.h"
 #include "tests/support/TestSupport.h"
 
 #include "platform/UndoManager.h"
@@ -70,14 +71,8 @@ QWidget* inputTarget(EmbeddedPageView* view)
 
 QVariant evaluate(EmbeddedPageView* view, const QString& script)
 {
-    QVariant result;
-    bool done = false;
-    view->evaluate(script, [&](const QVariant& value) {
-        result = value;
-        done = true;
-    });
-    testsupport::waitUntil([&] { return done; }, std::chrono::seconds(20));
-    return result;
+    return testsupport::awaitScriptValue(
+        script, [&](testsupport::ScriptAnswer answer) { view->evaluate(script, std::move(answer)); });
 }
 
 QList<PageCall> pageCalls(EmbeddedPageView* view)
