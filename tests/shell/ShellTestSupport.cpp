@@ -5,18 +5,26 @@
 #include "platform/widgets/TokenField.h"
 #include "shell/InstanceClient.h"
 #include "tests/shell/WindowMenus.h"
+#include "ui/lists/QuadrantTables.h"
 #include "ui/lists/QuadrantView.h"
+#include "ui/main/MainWindowController.h"
 
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTest>
 #include <QUrl>
+
+#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
@@ -57,6 +65,24 @@ QStringList sortedShownNames(QuadrantView& quadrant)
         names << static_cast<TODOItem*>(object)->name();
     names.sort();
     return names;
+}
+
+void typeANewItem(MainWindowController& window, const QString& title)
+{
+    QuadrantView& first = *dynamic_cast<QuadrantTables&>(window.quadrantsView()).table(0);
+    QTest::mouseDClick(first.viewport(), Qt::LeftButton, {},
+                       QPoint(first.viewport()->width() / 2, first.viewport()->height() - 5));
+    QPointer<QLineEdit> previous;
+    for (const QString& text : {title, QString()}) {
+        QLineEdit* editor = nullptr;
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            return editor && editor != previous && first.isAncestorOf(editor);
+        })) << "a row is open for the title";
+        previous = editor;
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
 }
 
 void chooseFromTokenMenu(TokenField& field, const QString& token, const QString& entry)

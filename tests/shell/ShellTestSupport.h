@@ -10,6 +10,7 @@
 #include <ostream>
 #include <sqlite3.h>
 
+class MainWindowController;
 class QuadrantView;
 class TokenField;
 
@@ -45,6 +46,10 @@ private:
 
 // The names of the items that a quadrant table shows, in alphabetical order.
 QStringList sortedShownNames(QuadrantView& quadrant);
+
+// A double click below the first quadrant's rows opens a new row; the title and Return keep it,
+// and Return on the next empty row ends the run.
+void typeANewItem(MainWindowController& window, const QString& title);
 
 // The entry `entry` of the menu on the chip of `token` in a token field, clicked with the mouse.
 void chooseFromTokenMenu(TokenField& field, const QString& token, const QString& entry);

@@ -140,25 +140,6 @@ protected:
     QuadrantTables& tables(MainWindowController& window) { return dynamic_cast<QuadrantTables&>(window.quadrantsView()); }
     QuadrantView& table(MainWindowController& window, int quadrant) { return *tables(window).table(quadrant); }
 
-    // A new row below the first quadrant's items, its title, Return; Return on the next empty row
-    // ends the run.
-    void typeANewItem(MainWindowController& window, const QString& title)
-    {
-        QuadrantView& first = table(window, 0);
-        QTest::mouseDClick(first.viewport(), Qt::LeftButton, {}, QPoint(first.viewport()->width() / 2, first.viewport()->height() - 5));
-        QPointer<QLineEdit> previous;
-        for (const QString& text : {title, QString()}) {
-            QLineEdit* editor = nullptr;
-            ASSERT_TRUE(testsupport::waitUntil([&] {
-                editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-                return editor && editor != previous && first.isAncestorOf(editor);
-            })) << "a row is open for the title";
-            previous = editor;
-            QTest::keyClicks(editor, text);
-            QTest::keyClick(editor, Qt::Key_Return);
-        }
-    }
-
     TODOItem* localItem(qint64 serverID) { return TODOItem::findWithID(serverID, document().managedObjectContext()); }
     int rowOf(MainWindowController& window, int quadrant, TODOItem* item)
     {
@@ -515,7 +496,7 @@ TEST_F(SyncAcrossDevicesJourneyTest, AnItemTypedHereIsSentOnce)
     ASSERT_TRUE(testsupport::waitUntil([&] { return settledHere(); }, 20s));
     const int from = lastSequence();
 
-    typeANewItem(window, QStringLiteral("Buy milk"));
+    shelltest::typeANewItem(window, QStringLiteral("Buy milk"));
     ASSERT_FALSE(HasFatalFailure());
     qint64 milk = 0;
     ASSERT_TRUE(testsupport::waitUntil(
@@ -858,7 +839,7 @@ protected:
             return bob;
         }
         case Change::NewItem: {
-            typeANewItem(window, QStringLiteral("Buy milk"));
+            shelltest::typeANewItem(window, QStringLiteral("Buy milk"));
             qint64 milk = 0;
             testsupport::waitUntil([&] { return (milk = onServerNamed(QStringLiteral("Buy milk"))) != 0; }, 20s);
             return milk;

@@ -74,26 +74,6 @@ protected:
 
     SyncViewController& sheet() const { return wiring->signInCommands()->sheet(); }
 
-    // A double click below the first quadrant's rows opens a new row; the title and Return keep it,
-    // and Return on the next empty row ends the run.
-    static void typeANewItem(MainWindowController& window, const QString& title)
-    {
-        QuadrantView& first = *dynamic_cast<QuadrantTables&>(window.quadrantsView()).table(0);
-        QTest::mouseDClick(first.viewport(), Qt::LeftButton, {},
-                           QPoint(first.viewport()->width() / 2, first.viewport()->height() - 5));
-        QPointer<QLineEdit> previous;
-        for (const QString& text : {title, QString()}) {
-            QLineEdit* editor = nullptr;
-            ASSERT_TRUE(testsupport::waitUntil([&] {
-                editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-                return editor && editor != previous && first.isAncestorOf(editor);
-            })) << "a row is open for the title";
-            previous = editor;
-            QTest::keyClicks(editor, text);
-            QTest::keyClick(editor, Qt::Key_Return);
-        }
-    }
-
     int copiesOnServer(const QString& name)
     {
         int copies = 0;
@@ -184,7 +164,7 @@ TEST_F(SyncOutcomesJourneyTest, F5WaitsForAnUploadOnItsWayThenSyncsAndSaysItIsDo
 {
     MainWindowController& window = startOnHome();
     server.failures().delayReplyNext("POST", QStringLiteral("item/"), 6s);
-    typeANewItem(window, QStringLiteral("Buy milk"));
+    shelltest::typeANewItem(window, QStringLiteral("Buy milk"));
     QXRestManager& rest = QXRestManager::sharedInstance();
     ASSERT_TRUE(testsupport::waitUntil([&] { return rest.syncingObjectsCount() >= 1; }, 10s));
 
@@ -276,7 +256,7 @@ TEST_F(SyncOutcomesJourneyTest, TheBannerTellsOfALostConnectionUntilTheProgramHa
 
     // Qt sends a request again once when its kept connection closes without a reply: two drops.
     server.failures().dropNext("POST", QStringLiteral("item/"), 2);
-    typeANewItem(window, QStringLiteral("Buy milk"));
+    shelltest::typeANewItem(window, QStringLiteral("Buy milk"));
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return banner->isVisible() && bannerText->text() == QStringLiteral("Lost Connection. The app will try to reconnect."); },
         15s))
