@@ -14,6 +14,7 @@
 #include "support/FakeNotificationService.h"
 #include "support/PrivateSessionBus.h"
 #include "support/TestSupport.h"
+#include "support/TextPrinting.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
 #include "tests/fakeserver/FakeSyncServer.h"
@@ -21,17 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
-// Readable failure messages for the texts the collaboration tests compare.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
-inline void PrintTo(const QStringList& texts, std::ostream* out)
-{
-    *out << '{' << texts.join(QStringLiteral(" | ")).toStdString() << '}';
-}
 
 // Stands in for the main window: records what the notification manager asks of it.
 class RecordingMainWindow : public MainWindowSelection

@@ -5,6 +5,7 @@
 #include "platform/PersistentStore.h"
 #include "platform/UndoManager.h"
 #include "support/TestSupport.h"
+#include "support/TextPrinting.h"
 
 #include <QStringList>
 
@@ -14,17 +15,7 @@
 #include <algorithm>
 #include <memory>
 
-// Readable failure messages for the Qt values the store tests compare.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
-inline void PrintTo(const QStringList& texts, std::ostream* out)
-{
-    *out << '{' << texts.join(QStringLiteral(" | ")).toStdString() << '}';
-}
-
+// Readable failure messages for the other Qt values the store tests compare.
 inline void PrintTo(const QVariant& value, std::ostream* out)
 {
     if (value.metaType().id() == QMetaType::QDateTime)

@@ -12,6 +12,7 @@
 #include "tests/shell/OpenedLinks.h"
 #include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
+#include "tests/webapps/pages/PageTestSupport.h"
 #include "tests/support/LongWaitsHeldScheduler.h"
 #include "tests/support/TestSupport.h"
 
@@ -74,18 +75,6 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
-
-// The page tests' helpers (tests/webapps/pages/PageTestSupport.cpp), whose header brings printers
-// that this program already has.
-namespace pagetest {
-QWidget* inputTarget(EmbeddedPageView* view);
-QVariant evaluate(EmbeddedPageView* view, const QString& script);
-bool waitForScript(EmbeddedPageView* view, const QString& condition);
-QRect elementRect(EmbeddedPageView* view, const QString& selector);
-bool waitForSettled(EmbeddedPageView* view, const QString& selector);
-void drag(EmbeddedPageView* view, QPoint from, QPoint to, int steps = 12);
-QString pdfText(const QString& path);
-} // namespace pagetest
 
 namespace {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/TextPrinting.h"
+
 #include <QList>
 #include <QProcess>
 #include <QString>
@@ -13,17 +15,6 @@
 class MainWindowController;
 class QuadrantView;
 class TokenField;
-
-// Readable failure messages for texts and lists of texts.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
-inline void PrintTo(const QStringList& texts, std::ostream* out)
-{
-    *out << '{' << texts.join(QStringLiteral(" | ")).toStdString() << '}';
-}
 
 namespace shelltest {
 

@@ -8,6 +8,7 @@
 // list shows.
 #include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
+#include "tests/webapps/pages/PageTestSupport.h"
 
 #include "collaboration/CapManager.h"
 #include "collaboration/SimpleCollaboratorsController.h"
@@ -69,13 +70,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-
-// The page tests' helpers (tests/webapps/pages/PageTestSupport.cpp), whose header brings printers
-// that this program already has.
-namespace pagetest {
-QVariant evaluate(EmbeddedPageView* view, const QString& script);
-bool waitForScript(EmbeddedPageView* view, const QString& condition);
-} // namespace pagetest
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The file grid's keys and clicks: Return and a click on a selected tile edit its name, Delete and
 // a double click go to the files view, a control-click neither renames nor opens.
-#include "TextPrinting.h"
+#include "DatePrinting.h"
 
 #include "support/TestSupport.h"
 #include "ui/item/FilenameTextField.h"

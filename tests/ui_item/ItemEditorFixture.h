@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TextPrinting.h"
+#include "DatePrinting.h"
 
 #include "support/ManualClock.h"
 #include "support/ManualScheduler.h"

@@ -3,7 +3,7 @@
 // and one removed, progress and effort, an icon, a small file and its link. The fake server ends up
 // with every value, and after a restart the editors show them again.
 #include "../sync/ProjectSyncFixture.h"
-#include "TextPrinting.h"
+#include "DatePrinting.h"
 #include "tests/support/CheckBoxClick.h"
 #include "tests/support/TestSupport.h"
 

@@ -2,7 +2,7 @@
 // folders and web addresses, same-name questions, renaming, deleting, links, opening, screenshots
 // and uploads that wait for an unsynced item.
 #include "../sync/SyncFixture.h"
-#include "TextPrinting.h"
+#include "DatePrinting.h"
 #include "tests/support/TestSupport.h"
 
 #include "exchange/AlertUploadQuestions.h"

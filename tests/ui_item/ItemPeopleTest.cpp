@@ -2,7 +2,7 @@
 // the owner border, assigning (by menu, by e-mail, to nobody) with the invitation question, and
 // following, inviting and uninviting followers.
 #include "../sync/SyncFixture.h"
-#include "TextPrinting.h"
+#include "DatePrinting.h"
 #include "tests/shell/WindowMenus.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 // The item panel's tag field against the fake sync server: the union of the selected items' tags,
 // the "Multiple item tagging" question, name checks, completion and the token menu.
 #include "../sync/ProjectSyncFixture.h"
-#include "TextPrinting.h"
+#include "DatePrinting.h"
 #include "tests/support/TestSupport.h"
 
 #include "support/ScriptedAlertPresenter.h"

@@ -14,6 +14,7 @@
 #include "support/ManualScheduler.h"
 #include "support/ScriptedAlertPresenter.h"
 #include "support/TestSupport.h"
+#include "support/TextPrinting.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
 #include "webapps/EmbeddedPageServices.h"
@@ -33,16 +34,6 @@
 
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
-inline void PrintTo(const QStringList& texts, std::ostream* out)
-{
-    *out << '{' << texts.join(QStringLiteral(" | ")).toStdString() << '}';
-}
 
 namespace pagetest {
 
