@@ -82,28 +82,20 @@ using namespace std::chrono_literals;
 using pagetest::drag;
 using pagetest::elementRect;
 using pagetest::evaluate;
+using pagetest::fromToday;
+using pagetest::ganttBarOf;
+using pagetest::thisMonth;
 using pagetest::waitForScript;
 using pagetest::waitForSettled;
 
 const QString kEmail = QStringLiteral("tester@example.com");
 constexpr qint64 kHome = 3001;
 
-QDateTime thisMonth(int day, int hour, int minute = 0)
-{
-    const QDate today = QDate::currentDate();
-    return QDateTime(QDate(today.year(), today.month(), day), QTime(hour, minute));
-}
-
 // The title of the one item selected in the first quadrant, or nothing.
 QString onlySelectedName(MainWindowController& window)
 {
     const QList<ManagedObject*> selected = window.controllerForQuadrant(0)->selectedObjects();
     return selected.size() == 1 ? static_cast<TODOItem*>(selected.first())->name() : QString();
-}
-
-QDateTime fromToday(int days, int hour)
-{
-    return QDateTime(QDate::currentDate().addDays(days), QTime(hour, 0));
 }
 
 // The sync server's PDF of a Gantt chart: the same small file whatever was asked for.
@@ -392,10 +384,7 @@ TEST_F(EmbeddedPagesJourneyTest, MoveStretchReportAndCommentEndUpInTheStoreAndOn
     EXPECT_EQ(gantt.representedObject(), home);
     EmbeddedPageView* ganttPage = gantt.webView();
     ASSERT_TRUE(waitForScript(ganttPage, QStringLiteral("document.querySelectorAll('.bar-wrapper').length === 2")));
-    const QString tripBar = QStringLiteral(".bar-wrapper[data-id=\"%1\"]")
-                                .arg(evaluate(ganttPage, QStringLiteral("[...document.querySelectorAll('.bar-wrapper')]"
-                                                                         ".find(w => w.textContent.includes('Plan trip')).dataset.id"))
-                                         .toString());
+    const QString tripBar = ganttBarOf(ganttPage, QStringLiteral("Plan trip"));
     ASSERT_TRUE(waitForSettled(ganttPage, tripBar + QStringLiteral(" .bar")));
     const QRect handle = elementRect(ganttPage, tripBar + QStringLiteral(" .handle.right"));
     const double dayWidth = elementRect(ganttPage, tripBar + QStringLiteral(" .bar")).width() / 2.0;
@@ -1013,10 +1002,7 @@ TEST_F(EmbeddedPagesJourneyTest, AGanttBarsDoubleClickSelectsItsItem)
     ASSERT_TRUE(window.isShowingGantt());
     EmbeddedPageView* page = MainWindowPages::of(window).gantt().webView();
     ASSERT_TRUE(waitForScript(page, QStringLiteral("document.querySelectorAll('.bar-wrapper').length === 2")));
-    const QString tripBar = QStringLiteral(".bar-wrapper[data-id=\"%1\"] .bar")
-                                .arg(evaluate(page, QStringLiteral("[...document.querySelectorAll('.bar-wrapper')]"
-                                                                    ".find(w => w.textContent.includes('Plan trip')).dataset.id"))
-                                         .toString());
+    const QString tripBar = ganttBarOf(page, QStringLiteral("Plan trip")) + QStringLiteral(" .bar");
     ASSERT_TRUE(waitForSettled(page, tripBar));
     window.controllerForQuadrant(0)->clearSelection();
     ASSERT_TRUE(onlySelectedName(window).isEmpty());

@@ -152,6 +152,15 @@ void mouse(EmbeddedPageView* view, QEvent::Type type, QPoint at, Qt::MouseButton
 
 } // namespace
 
+QString ganttBarOf(EmbeddedPageView* view, const QString& title)
+{
+    const QString id = evaluate(view, QStringLiteral("[...document.querySelectorAll('.bar-wrapper')]"
+                                                     ".find(w => w.textContent.includes('%1')).dataset.id")
+                                          .arg(title))
+                           .toString();
+    return QStringLiteral(".bar-wrapper[data-id=\"%1\"]").arg(id);
+}
+
 void drag(EmbeddedPageView* view, QPoint from, QPoint to, int steps)
 {
     mouse(view, QEvent::MouseMove, from, Qt::NoButton);

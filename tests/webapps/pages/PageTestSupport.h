@@ -39,6 +39,19 @@ namespace pagetest {
 
 inline const QString kMe = QStringLiteral("ann@example.com");
 
+// A day of this month at a local time: what the calendar shows when it opens.
+inline QDateTime thisMonth(int day, int hour, int minute = 0)
+{
+    const QDate today = QDate::currentDate();
+    return QDateTime(QDate(today.year(), today.month(), day), QTime(hour, minute));
+}
+
+// The start of an hour some days from today, as the Gantt chart's bars begin and end.
+inline QDateTime fromToday(int days, int hour)
+{
+    return QDateTime(QDate::currentDate().addDays(days), QTime(hour, 0));
+}
+
 // The main window as the pages see it: answers as a test sets it up and keeps what it was asked.
 class RecordingPageWindow : public EmbeddedPageWindow, public PrintHost
 {
@@ -126,6 +139,8 @@ bool waitForScript(EmbeddedPageView* view, const QString& condition);
 
 // An element's box in the view (CSS pixels at zoom 1); empty when there is none.
 QRect elementRect(EmbeddedPageView* view, const QString& selector);
+// The selector of the Gantt chart's bar (its wrapper) of the item whose title holds the text.
+QString ganttBarOf(EmbeddedPageView* view, const QString& title);
 // Waits until the element has stopped moving (animations and scrolling are over).
 bool waitForSettled(EmbeddedPageView* view, const QString& selector);
 // A drag with the mouse as a person makes it, on the widget that takes the view's input.

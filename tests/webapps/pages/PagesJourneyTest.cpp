@@ -2,7 +2,7 @@
 // without the main window: an item moved in the calendar, a bar stretched in the Gantt chart, the
 // reports, and a comment written in an item's conversation that then shows in the activity feed.
 // The store and the server end up with both edits and the comment.
-#include "PageTestSupport.h"
+#include "ServedPageFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include "model/CurrentUser.h"
@@ -25,34 +25,14 @@ using namespace pagetest;
 
 namespace {
 
-QDateTime thisMonth(int day, int hour, int minute = 0)
-{
-    const QDate today = QDate::currentDate();
-    return QDateTime(QDate(today.year(), today.month(), day), QTime(hour, minute));
-}
-
-class PagesJourneyTest : public PageFixture
+class PagesJourneyTest : public ServedPageFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(server.start());
-        // The pages ask the server for comments with the session alone, without the client's headers.
-        server.setRequireClientHeaders(false);
-        server.setUser({{"email", "bob@example.com"}, {"full_name", "Bob Jones"}});
-        serverAddress = server.baseUrl().toString();
-        useStubPages = false;
-        PageFixture::SetUp();
-
-        User me;
-        me.email = me.username = kMe;
-        me.fullName = QStringLiteral("Ann Smith");
-        account->currentUser()->setMe(me);
-        rest->setSessionCookie(server.createSession(kMe));
+        ASSERT_NO_FATAL_FAILURE(ServedPageFixture::SetUp());
         rest->saveCurrentCookie();
         rest->serverClock().replyReceived(server.clock().now());
-        rest->setCollaborationEnabled(true);
-        rest->setIsOnline(true);
 
         // The same project and items on both sides, as a sync leaves them.
         const QJsonObject project = server.projects().seed({{"name", "Home"}});
@@ -71,8 +51,6 @@ protected:
         window.listed = {home};
         window.filter = Predicate::key(QStringLiteral("state")) != 2 && Predicate::key(QStringLiteral("state")) != 3;
     }
-
-    static QDateTime fromToday(int days, int hour) { return QDateTime(QDate::currentDate().addDays(days), QTime(hour, 0)); }
 
     TODOItem* storedItem(const QString& name, const QString& projectURI, const QDateTime& due, const QDateTime& start)
     {
@@ -113,7 +91,6 @@ protected:
         return object ? QDateTime::fromSecsSinceEpoch(object->value(QLatin1String(key)).toInteger()) : QDateTime();
     }
 
-    fakeserver::FakeSyncServer server;
     qint64 projectID = 0;
     qint64 lastIdd = 6;
     TODOList* home = nullptr;
@@ -164,10 +141,7 @@ TEST_F(PagesJourneyTest, MoveStretchReportAndCommentEndUpInTheStoreAndOnTheServe
     gantt->setRepresentedObject(home);
     EmbeddedPageView* ganttPage = gantt->webView();
     ASSERT_TRUE(waitForScript(ganttPage, QStringLiteral("document.querySelectorAll('.bar-wrapper').length === 2")));
-    const QString tripBar = QStringLiteral(".bar-wrapper[data-id=\"%1\"]")
-                                .arg(evaluate(ganttPage, QStringLiteral("[...document.querySelectorAll('.bar-wrapper')]"
-                                                                         ".find(w => w.textContent.includes('Plan trip')).dataset.id"))
-                                         .toString());
+    const QString tripBar = ganttBarOf(ganttPage, QStringLiteral("Plan trip"));
     ASSERT_TRUE(waitForSettled(ganttPage, tripBar + QStringLiteral(" .bar")));
     const QRect handle = elementRect(ganttPage, tripBar + QStringLiteral(" .handle.right"));
     const double dayWidth = elementRect(ganttPage, tripBar + QStringLiteral(" .bar")).width() / 2.0;

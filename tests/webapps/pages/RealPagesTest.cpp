@@ -1,6 +1,6 @@
 // Each real page, as the program's controllers host it, on a fixture store and the fake sync
 // server: what it shows on screen and in print, and the calendar moved with the mouse.
-#include "PageTestSupport.h"
+#include "ServedPageFixture.h"
 
 #include "model/CurrentUser.h"
 #include "tests/fakeserver/FakeSyncServer.h"
@@ -22,39 +22,19 @@ using namespace pagetest;
 
 namespace {
 
-// A day of this month at a local time: what the calendar shows when it opens.
-QDateTime thisMonth(int day, int hour = 9, int minute = 30)
-{
-    const QDate today = QDate::currentDate();
-    return QDateTime(QDate(today.year(), today.month(), day), QTime(hour, minute));
-}
-
-class RealPagesTest : public PageFixture
+class RealPagesTest : public ServedPageFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(server.start());
-        server.setRequireClientHeaders(false);
-        server.setUser({{"email", "bob@example.com"}, {"full_name", "Bob Jones"}});
-        serverAddress = server.baseUrl().toString();
-        useStubPages = false;
-        PageFixture::SetUp();
-
-        User me;
-        me.email = me.username = kMe;
-        me.fullName = QStringLiteral("Ann Smith");
-        account->currentUser()->setMe(me);
-        rest->setSessionCookie(server.createSession(kMe));
-        rest->setCollaborationEnabled(true);
-        rest->setIsOnline(true);
+        ASSERT_NO_FATAL_FAILURE(ServedPageFixture::SetUp());
 
         home = newProject(QStringLiteral("Home"), 2001);
         home->setTextFirstQuadrant(QStringLiteral("Urgent and important"));
         home->setColorFirstQuadrant(QStringLiteral("{0.800, 0.100, 0.100, 1.000}"));
-        review = newItem(home, QStringLiteral("Review budget"), thisMonth(10), 1001);
-        trip = newItem(home, QStringLiteral("Plan trip"), thisMonth(20, 18), 1002);
-        trip->setStartDate(thisMonth(17, 9));
+        review = newItem(home, QStringLiteral("Review budget"), thisMonth(10, 9, 30), 1001);
+        trip = newItem(home, QStringLiteral("Plan trip"), thisMonth(20, 18, 30), 1002);
+        trip->setStartDate(thisMonth(17, 9, 30));
         trip->setQuadrant(1);
         roof = newItem(home, QStringLiteral("Fix roof"), QDateTime::currentDateTime().addDays(-3), 1003);
         roof->setQuadrant(2);
@@ -106,7 +86,6 @@ protected:
         return pdfText(path);
     }
 
-    fakeserver::FakeSyncServer server;
     TODOList* home = nullptr;
     TODOItem* review = nullptr;
     TODOItem* trip = nullptr;
@@ -117,7 +96,7 @@ protected:
 TEST_F(RealPagesTest, TheCalendarShowsTheItemsAnItemDraggedToAnotherDayIsStoredAndItPrints)
 {
     // A name short enough to fit its day in print.
-    newItem(home, QStringLiteral("Tea"), thisMonth(24, 16), 1004);
+    newItem(home, QStringLiteral("Tea"), thisMonth(24, 16, 30), 1004);
     auto* calendar = show(new CalendarViewController(services));
     calendar->setRepresentedObject({home});
     EmbeddedPageView* view = calendar->calendar().webView();
@@ -128,13 +107,13 @@ TEST_F(RealPagesTest, TheCalendarShowsTheItemsAnItemDraggedToAnotherDayIsStoredA
 
     // Three days later with the mouse, at the same time of day.
     const QString targetDay =
-        QStringLiteral("td.fc-daygrid-day[data-date=\"%1\"]").arg(thisMonth(13).date().toString(Qt::ISODate));
+        QStringLiteral("td.fc-daygrid-day[data-date=\"%1\"]").arg(thisMonth(13, 9, 30).date().toString(Qt::ISODate));
     const QRect from = elementRect(view, reviewEvent);
     const QRect to = elementRect(view, targetDay);
     ASSERT_FALSE(from.isEmpty());
     ASSERT_FALSE(to.isEmpty());
     drag(view, from.center(), to.center());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return review->dueDate() == thisMonth(13); }))
+    ASSERT_TRUE(testsupport::waitUntil([&] { return review->dueDate() == thisMonth(13, 9, 30); }))
         << review->dueDate().toString(Qt::ISODate).toStdString();
     EXPECT_EQ(review->edited_since(), 1);
     EXPECT_TRUE(window.selectedItems.isEmpty()) << "a drag is no click on the item";
