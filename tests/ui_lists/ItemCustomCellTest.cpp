@@ -1,4 +1,5 @@
 #include "model/DocumentFixture.h"
+#include "tests/ui_lists/CellTable.h"
 
 #include "model/ItemTag.h"
 #include "model/TODOItem.h"
@@ -19,6 +20,8 @@
 #include <QTest>
 
 namespace {
+
+using celltable::countNear;
 
 constexpr int kTableWidth = 400;
 
@@ -41,13 +44,7 @@ protected:
         table.setModel(&model);
         table.setSelectionModel(model.selectionModel());
         table.setItemDelegate(cell);
-        table.setSelectionBehavior(QAbstractItemView::SelectRows);
-        table.setShowGrid(false);
-        table.horizontalHeader()->hide();
-        table.verticalHeader()->hide();
-        table.horizontalHeader()->setStretchLastSection(true);
-        FontTier::followRowHeight(table, &defaults);
-        table.resize(kTableWidth, 300);
+        celltable::layOut(table, defaults, {kTableWidth, 300});
         User::setAvatarIconSource([this](const QString& username, bool) { return avatars.value(username); });
     }
 
@@ -65,32 +62,12 @@ protected:
         return item;
     }
 
-    QImage showTable()
-    {
-        if (!table.isVisible()) {
-            table.show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(&table));
-        }
-        return table.viewport()->grab().toImage();
-    }
+    QImage showTable() { return celltable::shown(table); }
 
     QRect rowRect(int row) const { return table.visualRect(model.index(row, 0)); }
     ItemCustomCell::Layout layoutOf(int row)
     {
         return cell->layout(rowRect(row), cell->contentForItem(*static_cast<TODOItem*>(controller.objectAt(row))));
-    }
-
-    static int countNear(const QImage& image, const QRectF& area, const QColor& color)
-    {
-        int count = 0;
-        const QRect pixels = area.toAlignedRect().intersected(image.rect());
-        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
-            for (int x = pixels.left(); x <= pixels.right(); ++x) {
-                const QColor pixel = image.pixelColor(x, y);
-                count += qAbs(pixel.red() - color.red()) < 30 && qAbs(pixel.green() - color.green()) < 30
-                    && qAbs(pixel.blue() - color.blue()) < 30;
-            }
-        return count;
     }
 
     UserDefaults defaults{folder.file(QStringLiteral("defaults.ini"))};

@@ -2,6 +2,7 @@
 #include "tests/support/TestSupport.h"
 
 #include "model/DocumentFixture.h"
+#include "tests/ui_lists/CellTable.h"
 
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
@@ -23,6 +24,8 @@
 #include <QTest>
 
 namespace {
+
+using celltable::countNear;
 
 constexpr int kTableWidth = 500;
 
@@ -51,14 +54,8 @@ protected:
         table.setModel(&model);
         table.setSelectionModel(model.selectionModel());
         table.setItemDelegate(cell);
-        table.setSelectionBehavior(QAbstractItemView::SelectRows);
         table.setEditTriggers(QAbstractItemView::NoEditTriggers);
-        table.setShowGrid(false);
-        table.horizontalHeader()->hide();
-        table.verticalHeader()->hide();
-        table.horizontalHeader()->setStretchLastSection(true);
-        FontTier::followRowHeight(table, &defaults);
-        table.resize(kTableWidth, 320);
+        celltable::layOut(table, defaults, {kTableWidth, 320});
         User::setAvatarIconSource([this](const QString& username, bool) { return avatars.value(username); });
     }
 
@@ -82,14 +79,7 @@ protected:
         table.setRowHeight(0, ProjectMainTableCellView::kRowHeight);
     }
 
-    QImage showTable()
-    {
-        if (!table.isVisible()) {
-            table.show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(&table));
-        }
-        return table.viewport()->grab().toImage();
-    }
+    QImage showTable() { return celltable::shown(table); }
 
     QRect rowRect(int row) const { return table.visualRect(model.index(row, 0)); }
     TODOItem* itemAt(int row) const { return static_cast<TODOItem*>(controller.objectAt(row)); }
@@ -100,19 +90,6 @@ protected:
         table.clearSelection();
         for (int row : rows)
             table.selectionModel()->select(model.index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
-
-    static int countNear(const QImage& image, const QRectF& area, const QColor& color, int tolerance = 30)
-    {
-        int count = 0;
-        const QRect pixels = area.toAlignedRect().intersected(image.rect());
-        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
-            for (int x = pixels.left(); x <= pixels.right(); ++x) {
-                const QColor pixel = image.pixelColor(x, y);
-                count += qAbs(pixel.red() - color.red()) < tolerance && qAbs(pixel.green() - color.green()) < tolerance
-                    && qAbs(pixel.blue() - color.blue()) < tolerance;
-            }
-        return count;
     }
 
     UserDefaults defaults{folder.file(QStringLiteral("defaults.ini"))};
