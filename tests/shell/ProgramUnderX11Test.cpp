@@ -333,6 +333,17 @@ bool startUnderX11(ProgramRun& program, const VirtualDisplay& display)
     return program.start() && program.waitUntilReady();
 }
 
+// The program's picture of the screen, kept in the test artefacts under the name.
+QImage grabScreen(ProgramRun& program, const QString& name)
+{
+    const QString artifacts = testsupport::artifactsDirectory();
+    QDir().mkpath(artifacts);
+    const QString picture = artifacts + QLatin1Char('/') + name;
+    QFile::remove(picture);
+    EXPECT_EQ(program.request(QStringLiteral("grab"), picture), QStringLiteral("ok")) << name.toStdString();
+    return QImage(picture);
+}
+
 TEST(ProgramUnderX11Test, ShowsItsWindowGoesToTheStatusAreaAndQuitsCleanly)
 {
     VirtualDisplay display;
@@ -354,12 +365,7 @@ TEST(ProgramUnderX11Test, ShowsItsWindowGoesToTheStatusAreaAndQuitsCleanly)
     EXPECT_TRUE(desktop.hotKeyTaken());
 
     testsupport::spinEventLoop(std::chrono::milliseconds(500)); // let the window paint
-    const QString artifacts = testsupport::artifactsDirectory();
-    QDir().mkpath(artifacts);
-    const QString picture = artifacts + QStringLiteral("/quexel-x11.png");
-    QFile::remove(picture);
-    EXPECT_EQ(program.request(QStringLiteral("grab"), picture), QStringLiteral("ok"));
-    const QImage screen(picture);
+    const QImage screen = grabScreen(program, QStringLiteral("quexel-x11.png"));
     ASSERT_FALSE(screen.isNull());
     EXPECT_EQ(screen.size(), QSize(1280, 800));
     EXPECT_NE(screen.pixel(640, 400), screen.pixel(1279, 799)); // the window stands out from the empty screen
@@ -399,11 +405,7 @@ TEST(ProgramUnderX11Test, TheQuickAddPopoverOfTheStatusAreaAddsAnInboxItem)
     desktop.type(desktop.icon(), keysOf("buy milk\nand bread"));
     testsupport::spinEventLoop(std::chrono::milliseconds(500)); // let the popover take the keys and paint
 
-    const QString artifacts = testsupport::artifactsDirectory();
-    QDir().mkpath(artifacts);
-    const QString picture = artifacts + QStringLiteral("/quexel-quick-add-x11.png");
-    QFile::remove(picture);
-    EXPECT_EQ(program.request(QStringLiteral("grab"), picture), QStringLiteral("ok"));
+    grabScreen(program, QStringLiteral("quexel-quick-add-x11.png"));
 
     // Return made a line break; Tab goes on to the Add button, the space bar presses it.
     desktop.type(desktop.icon(), {0xff09, ' '});
@@ -590,10 +592,7 @@ TEST(ProgramUnderX11Test, ASecondStartWithALinkToAnItemSelectsItInTheRunningCopy
     EXPECT_EQ(program.state(QStringLiteral("window")), QStringLiteral("visible"));
     EXPECT_EQ(program.state(QStringLiteral("alert")), QStringLiteral("none"));
     testsupport::spinEventLoop(std::chrono::milliseconds(300)); // let the selection paint
-    const QString artifacts = testsupport::artifactsDirectory();
-    QDir().mkpath(artifacts);
-    EXPECT_EQ(program.request(QStringLiteral("grab"), artifacts + QStringLiteral("/quexel-link-item-x11.png")),
-              QStringLiteral("ok"));
+    grabScreen(program, QStringLiteral("quexel-link-item-x11.png"));
 
     EXPECT_EQ(program.request(QStringLiteral("quit")), QStringLiteral("ok"));
     EXPECT_TRUE(program.waitForExit());
@@ -625,10 +624,7 @@ TEST(ProgramUnderX11Test, ASecondStartWithAProjectFileAsksToImportIt)
     ASSERT_TRUE(testsupport::waitUntil([&] { return program.state(QStringLiteral("alert")) == QLatin1String("Import file?"); }))
         << program.request(QStringLiteral("state")).value_or(QString()).toStdString();
     testsupport::spinEventLoop(std::chrono::milliseconds(300)); // let the question paint
-    const QString artifacts = testsupport::artifactsDirectory();
-    QDir().mkpath(artifacts);
-    EXPECT_EQ(program.request(QStringLiteral("grab"), artifacts + QStringLiteral("/quexel-import-question-x11.png")),
-              QStringLiteral("ok"));
+    grabScreen(program, QStringLiteral("quexel-import-question-x11.png"));
     EXPECT_EQ(program.request(QStringLiteral("answer"), QStringLiteral("Import")), QStringLiteral("ok"));
     // The import tells its result; the user acknowledges it.
     ASSERT_TRUE(testsupport::waitUntil([&] { return program.state(QStringLiteral("alert")) == QLatin1String("Loaded data file"); }));
