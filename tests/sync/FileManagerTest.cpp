@@ -53,18 +53,6 @@ protected:
         SyncFixture::TearDown();
     }
 
-    // The server's profile of the user, and the client's copy of it.
-    void setQuota(qint64 maxSize, qint64 total, qint64 used)
-    {
-        QJsonObject user = server.user(kEmail);
-        user.insert(QStringLiteral("user_profile"),
-                    QJsonObject{{"max_upload_size", maxSize}, {"total_upload_size", total}, {"used_upload_size", used}});
-        server.setUser(user);
-        bool done = false;
-        account->reloadMe([&](const User&) { done = true; }, [&](const std::optional<SyncError>&) { done = true; });
-        ASSERT_TRUE(testsupport::waitUntil([&] { return done; }));
-    }
-
     qint64 usedBytes() const
     {
         return account->signedInUser()->user_profile->value(QStringLiteral("used_upload_size")).toLongLong();
@@ -291,16 +279,7 @@ TEST_F(FileManagerTest, PendingUploadWaitsInTheStoreForTheItemsServerID)
     rest.reset();
     account.reset();
     document.reset();
-    document = std::make_unique<MyDocument>(path);
-    ASSERT_TRUE(document->isOpen());
-    context = document->managedObjectContext();
-    rest = std::make_unique<QXRestManager>(clock);
-    account = std::make_unique<AccountManager>(rest.get());
-    rest->setAccountManager(account.get());
-    account->setMoc(context);
-    account->setUserWithEmail(kEmail);
-    rest->configureWithDataModel(document.get());
-    loop = rest->itemLoop();
+    ASSERT_NO_FATAL_FAILURE(openStoreAndClient(path));
     goOnline();
     setQuota(kMB, 100 * kMB, 0);
     files = std::make_unique<FileManager>(*rest, *account);

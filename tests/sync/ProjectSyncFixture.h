@@ -31,6 +31,20 @@ protected:
 
     TagManager& tags() { return TagManager::sharedInstance(); }
 
+    // Closes the store and the REST client and opens them again, as a restart of the program would.
+    void restart()
+    {
+        ASSERT_TRUE(document->saveContext());
+        projects->stopLoop();
+        loop->stopLoop();
+        rest.reset();
+        account.reset();
+        document.reset();
+        ASSERT_NO_FATAL_FAILURE(openStoreAndClient(folder.file(QStringLiteral("store.sqlite"))));
+        projects = rest->projectUpdaterLoop();
+        goOnline();
+    }
+
     // A project as the user makes it: a negative local id, marked edited.
     TODOList* newLocalProject(const QString& name)
     {

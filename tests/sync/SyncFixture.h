@@ -17,6 +17,7 @@
 #include "tests/fakeserver/FakeSyncServer.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -43,8 +44,14 @@ protected:
         server.clock().setNow(kStart);
         defaults.setValue(QStringLiteral("sync_server_url"), server.baseUrl().toString());
         session = server.createSession(kEmail);
+        ASSERT_NO_FATAL_FAILURE(openStoreAndClient(folder.file(QStringLiteral("store.sqlite"))));
+    }
 
-        document = std::make_unique<MyDocument>(folder.file(QStringLiteral("store.sqlite")));
+    // The store at the path and a REST client on it for kEmail, as the program opens them at its
+    // start; anything open before is closed first by the caller.
+    void openStoreAndClient(const QString& path)
+    {
+        document = std::make_unique<MyDocument>(path);
         ASSERT_TRUE(document->isOpen()) << document->openError().toStdString();
         context = document->managedObjectContext();
 
@@ -66,6 +73,18 @@ protected:
         document.reset();
         MyDocument::services() = MyDocument::Services();
         UserDefaults::standardUserDefaults().removeValue(QXRestManager::kCurrentSessionIDKey);
+    }
+
+    // The user's upload quota in the server's profile of the user, and the client's copy of it.
+    void setQuota(qint64 maxSize, qint64 total, qint64 used)
+    {
+        QJsonObject user = server.user(kEmail);
+        user.insert(QStringLiteral("user_profile"),
+                    QJsonObject{{"max_upload_size", maxSize}, {"total_upload_size", total}, {"used_upload_size", used}});
+        server.setUser(user);
+        bool done = false;
+        account->reloadMe([&](const User&) { done = true; }, [&](const std::optional<SyncError>&) { done = true; });
+        ASSERT_TRUE(testsupport::waitUntil([&] { return done; }));
     }
 
     // Signed in with a registered session, online, the server clock known and every polling date a

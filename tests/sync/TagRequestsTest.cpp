@@ -29,29 +29,6 @@ protected:
         return request ? request->json().object() : QJsonObject();
     }
 
-    // Closes the store and the REST client and opens them again, as a restart of the program would.
-    void restart()
-    {
-        ASSERT_TRUE(document->saveContext());
-        projects->stopLoop();
-        loop->stopLoop();
-        rest.reset();
-        account.reset();
-        document.reset();
-        document = std::make_unique<MyDocument>(folder.file(QStringLiteral("store.sqlite")));
-        ASSERT_TRUE(document->isOpen());
-        context = document->managedObjectContext();
-        rest = std::make_unique<QXRestManager>(clock);
-        account = std::make_unique<AccountManager>(rest.get());
-        rest->setAccountManager(account.get());
-        account->setMoc(context);
-        account->setUserWithEmail(kEmail);
-        rest->configureWithDataModel(document.get());
-        loop = rest->itemLoop();
-        projects = rest->projectUpdaterLoop();
-        goOnline();
-    }
-
     TODOList* project = nullptr;
 };
 

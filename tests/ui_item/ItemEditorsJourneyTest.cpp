@@ -169,29 +169,12 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&editors->window));
     }
 
-    // Closes the store and the REST client and opens them again, as a restart of the program would.
+    // The program restarts with its editors and file queue made anew.
     void restart()
     {
         editors.reset();
         files.reset();
-        ASSERT_TRUE(document->saveContext());
-        projects->stopLoop();
-        loop->stopLoop();
-        rest.reset();
-        account.reset();
-        document.reset();
-        document = std::make_unique<MyDocument>(folder.file(QStringLiteral("store.sqlite")));
-        ASSERT_TRUE(document->isOpen());
-        context = document->managedObjectContext();
-        rest = std::make_unique<QXRestManager>(clock);
-        account = std::make_unique<AccountManager>(rest.get());
-        rest->setAccountManager(account.get());
-        account->setMoc(context);
-        account->setUserWithEmail(kEmail);
-        rest->configureWithDataModel(document.get());
-        loop = rest->itemLoop();
-        projects = rest->projectUpdaterLoop();
-        goOnline();
+        ASSERT_NO_FATAL_FAILURE(ProjectSyncFixture::restart());
         startClient();
     }
 

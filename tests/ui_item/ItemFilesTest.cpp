@@ -80,17 +80,6 @@ protected:
         SyncFixture::TearDown();
     }
 
-    void setQuota(qint64 maxSize, qint64 total, qint64 used)
-    {
-        QJsonObject user = server.user(kEmail);
-        user.insert(QStringLiteral("user_profile"),
-                    QJsonObject{{"max_upload_size", maxSize}, {"total_upload_size", total}, {"used_upload_size", used}});
-        server.setUser(user);
-        bool done = false;
-        account->reloadMe([&](const User&) { done = true; }, [&](const std::optional<SyncError>&) { done = true; });
-        ASSERT_TRUE(testsupport::waitUntil([&] { return done; }));
-    }
-
     QUrl makeFile(const QString& name, qint64 size, const QString& in = QString())
     {
         const QString path = in.isEmpty() ? folder.file(name) : QDir(in).filePath(name);
