@@ -1,4 +1,5 @@
 #include "CollaborationFixture.h"
+#include "tests/support/PngBytes.h"
 
 #include "collaboration/AvatarManager.h"
 #include "collaboration/CompanyAccountController.h"
@@ -6,21 +7,9 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UndoManager.h"
 
-#include <QBuffer>
 #include <QSignalSpy>
 
 namespace {
-
-QByteArray png(const QColor& color, int side = 64)
-{
-    QImage image(side, side, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 class AvatarsTest : public CollaborationFixture
 {
@@ -28,7 +17,7 @@ protected:
     void SetUp() override
     {
         CollaborationFixture::SetUp();
-        server.collaboration().avatars.insert(kBob, png(Qt::red));
+        server.collaboration().avatars.insert(kBob, testsupport::pngOf(Qt::red));
         avatars = std::make_unique<AvatarManager>(*rest, *account, time.timing());
         NotificationCenter::defaultCenter().addObserver(
             &receiver, AvatarManager::kAvatarsUpdatedNotification,
@@ -112,7 +101,7 @@ TEST_F(AvatarsTest, ANewAvatarShowsTheSandClockUntilItsOneDownloadBringsThePictu
 TEST_F(AvatarsTest, TheEmailTravelsAsOnePathSegment)
 {
     const QString slashed = QStringLiteral("a/b?c@example.com");
-    server.collaboration().avatars.insert(slashed, png(Qt::blue));
+    server.collaboration().avatars.insert(slashed, testsupport::pngOf(Qt::blue));
     Avatar* avatar = downloaded(slashed);
     EXPECT_TRUE(avatar->isImageLoaded());
     EXPECT_EQ(server.requestLog().last("GET", "/avatar/*")->request.rawPath,
@@ -203,7 +192,7 @@ TEST_F(AvatarsTest, AMissingPictureThatFailedIsAskedForAgainOnlyAfterThreeHundre
 
 TEST_F(AvatarsTest, ForgettingMyAvatarLoadsItAgainAndUsersShowTheirPictures)
 {
-    server.collaboration().avatars.insert(kMe, png(Qt::green));
+    server.collaboration().avatars.insert(kMe, testsupport::pngOf(Qt::green));
     Avatar* mine = downloaded(kMe);
     ASSERT_NE(mine, nullptr);
     avatars->removeCachedAvatarForMe();
@@ -260,8 +249,8 @@ TEST_F(CompanyLogoTest, NoAddressShowsTheUserGroupPictureAtOnce)
 
 TEST_F(CompanyLogoTest, TheLogoOfTheServersAddressIsLoadedOnceAndAnotherAddressWaitsForTheRunningDownload)
 {
-    serve(QStringLiteral("logo"), png(Qt::blue, 30));
-    serve(QStringLiteral("other"), png(Qt::yellow, 20));
+    serve(QStringLiteral("logo"), testsupport::pngOf(Qt::blue, QSize(30, 30)));
+    serve(QStringLiteral("other"), testsupport::pngOf(Qt::yellow, QSize(20, 20)));
     QSignalSpy changed(logos.get(), &CompanyAccountController::companyLogoImageChanged);
 
     logos->setCompanyLogoURL(address(QStringLiteral("logo")));
@@ -298,7 +287,7 @@ TEST_F(CompanyLogoTest, OnlyHttpsOrTheServersSchemeIsLoadedAndOnlyAPictureOfBoun
 
 TEST_F(AvatarsTest, MyAvatarForgottenWhileItsPictureIsOnTheWayIsLeftAlone)
 {
-    server.collaboration().avatars.insert(kMe, png(Qt::green));
+    server.collaboration().avatars.insert(kMe, testsupport::pngOf(Qt::green));
     server.failures().delayNext("GET", "/avatar/*", std::chrono::milliseconds(200));
     int answered = 0;
     ASSERT_NE(avatars->avatarForEmail(kMe, false, [&](Avatar*) { ++answered; }), nullptr);

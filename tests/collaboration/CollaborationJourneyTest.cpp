@@ -4,6 +4,7 @@
 // menu with both their pictures. The main window itself is a stand-in here: it does what this
 // layer asks of it.
 #include "NotificationFixture.h"
+#include "tests/support/PngBytes.h"
 #include "tests/support/TestSupport.h"
 
 #include "collaboration/AttentionNeededWindowController.h"
@@ -11,7 +12,6 @@
 #include "collaboration/PendingSharingRequestsViewController.h"
 #include "sync/ItemUpdaterLoop.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QJsonArray>
 #include <QListView>
@@ -22,17 +22,6 @@
 #include <QTest>
 
 namespace {
-
-QByteArray png(const QColor& color)
-{
-    QImage image(64, 64, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 void keep(const QPixmap& picture, const QString& name)
 {
@@ -80,8 +69,8 @@ protected:
         ASSERT_TRUE(testsupport::waitUntil([&] { return reloaded; }));
         server.collaboration().collaborators.insert(kMe, {kBob});
         server.collaboration().teammates.insert(kMe, {kBob});
-        server.collaboration().avatars.insert(kMe, png(Qt::green));
-        server.collaboration().avatars.insert(kBob, png(Qt::red));
+        server.collaboration().avatars.insert(kMe, testsupport::pngOf(Qt::green));
+        server.collaboration().avatars.insert(kBob, testsupport::pngOf(Qt::red));
         User::setAvatarIconSource([this](const QString& email, bool small) { return avatars->avatarIcon(email, small); });
 
         // Signed in with a session the program registered, so merges from the server apply.

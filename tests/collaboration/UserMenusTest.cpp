@@ -1,10 +1,10 @@
 #include "NotificationFixture.h"
+#include "tests/support/PngBytes.h"
 
 #include "collaboration/ContextMenuHelper.h"
 #include "collaboration/FollowersCollectionView.h"
 #include "tests/shell/WindowMenus.h"
 
-#include <QBuffer>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -17,17 +17,6 @@ const QString kCarol = QStringLiteral("carol@example.com");
 const QString kDave = QStringLiteral("dave@example.com");
 const QString kErin = QStringLiteral("erin@example.com");
 const QString kFrank = QStringLiteral("frank@example.com");
-
-QByteArray png(const QColor& color)
-{
-    QImage image(64, 64, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // "---" for a separator, "[title]" for a section header, else the entry's title and its e-mail.
 QStringList describe(const QMenu& menu)
@@ -89,8 +78,8 @@ protected:
         server.collaboration().teammates.insert(kMe, {kBob, kCarol, kFrank});
         server.collaboration().owners.insert(2001, {kMe, kBob, kErin});
         server.collaboration().owners.insert(2002, {kMe, kDave});
-        server.collaboration().avatars.insert(kMe, png(Qt::green));
-        server.collaboration().avatars.insert(kBob, png(Qt::red));
+        server.collaboration().avatars.insert(kMe, testsupport::pngOf(Qt::green));
+        server.collaboration().avatars.insert(kBob, testsupport::pngOf(Qt::red));
         bool reloaded = false;
         account->reloadMe([&](const User&) { reloaded = true; }, {});
         ASSERT_TRUE(testsupport::waitUntil([&] { return reloaded; }));

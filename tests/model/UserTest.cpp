@@ -1,9 +1,9 @@
 #include "model/User.h"
+#include "tests/support/PngBytes.h"
 #include "platform/ObjectMapping.h"
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QDataStream>
 #include <QIODevice>
 #include <QImage>
@@ -231,12 +231,7 @@ TEST(User, WrittenFormsLeaveOutFieldsWithoutValue)
 
 TEST(User, DictionaryAddsTheAvatarOnlyWhenItHasImageData)
 {
-    QImage image(2, 2, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    const QByteArray png = testsupport::pngOf(Qt::red, QSize(2, 2));
 
     const User user = fullRecord();
     QString askedFor;

@@ -11,6 +11,7 @@
 // unfollow with the button, invite and uninvite a person and invite all members from its menu, and
 // its spinner, which turns only while a request about the shown item runs; the owner button's menu.
 #include "tests/shell/OpenedLinks.h"
+#include "tests/support/PngBytes.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/shell/WindowProgram.h"
 #include "tests/shell/WindowMenus.h"
@@ -55,7 +56,6 @@
 #include "webapps/ItemChatViewController.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -1156,15 +1156,7 @@ TEST_F(ItemPanelChoicesJourneyTest, AnItemAssignedFromTheOwnerMenuShowsItsNewFol
 // would stay for minutes.
 TEST_F(ItemPanelChoicesJourneyTest, TheUsersPictureChangedOnTheAccountPageShowsOnTheirItemsOwnerButton)
 {
-    const auto png = [](Qt::GlobalColor colour) {
-        QImage image(32, 32, QImage::Format_RGB32);
-        image.fill(colour);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
-    };
+    const auto png = [](Qt::GlobalColor colour) { return testsupport::pngOf(colour, QSize(32, 32), QImage::Format_RGB32); };
     server.collaboration().avatars.insert(kEmail, png(Qt::red));
     saveStore(kEmail, [](MyDocument& store) {
         for (TODOItem* own : TODOList::findWithID(kLaunch, store.managedObjectContext())->contains())

@@ -8,6 +8,7 @@
 // attention-needed window, the window and the Assign menu are kept in the build folder's
 // test-artifacts.
 #include "tests/shell/WindowProgram.h"
+#include "tests/support/PngBytes.h"
 #include "tests/support/TestSupport.h"
 
 #include "support/FakeNotificationService.h"
@@ -46,7 +47,6 @@
 #include "ui/main/PanelSegmentedControl.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -74,17 +74,6 @@ const QString kAnn = QStringLiteral("ann@example.com");
 const QString kBob = QStringLiteral("bob@example.com");
 constexpr qint64 kGarden = 2002;
 
-QByteArray png(const QColor& color)
-{
-    QImage image(64, 64, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 class SharedProjectJourneyTest : public shelltest::WindowProgram
 {
 protected:
@@ -102,8 +91,8 @@ protected:
         server.setUser({{"email", kBob}, {"full_name", "Bob Smith"}});
         server.collaboration().collaborators.insert(kAnn, {kBob});
         server.collaboration().teammates.insert(kAnn, {kBob});
-        server.collaboration().avatars.insert(kAnn, png(Qt::green));
-        server.collaboration().avatars.insert(kBob, png(Qt::red));
+        server.collaboration().avatars.insert(kAnn, testsupport::pngOf(Qt::green));
+        server.collaboration().avatars.insert(kBob, testsupport::pngOf(Qt::red));
         keepSessionOn(server, kAnn);
 
         // Bob's project, with an item he gave Ann and had talked about before.
@@ -1004,12 +993,7 @@ TEST_F(SharedProjectJourneyTest, EachAnswerToInviteToProjectDoesWhatItSays)
 // signed in, and loaded once only; the new project's sheet shows it on its "my team" link.
 TEST_F(SharedProjectJourneyTest, TheCompanyLogoOfAnnsProfileIsLoadedFromTheServerAndShownOnHerTeamsLink)
 {
-    QImage logo(30, 20, QImage::Format_ARGB32);
-    logo.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    logo.save(&buffer, "PNG");
+    const QByteArray bytes = testsupport::pngOf(Qt::blue, QSize(30, 20));
     server.state().media.insert(QStringLiteral("acme.png"), {QByteArrayLiteral("image/png"), bytes});
     server.setUser({{"email", kAnn},
                     {"full_name", "Ann Lee"},

@@ -4,6 +4,7 @@
 // of each other, a side panel that needs a horizontal scroll bar or a label that does not get the
 // room its text needs is a fault. Pictures of every view at every size go to the test-artifacts.
 #include "tests/shell/WindowProgram.h"
+#include "tests/support/PngBytes.h"
 #include "tests/support/TestSupport.h"
 
 #include "tests/fakeserver/FakeSyncServer.h"
@@ -22,7 +23,6 @@
 #include "ui/main/ProjectListView.h"
 
 #include <QAbstractButton>
-#include <QBuffer>
 #include <QJsonArray>
 #include <QProgressBar>
 #include <QPushButton>
@@ -135,17 +135,6 @@ QStringList outsideThePaneSideways(QWidget& pane)
                           .arg(pane.width());
     }
     return faults;
-}
-
-QByteArray pngOf(const QColor& color)
-{
-    QImage image(64, 64, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 class WindowLayoutTest : public WindowProgram
@@ -280,8 +269,8 @@ TEST_F(WindowLayoutTest, TheItemPanelOfASharedItemFitsItsPaneAtEveryWindowAndTex
     server.setUser({{"email", bob}, {"full_name", "Bob Smith"}});
     server.collaboration().collaborators.insert(ann, {bob});
     server.collaboration().teammates.insert(ann, {bob});
-    server.collaboration().avatars.insert(ann, pngOf(Qt::green));
-    server.collaboration().avatars.insert(bob, pngOf(Qt::red));
+    server.collaboration().avatars.insert(ann, testsupport::pngOf(Qt::green));
+    server.collaboration().avatars.insert(bob, testsupport::pngOf(Qt::red));
     shelltest::seedProject(server, garden, QStringLiteral("Garden"), bob);
     server.collaboration().owners.insert(garden, {bob, ann});
     const qint64 roses = server.items()

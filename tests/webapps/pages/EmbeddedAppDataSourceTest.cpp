@@ -1,12 +1,12 @@
 // The JSON bridge: the forms the pages read, and the edit records they send back.
 #include "PageTestSupport.h"
+#include "tests/support/PngBytes.h"
 
 #include "model/ItemTag.h"
 #include "webapps/EmbeddedAppDataSource.h"
 
 #include <QJsonDocument>
 #include <QPainter>
-#include <QBuffer>
 
 using namespace pagetest;
 
@@ -130,12 +130,7 @@ TEST_F(EmbeddedAppDataSourceTest, PeopleAreWrittenIndentedWithTheirAvatarOnlyWhe
     User carol = bob;
     carol.username = carol.email = QStringLiteral("carol@example.com");
 
-    QImage picture(4, 4, QImage::Format_ARGB32);
-    picture.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
+    const QByteArray png = testsupport::pngOf(Qt::red, QSize(4, 4));
 
     const QByteArray json = EmbeddedAppDataSource::usersToJSONString({bob, carol}, {{bob.username, png}});
     EXPECT_TRUE(json.contains('\n')) << "indented";
