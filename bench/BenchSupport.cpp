@@ -97,6 +97,25 @@ void writeStore(const QString& path, int projectCount, int itemCount,
     }
 }
 
+std::unique_ptr<ObjectContext> openWrittenStore(const QString& path, const std::function<void(TODOList&, int p)>& project,
+                                                const std::function<void(TODOItem&, int n)>& item)
+{
+    writeStore(path, project, item);
+    QString error;
+    auto store = PersistentStore::open(path, todoListMacModel(), &error);
+    if (!store) {
+        std::fprintf(stderr, "cannot open the store: %s\n", qPrintable(error));
+        std::exit(1);
+    }
+    return std::make_unique<ObjectContext>(store);
+}
+
+void drawOffscreenUnlessTold()
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
 qint64 residentBytes()
 {
     malloc_trim(0);

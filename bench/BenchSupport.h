@@ -10,10 +10,12 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+class ObjectContext;
 class TODOItem;
 class TODOList;
 
@@ -32,6 +34,14 @@ void writeStore(const QString& path, const std::function<void(TODOList&, int p)>
 // The same with other counts of projects and items.
 void writeStore(const QString& path, int projects, int items, const std::function<void(TODOList&, int p)>& project,
                 const std::function<void(TODOItem&, int n)>& item);
+
+// writeStore() of kStoreItems items, then the store opened for the benchmark to read. Exits on failure.
+std::unique_ptr<ObjectContext> openWrittenStore(const QString& path, const std::function<void(TODOList&, int p)>& project,
+                                                const std::function<void(TODOItem&, int n)>& item);
+
+// The program's windows on the offscreen platform, unless the environment names another. Call
+// before the application is made.
+void drawOffscreenUnlessTold();
 
 // The process's resident memory in bytes, from the kernel's own count, once the heap has handed
 // back what it holds free; 0 when it cannot be read.

@@ -8,11 +8,9 @@
 //     the items' states; target at most 3 times.
 #include "BenchSupport.h"
 
-#include "model/DataModel.h"
 #include "model/TODOItem.h"
 #include "platform/Clock.h"
 #include "platform/ObjectContext.h"
-#include "platform/PersistentStore.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "platform/widgets/ArrayController.h"
@@ -25,7 +23,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -36,17 +33,8 @@ const QString kSearchTexts[] = {QStringLiteral("NUMBER 12"), QStringLiteral("num
 
 ObjectContext& context()
 {
-    static std::unique_ptr<ObjectContext> loaded = [] {
-        const QString path = bench::filePath(QStringLiteral("filter.sqlite"));
-        bench::writeStore(path, [](TODOList&, int) {}, [](TODOItem&, int) {});
-        QString error;
-        auto store = PersistentStore::open(path, todoListMacModel(), &error);
-        if (!store) {
-            std::fprintf(stderr, "cannot open the store: %s\n", qPrintable(error));
-            std::exit(1);
-        }
-        return std::make_unique<ObjectContext>(store);
-    }();
+    static const std::unique_ptr<ObjectContext> loaded =
+        bench::openWrittenStore(bench::filePath(QStringLiteral("filter.sqlite")), [](TODOList&, int) {}, [](TODOItem&, int) {});
     return *loaded;
 }
 
@@ -158,8 +146,7 @@ BENCHMARK(BM_BareStatusScan)->Unit(benchmark::kMillisecond)->UseRealTime()->MinT
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bench::drawOffscreenUnlessTold();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     context();

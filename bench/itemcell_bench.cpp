@@ -8,11 +8,9 @@
 // change at most 1 ms) are measured with the tables; these are the cell's share of them.
 #include "BenchSupport.h"
 
-#include "model/DataModel.h"
 #include "model/ItemTag.h"
 #include "model/TODOItem.h"
 #include "platform/ObjectContext.h"
-#include "platform/PersistentStore.h"
 #include "platform/UserDefaults.h"
 #include "platform/widgets/ArrayController.h"
 #include "platform/widgets/ArrayTableModel.h"
@@ -28,7 +26,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -47,10 +44,9 @@ UserDefaults& defaults()
 
 ObjectContext& context()
 {
-    static std::unique_ptr<ObjectContext> loaded = [] {
-        const QString path = bench::filePath(QStringLiteral("itemcell.sqlite"));
-        bench::writeStore(path, [](TODOList&, int) {}, [](TODOItem& item, int n) {
-            // Items as a quadrant shows them: some with pictures, progress, tags and an unsent edit.
+    // Items as a quadrant shows them: some with pictures, progress, tags and an unsent edit.
+    static const std::unique_ptr<ObjectContext> loaded = bench::openWrittenStore(
+        bench::filePath(QStringLiteral("itemcell.sqlite")), [](TODOList&, int) {}, [](TODOItem& item, int n) {
             static std::vector<ItemTag*> tags;
             if (tags.empty())
                 for (const char* name : {"home", "work", "errand"}) {
@@ -63,14 +59,6 @@ ObjectContext& context()
                 item.addTagsObject(tags[size_t(n % 3)]);
             item.setEdited_since(n % 11 == 0 ? 1 : 0);
         });
-        QString error;
-        auto store = PersistentStore::open(path, todoListMacModel(), &error);
-        if (!store) {
-            std::fprintf(stderr, "cannot open the store: %s\n", qPrintable(error));
-            std::exit(1);
-        }
-        return std::make_unique<ObjectContext>(store);
-    }();
     return *loaded;
 }
 
@@ -187,8 +175,7 @@ BENCHMARK(BM_ItemCellRepaintsOneRow)->Unit(benchmark::kMicrosecond)->UseRealTime
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bench::drawOffscreenUnlessTold();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     context();

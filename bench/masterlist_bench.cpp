@@ -15,12 +15,10 @@
 // items. Target: at most 2.5 times the bare scan.
 #include "BenchSupport.h"
 
-#include "model/DataModel.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "platform/Clock.h"
 #include "platform/ObjectContext.h"
-#include "platform/PersistentStore.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "platform/widgets/ArrayTableModel.h"
@@ -45,7 +43,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -55,19 +52,12 @@ constexpr int kDaysOfChanges = 730; // the items' last changes spread over two y
 
 ObjectContext& context()
 {
-    static std::unique_ptr<ObjectContext> loaded = [] {
-        const QString path = bench::filePath(QStringLiteral("masterlist.sqlite"));
+    static const std::unique_ptr<ObjectContext> loaded = [] {
         const double now = double(QDateTime::currentSecsSinceEpoch());
-        bench::writeStore(path, [](TODOList&, int) {}, [now](TODOItem& item, int n) {
-            item.setLastModifiedTimestamp(now - double(n % kDaysOfChanges) * 86400.0 - 3600.0);
-        });
-        QString error;
-        auto store = PersistentStore::open(path, todoListMacModel(), &error);
-        if (!store) {
-            std::fprintf(stderr, "cannot open the store: %s\n", qPrintable(error));
-            std::exit(1);
-        }
-        return std::make_unique<ObjectContext>(store);
+        return bench::openWrittenStore(bench::filePath(QStringLiteral("masterlist.sqlite")), [](TODOList&, int) {},
+                                       [now](TODOItem& item, int n) {
+                                           item.setLastModifiedTimestamp(now - double(n % kDaysOfChanges) * 86400.0 - 3600.0);
+                                       });
     }();
     return *loaded;
 }
@@ -298,8 +288,7 @@ BENCHMARK(BM_BareScanWithTheTimeBound)->Unit(benchmark::kMillisecond)->UseRealTi
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bench::drawOffscreenUnlessTold();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     context();

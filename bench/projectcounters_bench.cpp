@@ -13,12 +13,10 @@
 //     items' own accessors.
 #include "BenchSupport.h"
 
-#include "model/DataModel.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "platform/Clock.h"
 #include "platform/ObjectContext.h"
-#include "platform/PersistentStore.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "platform/widgets/DialogAlertPresenter.h"
@@ -36,7 +34,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,15 +50,8 @@ struct Counters
         : defaults(bench::filePath(QStringLiteral("counters-defaults.ini"))), alerts(&defaults),
           filter(services())
     {
-        const QString path = bench::filePath(QStringLiteral("counters.sqlite"));
-        bench::writeStore(path, [](TODOList&, int) {}, [](TODOItem&, int) {});
-        QString error;
-        auto store = PersistentStore::open(path, todoListMacModel(), &error);
-        if (!store) {
-            std::fprintf(stderr, "cannot open the store: %s\n", qPrintable(error));
-            std::exit(1);
-        }
-        context = std::make_unique<ObjectContext>(store);
+        context = bench::openWrittenStore(bench::filePath(QStringLiteral("counters.sqlite")), [](TODOList&, int) {},
+                                          [](TODOItem&, int) {});
         filter.setSearchField(&searchField);
         defaults.setValue(ItemFilter::kItemFilterState, 1);
         defaults.synchronize(); // written now, not in a turn the benchmark times
@@ -260,8 +250,7 @@ BENCHMARK(BM_BareCountOfTheSameRows)->Unit(benchmark::kMillisecond)->UseRealTime
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bench::drawOffscreenUnlessTold();
     TimedApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     auto made = std::make_unique<Counters>();

@@ -60,7 +60,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -529,8 +528,7 @@ BENCHMARK(BM_QuadrantsFirstShowSinceTheStart)->Unit(benchmark::kMillisecond)->Us
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bench::drawOffscreenUnlessTold();
     TimedApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     program();

@@ -8,10 +8,8 @@
 //     target at most 100 ms.
 #include "BenchSupport.h"
 
-#include "model/DataModel.h"
 #include "model/TODOItem.h"
 #include "platform/ObjectContext.h"
-#include "platform/PersistentStore.h"
 #include "platform/widgets/ArrayController.h"
 #include "platform/widgets/ArrayTableModel.h"
 
@@ -23,7 +21,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <utility>
 #include <memory>
@@ -40,16 +37,8 @@ QString storePath()
 
 ObjectContext& context()
 {
-    static std::unique_ptr<ObjectContext> loaded = [] {
-        bench::writeStore(storePath(), [](TODOList&, int) {}, [](TODOItem&, int) {});
-        QString error;
-        auto store = PersistentStore::open(storePath(), todoListMacModel(), &error);
-        if (!store) {
-            std::fprintf(stderr, "cannot open the store: %s\n", qPrintable(error));
-            std::exit(1);
-        }
-        return std::make_unique<ObjectContext>(store);
-    }();
+    static const std::unique_ptr<ObjectContext> loaded =
+        bench::openWrittenStore(storePath(), [](TODOList&, int) {}, [](TODOItem&, int) {});
     return *loaded;
 }
 
@@ -170,8 +159,7 @@ BENCHMARK(BM_BareModelReset)->Unit(benchmark::kMillisecond)->UseRealTime()->MinT
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bench::drawOffscreenUnlessTold();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     context();
