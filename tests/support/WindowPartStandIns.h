@@ -120,8 +120,6 @@ public:
     void unsetSortWithPopUpButton(QComboBox*) override {}
     void setUpItemFilterWithPopUpButton(QComboBox*) override {}
     void unsetItemFilterWithPopUpButton(QComboBox*) override {}
-    void setUpItemInFilterWithPopUpButton(QComboBox*) override {}
-    void unsetItemInFilterWithPopUpButton(QComboBox*) override {}
     void setUpTimeFilterWithPopUpButton(QComboBox*) override {}
     void unsetTimeFilterWithPopUpButton(QComboBox*) override {}
     void setQuickDelegatedToPopUpButton(QComboBox*) override {}

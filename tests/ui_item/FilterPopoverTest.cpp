@@ -226,10 +226,9 @@ TEST_F(FilterPopoverTest, DeletingTagsAsksTagByTagAndStopsAtNoToAll)
 TEST_F(FilterPopoverTest, TheWindowsPopUpsShowAndWriteTheStoredValuesUntilUnset)
 {
     makeFilter();
-    QComboBox sort, status, followed, time;
+    QComboBox sort, status, time;
     filter->setUpSortWithPopUpButton(&sort);
     filter->setUpItemFilterWithPopUpButton(&status);
-    filter->setUpItemInFilterWithPopUpButton(&followed);
     filter->setUpTimeFilterWithPopUpButton(&time);
     EXPECT_EQ(sort.count(), 17);
     EXPECT_EQ(time.count(), 11);
@@ -249,8 +248,6 @@ TEST_F(FilterPopoverTest, TheWindowsPopUpsShowAndWriteTheStoredValuesUntilUnset)
     filter->reset();
     EXPECT_EQ(status.currentText(), QStringLiteral("Open Items"));
     EXPECT_EQ(time.currentText(), QStringLiteral("Any Time"));
-    defaults->setValue(ItemFilter::kItemInFilterState, 1);
-    EXPECT_EQ(followed.currentText(), QStringLiteral("Followed Items"));
 
     filter->unsetSortWithPopUpButton(&sort);
     defaults->setValue(ItemFilter::kItemSortingState, 10);

@@ -83,8 +83,6 @@ public:
     void unsetSortWithPopUpButton(QComboBox* popUp) override;
     void setUpItemFilterWithPopUpButton(QComboBox* popUp) override;
     void unsetItemFilterWithPopUpButton(QComboBox* popUp) override;
-    void setUpItemInFilterWithPopUpButton(QComboBox* popUp) override;
-    void unsetItemInFilterWithPopUpButton(QComboBox* popUp) override;
     void setUpTimeFilterWithPopUpButton(QComboBox* popUp) override;
     void unsetTimeFilterWithPopUpButton(QComboBox* popUp) override;
     void setQuickDelegatedToPopUpButton(QComboBox* popUp) override;

@@ -133,17 +133,6 @@ void AdvancedFilterViewController::unsetItemFilterWithPopUpButton(QComboBox* pop
     unbindPopUp(popUp, kItemFilterState);
 }
 
-void AdvancedFilterViewController::setUpItemInFilterWithPopUpButton(QComboBox* popUp)
-{
-    FilterMenus::fill(popUp, FilterMenus::followedItems());
-    bindPopUp(popUp, kItemInFilterState, false, [this] { enableCustomFilter(); });
-}
-
-void AdvancedFilterViewController::unsetItemInFilterWithPopUpButton(QComboBox* popUp)
-{
-    unbindPopUp(popUp, kItemInFilterState);
-}
-
 void AdvancedFilterViewController::setUpTimeFilterWithPopUpButton(QComboBox* popUp)
 {
     FilterMenus::fill(popUp, FilterMenus::timeRanges());

@@ -73,15 +73,6 @@ void TagSelectionViewController::setRepresentedObject(const QList<TODOItem*>& it
     representedObjectDidChange();
 }
 
-void TagSelectionViewController::setRepresentedObject(ArrayController& selection)
-{
-    QList<TODOItem*> items;
-    for (ManagedObject* object : selection.selectedObjects())
-        if (object->entity().name() == TODOItem::entityName())
-            items.append(static_cast<TODOItem*>(object));
-    setRepresentedObject(items);
-}
-
 void TagSelectionViewController::setRepresentedObject(TODOList* project)
 {
     if (m_items.isEmpty() && m_list == ObjectHandle<TODOList>(project))

@@ -35,7 +35,6 @@ public:
     // no items, or no project, leave the picker idle. A change while the picker shows writes the
     // ticks to what it showed before, and ticks the tags of what it shows now.
     void setRepresentedObject(const QList<TODOItem*>& items);
-    void setRepresentedObject(ArrayController& selection);
     void setRepresentedObject(TODOList* project);
 
     bool isItemMode() const { return !liveItems().isEmpty(); }

@@ -19,8 +19,6 @@ struct AttributedText
     bool underline = false;
     bool strikethrough = false;
     QUrl link;
-
-    bool operator==(const AttributedText& other) const = default;
 };
 
 Q_DECLARE_METATYPE(AttributedText)

@@ -73,14 +73,12 @@ public:
     virtual void showIn(QWidget* sender) = 0;
     // Closes the popover; a sender that takes the keyboard focus gives it up.
     virtual void hide(QWidget* sender) = 0;
-    // Pop-up buttons of the window bound to the sort mode, the status, the followed items and the
-    // time range: each shows the stored value and writes the one the user picks. unset... ends it.
+    // Pop-up buttons of the window bound to the sort mode, the status and the time range: each shows
+    // the stored value and writes the one the user picks. unset... ends it.
     virtual void setUpSortWithPopUpButton(QComboBox* popUp) = 0;
     virtual void unsetSortWithPopUpButton(QComboBox* popUp) = 0;
     virtual void setUpItemFilterWithPopUpButton(QComboBox* popUp) = 0;
     virtual void unsetItemFilterWithPopUpButton(QComboBox* popUp) = 0;
-    virtual void setUpItemInFilterWithPopUpButton(QComboBox* popUp) = 0;
-    virtual void unsetItemInFilterWithPopUpButton(QComboBox* popUp) = 0;
     virtual void setUpTimeFilterWithPopUpButton(QComboBox* popUp) = 0;
     virtual void unsetTimeFilterWithPopUpButton(QComboBox* popUp) = 0;
     // The window's owner pop-up ("Just my Items", "Anybody", the collaborators).

@@ -23,7 +23,6 @@ public:
         ShowCollaborators,
         OpenLink,
     };
-    Q_ENUM(ItemRequest)
 
     using CentreView::CentreView;
 
