@@ -59,10 +59,12 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QListView>
+#include <QMouseEvent>
 #include <QLocale>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimeEdit>
 #include <QToolButton>
 
@@ -377,6 +379,45 @@ TEST_F(ItemDetailsJourneyTest, EveryEditInThePanelIsStoredSentAndShownAgainAfter
 // A text pasted into the notes past their limit, as from another program with Ctrl+V: the notes keep
 // their first 20,000 characters and say so once; typing on at the limit adds nothing and says
 // nothing more. The next item that overflows is told again, and the store keeps both cut texts.
+// Escape in the notes ends their editing: what was typed is kept and sent, and the panel shows the
+// notes' summary again. While the notes are open, the pointer turns into a hand over a checklist box.
+TEST_F(ItemDetailsJourneyTest, EscapeInTheNotesKeepsWhatWasTypedAndClosesTheEditor)
+{
+    MainWindowController& window = startProgram();
+    shelltest::clickProject(window, QStringLiteral("Launch"));
+    TODOItem* item = window.getAllTODOItemsForTODOList(launchProject()).value(0);
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return item->serverID() > 0 && item->edited_since() == 0; }, 20s));
+    clickItem(window, item);
+    ItemViewController& panel = panelOf(window);
+    ASSERT_EQ(panel.getItem(), item);
+
+    QTest::mouseClick(panel.notesFilesStack()->notesStackedView(), Qt::LeftButton);
+    ASSERT_TRUE(panel.notesFilesStack()->isNotesOpen());
+    SubTaskTextView* notes = panel.notesViewController()->notesTextView();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::focusWidget() == notes; }));
+    QTest::mouseClick(panel.notesViewController()->findChild<QToolButton*>(QStringLiteral("addSubtaskButton")),
+                      Qt::LeftButton);
+    QTest::keyClicks(notes, QStringLiteral("passport"));
+    const auto pointerOver = [&](int position) {
+        QTextCursor at(notes->document());
+        at.setPosition(position);
+        const QPointF point = notes->cursorRect(at).center() + QPoint(3, 0);
+        QMouseEvent move(QEvent::MouseMove, point, notes->viewport()->mapToGlobal(point), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(notes->viewport(), &move);
+        return notes->viewport()->cursor().shape();
+    };
+    EXPECT_EQ(pointerOver(0), Qt::PointingHandCursor) << "over the box";
+    EXPECT_EQ(pointerOver(4), Qt::IBeamCursor) << "over the text";
+
+    QTest::keyClick(notes, Qt::Key_Escape);
+    EXPECT_FALSE(panel.notesFilesStack()->isNotesOpen());
+    const QString checklist = QString(SubTaskTextView::kOpenBox) + QStringLiteral(" passport");
+    EXPECT_EQ(item->descriptionText(), checklist);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return onServer(item->serverID())->value(QStringLiteral("descriptionText")).toString() == checklist; }, 20s));
+}
+
 TEST_F(ItemDetailsJourneyTest, NotesPastedPastTheirLimitAreCutWithOneWarningPerItem)
 {
     saveStore(kEmail, [](MyDocument& store) {

@@ -9,7 +9,10 @@
 // item when the user says so; the program's links and a file's address in the link field and the
 // notes, which show their item or project or open the file; the followers strip: follow and
 // unfollow with the button, invite and uninvite a person and invite all members from its menu, and
-// its spinner, which turns only while a request about the shown item runs; the owner button's menu.
+// its spinner, which turns only while a request about the shown item runs; the owner button's menu,
+// which offers a user without a team the page that adds collaborators; the all-day switch and the
+// calendars of the due and start buttons; the icon picker, most used icons first; and a tag typed for
+// two items with different tags.
 #include "tests/shell/OpenedLinks.h"
 #include "tests/support/PngBytes.h"
 #include "tests/shell/ShellTestSupport.h"
@@ -26,7 +29,9 @@
 #include "model/ItemReminder.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
+#include "model/TagManager.h"
 #include "model/User.h"
+#include "platform/ObjectContext.h"
 #include "platform/ObjectHandle.h"
 #include "platform/widgets/AlertDialog.h"
 #include "platform/widgets/ArrayController.h"
@@ -37,12 +42,16 @@
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
 #include "tests/fakeserver/FakeSyncServer.h"
+#include "ui/item/CalendarDatePicker.h"
+#include "ui/item/DateViewController.h"
 #include "ui/item/DatesViewController.h"
 #include "ui/item/IconCollectionView.h"
+#include "ui/item/IKBViewController.h"
 #include "ui/item/ItemAttributeButtons.h"
 #include "ui/item/ItemFilesViewController.h"
 #include "ui/item/ItemFollowersController.h"
 #include "ui/item/ItemNotesFilesStack.h"
+#include "ui/item/ItemPanelPopovers.h"
 #include "ui/item/ItemViewController.h"
 #include "ui/item/LinkTextField.h"
 #include "ui/item/NotesViewController.h"
@@ -63,6 +72,7 @@
 #include <QDesktopServices>
 #include <QImage>
 #include <QKeyEvent>
+#include <QListView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTextCursor>
@@ -76,8 +86,10 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QtWebEngineWidgets/QWebEngineView>
 
 #include <algorithm>
 
@@ -272,6 +284,126 @@ TEST_F(ItemPanelChoicesJourneyTest, TheStartDateTheRecurrenceAndItsEndAreSwitche
     EXPECT_TRUE(item->dueDate().isValid()) << "the due date stays";
 }
 
+// Whole days: the all-day switch takes the times off the due and start dates, the buttons beside
+// the dates open their calendars, and the arrow keys there move each date by a day; switched off
+// again, the dates take their usual hours back.
+TEST_F(ItemPanelChoicesJourneyTest, TheAllDaySwitchAndTheCalendarsOfTheDueAndStartButtonsPickWholeDays)
+{
+    ItemViewController& panel = startWithTheItemShown();
+    ItemAttributeButtons* buttons = panel.attributesView();
+    QTest::mouseClick(buttons->datesButton(), Qt::LeftButton);
+    DatesViewController* dates = buttons->datesViewController();
+    const auto closePicker = [&] {
+        Popover* picker = dates->getDatePopover();
+        ASSERT_TRUE(picker->isShown());
+        QTest::keyClick(picker, Qt::Key_Escape);
+        ASSERT_FALSE(picker->isShown());
+    };
+    testsupport::clickCheckBox(dates->datesCheckBox());
+    closePicker();
+    testsupport::clickCheckBox(dates->hasStartDateCheckBox());
+    closePicker();
+    const QDate due = item->dueDate().toLocalTime().date();
+
+    // The due date goes to its midnight first; the start, which may not follow it, is then moved
+    // before it and goes to the midnight of its own day.
+    testsupport::clickCheckBox(dates->allDayCheckBox());
+    EXPECT_TRUE(item->allDay());
+    EXPECT_EQ(item->dueDate().toLocalTime(), QDateTime(due, QTime(0, 0)));
+    const QDate start = item->startDate().toLocalTime().date();
+    EXPECT_EQ(item->startDate().toLocalTime(), QDateTime(start, QTime(0, 0)));
+    EXPECT_LE(start, due);
+
+    // Each button opens the calendar without times, on its own date; the key moves that date alone.
+    struct Pick
+    {
+        const char* button;
+        QToolButton* (DatesViewController::*opener)() const;
+        QDate shown;
+        int key;
+        QDate dueAfter;
+        QDate startAfter;
+    };
+    const Pick picks[] = {
+        {"due", &DatesViewController::DOWDueDate, due, Qt::Key_Right, due.addDays(1), start},
+        {"start", &DatesViewController::DOWStartDate, start, Qt::Key_Left, due.addDays(1), start.addDays(-1)},
+    };
+    for (const Pick& pick : picks) {
+        SCOPED_TRACE(pick.button);
+        QTest::mouseClick((dates->*pick.opener)(), Qt::LeftButton);
+        Popover* calendar = dates->getDateNoTimePopover();
+        ASSERT_TRUE(calendar->isShown());
+        EXPECT_EQ(dates->getDatePopover(), calendar) << "whole days show no time";
+        CalendarDatePicker* picker = dates->dateViewController()->datePicker();
+        EXPECT_EQ(picker->dateTime().date(), pick.shown);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return picker->isAncestorOf(QApplication::focusWidget()); }))
+            << "the calendar has the keys";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(pick.key));
+        EXPECT_EQ(item->dueDate().toLocalTime(), QDateTime(pick.dueAfter, QTime(0, 0)));
+        EXPECT_EQ(item->startDate().toLocalTime(), QDateTime(pick.startAfter, QTime(0, 0)));
+        QTest::keyClick(calendar, Qt::Key_Escape);
+        ASSERT_FALSE(calendar->isShown());
+    }
+
+    testsupport::clickCheckBox(dates->allDayCheckBox());
+    EXPECT_FALSE(item->allDay());
+    EXPECT_EQ(item->dueDate().toLocalTime(), QDateTime(due.addDays(1), QTime(17, 0)));
+    EXPECT_EQ(item->startDate().toLocalTime(), QDateTime(start.addDays(-1), QTime(16, 0)));
+    buttons->dismissItemPopover();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return item->edited_since() == 0; }, 20s)) << "sent";
+    EXPECT_EQ(server.items().find(serverID)->value(QStringLiteral("allDay")).toBool(), false);
+}
+
+// The icon picker puts the icons the open items use most first, each drawn when the picker shows;
+// its groups fold with a click on their headers, and the arrow keys and Return pick an icon.
+TEST_F(ItemPanelChoicesJourneyTest, TheIconPickerShowsTheMostUsedIconsFirstFoldsItsGroupsAndPicksWithTheKeys)
+{
+    const QString heart = QStringLiteral("red_heart128.png");
+    const QString phone = QStringLiteral("blue_phone128.png");
+    shelltest::saveStoreAt(storePath(), kEmail, [&](MyDocument& store) {
+        for (const QString& icon : {phone, heart, heart})
+            store.newItemForProject(nullptr, QStringLiteral("with ") + icon)->setIcon(icon);
+    });
+    ItemViewController& panel = startWithTheItemShown();
+    IKBViewController* picker = panel.popovers()->ikbViewController();
+    QSignalSpy counted(picker, &IKBViewController::frequentIconsLoaded);
+    QTest::mouseClick(panel.iconButton(), Qt::LeftButton);
+    ASSERT_TRUE(panel.popovers()->ikbPopover()->isShown());
+    ASSERT_TRUE(counted.wait(5000) || counted.size() > 0);
+    EXPECT_EQ(picker->frequentIcons().mid(0, 2), (QStringList{heart, phone}));
+    // Drawn: each shown icon's picture is read as it is painted.
+    const QImage drawn = picker->grab().toImage();
+    const QListView* frequent = picker->frequentView();
+    const QRect firstCell = frequent->visualRect(frequent->model()->index(0, 0)).translated(frequent->mapTo(picker, QPoint()));
+    bool coloured = false;
+    for (int y = firstCell.top(); y <= firstCell.bottom() && !coloured; ++y)
+        for (int x = firstCell.left(); x <= firstCell.right() && !coloured; ++x)
+            coloured = qRed(drawn.pixel(x, y)) > 150 && qGreen(drawn.pixel(x, y)) < 100;
+    EXPECT_TRUE(coloured) << "the red heart is drawn in the first cell";
+
+    // The header folds its group away and opens it again.
+    auto* header = picker->findChild<QToolButton*>(QStringLiteral("frequentIconsHeader"));
+    ASSERT_NE(header, nullptr);
+    QTest::mouseClick(header, Qt::LeftButton);
+    EXPECT_FALSE(frequent->isVisible());
+    QTest::mouseClick(header, Qt::LeftButton);
+    EXPECT_TRUE(frequent->isVisible());
+
+    // A click on the first of all icons, the right arrow to the next, Return to take it.
+    QListView* all = picker->allView();
+    QTest::mouseClick(all->viewport(), Qt::LeftButton, {}, all->visualRect(all->model()->index(0, 0)).center());
+    EXPECT_EQ(item->icon(), picker->browserData().at(0));
+    QTest::keyClick(all, Qt::Key_Right);
+    EXPECT_EQ(item->icon(), picker->browserData().at(1));
+    QTest::keyClick(all, Qt::Key_Return);
+    EXPECT_EQ(item->icon(), picker->browserData().at(1));
+    EXPECT_TRUE(frequent->selectionModel()->selectedIndexes().isEmpty()) << "one choice across both groups";
+    // A double click on a frequent icon takes it.
+    QTest::mouseDClick(frequent->viewport(), Qt::LeftButton, {}, frequent->visualRect(frequent->model()->index(1, 0)).center());
+    EXPECT_EQ(item->icon(), phone);
+    EXPECT_TRUE(all->selectionModel()->selectedIndexes().isEmpty());
+}
+
 // A tag typed into the panel, refused when its name is not valid, then renamed, used as the
 // window's filter and removed through the menu of its token.
 TEST_F(ItemPanelChoicesJourneyTest, AnItemsTagIsRenamedUsedAsTheFilterAndRemovedFromTheMenuOfItsToken)
@@ -326,6 +458,42 @@ TEST_F(ItemPanelChoicesJourneyTest, AnItemsTagIsRenamedUsedAsTheFilterAndRemoved
     alerts.answers = {AlertPresenter::kSecondButton};
     chipMenu(QStringLiteral("today"), QStringLiteral("Remove Tag from All Items"));
     EXPECT_TRUE(testsupport::waitUntil([&] { return item->getTagNames().isEmpty(); })) << item->getTagNames().join(", ").toStdString();
+}
+
+// Two items with different tags selected together: a tag typed in the panel asks first whether both
+// are to share the same tags; "No" leaves each its own, "Yes" gives both the tags the field shows.
+TEST_F(ItemPanelChoicesJourneyTest, ATagTypedForTwoItemsWithDifferentTagsIsSharedOnlyWhenTheUserSaysSo)
+{
+    ItemViewController& panel = startWithTheItemShown();
+    MainWindowController& window = *wiring->window();
+    TODOList* launch = TODOList::findWithID(kLaunch, document().managedObjectContext());
+    TODOItem* hotel = document().newItemForProject(launch, QStringLiteral("Hotel"), 0, 200);
+    TagManager::sharedInstance().addTagName(QStringLiteral("booked"), hotel);
+    auto* quadrant = window.findChild<QuadrantView*>(QStringLiteral("quadrantTable0"));
+    ASSERT_NE(quadrant, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shelltest::sortedShownNames(*quadrant) == QStringList{"Hotel", "Trip"}; }));
+    const int hotelRow = int(quadrant->itemsArrayController().arrangedObjects().indexOf(hotel));
+    QTest::mouseClick(quadrant->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      quadrant->visualRect(quadrant->model()->index(hotelRow, QuadrantView::kNameAndDescriptionColumn)).center());
+    ASSERT_EQ(quadrant->itemsArrayController().selectedObjects().size(), 2);
+
+    TokenField* tags = panel.tagField();
+    const auto type = [&](const QString& text) {
+        QTest::mouseClick(tags->editor(), Qt::LeftButton);
+        QTest::keyClicks(tags->editor(), text);
+        QTest::keyClick(tags->editor(), Qt::Key_Return);
+    };
+    alerts.answers = {AlertPresenter::kFirstButton}; // "No"
+    type(QStringLiteral("urgent"));
+    ASSERT_TRUE(alerts.messages().contains(QStringLiteral("Multiple item tagging")));
+    EXPECT_TRUE(item->getTagNames().isEmpty());
+    EXPECT_EQ(hotel->getTagNames(), QStringList{"booked"});
+
+    alerts.answers = {AlertPresenter::kSecondButton}; // "Yes"
+    type(QStringLiteral("urgent"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return item->getTagNames().contains(QStringLiteral("urgent")); }))
+        << item->getTagNames().join(", ").toStdString();
+    EXPECT_EQ(hotel->getTagNames(), item->getTagNames());
 }
 
 TEST_F(ItemPanelChoicesJourneyTest, TheChecklistButtonAddsBoxesFromTheKeysAndTheMouseAndTheChecklistShowsLineByLine)
@@ -478,6 +646,19 @@ TEST_F(ItemPanelChoicesJourneyTest, TheFilesPanelsCommandsWorkFromTheirButtonsKe
     QTest::keyClick(nameEditor, Qt::Key_Return);
     ASSERT_TRUE(testsupport::waitUntil([&] { return storedNames() == QStringList{"route.txt"}; }, 20s));
     EXPECT_TRUE(alerts.messages().contains(QStringLiteral("Confirm renaming file")));
+    // The context menu's Rename opens the same field; Escape leaves the name as it was.
+    ASSERT_TRUE(testsupport::waitUntil([] { return FileManager::shared().currentTaskCount() == 0; }, 20s));
+    chooseFromContextMenu(files, fileAt(0), QStringLiteral("renameFileAction"));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        nameEditor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return nameEditor && files->isAncestorOf(nameEditor);
+    }));
+    EXPECT_EQ(nameEditor->text(), QStringLiteral("route.txt"));
+    const int questions = int(alerts.messages().size());
+    QTest::keyClick(nameEditor, Qt::Key_Escape);
+    testsupport::spinEventLoop();
+    EXPECT_EQ(int(alerts.messages().size()), questions);
+    EXPECT_EQ(storedNames(), QStringList{"route.txt"});
 
     // A double click opens the file from a fresh copy.
     QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, fileAt(0));
@@ -495,9 +676,17 @@ TEST_F(ItemPanelChoicesJourneyTest, TheFilesPanelsCommandsWorkFromTheirButtonsKe
     QMimeData address;
     address.setText(link);
     const QPoint at = files->viewport()->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &address, Qt::LeftButton, {});
-    QApplication::sendEvent(files->viewport(), &enter);
-    ASSERT_TRUE(enter.isAccepted());
+    QMimeData picture;
+    picture.setImageData(QImage(4, 4, QImage::Format_RGB32));
+    for (QMimeData* dragged : {&picture, &address}) {
+        const bool taken = dragged == &address; // files and text only
+        QDragEnterEvent enter(at, Qt::CopyAction, dragged, Qt::LeftButton, {});
+        QApplication::sendEvent(files->viewport(), &enter);
+        EXPECT_EQ(enter.isAccepted(), taken);
+        QDragMoveEvent move(at, Qt::CopyAction, dragged, Qt::LeftButton, {});
+        QApplication::sendEvent(files->viewport(), &move);
+        EXPECT_EQ(move.isAccepted(), taken);
+    }
     alerts.answers = {AlertPresenter::kFirstButton}; // "Cancel": the stored file stays as it is
     const int asked = int(alerts.messages().size());
     QDropEvent drop(QPointF(at), Qt::CopyAction, &address, Qt::LeftButton, {});
@@ -1006,6 +1195,14 @@ TEST_F(ItemPanelChoicesJourneyTest, TheFollowersStripFollowsInvitesAndUninvitesF
     ASSERT_TRUE(testsupport::waitUntil([&] { return shown() == QStringList{ann}; }, 20s));
     EXPECT_EQ(onServer(), QStringList{ann});
 
+    // An uninvitation the server refuses leaves Ann following, on the server and in the strip.
+    server.failures().failNext("GET", QStringLiteral("item/%1/uninvite/*").arg(serverID), 500);
+    chooseFromStripMenu(strip, {QStringLiteral("Uninvite..."), QStringLiteral("Ann Lee")});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.requestLog().count("GET", QStringLiteral("/api/v1/item/%1/uninvite/*").arg(serverID)) > 0; }, 20s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !followers->performingAction(); }, 20s));
+    EXPECT_EQ(onServer(), QStringList{ann});
+    EXPECT_EQ(shown(), QStringList{ann});
+
     // With followers, the menu has both ways.
     chooseFromStripMenu(strip, {QStringLiteral("Uninvite..."), QStringLiteral("Ann Lee")});
     ASSERT_TRUE(testsupport::waitUntil([&] { return shown().isEmpty(); }, 20s));
@@ -1103,6 +1300,25 @@ TEST_F(ItemPanelChoicesJourneyTest, TheOwnerMenuAssignsTheItemToAPersonAnAddress
     chooseFromStripMenu(owner, {QStringLiteral("Clear Owner")});
     ASSERT_TRUE(testsupport::waitUntil([&] { return ownerOnServer().isEmpty(); }, 20s)) << ownerOnServer().toStdString();
     EXPECT_EQ(owner->text(), QStringLiteral("Assign"));
+}
+
+// A user with nobody to assign to: the owner menu offers to add collaborators to the account, which
+// opens that page of the server in the program's browser window, and the item keeps no owner.
+TEST_F(ItemPanelChoicesJourneyTest, TheOwnerMenuOfAUserWithoutATeamOpensThePageThatAddsCollaborators)
+{
+    ItemViewController& panel = startWithTheItemShown();
+    MainWindowController& window = *wiring->window();
+    ASSERT_TRUE(testsupport::waitUntil([] { return CapManager::sharedInstance().hasCapability(CapManager::kCollaborationCap); }, 20s));
+    auto* owner = panel.widget()->findChild<QToolButton*>(QStringLiteral("avatarImageView"));
+    ASSERT_NE(owner, nullptr);
+    chooseFromStripMenu(owner, {QStringLiteral("Add collaborators to your account...")});
+    auto* browser = window.findChild<WebBrowserWindowController*>();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(browser->isVisible());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return browser->webView()->url().path() == QLatin1String("/manage/edit_collaborators/"); }, 20s))
+        << browser->webView()->url().toString().toStdString();
+    EXPECT_TRUE(item->ownerUsername().isEmpty());
+    browser->closeSheet();
 }
 
 // The server makes the item's new owner one of its followers a moment after it stored the change.
