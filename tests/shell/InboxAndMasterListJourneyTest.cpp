@@ -603,6 +603,71 @@ void chooseFromInboxMenu(QWidget& window, InboxViewController& inbox, int row, c
     }));
 }
 
+// Text dragged from another program over the view choices beside the project list: the row under
+// the pointer shows its view, the inbox's row offers the move and the master list's refuses it, and
+// the list itself takes nothing let go over it; over the inbox's rows the text becomes an item.
+// Content that is neither text, addresses nor a colour is refused as it enters.
+TEST_F(InboxAndMasterListJourneyTest, TextDraggedOverTheViewChoicesShowsTheirViewsAndLandsOnlyInTheInboxsRows)
+{
+    MainWindowController& window = startProgram();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    shelltest::clickProject(window, QStringLiteral("Launch"));
+    ASSERT_TRUE(window.isShowingQuadrants());
+    ChoicesTableView* choices = window.choicesTableViewController().tableView();
+    const auto rowCentre = [&](int row) { return choices->visualRect(choices->model()->index(row, 0)).center(); };
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+
+    QMimeData unknown;
+    unknown.setData(QStringLiteral("application/x-other-program"), "data");
+    QDragEnterEvent refused(rowCentre(MainWindowController::InboxView), actions, &unknown, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(choices->viewport(), &refused);
+    EXPECT_FALSE(refused.isAccepted());
+    EXPECT_TRUE(window.isShowingQuadrants());
+
+    QMimeData text;
+    text.setText(QStringLiteral("Renew the passport"));
+    QDragEnterEvent enter(rowCentre(MainWindowController::InboxView), actions, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(choices->viewport(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    struct Hover
+    {
+        MainWindowController::ViewType row;
+        bool accepted;
+    };
+    for (const Hover& hover : {Hover{MainWindowController::MasterListView, false}, Hover{MainWindowController::InboxView, true}}) {
+        SCOPED_TRACE(int(hover.row));
+        QDragMoveEvent move(rowCentre(hover.row), actions, &text, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(choices->viewport(), &move);
+        EXPECT_EQ(move.isAccepted(), hover.accepted);
+        if (hover.accepted) {
+            EXPECT_EQ(move.dropAction(), Qt::MoveAction);
+        }
+        EXPECT_EQ(window.viewType(), int(hover.row));
+    }
+    auto* inbox = qobject_cast<InboxViewController*>(window.centreView(CentreSlot::Inbox));
+    ASSERT_NE(inbox, nullptr);
+    const auto names = [&] { return sorted(namesOf(inbox->arrayController())); };
+    const QStringList before = names();
+    QDropEvent onChoices(QPointF(rowCentre(MainWindowController::InboxView)), actions, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(choices->viewport(), &onChoices);
+    EXPECT_FALSE(onChoices.isAccepted());
+    testsupport::spinEventLoop();
+    EXPECT_EQ(names(), before);
+
+    // The inbox it opened takes the text on its rows.
+    QTableView* table = inbox->tableView();
+    const QPoint over = table->viewport()->rect().center();
+    QDragEnterEvent enterInbox(over, actions, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(table->viewport(), &enterInbox);
+    ASSERT_TRUE(enterInbox.isAccepted());
+    QDropEvent drop(QPointF(over), actions, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(table->viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return names().contains(QStringLiteral("Renew the passport")); }))
+        << names().join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(InboxAndMasterListJourneyTest, TheInboxsContextMenuAndKeysMakeOpenAndTrashItems)
 {
     QJsonObject user{{"email", kEmail}, {"full_name", "Tess Ter"}};

@@ -11,6 +11,7 @@
 #include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
 #include "tests/ui_signin/MemoryKeychain.h"
+#include "tests/support/CheckBoxClick.h"
 #include "tests/support/TestSupport.h"
 
 #include "collaboration/QXNotificationManager.h"
@@ -42,6 +43,7 @@
 #include "ui/main/QXSearchField.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QListView>
@@ -49,6 +51,8 @@
 #include <QMouseEvent>
 #include <QSplitterHandle>
 #include <QTest>
+#include <QToolButton>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -127,6 +131,40 @@ TEST_F(MainWindowJourneyTest, AFirstStartShowsMyProjectAndTheLayoutTheUserLeftCo
 
     testsupport::spinEventLoop(std::chrono::milliseconds(300)); // the inspector follows the selection
     savePicture(again, QStringLiteral("main-window-journey.png"));
+}
+
+// A double click on a divider folds the panel beside it, and another brings it back. In place of the
+// folded project list a button slides in at the centre's left edge; its click opens the list again,
+// and the button slides out and goes.
+TEST_F(MainWindowJourneyTest, ADoubleClickOnADividerFoldsItsPanelAndTheOpenProjectsButtonBringsTheListBack)
+{
+    MainWindowController& window = startOnFirstProject();
+    window.resize(1100, 720);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(window.isPaneCollapsed(MainWindowController::DetailPane));
+    MainSplitView& split = *window.splitView();
+    auto* openProjects = window.findChild<QToolButton*>(QStringLiteral("openProjectsButton"));
+    ASSERT_NE(openProjects, nullptr);
+    const auto slidOver = [&] {
+        return testsupport::waitUntil([&] { return window.findChild<QVariantAnimation*>(QStringLiteral("openProjectsAnimation")) == nullptr; },
+                                      std::chrono::seconds(5));
+    };
+
+    QTest::mouseDClick(split.handle(MainWindowController::DetailPane), Qt::LeftButton);
+    EXPECT_TRUE(window.isPaneCollapsed(MainWindowController::DetailPane));
+    QTest::mouseDClick(split.handle(MainWindowController::DetailPane), Qt::LeftButton);
+    EXPECT_FALSE(window.isPaneCollapsed(MainWindowController::DetailPane));
+
+    QTest::mouseDClick(split.handle(MainWindowController::ProjectsPane + 1), Qt::LeftButton);
+    EXPECT_TRUE(window.isPaneCollapsed(MainWindowController::ProjectsPane));
+    EXPECT_FALSE(window.isPaneCollapsed(MainWindowController::DetailPane)) << "only the panel beside the divider";
+    ASSERT_TRUE(slidOver());
+    ASSERT_TRUE(openProjects->isVisible());
+
+    QTest::mouseClick(openProjects, Qt::LeftButton);
+    EXPECT_FALSE(window.isPaneCollapsed(MainWindowController::ProjectsPane));
+    ASSERT_TRUE(slidOver());
+    EXPECT_FALSE(openProjects->isVisible());
 }
 
 // Signed in to the fake sync server, on a store that holds three projects and two inbox items.
@@ -478,6 +516,70 @@ TEST_F(NavigationJourneyTest, TheFiltersCreatorAndCompleterPopUpsNarrowTheItemsT
     EXPECT_TRUE(testsupport::waitUntil([&] {
         return shown() == QStringList{"Bob's", "Done by Bob", "Done by me", "Mine"};
     })) << shown().join(", ").toStdString();
+}
+
+// The filter's owner pop-up lists the team by name; a person chosen there narrows the project's items
+// to those delegated to him, and its "not" box to the others. The status bar's time pop-up then
+// narrows them by the time the popover's mode names (here the due date) and makes the filter custom.
+TEST_F(NavigationJourneyTest, TheOwnerPopUpItsNegationAndTheStatusBarsTimePopUpNarrowTheItems)
+{
+    const QString bob = QStringLiteral("bob@example.com");
+    const QString ann = QStringLiteral("ann@example.com");
+    server.setUser({{"email", bob}, {"full_name", "Bob Smith"}});
+    server.setUser({{"email", ann}, {"full_name", "Ann Lee"}});
+    server.collaboration().collaborators.insert(kEmail, {bob, ann});
+    MainWindowController& window = startOnFirstProject();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    waitForSyncOn();
+    TODOList* alpha = window.getSelectedProject();
+    const QDateTime today(QDate::currentDate(), QTime(12, 0));
+    struct Made
+    {
+        const char* name;
+        QString owner;
+        QDateTime due;
+    };
+    for (const Made& made : {Made{"For Bob", bob, today}, Made{"For Ann", ann, today.addMonths(1)},
+                             Made{"Mine", QString(), today}}) {
+        TODOItem* item = document().newItemForProject(alpha, QString::fromLatin1(made.name), 0, 1);
+        item->setOwnerUsername(made.owner);
+        item->setDueDate(made.due);
+    }
+    auto* quadrant = window.findChild<QuadrantView*>(QStringLiteral("quadrantTable0"));
+    ASSERT_NE(quadrant, nullptr);
+    const auto shown = [&] { return shelltest::sortedShownNames(*quadrant); };
+    const QStringList all{"For Ann", "For Bob", "Mine"};
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shown() == all; })) << shown().join(", ").toStdString();
+
+    AdvancedFilterViewController& filter = filterOf(window);
+    QTest::mouseClick(window.searchField(), Qt::LeftButton);
+    ASSERT_TRUE(filter.popover().isShown());
+    QComboBox* owner = filter.view().owner();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return owner->findData(bob, Qt::ToolTipRole) >= 0 && owner->findData(ann, Qt::ToolTipRole) >= 0; }));
+    EXPECT_LT(owner->findData(ann, Qt::ToolTipRole), owner->findData(bob, Qt::ToolTipRole)) << "Ann Lee before Bob Smith";
+
+    shelltest::chooseFromPopUp(*owner, owner->findData(bob, Qt::ToolTipRole));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shown() == QStringList{"For Bob"}; })) << shown().join(", ").toStdString();
+    testsupport::clickCheckBox(filter.view().notOwner());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !shown().contains("For Bob") && shown().contains("For Ann"); }))
+        << shown().join(", ").toStdString();
+    testsupport::clickCheckBox(filter.view().notOwner());
+    shelltest::chooseFromPopUp(*owner, owner->findText(QStringLiteral("Anybody")));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shown() == all; })) << shown().join(", ").toStdString();
+
+    // The due date decides; the status bar's pop-up picks the range.
+    shelltest::chooseFromPopUp(*filter.view().timeMode(), filter.view().timeMode()->findData(2)); // Due
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !filter.popover().isShown(); }));
+    auto* timePopUp = window.findChild<QComboBox*>(QStringLiteral("timeFilterPopUp"));
+    ASSERT_NE(timePopUp, nullptr);
+    shelltest::chooseFromPopUp(*timePopUp, timePopUp->findData(6)); // Today
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shown() == QStringList({"For Bob", "Mine"}); })) << shown().join(", ").toStdString();
+    EXPECT_EQ(filter.view().premadeFilter()->currentText(), QStringLiteral("Custom Filter"));
+    EXPECT_EQ(filter.view().timeRange()->currentText(), QStringLiteral("Today")) << "the popover shows the same range";
+    shelltest::chooseFromPopUp(*timePopUp, timePopUp->findData(0)); // Any Time
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shown() == all; })) << shown().join(", ").toStdString();
 }
 
 // The tags of the filter popover: a click on one narrows the quadrants to its items, the clear

@@ -25,6 +25,8 @@
 #include "ui/main/TokenCollectionView.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDateTimeEdit>
@@ -177,6 +179,15 @@ TEST_F(ProjectInspectorJourneyTest, TheInspectorEditsTheSelectedProject)
     QTest::mouseClick(tagField->editor(), Qt::LeftButton);
     QTest::keyClicks(tagField->editor(), QStringLiteral("home"));
     QTest::keyClick(tagField->editor(), Qt::Key_Return);
+    // A name with a letter outside ASCII, as a keyboard layout with accents types it, is refused.
+    QTest::keyClicks(tagField->editor(), QStringLiteral("caf"));
+    QKeyEvent accent(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QStringLiteral("\u00e9"));
+    QApplication::sendEvent(tagField->editor(), &accent);
+    QTest::keyClick(tagField->editor(), Qt::Key_Return);
+    ASSERT_FALSE(alerts.shown.isEmpty());
+    EXPECT_EQ(alerts.shown.last().message, QStringLiteral("Tag name 'caf\u00e9' is not valid"));
+    EXPECT_EQ(alerts.shown.last().informativeText, QStringLiteral("Please use just letters and numbers."));
+    EXPECT_EQ(tagField->tokens(), QStringList{"home"});
     QTest::keyClick(tagField->editor(), Qt::Key_Tab);
     ASSERT_TRUE(testsupport::waitUntil([&] { return project->getTagNames() == QStringList{"home"}; }));
     auto* pickTags = part<QToolButton>(inspector, "projectTagPickerButton");
@@ -197,6 +208,13 @@ TEST_F(ProjectInspectorJourneyTest, TheInspectorEditsTheSelectedProject)
     ASSERT_TRUE(testsupport::waitUntil([&] { return tokenRow(QStringLiteral("home")) >= 0; }));
     const QModelIndex home = tagTokens->model()->index(tokenRow(QStringLiteral("home")), 0);
     ASSERT_TRUE(tagTokens->selectionModel()->isSelected(home)) << "the project's tag is ticked";
+    // Drawn as a ticked chip: the highlight fills it beside its name.
+    const QRect chip = tagTokens->visualRect(home);
+    const QImage drawn = tagTokens->viewport()->grab().toImage();
+    const QColor fill(drawn.pixel(chip.left() + 4, chip.center().y()));
+    EXPECT_TRUE(fill == tagTokens->palette().color(QPalette::Active, QPalette::Highlight)
+                || fill == tagTokens->palette().color(QPalette::Inactive, QPalette::Highlight))
+        << fill.name().toStdString();
     QTest::mouseClick(tagTokens->viewport(), Qt::LeftButton, {}, tagTokens->visualRect(home).center());
     EXPECT_TRUE(testsupport::waitUntil([&] { return tagField->tokens().isEmpty(); })) << tagField->tokens().join(", ").toStdString();
     QTest::keyClick(tagTokens, Qt::Key_Escape);

@@ -11,6 +11,9 @@
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "model/TagManager.h"
+#include "platform/ObjectContext.h"
+#include "platform/widgets/AlertPresenter.h"
+#include "shell/AppDelegate.h"
 #include "platform/widgets/TokenField.h"
 #include "shell/MainWindowWiring.h"
 #include "shell/ProjectsWiring.h"
@@ -25,10 +28,13 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QCompleter>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QToolButton>
 #include <QTest>
@@ -209,6 +215,91 @@ TEST_F(ProjectItemsFetchJourneyTest, TheCounterTellsWhileFiltersHideProjectsAndI
     ASSERT_TRUE(testsupport::waitUntil([&] { return !counter->isVisible(); }));
     EXPECT_EQ(list().displayedProjects().size(), 3);
     EXPECT_TRUE(tags->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == tags);
+}
+
+// Links to what the store lacks, handed to the running program: an item of a project whose items are
+// not fetched yet comes from the server and is selected a moment later; a project link whose fetch
+// the server refuses says that the project was not found, and nothing is selected in its place.
+TEST_F(ProjectItemsFetchJourneyTest, LinksToWhatTheStoreLacksFetchItOrSayThatTheServerHasNone)
+{
+    window = &startProgram();
+    window->resize(1280, 800);
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+    clickProject(kHome);
+    const auto link = [&](const QString& path) {
+        delegate->handleURLEvent(QStringLiteral("quexel://") + server.baseUrl().authority() + path);
+    };
+
+    qint64 venue = 0;
+    for (const QJsonObject& seeded : server.items().objects())
+        if (seeded.value(QStringLiteral("name")).toString() == QLatin1String("Book the venue"))
+            venue = seeded.value(QStringLiteral("id")).toInteger();
+    ASSERT_GT(venue, 0);
+    ASSERT_EQ(TODOItem::findWithID(venue, document().managedObjectContext()), nullptr);
+    link(QStringLiteral("/api/v1/item/%1/").arg(venue));
+    EXPECT_EQ(window->statusBarMessage(), QStringLiteral("Syncing and searching for item..."));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        TODOItem* selected = window->getSelectedItem();
+        return selected && selected->serverID() == venue;
+    }, 10s));
+    EXPECT_EQ(window->getSelectedProject(), project(kLaunch));
+    EXPECT_TRUE(window->statusBarMessage().isEmpty());
+
+    constexpr qint64 kRefused = 2999;
+    server.failures().failNext("GET", QStringLiteral("project/%1/*").arg(kRefused), 500);
+    link(QStringLiteral("/api/v1/project/%1/").arg(kRefused));
+    EXPECT_EQ(window->statusBarMessage(), QStringLiteral("Syncing and searching for project..."));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return alerts.messages().contains(QStringLiteral("Not found")); }, 10s));
+    EXPECT_EQ(alerts.shown.last().informativeText, QStringLiteral("The project was not found"));
+    EXPECT_TRUE(window->statusBarMessage().isEmpty());
+    EXPECT_EQ(window->getSelectedProject(), project(kLaunch));
+    EXPECT_EQ(TODOList::findWithID(kRefused, document().managedObjectContext()), nullptr);
+}
+
+// Two project tags picked in the list's tag filter, the later one first, go with the Delete key:
+// the questions come in the order the filter lists the tags, "No" keeps the first one and "Yes"
+// takes the second from every project that has it.
+TEST_F(ProjectItemsFetchJourneyTest, ProjectTagsPickedInTheTagFilterAreAskedAboutInTheListsOrderAndDeleted)
+{
+    window = &startProgram();
+    window->resize(1280, 800);
+    QApplication::setActiveWindow(window);
+    ObjectContext* context = document().managedObjectContext();
+    TagManager& tagManager = TagManager::sharedInstance();
+    project(kHome)->addTagsObject(tagManager.getListTagForName(QStringLiteral("errands"), context));
+    project(kLaunch)->addTagsObject(tagManager.getListTagForName(QStringLiteral("weekly"), context));
+    project(kGarden)->addTagsObject(tagManager.getListTagForName(QStringLiteral("weekly"), context));
+
+    QTest::mouseClick(window->findChild<QToolButton*>(QStringLiteral("projectTagsButton")), Qt::LeftButton);
+    QWidget* tagFilter = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QLatin1String("projectTagFilterPopover") && top->isVisible())
+                tagFilter = top;
+        return tagFilter != nullptr;
+    }));
+    auto* tags = tagFilter->findChild<QListView*>(QStringLiteral("projectTagList"));
+    ASSERT_NE(tags, nullptr);
+    const auto click = [&](const QString& name) {
+        const QModelIndexList rows = tags->model()->match(tags->model()->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly);
+        ASSERT_EQ(rows.size(), 1) << name.toStdString();
+        QTest::mouseClick(tags->viewport(), Qt::LeftButton, {}, tags->visualRect(rows.first()).center());
+    };
+    click(QStringLiteral("weekly"));
+    click(QStringLiteral("errands"));
+    alerts.answers = {AlertPresenter::kFirstButton, AlertPresenter::kThirdButton}; // "No", then "Yes"
+    const qsizetype asked = alerts.shown.size();
+    QTest::keyClick(tags, Qt::Key_Delete);
+    ASSERT_EQ(alerts.shown.size(), asked + 2);
+    EXPECT_EQ(alerts.shown.at(asked).message, QStringLiteral("Removing project tags"));
+    EXPECT_TRUE(alerts.shown.at(asked).informativeText.startsWith(QStringLiteral("Do you want to remove tag 'errands'?")))
+        << alerts.shown.at(asked).informativeText.toStdString();
+    EXPECT_EQ(alerts.shown.at(asked + 1).informativeText,
+              QStringLiteral("Do you want to remove tag 'weekly'?\nThis operation will affect 2 projects"));
+    EXPECT_EQ(project(kHome)->getTagNames(), QStringList{"errands"});
+    EXPECT_TRUE(project(kLaunch)->getTagNames().isEmpty());
+    EXPECT_TRUE(project(kGarden)->getTagNames().isEmpty());
 }
 
 TEST_F(ProjectItemsFetchJourneyTest, TheInspectorsSwitchCountsEffortHoursInPlaceOfItems)

@@ -8,6 +8,7 @@
 // attention-needed window, the window and the Assign menu are kept in the build folder's
 // test-artifacts.
 #include "tests/shell/WindowProgram.h"
+#include "tests/support/ManualScheduler.h"
 #include "tests/support/PngBytes.h"
 #include "tests/support/TestSupport.h"
 
@@ -372,6 +373,46 @@ TEST_F(SharedProjectJourneyTest, BobSharesAProjectAndHisCommentIsToldUntilAnnHas
     EXPECT_EQ(window.getSelectedItem(), lawn) << "the right click selects its row";
 }
 
+// An invitation sent while Ann's program runs is fetched by the window's check of every minute, with
+// nothing asked by Ann: with no control to show it at, the check fills the list behind the strip
+// above the project list, which then opens it with the space bar.
+TEST_F(SharedProjectJourneyTest, AnInvitationSentWhileTheProgramRunsComesWithTheMinutesCheck)
+{
+    ManualScheduler minutes; // the window's waits run when the test moves time on
+    MainWindowController& window = WindowProgram::startProgram([&](MainWindowWiring& w) {
+        w.setCalendarStoreOpener([](QString*) { return std::make_unique<MemoryCalendarStore>(); });
+        w.setScheduler(minutes);
+    });
+    QApplication::setActiveWindow(&window);
+    QXRestManager& rest = QXRestManager::sharedInstance();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rest.isOn() && rest.collaborationEnabled(); }, 20s));
+    auto* invitations = qobject_cast<SharingRequestsPopover*>(&window.sharingRequests());
+    ASSERT_NE(invitations, nullptr);
+    // The start's own waits run; whatever they ask finds no invitation.
+    minutes.advance(5s);
+    testsupport::spinEventLoop(500ms);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !invitations->panel().isReloading(); }, 20s));
+    ASSERT_FALSE(invitations->popover().isShown());
+    const int checks = server.requestLog().count("GET", QStringLiteral("/api/v1/sharing_request/*"));
+
+    bobSharesGardenWithAnn();
+    minutes.advance(54s);
+    testsupport::spinEventLoop(200ms);
+    EXPECT_EQ(server.requestLog().count("GET", QStringLiteral("/api/v1/sharing_request/*")), checks) << "not before the minute";
+    EXPECT_FALSE(invitations->popover().isShown());
+    ClickableTextField& strip = window.pendingRequestsStrip();
+    EXPECT_FALSE(strip.isVisible());
+    minutes.advance(1s);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return invitations->panel().requests().size() == 1; }, 20s));
+    EXPECT_EQ(invitations->panel().table()->model()->index(0, SharingRequestTableModel::ProjectColumn).data().toString(),
+              QStringLiteral("Garden"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return strip.isVisible(); }));
+    EXPECT_FALSE(invitations->popover().isShown());
+    strip.setFocus(Qt::TabFocusReason); // a stop of the Tab chain
+    QTest::keyClick(&strip, Qt::Key_Space);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return invitations->popover().isShown(); }, 10s));
+    QTest::keyClick(&invitations->popover(), Qt::Key_Escape);
+}
 
 // Four invitations of Bob's: one accepted from the Accept button of its desktop notification,
 // which brings its project in and takes the notification away, one accepted with a click on its
