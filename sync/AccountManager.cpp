@@ -3,7 +3,6 @@
 #include "platform/UndoManager.h"
 
 #include "model/CurrentUser.h"
-#include "platform/ObjectMapper.h"
 #include "platform/ObjectMapping.h"
 #include "platform/ObjectContext.h"
 #include "sync/QXRestManager.h"
@@ -19,24 +18,6 @@ const QString kCompanyLogo = QStringLiteral("company_logo");
 qint64 profileID(const User& user)
 {
     return user.user_profile ? user.user_profile->value(kProfileID).toLongLong() : 0;
-}
-
-// The user resource's keys, read and written. The collaboration layer's record owns these forms;
-// they live here until it declares them itself.
-ObjectMapping userMapping(bool forWriting)
-{
-    ObjectMapping mapping;
-    mapping.addAttributes({{"id", "identifier"},
-                           {"username", "username"},
-                           {"first_name", "firstName"},
-                           {"last_name", "lastName"},
-                           {"full_name", "fullName"},
-                           {"email", "email"},
-                           {"resource_uri", "resourceURI"},
-                           {"teammate", "teammate"}});
-    if (!forWriting)
-        mapping.addAttributes({{"date_joined", "timestampJoined"}, {"user_profile", "user_profile"}});
-    return mapping;
 }
 
 SyncError unreadableReply()
@@ -118,20 +99,6 @@ bool AccountManager::isLoggedIn() const
     return user && !user->email.isEmpty();
 }
 
-User AccountManager::userFromJSON(const QJsonObject& json)
-{
-    User user;
-    ObjectMapper::readRecord(json, userMapping(false),
-                             [&user](const QString& property, const QVariant& value) { user.setValue(property, value); });
-    return user;
-}
-
-QJsonObject AccountManager::userToJSON(const User& user)
-{
-    return ObjectMapper::writeRecord(userMapping(true),
-                                     [&user](const QString& property) { return user.value(property); });
-}
-
 void AccountManager::reloadMe(std::function<void(const User&)> success, SyncFailure failure)
 {
     if (!m_moc)
@@ -145,7 +112,7 @@ void AccountManager::reloadMe(std::function<void(const User&)> success, SyncFail
                     failure(unreadableReply());
                 return;
             }
-            const User user = userFromJSON(reply.object());
+            const User user = User::fromJSON(reply.object());
             setMe(user);
             updateLogo();
             if (success)
@@ -174,14 +141,15 @@ void AccountManager::updateMe(const User& user, std::function<void(const User&)>
                 setMe(*me);
             }
             restManager().manager().PUT(
-                QStringLiteral("me/%1/").arg(*user.identifier), QJsonDocument(userToJSON(user)),
+                QStringLiteral("me/%1/").arg(*user.identifier),
+                QJsonDocument(user.toJSON(User::defaultInverseMapping())),
                 [this, success, failure](const QJsonDocument& reply) {
                     if (!reply.isObject()) {
                         if (failure)
                             failure(unreadableReply());
                         return;
                     }
-                    const User stored = userFromJSON(reply.object());
+                    const User stored = User::fromJSON(reply.object());
                     setMe(stored);
                     if (success)
                         success(stored);

@@ -49,9 +49,6 @@ public:
     using CompanyLogoHandler = std::function<void(const QString& logoURL)>;
     void setCompanyLogoHandler(CompanyLogoHandler handler) { m_companyLogoHandler = std::move(handler); }
 
-    static User userFromJSON(const QJsonObject& json);
-    static QJsonObject userToJSON(const User& user);
-
 private:
     void setMe(const User& user);
 
