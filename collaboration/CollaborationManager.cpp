@@ -199,6 +199,37 @@ RestSession::Failure CollaborationManager::waitForProjectLoad(quint64 ticket, Sy
     };
 }
 
+template <typename Value, typename Read>
+void CollaborationManager::loadProjectList(qint64 projectID, const QString& path, const QueryParameters& parameters,
+                                           Read read, QHash<qint64, QList<Value>>& cache,
+                                           QHash<qint64, QDateTime>& fetchDates, Start start,
+                                           std::function<void(const QList<Value>&)> success, SyncFailure failure)
+{
+    if (!holdsSession()) {
+        if (failure)
+            failure(std::nullopt);
+        return;
+    }
+    if (start)
+        start();
+    const std::function<bool()> current = stillCurrent();
+    const quint64 ticket = ++m_nextProjectLoad;
+    m_rest.manager().GET(
+        path, parameters,
+        [this, current, ticket, projectID, read, &cache, &fetchDates,
+         success = std::move(success)](const QJsonDocument& reply) {
+            if (!current())
+                return; // the sign-out told the caller the load ended
+            m_waitingProjectLoads.remove(ticket);
+            const QList<Value> values = read(reply);
+            cache.insert(projectID, values);
+            fetchDates.insert(projectID, m_timing.now());
+            if (success)
+                success(values);
+        },
+        waitForProjectLoad(ticket, std::move(failure)));
+}
+
 // ---- Collaborators ----
 
 QList<User> CollaborationManager::getCachedCollaborators() const
@@ -310,28 +341,8 @@ QList<User> CollaborationManager::getOwnersForProject(TODOList* project, Start s
     const bool cachedHere = m_ownersByProject.contains(projectID) && !cached.isEmpty();
     if (!force && cachedHere && isFresh(m_ownersFetchDates, projectID))
         return cached;
-    if (!holdsSession()) {
-        if (failure)
-            failure(std::nullopt);
-        return cached;
-    }
-    if (start)
-        start();
-    const std::function<bool()> current = stillCurrent();
-    const quint64 ticket = ++m_nextProjectLoad;
-    m_rest.manager().GET(
-        QStringLiteral("project/%1/owners/").arg(projectID), kFirstPage,
-        [this, current, ticket, projectID, success = std::move(success)](const QJsonDocument& reply) {
-            if (!current())
-                return; // the sign-out told the caller the load ended
-            m_waitingProjectLoads.remove(ticket);
-            const QList<User> owners = usersFrom(reply);
-            m_ownersByProject.insert(projectID, owners);
-            m_ownersFetchDates.insert(projectID, m_timing.now());
-            if (success)
-                success(owners);
-        },
-        waitForProjectLoad(ticket, std::move(failure)));
+    loadProjectList(projectID, QStringLiteral("project/%1/owners/").arg(projectID), kFirstPage, usersFrom,
+                    m_ownersByProject, m_ownersFetchDates, std::move(start), std::move(success), std::move(failure));
     return cached;
 }
 
@@ -431,31 +442,14 @@ QList<SharingRequest> CollaborationManager::getSharingRequestsForProject(TODOLis
     const QList<SharingRequest> cached = getCachedSharingRequestsForProject(project);
     if (!force && isFresh(m_sharingRequestFetchDates, projectID))
         return cached;
-    if (!holdsSession()) {
-        if (failure)
-            failure(std::nullopt);
-        return cached;
-    }
-    if (start)
-        start();
-    const std::function<bool()> current = stillCurrent();
-    const quint64 ticket = ++m_nextProjectLoad;
-    m_rest.manager().GET(
-        QStringLiteral("sharing_request/"),
+    loadProjectList(
+        projectID, QStringLiteral("sharing_request/"),
         {{QStringLiteral("status"), SharingRequest::kStatusInit},
          {QStringLiteral("project"), QString::number(projectID)},
          {QStringLiteral("target_user__isnull"), QStringLiteral("false")}},
-        [this, current, ticket, projectID, success = std::move(success)](const QJsonDocument& reply) {
-            if (!current())
-                return; // the sign-out told the caller the load ended
-            m_waitingProjectLoads.remove(ticket);
-            const QList<SharingRequest> requests = SharingRequest::listFromJSON(reply.object());
-            m_sharingRequestsByProject.insert(projectID, requests);
-            m_sharingRequestFetchDates.insert(projectID, m_timing.now());
-            if (success)
-                success(requests);
-        },
-        waitForProjectLoad(ticket, std::move(failure)));
+        [](const QJsonDocument& reply) { return SharingRequest::listFromJSON(reply.object()); },
+        m_sharingRequestsByProject, m_sharingRequestFetchDates, std::move(start), std::move(success),
+        std::move(failure));
     return cached;
 }
 

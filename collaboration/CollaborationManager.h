@@ -139,6 +139,12 @@ private:
     // A project's owners or invitations on their way: a sign-out tells the caller the load ended, and the
     // late reply then tells it nothing more. Returns the failure to hand the request.
     RestSession::Failure waitForProjectLoad(quint64 ticket, SyncFailure failure);
+    // GETs one of a project's lists (its owners, its invitations) into `cache`, noting the time in
+    // `fetchDates`; without a session it fails at once with no error, and no start.
+    template <typename Value, typename Read>
+    void loadProjectList(qint64 projectID, const QString& path, const QueryParameters& parameters, Read read,
+                         QHash<qint64, QList<Value>>& cache, QHash<qint64, QDateTime>& fetchDates, Start start,
+                         std::function<void(const QList<Value>&)> success, SyncFailure failure);
 
     QXRestManager& m_rest;
     AccountManager& m_account;
