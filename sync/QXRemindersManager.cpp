@@ -84,10 +84,24 @@ bool QXRemindersManager::updateReminder(ItemReminder* reminder, ReminderCallback
     if (isNew)
         body.remove(QStringLiteral("id"));
 
+    const auto [onReply, onFailure] = answers(reminder, 1, std::move(success), std::move(failure));
+    if (isNew)
+        m_manager.manager().POST(QStringLiteral("reminder/"), QJsonDocument(body), onReply, onFailure);
+    else
+        m_manager.manager().PUT(QStringLiteral("reminder/%1/").arg(reminder->identifier()), QJsonDocument(body), onReply,
+                                onFailure);
+    return true;
+}
+
+std::pair<RestSession::Success, RestSession::Failure> QXRemindersManager::answers(ItemReminder* reminder,
+                                                                                    int editedSince,
+                                                                                    ReminderCallback success,
+                                                                                    SyncFailure failure)
+{
     QPointer<ObjectContext> context = reminder->context();
     // The reminder stays in memory until the answer, whatever happens to it meanwhile.
     const ObjectHandle<ItemReminder> kept(reminder);
-    auto onReply = [this, context, reminder = kept, success](const QJsonDocument& reply) {
+    auto onReply = [this, context, reminder = kept, success = std::move(success)](const QJsonDocument& reply) {
         if (!context)
             return;
         m_sending.remove(reminder);
@@ -95,20 +109,17 @@ bool QXRemindersManager::updateReminder(ItemReminder* reminder, ReminderCallback
         if (success)
             success(reminder);
     };
-    auto onFailure = [this, context, reminder = kept, failure](const SyncError& error) {
+    auto onFailure = [this, context, reminder = kept, editedSince,
+                      failure = std::move(failure)](const SyncError& error) {
         if (!context)
             return;
         m_sending.remove(reminder);
-        m_manager.processPendingChangesDisablingRegistrationWithBlock([reminder] { reminder->setEdited_since(1); });
+        m_manager.processPendingChangesDisablingRegistrationWithBlock(
+            [reminder, editedSince] { reminder->setEdited_since(editedSince); });
         if (failure)
             failure(error);
     };
-    if (isNew)
-        m_manager.manager().POST(QStringLiteral("reminder/"), QJsonDocument(body), onReply, onFailure);
-    else
-        m_manager.manager().PUT(QStringLiteral("reminder/%1/").arg(reminder->identifier()), QJsonDocument(body), onReply,
-                                onFailure);
-    return true;
+    return {std::move(onReply), std::move(onFailure)};
 }
 
 void QXRemindersManager::takeReply(ItemReminder* reminder, const QJsonDocument& reply)
@@ -147,28 +158,8 @@ bool QXRemindersManager::getReminderForItem(TODOItem* item, ReminderCallback suc
     m_manager.processPendingChangesDisablingRegistrationWithBlock([reminder] { reminder->setEdited_since(0); });
     m_sending.insert(reminder);
 
-    QPointer<ObjectContext> context = item->context();
-    // The reminder stays in memory until the answer, whatever happens to it meanwhile.
-    const ObjectHandle<ItemReminder> kept(reminder);
-    m_manager.manager().GET(
-        QStringLiteral("item/%1/reminder/").arg(item->serverID()), {},
-        [this, context, reminder = kept, success](const QJsonDocument& reply) {
-            if (!context)
-                return;
-            m_sending.remove(reminder);
-            takeReply(reminder, reply);
-            if (success)
-                success(reminder);
-        },
-        [this, context, reminder = kept, editedSince, failure](const SyncError& error) {
-            if (!context)
-                return;
-            m_sending.remove(reminder);
-            m_manager.processPendingChangesDisablingRegistrationWithBlock(
-                [reminder, editedSince] { reminder->setEdited_since(editedSince); });
-            if (failure)
-                failure(error);
-        });
+    const auto [onReply, onFailure] = answers(reminder, editedSince, std::move(success), std::move(failure));
+    m_manager.manager().GET(QStringLiteral("item/%1/reminder/").arg(item->serverID()), {}, onReply, onFailure);
     return true;
 }
 

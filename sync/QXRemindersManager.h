@@ -2,6 +2,7 @@
 
 #include "model/ItemReminder.h"
 #include "platform/ObjectHandle.h"
+#include "sync/RestSession.h"
 #include "sync/SyncError.h"
 
 #include <QObject>
@@ -9,6 +10,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 
 class QXRestManager;
 class TODOItem;
@@ -47,6 +49,10 @@ public:
 
 private:
     bool canSend(ItemReminder* reminder) const;
+    // The two ends of a request about the reminder, both dropped once the store has gone: the reply
+    // is taken into the reminder; a failure sets its upload mark back to `editedSince`.
+    std::pair<RestSession::Success, RestSession::Failure> answers(ItemReminder* reminder, int editedSince,
+                                                                  ReminderCallback success, SyncFailure failure);
     // Copies a reply onto the reminder unless it changed while the request was in flight.
     void takeReply(ItemReminder* reminder, const QJsonDocument& reply);
 
