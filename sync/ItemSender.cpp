@@ -279,6 +279,36 @@ int ItemSender::sendBulkItems(const QList<TODOItem*>& items)
     return count;
 }
 
+template <typename Find, typename Merge, typename LeftOut>
+void ItemSender::takeBulkAnswer(ObjectContext* context, const QList<TODOItem*>& items, const QJsonDocument& reply,
+                                Find find, Merge merge, LeftOut leftOut)
+{
+    ObjectContext scratch(context);
+    auto* read = scratch.insert<TODOItem>();
+    for (TODOItem* item : items)
+        m_loop.objectsBeingSent().remove(item);
+    QList<TODOItem*> updated;
+    QSet<TODOItem*> matched;
+    m_manager.processPendingChangesDisablingRegistrationWithBlock([&] {
+        ItemJSON::readEach(reply.object(), *read, [&](TODOItem& server) {
+            TODOItem* item = find(server);
+            if (!item || matched.contains(item))
+                return;
+            if (merge(item, server))
+                updated.append(item);
+            matched.insert(item);
+            m_loop.resubmitPool().succeededObject(item);
+        });
+        for (TODOItem* item : items)
+            if (!matched.contains(item)) {
+                item->setEdited_since(1);
+                m_loop.resubmitPool().failedObject(item);
+                leftOut(item);
+            }
+    });
+    bulkAnswered(items, updated);
+}
+
 // Ends a batch the server answered: its items are no longer in flight, and the updated ones are announced.
 void ItemSender::bulkAnswered(const QList<TODOItem*>& items, const QList<TODOItem*>& updated)
 {
@@ -328,33 +358,19 @@ void ItemSender::bulkPost(const QList<TODOItem*>& items)
             if (!context)
                 return;
             QX_BREADCRUMB(QStringLiteral("It was successful"));
-            ObjectContext scratch(context.data());
-            auto* read = scratch.insert<TODOItem>();
-            for (TODOItem* item : items)
-                m_loop.objectsBeingSent().remove(item);
-            QList<TODOItem*> updated;
-            QSet<TODOItem*> matched;
-            m_manager.processPendingChangesDisablingRegistrationWithBlock([&] {
-                ItemJSON::readEach(reply.object(), *read, [&](TODOItem& server) {
-                    TODOItem* item = byLocalID.value(server.id_());
-                    if (!item || matched.contains(item) || !server.isValidUniID())
-                        return;
+            takeBulkAnswer(
+                context.data(), items, reply,
+                [&](const TODOItem& server) {
+                    return server.isValidUniID() ? byLocalID.value(server.id_()) : nullptr;
+                },
+                [&](TODOItem* item, TODOItem& server) {
                     item->setServerID(server.serverID());
-                    if (m_loop._update(item, &server))
-                        updated.append(item);
+                    const bool updated = m_loop._update(item, &server);
                     item->addTags(sentTags.value(item));
-                    matched.insert(item);
-                    m_loop.resubmitPool().succeededObject(item);
-                });
-                for (TODOItem* item : items)
-                    if (!matched.contains(item)) {
-                        // Left out of the answer: whether the server made it is unknown.
-                        item->setEdited_since(1);
-                        m_loop.resubmitPool().failedObject(item);
-                        m_unconfirmedCreates.add(item);
-                    }
-            });
-            bulkAnswered(items, updated);
+                    return updated;
+                },
+                // Left out of the answer: whether the server made it is unknown.
+                [&](TODOItem* item) { m_unconfirmedCreates.add(item); });
         },
         [this, context, items, kept](const SyncError& error) {
             if (!context)
@@ -386,31 +402,14 @@ void ItemSender::bulkPut(const QList<TODOItem*>& items)
             if (!context)
                 return;
             QX_BREADCRUMB(QStringLiteral("Bulk put was successful"));
-            ObjectContext scratch(context.data());
-            auto* read = scratch.insert<TODOItem>();
-            for (TODOItem* item : items)
-                m_loop.objectsBeingSent().remove(item);
-            QList<TODOItem*> updated;
-            QSet<TODOItem*> matched;
-            m_manager.processPendingChangesDisablingRegistrationWithBlock([&] {
-                ItemJSON::readEach(reply.object(), *read, [&](TODOItem& server) {
-                    TODOItem* item = byServerID.value(server.serverID());
-                    if (!item || matched.contains(item))
-                        return;
-                    if (m_loop._update(item, &server))
-                        updated.append(item);
-                    matched.insert(item);
-                    m_loop.resubmitPool().succeededObject(item);
+            takeBulkAnswer(
+                context.data(), items, reply,
+                [&](const TODOItem& server) { return byServerID.value(server.serverID()); },
+                [&](TODOItem* item, TODOItem& server) {
                     m_sendSingly.remove(item);
-                });
-                for (TODOItem* item : items)
-                    if (!matched.contains(item)) {
-                        item->setEdited_since(1);
-                        m_loop.resubmitPool().failedObject(item);
-                        m_sendSingly.insert(item);
-                    }
-            });
-            bulkAnswered(items, updated);
+                    return m_loop._update(item, &server);
+                },
+                [&](TODOItem* item) { m_sendSingly.insert(item); });
         },
         [this, context, items, kept](const SyncError&) {
             if (!context)

@@ -12,6 +12,7 @@
 #include <functional>
 
 class ItemUpdaterLoop;
+class ObjectContext;
 class QXRestManager;
 
 // Uploads the items edited on this computer: one by one (PUT of the item's resource, POST of a
@@ -53,6 +54,13 @@ private:
     // A PUT refused because the item changed on the server since this copy was read.
     bool resolveVersionConflict(TODOItem* item, const SyncError& error);
     void updateSendProblem();
+    // Reads a batch's answer into its items, each at most once: `find` names the item a record of the
+    // answer is for (none to pass the record over) and `merge` takes the record into that item, saying
+    // whether it changed it. An item the answer leaves out is marked edited, to go out again, and
+    // handed to `leftOut`.
+    template <typename Find, typename Merge, typename LeftOut>
+    void takeBulkAnswer(ObjectContext* context, const QList<TODOItem*>& items, const QJsonDocument& reply, Find find,
+                        Merge merge, LeftOut leftOut);
     void bulkAnswered(const QList<TODOItem*>& items, const QList<TODOItem*>& updated);
     void bulkFailed(const QList<TODOItem*>& items);
 
