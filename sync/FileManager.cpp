@@ -754,6 +754,30 @@ void FileManager::downloadURL(const QUrl& url, DownloadSuccess success, Failure 
 
 // ---- Deletion and renaming ----
 
+template <typename Send>
+void FileManager::sendTracked(Send send, RestSession::Success answered, Failure failure)
+{
+    // The REST session outlives this manager: its answers check that the manager is still there.
+    QPointer<FileManager> self(this);
+    auto reply = std::make_shared<QPointer<QNetworkReply>>();
+    *reply = send(
+        [this, self, reply, answered = std::move(answered)](const QJsonDocument& document) {
+            if (!self)
+                return;
+            untrack(*reply);
+            answered(document);
+        },
+        [this, self, reply, failure = std::move(failure)](const SyncError& error) {
+            if (!self)
+                return;
+            untrack(*reply);
+            showMessage(QStringLiteral("Failed"));
+            if (failure)
+                failure(error);
+        });
+    track(*reply);
+}
+
 bool FileManager::deleteItemFile(ItemFile* file, std::function<void()> success, Failure failure)
 {
     if (!m_restManager.isOnline()) {
@@ -764,15 +788,12 @@ bool FileManager::deleteItemFile(ItemFile* file, std::function<void()> success, 
         return false;
     const qint64 fileID = file->idd();
     showMessage(QStringLiteral("Deleting '%1'").arg(file->filename()));
-    // The REST session outlives this manager: its answers check that the manager is still there.
-    QPointer<FileManager> self(this);
-    auto reply = std::make_shared<QPointer<QNetworkReply>>();
-    *reply = m_restManager.manager().DELETE(
-        QStringLiteral("file/%1/").arg(fileID),
-        [this, self, reply, fileID, success](const QJsonDocument&) {
-            if (!self)
-                return;
-            untrack(*reply);
+    sendTracked(
+        [&](RestSession::Success answered, RestSession::Failure failed) {
+            return m_restManager.manager().DELETE(QStringLiteral("file/%1/").arg(fileID), std::move(answered),
+                                                  std::move(failed));
+        },
+        [this, fileID, success](const QJsonDocument&) {
             ItemFile* local = storedFile(fileID);
             const qint64 size = local ? local->size() : 0;
             if (local)
@@ -786,15 +807,7 @@ bool FileManager::deleteItemFile(ItemFile* file, std::function<void()> success, 
             if (success)
                 success();
         },
-        [this, self, reply, failure](const SyncError& error) {
-            if (!self)
-                return;
-            untrack(*reply);
-            showMessage(QStringLiteral("Failed"));
-            if (failure)
-                failure(error);
-        });
-    track(*reply);
+        std::move(failure));
     return true;
 }
 
@@ -808,14 +821,13 @@ bool FileManager::renameItemFile(ItemFile* file, const QString& newName, UploadS
         return false;
     const qint64 fileID = file->idd();
     showMessage(QStringLiteral("Renaming '%1' to '%2'").arg(file->filename(), newName));
-    QPointer<FileManager> self(this);
-    auto reply = std::make_shared<QPointer<QNetworkReply>>();
-    *reply = m_restManager.manager().POST(
-        QStringLiteral("file/%1/rename/").arg(fileID), QJsonDocument(QJsonObject{{QStringLiteral("filename"), newName}}),
-        [this, self, reply, fileID, success](const QJsonDocument& document) {
-            if (!self)
-                return;
-            untrack(*reply);
+    sendTracked(
+        [&](RestSession::Success answered, RestSession::Failure failed) {
+            return m_restManager.manager().POST(QStringLiteral("file/%1/rename/").arg(fileID),
+                                                QJsonDocument(QJsonObject{{QStringLiteral("filename"), newName}}),
+                                                std::move(answered), std::move(failed));
+        },
+        [this, fileID, success](const QJsonDocument& document) {
             ItemFile* local = storedFile(fileID);
             ObjectContext* moc = context();
             if (local && moc) {
@@ -829,15 +841,7 @@ bool FileManager::renameItemFile(ItemFile* file, const QString& newName, UploadS
             if (success)
                 success(local);
         },
-        [this, self, reply, failure](const SyncError& error) {
-            if (!self)
-                return;
-            untrack(*reply);
-            showMessage(QStringLiteral("Failed"));
-            if (failure)
-                failure(error);
-        });
-    track(*reply);
+        std::move(failure));
     return true;
 }
 

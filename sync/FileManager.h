@@ -4,6 +4,7 @@
 #include "model/Utils.h"
 #include "platform/ObjectHandle.h"
 #include "platform/Scheduler.h"
+#include "sync/RestSession.h"
 #include "sync/SyncError.h"
 
 #include <QList>
@@ -139,6 +140,10 @@ private:
     QNetworkRequest sessionRequest(const QString& path) const;
     void track(QNetworkReply* reply);
     void untrack(QNetworkReply* reply);
+    // Sends a request about a stored file through the REST session (`send` hands it both ends and
+    // returns its reply), tracked until it ends; a failure says so before it reaches `failure`.
+    template <typename Send>
+    void sendTracked(Send send, RestSession::Success answered, Failure failure);
     bool downloadItemFileInto(ItemFile* file, const QString& folder, bool replaceExisting, DownloadSuccess success,
                               Failure failure);
     void startDownload(QNetworkAccessManager* network, const QNetworkRequest& request,
