@@ -276,24 +276,13 @@ void ProjectMembers::inviteToProject(TODOList* project, const QString& email, st
                            QStringLiteral("Sync '%1' before sharing with new team members.").arg(project->name()));
         return;
     }
-    if (!Utils::validateEmail(email)) {
-        Utils::reportError(QStringLiteral("Invalid account"), QStringLiteral("%1 is not a valid email address.").arg(email));
+    if (!acceptsAddress(email,
+                        QStringLiteral("You cannot invite yourself to a project. Please choose another member.")))
         return;
-    }
-    if (isSignedInUser(email)) {
-        Utils::reportError(QStringLiteral("Invalid account"),
-                           QStringLiteral("You cannot invite yourself to a project. Please choose another member."));
-        return;
-    }
-    SharingRequest request;
-    request.targetUsername = email;
-    request.projectURI = project->getURI();
-    request.status = SharingRequest::kStatusInit;
-    m_postingSharingRequest = true;
     const QPointer<ProjectMembers> self(this);
     const ObjectHandle<TODOList> invitedTo(project);
-    m_collaboration.postSharingRequest(
-        request,
+    postRequest(
+        project, email, SharingRequest::kStatusInit,
         [self, invitedTo, email, success, failure](const SharingRequest& answer) {
             if (!self)
                 return;
@@ -342,35 +331,22 @@ void ProjectMembers::inviteToProject(TODOList* project, const QString& email, st
                 failure(error);
             Q_EMIT self->workingChanged();
         });
-    Q_EMIT peopleChanged();
 }
 
 void ProjectMembers::removeFromProject(TODOList* project, const QString& email)
 {
     if (email.isEmpty() || !project)
         return;
-    if (!Utils::validateEmail(email)) {
-        Utils::reportError(QStringLiteral("Invalid account"), QStringLiteral("%1 is not a valid email address.").arg(email));
+    if (!acceptsAddress(email, QStringLiteral("You cannot remove yourself from a project. Just delete that project.")))
         return;
-    }
-    if (isSignedInUser(email)) {
-        Utils::reportError(QStringLiteral("Invalid account"),
-                           QStringLiteral("You cannot remove yourself from a project. Just delete that project."));
-        return;
-    }
     if (project == m_project.get() && findRequestWithTargetUser(email)) {
         uninvite(email);
         return;
     }
-    SharingRequest request;
-    request.targetUsername = email;
-    request.projectURI = project->getURI();
-    request.status = SharingRequest::kStatusRemove;
-    m_postingSharingRequest = true;
     const QPointer<ProjectMembers> self(this);
     const ObjectHandle<TODOList> removedFrom(project);
-    m_collaboration.postSharingRequest(
-        request,
+    postRequest(
+        project, email, SharingRequest::kStatusRemove,
         [self, removedFrom](const SharingRequest& answer) {
             if (!self)
                 return;
@@ -394,6 +370,30 @@ void ProjectMembers::removeFromProject(TODOList* project, const QString& email)
             self->m_postingSharingRequest = false;
             Q_EMIT self->peopleChanged();
         });
+}
+
+bool ProjectMembers::acceptsAddress(const QString& email, const QString& yourselfText) const
+{
+    if (!Utils::validateEmail(email)) {
+        Utils::reportError(QStringLiteral("Invalid account"), QStringLiteral("%1 is not a valid email address.").arg(email));
+        return false;
+    }
+    if (isSignedInUser(email)) {
+        Utils::reportError(QStringLiteral("Invalid account"), yourselfText);
+        return false;
+    }
+    return true;
+}
+
+void ProjectMembers::postRequest(TODOList* project, const QString& email, const QString& status,
+                                 std::function<void(const SharingRequest&)> answered, SyncFailure failed)
+{
+    SharingRequest request;
+    request.targetUsername = email;
+    request.projectURI = project->getURI();
+    request.status = status;
+    m_postingSharingRequest = true;
+    m_collaboration.postSharingRequest(request, std::move(answered), std::move(failed));
     Q_EMIT peopleChanged();
 }
 

@@ -116,6 +116,13 @@ private:
     void setOwners(const QList<User>& owners);
     void projectObjectsChanged(const ObjectChanges& changes);
     void withdraw(SharingRequest request, const QString& email, std::function<void()> withdrawn);
+    // A valid e-mail of someone other than the signed-in user; otherwise says why not, in
+    // `yourselfText` for the user's own address.
+    bool acceptsAddress(const QString& email, const QString& yourselfText) const;
+    // Sends a sharing request of that status about the person and the project; it is under way
+    // until one of the answers says it has ended.
+    void postRequest(TODOList* project, const QString& email, const QString& status,
+                     std::function<void(const SharingRequest&)> answered, SyncFailure failed);
 
     CollaborationManager& m_collaboration;
     AccountManager& m_account;
