@@ -163,12 +163,12 @@ TEST_F(CreateProjectSheetTest, ThePopoverShowsNowForAnEmptyDateAndOpensOnce)
     sheet->setRepresentedObject(project);
     sheet->show();
     project->setEndDate(QDateTime());
-    sheet->showEndDatePopover(sheet->endDayButton());
+    sheet->dateControls()->show(ProjectDateControls::Field::End);
     ASSERT_TRUE(datePopover()->isShown());
     EXPECT_EQ(datePicker()->dateTime(), clock.now().toLocalTime());
     EXPECT_FALSE(project->endDate().isValid()) << "showing the placeholder writes nothing";
 
-    sheet->showStartDatePopover(sheet->startDayButton());
+    sheet->dateControls()->show(ProjectDateControls::Field::Start);
     EXPECT_EQ(datePicker()->dateTime(), clock.now().toLocalTime()) << "an open popover is not opened again";
 
     const QDateTime picked = clock.now().addDays(3);

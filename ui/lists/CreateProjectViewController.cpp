@@ -6,7 +6,6 @@
 #include "platform/Clock.h"
 #include "platform/widgets/AlertPresenter.h"
 #include "platform/widgets/Popover.h"
-#include "ui/lists/ProjectDatePopover.h"
 #include "ui/lists/ProjectLooks.h"
 #include "ui/lists/ProjectTagEditor.h"
 
@@ -19,7 +18,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -29,11 +27,6 @@
 namespace {
 
 constexpr int kNotesInset = 5;
-
-QString dayText(const QDateTime& date)
-{
-    return date.isValid() ? QLocale().toString(date.toLocalTime().date(), QLocale::ShortFormat) : QString();
-}
 
 QLabel* labelFor(const QString& text, QWidget* buddy, QWidget* parent)
 {
@@ -81,24 +74,9 @@ CreateProjectViewController::CreateProjectViewController(Services services, QWid
     m_themes->setAccessibleName(QStringLiteral("Colour theme"));
     m_themes->setIconSize(QSize(16, 16));
 
-    m_startCheck = new QCheckBox(QStringLiteral("Start date"), this);
-    m_startCheck->setObjectName(QStringLiteral("projectStartDateCheck"));
-    m_endCheck = new QCheckBox(QStringLiteral("End date"), this);
-    m_endCheck->setObjectName(QStringLiteral("projectEndDateCheck"));
-    m_startButton = new QPushButton(this);
-    m_startButton->setObjectName(QStringLiteral("projectStartDayButton"));
-    m_startButton->setAccessibleName(QStringLiteral("Start day"));
-    m_endButton = new QPushButton(this);
-    m_endButton->setObjectName(QStringLiteral("projectEndDayButton"));
-    m_endButton->setAccessibleName(QStringLiteral("End day"));
-    connect(m_startCheck, &QCheckBox::clicked, this, &CreateProjectViewController::toggleStartDate);
-    connect(m_endCheck, &QCheckBox::clicked, this, &CreateProjectViewController::toggleEndDate);
-    connect(m_startButton, &QPushButton::clicked, this, [this] { showStartDatePopover(m_startButton); });
-    connect(m_endButton, &QPushButton::clicked, this, [this] { showEndDatePopover(m_endButton); });
-
-    m_dates = new ProjectDatePopover(this, QStringLiteral("projectDatePopover"), [this] { return m_project.get(); },
-                                     *m_services.clock, this);
-    connect(m_dates, &ProjectDatePopover::datesChanged, this, &CreateProjectViewController::showDates);
+    m_dates = new ProjectDateControls(this, this, QStringLiteral("projectDatePopover"),
+                                      [this] { return m_project.get(); }, *m_services.clock, this);
+    connect(m_dates, &ProjectDateControls::datesChanged, m_dates, &ProjectDateControls::showDates);
 
     auto* team = m_teamButton = new QPushButton(QStringLiteral("my team"), this);
     team->setObjectName(QStringLiteral("myTeamButton"));
@@ -116,10 +94,10 @@ CreateProjectViewController::CreateProjectViewController(Services services, QWid
     form->addRow(labelFor(QStringLiteral("Template"), m_templates, this), m_templates);
     form->addRow(labelFor(QStringLiteral("Colours"), m_themes, this), m_themes);
     auto* dates = new QHBoxLayout;
-    dates->addWidget(m_startCheck);
-    dates->addWidget(m_startButton);
-    dates->addWidget(m_endCheck);
-    dates->addWidget(m_endButton);
+    dates->addWidget(startCheckBox());
+    dates->addWidget(startDayButton());
+    dates->addWidget(endCheckBox());
+    dates->addWidget(endDayButton());
     form->addRow(dates);
     if (m_services.tagEditor && m_services.tagEditor->tokenWidget()) {
         m_tags = m_services.tagEditor->tokenWidget();
@@ -148,7 +126,7 @@ CreateProjectViewController::CreateProjectViewController(Services services, QWid
         m_services.tagEditor->setProject(nullptr);
     loadQuadrantTemplates();
     loadColorThemes();
-    showDates();
+    m_dates->showDates();
 }
 
 CreateProjectViewController::~CreateProjectViewController()
@@ -176,7 +154,7 @@ void CreateProjectViewController::setRepresentedObject(TODOList* project)
         const QSignalBlocker quiet(m_notes);
         m_notes->setPlainText(project->qx_notes());
     }
-    showDates();
+    m_dates->showDates();
 }
 
 const QList<QuadrantTemplate>& CreateProjectViewController::templates() const
@@ -228,38 +206,6 @@ void CreateProjectViewController::setQuadrantTemplate(const QuadrantTemplate& qu
 {
     if (m_project)
         ProjectLooks::applyType(quadrantTemplate, *m_project);
-}
-
-void CreateProjectViewController::toggleStartDate()
-{
-    m_dates->toggle(ProjectDatePopover::Field::Start, m_startButton);
-}
-
-void CreateProjectViewController::toggleEndDate()
-{
-    m_dates->toggle(ProjectDatePopover::Field::End, m_endButton);
-}
-
-void CreateProjectViewController::showStartDatePopover(QWidget* sender)
-{
-    m_dates->show(ProjectDatePopover::Field::Start, sender);
-}
-
-void CreateProjectViewController::showEndDatePopover(QWidget* sender)
-{
-    m_dates->show(ProjectDatePopover::Field::End, sender);
-}
-
-void CreateProjectViewController::showDates()
-{
-    const QDateTime start = m_project ? m_project->startDate() : QDateTime();
-    const QDateTime end = m_project ? m_project->endDate() : QDateTime();
-    m_startCheck->setChecked(start.isValid());
-    m_endCheck->setChecked(end.isValid());
-    m_startButton->setText(dayText(start));
-    m_endButton->setText(dayText(end));
-    m_startButton->setEnabled(start.isValid());
-    m_endButton->setEnabled(end.isValid());
 }
 
 void CreateProjectViewController::createWithQuestion()

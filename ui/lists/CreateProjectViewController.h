@@ -3,6 +3,7 @@
 #include "model/TODOList.h"
 #include "platform/ObjectHandle.h"
 #include "ui/lists/ColorTheme.h"
+#include "ui/lists/ProjectDateControls.h"
 
 #include <QDialog>
 #include <QImage>
@@ -13,7 +14,6 @@
 
 class AlertPresenter;
 class Clock;
-class ProjectDatePopover;
 class ProjectTagEditor;
 class QCheckBox;
 class QComboBox;
@@ -60,11 +60,6 @@ public:
     const QList<ColorTheme>& colorThemes() const;
     void setQuadrantTemplate(const QuadrantTemplate& quadrantTemplate);
 
-    void toggleStartDate();
-    void toggleEndDate();
-    void showStartDatePopover(QWidget* sender);
-    void showEndDatePopover(QWidget* sender);
-
     void createWithQuestion();
     void create();
     void cancel();
@@ -72,10 +67,11 @@ public:
 
     QComboBox* templatesPopUp() const { return m_templates; }
     QComboBox* colorThemesPopUp() const { return m_themes; }
-    QCheckBox* startCheckBox() const { return m_startCheck; }
-    QCheckBox* endCheckBox() const { return m_endCheck; }
-    QPushButton* startDayButton() const { return m_startButton; }
-    QPushButton* endDayButton() const { return m_endButton; }
+    ProjectDateControls* dateControls() const { return m_dates; }
+    QCheckBox* startCheckBox() const { return m_dates->checkBox(ProjectDateControls::Field::Start); }
+    QCheckBox* endCheckBox() const { return m_dates->checkBox(ProjectDateControls::Field::End); }
+    QPushButton* startDayButton() const { return m_dates->dayButton(ProjectDateControls::Field::Start); }
+    QPushButton* endDayButton() const { return m_dates->dayButton(ProjectDateControls::Field::End); }
     QLineEdit* nameField() const { return m_nameField; }
 
 public Q_SLOTS:
@@ -90,12 +86,10 @@ private:
     void loadColorThemes();
     void templateChosen(int index);
     void themeChosen(int index);
-    void showDates();
     QDateTime now() const;
 
     Services m_services;
     ObjectHandle<TODOList> m_project;
-    bool m_showingDates = false;
 
     QLineEdit* m_nameField = nullptr;
     QPlainTextEdit* m_notes = nullptr;
@@ -103,10 +97,6 @@ private:
     QPointer<QWidget> m_tags;
     QComboBox* m_templates = nullptr;
     QComboBox* m_themes = nullptr;
-    QCheckBox* m_startCheck = nullptr;
-    QCheckBox* m_endCheck = nullptr;
-    QPushButton* m_startButton = nullptr;
-    QPushButton* m_endButton = nullptr;
     QPushButton* m_teamButton = nullptr;
-    ProjectDatePopover* m_dates = nullptr;
+    ProjectDateControls* m_dates = nullptr;
 };

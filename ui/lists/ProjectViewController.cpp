@@ -17,7 +17,6 @@
 #include "sync/ProjectUpdaterLoop.h"
 #include "sync/QXRestManager.h"
 #include "ui/lists/NSTableProjects.h"
-#include "ui/lists/ProjectDatePopover.h"
 #include "ui/lists/ProjectLooks.h"
 #include "ui/lists/ProjectCommands.h"
 #include "ui/lists/ProjectEmailCommands.h"
@@ -35,7 +34,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -52,11 +50,6 @@ constexpr int kNotesInset = 5;
 // merge, shared by every inspector for the life of the program.
 qint64 g_lastRefreshedVersion = -1;
 qint64 g_lastRefreshedTimestamp = -1;
-
-QString dayText(const QDateTime& date)
-{
-    return date.isValid() ? QLocale().toString(date.toLocalTime().date(), QLocale::ShortFormat) : QString();
-}
 
 // The text up to the keyword grey, the keyword blue, the rest as it is.
 QLabel* keywordLabel(const QString& text, const QString& keyword, bool centred, const QString& name)
@@ -156,28 +149,17 @@ void ProjectViewController::buildWidget()
     });
     layout->addWidget(m_notes);
 
+    m_dates = new ProjectDateControls(nullptr, m_widget, QStringLiteral("projectInspectorDatePopover"),
+                                      [this] { return m_project.get(); }, *m_services.clock, this);
     auto* dates = new QGridLayout;
-    m_startCheck = new QCheckBox(QStringLiteral("Start date"));
-    m_startCheck->setObjectName(QStringLiteral("projectStartDateCheck"));
-    m_endCheck = new QCheckBox(QStringLiteral("End date"));
-    m_endCheck->setObjectName(QStringLiteral("projectEndDateCheck"));
-    m_startButton = commandButton(QString(), QStringLiteral("projectStartDayButton"));
-    m_startButton->setAccessibleName(QStringLiteral("Start day"));
-    m_endButton = commandButton(QString(), QStringLiteral("projectEndDayButton"));
-    m_endButton->setAccessibleName(QStringLiteral("End day"));
-    dates->addWidget(m_startCheck, 0, 0);
-    dates->addWidget(m_startButton, 0, 1);
-    dates->addWidget(m_endCheck, 1, 0);
-    dates->addWidget(m_endButton, 1, 1);
+    dates->addWidget(startCheckBox(), 0, 0);
+    dates->addWidget(startDayButton(), 0, 1);
+    dates->addWidget(endCheckBox(), 1, 0);
+    dates->addWidget(endDayButton(), 1, 1);
     layout->addLayout(dates);
-    connect(m_startCheck, &QCheckBox::clicked, this, &ProjectViewController::toggleStartDate);
-    connect(m_endCheck, &QCheckBox::clicked, this, &ProjectViewController::toggleEndDate);
-    connect(m_startButton, &QPushButton::clicked, this, [this] { showStartDatePopover(m_startButton); });
-    connect(m_endButton, &QPushButton::clicked, this, [this] { showEndDatePopover(m_endButton); });
-
-    m_dates = new ProjectDatePopover(m_widget, QStringLiteral("projectInspectorDatePopover"),
-                                     [this] { return m_project.get(); }, *m_services.clock, this);
-    connect(m_dates, &ProjectDatePopover::datesChanged, this, &ProjectViewController::showProjectValues);
+    connect(m_dates, &ProjectDateControls::datesChanged, this, &ProjectViewController::showProjectValues);
+    connect(m_dates, &ProjectDateControls::toggled, this,
+            [this] { recordEvent(QStringLiteral("Modified Project Dates")); });
     connect(m_dates->popover(), &Popover::shown, this, [this] { hold(kPopoverEditingComponent); });
     connect(m_dates->popover(), &Popover::closed, this, [this] { endEditing(kPopoverEditingComponent); });
 
@@ -416,14 +398,7 @@ void ProjectViewController::showProjectValues()
         m_nameField->setText(shown ? m_project->name() : QString());
     if (!m_notes->hasFocus() || !shown)
         m_notes->setPlainText(shown ? m_project->qx_notes() : QString());
-    const QDateTime start = shown ? m_project->startDate() : QDateTime();
-    const QDateTime end = shown ? m_project->endDate() : QDateTime();
-    m_startCheck->setChecked(start.isValid());
-    m_endCheck->setChecked(end.isValid());
-    m_startButton->setText(dayText(start));
-    m_endButton->setText(dayText(end));
-    m_startButton->setEnabled(start.isValid());
-    m_endButton->setEnabled(end.isValid());
+    m_dates->showDates();
     m_widget->setEnabled(shown);
     const bool teamProject = shown && !m_project->accountURI().isEmpty();
     const bool collaboration = m_window.services().hasCollaboration && m_window.services().hasCollaboration();
@@ -528,35 +503,6 @@ void ProjectViewController::inviteTypedAddress()
                 field->clear();
         },
         [](const std::optional<SyncError>&) {});
-}
-
-// ---- Dates --------------------------------------------------------------------------------------------
-
-void ProjectViewController::toggleStartDate()
-{
-    toggleDate(true);
-}
-
-void ProjectViewController::toggleEndDate()
-{
-    toggleDate(false);
-}
-
-void ProjectViewController::toggleDate(bool start)
-{
-    if (start ? m_dates->toggle(ProjectDatePopover::Field::Start, m_startButton)
-              : m_dates->toggle(ProjectDatePopover::Field::End, m_endButton))
-        recordEvent(QStringLiteral("Modified Project Dates"));
-}
-
-void ProjectViewController::showStartDatePopover(QWidget* sender)
-{
-    m_dates->show(ProjectDatePopover::Field::Start, sender);
-}
-
-void ProjectViewController::showEndDatePopover(QWidget* sender)
-{
-    m_dates->show(ProjectDatePopover::Field::End, sender);
 }
 
 // ---- Looks --------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "model/TODOList.h"
 #include "platform/ObjectHandle.h"
+#include "ui/lists/ProjectDateControls.h"
 #include "ui/main/ProjectInspector.h"
 
 #include <QList>
@@ -16,7 +17,6 @@ class MainWindowController;
 class NSTableProjects;
 class Popover;
 class ProjectCommands;
-class ProjectDatePopover;
 class SimpleCollaboratorsController;
 class ProjectStatsViewController;
 class ProjectTagEditor;
@@ -78,10 +78,6 @@ public:
     TODOList* project() const { return m_project; }
 
     // ---- Commands ----
-    void toggleStartDate();
-    void toggleEndDate();
-    void showStartDatePopover(QWidget* sender);
-    void showEndDatePopover(QWidget* sender);
     // The theme of a menu item's tag (100 + its index).
     void changeColorTheme(int tag);
     // The quadrant template of that index.
@@ -114,10 +110,10 @@ public:
     // ---- Parts ----
     QLineEdit* nameField() const { return m_nameField; }
     QPlainTextEdit* notesView() const { return m_notes; }
-    QCheckBox* startCheckBox() const { return m_startCheck; }
-    QCheckBox* endCheckBox() const { return m_endCheck; }
-    QPushButton* startDayButton() const { return m_startButton; }
-    QPushButton* endDayButton() const { return m_endButton; }
+    QCheckBox* startCheckBox() const { return m_dates->checkBox(ProjectDateControls::Field::Start); }
+    QCheckBox* endCheckBox() const { return m_dates->checkBox(ProjectDateControls::Field::End); }
+    QPushButton* startDayButton() const { return m_dates->dayButton(ProjectDateControls::Field::Start); }
+    QPushButton* endDayButton() const { return m_dates->dayButton(ProjectDateControls::Field::End); }
     QMenu* colorThemeMenu() const { return m_colorThemeMenu; }
     QMenu* projectTypesMenu() const { return m_projectTypesMenu; }
     Popover* tagsPopover() const { return m_tagsPopover; }
@@ -135,7 +131,6 @@ private:
     void loadColorThemes();
     void loadProjectTypes();
     const QList<QuadrantTemplate>& templates() const;
-    void toggleDate(bool start);
     void showProjectValues();
     void objectsDidChange(const ObjectChanges& changes);
     // The editing hold of one editor, on the shown project.
@@ -154,11 +149,7 @@ private:
     QPointer<QWidget> m_widget;
     QLineEdit* m_nameField = nullptr;
     QPlainTextEdit* m_notes = nullptr;
-    QCheckBox* m_startCheck = nullptr;
-    QCheckBox* m_endCheck = nullptr;
-    QPushButton* m_startButton = nullptr;
-    QPushButton* m_endButton = nullptr;
-    ProjectDatePopover* m_dates = nullptr;
+    ProjectDateControls* m_dates = nullptr;
     QMenu* m_colorThemeMenu = nullptr;
     QMenu* m_projectTypesMenu = nullptr;
     QMenu* m_shareMenu = nullptr;
