@@ -177,7 +177,7 @@ TEST_F(AvatarsTest, AMissingPictureThatFailedIsAskedForAgainOnlyAfterThreeHundre
     EXPECT_EQ(carolsDownloads(), afterTheDrop);
 
     // Back online (a sign-in, a reconnection), the picture the server now has is asked for and shows.
-    server.collaboration().avatars.insert(carol, png(Qt::blue));
+    server.collaboration().avatars.insert(carol, testsupport::pngOf(Qt::blue));
     rest->setIsOnline(false);
     askLikeThePaints();
     EXPECT_EQ(carolsDownloads(), afterTheDrop);

@@ -1146,8 +1146,8 @@ TEST_F(SharedProjectJourneyTest, PeopleWithoutAPictureAreAskedForOnceNotAtEveryP
     EXPECT_NE(ownerOnRow(), QColor(Qt::green));
 
     // The pictures arrive on the server; Ann's new item is on its way when the connection drops.
-    server.collaboration().avatars.insert(kAnn, png(Qt::green));
-    server.collaboration().avatars.insert(kBob, png(Qt::red));
+    server.collaboration().avatars.insert(kAnn, testsupport::pngOf(Qt::green));
+    server.collaboration().avatars.insert(kBob, testsupport::pngOf(Qt::red));
     server.failures().dropNext("POST", QStringLiteral("item/"), 2); // Qt sends once more on a kept connection
     QTest::mouseDClick(firstQuadrant->viewport(), Qt::LeftButton, {},
                        QPoint(firstQuadrant->viewport()->width() / 2, firstQuadrant->viewport()->height() - 5));
