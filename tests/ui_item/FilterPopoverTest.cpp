@@ -147,6 +147,20 @@ TEST_F(FilterPopoverTest, ThePeoplePopUpsListMeAnybodyAndTheOtherCollaboratorsBy
     EXPECT_EQ(filter->view().owner()->currentIndex(), 0);
 }
 
+// Right after signing in the user's record has only an address until the server's arrives: the
+// user is still "Just my Items", never listed again as a collaborator, and stays chosen.
+TEST_F(FilterPopoverTest, TheUserWithoutAUserNameYetIsStillMe)
+{
+    me.username.clear();
+    makeFilter();
+    QComboBox toolbarOwner;
+    filter->setQuickDelegatedToPopUpButton(&toolbarOwner);
+    EXPECT_EQ(itemTexts(&toolbarOwner), (QStringList{"Just my Items", "", "Anybody", "Ann Archer", "Bob Baker"}));
+    toolbarOwner.setCurrentIndex(0);
+    Q_EMIT toolbarOwner.activated(0);
+    EXPECT_EQ(toolbarOwner.currentText(), QStringLiteral("Just my Items"));
+}
+
 TEST_F(FilterPopoverTest, ChoosingOwnersNarrowsToThemAndAnybodyClearsThem)
 {
     TODOItem* mine = item(QStringLiteral("mine"));

@@ -39,6 +39,17 @@ bool isNobody(const std::optional<User>& user)
     return !user || user->email.isEmpty();
 }
 
+// The signed-in user's record lacks a user name until the server's own arrives; until then the
+// address tells that a chosen person is the user.
+bool isSignedInUser(const User& user, const std::optional<User>& me)
+{
+    if (!me)
+        return false;
+    if (!user.username.isEmpty() && !me->username.isEmpty())
+        return user == *me;
+    return !user.email.isEmpty() && user.email.compare(me->email, Qt::CaseInsensitive) == 0;
+}
+
 QVariant represented(const std::optional<User>& user)
 {
     return user ? QVariant::fromValue(*user) : QVariant();
@@ -194,12 +205,12 @@ void AdvancedFilterViewController::rebuildPeoplePopUp(QComboBox* popUp, Person p
     popUp->insertSeparator(1);
     popUp->addItem(QStringLiteral("Anybody"));
     int current = -1;
-    if (me && value && *value == *me)
+    if (value && isSignedInUser(*value, me))
         current = kMeItem;
     else if (isNobody(value))
         current = kAnybodyItem;
     for (const User& collaborator : std::as_const(m_collaborators)) {
-        if (me && collaborator == *me)
+        if (isSignedInUser(collaborator, me))
             continue;
         const QString title = collaborator.fullName.isNull() ? collaborator.email : collaborator.fullName;
         popUp->addItem(icon(collaborator.email), title, QVariant::fromValue(collaborator));
