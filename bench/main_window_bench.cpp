@@ -248,6 +248,12 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     QDir().mkpath(QFileInfo(storePath()).absolutePath());
     bench::writeStore(storePath(), [](TODOList&, int) {}, [](TODOItem&, int) {});
+    // The program's first start in a home writes its desktop entry, its file type and its
+    // settings, and has the MIME database brought up to date by a program of the desktop's that
+    // runs on beside it; no later start does. One start before the measured ones makes each of
+    // them an ordinary start, as the baseline's children are, instead of the first pair carrying
+    // that work.
+    timeChild(kChildFlag, "painted\n");
     bench::FigureReporter reporter;
     bench::Turns turns(reporter, bench::kRounds);
     turns.define("start to first paint", [] { return timeChild(kChildFlag, "painted\n"); });
