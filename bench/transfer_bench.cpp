@@ -23,6 +23,7 @@
 #include <QFile>
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 
@@ -155,18 +156,55 @@ std::vector<PlainProject> plainProjects()
     return projects;
 }
 
-// Pages of memory the process has touched for the first time so far. Both sides get fresh pages
-// at every pass: the converter hands out new bytes and the bare serialise makes a new string, each
-// larger than the biggest block the C library keeps for reuse, so each maps new memory. While the
-// machine is short of free memory the kernel's work for those pages can outweigh the writing
-// itself; a side that reused its pages would look cheaper than its code is. Each benchmark shows
-// its new pages per pass, and the figure counts as failed when the two sides' counts differ.
+// Pages of memory the process has touched for the first time so far. Both sides write a new
+// envelope's worth of bytes at every pass: the converter into the bytes it hands out, the bare
+// serialise into a new string. While the machine is short of free memory the kernel's work for new
+// pages can outweigh the writing itself; a side that reused its pages would look cheaper than its
+// code is. Each benchmark shows its new pages per timed pass, and the figure counts as failed when
+// the two sides' counts differ.
 long firstTouchedPages()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_minflt;
 }
+
+// Times passes of one side from the same heap as the other side's: before each timed pass the C
+// library gives the system back every free page it holds, and the pass runs once untimed, its
+// bytes held while the timed pass makes its own. The timed pass so finds free what a pass of its
+// own work let go of (the converter's growing buffer reuses those pages) and nothing as large as
+// the envelope, which it writes into pages new to it. Without this, a pass met whatever the
+// benchmark before it had freed: a free block the envelope's size took the new bytes in place of
+// new pages, and a heap given back to the system left the growing buffer nothing to reuse. Under
+// load a benchmark takes a single pass, so which of the two it met decided its count.
+template <class Bytes> class SettledPasses
+{
+public:
+    template <class Pass> void run(benchmark::State& state, const Pass& pass)
+    {
+        state.PauseTiming();
+        // Swapped out, as an assignment of empty bytes may keep the string's room.
+        Bytes().swap(m_held);
+        malloc_trim(0);
+        m_held = pass();
+        const long pagesBefore = firstTouchedPages();
+        state.ResumeTiming();
+        // The bytes are let go of within the timed pass, as the converter's caller lets go of them.
+        m_size = qsizetype(pass().size());
+        m_pages += firstTouchedPages() - pagesBefore;
+        m_sizesAgree = m_sizesAgree && m_size == qsizetype(m_held.size());
+    }
+
+    // The size of the bytes every pass made; nothing when two passes made different sizes.
+    std::optional<qsizetype> size() const { return m_sizesAgree ? std::optional(m_size) : std::nullopt; }
+    double pagesPerPass(const benchmark::State& state) const { return double(m_pages) / double(state.iterations()); }
+
+private:
+    Bytes m_held;
+    qsizetype m_size = 0;
+    bool m_sizesAgree = true;
+    long m_pages = 0;
+};
 
 // New pages per pass of the build and of the bare serialise, as their benchmarks last measured.
 double& buildPagesPerPass()
@@ -193,31 +231,27 @@ void BM_BuildEnvelope(benchmark::State& state)
 {
     openSource();
     ProtoManager& converter = ProtoManager::sharedInstance();
-    qsizetype size = 0;
-    const long pagesBefore = firstTouchedPages();
+    SettledPasses<QByteArray> passes;
     for (auto _ : state)
-        size = converter.makeAllDataForTransfer().size();
-    buildPagesPerPass() = double(firstTouchedPages() - pagesBefore) / double(state.iterations());
+        passes.run(state, [&converter] { return converter.makeAllDataForTransfer(); });
+    buildPagesPerPass() = passes.pagesPerPass(state);
     state.counters["new pages"] = buildPagesPerPass();
-    if (size != envelopeBytes().size())
+    if (passes.size() != envelopeBytes().size())
         state.SkipWithError("the envelope changed between builds");
-    state.counters["bytes"] = double(size);
+    state.counters["bytes"] = double(passes.size().value_or(0));
 }
 
 void BM_BareSerialise(benchmark::State& state)
 {
     quexel::transfer::Alllists envelope;
     envelope.ParseFromArray(envelopeBytes().constData(), int(envelopeBytes().size()));
-    std::string out;
-    const long pagesBefore = firstTouchedPages();
-    for (auto _ : state) {
-        // New bytes each time, as every caller of the converter gets.
-        out = envelope.SerializeAsString();
-        benchmark::DoNotOptimize(out.data());
-    }
-    serialisePagesPerPass() = double(firstTouchedPages() - pagesBefore) / double(state.iterations());
+    SettledPasses<std::string> passes;
+    // New bytes each time, as every caller of the converter gets.
+    for (auto _ : state)
+        passes.run(state, [&envelope] { return envelope.SerializeAsString(); });
+    serialisePagesPerPass() = passes.pagesPerPass(state);
     state.counters["new pages"] = serialisePagesPerPass();
-    if (qsizetype(out.size()) != envelopeBytes().size())
+    if (passes.size() != envelopeBytes().size())
         state.SkipWithError("the bare serialise gave other bytes");
 }
 
