@@ -579,9 +579,10 @@ TEST_F(ItemPanelChoicesJourneyTest, AFolderDroppedOnTheFilesPanelUploadsItsHidde
 }
 
 // The entry `name` of the context menu that a right click at `at` on `view` pops up, clicked.
-void chooseFromContextMenu(QAbstractItemView* view, const QPoint& at, const QString& name)
+// `onceActive` for an entry that opens a field for typing (see shelltest::menuHasTheActivation).
+void chooseFromContextMenu(QAbstractItemView* view, const QPoint& at, const QString& name, bool onceActive = false)
 {
-    EXPECT_TRUE(shelltest::chooseFromContextMenu(view, at, name))
+    EXPECT_TRUE(shelltest::chooseFromContextMenu(view, at, name, onceActive))
         << name.toStdString() << " is not an enabled entry of the menu";
 }
 
@@ -648,7 +649,7 @@ TEST_F(ItemPanelChoicesJourneyTest, TheFilesPanelsCommandsWorkFromTheirButtonsKe
     EXPECT_TRUE(alerts.messages().contains(QStringLiteral("Confirm renaming file")));
     // The context menu's Rename opens the same field; Escape leaves the name as it was.
     ASSERT_TRUE(testsupport::waitUntil([] { return FileManager::shared().currentTaskCount() == 0; }, 20s));
-    chooseFromContextMenu(files, fileAt(0), QStringLiteral("renameFileAction"));
+    chooseFromContextMenu(files, fileAt(0), QStringLiteral("renameFileAction"), true);
     ASSERT_TRUE(testsupport::waitUntil([&] {
         nameEditor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         return nameEditor && files->isAncestorOf(nameEditor);
