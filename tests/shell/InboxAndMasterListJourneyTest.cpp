@@ -51,7 +51,6 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QImage>
-#include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QComboBox>
@@ -448,22 +447,8 @@ TEST_F(InboxAndMasterListJourneyTest, TheRowCommandsOfTheInboxAndTheMasterListAr
     const auto errandLayout = [&] {
         return cell->layout(errandCell(InboxViewController::kNameAndDescriptionColumn), cell->contentForItem(*errand));
     };
-    QTest::mouseClick(inboxTable->viewport(), Qt::LeftButton, {}, errandLayout().icon.center().toPoint());
-    auto* picker = window.findChild<QWidget*>(QStringLiteral("iconPickerPopover"));
-    ASSERT_NE(picker, nullptr);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return picker->isVisible(); }));
-    auto* icons = picker->findChild<QListView*>(QStringLiteral("allIcons"));
-    ASSERT_NE(icons, nullptr);
-    int other = 0;
-    while (icons->model()->index(other, 0).data(Qt::ToolTipRole).toString() == errand->icon()
-           || icons->model()->index(other, 0).data().toString() == errand->icon())
-        ++other;
-    QTest::mouseClick(icons->viewport(), Qt::LeftButton, {}, icons->visualRect(icons->model()->index(other, 0)).center());
-    EXPECT_TRUE(testsupport::waitUntil([&] { return !picker->isVisible(); }));
-    EXPECT_NE(errand->icon(), QStringLiteral("blue_envelope128.png"));
-    EXPECT_FALSE(errand->icon().isEmpty());
-    window.activateWindow();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::activeWindow() == &window; }));
+    ASSERT_NO_FATAL_FAILURE(
+        shelltest::pickAnotherIcon(window, *inboxTable->viewport(), errandLayout().icon.center().toPoint(), *errand));
     const QRectF avatar = errandLayout().avatar;
     ASSERT_FALSE(avatar.isEmpty()) << "the assignee's picture shows while signed in";
     QString menuShown;

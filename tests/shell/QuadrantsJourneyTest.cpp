@@ -747,22 +747,8 @@ TEST_F(QuadrantsJourneyTest, TheItemKeysAskForTheManualOrderOpenTheTrashAndTheIc
 
     // A click on the venue's icon opens the picker; an icon clicked there is the item's.
     const int venueRow = rowNamed(QStringLiteral("Book the venue"));
-    QTest::mouseClick(first.viewport(), Qt::LeftButton, {}, layoutOf(window, 0, venueRow).icon.center().toPoint());
-    auto* picker = window.findChild<QWidget*>(QStringLiteral("iconPickerPopover"));
-    ASSERT_NE(picker, nullptr);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return picker->isVisible(); }));
-    auto* icons = picker->findChild<QListView*>(QStringLiteral("allIcons"));
-    ASSERT_NE(icons, nullptr);
-    int other = 0;
-    while (icons->model()->index(other, 0).data(Qt::ToolTipRole).toString() == venue->icon()
-           || icons->model()->index(other, 0).data().toString() == venue->icon())
-        ++other;
-    QTest::mouseClick(icons->viewport(), Qt::LeftButton, {}, icons->visualRect(icons->model()->index(other, 0)).center());
-    EXPECT_TRUE(testsupport::waitUntil([&] { return !picker->isVisible(); }));
-    EXPECT_NE(venue->icon(), QStringLiteral("blue_envelope128.png"));
-    EXPECT_FALSE(venue->icon().isEmpty());
-    window.activateWindow();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::activeWindow() == &window; }));
+    const QPoint venueIcon = layoutOf(window, 0, venueRow).icon.center().toPoint();
+    ASSERT_NO_FATAL_FAILURE(shelltest::pickAnotherIcon(window, *first.viewport(), venueIcon, *venue.get()));
 
     // Copied, then pasted while a search hides every row: the filters go and the copy shows.
     clickRow(QStringLiteral("Call the caterer"));

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListView>
 #include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
@@ -83,6 +84,27 @@ void typeANewItem(MainWindowController& window, const QString& title)
         QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
     }
+}
+
+void pickAnotherIcon(MainWindowController& window, QWidget& rows, const QPoint& icon, TODOItem& item)
+{
+    const QString before = item.icon();
+    QTest::mouseClick(&rows, Qt::LeftButton, {}, icon);
+    auto* picker = window.findChild<QWidget*>(QStringLiteral("iconPickerPopover"));
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return picker->isVisible(); }));
+    auto* icons = picker->findChild<QListView*>(QStringLiteral("allIcons"));
+    ASSERT_NE(icons, nullptr);
+    int other = 0;
+    while (icons->model()->index(other, 0).data(Qt::ToolTipRole).toString() == before
+           || icons->model()->index(other, 0).data().toString() == before)
+        ++other;
+    QTest::mouseClick(icons->viewport(), Qt::LeftButton, {}, icons->visualRect(icons->model()->index(other, 0)).center());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !picker->isVisible(); }));
+    EXPECT_NE(item.icon(), before);
+    EXPECT_FALSE(item.icon().isEmpty());
+    window.activateWindow();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::activeWindow() == &window; }));
 }
 
 void chooseFromTokenMenu(TokenField& field, const QString& token, const QString& entry)

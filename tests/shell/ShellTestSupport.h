@@ -3,6 +3,7 @@
 #include "tests/support/TextPrinting.h"
 
 #include <QList>
+#include <QPoint>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,8 @@
 
 class MainWindowController;
 class QuadrantView;
+class QWidget;
+class TODOItem;
 class TokenField;
 
 namespace shelltest {
@@ -41,6 +44,10 @@ QStringList sortedShownNames(QuadrantView& quadrant);
 // A double click below the first quadrant's rows opens a new row; the title and Return keep it,
 // and Return on the next empty row ends the run.
 void typeANewItem(MainWindowController& window, const QString& title);
+
+// A click at `icon` on `rows` opens the icon picker; a click there on the first icon that is not
+// the item's puts the picker away and makes that icon the item's. The window then has the keys again.
+void pickAnotherIcon(MainWindowController& window, QWidget& rows, const QPoint& icon, TODOItem& item);
 
 // The entry `entry` of the menu on the chip of `token` in a token field, clicked with the mouse.
 void chooseFromTokenMenu(TokenField& field, const QString& token, const QString& entry);
