@@ -271,16 +271,8 @@ TEST_F(ProjectItemsFetchJourneyTest, ProjectTagsPickedInTheTagFilterAreAskedAbou
     project(kLaunch)->addTagsObject(tagManager.getListTagForName(QStringLiteral("weekly"), context));
     project(kGarden)->addTagsObject(tagManager.getListTagForName(QStringLiteral("weekly"), context));
 
-    QTest::mouseClick(window->findChild<QToolButton*>(QStringLiteral("projectTagsButton")), Qt::LeftButton);
-    QWidget* tagFilter = nullptr;
-    ASSERT_TRUE(testsupport::waitUntil([&] {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->objectName() == QLatin1String("projectTagFilterPopover") && top->isVisible())
-                tagFilter = top;
-        return tagFilter != nullptr;
-    }));
-    auto* tags = tagFilter->findChild<QListView*>(QStringLiteral("projectTagList"));
-    ASSERT_NE(tags, nullptr);
+    QListView* tags = shelltest::openProjectTagFilter(*window);
+    ASSERT_NE(tags, nullptr) << "the tag filter opens with its list";
     const auto click = [&](const QString& name) {
         const QModelIndexList rows = tags->model()->match(tags->model()->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly);
         ASSERT_EQ(rows.size(), 1) << name.toStdString();

@@ -208,16 +208,8 @@ protected:
     // The project list's tag filter opened with its button, a click on the tag, Escape.
     static void filterProjectsByTag(MainWindowController& window, const QString& name)
     {
-        QTest::mouseClick(window.findChild<QToolButton*>(QStringLiteral("projectTagsButton")), Qt::LeftButton);
-        QWidget* tagFilter = nullptr;
-        ASSERT_TRUE(testsupport::waitUntil([&] {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (top->objectName() == QLatin1String("projectTagFilterPopover") && top->isVisible())
-                    tagFilter = top;
-            return tagFilter != nullptr;
-        }));
-        auto* tags = tagFilter->findChild<QListView*>(QStringLiteral("projectTagList"));
-        ASSERT_NE(tags, nullptr);
+        QListView* tags = shelltest::openProjectTagFilter(window);
+        ASSERT_NE(tags, nullptr) << "the tag filter opens with its list";
         const auto rowOf = [&] {
             for (int row = 0; row < tags->model()->rowCount(); ++row)
                 if (tags->model()->index(row, 0).data().toString() == name)
@@ -714,16 +706,8 @@ TEST_F(ViewsHandOverJourneyTest, ALinkShowsAnItemOrProjectTheFiltersHideAndKeeps
     EXPECT_TRUE(shownProjects().contains(QStringLiteral("Garden")));
 
     // Delete on the tag in the list's tag filter takes it from every project once asked.
-    QTest::mouseClick(window.findChild<QToolButton*>(QStringLiteral("projectTagsButton")), Qt::LeftButton);
-    QWidget* tagFilter = nullptr;
-    ASSERT_TRUE(testsupport::waitUntil([&] {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->objectName() == QLatin1String("projectTagFilterPopover") && top->isVisible())
-                tagFilter = top;
-        return tagFilter != nullptr;
-    }));
-    auto* tags = tagFilter->findChild<QListView*>(QStringLiteral("projectTagList"));
-    ASSERT_NE(tags, nullptr);
+    QListView* tags = shelltest::openProjectTagFilter(window);
+    ASSERT_NE(tags, nullptr) << "the tag filter opens with its list";
     const auto workRow = [&] {
         return tags->model()->match(tags->model()->index(0, 0), Qt::DisplayRole, QStringLiteral("work"), 1, Qt::MatchExactly).value(0).row();
     };

@@ -20,9 +20,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QListView>
 #include <QSize>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 
 #include <functional>
 
@@ -96,6 +98,22 @@ inline void clickProject(MainWindowController& window, const QString& name, Qt::
                                 .value(0);
     ASSERT_TRUE(row.isValid()) << "no project " << name.toStdString();
     QTest::mouseClick(projects->viewport(), Qt::LeftButton, modifiers, projects->visualRect(row).center());
+}
+
+// The project list's tag filter, opened with its button: the list of its tags, or nothing when it
+// does not open.
+inline QListView* openProjectTagFilter(MainWindowController& window)
+{
+    QTest::mouseClick(window.findChild<QToolButton*>(QStringLiteral("projectTagsButton")), Qt::LeftButton);
+    QWidget* tagFilter = nullptr;
+    if (!testsupport::waitUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->objectName() == QLatin1String("projectTagFilterPopover") && top->isVisible())
+                    tagFilter = top;
+            return tagFilter != nullptr;
+        }))
+        return nullptr;
+    return tagFilter->findChild<QListView*>(QStringLiteral("projectTagList"));
 }
 
 // A click on the view `view` (a MainWindowController::ViewType) in the choices beside the project list.
