@@ -52,7 +52,6 @@
 #include <QFile>
 #include <QImage>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QJsonArray>
@@ -220,18 +219,9 @@ TEST_F(InboxAndMasterListJourneyTest, ItemsTypedIntoTheInboxReachAProjectAndTheM
         dropped = drop.isAccepted();
         return dropped ? Qt::MoveAction : Qt::IgnoreAction;
     });
-    {
-        QWidget* rows = inbox->tableView()->viewport();
-        const QPoint start =
-            inbox->tableView()->visualRect(inbox->tableView()->model()->index(inbox->arrayController().indexOf(beta), 0)).center();
-        QTest::mousePress(rows, Qt::LeftButton, {}, start);
-        for (const QPoint& step : {start + QPoint(0, 12), start + QPoint(0, 40)}) {
-            QMouseEvent move(QEvent::MouseMove, QPointF(step), rows->mapToGlobal(QPointF(step)), Qt::NoButton, Qt::LeftButton,
-                             Qt::NoModifier);
-            QApplication::sendEvent(rows, &move);
-        }
-        QTest::mouseRelease(rows, Qt::LeftButton, {}, start + QPoint(0, 40));
-    }
+    const QPoint start =
+        inbox->tableView()->visualRect(inbox->tableView()->model()->index(inbox->arrayController().indexOf(beta), 0)).center();
+    shelltest::dragWithTheMouse(*inbox->tableView()->viewport(), start, {start + QPoint(0, 12), start + QPoint(0, 40)});
     inbox->tableView()->setDragPerformer({});
     EXPECT_TRUE(heldWhileDragged) << "a merge could change the item while it travels";
     EXPECT_FALSE(QXRestManager::sharedInstance().isObjectBeingEditing(beta));

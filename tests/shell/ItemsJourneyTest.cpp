@@ -45,7 +45,6 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
 
@@ -190,15 +189,8 @@ protected:
             dropped = dropOn(table(window, toQuadrant), to, drag.mimeData(), Qt::MoveAction | Qt::CopyAction);
             return dropped ? Qt::MoveAction : Qt::IgnoreAction;
         });
-        QWidget* rows = table(window, fromQuadrant).viewport();
         const QPoint start = rowCentre(window, fromQuadrant, row);
-        QTest::mousePress(rows, Qt::LeftButton, {}, start);
-        for (const QPoint& step : {start + QPoint(0, 12), start + QPoint(0, 40)}) {
-            QMouseEvent move(QEvent::MouseMove, QPointF(step), rows->mapToGlobal(QPointF(step)), Qt::NoButton,
-                             Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(rows, &move);
-        }
-        QTest::mouseRelease(rows, Qt::LeftButton, {}, start + QPoint(0, 40));
+        shelltest::dragWithTheMouse(*table(window, fromQuadrant).viewport(), start, {start + QPoint(0, 12), start + QPoint(0, 40)});
         tables(window).setDragPerformer({});
         EXPECT_TRUE(dropped);
         QCoreApplication::processEvents(); // the moved rows are selected on the next turn
@@ -502,15 +494,8 @@ TEST_F(ItemsJourneyTest, RowsDraggedTogetherKeepTheirOrderAndAQuadrantPassedOver
         dropped = dropOn(table(window, 2), belowRows(window, 2), drag.mimeData(), Qt::MoveAction);
         return dropped ? Qt::MoveAction : Qt::IgnoreAction;
     });
-    QWidget* rows = table(window, 0).viewport();
     const QPoint start = rowCentre(window, 0, 2);
-    QTest::mousePress(rows, Qt::LeftButton, {}, start);
-    for (const QPoint& step : {start + QPoint(0, 12), start + QPoint(0, 40)}) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(step), rows->mapToGlobal(QPointF(step)), Qt::NoButton, Qt::LeftButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(rows, &move);
-    }
-    QTest::mouseRelease(rows, Qt::LeftButton, {}, start + QPoint(0, 40));
+    shelltest::dragWithTheMouse(*table(window, 0).viewport(), start, {start + QPoint(0, 12), start + QPoint(0, 40)});
     tables(window).setDragPerformer({});
 
     EXPECT_GT(markWhileOver, 20) << "the drop row is marked while the drag is over the quadrant";

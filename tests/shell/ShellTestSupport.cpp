@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
@@ -105,6 +106,17 @@ void pickAnotherIcon(MainWindowController& window, QWidget& rows, const QPoint& 
     EXPECT_FALSE(item.icon().isEmpty());
     window.activateWindow();
     ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::activeWindow() == &window; }));
+}
+
+void dragWithTheMouse(QWidget& widget, const QPoint& start, const QList<QPoint>& path)
+{
+    QTest::mousePress(&widget, Qt::LeftButton, {}, start);
+    for (const QPoint& step : path) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(step), widget.mapToGlobal(QPointF(step)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(&widget, &move);
+    }
+    QTest::mouseRelease(&widget, Qt::LeftButton, {}, path.last());
 }
 
 void chooseFromTokenMenu(TokenField& field, const QString& token, const QString& entry)

@@ -49,6 +49,10 @@ void typeANewItem(MainWindowController& window, const QString& title);
 // the item's puts the picker away and makes that icon the item's. The window then has the keys again.
 void pickAnotherIcon(MainWindowController& window, QWidget& rows, const QPoint& icon, TODOItem& item);
 
+// A drag with the mouse as a person makes it on `widget`: a press at `start`, moves with the button
+// held through `path`, and the release at its end.
+void dragWithTheMouse(QWidget& widget, const QPoint& start, const QList<QPoint>& path);
+
 // The entry `entry` of the menu on the chip of `token` in a token field, clicked with the mouse.
 void chooseFromTokenMenu(TokenField& field, const QString& token, const QString& entry);
 

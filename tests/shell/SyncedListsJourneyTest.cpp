@@ -383,15 +383,8 @@ TEST_P(DraggingAProject, PutsTheWindowAndTheServerInTheOrderOfTheDrop)
         dropped = drop.isAccepted();
         return dropped ? Qt::MoveAction : Qt::IgnoreAction;
     });
-    QWidget* rows = table.viewport();
     const QPoint start = rowCentre(table, 2, NSTableProjects::kNameColumn);
-    QTest::mousePress(rows, Qt::LeftButton, {}, start);
-    for (const QPoint& step : {start - QPoint(0, 12), start - QPoint(0, 60)}) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(step), rows->mapToGlobal(QPointF(step)), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(rows, &move);
-    }
-    QTest::mouseRelease(rows, Qt::LeftButton, {}, start - QPoint(0, 60));
+    shelltest::dragWithTheMouse(*table.viewport(), start, {start - QPoint(0, 12), start - QPoint(0, 60)});
     table.setDragPerformer({});
     ASSERT_TRUE(dropped);
 

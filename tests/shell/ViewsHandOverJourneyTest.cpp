@@ -279,15 +279,8 @@ TEST_F(ViewsHandOverJourneyTest, AnItemDraggedIntoAnotherProjectTakesItsFilesAlo
         dropped = drop.isAccepted();
         return dropped ? Qt::MoveAction : Qt::IgnoreAction;
     });
-    QWidget* rows = table(window, 0).viewport();
     const QPoint start = rowCentre(table(window, 0), 0, QuadrantView::kNameAndDescriptionColumn);
-    QTest::mousePress(rows, Qt::LeftButton, {}, start);
-    for (const QPoint& step : {start + QPoint(0, 12), start + QPoint(0, 40)}) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(step), rows->mapToGlobal(QPointF(step)), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(rows, &move);
-    }
-    QTest::mouseRelease(rows, Qt::LeftButton, {}, start + QPoint(0, 40));
+    shelltest::dragWithTheMouse(*table(window, 0).viewport(), start, {start + QPoint(0, 12), start + QPoint(0, 40)});
     tables.setDragPerformer({});
     ASSERT_TRUE(dropped);
 
