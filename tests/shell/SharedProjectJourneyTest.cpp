@@ -128,6 +128,18 @@ protected:
         });
     }
 
+    // The window's invitations, once the program is online with the team's features; nothing when
+    // it does not get there.
+    static SharingRequestsPopover* invitationsOnceOnline(MainWindowController& window)
+    {
+        QXRestManager& rest = QXRestManager::sharedInstance();
+        if (!testsupport::waitUntil([&] { return rest.isOn() && rest.collaborationEnabled(); }, 20s)) {
+            ADD_FAILURE() << "the program is not online with the team's features";
+            return nullptr;
+        }
+        return qobject_cast<SharingRequestsPopover*>(&window.sharingRequests());
+    }
+
     // Bob, on his own device, invites Ann to his project.
     void bobSharesGardenWithAnn() { bobSharesWithAnn(kGarden); }
 
@@ -234,14 +246,12 @@ TEST_F(SharedProjectJourneyTest, BobSharesAProjectAndHisCommentIsToldUntilAnnHas
     bobSharesGardenWithAnn();
     MainWindowController& window = startProgram();
     QApplication::setActiveWindow(&window);
-    QXRestManager& rest = QXRestManager::sharedInstance();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return rest.isOn() && rest.collaborationEnabled(); }, 20s));
+    auto* invitations = invitationsOnceOnline(window);
+    ASSERT_NE(invitations, nullptr);
 
     // Bob's invitation comes with the window's check and is offered next to the window. The check
     // is asked again whenever none runs, as the window's own timer would, until it shows: a check
     // that runs already (the one after connecting) takes no second one meanwhile.
-    auto* invitations = qobject_cast<SharingRequestsPopover*>(&window.sharingRequests());
-    ASSERT_NE(invitations, nullptr);
     ASSERT_TRUE(testsupport::waitUntil([&] {
         if (invitations->popover().isShown())
             return true;
@@ -384,9 +394,7 @@ TEST_F(SharedProjectJourneyTest, AnInvitationSentWhileTheProgramRunsComesWithThe
         w.setScheduler(minutes);
     });
     QApplication::setActiveWindow(&window);
-    QXRestManager& rest = QXRestManager::sharedInstance();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return rest.isOn() && rest.collaborationEnabled(); }, 20s));
-    auto* invitations = qobject_cast<SharingRequestsPopover*>(&window.sharingRequests());
+    auto* invitations = invitationsOnceOnline(window);
     ASSERT_NE(invitations, nullptr);
     // The start's own waits run; whatever they ask finds no invitation.
     minutes.advance(5s);
@@ -435,9 +443,7 @@ TEST_F(SharedProjectJourneyTest, InvitationsAreAnsweredFromTheirCellsAndTheDecli
         bobSharesWithAnn(project);
     MainWindowController& window = startProgram();
     QApplication::setActiveWindow(&window);
-    QXRestManager& rest = QXRestManager::sharedInstance();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return rest.isOn() && rest.collaborationEnabled(); }, 20s));
-    auto* invitations = qobject_cast<SharingRequestsPopover*>(&window.sharingRequests());
+    auto* invitations = invitationsOnceOnline(window);
     ASSERT_NE(invitations, nullptr);
     PendingSharingRequestsViewController& panel = invitations->panel();
     // At a bigger text size the invitations still fit their columns.
@@ -541,9 +547,7 @@ TEST_F(SharedProjectJourneyTest, AnAcceptanceTheServerRefusesCanBeMadeAgain)
     bobSharesWithAnn(kShed);
     MainWindowController& window = startProgram();
     QApplication::setActiveWindow(&window);
-    QXRestManager& rest = QXRestManager::sharedInstance();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return rest.isOn() && rest.collaborationEnabled(); }, 20s));
-    auto* invitations = qobject_cast<SharingRequestsPopover*>(&window.sharingRequests());
+    auto* invitations = invitationsOnceOnline(window);
     ASSERT_NE(invitations, nullptr);
     PendingSharingRequestsViewController& panel = invitations->panel();
     QTableView* table = panel.table();
@@ -875,9 +879,7 @@ TEST_F(SharedProjectJourneyTest, InvitationsShowOverTheWindowWhileTheProjectList
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     ASSERT_TRUE(window.isPaneCollapsed(MainWindowController::ProjectsPane));
-    QXRestManager& rest = QXRestManager::sharedInstance();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return rest.isOn() && rest.collaborationEnabled(); }, 20s));
-    auto* invitations = qobject_cast<SharingRequestsPopover*>(&window.sharingRequests());
+    auto* invitations = invitationsOnceOnline(window);
     ASSERT_NE(invitations, nullptr);
     Popover& popover = invitations->popover();
     const auto overTheWindow = [&] {
