@@ -112,6 +112,19 @@ protected:
         return TODOList::findWithID(kLaunch, document().managedObjectContext());
     }
 
+    // The program's window at 1280 x 800 and active, once it is online with the team's features,
+    // showing Launch.
+    void startOnLaunch()
+    {
+        MainWindowController& window = startProgram();
+        window.resize(1280, 800);
+        QApplication::setActiveWindow(&window);
+        QXRestManager& rest = QXRestManager::sharedInstance();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return rest.isOn() && rest.collaborationEnabled(); }));
+        ASSERT_NE(launchProject(), nullptr);
+        window.selectProject(launchProject());
+    }
+
     std::optional<CalendarEvent> eventTitled(const QString& title) const
     {
         for (const CalendarEvent& event : calendars->allEvents(teamCalendar.identifier))
@@ -364,14 +377,9 @@ TEST_F(CalendarAndMembersJourneyTest, AllDayAndStartOnlyItemsKeepTheirDaysAndAGo
 // inbox's context menu opens the inbox's.
 TEST_F(CalendarAndMembersJourneyTest, TheInspectorsCalendarButtonAndTheInboxMenuOpenTheirCalendarSettings)
 {
-    MainWindowController& window = startProgram();
-    window.resize(1280, 800);
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
-    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().collaborationEnabled(); }));
+    ASSERT_NO_FATAL_FAILURE(startOnLaunch());
+    MainWindowController& window = *wiring->window();
     TODOList* launch = launchProject();
-    ASSERT_NE(launch, nullptr);
-    window.selectProject(launch);
     auto* button = window.findChild<QPushButton*>(QStringLiteral("projectCalendarButton"));
     ASSERT_NE(button, nullptr);
     // The inspector takes a new selection once it has settled, and stays disabled until then: a
@@ -405,11 +413,8 @@ TEST_F(CalendarAndMembersJourneyTest, TheInspectorsCalendarButtonAndTheInboxMenu
 // drawn at the table's icon size whole inside its row.
 TEST_F(CalendarAndMembersJourneyTest, TheInspectorsMembersStandLevelWithTheirAvatars)
 {
-    MainWindowController& window = startProgram();
-    window.resize(1280, 800);
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().collaborationEnabled(); }));
-    window.selectProject(launchProject());
+    ASSERT_NO_FATAL_FAILURE(startOnLaunch());
+    MainWindowController& window = *wiring->window();
     auto* members = window.findChild<SimpleCollaboratorsController*>();
     ASSERT_NE(members, nullptr);
     ASSERT_TRUE(testsupport::waitUntil([&] { return members->rows().size() == 1; }, 20s));
@@ -453,12 +458,9 @@ TEST_F(CalendarAndMembersJourneyTest, TheMembersPanelInvitesAndWithdrawsThroughI
 {
     server.collaboration().collaborators.insert(kEmail, {kColleague});
     server.collaboration().teammates.insert(kEmail, {kColleague});
-    MainWindowController& window = startProgram();
-    window.resize(1280, 800);
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().collaborationEnabled(); }));
+    ASSERT_NO_FATAL_FAILURE(startOnLaunch());
+    MainWindowController& window = *wiring->window();
     TODOList* launch = launchProject();
-    window.selectProject(launch);
     auto* members = window.findChild<SimpleCollaboratorsController*>();
     ASSERT_NE(members, nullptr);
     ASSERT_TRUE(testsupport::waitUntil([&] { return members->rows().size() == 1 && members->isVisible(); }, 20s));
@@ -597,11 +599,8 @@ TEST_F(CalendarAndMembersJourneyTest, RefusedMemberRemovalsAndLinksAreSaidAndThe
 {
     server.collaboration().owners.insert(kLaunch, {kEmail, kColleague});
     server.collaboration().collaborators.insert(kEmail, {kColleague});
-    MainWindowController& window = startProgram();
-    window.resize(1280, 800);
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().collaborationEnabled(); }));
-    window.selectProject(launchProject());
+    ASSERT_NO_FATAL_FAILURE(startOnLaunch());
+    MainWindowController& window = *wiring->window();
     auto* members = window.findChild<SimpleCollaboratorsController*>();
     ASSERT_NE(members, nullptr);
     ASSERT_TRUE(testsupport::waitUntil([&] { return members->rows().size() == 2 && members->isVisible(); }, 20s));
@@ -685,12 +684,9 @@ TEST_F(CalendarAndMembersJourneyTest, RefusedMemberRemovalsAndLinksAreSaidAndThe
 TEST_F(CalendarAndMembersJourneyTest, TheInspectorsReadOnlyLinkIsCopiedAndOpenedInTheBrowser)
 {
     shelltest::OpenedLinks opened{{QStringLiteral("http")}};
-    MainWindowController& window = startProgram();
-    window.resize(1280, 800);
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().collaborationEnabled(); }));
+    ASSERT_NO_FATAL_FAILURE(startOnLaunch());
+    MainWindowController& window = *wiring->window();
     TODOList* launch = launchProject();
-    window.selectProject(launch);
     auto* inspector = dynamic_cast<ProjectViewController*>(&window.projectInspector());
     ASSERT_NE(inspector, nullptr);
     auto* links = window.findChild<QAbstractButton*>(QStringLiteral("projectLinksButton"));
