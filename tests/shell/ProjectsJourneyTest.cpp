@@ -218,9 +218,7 @@ protected:
 TEST_F(ProjectsJourneyTest, AProjectIsMadeRenamedColouredMovedImportedExportedDeletedAndRestored)
 {
     MainWindowController& window = startProgram();
-    window.resize(1200, 760);
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_NO_FATAL_FAILURE(makeActive(window, {1200, 760}));
     ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
     ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames().contains(QStringLiteral("Launch")); }));
 
@@ -528,9 +526,7 @@ TEST_F(ProjectsJourneyTest, AProjectIsMadeRenamedColouredMovedImportedExportedDe
 TEST_F(ProjectsJourneyTest, TheArchivedButtonShowsTheArchivedProjectsAndTheProjectMenuBringsOneBack)
 {
     MainWindowController& window = startProgram();
-    window.resize(1200, 760);
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_NO_FATAL_FAILURE(makeActive(window, {1200, 760}));
     ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames().contains(QStringLiteral("Launch")); }));
     const ObjectHandle<TODOList> launch(shownProject(QStringLiteral("Launch")));
     const ObjectHandle<TODOList> attic(window.projectList().addNewProject(QStringLiteral("Attic")));
@@ -573,9 +569,7 @@ TEST_F(ProjectsJourneyTest, TheArchivedButtonShowsTheArchivedProjectsAndTheProje
 TEST_F(ProjectsJourneyTest, TheFileAndProjectMenusCommandsWorkWhenClickedInTheMenuBar)
 {
     MainWindowController& window = startProgram();
-    window.resize(1200, 760);
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_NO_FATAL_FAILURE(makeActive(window, {1200, 760}));
     ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
     ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames().contains(QStringLiteral("Launch")); }));
     const ObjectHandle<TODOList> launch(shownProject(QStringLiteral("Launch")));
@@ -788,9 +782,7 @@ TEST_F(ProjectsJourneyTest, AProjectMadeFromAServerTemplateJoinsTheListAndIsSele
     server.state().templates.seed({{"name", "Wedding"}, {"notes", "Guests, venue, music"}, {"content", ""}});
     server.state().templates.seed({{"name", "Move house"}, {"content", ""}});
     MainWindowController& window = startProgram();
-    window.resize(1200, 760);
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_NO_FATAL_FAILURE(makeActive(window, {1200, 760}));
     waitForSyncOn();
     ASSERT_TRUE(testsupport::waitUntil([&] { return list().selectedProject() == shownProject(QStringLiteral("Launch")); }));
 
@@ -836,9 +828,7 @@ TEST_F(ProjectsJourneyTest, AProjectMadeFromAServerTemplateJoinsTheListAndIsSele
 TEST_F(ProjectsJourneyTest, TheListsOwnMenuClonesArchivesAndDeletesProjects)
 {
     MainWindowController& window = startProgram();
-    window.resize(1200, 760);
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_NO_FATAL_FAILURE(makeActive(window, {1200, 760}));
     waitForSyncOn();
     ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames().contains(QStringLiteral("Launch")); }));
     const ObjectHandle<TODOList> launch(shownProject(QStringLiteral("Launch")));
@@ -905,9 +895,7 @@ TEST_F(ProjectsJourneyTest, TheListsOwnMenuClonesArchivesAndDeletesProjects)
 TEST_F(ProjectsJourneyTest, TheListsEmptySpaceKeepsTheSelectionOnAClickAndMakesAProjectOnADoubleClick)
 {
     MainWindowController& window = startProgram();
-    window.resize(1200, 760);
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_NO_FATAL_FAILURE(makeActive(window, {1200, 760}));
     ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames().contains(QStringLiteral("Launch")); }));
     ASSERT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() != nullptr; }));
     const ObjectHandle<TODOList> selected(window.getSelectedProject());
@@ -946,9 +934,7 @@ TEST_F(ProjectsJourneyTest, AProjectArchivedStaysArchivedWhenANewProjectsSheetIs
         shelltest::syncedProject(store, kGarden, QStringLiteral("Garden"), kEmail)->setIndex(4000);
     });
     MainWindowController& window = startProgram();
-    window.resize(1200, 760);
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_NO_FATAL_FAILURE(makeActive(window, {1200, 760}));
     ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
     ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames() == QStringList({"Launch", "Garden"}); }))
         << shownNames().join(", ").toStdString();
@@ -1018,9 +1004,7 @@ TEST_F(ProjectsJourneyTest, AClickOnAnotherProjectSelectsItWithoutRebuildingTheL
         shelltest::syncedProject(store, kLaunch + 1, QStringLiteral("Garden"), kEmail)->setIndex(4000);
     });
     MainWindowController& window = startProgram();
-    window.resize(1200, 760);
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_NO_FATAL_FAILURE(makeActive(window, {1200, 760}));
     ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
     ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames() == QStringList({"Launch", "Garden"}); }));
     ASSERT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() != nullptr; }));
@@ -1069,9 +1053,7 @@ TEST_F(ProjectsJourneyTest, AProjectRestoredOrClearedBeforeItsDeletionIsSentEnds
         shelltest::syncedProject(store, kLaunch + 1, QStringLiteral("Garden"), kEmail)->setIndex(4000);
     });
     MainWindowController& window = startProgram();
-    window.resize(1200, 760);
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_NO_FATAL_FAILURE(makeActive(window, {1200, 760}));
     QXRestManager& rest = QXRestManager::sharedInstance();
     ASSERT_TRUE(testsupport::waitUntil([&] { return rest.isOn(); }));
     ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames() == QStringList({"Launch", "Garden"}); }));
@@ -1147,9 +1129,7 @@ TEST_F(ProjectsJourneyTest, WithEmptyProjectsHiddenASearchListsOnlyProjectsWithM
 {
     defaults.setValue(NSTableProjects::kHideEmptyProjects, true);
     MainWindowController& window = startProgram();
-    window.resize(1200, 760);
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_NO_FATAL_FAILURE(makeActive(window, {1200, 760}));
     ASSERT_TRUE(testsupport::waitUntil([&] { return shownProject(QStringLiteral("Launch")) != nullptr; }));
     TODOList* garden = list().addNewProject(QStringLiteral("Garden"));
     document().newItemForProject(garden, QStringLiteral("Plant the tulips"), 0, 0);

@@ -197,6 +197,15 @@ protected:
         return *wiring->window();
     }
 
+    // The started program's window at `size` and made the active one, so that key presses reach its
+    // focused widget; a window that does not become active ends the test.
+    static void makeActive(MainWindowController& window, QSize size)
+    {
+        window.resize(size);
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
     // No sync server answers: the sign-in offered to a new store fails quietly.
     static void withoutSyncServer()
     {
