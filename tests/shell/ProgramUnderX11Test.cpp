@@ -179,8 +179,8 @@ public:
         return 0;
     }
 
-    // The top-level windows titled `title` that are shown.
-    std::vector<xcb_window_t> windowsTitled(const QString& title)
+    // The top-level windows that are shown.
+    std::vector<xcb_window_t> viewableWindows()
     {
         std::vector<xcb_window_t> found;
         std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
@@ -191,16 +191,25 @@ public:
         for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
             std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&free)> attributes(
                 xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, children[i]), nullptr), free);
-            if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
-                continue;
+            if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+                found.push_back(children[i]);
+        }
+        return found;
+    }
+
+    // The top-level windows titled `title` that are shown.
+    std::vector<xcb_window_t> windowsTitled(const QString& title)
+    {
+        std::vector<xcb_window_t> found;
+        for (const xcb_window_t window : viewableWindows()) {
             std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> name(
                 xcb_get_property_reply(m_connection,
-                                       xcb_get_property(m_connection, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+                                       xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
                                        nullptr),
                 free);
             if (name && QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(name.get())),
                                           xcb_get_property_value_length(name.get())) == title)
-                found.push_back(children[i]);
+                found.push_back(window);
         }
         return found;
     }
@@ -211,23 +220,14 @@ public:
     {
         std::vector<xcb_window_t> found;
         const xcb_atom_t pidAtom = atom("_NET_WM_PID");
-        std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
-            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr), free);
-        if (!tree)
-            return found;
-        const xcb_window_t* children = xcb_query_tree_children(tree.get());
-        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-            std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&free)> attributes(
-                xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, children[i]), nullptr), free);
-            if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
-                continue;
+        for (const xcb_window_t window : viewableWindows()) {
             std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> owner(
-                xcb_get_property_reply(m_connection, xcb_get_property(m_connection, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1),
+                xcb_get_property_reply(m_connection, xcb_get_property(m_connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1),
                                        nullptr),
                 free);
             if (owner && xcb_get_property_value_length(owner.get()) == 4
                 && *static_cast<const uint32_t*>(xcb_get_property_value(owner.get())) == uint32_t(pid))
-                found.push_back(children[i]);
+                found.push_back(window);
         }
         return found;
     }
