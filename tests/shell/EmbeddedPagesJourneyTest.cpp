@@ -212,6 +212,21 @@ protected:
         return object ? QDateTime::fromSecsSinceEpoch(object->value(QLatin1String(key)).toInteger()) : QDateTime();
     }
 
+    // The selector of an item's event in the calendar's page.
+    static QString eventOf(const SeededItem& seeded)
+    {
+        return QStringLiteral("a.fc-event[href=\"/native/api/v1/item/%1/\"]").arg(seeded.serverID);
+    }
+
+    // Home's calendar, shown with a click on Home in the project list and on the tab above the
+    // quadrants: its page, or nothing when the calendar does not show.
+    static EmbeddedPageView* showHomesCalendar(MainWindowController& window)
+    {
+        shelltest::clickProject(window, QStringLiteral("Home"));
+        shelltest::clickProjectViewTab(window, QStringLiteral("Calendar"));
+        return window.isShowingCalendar() ? MainWindowPages::of(window).calendar().calendar().webView() : nullptr;
+    }
+
     static void clickTab(QTabBar* tabs, const QString& title)
     {
         for (int index = 0; index < tabs->count(); ++index)
@@ -364,7 +379,7 @@ TEST_F(EmbeddedPagesJourneyTest, MoveStretchReportAndCommentEndUpInTheStoreAndOn
     ASSERT_TRUE(window.isShowingCalendar());
     EXPECT_EQ(pages.calendar().representedObject(), QList<TODOList*>{home});
     EmbeddedPageView* calendarPage = pages.calendar().calendar().webView();
-    const QString reviewEvent = QStringLiteral("a.fc-event[href=\"/native/api/v1/item/%1/\"]").arg(review.serverID);
+    const QString reviewEvent = eventOf(review);
     ASSERT_TRUE(waitForScript(calendarPage, QStringLiteral("document.querySelector('%1')").arg(reviewEvent)));
     ASSERT_TRUE(waitForSettled(calendarPage, reviewEvent));
     drag(calendarPage, elementRect(calendarPage, reviewEvent).center(),
@@ -570,7 +585,7 @@ TEST_F(EmbeddedPagesJourneyTest, TheItemLinksOfTheCalendarAndTheFeedSelectTheirI
     clickTab(modes, QStringLiteral("Calendar"));
     ASSERT_TRUE(window.isShowingCalendar());
     EmbeddedPageView* calendarPage = pages.calendar().calendar().webView();
-    const QString reviewEvent = QStringLiteral("a.fc-event[href=\"/native/api/v1/item/%1/\"]").arg(review.serverID);
+    const QString reviewEvent = eventOf(review);
     ASSERT_TRUE(waitForScript(calendarPage, QStringLiteral("document.querySelector('%1')").arg(reviewEvent)));
     ASSERT_TRUE(waitForSettled(calendarPage, reviewEvent));
     ASSERT_NE(onlySelectedName(window), review.name);
@@ -660,13 +675,9 @@ TEST_F(EmbeddedPagesJourneyTest, LinksOpenedInANewWindowGoWhereTheirPlainClickGo
     ASSERT_TRUE(testsupport::waitUntil([&] { return desktop.links.size() == 2; }, 10s));
     EXPECT_EQ(desktop.links.last(), webLink);
 
-    shelltest::clickProject(window, QStringLiteral("Home"));
-    auto* modes = window.findChild<QTabBar*>(QStringLiteral("totalViewSegmentedControl"));
-    ASSERT_NE(modes, nullptr);
-    clickTab(modes, QStringLiteral("Calendar"));
-    ASSERT_TRUE(window.isShowingCalendar());
-    EmbeddedPageView* calendar = MainWindowPages::of(window).calendar().calendar().webView();
-    const QString reviewEvent = QStringLiteral("a.fc-event[href=\"/native/api/v1/item/%1/\"]").arg(review.serverID);
+    EmbeddedPageView* calendar = showHomesCalendar(window);
+    ASSERT_NE(calendar, nullptr) << "Home's calendar shows";
+    const QString reviewEvent = eventOf(review);
     ASSERT_TRUE(waitForScript(calendar, QStringLiteral("document.querySelector('%1')").arg(reviewEvent)));
     ASSERT_TRUE(waitForSettled(calendar, reviewEvent));
     window.controllerForQuadrant(0)->clearSelection();
@@ -685,13 +696,8 @@ TEST_F(EmbeddedPagesJourneyTest, AnItemTrashedFromTheCalendarLeavesThePage)
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     RecordedEvents events(home.file(QStringLiteral("events.log")));
-    shelltest::clickProject(window, QStringLiteral("Home"));
-    clickTab(window.findChild<QTabBar*>(QStringLiteral("totalViewSegmentedControl")), QStringLiteral("Calendar"));
-    ASSERT_TRUE(window.isShowingCalendar());
-    EmbeddedPageView* page = MainWindowPages::of(window).calendar().calendar().webView();
-    const auto eventOf = [](const SeededItem& seeded) {
-        return QStringLiteral("a.fc-event[href=\"/native/api/v1/item/%1/\"]").arg(seeded.serverID);
-    };
+    EmbeddedPageView* page = showHomesCalendar(window);
+    ASSERT_NE(page, nullptr) << "Home's calendar shows";
     ASSERT_TRUE(waitForScript(page, QStringLiteral("document.querySelector('%1') && document.querySelector('%2')")
                                         .arg(eventOf(review), eventOf(trip))));
     ASSERT_TRUE(waitForSettled(page, eventOf(review)));
@@ -718,13 +724,11 @@ TEST_F(EmbeddedPagesJourneyTest, TheCalendarLeftForTenMinutesLoadsItsPageAnew)
     window.resize(1400, 900);
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    shelltest::clickProject(window, QStringLiteral("Home"));
+    EmbeddedPageView* page = showHomesCalendar(window);
+    ASSERT_NE(page, nullptr) << "Home's calendar shows";
     auto* modes = window.findChild<QTabBar*>(QStringLiteral("totalViewSegmentedControl"));
     ASSERT_NE(modes, nullptr);
-    clickTab(modes, QStringLiteral("Calendar"));
-    ASSERT_TRUE(window.isShowingCalendar());
-    EmbeddedPageView* page = MainWindowPages::of(window).calendar().calendar().webView();
-    const QString reviewEvent = QStringLiteral("a.fc-event[href=\"/native/api/v1/item/%1/\"]").arg(review.serverID);
+    const QString reviewEvent = eventOf(review);
     ASSERT_TRUE(waitForScript(page, QStringLiteral("document.querySelector('%1') !== null").arg(reviewEvent)));
     evaluate(page, QStringLiteral("window.loadedBefore = true"));
 
@@ -1115,10 +1119,8 @@ TEST_F(EmbeddedPagesJourneyTest, TheCalendarPrintedToAFolderThatIsNotThereIsSaid
     window.resize(1400, 900);
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    shelltest::clickProject(window, QStringLiteral("Home"));
-    clickTab(window.findChild<QTabBar*>(QStringLiteral("totalViewSegmentedControl")), QStringLiteral("Calendar"));
-    ASSERT_TRUE(window.isShowingCalendar());
-    EmbeddedPageView* calendarPage = MainWindowPages::of(window).calendar().calendar().webView();
+    EmbeddedPageView* calendarPage = showHomesCalendar(window);
+    ASSERT_NE(calendarPage, nullptr) << "Home's calendar shows";
     ASSERT_TRUE(waitForScript(calendarPage, QStringLiteral("document.querySelector('a.fc-event')")));
     QApplication::setActiveWindow(&window);
     QWidget* calendarInput = pagetest::inputTarget(calendarPage);
