@@ -230,9 +230,7 @@ protected:
 TEST_F(ItemsJourneyTest, ItemsAreTypedDraggedCompletedDeletedCutPastedAndDroppedHereAndOnTheServer)
 {
     MainWindowController& window = startProgram();
-    window.resize(1200, 760);
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_NO_FATAL_FAILURE(makeActive(window, {1200, 760}));
     ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
     clickProject(window, QStringLiteral("Home"));
     ASSERT_EQ(window.getSelectedProject()->name(), QStringLiteral("Home"));
@@ -343,9 +341,7 @@ TEST_F(ItemsJourneyTest, ItemsAreTypedDraggedCompletedDeletedCutPastedAndDropped
 TEST_F(ItemsJourneyTest, AProjectShownAgainListsWhatChangedWhileItWasHidden)
 {
     MainWindowController& window = startProgram();
-    window.resize(1200, 760);
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_NO_FATAL_FAILURE(makeActive(window, {1200, 760}));
     ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
     const auto typeInto = [&](int quadrant, const QStringList& titles) {
         QTest::mouseDClick(table(window, quadrant).viewport(), Qt::LeftButton, {}, belowRows(window, quadrant));
@@ -406,9 +402,7 @@ TEST_F(ItemsJourneyTest, RowsLeftWithoutATitleInEveryQuadrantLeaveTheCountersRig
     // row drops it with its undo step: nothing keeps the dropped item once the store is saved,
     // while the project counters still have it among the items changed since their snapshot.
     MainWindowController& window = startProgram();
-    window.resize(1200, 760);
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_NO_FATAL_FAILURE(makeActive(window, {1200, 760}));
     ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
     clickProject(window, QStringLiteral("Home"));
     const ObjectHandle<TODOList> homeProject = window.getSelectedProject();
@@ -452,9 +446,7 @@ TEST_F(ItemsJourneyTest, RowsLeftWithoutATitleInEveryQuadrantLeaveTheCountersRig
 TEST_F(ItemsJourneyTest, RowsDraggedTogetherKeepTheirOrderAndAQuadrantPassedOverKeepsNoDropMark)
 {
     MainWindowController& window = startProgram();
-    window.resize(1200, 760);
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_NO_FATAL_FAILURE(makeActive(window, {1200, 760}));
     clickProject(window, QStringLiteral("Home"));
     ASSERT_EQ(window.getSelectedProject()->name(), QStringLiteral("Home"));
     QTest::mouseDClick(table(window, 0).viewport(), Qt::LeftButton, {}, belowRows(window, 0));
@@ -514,9 +506,7 @@ TEST_F(ItemsJourneyTest, RowsDraggedTogetherKeepTheirOrderAndAQuadrantPassedOver
 TEST_F(ItemsJourneyTest, ContentOfOtherProgramsDroppedOnAQuadrantOrTheInboxBecomesItemsAndStrayItemReferencesAreRefused)
 {
     MainWindowController& window = startProgram();
-    window.resize(1200, 760);
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_NO_FATAL_FAILURE(makeActive(window, {1200, 760}));
     clickProject(window, QStringLiteral("Home"));
     TODOList* home = window.getSelectedProject();
     ASSERT_EQ(home->name(), QStringLiteral("Home"));
