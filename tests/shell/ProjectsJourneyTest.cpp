@@ -123,6 +123,17 @@ protected:
     NSTableProjects& list() const { return *wiring->projects().projectList(); }
     ProjectCommands& commands() const { return *wiring->projects().commands(); }
 
+    // A click on the row of `project` in the list, which selects it.
+    void clickRowOf(TODOList* project)
+    {
+        ProjectsTableView& table = *list().tableView();
+        const int row = int(list().displayedProjects().indexOf(project));
+        ASSERT_GE(row, 0);
+        QTest::mouseClick(table.viewport(), Qt::LeftButton, {},
+                          table.visualRect(table.model()->index(row, NSTableProjects::kNameColumn)).center());
+        ASSERT_EQ(list().selectedProject(), project);
+    }
+
     // A desktop gives the activation back to the window once a menu has closed; the offscreen
     // platform leaves it with the menu.
     void backToTheWindow(MainWindowController& window)
@@ -530,16 +541,8 @@ TEST_F(ProjectsJourneyTest, TheArchivedButtonShowsTheArchivedProjectsAndTheProje
     ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames().contains(QStringLiteral("Launch")); }));
     const ObjectHandle<TODOList> launch(shownProject(QStringLiteral("Launch")));
     const ObjectHandle<TODOList> attic(window.projectList().addNewProject(QStringLiteral("Attic")));
-    ProjectsTableView& table = *list().tableView();
-    const auto clickProject = [&](TODOList* project) {
-        const int row = int(list().displayedProjects().indexOf(project));
-        ASSERT_GE(row, 0);
-        QTest::mouseClick(table.viewport(), Qt::LeftButton, {},
-                          table.visualRect(table.model()->index(row, NSTableProjects::kNameColumn)).center());
-        ASSERT_EQ(list().selectedProject(), project);
-    };
     backToTheWindow(window);
-    clickProject(attic.get());
+    clickRowOf(attic.get());
     choose(window, QStringLiteral("projectMenu"), QStringLiteral("archiveProjectMenuAction"));
     ASSERT_TRUE(attic->isArchived());
     ASSERT_FALSE(list().displayedProjects().contains(attic.get()));
@@ -550,7 +553,7 @@ TEST_F(ProjectsJourneyTest, TheArchivedButtonShowsTheArchivedProjectsAndTheProje
     ASSERT_TRUE(testsupport::waitUntil([&] { return list().displayedProjects().contains(attic.get()); }));
     EXPECT_TRUE(archivedButton->isChecked());
     EXPECT_FALSE(list().displayedProjects().contains(launch.get()));
-    clickProject(attic.get());
+    clickRowOf(attic.get());
     choose(window, QStringLiteral("projectMenu"), QStringLiteral("unarchiveProjectMenuAction"));
     EXPECT_FALSE(attic->isArchived());
     QTest::mouseClick(archivedButton, Qt::LeftButton);
@@ -577,13 +580,6 @@ TEST_F(ProjectsJourneyTest, TheFileAndProjectMenusCommandsWorkWhenClickedInTheMe
     document().newItemForProject(launch.get(), QStringLiteral("Print flyers"), 1, 1);
 
     ProjectsTableView& table = *list().tableView();
-    const auto clickProject = [&](TODOList* project) {
-        const int row = int(list().displayedProjects().indexOf(project));
-        ASSERT_GE(row, 0);
-        QTest::mouseClick(table.viewport(), Qt::LeftButton, {},
-                          table.visualRect(table.model()->index(row, NSTableProjects::kNameColumn)).center());
-        ASSERT_EQ(list().selectedProject(), project);
-    };
     // A new or cloned project opens its name for typing; Return keeps the name.
     const auto keepTheName = [&] {
         QLineEdit* name = nullptr;
@@ -602,7 +598,7 @@ TEST_F(ProjectsJourneyTest, TheFileAndProjectMenusCommandsWorkWhenClickedInTheMe
     };
 
     // Cloned with its items, and the clone cloned without them; each clone is selected.
-    clickProject(launch.get());
+    clickRowOf(launch.get());
     QSet<TODOList*> before = shown();
     choose(window, QStringLiteral("projectMenu"), QStringLiteral("cloneProjectMenuAction"));
     keepTheName();
@@ -631,7 +627,7 @@ TEST_F(ProjectsJourneyTest, TheFileAndProjectMenusCommandsWorkWhenClickedInTheMe
     EXPECT_EQ(shelltest::clickMenuBarCommand(window, QStringLiteral("projectMenu"), QStringLiteral("unarchiveProjectMenuAction")),
               QStringLiteral("unarchiveProjectMenuAction cannot be chosen now"));
     backToTheWindow(window);
-    clickProject(emptyClone.get());
+    clickRowOf(emptyClone.get());
     choose(window, QStringLiteral("projectMenu"), QStringLiteral("archiveProjectMenuAction"));
     EXPECT_TRUE(emptyClone->isArchived());
     EXPECT_FALSE(list().displayedProjects().contains(emptyClone.get()));
