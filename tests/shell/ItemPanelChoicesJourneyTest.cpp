@@ -71,7 +71,6 @@
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QImage>
-#include <QKeyEvent>
 #include <QListView>
 #include <QLineEdit>
 #include <QMenu>
@@ -430,10 +429,7 @@ TEST_F(ItemPanelChoicesJourneyTest, AnItemsTagIsRenamedUsedAsTheFilterAndRemoved
         << item->getTagNames().join(", ").toStdString();
     // A key that types a letter outside ASCII, as a keyboard layout with accents sends it.
     QTest::mouseClick(tags->editor(), Qt::LeftButton);
-    QTest::keyClicks(tags->editor(), QStringLiteral("dringend"));
-    QKeyEvent accent(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QStringLiteral("\u00e9"));
-    QApplication::sendEvent(tags->editor(), &accent);
-    QTest::keyClick(tags->editor(), Qt::Key_Return);
+    shelltest::typeEndingInEAcute(*tags->editor(), QStringLiteral("dringend"));
     ASSERT_FALSE(alerts.shown.isEmpty());
     EXPECT_EQ(alerts.shown.last().message, QStringLiteral("Tag name 'dringend\u00e9' is not valid"));
     EXPECT_EQ(item->getTagNames(), QStringList{"urgent"}) << "the refused name is not added";

@@ -26,7 +26,6 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QKeyEvent>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDateTimeEdit>
@@ -180,10 +179,7 @@ TEST_F(ProjectInspectorJourneyTest, TheInspectorEditsTheSelectedProject)
     QTest::keyClicks(tagField->editor(), QStringLiteral("home"));
     QTest::keyClick(tagField->editor(), Qt::Key_Return);
     // A name with a letter outside ASCII, as a keyboard layout with accents types it, is refused.
-    QTest::keyClicks(tagField->editor(), QStringLiteral("caf"));
-    QKeyEvent accent(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QStringLiteral("\u00e9"));
-    QApplication::sendEvent(tagField->editor(), &accent);
-    QTest::keyClick(tagField->editor(), Qt::Key_Return);
+    shelltest::typeEndingInEAcute(*tagField->editor(), QStringLiteral("caf"));
     ASSERT_FALSE(alerts.shown.isEmpty());
     EXPECT_EQ(alerts.shown.last().message, QStringLiteral("Tag name 'caf\u00e9' is not valid"));
     EXPECT_EQ(alerts.shown.last().informativeText, QStringLiteral("Please use just letters and numbers."));

@@ -17,6 +17,7 @@
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
@@ -117,6 +118,14 @@ void dragWithTheMouse(QWidget& widget, const QPoint& start, const QList<QPoint>&
         QApplication::sendEvent(&widget, &move);
     }
     QTest::mouseRelease(&widget, Qt::LeftButton, {}, path.last());
+}
+
+void typeEndingInEAcute(QWidget& editor, const QString& start)
+{
+    QTest::keyClicks(&editor, start);
+    QKeyEvent accent(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QStringLiteral("\u00e9"));
+    QApplication::sendEvent(&editor, &accent);
+    QTest::keyClick(&editor, Qt::Key_Return);
 }
 
 void chooseFromTokenMenu(TokenField& field, const QString& token, const QString& entry)

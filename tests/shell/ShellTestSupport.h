@@ -53,6 +53,10 @@ void pickAnotherIcon(MainWindowController& window, QWidget& rows, const QPoint& 
 // held through `path`, and the release at its end.
 void dragWithTheMouse(QWidget& widget, const QPoint& start, const QList<QPoint>& path);
 
+// Types `start` and then an "é", as a keyboard layout with accents sends it (key clicks of text
+// outside ASCII end the test program), into `editor`, and presses Return.
+void typeEndingInEAcute(QWidget& editor, const QString& start);
+
 // The entry `entry` of the menu on the chip of `token` in a token field, clicked with the mouse.
 void chooseFromTokenMenu(TokenField& field, const QString& token, const QString& entry);
 
