@@ -102,6 +102,28 @@ protected:
         return found;
     }
 
+    // The template sheet, from the export button's Save as Template… entry, once it has read the
+    // project's owners from the server: nothing when it does not open.
+    QDialog* openTemplateSheet(ProjectViewController& inspector)
+    {
+        shelltest::chooseFromButtonMenu(part<QPushButton>(inspector, "exportProjectButton"), QStringLiteral("Save as Template…"));
+        QDialog* sheet = nullptr;
+        if (!testsupport::waitUntil([&] {
+                sheet = window().findChild<QDialog*>(QStringLiteral("saveProjectTemplateSheet"));
+                return sheet && sheet->isVisible();
+            })) {
+            ADD_FAILURE() << "the template sheet did not open";
+            return nullptr;
+        }
+        auto* reading = sheet->findChild<QProgressBar*>();
+        if (!reading) {
+            ADD_FAILURE() << "the template sheet shows no reading of the owners";
+            return nullptr;
+        }
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !reading->isVisible(); }, 20s));
+        return sheet;
+    }
+
     fakeserver::FakeSyncServer server;
     shelltest::OpenedLinks opened{{QStringLiteral("https"), QStringLiteral("mailto")}};
 };
@@ -361,18 +383,11 @@ TEST_F(ProjectInspectorJourneyTest, TheInspectorsButtonsRunTheProjectCommands)
     window().selectProject(project);
     ASSERT_TRUE(testsupport::waitUntil([&] { return inspector.project() == project && inspector.widget()->isEnabled(); }));
     // The template sheet opens on the project and reads its owners from the server.
-    shelltest::chooseFromButtonMenu(exportButton, QStringLiteral("Save as Template…"));
-    QPointer<QDialog> templateSheet;
-    ASSERT_TRUE(testsupport::waitUntil([&] {
-        templateSheet = window().findChild<QDialog*>(QStringLiteral("saveProjectTemplateSheet"));
-        return templateSheet && templateSheet->isVisible();
-    }));
+    const QPointer<QDialog> templateSheet = openTemplateSheet(inspector);
+    ASSERT_FALSE(templateSheet.isNull());
     auto* templateName = templateSheet->findChild<QLineEdit*>();
     ASSERT_NE(templateName, nullptr);
     EXPECT_EQ(templateName->text(), QStringLiteral("Launch"));
-    auto* reading = templateSheet->findChild<QProgressBar*>();
-    ASSERT_NE(reading, nullptr);
-    EXPECT_TRUE(testsupport::waitUntil([&] { return !reading->isVisible(); }, 20s));
     QTest::keyClick(templateName, Qt::Key_Escape);
     EXPECT_TRUE(testsupport::waitUntil([&] { return !templateSheet || !templateSheet->isVisible(); }));
 
@@ -512,15 +527,8 @@ TEST_F(ProjectInspectorJourneyTest, RequestsTheServerRefusesLeaveTheTemplateShee
     ASSERT_TRUE(testsupport::waitUntil([&] { return members->rows().size() == 1 && !loading->isVisible(); }, 20s));
 
     server.failures().failNext("GET", QStringLiteral("project/*/owners/*"), 500, 3);
-    shelltest::chooseFromButtonMenu(part<QPushButton>(inspector, "exportProjectButton"), QStringLiteral("Save as Template…"));
-    QPointer<QDialog> templateSheet;
-    ASSERT_TRUE(testsupport::waitUntil([&] {
-        templateSheet = window().findChild<QDialog*>(QStringLiteral("saveProjectTemplateSheet"));
-        return templateSheet && templateSheet->isVisible();
-    }));
-    auto* reading = templateSheet->findChild<QProgressBar*>();
-    ASSERT_NE(reading, nullptr);
-    EXPECT_TRUE(testsupport::waitUntil([&] { return !reading->isVisible(); }, 20s));
+    const QPointer<QDialog> templateSheet = openTemplateSheet(inspector);
+    ASSERT_FALSE(templateSheet.isNull());
     QStringList choices;
     for (const QCheckBox* choice : templateSheet->findChildren<QCheckBox*>())
         choices << choice->text() + (choice->isEnabled() ? QString() : QStringLiteral(" (disabled)"));
