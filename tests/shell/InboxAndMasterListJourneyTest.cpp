@@ -115,6 +115,24 @@ protected:
         QTest::mouseClick(choices->viewport(), Qt::LeftButton, {},
                           choices->visualRect(choices->model()->index(row, 0)).center());
     }
+    // Text of another program dragged over the middle of the inbox's rows and let go there, as the
+    // desktop delivers it: entering, moving, dropping. The inbox takes each.
+    static void dropTextOnTheRows(QTableView& table, const QString& title)
+    {
+        QMimeData text;
+        text.setText(title);
+        const QPoint over = table.viewport()->rect().center();
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(over, actions, &text, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(table.viewport(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDragMoveEvent move(over, actions, &text, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(table.viewport(), &move);
+        EXPECT_TRUE(move.isAccepted());
+        QDropEvent drop(QPointF(over), actions, &text, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(table.viewport(), &drop);
+        EXPECT_TRUE(drop.isAccepted());
+    }
     // Types into the focused row editor and ends with Return; the next entry opens on a later turn.
     static void typeEntry(const QString& title)
     {
@@ -631,14 +649,7 @@ TEST_F(InboxAndMasterListJourneyTest, TextDraggedOverTheViewChoicesShowsTheirVie
     EXPECT_EQ(names(), before);
 
     // The inbox it opened takes the text on its rows.
-    QTableView* table = inbox->tableView();
-    const QPoint over = table->viewport()->rect().center();
-    QDragEnterEvent enterInbox(over, actions, &text, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(table->viewport(), &enterInbox);
-    ASSERT_TRUE(enterInbox.isAccepted());
-    QDropEvent drop(QPointF(over), actions, &text, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(table->viewport(), &drop);
-    EXPECT_TRUE(drop.isAccepted());
+    ASSERT_NO_FATAL_FAILURE(dropTextOnTheRows(*inbox->tableView(), QStringLiteral("Renew the passport")));
     EXPECT_TRUE(testsupport::waitUntil([&] { return names().contains(QStringLiteral("Renew the passport")); }))
         << names().join(QLatin1Char('|')).toStdString();
 }
@@ -757,19 +768,7 @@ TEST_F(InboxAndMasterListJourneyTest, TheInboxsContextMenuAndKeysMakeOpenAndTras
     EXPECT_TRUE(testsupport::waitUntil([&] { return names().size() == 1; }));
 
     // Text dragged from another program and let go over the rows becomes an item.
-    QMimeData text;
-    text.setText(QStringLiteral("Renew the passport"));
-    const QPoint over = table->viewport()->rect().center();
-    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
-    QDragEnterEvent enter(over, actions, &text, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(table->viewport(), &enter);
-    ASSERT_TRUE(enter.isAccepted());
-    QDragMoveEvent move(over, actions, &text, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(table->viewport(), &move);
-    EXPECT_TRUE(move.isAccepted());
-    QDropEvent drop(QPointF(over), actions, &text, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(table->viewport(), &drop);
-    EXPECT_TRUE(drop.isAccepted());
+    ASSERT_NO_FATAL_FAILURE(dropTextOnTheRows(*table, QStringLiteral("Renew the passport")));
     ASSERT_TRUE(testsupport::waitUntil([&] { return names().contains(QStringLiteral("Renew the passport")); }))
         << names().join(QLatin1Char('|')).toStdString();
     ASSERT_EQ(names().size(), 2);
