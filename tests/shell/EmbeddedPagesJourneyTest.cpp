@@ -201,6 +201,15 @@ protected:
         return {name, item->serverID()};
     }
 
+    // A colleague's comment on the review on the server, made now.
+    void commentOnTheReview(const QString& text)
+    {
+        server.comments().seed({{"text", text},
+                                {"item", server.items().uriFor(review.serverID)},
+                                {"item_name", review.name},
+                                {"timestamp", double(QDateTime::currentSecsSinceEpoch())}});
+    }
+
     TODOItem* item(const SeededItem& seeded)
     {
         return TODOItem::findWithID(seeded.serverID, document().managedObjectContext());
@@ -569,8 +578,7 @@ TEST_F(EmbeddedPagesJourneyTest, TheCalendarsCommandRowDrivesThePageAndRecordsIt
 // window's quadrants.
 TEST_F(EmbeddedPagesJourneyTest, TheItemLinksOfTheCalendarAndTheFeedSelectTheirItems)
 {
-    server.comments().seed({{"text", "Budget looks fine"}, {"item", server.items().uriFor(review.serverID)},
-                            {"item_name", review.name}, {"timestamp", double(QDateTime::currentSecsSinceEpoch())}});
+    commentOnTheReview(QStringLiteral("Budget looks fine"));
     MainWindowController& window = startProgram();
     window.resize(1400, 900);
     QApplication::setActiveWindow(&window);
@@ -614,10 +622,7 @@ TEST_F(EmbeddedPagesJourneyTest, TheFeedsCommentLinksSelectTheServersItemsAndOpe
     const QString tripLink = server.baseUrl().toString() + QStringLiteral("/native/api/v1/item/%1/").arg(trip.serverID);
     const QString webLink = QStringLiteral("https://example.org/venues");
     const QString mailLink = QStringLiteral("mailto:sam@example.com");
-    server.comments().seed({{"text", QStringLiteral("Venues: %1 ask %2 before %3").arg(webLink, mailLink, tripLink)},
-                            {"item", server.items().uriFor(review.serverID)},
-                            {"item_name", review.name},
-                            {"timestamp", double(QDateTime::currentSecsSinceEpoch())}});
+    commentOnTheReview(QStringLiteral("Venues: %1 ask %2 before %3").arg(webLink, mailLink, tripLink));
     MainWindowController& window = startProgram();
     window.resize(1400, 900);
     QApplication::setActiveWindow(&window);
@@ -652,10 +657,7 @@ TEST_F(EmbeddedPagesJourneyTest, LinksOpenedInANewWindowGoWhereTheirPlainClickGo
 {
     shelltest::OpenedLinks desktop({QStringLiteral("http"), QStringLiteral("https")});
     const QString webLink = QStringLiteral("https://example.org/venues");
-    server.comments().seed({{"text", QStringLiteral("Venues: %1").arg(webLink)},
-                            {"item", server.items().uriFor(review.serverID)},
-                            {"item_name", review.name},
-                            {"timestamp", double(QDateTime::currentSecsSinceEpoch())}});
+    commentOnTheReview(QStringLiteral("Venues: %1").arg(webLink));
     EmbeddedPageView* conversation = startWithTheReviewsConversation();
     ASSERT_NE(conversation, nullptr);
     MainWindowController& window = *wiring->window();
@@ -827,8 +829,7 @@ TEST_F(EmbeddedPagesJourneyTest, TheOverdueLinksOfTheAnalyticsAndTheReportsSelec
 // shows, it no longer shows the colleague's comment.
 TEST_F(EmbeddedPagesJourneyTest, TheFeedLetsGoOfTheCommentsOnceTheUserSignsOut)
 {
-    server.comments().seed({{"text", "Budget looks fine"}, {"item", server.items().uriFor(review.serverID)},
-                            {"item_name", review.name}, {"timestamp", double(QDateTime::currentSecsSinceEpoch())}});
+    commentOnTheReview(QStringLiteral("Budget looks fine"));
     MainWindowController& window = startProgram();
     window.resize(1400, 900);
     QApplication::setActiveWindow(&window);
@@ -1027,10 +1028,7 @@ TEST_F(EmbeddedPagesJourneyTest, AGanttBarsDoubleClickSelectsItsItem)
 TEST_F(EmbeddedPagesJourneyTest, AProgramLinkInAConversationShowsItsItem)
 {
     const QString tripLink = server.baseUrl().toString() + QStringLiteral("/native/api/v1/item/%1/").arg(trip.serverID);
-    server.comments().seed({{"text", QStringLiteral("Booked together with %1 then").arg(tripLink)},
-                            {"item", server.items().uriFor(review.serverID)},
-                            {"item_name", review.name},
-                            {"timestamp", double(QDateTime::currentSecsSinceEpoch())}});
+    commentOnTheReview(QStringLiteral("Booked together with %1 then").arg(tripLink));
     EmbeddedPageView* page = startWithTheReviewsConversation();
     ASSERT_NE(page, nullptr);
     MainWindowController& window = *wiring->window();
@@ -1074,10 +1072,7 @@ TEST_F(EmbeddedPagesJourneyTest, AConversationsFileAndProjectLinksOpenTheFileAnd
     const QString fileLink = base + QStringLiteral("/api/v1/file/%1/file/").arg(quote.id);
     const QString otherFileLink = base + QStringLiteral("/api/v1/file/4999/file/");
     const QString gardenLink = base + QStringLiteral("/native/api/v1/project/%1/").arg(kGarden);
-    server.comments().seed({{"text", QStringLiteral("Quote: %1 (old one %2), and see %3").arg(fileLink, otherFileLink, gardenLink)},
-                            {"item", server.items().uriFor(review.serverID)},
-                            {"item_name", review.name},
-                            {"timestamp", double(QDateTime::currentSecsSinceEpoch())}});
+    commentOnTheReview(QStringLiteral("Quote: %1 (old one %2), and see %3").arg(fileLink, otherFileLink, gardenLink));
     shelltest::OpenedLinks desktop({QStringLiteral("http"), QStringLiteral("file")});
 
     EmbeddedPageView* page = startWithTheReviewsConversation();
@@ -1141,8 +1136,7 @@ TEST_F(EmbeddedPagesJourneyTest, TheCalendarPrintedToAFolderThatIsNotThereIsSaid
 
 TEST_F(EmbeddedPagesJourneyTest, TheConversationTheFeedTheCalendarAndTheReportsArePrinted)
 {
-    server.comments().seed({{"text", "Budget looks fine"}, {"item", server.items().uriFor(review.serverID)},
-                            {"item_name", review.name}, {"timestamp", double(QDateTime::currentSecsSinceEpoch())}});
+    commentOnTheReview(QStringLiteral("Budget looks fine"));
     MainWindowController& window = startProgram();
     window.resize(1400, 900);
     if (!window.isShowingDetail())
