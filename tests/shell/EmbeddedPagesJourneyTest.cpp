@@ -246,6 +246,17 @@ protected:
         ADD_FAILURE() << "no tab " << title.toStdString();
     }
 
+    // Signed out with the Account menu's command; the sign-in sheet that offers itself then is put
+    // away with Escape.
+    void signOut(MainWindowController& window)
+    {
+        shelltest::chooseFromMenuBar(window, QStringLiteral("accountMenu"), QStringLiteral("signOutAction"));
+        ASSERT_FALSE(AccountManager::sharedInstance().isLoggedIn());
+        SyncViewController& sheet = wiring->signInCommands()->sheet();
+        if (sheet.isVisible())
+            QTest::keyClick(&sheet, Qt::Key_Escape);
+    }
+
     // A printout's file in the test's own folder: copies of the journey that run side by side each
     // print their own, and the print panel never finds a file there that it would ask to overwrite.
     QString printed(const QString& name) const { return home.file(QStringLiteral("printed-") + name); }
@@ -841,11 +852,7 @@ TEST_F(EmbeddedPagesJourneyTest, TheFeedLetsGoOfTheCommentsOnceTheUserSignsOut)
     ASSERT_TRUE(waitForScript(page, QStringLiteral("document.querySelector('.comment') !== null")));
     evaluate(page, QStringLiteral("window.loadedBefore = true"));
 
-    shelltest::chooseFromMenuBar(window, QStringLiteral("accountMenu"), QStringLiteral("signOutAction"));
-    ASSERT_FALSE(AccountManager::sharedInstance().isLoggedIn());
-    SyncViewController& sheet = wiring->signInCommands()->sheet();
-    if (sheet.isVisible())
-        QTest::keyClick(&sheet, Qt::Key_Escape);
+    ASSERT_NO_FATAL_FAILURE(signOut(window));
     EXPECT_TRUE(window.isShowingFeed());
     EXPECT_TRUE(waitForScript(page, QStringLiteral("window.loadedBefore === undefined")));
     EXPECT_TRUE(waitForScript(page, QStringLiteral("document.querySelector('.comment') === null")));
@@ -864,11 +871,7 @@ TEST_F(EmbeddedPagesJourneyTest, TheReportsAskForASignInOnceTheUserSignsOut)
     EmbeddedPageView* reports = MainWindowPages::of(window).reports().webView();
     ASSERT_TRUE(waitForScript(reports, QStringLiteral("document.getElementById('overdue') !== null")));
 
-    shelltest::chooseFromMenuBar(window, QStringLiteral("accountMenu"), QStringLiteral("signOutAction"));
-    ASSERT_FALSE(AccountManager::sharedInstance().isLoggedIn());
-    SyncViewController& sheet = wiring->signInCommands()->sheet();
-    if (sheet.isVisible())
-        QTest::keyClick(&sheet, Qt::Key_Escape);
+    ASSERT_NO_FATAL_FAILURE(signOut(window));
     EXPECT_TRUE(window.isShowingReports());
     EXPECT_TRUE(waitForScript(reports, QStringLiteral("document.querySelector('h1')?.innerText === 'Login Required'")));
     EXPECT_TRUE(waitForScript(reports, QStringLiteral("document.getElementById('overdue') === null")));
