@@ -257,6 +257,16 @@ protected:
             QTest::keyClick(&sheet, Qt::Key_Escape);
     }
 
+    // The calendar's page, once it shows its events, clicked on its title so that it has the keys.
+    static void clickIntoTheCalendar(MainWindowController& window, EmbeddedPageView* page)
+    {
+        ASSERT_TRUE(waitForScript(page, QStringLiteral("document.querySelector('a.fc-event')")));
+        QApplication::setActiveWindow(&window);
+        const QPoint title = elementRect(page, QStringLiteral(".fc-toolbar-title")).center();
+        QTest::mouseClick(pagetest::inputTarget(page), Qt::LeftButton, {}, title);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return page->isAncestorOf(QApplication::focusWidget()); }));
+    }
+
     // A printout's file in the test's own folder: copies of the journey that run side by side each
     // print their own, and the print panel never finds a file there that it would ask to overwrite.
     QString printed(const QString& name) const { return home.file(QStringLiteral("printed-") + name); }
@@ -1119,11 +1129,7 @@ TEST_F(EmbeddedPagesJourneyTest, TheCalendarPrintedToAFolderThatIsNotThereIsSaid
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     EmbeddedPageView* calendarPage = showHomesCalendar(window);
     ASSERT_NE(calendarPage, nullptr) << "Home's calendar shows";
-    ASSERT_TRUE(waitForScript(calendarPage, QStringLiteral("document.querySelector('a.fc-event')")));
-    QApplication::setActiveWindow(&window);
-    QWidget* calendarInput = pagetest::inputTarget(calendarPage);
-    QTest::mouseClick(calendarInput, Qt::LeftButton, {}, elementRect(calendarPage, QStringLiteral(".fc-toolbar-title")).center());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return calendarPage->isAncestorOf(QApplication::focusWidget()); }));
+    ASSERT_NO_FATAL_FAILURE(clickIntoTheCalendar(window, calendarPage));
 
     const QString nowhere = home.file(QStringLiteral("gone/calendar.pdf"));
     QSignalSpy written(calendarPage, &EmbeddedPageView::pdfPrintingFinished);
@@ -1209,11 +1215,7 @@ TEST_F(EmbeddedPagesJourneyTest, TheConversationTheFeedTheCalendarAndTheReportsA
     clickTab(window.findChild<QTabBar*>(QStringLiteral("totalViewSegmentedControl")), QStringLiteral("Calendar"));
     ASSERT_TRUE(window.isShowingCalendar());
     EmbeddedPageView* calendarPage = MainWindowPages::of(window).calendar().calendar().webView();
-    ASSERT_TRUE(waitForScript(calendarPage, QStringLiteral("document.querySelector('a.fc-event')")));
-    QApplication::setActiveWindow(&window);
-    QWidget* calendarInput = pagetest::inputTarget(calendarPage);
-    QTest::mouseClick(calendarInput, Qt::LeftButton, {}, elementRect(calendarPage, QStringLiteral(".fc-toolbar-title")).center());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return calendarPage->isAncestorOf(QApplication::focusWidget()); }));
+    ASSERT_NO_FATAL_FAILURE(clickIntoTheCalendar(window, calendarPage));
     const QString calendarPdf = printed(QStringLiteral("calendar.pdf"));
     QSignalSpy written(calendarPage, &EmbeddedPageView::pdfPrintingFinished);
     shelltest::answerFileDialog(calendarPdf);
