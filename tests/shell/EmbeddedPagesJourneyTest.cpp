@@ -149,15 +149,18 @@ protected:
         WindowProgram::TearDown();
     }
 
+    // A start of the program with its window at 1400 x 900 and active; `prepare` as for startProgram.
+    MainWindowController& startInLargeWindow(const std::function<void(MainWindowWiring&)>& prepare = {},
+                                             ItemPanel panel = ItemPanel::AsSaved)
+    {
+        return startActiveWindow({1400, 900}, panel, prepare);
+    }
+
     // The program, online and active, with the detail panel open and the review clicked in its
     // quadrant: the page of the review's conversation, or nothing when it does not come.
     EmbeddedPageView* startWithTheReviewsConversation()
     {
-        MainWindowController& window = startProgram();
-        window.resize(1400, 900);
-        if (!window.isShowingDetail())
-            window.toggleShowDetail();
-        QApplication::setActiveWindow(&window);
+        MainWindowController& window = startInLargeWindow({}, ItemPanel::Shown);
         QXRestManager& rest = QXRestManager::sharedInstance();
         if (!QTest::qWaitForWindowActive(&window)
             || !testsupport::waitUntil([&] { return rest.isOn() && rest.collaborationEnabled(); }))
@@ -389,9 +392,7 @@ protected:
 
 TEST_F(EmbeddedPagesJourneyTest, MoveStretchReportAndCommentEndUpInTheStoreAndOnTheServer)
 {
-    MainWindowController& window = startProgram();
-    window.resize(1400, 900);
-    QApplication::setActiveWindow(&window);
+    MainWindowController& window = startInLargeWindow();
     ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
     ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().collaborationEnabled(); }));
     TODOList* home = TODOList::findWithID(kHome, document().managedObjectContext());
@@ -531,9 +532,7 @@ TEST_F(EmbeddedPagesJourneyTest, MoveStretchReportAndCommentEndUpInTheStoreAndOn
 // recorded as the calendar's mode.
 TEST_F(EmbeddedPagesJourneyTest, TheCalendarsCommandRowDrivesThePageAndRecordsItsMode)
 {
-    MainWindowController& window = startProgram();
-    window.resize(1400, 900);
-    QApplication::setActiveWindow(&window);
+    MainWindowController& window = startInLargeWindow();
     RecordedEvents events(home.file(QStringLiteral("events.log")));
     TODOList* homeProject = TODOList::findWithID(kHome, document().managedObjectContext());
     ASSERT_NE(homeProject, nullptr);
@@ -600,9 +599,7 @@ TEST_F(EmbeddedPagesJourneyTest, TheCalendarsCommandRowDrivesThePageAndRecordsIt
 TEST_F(EmbeddedPagesJourneyTest, TheItemLinksOfTheCalendarAndTheFeedSelectTheirItems)
 {
     commentOnTheReview(QStringLiteral("Budget looks fine"));
-    MainWindowController& window = startProgram();
-    window.resize(1400, 900);
-    QApplication::setActiveWindow(&window);
+    MainWindowController& window = startInLargeWindow();
     ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
     ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().collaborationEnabled(); }));
     window.selectProject(TODOList::findWithID(kHome, document().managedObjectContext()));
@@ -644,9 +641,7 @@ TEST_F(EmbeddedPagesJourneyTest, TheFeedsCommentLinksSelectTheServersItemsAndOpe
     const QString webLink = QStringLiteral("https://example.org/venues");
     const QString mailLink = QStringLiteral("mailto:sam@example.com");
     commentOnTheReview(QStringLiteral("Venues: %1 ask %2 before %3").arg(webLink, mailLink, tripLink));
-    MainWindowController& window = startProgram();
-    window.resize(1400, 900);
-    QApplication::setActiveWindow(&window);
+    MainWindowController& window = startInLargeWindow();
     ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().collaborationEnabled(); }));
     shelltest::clickProject(window, QStringLiteral("Home"));
     shelltest::chooseFromMenuBar(window, QStringLiteral("viewMenu"), QStringLiteral("showTeamFeedAction"));
@@ -714,9 +709,7 @@ TEST_F(EmbeddedPagesJourneyTest, LinksOpenedInANewWindowGoWhereTheirPlainClickGo
 // once, without the page being drawn anew; the other item stays.
 TEST_F(EmbeddedPagesJourneyTest, AnItemTrashedFromTheCalendarLeavesThePage)
 {
-    MainWindowController& window = startProgram();
-    window.resize(1400, 900);
-    QApplication::setActiveWindow(&window);
+    MainWindowController& window = startInLargeWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     RecordedEvents events(home.file(QStringLiteral("events.log")));
     EmbeddedPageView* page = showHomesCalendar(window);
@@ -743,9 +736,7 @@ TEST_F(EmbeddedPagesJourneyTest, TheCalendarLeftForTenMinutesLoadsItsPageAnew)
 {
     constexpr std::chrono::seconds kTenMinutes{QXCalendarController::kReleaseSeconds};
     LongWaitsHeldScheduler& scheduler = longWaits;
-    MainWindowController& window = startProgram([&](MainWindowWiring& wiring) { wiring.setScheduler(scheduler); });
-    window.resize(1400, 900);
-    QApplication::setActiveWindow(&window);
+    MainWindowController& window = startInLargeWindow([&](MainWindowWiring& wiring) { wiring.setScheduler(scheduler); });
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     EmbeddedPageView* page = showHomesCalendar(window);
     ASSERT_NE(page, nullptr) << "Home's calendar shows";
@@ -784,9 +775,7 @@ TEST_F(EmbeddedPagesJourneyTest, TheReportsLeftForTenMinutesLoadTheirPageAnew)
 {
     constexpr std::chrono::seconds kTenMinutes{HostedPageController::kReleaseSeconds};
     LongWaitsHeldScheduler& scheduler = longWaits;
-    MainWindowController& window = startProgram([&](MainWindowWiring& wiring) { wiring.setScheduler(scheduler); });
-    window.resize(1400, 900);
-    QApplication::setActiveWindow(&window);
+    MainWindowController& window = startInLargeWindow([&](MainWindowWiring& wiring) { wiring.setScheduler(scheduler); });
     ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
     shelltest::clickView(window, MainWindowController::ReportsView);
     ASSERT_TRUE(window.isShowingReports());
@@ -817,9 +806,7 @@ TEST_F(EmbeddedPagesJourneyTest, TheOverdueLinksOfTheAnalyticsAndTheReportsSelec
                              QStringLiteral("Pay invoice"), fromToday(-2, 9), {});
     });
     server.setUser({{"email", kEmail}, {"username", "tester"}, {"full_name", "Tess Tester"}});
-    MainWindowController& window = startProgram();
-    window.resize(1400, 900);
-    QApplication::setActiveWindow(&window);
+    MainWindowController& window = startInLargeWindow();
     ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
     window.selectProject(TODOList::findWithID(kHome, document().managedObjectContext()));
     MainWindowPages& pages = MainWindowPages::of(window);
@@ -851,9 +838,7 @@ TEST_F(EmbeddedPagesJourneyTest, TheOverdueLinksOfTheAnalyticsAndTheReportsSelec
 TEST_F(EmbeddedPagesJourneyTest, TheFeedLetsGoOfTheCommentsOnceTheUserSignsOut)
 {
     commentOnTheReview(QStringLiteral("Budget looks fine"));
-    MainWindowController& window = startProgram();
-    window.resize(1400, 900);
-    QApplication::setActiveWindow(&window);
+    MainWindowController& window = startInLargeWindow();
     ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().collaborationEnabled(); }));
     shelltest::chooseFromMenuBar(window, QStringLiteral("viewMenu"), QStringLiteral("showTeamFeedAction"));
     auto* feed = window.findChild<FeedViewController*>();
@@ -872,9 +857,7 @@ TEST_F(EmbeddedPagesJourneyTest, TheFeedLetsGoOfTheCommentsOnceTheUserSignsOut)
 // they ask for a sign-in in their place.
 TEST_F(EmbeddedPagesJourneyTest, TheReportsAskForASignInOnceTheUserSignsOut)
 {
-    MainWindowController& window = startProgram();
-    window.resize(1400, 900);
-    QApplication::setActiveWindow(&window);
+    MainWindowController& window = startInLargeWindow();
     ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
     shelltest::clickView(window, MainWindowController::ReportsView);
     ASSERT_TRUE(window.isShowingReports());
@@ -892,9 +875,7 @@ TEST_F(EmbeddedPagesJourneyTest, TheReportsAskForASignInOnceTheUserSignsOut)
 // project with the page's dates, here and on the server, and the page shows it.
 TEST_F(EmbeddedPagesJourneyTest, TheKeysOfAQuadrantsAddItemAddAnItemThroughTheGanttChartAndTheCalendar)
 {
-    MainWindowController& window = startProgram();
-    window.resize(1400, 900);
-    QApplication::setActiveWindow(&window);
+    MainWindowController& window = startInLargeWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
     TODOList* home = TODOList::findWithID(kHome, document().managedObjectContext());
@@ -970,9 +951,7 @@ TEST_F(EmbeddedPagesJourneyTest, TheKeysOfAQuadrantsAddItemAddAnItemThroughTheGa
 TEST_F(EmbeddedPagesJourneyTest, TheGanttChartsPrintButtonSavesTheServersPdfWhereTheUserChose)
 {
     server.addHandler(QStringLiteral("/gantt2/pdf/"), std::make_unique<GanttPdfHandler>(), {true, false});
-    MainWindowController& window = startProgram();
-    window.resize(1400, 900);
-    QApplication::setActiveWindow(&window);
+    MainWindowController& window = startInLargeWindow();
     ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
     window.selectProject(TODOList::findWithID(kHome, document().managedObjectContext()));
     clickTab(window.findChild<QTabBar*>(QStringLiteral("totalViewSegmentedControl")), QStringLiteral("Gantt"));
@@ -1011,9 +990,7 @@ TEST_F(EmbeddedPagesJourneyTest, TheGanttChartsPrintButtonSavesTheServersPdfWher
 // A double click on a bar of the Gantt chart selects its item in the window's quadrants.
 TEST_F(EmbeddedPagesJourneyTest, AGanttBarsDoubleClickSelectsItsItem)
 {
-    MainWindowController& window = startProgram();
-    window.resize(1400, 900);
-    QApplication::setActiveWindow(&window);
+    MainWindowController& window = startInLargeWindow();
     ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
     window.selectProject(TODOList::findWithID(kHome, document().managedObjectContext()));
     clickTab(window.findChild<QTabBar*>(QStringLiteral("totalViewSegmentedControl")), QStringLiteral("Gantt"));
@@ -1123,9 +1100,7 @@ TEST_F(EmbeddedPagesJourneyTest, AConversationsFileAndProjectLinksOpenTheFileAnd
 // be written and names it, and no file is made.
 TEST_F(EmbeddedPagesJourneyTest, TheCalendarPrintedToAFolderThatIsNotThereIsSaidAndMakesNoFile)
 {
-    MainWindowController& window = startProgram();
-    window.resize(1400, 900);
-    QApplication::setActiveWindow(&window);
+    MainWindowController& window = startInLargeWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     EmbeddedPageView* calendarPage = showHomesCalendar(window);
     ASSERT_NE(calendarPage, nullptr) << "Home's calendar shows";
@@ -1146,11 +1121,7 @@ TEST_F(EmbeddedPagesJourneyTest, TheCalendarPrintedToAFolderThatIsNotThereIsSaid
 TEST_F(EmbeddedPagesJourneyTest, TheConversationTheFeedTheCalendarAndTheReportsArePrinted)
 {
     commentOnTheReview(QStringLiteral("Budget looks fine"));
-    MainWindowController& window = startProgram();
-    window.resize(1400, 900);
-    if (!window.isShowingDetail())
-        window.toggleShowDetail();
-    QApplication::setActiveWindow(&window);
+    MainWindowController& window = startInLargeWindow({}, ItemPanel::Shown);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
     ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().collaborationEnabled(); }));
@@ -1244,9 +1215,7 @@ TEST_F(EmbeddedPagesJourneyTest, TheConversationTheFeedTheCalendarAndTheReportsA
 // document is made, and comes back when it is printed.
 TEST_F(EmbeddedPagesJourneyTest, TheMasterListIsPrintedWholeOrItsSelectedRowWhileTheWindowWaitsGreyedOut)
 {
-    MainWindowController& window = startProgram();
-    window.resize(1400, 900);
-    QApplication::setActiveWindow(&window);
+    MainWindowController& window = startInLargeWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     shelltest::clickView(window, MainWindowController::MasterListView);
     ASSERT_TRUE(window.isShowingMasterList());
@@ -1303,9 +1272,7 @@ TEST_F(EmbeddedPagesJourneyTest, TheFeedPageIsMadeWhenItsPanelOpensAndFollowsThe
     saveStore(kEmail, [&](MyDocument& store) {
         shelltest::syncedProject(store, kGarden, QStringLiteral("Garden"), kEmail)->setEdited_since(0);
     });
-    MainWindowController& window = startProgram();
-    window.resize(1400, 900);
-    QApplication::setActiveWindow(&window);
+    MainWindowController& window = startInLargeWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().collaborationEnabled(); }));
     TODOList* homeProject = TODOList::findWithID(kHome, document().managedObjectContext());
