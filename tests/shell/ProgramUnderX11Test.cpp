@@ -325,11 +325,17 @@ std::vector<xcb_keysym_t> keysOf(const char* text)
     return keys;
 }
 
-// The real program on the virtual display with a status area, ready.
-bool startUnderX11(ProgramRun& program, const VirtualDisplay& display)
+// The program shows its windows on the virtual display once started.
+void putOnDisplay(ProgramRun& program, const VirtualDisplay& display)
 {
     program.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     program.setEnvironment(QStringLiteral("DISPLAY"), display.name());
+}
+
+// The real program on the virtual display, ready.
+bool startUnderX11(ProgramRun& program, const VirtualDisplay& display)
+{
+    putOnDisplay(program, display);
     return program.start() && program.waitUntilReady();
 }
 
@@ -344,25 +350,36 @@ QImage grabScreen(ProgramRun& program, const QString& name)
     return QImage(picture);
 }
 
-TEST(ProgramUnderX11Test, ShowsItsWindowGoesToTheStatusAreaAndQuitsCleanly)
+// A virtual display with a client of the test on it, which stands in for the desktop, and a home
+// for the program; without Xvfb the test is skipped.
+class ProgramUnderX11Test : public ::testing::Test
 {
-    VirtualDisplay display;
-    if (!display.start())
-        GTEST_SKIP() << "Xvfb is not available";
-    DisplayClient desktop(display.name());
-    ASSERT_TRUE(desktop.isConnected());
-    desktop.becomeStatusArea();
+protected:
+    void SetUp() override
+    {
+        if (!display.start())
+            GTEST_SKIP() << "Xvfb is not available";
+        desktop.emplace(display.name());
+        ASSERT_TRUE(desktop->isConnected());
+    }
 
+    VirtualDisplay display;
+    std::optional<DisplayClient> desktop; // once the display has started
     testsupport::TempFolder home;
+};
+
+TEST_F(ProgramUnderX11Test, ShowsItsWindowGoesToTheStatusAreaAndQuitsCleanly)
+{
+    desktop->becomeStatusArea();
     ProgramRun program(home.path());
     ASSERT_TRUE(startUnderX11(program, display)) << program.process().readAll().toStdString();
 
-    EXPECT_TRUE(testsupport::waitUntil([&] { return desktop.viewableWindowsTitled(QStringLiteral("Quexel")) == 1; }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return desktop->viewableWindowsTitled(QStringLiteral("Quexel")) == 1; }));
     EXPECT_EQ(program.state(QStringLiteral("window")), QStringLiteral("visible"));
     EXPECT_EQ(program.state(QStringLiteral("tray")), QStringLiteral("shown"));
-    EXPECT_TRUE(testsupport::waitUntil([&] { return desktop.dockRequested(); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return desktop->dockRequested(); }));
     EXPECT_EQ(program.state(QStringLiteral("hotkey")), QStringLiteral("grabbed"));
-    EXPECT_TRUE(desktop.hotKeyTaken());
+    EXPECT_TRUE(desktop->hotKeyTaken());
 
     testsupport::spinEventLoop(std::chrono::milliseconds(500)); // let the window paint
     const QImage screen = grabScreen(program, QStringLiteral("quexel-x11.png"));
@@ -371,7 +388,7 @@ TEST(ProgramUnderX11Test, ShowsItsWindowGoesToTheStatusAreaAndQuitsCleanly)
     EXPECT_NE(screen.pixel(640, 400), screen.pixel(1279, 799)); // the window stands out from the empty screen
 
     EXPECT_EQ(program.request(QStringLiteral("agent")), QStringLiteral("ok"));
-    EXPECT_TRUE(testsupport::waitUntil([&] { return desktop.viewableWindowsTitled(QStringLiteral("Quexel")) == 0; }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return desktop->viewableWindowsTitled(QStringLiteral("Quexel")) == 0; }));
     EXPECT_EQ(program.state(QStringLiteral("window")), QStringLiteral("hidden"));
     EXPECT_EQ(program.state(QStringLiteral("agent")), QStringLiteral("1"));
 
@@ -385,30 +402,23 @@ TEST(ProgramUnderX11Test, ShowsItsWindowGoesToTheStatusAreaAndQuitsCleanly)
     EXPECT_EQ(defaults.value(QStringLiteral("kLaunchAmounts")).toInt(), 1);
 }
 
-TEST(ProgramUnderX11Test, TheQuickAddPopoverOfTheStatusAreaAddsAnInboxItem)
+TEST_F(ProgramUnderX11Test, TheQuickAddPopoverOfTheStatusAreaAddsAnInboxItem)
 {
-    VirtualDisplay display;
-    if (!display.start())
-        GTEST_SKIP() << "Xvfb is not available";
-    DisplayClient desktop(display.name());
-    ASSERT_TRUE(desktop.isConnected());
-    desktop.becomeStatusArea();
-
-    testsupport::TempFolder home;
+    desktop->becomeStatusArea();
     ProgramRun program(home.path());
     ASSERT_TRUE(startUnderX11(program, display)) << program.process().readAll().toStdString();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return desktop.dockRequested(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return desktop->dockRequested(); }));
     EXPECT_EQ(program.state(QStringLiteral("popover")), QStringLiteral("hidden"));
 
-    desktop.click(desktop.icon());
+    desktop->click(desktop->icon());
     ASSERT_TRUE(testsupport::waitUntil([&] { return program.state(QStringLiteral("popover")) == QLatin1String("shown"); }));
-    desktop.type(desktop.icon(), keysOf("buy milk\nand bread"));
+    desktop->type(desktop->icon(), keysOf("buy milk\nand bread"));
     testsupport::spinEventLoop(std::chrono::milliseconds(500)); // let the popover take the keys and paint
 
     grabScreen(program, QStringLiteral("quexel-quick-add-x11.png"));
 
     // Return made a line break; Tab goes on to the Add button, the space bar presses it.
-    desktop.type(desktop.icon(), {0xff09, ' '});
+    desktop->type(desktop->icon(), {0xff09, ' '});
     EXPECT_TRUE(testsupport::waitUntil([&] { return program.state(QStringLiteral("popover")) == QLatin1String("hidden"); }));
 
     EXPECT_EQ(program.request(QStringLiteral("quit")), QStringLiteral("ok"));
@@ -431,24 +441,23 @@ void prepareStoreWithAnItem(ProgramRun& program)
     program.setSetting(QStringLiteral("kAddedMyProject"), true);
 }
 
-// A signed-out program of an earlier run's store in the status area of a virtual display, whose
+// A signed-out program of an earlier run's store in the status area of the virtual display, whose
 // sync server answers (its sign-in page opens), and the popover's buttons pressed there.
 class StatusAreaProgram
 {
 public:
-    bool start()
+    StatusAreaProgram(const VirtualDisplay& display, DisplayClient& desktop, const QString& home)
+        : display(display), desktop(desktop), program(home)
     {
-        if (!display.start())
-            return false;
-        desktop.emplace(display.name());
-        EXPECT_TRUE(desktop->isConnected());
-        desktop->becomeStatusArea();
-        EXPECT_TRUE(server.start());
+    }
+    void start()
+    {
+        desktop.becomeStatusArea();
+        ASSERT_TRUE(server.start());
         prepareStoreWithAnItem(program);
         program.setSetting(QStringLiteral("sync_server_url"), server.baseUrl().toString());
-        EXPECT_TRUE(startUnderX11(program, display)) << program.process().readAll().toStdString();
-        EXPECT_TRUE(testsupport::waitUntil([&] { return desktop->dockRequested(); }));
-        return true;
+        ASSERT_TRUE(startUnderX11(program, display)) << program.process().readAll().toStdString();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return desktop.dockRequested(); }));
     }
     QString state(const char* field) { return program.state(QString::fromLatin1(field)); }
     // The popover opened from the status area, the button `tabs` steps after the title pressed
@@ -457,26 +466,24 @@ public:
     // `hiding` says how long that may take.
     void pressButton(int tabs, std::chrono::milliseconds hiding = std::chrono::seconds(5))
     {
-        desktop->click(desktop->icon());
+        desktop.click(desktop.icon());
         ASSERT_TRUE(testsupport::waitUntil([&] { return state("popover") == QLatin1String("shown"); }));
-        desktop->type(desktop->icon(), std::vector<xcb_keysym_t>(size_t(tabs), xcb_keysym_t(0xff09)));
-        desktop->type(desktop->icon(), {' '});
+        desktop.type(desktop.icon(), std::vector<xcb_keysym_t>(size_t(tabs), xcb_keysym_t(0xff09)));
+        desktop.type(desktop.icon(), {' '});
         ASSERT_TRUE(testsupport::waitUntil([&] { return state("popover") == QLatin1String("hidden"); }, hiding));
     }
 
-    VirtualDisplay display;
-    std::optional<DisplayClient> desktop; // once the display has started
+    const VirtualDisplay& display;
+    DisplayClient& desktop;
     fakeserver::FakeSyncServer server;
-    testsupport::TempFolder home;
-    ProgramRun program{home.path()};
+    ProgramRun program;
 };
 
 // The popover's "Quexel" button brings the hidden window back and "Quit" ends the program.
-TEST(ProgramUnderX11Test, TheQuickAddPopoversButtonsShowTheWindowAndQuit)
+TEST_F(ProgramUnderX11Test, TheQuickAddPopoversButtonsShowTheWindowAndQuit)
 {
-    StatusAreaProgram run;
-    if (!run.start())
-        GTEST_SKIP() << "Xvfb is not available";
+    StatusAreaProgram run(display, *desktop, home.path());
+    ASSERT_NO_FATAL_FAILURE(run.start());
     EXPECT_EQ(run.program.request(QStringLiteral("agent")), QStringLiteral("ok"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return run.state("window") == QLatin1String("hidden"); }));
     run.pressButton(5); // Add, Screenshot, Files, Inbox, Quexel
@@ -490,11 +497,10 @@ TEST(ProgramUnderX11Test, TheQuickAddPopoversButtonsShowTheWindowAndQuit)
 }
 
 // The popover's "Sign In" button opens the sign-in sheet on the server's page.
-TEST(ProgramUnderX11Test, TheQuickAddPopoversSignInButtonOpensTheSignIn)
+TEST_F(ProgramUnderX11Test, TheQuickAddPopoversSignInButtonOpensTheSignIn)
 {
-    StatusAreaProgram run;
-    if (!run.start())
-        GTEST_SKIP() << "Xvfb is not available";
+    StatusAreaProgram run(display, *desktop, home.path());
+    ASSERT_NO_FATAL_FAILURE(run.start());
     ASSERT_NE(run.state("signin"), QStringLiteral("shown"));
     run.pressButton(6, std::chrono::seconds(20)); // Add, Screenshot, Files, Inbox, Quexel, Sign In
     EXPECT_TRUE(testsupport::waitUntil([&] { return run.state("signin") == QLatin1String("shown"); }, std::chrono::seconds(20)));
@@ -505,20 +511,14 @@ TEST(ProgramUnderX11Test, TheQuickAddPopoversSignInButtonOpensTheSignIn)
 
 // The close button of the window's title bar ends a program that does not run from the
 // applications folder as Quit does: an item being typed is saved on the way out.
-TEST(ProgramUnderX11Test, ClosingTheWindowFromItsTitleBarQuitsAndSavesTheEdit)
+TEST_F(ProgramUnderX11Test, ClosingTheWindowFromItsTitleBarQuitsAndSavesTheEdit)
 {
-    VirtualDisplay display;
-    if (!display.start())
-        GTEST_SKIP() << "Xvfb is not available";
-    DisplayClient desktop(display.name());
-    ASSERT_TRUE(desktop.isConnected());
-    testsupport::TempFolder home;
     ProgramRun program(home.path());
     ASSERT_TRUE(startUnderX11(program, display)) << program.process().readAll().toStdString();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return desktop.windowsTitled(QStringLiteral("Quexel")).size() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return desktop->windowsTitled(QStringLiteral("Quexel")).size() == 1; }));
     ASSERT_EQ(program.request(QStringLiteral("edit"), QStringLiteral("typed before closing")), QStringLiteral("ok"));
 
-    desktop.close(desktop.windowsTitled(QStringLiteral("Quexel")).front());
+    desktop->close(desktop->windowsTitled(QStringLiteral("Quexel")).front());
     ASSERT_TRUE(program.waitForExit()) << program.request(QStringLiteral("state")).value_or(QString()).toStdString();
     EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.process().exitCode(), 0) << program.process().readAll().toStdString();
@@ -528,31 +528,24 @@ TEST(ProgramUnderX11Test, ClosingTheWindowFromItsTitleBarQuitsAndSavesTheEdit)
 // A copy that hangs (stopped) holds the lock: a second start asks whether to stop it, asks it to
 // quit, and when it does not, asks again and ends its process; then it starts in its place. The
 // person answers the questions with Return, which takes their first button.
-TEST(ProgramUnderX11Test, ASecondStartStopsAHungCopyWhenTheUserSaysSoTwice)
+TEST_F(ProgramUnderX11Test, ASecondStartStopsAHungCopyWhenTheUserSaysSoTwice)
 {
-    VirtualDisplay display;
-    if (!display.start())
-        GTEST_SKIP() << "Xvfb is not available";
-    DisplayClient desktop(display.name());
-    ASSERT_TRUE(desktop.isConnected());
-    testsupport::TempFolder home;
     ProgramRun first(home.path());
     ASSERT_TRUE(startUnderX11(first, display)) << first.process().readAll().toStdString();
     ASSERT_EQ(::kill(pid_t(first.process().processId()), SIGSTOP), 0); // hung
 
     ProgramRun second(home.path());
-    second.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    second.setEnvironment(QStringLiteral("DISPLAY"), display.name());
+    putOnDisplay(second, display);
     ASSERT_TRUE(second.start());
     for (int question = 1; question <= 2; ++question) {
         SCOPED_TRACE(question);
         std::vector<xcb_window_t> shown;
-        ASSERT_TRUE(testsupport::waitUntil([&] { return !(shown = desktop.windowsOf(second.process().processId())).empty(); },
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !(shown = desktop->windowsOf(second.process().processId())).empty(); },
                                            std::chrono::seconds(30)))
             << second.process().readAll().toStdString();
         ASSERT_EQ(shown.size(), 1u) << "the question alone";
-        desktop.type(shown.front(), {0xff0d});
-        ASSERT_TRUE(testsupport::waitUntil([&] { return desktop.windowsOf(second.process().processId()).empty(); },
+        desktop->type(shown.front(), {0xff0d});
+        ASSERT_TRUE(testsupport::waitUntil([&] { return desktop->windowsOf(second.process().processId()).empty(); },
                                            std::chrono::seconds(30)));
     }
     ASSERT_TRUE(first.waitForExit());
@@ -569,19 +562,14 @@ TEST(ProgramUnderX11Test, ASecondStartStopsAHungCopyWhenTheUserSaysSoTwice)
 void startAgainWith(const ProgramRun& running, const VirtualDisplay& display, const QStringList& arguments)
 {
     ProgramRun second(running.home());
-    second.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    second.setEnvironment(QStringLiteral("DISPLAY"), display.name());
+    putOnDisplay(second, display);
     ASSERT_TRUE(second.start(arguments));
     ASSERT_TRUE(second.waitForExit()) << second.process().readAll().toStdString();
     EXPECT_EQ(second.process().exitCode(), 0) << second.process().readAll().toStdString();
 }
 
-TEST(ProgramUnderX11Test, ASecondStartWithALinkToAnItemSelectsItInTheRunningCopy)
+TEST_F(ProgramUnderX11Test, ASecondStartWithALinkToAnItemSelectsItInTheRunningCopy)
 {
-    VirtualDisplay display;
-    if (!display.start())
-        GTEST_SKIP() << "Xvfb is not available";
-    testsupport::TempFolder home;
     ProgramRun program(home.path());
     prepareStoreWithAnItem(program);
     ASSERT_TRUE(startUnderX11(program, display)) << program.process().readAll().toStdString();
@@ -598,12 +586,8 @@ TEST(ProgramUnderX11Test, ASecondStartWithALinkToAnItemSelectsItInTheRunningCopy
     EXPECT_TRUE(program.waitForExit());
 }
 
-TEST(ProgramUnderX11Test, ASecondStartWithAProjectFileAsksToImportIt)
+TEST_F(ProgramUnderX11Test, ASecondStartWithAProjectFileAsksToImportIt)
 {
-    VirtualDisplay display;
-    if (!display.start())
-        GTEST_SKIP() << "Xvfb is not available";
-    testsupport::TempFolder home;
     ProgramRun program(home.path());
     prepareStoreWithAnItem(program);
     // The project file: the store's project as another computer would have exported it.
