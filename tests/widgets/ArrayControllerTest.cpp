@@ -21,6 +21,14 @@ class ArrayControllerTest : public ::testing::Test, public storetest::StoreFixtu
 protected:
     void SetUp() override { open(); }
 
+    // The store closed and an empty one opened in its place: each case of a table starts afresh.
+    void reopenEmpty()
+    {
+        close();
+        QFile::remove(path());
+        open();
+    }
+
     Task* task(const QString& name, int rank, bool done = false)
     {
         Task* made = insert<Task>(name);
@@ -198,9 +206,7 @@ TEST_F(ArrayControllerTest, LongListsArrangeBySeveralNumbersInTheOrderOfTheStore
     QRandomGenerator random(5);
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
-        close();
-        QFile::remove(path());
-        open();
+        reopenEmpty();
         for (int n = 0; n < 1500; ++n) {
             auto* made = context->insert<Project>();
             made->setName(QStringLiteral("p%1").arg(n));
@@ -542,9 +548,7 @@ TEST_F(ArrayControllerTest, AKeptArrangementIsNotUsedWhereItMayBeStale)
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
-        close();
-        QFile::remove(path());
-        open();
+        reopenEmpty();
         auto* first = insert<Project>(QStringLiteral("first"));
         auto* second = insert<Project>(QStringLiteral("second"));
         for (int n = 0; n < 100; ++n)
@@ -672,9 +676,7 @@ TEST_F(ArrayControllerTest, ObjectsCollectedInOnePassArrangeAsTheStoresFetch)
     QRandomGenerator random(11);
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
-        close();
-        QFile::remove(path());
-        open();
+        reopenEmpty();
         auto* shown = insert<Project>(QStringLiteral("shown"));
         auto* other = insert<Project>(QStringLiteral("other"));
         QList<Task*> tasks;
