@@ -24,6 +24,7 @@
 #include "tests/fakeserver/FakeSyncServer.h"
 #include "tests/shell/WindowMenus.h"
 #include "tests/support/ScriptedScreenCapture.h"
+#include "tests/support/MouseDrag.h"
 #include "ui/item/AdvancedFilterView.h"
 #include "ui/item/AdvancedFilterViewController.h"
 #include "ui/lists/DateRangeSliderView.h"
@@ -239,7 +240,7 @@ TEST_F(InboxAndMasterListJourneyTest, ItemsTypedIntoTheInboxReachAProjectAndTheM
     });
     const QPoint start =
         inbox->tableView()->visualRect(inbox->tableView()->model()->index(inbox->arrayController().indexOf(beta), 0)).center();
-    shelltest::dragWithTheMouse(*inbox->tableView()->viewport(), start, {start + QPoint(0, 12), start + QPoint(0, 40)});
+    testsupport::dragWithTheMouse(*inbox->tableView()->viewport(), start, {start + QPoint(0, 12), start + QPoint(0, 40)});
     inbox->tableView()->setDragPerformer({});
     EXPECT_TRUE(heldWhileDragged) << "a merge could change the item while it travels";
     EXPECT_FALSE(QXRestManager::sharedInstance().isObjectBeingEditing(beta));

@@ -20,6 +20,7 @@
 #include "sync/QXRestManager.h"
 #include "sync/SessionKeeper.h"
 #include "tests/fakeserver/FakeSyncServer.h"
+#include "tests/support/MouseDrag.h"
 #include "exchange/DropTypes.h"
 #include "ui/lists/InboxTableView.h"
 #include "ui/lists/InboxViewController.h"
@@ -190,7 +191,7 @@ protected:
             return dropped ? Qt::MoveAction : Qt::IgnoreAction;
         });
         const QPoint start = rowCentre(window, fromQuadrant, row);
-        shelltest::dragWithTheMouse(*table(window, fromQuadrant).viewport(), start, {start + QPoint(0, 12), start + QPoint(0, 40)});
+        testsupport::dragWithTheMouse(*table(window, fromQuadrant).viewport(), start, {start + QPoint(0, 12), start + QPoint(0, 40)});
         tables(window).setDragPerformer({});
         EXPECT_TRUE(dropped);
         QCoreApplication::processEvents(); // the moved rows are selected on the next turn
@@ -487,7 +488,7 @@ TEST_F(ItemsJourneyTest, RowsDraggedTogetherKeepTheirOrderAndAQuadrantPassedOver
         return dropped ? Qt::MoveAction : Qt::IgnoreAction;
     });
     const QPoint start = rowCentre(window, 0, 2);
-    shelltest::dragWithTheMouse(*table(window, 0).viewport(), start, {start + QPoint(0, 12), start + QPoint(0, 40)});
+    testsupport::dragWithTheMouse(*table(window, 0).viewport(), start, {start + QPoint(0, 12), start + QPoint(0, 40)});
     tables(window).setDragPerformer({});
 
     EXPECT_GT(markWhileOver, 20) << "the drop row is marked while the drag is over the quadrant";

@@ -20,7 +20,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
@@ -107,17 +106,6 @@ void pickAnotherIcon(MainWindowController& window, QWidget& rows, const QPoint& 
     EXPECT_FALSE(item.icon().isEmpty());
     window.activateWindow();
     ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::activeWindow() == &window; }));
-}
-
-void dragWithTheMouse(QWidget& widget, const QPoint& start, const QList<QPoint>& path)
-{
-    QTest::mousePress(&widget, Qt::LeftButton, {}, start);
-    for (const QPoint& step : path) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(step), widget.mapToGlobal(QPointF(step)), Qt::NoButton, Qt::LeftButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(&widget, &move);
-    }
-    QTest::mouseRelease(&widget, Qt::LeftButton, {}, path.last());
 }
 
 void typeEndingInEAcute(QWidget& editor, const QString& start)

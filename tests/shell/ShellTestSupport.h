@@ -49,10 +49,6 @@ void typeANewItem(MainWindowController& window, const QString& title);
 // the item's puts the picker away and makes that icon the item's. The window then has the keys again.
 void pickAnotherIcon(MainWindowController& window, QWidget& rows, const QPoint& icon, TODOItem& item);
 
-// A drag with the mouse as a person makes it on `widget`: a press at `start`, moves with the button
-// held through `path`, and the release at its end.
-void dragWithTheMouse(QWidget& widget, const QPoint& start, const QList<QPoint>& path);
-
 // Types `start` and then an "é", as a keyboard layout with accents sends it (key clicks of text
 // outside ASCII end the test program), into `editor`, and presses Return.
 void typeEndingInEAcute(QWidget& editor, const QString& start);

@@ -17,6 +17,7 @@
 #include "sync/AccountManager.h"
 #include "tests/fakeserver/FakeSyncServer.h"
 #include "tests/fakeserver/RealtimeChannel.h"
+#include "tests/support/MouseDrag.h"
 #include "ui/lists/NSTableProjects.h"
 #include "ui/lists/ProjectsTableView.h"
 #include "ui/lists/QuadrantTables.h"
@@ -384,7 +385,7 @@ TEST_P(DraggingAProject, PutsTheWindowAndTheServerInTheOrderOfTheDrop)
         return dropped ? Qt::MoveAction : Qt::IgnoreAction;
     });
     const QPoint start = rowCentre(table, 2, NSTableProjects::kNameColumn);
-    shelltest::dragWithTheMouse(*table.viewport(), start, {start - QPoint(0, 12), start - QPoint(0, 60)});
+    testsupport::dragWithTheMouse(*table.viewport(), start, {start - QPoint(0, 12), start - QPoint(0, 60)});
     table.setDragPerformer({});
     ASSERT_TRUE(dropped);
 

@@ -28,6 +28,7 @@
 #include "ui/signin/SyncViewController.h"
 #include "tests/fakeserver/RealtimeChannel.h"
 #include "tests/support/ScriptedScreenCapture.h"
+#include "tests/support/MouseDrag.h"
 #include "ui/item/ItemViewController.h"
 #include "ui/item/ProjectTagFilterViewController.h"
 #include "ui/item/TagSelectionViewController.h"
@@ -280,7 +281,7 @@ TEST_F(ViewsHandOverJourneyTest, AnItemDraggedIntoAnotherProjectTakesItsFilesAlo
         return dropped ? Qt::MoveAction : Qt::IgnoreAction;
     });
     const QPoint start = rowCentre(table(window, 0), 0, QuadrantView::kNameAndDescriptionColumn);
-    shelltest::dragWithTheMouse(*table(window, 0).viewport(), start, {start + QPoint(0, 12), start + QPoint(0, 40)});
+    testsupport::dragWithTheMouse(*table(window, 0).viewport(), start, {start + QPoint(0, 12), start + QPoint(0, 40)});
     tables.setDragPerformer({});
     ASSERT_TRUE(dropped);
 

@@ -4,6 +4,7 @@
 // quadrant, or files chosen for it; rows dragged with the mouse.
 #include "tests/ui_lists/QuadrantTablesFixture.h"
 #include "tests/shell/WindowMenus.h"
+#include "tests/support/MouseDrag.h"
 #include "tests/support/ScriptedScreenCapture.h"
 
 #include "ui/lists/UndeleteViewController.h"
@@ -228,15 +229,8 @@ TEST_F(QuadrantItemCommandsTest, DraggedRowsAreHeldWhileTheyTravelAndLandWhereLe
         ended = deliver(table(0), rowRect(0, 0).center() - QPoint(0, 3), drag.mimeData()); // above A
         return ended;
     });
-    QWidget* rows = table(0).viewport();
     const QPoint start = rowRect(0, 2).center();
-    QTest::mousePress(rows, Qt::LeftButton, {}, start);
-    for (const QPoint& step : {start + QPoint(0, 12), start + QPoint(0, 40)}) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(step), rows->mapToGlobal(QPointF(step)), Qt::NoButton, Qt::LeftButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(rows, &move);
-    }
-    QTest::mouseRelease(rows, Qt::LeftButton, {}, start + QPoint(0, 40));
+    testsupport::dragWithTheMouse(*table(0).viewport(), start, {start + QPoint(0, 12), start + QPoint(0, 40)});
     EXPECT_TRUE(heldWhileTravelling);
     EXPECT_FALSE(rest->hasObjectsBeingEditing()) << "let go when the drag ended";
     EXPECT_EQ(ended, Qt::MoveAction);
