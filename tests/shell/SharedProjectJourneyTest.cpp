@@ -140,6 +140,23 @@ protected:
         return qobject_cast<SharingRequestsPopover*>(&window.sharingRequests());
     }
 
+    // Whether `done` comes true within 30 s while the window checks for invitations: a check is
+    // asked again whenever none runs, as the window's own timer would, and one that runs already
+    // (the one after connecting) takes no second one meanwhile.
+    static bool checkForInvitationsUntil(MainWindowController& window, SharingRequestsPopover& invitations,
+                                         const std::function<bool()>& done)
+    {
+        return testsupport::waitUntil([&] {
+            if (done())
+                return true;
+            if (!invitations.panel().isReloading()) {
+                window.checkForSharingRequests();
+                testsupport::spinEventLoop(100ms);
+            }
+            return false;
+        }, 30s);
+    }
+
     // Bob, on his own device, invites Ann to his project.
     void bobSharesGardenWithAnn() { bobSharesWithAnn(kGarden); }
 
@@ -249,18 +266,8 @@ TEST_F(SharedProjectJourneyTest, BobSharesAProjectAndHisCommentIsToldUntilAnnHas
     auto* invitations = invitationsOnceOnline(window);
     ASSERT_NE(invitations, nullptr);
 
-    // Bob's invitation comes with the window's check and is offered next to the window. The check
-    // is asked again whenever none runs, as the window's own timer would, until it shows: a check
-    // that runs already (the one after connecting) takes no second one meanwhile.
-    ASSERT_TRUE(testsupport::waitUntil([&] {
-        if (invitations->popover().isShown())
-            return true;
-        if (!invitations->panel().isReloading()) {
-            window.checkForSharingRequests();
-            testsupport::spinEventLoop(100ms);
-        }
-        return false;
-    }, 30s));
+    // Bob's invitation comes with the window's check and is offered next to the window.
+    ASSERT_TRUE(checkForInvitationsUntil(window, *invitations, [&] { return invitations->popover().isShown(); }));
     PendingSharingRequestsViewController& panel = invitations->panel();
     ASSERT_EQ(panel.requests().size(), 1);
     EXPECT_EQ(panel.table()->model()->index(0, SharingRequestTableModel::ProjectColumn).data().toString(),
@@ -450,15 +457,8 @@ TEST_F(SharedProjectJourneyTest, InvitationsAreAnsweredFromTheirCellsAndTheDecli
     QFont bigger = invitations->popover().font();
     bigger.setPointSizeF(bigger.pointSizeF() * 1.5);
     invitations->popover().setFont(bigger);
-    ASSERT_TRUE(testsupport::waitUntil([&] {
-        if (invitations->popover().isShown() && panel.requests().size() == 4)
-            return true;
-        if (!panel.isReloading()) {
-            window.checkForSharingRequests();
-            testsupport::spinEventLoop(100ms);
-        }
-        return false;
-    }, 30s));
+    ASSERT_TRUE(checkForInvitationsUntil(window, *invitations,
+                                         [&] { return invitations->popover().isShown() && panel.requests().size() == 4; }));
     QTableView* table = panel.table();
     EXPECT_EQ(cutColumns(*table), QStringList());
     keep(*panel.window(), QStringLiteral("shared-project-journey-invitations-bigger-text.png"));
@@ -575,15 +575,7 @@ TEST_F(SharedProjectJourneyTest, AnAcceptanceTheServerRefusesCanBeMadeAgain)
                 return request.value("status").toString();
         return QString();
     };
-    ASSERT_TRUE(testsupport::waitUntil([&] {
-        if (panel.requests().size() == 2)
-            return true;
-        if (!panel.isReloading()) {
-            window.checkForSharingRequests();
-            testsupport::spinEventLoop(100ms);
-        }
-        return false;
-    }, 30s));
+    ASSERT_TRUE(checkForInvitationsUntil(window, *invitations, [&] { return panel.requests().size() == 2; }));
     ObjectContext* context = document().managedObjectContext();
     const QString sentAnswers = QStringLiteral("/api/v1/sharing_request/*");
 
