@@ -1,7 +1,9 @@
 // The window's e-mail commands on the whole program's wiring: what the centre shows decides what is
 // sent (the inbox's or the master list's items, the selected project or the item clicked in it), the
 // reports say they cannot be sent, and every message leaves its HTML on the clipboard and opens as a
-// mailto link.
+// mailto link. The File menu's E-mail Quadrant sends one quadrant of the shown project to the
+// desktop's mail program, an empty quadrant as its heading alone.
+#include "tests/shell/OpenedLinks.h"
 #include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
 #include "tests/ui_signin/MemoryKeychain.h"
@@ -18,6 +20,7 @@
 #include "ui/lists/MasterListDataSource.h"
 #include "ui/lists/MasterListTableView.h"
 #include "ui/lists/MasterListViewController.h"
+#include "ui/lists/NewProjectFactory.h"
 #include "ui/lists/QuadrantTables.h"
 #include "ui/lists/QuadrantView.h"
 #include "ui/main/MainWindowController.h"
@@ -26,6 +29,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QTest>
+#include <QSet>
 #include <QUrlQuery>
 
 namespace {
@@ -135,6 +139,57 @@ TEST_F(EmailCommandsTest, TheShownViewDecidesWhatIsSent)
     trigger(window, QStringLiteral("emailDocumentAction"));
     EXPECT_EQ(handOver.subjects.size(), 6);
     EXPECT_EQ(alerts.messages().last(), QStringLiteral("Reports can't be emailed"));
+}
+
+// What a person's mail program is handed for each quadrant: no address, the project and the
+// quadrant's title as subject, and the quadrant's items under its heading, numbered in the order the
+// quadrant shows them, above the signature. An empty quadrant still sends its heading.
+TEST_F(EmailCommandsTest, EmailQuadrantHandsTheQuadrantsItemsToTheMailProgram)
+{
+    MainWindowController& window = startOnFirstProject();
+    shelltest::OpenedLinks mailProgram({QStringLiteral("mailto")});
+    TODOList* project = NewProjectFactory({&document(), {}}).addNewProject(QStringLiteral("Garden & Yard"));
+    document().newItemForProject(project, QStringLiteral("Dig the beds"), 0, 0);
+    document().newItemForProject(project, QStringLiteral("Order seeds"), 0, 1);
+    document().newItemForProject(project, QStringLiteral("Call Ann"), 1, 0);
+    document().managedObjectContext()->processPendingChanges();
+    clickProject(window, project->name());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() == project && window.isShowingTotalView(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.controllerForQuadrant(0)->arrangedObjects().size() == 2; }));
+
+    const struct
+    {
+        const char* command;
+        int quadrant;
+        QStringList items;
+    } cases[] = {
+        {"emailQuadrant1Action", 0, {"Dig the beds", "Order seeds"}},
+        {"emailQuadrant2Action", 1, {"Call Ann"}},
+        {"emailQuadrant4Action", 3, {}},
+    };
+    for (const auto& [command, quadrant, items] : cases) {
+        SCOPED_TRACE(command);
+        const qsizetype before = mailProgram.links.size();
+        shelltest::chooseFromMenuBar(window, QStringLiteral("fileMenu"), QLatin1String(command));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return mailProgram.links.size() > before; })) << "no message reached the mail program";
+        const QUrl message(mailProgram.links.last());
+        EXPECT_EQ(message.scheme(), QStringLiteral("mailto"));
+        EXPECT_EQ(message.path(), QString()) << "no address";
+        const QUrlQuery fields(message);
+        const QString title = project->nameForQuadrant(unsigned(quadrant));
+        EXPECT_EQ(fields.queryItemValue(QStringLiteral("Subject"), QUrl::FullyDecoded),
+                  QStringLiteral("Garden & Yard: ") + title);
+        // The items in the order the quadrant shows them.
+        QStringList shown;
+        for (ManagedObject* row : window.controllerForQuadrant(quadrant)->arrangedObjects())
+            shown.append(static_cast<TODOItem*>(row)->name());
+        EXPECT_EQ(QSet<QString>(shown.cbegin(), shown.cend()), QSet<QString>(items.cbegin(), items.cend()));
+        QString listed = QStringLiteral("** %1 **:\n").arg(title.toUpper());
+        for (qsizetype number = 0; number < shown.size(); ++number)
+            listed += QStringLiteral("  %1) %2\n").arg(number + 1, 2).arg(shown[number]);
+        const QString body = fields.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded);
+        EXPECT_TRUE(body.startsWith(listed + QStringLiteral("\n\n\n"))) << body.toStdString();
+    }
 }
 
 } // namespace
