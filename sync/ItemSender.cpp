@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <QScopeGuard>
 
+#include <utility>
+
 namespace {
 
 const QString kObjects = QStringLiteral("objects");
@@ -51,6 +53,7 @@ void ItemSender::updateSendProblem()
 
 void ItemSender::sendModifiedItems()
 {
+    sendWaiting();
     if (!m_manager.canInstantSync() || m_isSendingModifiedItems)
         return;
     m_isSendingModifiedItems = true;
@@ -107,14 +110,74 @@ void ItemSender::markBeingSent(TODOItem* item)
     m_loop.objectsBeingSent().insert(item);
 }
 
+bool ItemSender::canReachServer() const
+{
+    return m_manager.canInstantSync() && m_manager.getServerSecondsSince1970();
+}
+
+bool ItemSender::isBusyWith(TODOItem* item)
+{
+    return m_loop.objectsBeingSent().contains(item) || m_loop.isBlocked(item) || m_manager.isObjectBeingEditing(item)
+        || (item->list() && m_manager.isObjectBeingEditing(item->list())) || awaitsPoll(item);
+}
+
 bool ItemSender::sendToServer(TODOItem* item, std::function<void(TODOItem*)> success, SyncFailure failure)
 {
-    if (!item || m_loop.objectsBeingSent().contains(item) || m_loop.isBlocked(item) || !m_manager.canInstantSync()
-        || m_manager.isObjectBeingEditing(item) || (item->list() && m_manager.isObjectBeingEditing(item->list()))
-        || !m_manager.getServerSecondsSince1970() || !itemSanityCheckForSending(item)
-        || !m_loop.resubmitPool().shouldResubmit(item) || awaitsPoll(item))
+    if (!item || !canReachServer() || isBusyWith(item) || !itemSanityCheckForSending(item)
+        || !m_loop.resubmitPool().shouldResubmit(item))
         return false;
+    startSend(item, std::move(success), std::move(failure));
+    return true;
+}
 
+bool ItemSender::sendWhenFree(TODOItem* item, std::function<void(TODOItem*)> change,
+                              std::function<void(TODOItem*)> success, SyncFailure failure)
+{
+    if (!item || !canReachServer())
+        return false;
+    WaitingSend send{item, std::move(change), std::move(success), std::move(failure)};
+    if (!isBusyWith(item))
+        return sendNow(send);
+    m_waiting.append(std::move(send));
+    return true;
+}
+
+bool ItemSender::sendNow(const WaitingSend& send)
+{
+    TODOItem* item = send.item.get();
+    item->setEdited_since(1);
+    if (!itemSanityCheckForSending(item))
+        return false;
+    // Made only now: a send that was on its way would otherwise merge its reply over the change.
+    if (send.change)
+        send.change(item);
+    startSend(item, send.success, send.failure);
+    return true;
+}
+
+void ItemSender::sendWaiting()
+{
+    const QList<WaitingSend> waiting = std::exchange(m_waiting, {});
+    for (const WaitingSend& send : waiting) {
+        TODOItem* item = send.item.get();
+        if (item && !item->isDeleted() && isBusyWith(item)) {
+            m_waiting.append(send);
+            continue;
+        }
+        const bool sent = item && !item->isDeleted() && canReachServer() && sendNow(send);
+        if (!sent && send.failure)
+            send.failure(std::nullopt);
+    }
+}
+
+void ItemSender::itemsFreed()
+{
+    if (!m_waiting.isEmpty())
+        m_manager.scheduler().callAfter(std::chrono::milliseconds(0), &m_loop, [this] { sendWaiting(); });
+}
+
+void ItemSender::startSend(TODOItem* item, std::function<void(TODOItem*)> success, SyncFailure failure)
+{
     m_manager.processPendingChangesDisablingRegistrationWithBlock([item] {
         item->setEditedByDevice(Utils::getDeviceUID());
         item->setEdited_since(0);
@@ -140,7 +203,6 @@ bool ItemSender::sendToServer(TODOItem* item, std::function<void(TODOItem*)> suc
         m_manager.manager().POST(QStringLiteral("item/"), body, onReply, onFailure);
     else
         m_manager.manager().PUT(QStringLiteral("item/%1/").arg(item->serverID()), body, onReply, onFailure);
-    return true;
 }
 
 void ItemSender::handleSingleReply(TODOItem* item, bool wasNew, const QList<ItemTag*>& sentTags,
@@ -168,6 +230,7 @@ void ItemSender::handleSingleReply(TODOItem* item, bool wasNew, const QList<Item
     });
     m_manager.addSyncingObjects(-1);
     updateSendProblem();
+    itemsFreed();
     if (success)
         success(item);
     if (merged)
@@ -192,6 +255,7 @@ void ItemSender::handleSingleFailure(TODOItem* item, bool wasNew, const SyncErro
         m_manager.scheduler().callAfter(std::chrono::milliseconds(0), &m_loop, [loop = &m_loop] { loop->fireSend(); });
     m_manager.addSyncingObjects(-1);
     updateSendProblem();
+    itemsFreed();
     if (failure)
         failure(error);
 }
@@ -314,6 +378,7 @@ void ItemSender::bulkAnswered(const QList<TODOItem*>& items, const QList<TODOIte
 {
     m_manager.addSyncingObjects(-items.size());
     updateSendProblem();
+    itemsFreed();
     if (!updated.isEmpty())
         m_loop.sendNotification(kNotificationItemUpdaterLooped, updated);
 }
@@ -331,6 +396,7 @@ void ItemSender::bulkFailed(const QList<TODOItem*>& items)
     m_manager.addSyncingObjects(-items.size());
     m_disableBulk = true;
     updateSendProblem();
+    itemsFreed();
 }
 
 void ItemSender::bulkPost(const QList<TODOItem*>& items)

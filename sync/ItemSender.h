@@ -33,6 +33,13 @@ public:
     bool itemSanityCheckForSending(TODOItem* item) const;
     // True when a request was sent; no callback is called otherwise.
     bool sendToServer(TODOItem* item, std::function<void(TODOItem*)> success = {}, SyncFailure failure = {});
+    // A send the user asked for: `change` is made to the item and the item sent as soon as this
+    // engine is free of it (no send of it on its way, not held back, nobody editing it, no poll
+    // awaited), however often its uploads failed before. False, with no callback, when it cannot go
+    // out now (offline, signed out, an item the server cannot take yet); one that waited and then
+    // cannot go out, or whose item went away meanwhile, ends with `failure` and no error.
+    bool sendWhenFree(TODOItem* item, std::function<void(TODOItem*)> change, std::function<void(TODOItem*)> success,
+                      SyncFailure failure);
     // One batch of new items and one of existing ones; returns how many items they hold.
     int sendBulkItems(const QList<TODOItem*>& items);
     void bulkPost(const QList<TODOItem*>& items);
@@ -44,6 +51,25 @@ public:
     const QSet<ObjectHandle<TODOItem>>& itemsToSendSingly() const { return m_sendSingly; }
 
 private:
+    struct WaitingSend
+    {
+        ObjectHandle<TODOItem> item;
+        std::function<void(TODOItem*)> change;
+        std::function<void(TODOItem*)> success;
+        SyncFailure failure;
+    };
+
+    bool canReachServer() const;
+    // A send or a batch holds the item, the loop holds it back, the user edits it or its project,
+    // or a lost creation waits for a poll.
+    bool isBusyWith(TODOItem* item);
+    // The request of one item, whatever the back-off of its earlier failures says.
+    void startSend(TODOItem* item, std::function<void(TODOItem*)> success, SyncFailure failure);
+    bool sendNow(const WaitingSend& send);
+    // The waiting sends whose item is free go out.
+    void sendWaiting();
+    // Sends ended: the waiting ones get their turn once the ends have been dealt with.
+    void itemsFreed();
     bool canTakeIntoBatch(TODOItem* item);
     bool awaitsPoll(TODOItem* item);
     void markBeingSent(TODOItem* item);
@@ -70,4 +96,5 @@ private:
     bool m_disableBulk = false;
     QSet<ObjectHandle<TODOItem>> m_sendSingly;
     UnconfirmedCreates m_unconfirmedCreates;
+    QList<WaitingSend> m_waiting;
 };

@@ -216,6 +216,10 @@ public:
     // Marks the item edited, then asks the item loop to send it; true when a request went out.
     bool sendItemToServer(TODOItem* item);
     bool sendItemToServer(TODOItem* item, std::function<void(TODOItem*)> success, SyncFailure failure);
+    // A send the user asked for, which waits while the sync engine is busy with the item and then
+    // makes `change` and goes out (ItemSender::sendWhenFree); false when it cannot go out now.
+    bool sendItemToServerWhenFree(TODOItem* item, std::function<void(TODOItem*)> change,
+                                  std::function<void(TODOItem*)> success, SyncFailure failure);
     // The first marks the project edited; the second sends it only when it is marked already.
     bool sendProjectToServer(TODOList* project);
     bool sendProjectToServer(TODOList* project, std::function<void(TODOList*)> success, SyncFailure failure);

@@ -70,6 +70,13 @@ bool QXRestManager::sendItemToServer(TODOItem* item, std::function<void(TODOItem
     return m_itemLoop->sendToServer(item, std::move(success), std::move(failure));
 }
 
+bool QXRestManager::sendItemToServerWhenFree(TODOItem* item, std::function<void(TODOItem*)> change,
+                                             std::function<void(TODOItem*)> success, SyncFailure failure)
+{
+    return m_itemLoop
+        && m_itemLoop->sender().sendWhenFree(item, std::move(change), std::move(success), std::move(failure));
+}
+
 bool QXRestManager::sendProjectToServer(TODOList* project)
 {
     if (project && m_projectUpdaterLoop) {

@@ -3,7 +3,8 @@
 // other project, a clone stands beside its source, the master list never selects a project's
 // header, a sign-out ends the members panel's wait, the tag picker tags what is selected when it
 // opens, a screenshot or file added to a quadrant is made like any new item, a new item (added or
-// typed) is taken back by one undo, Clear in the restore sheet erases for good, a link shows what
+// typed) is taken back by one undo, one click on Clear in the restore sheet erases for good (a
+// refusal is told and can be cleared again, a clear during a send waits for it), a link shows what
 // the filters hide, and the reports and the Gantt chart of all projects show the projects the
 // list shows.
 #include "tests/shell/WindowMenus.h"
@@ -25,6 +26,8 @@
 #include "shell/ProjectsWiring.h"
 #include "shell/SignInCommands.h"
 #include "sync/AccountManager.h"
+#include "sync/ItemUpdaterLoop.h"
+#include "sync/QXRestManager.h"
 #include "ui/signin/SyncViewController.h"
 #include "tests/fakeserver/RealtimeChannel.h"
 #include "tests/support/ScriptedScreenCapture.h"
@@ -640,32 +643,60 @@ TEST_F(ViewsHandOverJourneyTest, ClearInTheRestoreSheetEmptiesItAndErasesTheItem
     EXPECT_EQ(shownNames(window, 0), QStringList{"Keep me"});
     QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("undeleteItemsCancel")), Qt::LeftButton);
 
-    // A clear the server refuses leaves the item in the sheet, here and on the server as it was.
-    TODOItem* notes = syncedItem(project(kLaunch), QStringLiteral("Old notes"));
-    const qint64 notesID = notes->serverID();
-    notes->setState(2);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return stateOnServer(notesID) == 2 && notes->edited_since() == 0; }, 20s));
-    sheet = openSheet();
-    ASSERT_NE(sheet, nullptr);
-    ASSERT_EQ(sheet->tableView()->model()->rowCount(), 1);
-    server.failures().failNext("PUT", QStringLiteral("item/%1/*").arg(notesID), 500, 3);
-    // While the sync engine is busy with the item a clear is not sent at all and the row simply
-    // stays: the user clicks Clear again.
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] {
-            QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("undeleteItemsClear")), Qt::LeftButton);
-            return testsupport::waitUntil([&] { return server.failures().pendingCount() < 3; }, 3s);
-        },
-        30s))
-        << "the clear was never sent";
-    testsupport::spinEventLoop(500ms);
-    QAbstractItemModel* rows = sheet->tableView()->model();
-    ASSERT_EQ(rows->rowCount(), 1);
-    EXPECT_EQ(rows->index(0, 0).data().toString(), QStringLiteral("Old notes"));
-    EXPECT_NE(TODOItem::findWithID(notesID, context), nullptr);
-    EXPECT_EQ(stateOnServer(notesID), 2);
-    server.failures().clear();
-    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("undeleteItemsCancel")), Qt::LeftButton);
+    // One click on Clear does it. A clear the server refuses leaves the row, here and on the server
+    // as it was, and says so; the next click sends it again at once. A clear clicked while the sync
+    // engine still sends the item's earlier change goes out once that send is done.
+    enum class Server { Takes, Refuses, StillSendsTheTrashing };
+    const struct
+    {
+        const char* name;
+        Server server;
+    } cases[] = {
+        {"Old notes", Server::Takes},
+        {"Old minutes", Server::Refuses},
+        {"Old agenda", Server::StillSendsTheTrashing},
+    };
+    QXRestManager& rest = *window.services().rest;
+    for (const auto& [name, answer] : cases) {
+        SCOPED_TRACE(name);
+        TODOItem* trashed = syncedItem(project(kLaunch), QString::fromLatin1(name));
+        const qint64 trashedID = trashed->serverID();
+        const QString resource = QStringLiteral("item/%1/*").arg(trashedID);
+        if (answer == Server::StillSendsTheTrashing)
+            server.failures().delayReplyNext("PUT", resource, 5s);
+        trashed->setState(2);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return stateOnServer(trashedID) == 2; }, 20s));
+        if (answer == Server::Refuses)
+            server.failures().failNext("PUT", resource, 500);
+        sheet = openSheet();
+        ASSERT_NE(sheet, nullptr);
+        QAbstractItemModel* rows = sheet->tableView()->model();
+        ASSERT_EQ(rows->rowCount(), 1);
+        if (answer == Server::StillSendsTheTrashing) {
+            ASSERT_TRUE(rest.itemLoop()->objectsBeingSent().contains(trashed)) << "the trashing's reply is on its way";
+        }
+        const qsizetype told = alerts.shown.size();
+        auto* clear = sheet->findChild<QPushButton*>(QStringLiteral("undeleteItemsClear"));
+        QTest::mouseClick(clear, Qt::LeftButton);
+        if (answer == Server::Refuses) {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return alerts.shown.size() > told; }, 20s)) << "the refusal is told";
+            EXPECT_EQ(alerts.shown.last().message, QStringLiteral("Items not cleared"));
+            EXPECT_TRUE(alerts.shown.last().informativeText.contains(QLatin1String(name)))
+                << alerts.shown.last().informativeText.toStdString();
+            ASSERT_EQ(rows->rowCount(), 1);
+            EXPECT_EQ(rows->index(0, 0).data().toString(), QLatin1String(name));
+            EXPECT_NE(TODOItem::findWithID(trashedID, context), nullptr);
+            EXPECT_EQ(stateOnServer(trashedID), 2);
+            EXPECT_TRUE(clear->isEnabled());
+            QTest::mouseClick(clear, Qt::LeftButton);
+        }
+        EXPECT_TRUE(testsupport::waitUntil(
+            [&] { return stateOnServer(trashedID) == 3 && !TODOItem::findWithID(trashedID, context); }, 20s))
+            << "state on the server: " << stateOnServer(trashedID);
+        EXPECT_EQ(rows->rowCount(), 0);
+        EXPECT_EQ(alerts.shown.size(), told + (answer == Server::Refuses ? 1 : 0));
+        QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("undeleteItemsCancel")), Qt::LeftButton);
+    }
 }
 
 TEST_F(ViewsHandOverJourneyTest, ALinkShowsAnItemOrProjectTheFiltersHideAndKeepsTheFiltersItCannotHelp)

@@ -219,6 +219,46 @@ TEST_F(SendingTest, ItemsThatMustNotGoStayMarked)
     EXPECT_TRUE(blocked->isValidUniID());
 }
 
+// A send the user asks for: refused at once while offline; not held back by the wait after an
+// earlier failure; while the item's own upload is on its way it waits, and its change is made and
+// sent after that upload's reply, which therefore cannot undo it.
+TEST_F(SendingTest, AUserSendSkipsTheBackOffAndWaitsForTheItemsUploadInFlight)
+{
+    const QList<TODOItem*> items = syncedItems(2);
+    TODOItem* failed = items.first();
+    TODOItem* inFlight = items.last();
+    int successes = 0;
+    int failures = 0;
+    const auto trash = [](TODOItem* item) { item->setState(3); };
+    const auto succeeded = [&](TODOItem*) { ++successes; };
+    const auto refused = [&](const std::optional<SyncError>&) { ++failures; };
+
+    rest->setIsOnline(false);
+    EXPECT_FALSE(rest->sendItemToServerWhenFree(failed, trash, succeeded, refused));
+    EXPECT_EQ(failed->state(), 0) << "nothing changed";
+    rest->setIsOnline(true);
+
+    edit({failed});
+    server.failures().failNext("PUT", QStringLiteral("item/*"), 500);
+    tickAndSettle();
+    ASSERT_FALSE(loop->resubmitPool().shouldResubmit(failed)) << "backs off";
+    ASSERT_TRUE(rest->sendItemToServerWhenFree(failed, trash, succeeded, refused));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return successes == 1; }));
+    EXPECT_EQ(server.items().find(failed->serverID())->value(QStringLiteral("state")).toInt(), 3);
+
+    edit({inFlight});
+    server.failures().delayReplyNext("PUT", QStringLiteral("item/*"), std::chrono::milliseconds(300));
+    loop->sendModifiedItems();
+    ASSERT_TRUE(loop->objectsBeingSent().contains(inFlight));
+    ASSERT_TRUE(rest->sendItemToServerWhenFree(inFlight, trash, succeeded, refused));
+    EXPECT_EQ(inFlight->state(), 0) << "not before the upload on its way has its reply";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return successes == 2; }));
+    EXPECT_EQ(inFlight->state(), 3);
+    EXPECT_EQ(server.items().find(inFlight->serverID())->value(QStringLiteral("state")).toInt(), 3);
+    EXPECT_EQ(server.requestLog().count("PUT", QStringLiteral("item/*")), 4);
+    EXPECT_EQ(failures, 0);
+}
+
 TEST_F(SendingTest, AnItemOfADiscardedProjectIsDiscardedInsteadOfSent)
 {
     TODOItem* item = newLocalItem(project, QStringLiteral("x"));

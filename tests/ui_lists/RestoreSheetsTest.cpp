@@ -31,7 +31,7 @@ protected:
         project = document->newProject();
         project->setName(QStringLiteral("Garden"));
         itemSheet = std::make_unique<UndeleteViewController>(
-            UndeleteViewController::Services{[this] { return selected; }, rest.get()});
+            UndeleteViewController::Services{[this] { return selected; }, rest.get(), alerts.get()});
         projectSheet = std::make_unique<UndeleteProjectViewController>(UndeleteProjectViewController::Services{
             context, alerts.get(), &scheduler, [this](TODOList* shown) { selectedLater.append(shown); }});
     }
@@ -142,9 +142,10 @@ TEST_F(RestoreSheetsTest, ClicksToggleMarksAndRestoringGivesNewIdentities)
     EXPECT_FALSE(itemSheet->isLoaded());
 }
 
-// Offline: the item the server never had is gone at once; the one it knows stays listed as deleted
-// until a clear reaches the server (the journey through the window clears both while online).
-TEST_F(RestoreSheetsTest, ClearEndsLocalItemsAtOnceAndKeepsListingThoseTheServerHasNotHeardOf)
+// Offline: the item the server never had is gone at once; the one it knows stays listed as it was,
+// and the user is told that its clear did not reach the server (the journey through the window
+// clears while online).
+TEST_F(RestoreSheetsTest, ClearEndsLocalItemsAtOnceAndTellsOfThoseTheServerDidNotHear)
 {
     selected = project;
     TODOItem* trashed = item(project, QStringLiteral("trashed"), 2, 555);
@@ -152,12 +153,13 @@ TEST_F(RestoreSheetsTest, ClearEndsLocalItemsAtOnceAndKeepsListingThoseTheServer
     itemSheet->loadUndeleteCandidates();
     show(*itemSheet);
     QTest::mouseClick(itemSheet->findChild<QPushButton*>(QStringLiteral("undeleteItemsClear")), Qt::LeftButton);
-    EXPECT_EQ(alerts->shown.size(), 0) << "no question";
     EXPECT_TRUE(local.get() == nullptr || local->isDeleted()) << "out of the store";
-    EXPECT_EQ(trashed->state(), 3);
+    EXPECT_EQ(trashed->state(), 2);
     EXPECT_EQ(trashed->list(), project) << "never into the inbox";
-    EXPECT_EQ(trashed->edited_since(), 1);
     EXPECT_EQ(rows(*itemSheet->tableView()), QStringList{QStringLiteral("trashed")});
+    ASSERT_EQ(alerts->shown.size(), 1) << "no question, one notice";
+    EXPECT_EQ(alerts->shown[0].message, QStringLiteral("Items not cleared"));
+    EXPECT_TRUE(alerts->shown[0].informativeText.contains(QStringLiteral(": trashed."))) << alerts->shown[0].informativeText.toStdString();
 }
 
 TEST_F(RestoreSheetsTest, TheProjectSheetListsEveryProjectAboveStateZeroWithItsOpenItems)

@@ -41,7 +41,7 @@ QuadrantTables::QuadrantTables(Services services, QObject* parent) : QuadrantsVi
     m_itemIndex = new ProjectItemIndex(this);
     m_container->installEventFilter(this);
     m_undeleteSheet = new UndeleteViewController(
-        {[&window] { return window.getSelectedProject(); }, window.services().rest}, &window);
+        {[&window] { return window.getSelectedProject(); }, window.services().rest, window.services().alerts}, &window);
     showProjectLooks();
 }
 

@@ -3,6 +3,7 @@
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "platform/ObjectContext.h"
+#include "platform/widgets/AlertPresenter.h"
 #include "sync/QXRestManager.h"
 #include "ui/lists/RestoreChecklistModel.h"
 
@@ -72,38 +73,48 @@ void UndeleteViewController::undeleteAndClose()
 
 void UndeleteViewController::clearAll()
 {
+    const auto run = std::make_shared<ClearRun>();
     for (TODOItem* item : items())
-        clearItem(item);
+        clearItem(item, run);
     loadUndeleteCandidates();
+    clearRunEnded(run);
 }
 
-void UndeleteViewController::clearItem(TODOItem* item)
+void UndeleteViewController::clearItem(TODOItem* item, const std::shared_ptr<ClearRun>& run)
 {
     if (!item->isValidUniID() || !m_services.rest) {
         // Nobody else has it: it goes now, and is never sent.
         clearEnded(item, true);
         return;
     }
-    // The sync engine's send ticks pass deleted items by, so the server hears of this one now.
-    item->setState(3);
-    item->setEdited_since(1);
     const ObjectHandle<TODOItem> cleared(item);
+    const QString name = item->name();
     m_clearing.insert(cleared);
-    const QPointer<UndeleteViewController> self(this);
-    const bool sent = m_services.rest->sendItemToServer(
+    ++run->open;
+    // Either end is taken once the send has dealt with its reply.
+    const auto ended = [self = QPointer<UndeleteViewController>(this), cleared, run, name](bool onServer) {
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, cleared, run, name, onServer] {
+                if (!onServer)
+                    run->refused.append(name);
+                self->clearEnded(cleared, onServer);
+                self->clearRunEnded(run);
+            },
+            Qt::QueuedConnection);
+    };
+    const bool going = m_services.rest->sendItemToServerWhenFree(
         item,
-        [self, cleared](TODOItem*) {
-            // After the send has dealt with its reply.
-            if (self)
-                QMetaObject::invokeMethod(
-                    self.data(), [self, cleared] { self->clearEnded(cleared, true); }, Qt::QueuedConnection);
-        },
-        [self, cleared](const std::optional<SyncError>&) {
-            if (self)
-                self->clearEnded(cleared, false);
-        });
-    if (!sent)
+        // The sync engine's send ticks pass deleted items by, so the server hears of this one here.
+        [](TODOItem* sent) { sent->setState(3); },
+        [ended](TODOItem*) { ended(true); }, [ended](const std::optional<SyncError>&) { ended(false); });
+    if (!going) {
+        run->refused.append(name);
         clearEnded(cleared, false);
+        clearRunEnded(run);
+    }
 }
 
 void UndeleteViewController::clearEnded(const ObjectHandle<TODOItem>& cleared, bool onServer)
@@ -122,6 +133,20 @@ void UndeleteViewController::clearEnded(const ObjectHandle<TODOItem>& cleared, b
     }
     if (isVisible())
         loadUndeleteCandidates();
+}
+
+void UndeleteViewController::clearRunEnded(const std::shared_ptr<ClearRun>& run)
+{
+    if (--run->open > 0 || run->refused.isEmpty() || !m_services.alerts)
+        return;
+    Alert alert;
+    alert.style = Alert::Style::Warning;
+    alert.message = QStringLiteral("Items not cleared");
+    alert.informativeText = QStringLiteral("The server did not take the clearing of these items, which stay in the "
+                                           "list: %1. Please make sure you are online and try again.")
+                                .arg(run->refused.join(QStringLiteral(", ")));
+    alert.buttons = {QStringLiteral("OK")};
+    m_services.alerts->runModal(alert);
 }
 
 void UndeleteViewController::closeSheet()

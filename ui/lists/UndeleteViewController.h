@@ -6,9 +6,12 @@
 
 #include <QList>
 #include <QSet>
+#include <QStringList>
 
 #include <functional>
+#include <memory>
 
+class AlertPresenter;
 class QXRestManager;
 class TODOItem;
 class TODOList;
@@ -17,8 +20,10 @@ class TODOList;
 // Every click on a row marks or unmarks it; "Restore" gives each marked item new identifiers and
 // state 0 in its quadrant, so that it uploads as a new item. "Clear" ends every listed item for
 // good: one the server never had leaves the store at once; one it knows is sent in the deleted
-// state (3) and leaves the store once the server has it. A clear the server did not take (offline,
-// refused) leaves the item listed, so that it can be cleared again.
+// state (3) and leaves the store once the server has it. While the sync engine is busy with an
+// item its clear waits, unlisted, and goes out once the engine is done with it. A clear the server
+// did not take (offline, refused) leaves the item listed and is told in one alert per click, and a
+// click on Clear sends it again at once.
 class UndeleteViewController : public RestoreSheet
 {
     Q_OBJECT
@@ -27,6 +32,7 @@ public:
     {
         std::function<TODOList*()> selectedProject;
         QXRestManager* rest = nullptr; // sends the cleared items the server knows
+        AlertPresenter* alerts = nullptr; // tells of the clears the server did not take
     };
 
     explicit UndeleteViewController(Services services, QWidget* parent = nullptr);
@@ -45,8 +51,16 @@ public:
     void closeSheet() override;
 
 private:
-    void clearItem(TODOItem* item);
+    // The clears of one click on Clear; its refusals are told together once all have ended.
+    struct ClearRun
+    {
+        int open = 1; // the click itself counts until every clear has been started
+        QStringList refused;
+    };
+
+    void clearItem(TODOItem* item, const std::shared_ptr<ClearRun>& run);
     void clearEnded(const ObjectHandle<TODOItem>& item, bool onServer);
+    void clearRunEnded(const std::shared_ptr<ClearRun>& run);
 
     Services m_services;
     QList<ObjectHandle<TODOItem>> m_items;
