@@ -9,6 +9,7 @@
 #include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
 #include "tests/shell/OpenedLinks.h"
+#include "tests/support/PngBytes.h"
 
 #include "collaboration/CollaboratorTableModel.h"
 #include "collaboration/SimpleCollaboratorsController.h"
@@ -451,11 +452,13 @@ TEST_F(ProjectInspectorJourneyTest, TheInspectorsButtonsRunTheProjectCommands)
     EXPECT_EQ(projectNames().size(), before + 1) << projectNames().join(", ").toStdString();
 }
 
-// The members panel under the inspector acts on the people selected in it.
+// The members panel under the inspector acts on the people selected in it. A member removed there
+// is invited back by the address typed under the members, which shows the member's picture.
 TEST_F(ProjectInspectorJourneyTest, TheMembersPanelActsOnThePeopleSelectedInIt)
 {
     server.setUser({{"email", kMate}, {"full_name", "Sam Reed"}});
     server.collaboration().owners.insert(kLaunch, {kEmail, kMate});
+    server.collaboration().avatars.insert(kMate, testsupport::pngOf(Qt::red));
     ProjectViewController& inspector = openInspector();
     auto* members = window().findChild<SimpleCollaboratorsController*>();
     ASSERT_NE(members, nullptr);
@@ -513,6 +516,33 @@ TEST_F(ProjectInspectorJourneyTest, TheMembersPanelActsOnThePeopleSelectedInIt)
         },
         [&] { return !alerts.messages().isEmpty() && alerts.messages().last() == QStringLiteral("Remove Project Member"); }));
     EXPECT_TRUE(testsupport::waitUntil([&] { return !server.collaboration().owners.value(kLaunch).contains(kMate); }, 20s));
+
+    // Sam's address typed under the members: the field shows Sam's picture in the square at its
+    // right end once the address is whole (the clear button stands on part of it), none for the
+    // part typed before, and Return invites Sam.
+    auto* invite = part<QLineEdit>(inspector, "addCollaboratorField");
+    const auto pictureShown = [&] {
+        const QImage shown = invite->grab().toImage();
+        const int side = invite->height();
+        int red = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = invite->width() - side; x < invite->width(); ++x)
+                red += shown.pixelColor(x, y) == QColor(Qt::red);
+        return red > side * side / 2;
+    };
+    QTest::mouseClick(invite, Qt::LeftButton);
+    QTest::keyClicks(invite, kMate.chopped(1));
+    testsupport::spinEventLoop(300ms); // the server's answer for the part typed, if it asks
+    EXPECT_FALSE(pictureShown());
+    QTest::keyClicks(invite, kMate.right(1));
+    EXPECT_TRUE(testsupport::waitUntil(pictureShown));
+    QTest::keyClick(invite, Qt::Key_Return);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return invite->text().isEmpty(); }, 20s)) << invite->text().toStdString();
+    QStringList invited;
+    for (const QJsonObject& request : server.sharingRequests().objects())
+        if (request.value(QStringLiteral("status")).toString() == QLatin1String("init"))
+            invited << request.value(QStringLiteral("target_username")).toString();
+    EXPECT_EQ(invited, QStringList{kMate});
 }
 
 // What the server refuses of the inspector's requests leaves the user's work in place: the template
