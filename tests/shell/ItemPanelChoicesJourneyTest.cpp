@@ -9,7 +9,8 @@
 // item when the user says so; the program's links and a file's address in the link field and the
 // notes, which show their item or project or open the file; the followers strip: follow and
 // unfollow with the button, invite and uninvite a person and invite all members from its menu, and
-// its spinner, which turns only while a request about the shown item runs; the owner button's menu,
+// its spinner, which turns only while a request about the shown item runs, and who follows the item
+// once a comment in its conversation has changed it on the server; the owner button's menu,
 // which offers a user without a team the page that adds collaborators; the all-day switch and the
 // calendars of the due and start buttons; the icon picker, most used icons first; and a tag typed for
 // two items with different tags.
@@ -21,6 +22,7 @@
 #include "tests/support/CheckBoxClick.h"
 #include "tests/support/LongWaitsHeldScheduler.h"
 #include "tests/support/ScriptedScreenCapture.h"
+#include "tests/webapps/pages/PageTestSupport.h"
 
 #include "collaboration/CapManager.h"
 #include "collaboration/CollaborationManager.h"
@@ -87,6 +89,7 @@
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QtWebEngineWidgets/QWebEngineView>
 
@@ -1321,9 +1324,12 @@ TEST_F(ItemPanelChoicesJourneyTest, TheOwnerMenuOfAUserWithoutATeamOpensThePageT
 // The server makes the item's new owner one of its followers a moment after it stored the change.
 // The user follows the item, then assigns it from the owner menu: the strip shows what it knew
 // until, five seconds after the assignment, it asks the server again and shows her too, with
-// nothing more done by the user.
-TEST_F(ItemPanelChoicesJourneyTest, AnItemAssignedFromTheOwnerMenuShowsItsNewFollowerSoonAfter)
+// nothing more done by the user. Once she has stopped following on her own device, a comment the
+// user writes in the item's conversation has the panel read the item again, and the strip lets her go.
+TEST_F(ItemPanelChoicesJourneyTest, AnItemAssignedFromTheOwnerMenuOrCommentedOnShowsItsFollowersSoonAfter)
 {
+    // The conversation's page posts its comments with the session alone.
+    server.setRequireClientHeaders(false);
     const QString ann = QStringLiteral("ann@example.com");
     server.setUser({{"email", ann}, {"full_name", "Ann Lee"}});
     server.collaboration().collaborators.insert(kEmail, {ann});
@@ -1362,6 +1368,24 @@ TEST_F(ItemPanelChoicesJourneyTest, AnItemAssignedFromTheOwnerMenuShowsItsNewFol
     fiveSecondWaits.passLongWait(5s);
     EXPECT_TRUE(testsupport::waitUntil([&] { return shown() == QStringList({ann, kEmail}); }, 20s)) << shown().join(", ").toStdString();
     EXPECT_EQ(follow->text(), QStringLiteral("Unfollow"));
+
+    // Ann unfollows on her device; the comment, typed into the conversation's input and sent with
+    // Return, changes the item on the server, and the panel then shows who follows it now.
+    server.collaboration().followers[serverID] = QStringList{kEmail};
+    auto* chat = panel.widget()->findChild<ItemChatViewController*>();
+    ASSERT_NE(chat, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return chat->webView() != nullptr; }, 20s));
+    ASSERT_TRUE(pagetest::waitForScript(chat->webView(), QStringLiteral("window.reloadComments && document.querySelector('.note')")));
+    QTextEdit* input = chat->commentInput();
+    QTest::mouseClick(input->viewport(), Qt::LeftButton, {}, QPoint(6, 6));
+    ASSERT_EQ(QApplication::focusWidget(), input);
+    QTest::keyClicks(input, QStringLiteral("Booked for Friday"));
+    QTest::keyClick(input, Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !server.comments().objects().isEmpty(); }, 20s));
+    EXPECT_EQ(server.comments().objects().first().value(QStringLiteral("text")).toString(), QStringLiteral("Booked for Friday"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shown() == QStringList{kEmail} && !followers->performingAction(); }, 20s))
+        << shown().join(", ").toStdString();
+    EXPECT_EQ(item->lastCommentID(), server.comments().objects().first().value(QStringLiteral("id")).toInteger());
 }
 
 // The user's own picture, changed on the account's page that the Account menu opens: once that page
