@@ -16,6 +16,8 @@
 #include "sync/QXRestManager.h"
 #include "tests/fakeserver/FakeSyncServer.h"
 #include "tests/support/ScriptedScreenCapture.h"
+#include "ui/item/ItemTitleEditor.h"
+#include "ui/item/ItemViewController.h"
 #include "ui/lists/CreateProjectViewController.h"
 #include "ui/lists/QuadrantTables.h"
 #include "ui/lists/QuadrantView.h"
@@ -37,6 +39,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileDialog>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -580,8 +583,9 @@ TEST_F(WindowCommandsJourneyTest, TheToolbarsQuickMenusFilterAndSortAndExplainSt
 
 // The toolbar's Sort menu orders the quadrants and keeps the selected row, scrolled into view. An
 // item renamed by a merge keeps its place until View > Bigger Text lays out, and so sorts, every list
-// again.
-TEST_F(WindowCommandsJourneyTest, TheSortMenuKeepsTheSelectedRowInViewAndBiggerTextSortsAgain)
+// again; Ctrl++ pressed while the user types the selected item's title in the item panel does the
+// same, and the typing goes on for that item until Return makes the title the item's and the server's.
+TEST_F(WindowCommandsJourneyTest, TheSortMenuKeepsTheSelectedRowInViewAndBiggerTextSortsAgainAlsoWhileATitleIsTyped)
 {
     // More rows than the fourth quadrant shows at once; the manual order lists the last title first.
     saveStore(kEmail, [&](MyDocument& store) {
@@ -623,6 +627,40 @@ TEST_F(WindowCommandsJourneyTest, TheSortMenuKeepsTheSelectedRowInViewAndBiggerT
     chooseFromMenuBar(window, QStringLiteral("viewMenu"), QStringLiteral("increaseFontSizeAction"));
     EXPECT_EQ(listed().first(), QStringLiteral("aaa"));
     EXPECT_EQ(listed().last(), QStringLiteral("item 29"));
+
+    // Another merge renames the first row; then the user types at the end of the selected item's
+    // title in the item panel and presses Ctrl++ there.
+    TODOItem* renamed = static_cast<TODOItem*>(fourth.itemsArrayController().objectAt(1));
+    ASSERT_EQ(renamed->name(), QStringLiteral("item 01"));
+    QXRestManager::sharedInstance().processPendingChangesDisablingRegistrationWithBlock(
+        [&] { renamed->setName(QStringLiteral("zzz")); });
+    window.activateWindow(); // a desktop gives it back once the menu has closed
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(window.isShowingDetail());
+    ItemTitleEditor& title = *dynamic_cast<ItemViewController&>(window.itemPanel()).nameTextView();
+    QTest::mouseClick(title.viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::focusWidget() == &title; }));
+    QTest::keyClick(&title, Qt::Key_End);
+    QTest::keyClicks(&title, QStringLiteral(" and"));
+    const int tier = FontTier::current(&defaults);
+    QTest::keyClick(&title, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(FontTier::current(&defaults), tier + 1);
+    EXPECT_EQ(listed().last(), QStringLiteral("zzz"));
+    EXPECT_EQ(window.getSelectedItem(), selected);
+    // The title is still being typed for the same item: nothing of it is the item's yet, the item
+    // is still held from merges, and the keys still go to the title.
+    EXPECT_EQ(selected->name(), QStringLiteral("aaa"));
+    EXPECT_TRUE(QXRestManager::sharedInstance().hasObjectsBeingEditing());
+    EXPECT_EQ(QApplication::focusWidget(), &title);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" more"));
+    EXPECT_EQ(title.toPlainText(), QStringLiteral("aaa and more"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(selected->name(), QStringLiteral("aaa and more"));
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        const std::optional<QJsonObject> onServer = server.items().find(selected->serverID());
+        return onServer && onServer->value("name").toString() == QLatin1String("aaa and more") && selected->edited_since() == 0;
+    }, 20s));
+    EXPECT_EQ(listed().first(), QStringLiteral("aaa and more"));
 }
 
 // The item commands that have no keys of their own, and Copy and Paste, clicked in the menu bar
