@@ -15,7 +15,8 @@
 //   - its first show since the start: a window started anew on the same store, showing a small
 //     project until its start has settled and the window has been idle a while, then showing the
 //     large one, beside the same bare resets; and the longest turn of the event loop that making
-//     the records of the projects' items in idle time took meanwhile, in processor time;
+//     the records of the projects' items in idle time took meanwhile, or in the starts of the
+//     window on the large project that the other benchmarks use, in processor time;
 //   - a scroll of one page in the 20,000-item quadrant, beside the same scroll of the bare table;
 //   - the repaint after one item changes in the store, beside a bare model reset of the 20,000
 //     rows and its page.
@@ -81,6 +82,31 @@ protected:
     }
 };
 
+// How long a window's start is given to settle: its own delays, and the records of the projects'
+// items that it makes in idle time.
+constexpr qint64 kSettlingMs = 1500;
+
+// The turns of the event loop spent making the records of projects' items in idle time.
+struct RecordTurns
+{
+    bool timing = false;
+    int count = 0;
+    double longestMs = 0; // in the main thread's processor time, which other work does not stretch
+};
+RecordTurns g_recordTurns;
+
+// Runs the event loop while a window's start settles, so that what the start leaves for later
+// falls into no benchmark's time; the turns it spends on the records are timed.
+void letTheStartSettle()
+{
+    QElapsedTimer settling;
+    settling.start();
+    g_recordTurns.timing = true;
+    while (settling.elapsed() < kSettlingMs)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    g_recordTurns.timing = false;
+}
+
 // The window on a store of one project of 100,000 items, showing it in its quadrant tables.
 struct Program
 {
@@ -132,7 +158,7 @@ struct Program
         sources = std::make_shared<InterfaceValueTransformers::Sources>();
         InterfaceValueTransformers::registerAll(ValueTransformerRegistry::shared(), sources);
         window = startWindow(tables);
-        QApplication::processEvents();
+        letTheStartSettle();
     }
 
     // A window on the store, shown, whose quadrants are put in `madeTables`; what its start queued has
@@ -184,15 +210,6 @@ struct Program
 };
 
 std::unique_ptr<Program> g_program;
-
-// The turns of the event loop spent making the records of projects' items in idle time.
-struct RecordTurns
-{
-    bool timing = false;
-    int count = 0;
-    double longestMs = 0; // in the main thread's processor time, which other work does not stretch
-};
-RecordTurns g_recordTurns;
 
 double threadProcessorMs()
 {
@@ -398,7 +415,6 @@ void BM_QuadrantsFirstShowSinceTheStart(benchmark::State& state)
     };
     close(shown.window);
     const int turnsAtStart = g_recordTurns.count;
-    constexpr qint64 kSettlingMs = 1500;
     constexpr qint64 kQuietMs = 250;
     for (auto _ : state) {
         state.PauseTiming();
@@ -429,14 +445,10 @@ void BM_QuadrantsFirstShowSinceTheStart(benchmark::State& state)
             break;
         }
     }
-    // The window the other benchmarks use, given the same time to settle, so that what its start
-    // leaves for later does not fall into the time of the benchmark that runs next.
-    shown.window = shown.startWindow(shown.tables, shown.project);
-    QElapsedTimer settling;
-    settling.start();
-    while (settling.elapsed() < kSettlingMs)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
     state.counters["record turns"] = (g_recordTurns.count - turnsAtStart) / double(state.iterations());
+    // The window the other benchmarks use, given the same time to settle.
+    shown.window = shown.startWindow(shown.tables, shown.project);
+    letTheStartSettle();
     state.counters["longest record turn ms"] = g_recordTurns.longestMs;
 }
 

@@ -79,8 +79,7 @@ protected:
     {
         for (TODOList* shown : {first, second}) {
             index.keepRecordsSoon(*context, *shown);
-            testsupport::spinEventLoop();
-            ASSERT_NE(index.keptRecordsOf(*context, *shown), nullptr);
+            ASSERT_TRUE(testsupport::waitUntil([&] { return index.keptRecordsOf(*context, *shown); }));
         }
     }
 
@@ -207,8 +206,8 @@ TEST_F(ProjectItemIndexTest, ADeletedProjectTakesItsRecordsAlongAndLeavesTheOthe
     EXPECT_EQ(linesOf(*records), freshLinesOf(*first));
 }
 
-// The records made in idle time, with changes after so many of the making's turns: none, some,
-// all but the last, and all (a new project then has its records made too).
+// The records made in idle time, a step per turn, with changes after so many of the making's turns:
+// none, some, all but the last, and all (a new project then has its records made too).
 class ProjectItemIndexIdleTest : public ProjectItemIndexTest, public ::testing::WithParamInterface<int>
 {
 };
@@ -251,7 +250,7 @@ TEST_P(ProjectItemIndexIdleTest, RecordsMadeInIdleTimeReadAsRecordsMadeAnewWhate
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.what);
-        ProjectItemIndex idle;
+        ProjectItemIndex idle(nullptr, std::chrono::nanoseconds(0));
         idle.keepEveryProjectsRecordsWhenIdle(*context);
         for (int turn = 0; turn < turns; ++turn)
             QCoreApplication::sendPostedEvents(&idle);
@@ -270,5 +269,33 @@ TEST_P(ProjectItemIndexIdleTest, RecordsMadeInIdleTimeReadAsRecordsMadeAnewWhate
 }
 
 INSTANTIATE_TEST_SUITE_P(TurnsBeforeTheChange, ProjectItemIndexIdleTest, ::testing::Values(0, 1, 2, 3, 8));
+
+// A project shown while the window idles has its records made before the others', over several
+// turns as they are, without one turn reading all its items; the project whose making it
+// interrupted is made after it.
+TEST_F(ProjectItemIndexTest, AProjectShownWhileIdleIsMadeFirstAndInSlices)
+{
+    TODOList* large = project(QStringLiteral("Large"));
+    for (int n = 0; n < 1000; ++n)
+        item(large, QStringLiteral("l%1").arg(n), n % 4, n % 5 == 0);
+    context->processPendingChanges();
+    ProjectItemIndex idle(nullptr, std::chrono::nanoseconds(0));
+    idle.keepEveryProjectsRecordsWhenIdle(*context);
+    QCoreApplication::sendPostedEvents(&idle);
+    idle.keepRecordsSoon(*context, *large);
+    int turns = 0;
+    while (!idle.keptRecordsOf(*context, *large) && turns < 100) {
+        QCoreApplication::sendPostedEvents(&idle);
+        ++turns;
+    }
+    ASSERT_NE(idle.keptRecordsOf(*context, *large), nullptr);
+    EXPECT_GT(turns, 2);
+    EXPECT_EQ(linesOf(*idle.keptRecordsOf(*context, *large)), freshLinesOf(*large));
+    EXPECT_EQ(idle.keptRecordsOf(*context, *first), nullptr);
+    EXPECT_EQ(idle.keptRecordsOf(*context, *second), nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return idle.keptRecordsOf(*context, *first) && idle.keptRecordsOf(*context, *second); }));
+    for (TODOList* shown : {first, second})
+        EXPECT_EQ(linesOf(*idle.keptRecordsOf(*context, *shown)), freshLinesOf(*shown)) << shown->name().toStdString();
+}
 
 } // namespace

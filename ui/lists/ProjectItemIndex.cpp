@@ -30,7 +30,10 @@ qint32 narrowed(qint64 value)
 
 } // namespace
 
-ProjectItemIndex::ProjectItemIndex(QObject* parent) : QObject(parent) {}
+ProjectItemIndex::ProjectItemIndex(QObject* parent, std::chrono::nanoseconds sliceTime)
+    : QObject(parent), m_sliceTime(sliceTime)
+{
+}
 
 const ProjectItemIndex::Records* ProjectItemIndex::keptRecordsOf(ObjectContext& context, const TODOList& project)
 {
@@ -78,15 +81,8 @@ void ProjectItemIndex::customEvent(QEvent* event)
         return;
     }
     m_keepPosted = false;
-    // The project just shown first, in a turn of its own; the others a slice per turn.
-    ObjectHandle<ManagedObject> wanted = std::exchange(m_wanted, {});
-    if (m_wantedContext && wanted.get() && !wanted->isDeleted()) {
-        keepRecordsOf(*m_wantedContext, static_cast<const TODOList&>(*wanted.get()));
-        if (m_making || !m_unkept.empty())
-            postKeepRecords();
-    } else if (makeRecordsSlice()) {
+    if (makeRecordsSlice())
         postKeepRecords();
-    }
 }
 
 void ProjectItemIndex::useContext(ObjectContext& context)
@@ -107,81 +103,101 @@ void ProjectItemIndex::useContext(ObjectContext& context)
     m_keepingEvery = false;
 }
 
-void ProjectItemIndex::keepRecordsOf(ObjectContext& context, const TODOList& project)
+void ProjectItemIndex::takeUpWanted()
 {
-    // Records read now would miss the changes waiting: the project is read again when next shown.
-    if (context.isDeliveringChanges() || context.hasUndeliveredChanges())
+    ObjectHandle<ManagedObject> wanted = std::exchange(m_wanted, {});
+    if (!m_wantedContext || !wanted.get() || wanted->isDeleted())
         return;
-    useContext(context);
-    // Only the project asked for: a window showing one project reads no other's items.
-    auto* key = const_cast<TODOList*>(&project);
-    if (!m_projects.contains(key))
-        m_projects.emplace(key, read(*context.model().entity(TODOItem::entityName()), project));
+    useContext(*m_wantedContext);
+    if (m_projects.contains(wanted) || (m_making && m_making->project == wanted))
+        return;
+    // The project being made gives way and is made next, from the start.
+    if (m_making)
+        m_unkept.push_back(std::move(m_making->project));
+    m_making = RecordsInTheMaking{std::move(wanted), {}, {}, 0};
 }
 
 bool ProjectItemIndex::makeRecordsSlice()
 {
+    takeUpWanted();
     // A slice read now would miss the changes waiting; their notice takes the work up again.
     if (!m_context || m_context->isDeliveringChanges() || m_context->hasUndeliveredChanges())
         return false;
-    while (!m_making) {
-        if (m_unkept.empty())
-            return false;
-        ObjectHandle<ManagedObject> next = std::move(m_unkept.back());
-        m_unkept.pop_back();
-        if (next.get() && !next->isDeleted() && !m_projects.contains(next))
-            m_making = RecordsInTheMaking{std::move(next), {}, {}, 0};
-    }
-    const ManagedObject* project = m_making->project.get();
-    // Gone, or read whole since (shown meanwhile).
-    if (!project || project->isDeleted() || m_projects.contains(m_making->project)) {
-        m_making.reset();
-        return !m_unkept.empty();
-    }
-    const TODOList& list = static_cast<const TODOList&>(*project);
-    const QSet<ManagedObject*>& members = list.objectsAt(TODOList::containsRelationship);
-    RecordsInTheMaking& making = *m_making;
-    // The order takes a turn of its own: of a large project, about what a slice takes.
-    if (making.addresses.empty() && !members.isEmpty()) {
-        const std::vector<ManagedObject*> ordered = membersInMemoryOrder(list);
-        making.addresses.reserve(ordered.size());
-        for (const ManagedObject* item : ordered)
-            making.addresses.push_back(addressOf(item));
-        making.records.items.reserve(ordered.size());
-        making.records.handles.reserve(ordered.size());
-        return true;
-    }
     const EntityDescription& entity = *m_context->model().entity(TODOItem::entityName());
-    constexpr size_t kItemsBetweenClockReadings = 256;
     QElapsedTimer slice;
     slice.start();
     std::vector<ManagedObject*> items;
     items.reserve(kItemsBetweenClockReadings);
-    while (making.read < making.addresses.size() && std::chrono::nanoseconds(slice.nsecsElapsed()) < kSliceTime) {
+    for (bool first = true; first || std::chrono::nanoseconds(slice.nsecsElapsed()) < m_sliceTime; first = false) {
+        if (!m_making && !takeNextProject())
+            return false;
+        RecordsInTheMaking& making = *m_making;
+        const ManagedObject* project = making.project.get();
+        // Gone, or read whole since.
+        if (!project || project->isDeleted() || m_projects.contains(making.project)) {
+            m_making.reset();
+            continue;
+        }
+        const TODOList& list = static_cast<const TODOList&>(*project);
+        const QSet<ManagedObject*>& members = list.objectsAt(TODOList::containsRelationship);
+        if (making.addresses.empty() && !members.isEmpty()) {
+            // The order of a large project's items takes about a slice's time: it starts a turn.
+            if (!first && size_t(members.size()) > kItemsBetweenClockReadings)
+                return true;
+            order(making, list);
+            continue;
+        }
         const size_t end = std::min(making.read + kItemsBetweenClockReadings, making.addresses.size());
         items.clear();
         for (size_t at = making.read; at < end; ++at) {
             auto* item = reinterpret_cast<ManagedObject*>(quintptr(making.addresses[at]));
-            // Only an address the project holds is followed.
-            if (!members.contains(item)) {
-                making.records = {};
-                making.addresses.clear();
-                making.read = 0;
-                return true;
-            }
+            // Only an address the project holds is followed; one it no longer holds has it read anew.
+            if (!members.contains(item))
+                break;
             items.push_back(item);
+        }
+        if (items.size() < end - making.read) {
+            making = RecordsInTheMaking{std::move(making.project), {}, {}, 0};
+            continue;
         }
         forEachLiveItemOf(items, [&](ManagedObject* object, const NumberRecord& numbers) {
             append(making.records, entity, object, numbers);
         });
         making.read = end;
-    }
-    if (making.read == making.addresses.size()) {
-        making.records.bits.shrink_to_fit();
-        m_projects.emplace(std::move(making.project), std::move(making.records));
-        m_making.reset();
+        if (making.read == making.addresses.size()) {
+            m_projects.emplace(std::move(making.project), std::move(making.records));
+            m_making.reset();
+        }
     }
     return m_making || !m_unkept.empty();
+}
+
+bool ProjectItemIndex::takeNextProject()
+{
+    while (!m_unkept.empty()) {
+        ObjectHandle<ManagedObject> next = std::move(m_unkept.back());
+        m_unkept.pop_back();
+        if (next.get() && !next->isDeleted() && !m_projects.contains(next)) {
+            m_making = RecordsInTheMaking{std::move(next), {}, {}, 0};
+            return true;
+        }
+    }
+    return false;
+}
+
+void ProjectItemIndex::order(RecordsInTheMaking& making, const TODOList& project) const
+{
+    const QSet<ManagedObject*>& members = project.objectsAt(TODOList::containsRelationship);
+    making.addresses.reserve(size_t(members.size()));
+    for (const ManagedObject* member : members)
+        making.addresses.push_back(addressOf(member));
+    radixSortStable(making.addresses, [](quint64 address) { return address; });
+    making.records.items.reserve(making.addresses.size());
+    making.records.handles.reserve(making.addresses.size());
+    // Room for every number of every item, so that the numbers read are never moved: a large
+    // project's would be copied in one turn, into memory first touched then. Room no item fills is
+    // never touched.
+    making.records.bits.reserve(making.addresses.size() * m_numberAttributes.size());
 }
 
 std::vector<ManagedObject*> ProjectItemIndex::membersInMemoryOrder(const TODOList& project)
@@ -195,17 +211,6 @@ std::vector<ManagedObject*> ProjectItemIndex::membersInMemoryOrder(const TODOLis
         inMemoryOrder.push_back(member);
     radixSortStable(inMemoryOrder, [](const ManagedObject* object) { return quint64(reinterpret_cast<quintptr>(object)); });
     return inMemoryOrder;
-}
-
-ProjectItemIndex::Records ProjectItemIndex::read(const EntityDescription& entity, const TODOList& project)
-{
-    Records records;
-    records.items.reserve(size_t(project.objectsAt(TODOList::containsRelationship).size()));
-    records.handles.reserve(records.items.capacity());
-    forEachLiveItem(project,
-                    [&](ManagedObject* object, const NumberRecord& numbers) { append(records, entity, object, numbers); });
-    records.bits.shrink_to_fit();
-    return records;
 }
 
 void ProjectItemIndex::append(Records& records, const EntityDescription& entity, ManagedObject* item,

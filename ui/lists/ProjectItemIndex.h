@@ -23,7 +23,7 @@ struct ObjectChanges;
 // arrangement straight from the items, so none are made before the window's first paint: from then
 // on the records of every project are made in idle time, a slice of a project's items per turn of
 // the event loop, and a project shown before its records are made is arranged from its items and
-// has its records made after the window has painted it. The context's change notices keep the
+// has its records made first once the window has painted it, in slices too. The context's change notices keep the
 // records as the items are: a changed item's record is rewritten, a new or moved-in item's put in
 // at its place, a deleted or moved-out item's taken out, so a project shown for the first time, or
 // again after an edit, is arranged from its records.
@@ -64,16 +64,17 @@ public:
         Item* find(const void* object);
     };
 
-    explicit ProjectItemIndex(QObject* parent = nullptr);
+    // A slice of no time takes one step of the making per turn.
+    explicit ProjectItemIndex(QObject* parent = nullptr, std::chrono::nanoseconds sliceTime = kSliceTime);
 
     // The kept records of the project's live items, as its items hold now; none when nothing is
     // kept for it or the context has changes it has not announced.
     const Records* keptRecordsOf(ObjectContext& context, const TODOList& project);
-    // Makes the project's records once the events already waiting (the paint of what was just
-    // arranged) have been handled, unless they are kept by then.
+    // Makes the project's records before any other's, starting once the events already waiting
+    // (the paint of what was just arranged) have been handled, unless they are kept by then.
     void keepRecordsSoon(ObjectContext& context, TODOList& project);
-    // Makes the records of every project of the context that has none, a slice of its items on each
-    // turn of the event loop that has handled what was waiting, for at most kSliceTime, so that no
+    // Makes the records of every project of the context that has none, in slices of a turn of the
+    // event loop that has handled what was waiting, each for about the slice's time, so that no
     // turn waits long on it. A project's records made this way equal those read at once.
     void keepEveryProjectsRecordsWhenIdle(ObjectContext& context);
     static constexpr std::chrono::microseconds kSliceTime{2000};
@@ -119,9 +120,11 @@ private:
         size_t read = 0;                // how many of them are read
     };
 
+    // Items read between two readings of the clock.
+    static constexpr size_t kItemsBetweenClockReadings = 256;
+
     static std::vector<ManagedObject*> membersInMemoryOrder(const TODOList& project);
     // `entity` is the items' entity.
-    static Records read(const EntityDescription& entity, const TODOList& project);
     static void append(Records& records, const EntityDescription& entity, ManagedObject* item, const NumberRecord& numbers);
     // Copies the item's numbers over its record; false when they no longer fit its room.
     static bool rewrite(Records::Item& record, std::vector<qint64>& bits, const TODOItem& item);
@@ -131,15 +134,21 @@ private:
                           const std::vector<ManagedObject*>& joined);
     // Follows the context's changes from now on; the records of another context are dropped.
     void useContext(ObjectContext& context);
-    void keepRecordsOf(ObjectContext& context, const TODOList& project);
     void postKeepRecords();
-    // Takes the next step of making the records of every project: a project's order of items, or
-    // a slice of its items read; false when none is left.
+    // Takes the next steps of making the records (a project's order of items, a batch of its items
+    // read) until the slice's time is spent; false when none is left.
     bool makeRecordsSlice();
+    // The project asked for by keepRecordsSoon becomes the one being made.
+    void takeUpWanted();
+    // The next project whose records are to be made becomes the one being made; false when none is left.
+    bool takeNextProject();
+    // Takes the order of the project's items, and room for their records.
+    void order(RecordsInTheMaking& making, const TODOList& project) const;
     void follow(const ObjectChanges& changes);
     void followInTheMaking(const ObjectChanges& changes);
     void forget(ManagedObject* project);
 
+    std::chrono::nanoseconds m_sliceTime;
     QPointer<ObjectContext> m_context; // the context of the kept records
     QMetaObject::Connection m_connection;
     QHash<ObjectHandle<ManagedObject>, Records> m_projects; // the current records by project
