@@ -619,69 +619,49 @@ void ObjectContext::indexObject(ManagedObject* object, bool add)
             presenceChanged(object, index.attribute, add);
 }
 
-bool ObjectContext::candidatesFor(const FetchRequest& request, const std::vector<ManagedObject*>** all,
-                                  const QSet<ManagedObject*>** subset, Predicate* rest, const ManagedObject** owner,
+void ObjectContext::setCandidates(Walk& walk, const Predicate& predicate, Predicate* rest, const ManagedObject** owner,
                                   int* ownerRelationship) const
 {
     *owner = nullptr;
     *ownerRelationship = -1;
     // "<to-one> == <object>" is answered from the object's inverse to-many set, so that the items
     // of one project are found without looking at every item.
-    const EntityDescription* entity = m_model->entity(request.entityName);
-    *all = entity ? &m_live[size_t(entity->index())] : &kNoObjects;
+    const EntityDescription* entity = walk.entity;
+    walk.all = entity ? &m_live[size_t(entity->index())] : &kNoObjects;
     QString key;
     QVariant value;
-    *rest = request.predicate;
+    *rest = predicate;
     Predicate remainder;
-    if (!entity || !request.predicate.leadingObjectEquality(&key, &value, &remainder))
-        return false;
+    if (!entity || !predicate.leadingObjectEquality(&key, &value, &remainder))
+        return;
     const int relationship = entity->relationshipIndex(key);
     if (relationship < 0 || entity->relationship(relationship).toMany)
-        return false;
+        return;
     ManagedObject* target = nullptr;
     if (value.metaType().id() == QMetaType::QUrl) {
         // A URI this context cannot resolve (a scratch object's, a deleted one's) is left to the scan.
         target = objectWithURI(value.toUrl());
         if (!target)
-            return false;
+            return;
     } else {
         // A null object means "is null", which the scan answers.
         target = value.value<ManagedObject*>();
         if (!target)
-            return false;
+            return;
     }
     if (target->context() != this) {
-        *subset = &kNoMembers;
+        walk.subset = &kNoMembers;
         *rest = remainder;
-        return true;
+        return;
     }
     const RelationshipDescription& description = entity->relationship(relationship);
     const RelationshipDescription& inverse = target->entity().relationship(description.inverseIndex);
     if (!inverse.toMany)
-        return false;
-    *subset = &target->objectsAt(description.inverseIndex);
+        return;
+    walk.subset = &target->objectsAt(description.inverseIndex);
     *rest = remainder;
     *owner = target;
     *ownerRelationship = description.inverseIndex;
-    return true;
-}
-
-Predicate ObjectContext::testFor(const FetchRequest& request, const Predicate& rest) const
-{
-    const EntityDescription* entity = m_model->entity(request.entityName);
-    return entity ? rest.preparedFor(*entity) : rest;
-}
-
-const ObjectContext::MemberNumbers* ObjectContext::copyToTest(const FetchRequest& request, const Predicate& test,
-                                                              const ManagedObject* owner, int relationship) const
-{
-    if (!owner)
-        return nullptr;
-    const EntityDescription* entity = m_model->entity(request.entityName);
-    // The test is prepared for the request's entity: its members must be of that entity.
-    if (!entity || owner->entity().relationship(relationship).destination != entity || !test.readsOnlyNumbersOf(*entity))
-        return nullptr;
-    return memberNumbersOf(*owner, relationship);
 }
 
 const ObjectContext::MemberNumbers* ObjectContext::memberNumbersOf(const ManagedObject& owner, int relationship) const
@@ -735,37 +715,50 @@ void ObjectContext::forgetMembersOf(const ManagedObject* owner)
             index.byOwner.remove(owner);
 }
 
-QList<ManagedObject*> ObjectContext::fetch(const FetchRequest& request) const
+ObjectContext::Walk ObjectContext::walkFor(const FetchRequest& request) const
 {
-    const std::vector<ManagedObject*>* all = nullptr;
-    const QSet<ManagedObject*>* subset = nullptr;
+    Walk walk;
+    walk.entity = m_model->entity(request.entityName);
     Predicate rest;
     const ManagedObject* owner = nullptr;
     int relationship = -1;
-    const bool narrowed = candidatesFor(request, &all, &subset, &rest, &owner, &relationship);
-    const Predicate test = testFor(request, rest);
+    setCandidates(walk, request.predicate, &rest, &owner, &relationship);
+    walk.test = walk.entity ? rest.preparedFor(*walk.entity) : rest;
+    // The test is prepared for the request's entity: the owner's members must be of that entity.
+    if (owner && owner->entity().relationship(relationship).destination == walk.entity
+        && walk.test.readsOnlyNumbersOf(*walk.entity))
+        walk.copy = memberNumbersOf(*owner, relationship);
+    return walk;
+}
+
+template <class Visit> void ObjectContext::visitMatches(const Walk& walk, const Visit& visit) const
+{
+    const bool tested = !walk.test.isNull();
+    if (walk.copy) {
+        for (const MemberNumbers::Member& member : walk.copy->members) {
+            const bool matches = !tested || *walk.test.evaluateNumbers(*walk.entity, walk.copy->numbersOf(member));
+            if (matches && !visit(member.object))
+                return;
+        }
+        return;
+    }
+    const auto consider = [&](ManagedObject* object) {
+        return object->m_deleted || (tested && !walk.test.evaluate(*object)) || visit(object);
+    };
+    if (walk.subset)
+        visitUntil(*walk.subset, tested, consider);
+    else
+        visitUntil(*walk.all, tested, consider);
+}
+
+QList<ManagedObject*> ObjectContext::fetch(const FetchRequest& request) const
+{
     QList<ManagedObject*> result;
     const bool sorted = !request.sortDescriptors.isEmpty();
-    auto consider = [&](ManagedObject* object) {
-        if (object->m_deleted || (!test.isNull() && !test.evaluate(*object)))
-            return true;
+    visitMatches(walkFor(request), [&](ManagedObject* object) {
         result.append(object);
         return sorted || request.fetchLimit <= 0 || result.size() < request.fetchLimit;
-    };
-    if (const MemberNumbers* copy = narrowed ? copyToTest(request, test, owner, relationship) : nullptr) {
-        const EntityDescription& entity = *m_model->entity(request.entityName);
-        for (const MemberNumbers::Member& member : copy->members) {
-            if (!test.isNull() && !*test.evaluateNumbers(entity, copy->numbersOf(member)))
-                continue;
-            result.append(member.object);
-            if (!sorted && request.fetchLimit > 0 && result.size() >= request.fetchLimit)
-                break;
-        }
-    } else if (narrowed) {
-        visitUntil(*subset, !test.isNull(), consider);
-    } else {
-        visitUntil(*all, !test.isNull(), consider);
-    }
+    });
     if (sorted) {
         std::stable_sort(result.begin(), result.end(), [&](ManagedObject* a, ManagedObject* b) {
             for (const SortDescriptor& sort : request.sortDescriptors) {
@@ -802,32 +795,13 @@ ManagedObject* ObjectContext::fetchFirst(const FetchRequest& request) const
 
 qint64 ObjectContext::count(const FetchRequest& request) const
 {
-    const std::vector<ManagedObject*>* all = nullptr;
-    const QSet<ManagedObject*>* subset = nullptr;
-    Predicate rest;
-    const ManagedObject* owner = nullptr;
-    int relationship = -1;
-    const bool narrowed = candidatesFor(request, &all, &subset, &rest, &owner, &relationship);
-    const Predicate test = testFor(request, rest);
+    const Walk walk = walkFor(request);
+    const qint64 limit = request.fetchLimit > 0 ? request.fetchLimit : std::numeric_limits<qint64>::max();
+    // Every live member of the copy matches: its size is the count.
+    if (walk.copy && walk.test.isNull())
+        return std::min(qint64(walk.copy->members.size()), limit);
     qint64 matches = 0;
-    auto consider = [&](ManagedObject* object) {
-        if (!object->m_deleted && (test.isNull() || test.evaluate(*object)))
-            ++matches;
-        return request.fetchLimit <= 0 || matches < request.fetchLimit;
-    };
-    if (const MemberNumbers* copy = narrowed ? copyToTest(request, test, owner, relationship) : nullptr) {
-        const qint64 limit = request.fetchLimit > 0 ? request.fetchLimit : std::numeric_limits<qint64>::max();
-        if (test.isNull())
-            return std::min(qint64(copy->members.size()), limit);
-        const EntityDescription& entity = *m_model->entity(request.entityName);
-        for (const MemberNumbers::Member& member : copy->members)
-            if (*test.evaluateNumbers(entity, copy->numbersOf(member)) && ++matches >= limit)
-                break;
-    } else if (narrowed) {
-        visitUntil(*subset, !test.isNull(), consider);
-    } else {
-        visitUntil(*all, !test.isNull(), consider);
-    }
+    visitMatches(walk, [&](ManagedObject*) { return ++matches < limit; });
     return matches;
 }
 

@@ -159,14 +159,6 @@ private:
     // The index of an integer attribute, made on first use; nothing for another kind of attribute
     // or an entity of another model.
     IntegerIndex* integerIndex(const EntityDescription* entity, int attribute) const;
-    // Narrows a fetch to the members of one object's to-many set when the predicate starts with
-    // "<to-one> == <object>"; `rest` is then what is left to test, and `owner` and `relationship`
-    // name that set when it is one of this context's objects (nothing otherwise).
-    bool candidatesFor(const FetchRequest& request, const std::vector<ManagedObject*>** all,
-                       const QSet<ManagedObject*>** subset, Predicate* rest, const ManagedObject** owner,
-                       int* relationship) const;
-    // What each candidate is tested with, prepared for the request's entity.
-    Predicate testFor(const FetchRequest& request, const Predicate& rest) const;
     // Copies of the numbers of an owner's live members, for a count or fetch narrowed to them. A
     // walk over an owner's members otherwise waits on memory twice per member: for the member, then
     // for where it keeps its numbers; its copy is read in order from two arrays. An owner's copy is
@@ -187,10 +179,27 @@ private:
     // The copy of the live members of the owner's to-many relationship, made now if need be;
     // nothing in a scratch context, whose objects' writes are not followed.
     const MemberNumbers* memberNumbersOf(const ManagedObject& owner, int relationship) const;
-    // The copy a narrowed walk tests `test` on, when the test reads no more than numbers; nothing
-    // otherwise.
-    const MemberNumbers* copyToTest(const FetchRequest& request, const Predicate& test, const ManagedObject* owner,
-                                    int relationship) const;
+    // What a fetch or a count walks: the request's candidates (every live object of its entity, or
+    // one owner's members), the test each is given, prepared for the entity, and, when the test
+    // reads no more than numbers, the copy of the owner's members' numbers it is given instead.
+    struct Walk
+    {
+        const EntityDescription* entity = nullptr;
+        const std::vector<ManagedObject*>* all = nullptr;
+        const QSet<ManagedObject*>* subset = nullptr; // the owner's members, which replace `all`
+        Predicate test;
+        const MemberNumbers* copy = nullptr; // replaces the walk over `subset`
+    };
+    Walk walkFor(const FetchRequest& request) const;
+    // Sets the walk's candidates, the members of one object's to-many set when the predicate starts
+    // with "<to-one> == <object>" (every live object of the walk's entity otherwise); `rest` is then
+    // what is left to test, and `owner` and `relationship` name that set when it is one of this
+    // context's objects (nothing otherwise).
+    void setCandidates(Walk& walk, const Predicate& predicate, Predicate* rest, const ManagedObject** owner,
+                       int* relationship) const;
+    // Hands each live candidate of the walk that passes its test to `visit(object)`, until `visit`
+    // returns false.
+    template <class Visit> void visitMatches(const Walk& walk, const Visit& visit) const;
     // Keep the copies in step: a member's numbers changed or it came or went, or an owner's set of
     // members changed.
     void memberChanged(const ManagedObject* member)
