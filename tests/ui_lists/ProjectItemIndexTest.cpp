@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -296,6 +297,43 @@ TEST_F(ProjectItemIndexTest, AProjectShownWhileIdleIsMadeFirstAndInSlices)
     ASSERT_TRUE(testsupport::waitUntil([&] { return idle.keptRecordsOf(*context, *first) && idle.keptRecordsOf(*context, *second); }));
     for (TODOList* shown : {first, second})
         EXPECT_EQ(linesOf(*idle.keptRecordsOf(*context, *shown)), freshLinesOf(*shown)) << shown->name().toStdString();
+}
+
+// A large project's item addresses are taken over several turns before any item is read, and read
+// lowest first from all that was taken: a change of its items after some of them are taken, after
+// all, or once some are read has them taken anew, so that its records read as records made anew.
+TEST_F(ProjectItemIndexTest, ALargeProjectChangedWhileItsItemsAreOrderedIsReadAnew)
+{
+    TODOList* large = project(QStringLiteral("Large"));
+    for (int n = 0; n < 5000; ++n)
+        item(large, QStringLiteral("l%1").arg(n), n % 4, n % 5 == 0);
+    context->processPendingChanges();
+    const QDateTime later(QDate(2026, 6, 4), QTime(7, 45));
+    struct Change
+    {
+        const char* what;
+        std::function<void(int)> make; // given a number no other turn of the change has
+    };
+    const std::vector<Change> changes{
+        {"an item joined", [&](int n) { item(large, QStringLiteral("l new %1").arg(n), 2, true); }},
+        {"an item left", [&](int n) { named(QStringLiteral("l%1").arg(10 + n))->setList(first); }},
+        {"an item deleted", [&](int n) { context->deleteObject(named(QStringLiteral("l%1").arg(20 + n))); }},
+        {"an item given a due date", [&](int n) { named(QStringLiteral("l%1").arg(31 + n * 5))->setDueDate(later); }},
+    };
+    for (const Change& change : changes) {
+        for (int turns = 1; turns <= 3; ++turns) {
+            SCOPED_TRACE(std::string(change.what) + " after " + std::to_string(turns) + " turns");
+            ProjectItemIndex idle(nullptr, std::chrono::nanoseconds(0));
+            idle.keepRecordsSoon(*context, *large);
+            for (int turn = 0; turn < turns; ++turn)
+                QCoreApplication::sendPostedEvents(&idle);
+            ASSERT_EQ(idle.keptRecordsOf(*context, *large), nullptr);
+            change.make(turns);
+            context->processPendingChanges();
+            ASSERT_TRUE(testsupport::waitUntil([&] { return idle.keptRecordsOf(*context, *large); }));
+            EXPECT_EQ(linesOf(*idle.keptRecordsOf(*context, *large)), freshLinesOf(*large));
+        }
+    }
 }
 
 } // namespace

@@ -114,7 +114,7 @@ void ProjectItemIndex::takeUpWanted()
     // The project being made gives way and is made next, from the start.
     if (m_making)
         m_unkept.push_back(std::move(m_making->project));
-    m_making = RecordsInTheMaking{std::move(wanted), {}, {}, 0};
+    m_making.emplace(std::move(wanted));
 }
 
 bool ProjectItemIndex::makeRecordsSlice()
@@ -140,31 +140,28 @@ bool ProjectItemIndex::makeRecordsSlice()
         }
         const TODOList& list = static_cast<const TODOList&>(*project);
         const QSet<ManagedObject*>& members = list.objectsAt(TODOList::containsRelationship);
-        if (making.addresses.empty() && !members.isEmpty()) {
-            // The order of a large project's items takes about a slice's time: it starts a turn.
-            if (!first && size_t(members.size()) > kItemsBetweenClockReadings)
-                return true;
-            order(making, list);
+        if (making.taken < size_t(members.size())) {
+            takeAddresses(making, members);
             continue;
         }
-        const size_t end = std::min(making.read + kItemsBetweenClockReadings, making.addresses.size());
+        const size_t end = std::min(making.read + kItemsBetweenClockReadings, making.taken);
         items.clear();
         for (size_t at = making.read; at < end; ++at) {
-            auto* item = reinterpret_cast<ManagedObject*>(quintptr(making.addresses[at]));
+            auto* item = reinterpret_cast<ManagedObject*>(quintptr(readNextAddress(making)));
             // Only an address the project holds is followed; one it no longer holds has it read anew.
             if (!members.contains(item))
                 break;
             items.push_back(item);
         }
         if (items.size() < end - making.read) {
-            making = RecordsInTheMaking{std::move(making.project), {}, {}, 0};
+            making = RecordsInTheMaking(std::move(making.project));
             continue;
         }
         forEachLiveItemOf(items, [&](ManagedObject* object, const NumberRecord& numbers) {
             append(making.records, entity, object, numbers);
         });
         making.read = end;
-        if (making.read == making.addresses.size()) {
+        if (making.read == making.taken) {
             m_projects.emplace(std::move(making.project), std::move(making.records));
             m_making.reset();
         }
@@ -178,26 +175,44 @@ bool ProjectItemIndex::takeNextProject()
         ObjectHandle<ManagedObject> next = std::move(m_unkept.back());
         m_unkept.pop_back();
         if (next.get() && !next->isDeleted() && !m_projects.contains(next)) {
-            m_making = RecordsInTheMaking{std::move(next), {}, {}, 0};
+            m_making.emplace(std::move(next));
             return true;
         }
     }
     return false;
 }
 
-void ProjectItemIndex::order(RecordsInTheMaking& making, const TODOList& project) const
+void ProjectItemIndex::takeAddresses(RecordsInTheMaking& making, const QSet<ManagedObject*>& members) const
 {
-    const QSet<ManagedObject*>& members = project.objectsAt(TODOList::containsRelationship);
-    making.addresses.reserve(size_t(members.size()));
-    for (const ManagedObject* member : members)
-        making.addresses.push_back(addressOf(member));
-    radixSortStable(making.addresses, [](quint64 address) { return address; });
-    making.records.items.reserve(making.addresses.size());
-    making.records.handles.reserve(making.addresses.size());
+    const size_t count = size_t(members.size());
+    RecordsInTheMaking::Run run;
+    run.addresses.reserve(std::min(kAddressesPerRun, count - making.taken));
+    // The set is as it was when the runs before were taken (a change of its items has the project
+    // read anew): its items not taken yet follow those taken.
+    for (auto member = std::next(members.cbegin(), qsizetype(making.taken));
+         member != members.cend() && run.addresses.size() < kAddressesPerRun; ++member)
+        run.addresses.push_back(addressOf(*member));
+    radixSortStable(run.addresses, [](quint64 address) { return address; });
+    making.taken += run.addresses.size();
+    making.runs.push_back(std::move(run));
+    if (making.taken < count)
+        return;
+    making.records.items.reserve(count);
+    making.records.handles.reserve(count);
     // Room for every number of every item, so that the numbers read are never moved: a large
     // project's would be copied in one turn, into memory first touched then. Room no item fills is
     // never touched.
-    making.records.bits.reserve(making.addresses.size() * m_numberAttributes.size());
+    making.records.bits.reserve(count * m_numberAttributes.size());
+}
+
+quint64 ProjectItemIndex::readNextAddress(RecordsInTheMaking& making)
+{
+    RecordsInTheMaking::Run* lowest = nullptr;
+    for (RecordsInTheMaking::Run& run : making.runs)
+        if (run.read < run.addresses.size() && (!lowest || run.addresses[run.read] < lowest->addresses[lowest->read]))
+            lowest = &run;
+    Q_ASSERT(lowest);
+    return lowest->addresses[lowest->read++];
 }
 
 std::vector<ManagedObject*> ProjectItemIndex::membersInMemoryOrder(const TODOList& project)
@@ -360,11 +375,8 @@ void ProjectItemIndex::followInTheMaking(const ObjectChanges& changes)
     const auto isItem = [](ManagedObject* object) { return dynamic_cast<TODOItem*>(object) != nullptr; };
     if (m_making && (std::any_of(changes.inserted.cbegin(), changes.inserted.cend(), isItem)
                      || std::any_of(changes.updated.cbegin(), changes.updated.cend(), isItem)
-                     || std::any_of(changes.deleted.cbegin(), changes.deleted.cend(), isItem))) {
-        m_making->records = {};
-        m_making->addresses.clear();
-        m_making->read = 0;
-    }
+                     || std::any_of(changes.deleted.cbegin(), changes.deleted.cend(), isItem)))
+        *m_making = RecordsInTheMaking(std::move(m_making->project));
     // A slice put off while the changes waited, or a new project.
     if (m_making || !m_unkept.empty())
         postKeepRecords();

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <chrono>
 #include <optional>
@@ -111,17 +112,30 @@ private:
     // The records of one project being made in idle time, a slice at a time. The order of its items
     // is taken once, as their addresses: each address is found among the project's items before
     // its item is read, so an address is never followed to an item that has left or is gone. Any
-    // change of items in between has the project read anew from the start.
+    // change of items in between has the project read anew from the start. The addresses are taken
+    // a run of them per step, each run ordered on its own, and read lowest first from all runs:
+    // all in one step, they filled memory first touched then, whose every page the system hands
+    // over slowly on a busy machine (10 ms for 100,000 items, most of a frame).
     struct RecordsInTheMaking
     {
+        explicit RecordsInTheMaking(ObjectHandle<ManagedObject> made) : project(std::move(made)) {}
+
+        struct Run
+        {
+            std::vector<quint64> addresses; // in order
+            size_t read = 0;                // how many of them are read
+        };
         ObjectHandle<ManagedObject> project;
         Records records;
-        std::vector<quint64> addresses; // of the project's items, in order; empty until ordered
-        size_t read = 0;                // how many of them are read
+        std::vector<Run> runs;
+        size_t taken = 0; // of the project's items, whose addresses are in the runs
+        size_t read = 0;  // of the addresses taken
     };
 
     // Items read between two readings of the clock.
     static constexpr size_t kItemsBetweenClockReadings = 256;
+    // Addresses taken in one step.
+    static constexpr size_t kAddressesPerRun = 4096;
 
     static std::vector<ManagedObject*> membersInMemoryOrder(const TODOList& project);
     // `entity` is the items' entity.
@@ -135,15 +149,18 @@ private:
     // Follows the context's changes from now on; the records of another context are dropped.
     void useContext(ObjectContext& context);
     void postKeepRecords();
-    // Takes the next steps of making the records (a project's order of items, a batch of its items
-    // read) until the slice's time is spent; false when none is left.
+    // Takes the next steps of making the records (a run of a project's addresses taken, a batch of
+    // its items read) until the slice's time is spent; false when none is left.
     bool makeRecordsSlice();
     // The project asked for by keepRecordsSoon becomes the one being made.
     void takeUpWanted();
     // The next project whose records are to be made becomes the one being made; false when none is left.
     bool takeNextProject();
-    // Takes the order of the project's items, and room for their records.
-    void order(RecordsInTheMaking& making, const TODOList& project) const;
+    // Takes the next run of the addresses of the project's items, and room for their records once
+    // all are taken.
+    void takeAddresses(RecordsInTheMaking& making, const QSet<ManagedObject*>& members) const;
+    // The lowest address not read yet of all runs, now read; some must be left.
+    static quint64 readNextAddress(RecordsInTheMaking& making);
     void follow(const ObjectChanges& changes);
     void followInTheMaking(const ObjectChanges& changes);
     void forget(ManagedObject* project);
