@@ -755,9 +755,12 @@ QList<ManagedObject*> ObjectContext::fetch(const FetchRequest& request) const
 {
     QList<ManagedObject*> result;
     const bool sorted = !request.sortDescriptors.isEmpty();
+    // Sorted matches are cut to the limit once sorted. Read once here: the request is read through
+    // a reference, which each append might have changed for all the compiler knows.
+    const qsizetype limit = !sorted && request.fetchLimit > 0 ? request.fetchLimit : std::numeric_limits<qsizetype>::max();
     visitMatches(walkFor(request), [&](ManagedObject* object) {
         result.append(object);
-        return sorted || request.fetchLimit <= 0 || result.size() < request.fetchLimit;
+        return result.size() < limit;
     });
     if (sorted) {
         std::stable_sort(result.begin(), result.end(), [&](ManagedObject* a, ManagedObject* b) {
