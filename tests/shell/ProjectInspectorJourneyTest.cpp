@@ -22,6 +22,7 @@
 #include "ui/lists/ProjectDeletion.h"
 #include "ui/lists/ProjectViewController.h"
 #include "ui/lists/QuadrantView.h"
+#include "ui/main/AvatarSearchFieldCell.h"
 #include "ui/main/MainWindowController.h"
 #include "ui/main/TokenCollectionView.h"
 
@@ -41,6 +42,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -51,6 +53,8 @@ using namespace std::chrono_literals;
 
 const QString kEmail = QStringLiteral("tester@example.com");
 const QString kMate = QStringLiteral("sam@example.com");
+// Longer than the invitation field is wide.
+const QString kNewcomer = QStringLiteral("kimberly.alexandra.longfellow-whitaker@example.com");
 constexpr qint64 kLaunch = 2001;
 
 
@@ -459,6 +463,7 @@ TEST_F(ProjectInspectorJourneyTest, TheMembersPanelActsOnThePeopleSelectedInIt)
     server.setUser({{"email", kMate}, {"full_name", "Sam Reed"}});
     server.collaboration().owners.insert(kLaunch, {kEmail, kMate});
     server.collaboration().avatars.insert(kMate, testsupport::pngOf(Qt::red));
+    server.collaboration().avatars.insert(kNewcomer, testsupport::pngOf(Qt::blue));
     ProjectViewController& inspector = openInspector();
     auto* members = window().findChild<SimpleCollaboratorsController*>();
     ASSERT_NE(members, nullptr);
@@ -517,25 +522,46 @@ TEST_F(ProjectInspectorJourneyTest, TheMembersPanelActsOnThePeopleSelectedInIt)
         [&] { return !alerts.messages().isEmpty() && alerts.messages().last() == QStringLiteral("Remove Project Member"); }));
     EXPECT_TRUE(testsupport::waitUntil([&] { return !server.collaboration().owners.value(kLaunch).contains(kMate); }, 20s));
 
-    // Sam's address typed under the members: the field shows Sam's picture in the square at its
-    // right end once the address is whole (the clear button stands on part of it), none for the
-    // part typed before, and Return invites Sam.
-    auto* invite = part<QLineEdit>(inspector, "addCollaboratorField");
-    const auto pictureShown = [&] {
-        const QImage shown = invite->grab().toImage();
-        const int side = invite->height();
-        int red = 0;
-        for (int y = 0; y < side; ++y)
-            for (int x = invite->width() - side; x < invite->width(); ++x)
-                red += shown.pixelColor(x, y) == QColor(Qt::red);
-        return red > side * side / 2;
+    // Addresses typed under the members: the field shows the person's picture in the square at its
+    // right end once the address is whole, none for the part typed before. The clear button and the
+    // typed text keep out of the square. Kim's picture is not known here: it comes from the server
+    // after the typing and shows without another key press. Sam's is known from the panel, and
+    // Return invites Sam.
+    auto* invite = part<AvatarSearchFieldCell>(inspector, "addCollaboratorField");
+    QToolButton* clear = invite->clearButton();
+    // What the window shows in the square, as a person sees it: the window's last painting, not the
+    // field painted anew for the test.
+    const auto pictureShown = [&](const QColor& colour) {
+        QWidget* top = invite->window();
+        const QRect square = invite->avatarRect().translated(invite->mapTo(top, QPoint()));
+        const QImage shown =
+            top->screen()->grabWindow(top->winId(), square.x(), square.y(), square.width(), square.height()).toImage();
+        int painted = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                painted += shown.pixelColor(x, y) == colour;
+        return painted > square.width() * square.height() / 2;
     };
     QTest::mouseClick(invite, Qt::LeftButton);
+    QTest::keyClicks(invite, kNewcomer);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return pictureShown(Qt::blue); }, 20s)) << "the picture that came later";
+    ASSERT_TRUE(clear->isVisible());
+    EXPECT_FALSE(clear->geometry().intersects(invite->avatarRect()))
+        << "clear button " << clear->geometry().x() << "+" << clear->geometry().width() << ", square "
+        << invite->avatarRect().x();
+    ASSERT_GT(invite->fontMetrics().horizontalAdvance(kNewcomer), invite->width());
+    EXPECT_LT(invite->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x(), clear->geometry().left())
+        << "the end of the typed text";
+    QTest::mouseClick(clear, Qt::LeftButton);
+    EXPECT_TRUE(invite->text().isEmpty());
+    EXPECT_FALSE(clear->isVisible());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !pictureShown(Qt::blue); })) << "cleared with the text";
+
     QTest::keyClicks(invite, kMate.chopped(1));
     testsupport::spinEventLoop(300ms); // the server's answer for the part typed, if it asks
-    EXPECT_FALSE(pictureShown());
+    EXPECT_FALSE(pictureShown(Qt::red));
     QTest::keyClicks(invite, kMate.right(1));
-    EXPECT_TRUE(testsupport::waitUntil(pictureShown));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return pictureShown(Qt::red); }));
     QTest::keyClick(invite, Qt::Key_Return);
     EXPECT_TRUE(testsupport::waitUntil([&] { return invite->text().isEmpty(); }, 20s)) << invite->text().toStdString();
     QStringList invited;
