@@ -170,6 +170,14 @@ void ItemSender::sendWaiting()
     }
 }
 
+void ItemSender::abandonWaiting()
+{
+    const QList<WaitingSend> waiting = std::exchange(m_waiting, {});
+    for (const WaitingSend& send : waiting)
+        if (send.failure)
+            send.failure(std::nullopt);
+}
+
 void ItemSender::itemsFreed()
 {
     if (!m_waiting.isEmpty())

@@ -40,6 +40,10 @@ public:
     // cannot go out, or whose item went away meanwhile, ends with `failure` and no error.
     bool sendWhenFree(TODOItem* item, std::function<void(TODOItem*)> change, std::function<void(TODOItem*)> success,
                       SyncFailure failure);
+    // The engine stopped (a sign-out among others): every send still waiting for its item ends with
+    // its `failure` and no error, its change not made, so that no later start sends it, perhaps
+    // signed in as someone else.
+    void abandonWaiting();
     // One batch of new items and one of existing ones; returns how many items they hold.
     int sendBulkItems(const QList<TODOItem*>& items);
     void bulkPost(const QList<TODOItem*>& items);

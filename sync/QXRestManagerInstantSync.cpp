@@ -146,8 +146,10 @@ void QXRestManager::_stopAllLoops()
     m_serverClock.stopAdvancing();
     if (m_projectLoop)
         m_projectLoop->stopLoop();
-    if (m_itemLoop)
+    if (m_itemLoop) {
         m_itemLoop->stopLoop();
+        m_itemLoop->sender().abandonWaiting();
+    }
     // The closed socket reports nothing, so the pings and the slow rate end here.
     _closeSocket();
     m_slowSync = false;

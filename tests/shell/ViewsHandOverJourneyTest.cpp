@@ -4,9 +4,9 @@
 // header, a sign-out ends the members panel's wait, the tag picker tags what is selected when it
 // opens, a screenshot or file added to a quadrant is made like any new item, a new item (added or
 // typed) is taken back by one undo, one click on Clear in the restore sheet erases for good (a
-// refusal is told and can be cleared again, a clear during a send waits for it), a link shows what
-// the filters hide, and the reports and the Gantt chart of all projects show the projects the
-// list shows.
+// refusal is told and can be cleared again, a clear during a send waits for it, and a sign-out
+// meanwhile refuses it), a link shows what the filters hide, and the reports and the Gantt chart of
+// all projects show the projects the list shows.
 #include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
 #include "tests/webapps/pages/PageTestSupport.h"
@@ -645,8 +645,9 @@ TEST_F(ViewsHandOverJourneyTest, ClearInTheRestoreSheetEmptiesItAndErasesTheItem
 
     // One click on Clear does it. A clear the server refuses leaves the row, here and on the server
     // as it was, and says so; the next click sends it again at once. A clear clicked while the sync
-    // engine still sends the item's earlier change goes out once that send is done.
-    enum class Server { Takes, Refuses, StillSendsTheTrashing };
+    // engine still sends the item's earlier change goes out once that send is done, unless the user
+    // signs out first: then it is refused as well, and the item stays as it was.
+    enum class Server { Takes, Refuses, StillSendsTheTrashing, StillSendsTheTrashingAtTheSignOut };
     const struct
     {
         const char* name;
@@ -655,6 +656,7 @@ TEST_F(ViewsHandOverJourneyTest, ClearInTheRestoreSheetEmptiesItAndErasesTheItem
         {"Old notes", Server::Takes},
         {"Old minutes", Server::Refuses},
         {"Old agenda", Server::StillSendsTheTrashing},
+        {"Old plans", Server::StillSendsTheTrashingAtTheSignOut}, // signed out from here on
     };
     QXRestManager& rest = *window.services().rest;
     for (const auto& [name, answer] : cases) {
@@ -664,6 +666,8 @@ TEST_F(ViewsHandOverJourneyTest, ClearInTheRestoreSheetEmptiesItAndErasesTheItem
         const QString resource = QStringLiteral("item/%1/*").arg(trashedID);
         if (answer == Server::StillSendsTheTrashing)
             server.failures().delayReplyNext("PUT", resource, 5s);
+        if (answer == Server::StillSendsTheTrashingAtTheSignOut)
+            server.failures().delayReplyNext("PUT", resource, 60s); // past the test's end
         trashed->setState(2);
         ASSERT_TRUE(testsupport::waitUntil([&] { return stateOnServer(trashedID) == 2; }, 20s));
         if (answer == Server::Refuses)
@@ -672,17 +676,44 @@ TEST_F(ViewsHandOverJourneyTest, ClearInTheRestoreSheetEmptiesItAndErasesTheItem
         ASSERT_NE(sheet, nullptr);
         QAbstractItemModel* rows = sheet->tableView()->model();
         ASSERT_EQ(rows->rowCount(), 1);
-        if (answer == Server::StillSendsTheTrashing) {
+        if (answer == Server::StillSendsTheTrashing || answer == Server::StillSendsTheTrashingAtTheSignOut) {
             ASSERT_TRUE(rest.itemLoop()->objectsBeingSent().contains(trashed)) << "the trashing's reply is on its way";
         }
         const qsizetype told = alerts.shown.size();
         auto* clear = sheet->findChild<QPushButton*>(QStringLiteral("undeleteItemsClear"));
         QTest::mouseClick(clear, Qt::LeftButton);
+        const QString shownName = QString::fromLatin1(name);
+        const auto refusalTold = [&] {
+            for (qsizetype alert = told; alert < alerts.shown.size(); ++alert)
+                if (alerts.shown.at(alert).message == QStringLiteral("Items not cleared"))
+                    return alerts.shown.at(alert).informativeText.contains(shownName);
+            return false;
+        };
+        if (answer == Server::StillSendsTheTrashingAtTheSignOut) {
+            // The clear waits, unlisted, for the trashing's reply; the sheet is put away and the
+            // user signs out before the reply comes.
+            ASSERT_EQ(rows->rowCount(), 0);
+            QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("undeleteItemsCancel")), Qt::LeftButton);
+            shelltest::chooseFromMenuBar(window, QStringLiteral("accountMenu"), QStringLiteral("signOutAction"));
+            ASSERT_FALSE(AccountManager::sharedInstance().isLoggedIn());
+            SyncViewController& signIn = wiring->signInCommands()->sheet();
+            if (signIn.isVisible())
+                QTest::keyClick(&signIn, Qt::Key_Escape);
+            EXPECT_TRUE(testsupport::waitUntil(refusalTold, 5s)) << "told well before the trashing's reply";
+            const TODOItem* kept = TODOItem::findWithID(trashedID, context);
+            ASSERT_NE(kept, nullptr);
+            EXPECT_EQ(kept->state(), 2);
+            EXPECT_EQ(stateOnServer(trashedID), 2);
+            sheet = openSheet();
+            ASSERT_NE(sheet, nullptr);
+            rows = sheet->tableView()->model();
+            ASSERT_EQ(rows->rowCount(), 1) << "listed again";
+            EXPECT_EQ(rows->index(0, 0).data().toString(), QLatin1String(name));
+            QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("undeleteItemsCancel")), Qt::LeftButton);
+            continue;
+        }
         if (answer == Server::Refuses) {
-            ASSERT_TRUE(testsupport::waitUntil([&] { return alerts.shown.size() > told; }, 20s)) << "the refusal is told";
-            EXPECT_EQ(alerts.shown.last().message, QStringLiteral("Items not cleared"));
-            EXPECT_TRUE(alerts.shown.last().informativeText.contains(QLatin1String(name)))
-                << alerts.shown.last().informativeText.toStdString();
+            ASSERT_TRUE(testsupport::waitUntil(refusalTold, 20s)) << "the refusal is told";
             ASSERT_EQ(rows->rowCount(), 1);
             EXPECT_EQ(rows->index(0, 0).data().toString(), QLatin1String(name));
             EXPECT_NE(TODOItem::findWithID(trashedID, context), nullptr);

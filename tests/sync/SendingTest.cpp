@@ -259,6 +259,36 @@ TEST_F(SendingTest, AUserSendSkipsTheBackOffAndWaitsForTheItemsUploadInFlight)
     EXPECT_EQ(failures, 0);
 }
 
+// A send the user asked for that still waits for its item when the engine stops (a sign-out among
+// others) is refused then, its change not made, and no later start of the engine sends it.
+TEST_F(SendingTest, AUserSendWaitingWhenTheEngineStopsIsRefusedAndNeverSentLater)
+{
+    TODOItem* inFlight = syncedItems(1).first();
+    int successes = 0;
+    QList<std::optional<SyncError>> failures;
+    edit({inFlight});
+    server.failures().delayReplyNext("PUT", QStringLiteral("item/*"), std::chrono::milliseconds(300));
+    loop->sendModifiedItems();
+    ASSERT_TRUE(loop->objectsBeingSent().contains(inFlight));
+    ASSERT_TRUE(rest->sendItemToServerWhenFree(
+        inFlight, [](TODOItem* item) { item->setState(3); }, [&](TODOItem*) { ++successes; },
+        [&](const std::optional<SyncError>& error) { failures.append(error); }));
+
+    rest->stopAllLoops();
+    ASSERT_EQ(failures.size(), 1) << "refused at the stop";
+    EXPECT_FALSE(failures.first().has_value());
+    // Started again (signed in anew), after the earlier upload's reply.
+    goOnline();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rest->syncingObjectsCount() == 0; }));
+    tickAndSettle();
+    testsupport::spinEventLoop(std::chrono::milliseconds(100));
+    EXPECT_EQ(inFlight->state(), 0);
+    EXPECT_EQ(server.items().find(inFlight->serverID())->value(QStringLiteral("state")).toInt(), 0);
+    EXPECT_EQ(server.requestLog().count("PUT", QStringLiteral("item/*")), 1);
+    EXPECT_EQ(successes, 0);
+    EXPECT_EQ(failures.size(), 1);
+}
+
 TEST_F(SendingTest, AnItemOfADiscardedProjectIsDiscardedInsteadOfSent)
 {
     TODOItem* item = newLocalItem(project, QStringLiteral("x"));
