@@ -13,7 +13,6 @@
 #include <QDateTime>
 #include <QJsonDocument>
 
-#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -195,7 +194,7 @@ QList<EmbeddedAppDataSource::PageObject> EmbeddedAppDataSource::copyItems(const 
 }
 
 EmbeddedAppDataSource::ItemsByProjectID EmbeddedAppDataSource::copyItemsAndProjectsIdentifier(
-    const QList<TODOList*>& projects, const Predicate& predicate, const QList<SortDescriptor>& sortDescriptors)
+    const QList<TODOList*>& projects, const Predicate& predicate)
 {
     ItemsByProjectID grouped;
     for (const TODOList* project : projects) {
@@ -205,10 +204,6 @@ EmbeddedAppDataSource::ItemsByProjectID EmbeddedAppDataSource::copyItemsAndProje
         for (TODOItem* item : project->contains())
             if (predicate.isNull() || predicate.evaluate(*item))
                 items.append(item);
-        if (!sortDescriptors.isEmpty())
-            std::stable_sort(items.begin(), items.end(), [&](const TODOItem* a, const TODOItem* b) {
-                return Utils::compareObject(*a, *b, sortDescriptors) < 0;
-            });
         grouped.append({project->id_(), copyItems(items)});
     }
     return grouped;

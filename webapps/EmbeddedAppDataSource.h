@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/User.h"
-#include "platform/FetchRequest.h"
+#include "platform/Predicate.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -52,11 +52,10 @@ public:
     static PageObject copyItem(const TODOItem& item);
     static QList<PageObject> copyProjects(const QList<TODOList*>& projects);
     static QList<PageObject> copyItems(const QList<TODOItem*>& items);
-    // Each project's items that pass the predicate (all for a null one), in the sort order (the
-    // project's own order without one), under the project's id. Projects without id are left out;
-    // a project whose items are all filtered out keeps its key with no items.
-    static ItemsByProjectID copyItemsAndProjectsIdentifier(const QList<TODOList*>& projects, const Predicate& predicate,
-                                                           const QList<SortDescriptor>& sortDescriptors = {});
+    // Each project's items that pass the predicate (all for a null one), in the project's own order,
+    // under the project's id. Projects without id are left out; a project whose items are all
+    // filtered out keeps its key with no items.
+    static ItemsByProjectID copyItemsAndProjectsIdentifier(const QList<TODOList*>& projects, const Predicate& predicate);
     // The stored avatar pictures of the people, read in the context.
     static AvatarImages avatarImages(const QList<User>& users, ObjectContext* context);
 

@@ -30,7 +30,6 @@ public:
     Q_INVOKABLE void setAccountData(const QString& body) { m_view->deliver(QStringLiteral("setAccountData"), body); }
     Q_INVOKABLE void print(const QString& body) { m_view->deliver(QStringLiteral("print"), body); }
     Q_INVOKABLE void printGantt(const QString& body) { m_view->deliver(QStringLiteral("printGantt"), body); }
-    Q_INVOKABLE void update(const QString& body) { m_view->deliver(QStringLiteral("update"), body); }
     Q_INVOKABLE void setDocumentHeight(const QString& body) { m_view->deliver(QStringLiteral("setDocumentHeight"), body); }
     Q_INVOKABLE void gotoObject(const QString& body) { m_view->deliver(QStringLiteral("gotoObject"), body); }
 
