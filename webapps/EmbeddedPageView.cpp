@@ -174,10 +174,8 @@ void EmbeddedPageView::evaluateInOrder(const QStringList& scripts, std::function
 
 void EmbeddedPageView::printToPdf(const QString& path, const QPageLayout& layout)
 {
-    if (!m_view) {
-        QTimer::singleShot(0, this, [this, path] { Q_EMIT pdfPrintingFinished(path, false); });
+    if (!m_view)
         return;
-    }
     m_view->printToPdf(path, layout, [this, path](bool written) { Q_EMIT pdfPrintingFinished(path, written); });
 }
 

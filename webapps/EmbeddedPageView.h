@@ -52,6 +52,7 @@ public:
     // `done`.
     void evaluateInOrder(const QStringList& scripts, std::function<void()> done);
     // Writes the page as a PDF file; pdfPrintingFinished follows. One print of the engine at a time.
+    // Without the engine there is no page, and so nothing that asks for its print: nothing happens.
     void printToPdf(const QString& path, const QPageLayout& layout);
 
     // A cookie of the pages' profile for the server's origin (the session of pages that talk to it).

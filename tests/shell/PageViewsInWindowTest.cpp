@@ -1,8 +1,9 @@
 // The embedded pages in the main window's centre, with the whole program's wiring on a temporary
 // store (signed out, no sync server), reached as a person reaches them: a click on a project, on a
 // tab above the project's view or on a view beside the project list. Which page each gives what,
-// the one Gantt chart and the one calendar moving between the centre and the project view, and
-// pages that start no web engine until they are shown.
+// the one Gantt chart and the one calendar moving between the centre and the project view, pages
+// that start no web engine until they are shown, and pages that say why they cannot be shown where
+// the web page module is missing.
 #include "tests/shell/WindowProgram.h"
 
 #include "model/TODOList.h"
@@ -16,7 +17,11 @@
 #include "webapps/ProjectAnalyticsViewController.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
+
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -168,6 +173,44 @@ TEST_F(PageViewsInWindowTest, AStartMakesNoPageView)
     window.show();
     QApplication::processEvents();
     EXPECT_TRUE(window.findChildren<EmbeddedPageView*>().isEmpty());
+}
+
+// Run as a copy of this program outside the build tree (below), where no web page module is found:
+// each page the user opens says why it cannot be shown, its load ends (the progress line above it
+// goes), and the window goes on to its other views.
+TEST_F(PageViewsInWindowTest, DISABLED_WithoutTheWebPageModuleEachPageSaysWhyInItsPlace)
+{
+    MainWindowController& window = startActiveWindow();
+    MainWindowPages& pages = MainWindowPages::of(window);
+    clickProject(window, QStringLiteral("Alpha"));
+    const QList<std::pair<QString, std::function<QWidget*()>>> tabs{
+        {QStringLiteral("Calendar"), [&] { return static_cast<QWidget*>(&pages.calendar()); }},
+        {QStringLiteral("Gantt"), [&] { return static_cast<QWidget*>(&pages.gantt()); }},
+    };
+    for (const auto& [tab, page] : tabs) {
+        SCOPED_TRACE(tab.toStdString());
+        clickProjectViewTab(window, tab);
+        QWidget* shown = page();
+        ASSERT_TRUE(shown->isVisible());
+        auto* notice = shown->findChild<QLabel*>(QStringLiteral("webEngineMissingNotice"));
+        ASSERT_NE(notice, nullptr);
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_TRUE(notice->text().startsWith(QStringLiteral("This page cannot be shown.\nThe web page module cannot be loaded")))
+            << notice->text().toStdString();
+        auto* progress = shown->findChild<QWidget*>(QStringLiteral("webViewProgressIndicator"));
+        ASSERT_NE(progress, nullptr);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !progress->isVisible(); }));
+    }
+    clickProjectViewTab(window, QStringLiteral("Quadrants"));
+    EXPECT_TRUE(window.isShowingQuadrants());
+}
+
+TEST_F(PageViewsInWindowTest, WithoutTheWebPageModuleEachPageSaysWhyInItsPlace)
+{
+    testsupport::TempFolder prefix;
+    const testsupport::ChildTestRun run = testsupport::runTestOutsideTheBuildTree(
+        prefix.path(), QStringLiteral("PageViewsInWindowTest.DISABLED_WithoutTheWebPageModuleEachPageSaysWhyInItsPlace"));
+    EXPECT_TRUE(run.passed) << run.output.toStdString();
 }
 
 } // namespace

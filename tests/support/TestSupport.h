@@ -33,4 +33,17 @@ bool waitUntil(const std::function<bool()>& condition,
 // Runs the event loop for the given time (lets queued calls and timers fire).
 void spinEventLoop(std::chrono::milliseconds duration = std::chrono::milliseconds(0));
 
+// What a run of one test of this program in a process of its own left: its output, and whether it
+// ended normally with its one test passed.
+struct ChildTestRun
+{
+    bool passed = false;
+    QString output;
+};
+
+// Runs the test `testName` (a DISABLED_ one, run only as the child of another test) in a copy of
+// this program in `prefix`/bin: outside the build tree, as an installed program that lacks what the
+// build tree holds beside it (the web page module). A hard link where the file system allows.
+ChildTestRun runTestOutsideTheBuildTree(const QString& prefix, const QString& testName);
+
 } // namespace testsupport
