@@ -5,7 +5,8 @@
 // from the palette, Return sends)
 // and finds it in the activity feed. The store and the server hold both edits and the comment.
 // The row above the calendar switches its views, moves through time, opens its projects panel and
-// reloads it. A double click on a Gantt bar selects its item; the conversation, a quadrant's
+// reloads it. The Gantt chart follows another device's changes to its project and reloads from
+// its page's menu. A double click on a Gantt bar selects its item; the conversation, a quadrant's
 // selected row, the feed, the calendar and the reports are printed to PDF files. The links in a
 // conversation's comments select their item or project, or open the item's file. A picture of the
 // window is kept in the build folder's test-artifacts.
@@ -32,6 +33,7 @@
 #include "sync/SessionKeeper.h"
 #include "tests/fakeserver/FakeSyncServer.h"
 #include "tests/fakeserver/FileStoreHandler.h"
+#include "tests/fakeserver/RealtimeChannel.h"
 #include "tests/fakeserver/ResourceHandler.h"
 #include "tests/support/RecordedEvents.h"
 #include "ui/lists/MasterListDataSource.h"
@@ -65,6 +67,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPrintDialog>
 #include <QPushButton>
@@ -337,17 +340,18 @@ protected:
     }
 
     // A press and a release where the pointer rests.
-    static void click(EmbeddedPageView* page, const QPoint& at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    static void click(EmbeddedPageView* page, const QPoint& at, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                      Qt::MouseButton button = Qt::LeftButton)
     {
         QWidget* target = pagetest::inputTarget(page);
         const auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
             QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)),
-                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, modifiers);
+                              type == QEvent::MouseMove ? Qt::NoButton : button, held, modifiers);
             QApplication::sendEvent(target, &event);
             testsupport::spinEventLoop(std::chrono::milliseconds(20));
         };
         send(QEvent::MouseMove, Qt::NoButton);
-        send(QEvent::MouseButtonPress, Qt::LeftButton);
+        send(QEvent::MouseButtonPress, button);
         send(QEvent::MouseButtonRelease, Qt::NoButton);
     }
 
@@ -987,7 +991,8 @@ TEST_F(EmbeddedPagesJourneyTest, TheGanttChartsPrintButtonSavesTheServersPdfWher
     }
 }
 
-// A double click on a bar of the Gantt chart selects its item in the window's quadrants.
+// A double click on a bar of the Gantt chart selects its item in the window's quadrants: in the
+// project's chart, and in the chart of all projects, where the window shows the item's project.
 TEST_F(EmbeddedPagesJourneyTest, AGanttBarsDoubleClickSelectsItsItem)
 {
     MainWindowController& window = startInLargeWindow();
@@ -1007,6 +1012,59 @@ TEST_F(EmbeddedPagesJourneyTest, AGanttBarsDoubleClickSelectsItsItem)
     doubleClick(page, elementRect(page, tripBar).center());
     EXPECT_TRUE(testsupport::waitUntil([&] { return onlySelectedName(window) == trip.name; }))
         << evaluate(page, QStringLiteral("window.seen.join(' ')")).toString().toStdString();
+
+    // The chart of all projects, beside the project list, leaves no project selected. It draws its
+    // bars anew (the project's are marked to tell them apart).
+    evaluate(page, QStringLiteral("document.querySelectorAll('.bar-wrapper').forEach(bar => bar.dataset.before = '1')"));
+    shelltest::clickView(window, MainWindowController::GlobalGanttView);
+    ASSERT_TRUE(window.isShowingGlobalGantt());
+    page = MainWindowPages::of(window).gantt().webView();
+    ASSERT_TRUE(waitForScript(page, QStringLiteral("document.querySelectorAll('.bar-wrapper').length === 2"
+                                                   " && !document.querySelector('.bar-wrapper[data-before]')")));
+    const QString reviewBar = ganttBarOf(page, review.name) + QStringLiteral(" .bar");
+    ASSERT_TRUE(waitForSettled(page, reviewBar));
+    doubleClick(page, elementRect(page, reviewBar).center());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return onlySelectedName(window) == review.name; }));
+    EXPECT_EQ(window.getSelectedProject(), TODOList::findWithID(kHome, document().managedObjectContext()));
+}
+
+// The project's Gantt chart stays current: it draws its bars anew in the colours another device gave
+// the project's quadrants, and the Reload of the page's own menu (a right click on the chart) loads
+// the chart anew, with its bars.
+TEST_F(EmbeddedPagesJourneyTest, TheGanttChartFollowsTheProjectsColoursAndReloadsFromItsMenu)
+{
+    MainWindowController& window = startInLargeWindow();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QXRestManager::sharedInstance().isOn() && server.realtime().openCount() > 0; }, 20s));
+    window.selectProject(TODOList::findWithID(kHome, document().managedObjectContext()));
+    clickTab(window.findChild<QTabBar*>(QStringLiteral("totalViewSegmentedControl")), QStringLiteral("Gantt"));
+    ASSERT_TRUE(window.isShowingGantt());
+    EmbeddedPageView* page = MainWindowPages::of(window).gantt().webView();
+    ASSERT_TRUE(waitForScript(page, QStringLiteral("document.querySelectorAll('.bar-wrapper').length === 2")));
+    const QString tripBar = ganttBarOf(page, trip.name) + QStringLiteral(" .bar");
+    const auto tripColour = [&] { return evaluate(page, QStringLiteral("document.querySelector('%1')?.style.fill").arg(tripBar)).toString(); };
+    const QString blue = QStringLiteral("rgb(0, 102, 204)");
+    ASSERT_NE(tripColour(), blue);
+
+    // Another device makes the first quadrant blue; the change channel brings the project over.
+    server.projects().edit(kHome, {{"colorFirstQuadrant", "{0.0, 0.4, 0.8, 1.0}"}});
+    ASSERT_GT(server.realtime().pushProject(kHome), 0);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return tripColour() == blue; }, 10s)) << tripColour().toStdString();
+
+    // Reload, from the menu a right click on the chart opens.
+    evaluate(page, QStringLiteral("window.loadedBefore = true"));
+    click(page, elementRect(page, QStringLiteral("#chart")).topLeft() + QPoint(4, 4), Qt::NoModifier, Qt::RightButton);
+    ASSERT_TRUE(testsupport::waitUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QAction* reload = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text().remove(QLatin1Char('&')) == QLatin1String("Reload"))
+            reload = action;
+    ASSERT_NE(reload, nullptr);
+    ASSERT_TRUE(reload->isEnabled());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(reload).center());
+    EXPECT_TRUE(waitForScript(page, QStringLiteral("window.loadedBefore === undefined"
+                                                   " && document.querySelectorAll('.bar-wrapper').length === 2")));
+    EXPECT_EQ(tripColour(), blue);
 }
 
 
