@@ -28,7 +28,6 @@
 #include "shell/ProjectFileOpener.h"
 #include "shell/ProjectsWiring.h"
 #include "shell/RecentItemsManager.h"
-#include "shell/RecentItemsWindowController.h"
 #include "shell/SharingRequestsPopover.h"
 #include "shell/ShellDefaults.h"
 #include "shell/ShellEnvironment.h"
@@ -384,12 +383,9 @@ void MainWindowWiring::connectShell()
     connect(m_window, &QObject::destroyed, this, [this] { m_delegate.setInboxCommands(nullptr); });
     delegate.setSyncWindow([this] { m_signIn->syncWindow(); });
 
-    // Every visited item comes to the top of the recent items; opening one selects it here.
+    // Every visited item comes to the top of the recent items (opening one selects it in the
+    // window that showed them: see the Window menu's Recent Items).
     window.navigationController().setRecentItemRecorder([](TODOItem* item) { RecentItemsManager::shared().addToRecent(item); });
-    RecentItemsWindowController::sharedInstance().setItemSelector([this](TODOItem* item) {
-        if (m_window)
-            m_window->selectItem(item);
-    });
 
     // The usage log learns who is signed in whenever the connection comes or goes.
     connect(window.services().rest, &QXRestManager::isOnlineChanged, m_window, [] {

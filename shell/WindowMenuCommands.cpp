@@ -159,7 +159,14 @@ void WindowMenuCommands::showAttentionNeeded()
 
 void WindowMenuCommands::showRecentItems()
 {
-    RecentItemsWindowController::sharedInstance().show();
+    // The window is made at its first showing, never before the main window is drawn; an item
+    // opened in it is selected in the main window that showed it last.
+    RecentItemsWindowController& recentItems = RecentItemsWindowController::sharedInstance();
+    recentItems.setItemSelector([window = QPointer<MainWindowController>(&m_window)](TODOItem* item) {
+        if (window)
+            window->selectItem(item);
+    });
+    recentItems.show();
     m_window.services().rest->track(QStringLiteral("/key/recent_items"));
     Analytics::recordEvent(QStringLiteral("Show Recent Items"));
 }
