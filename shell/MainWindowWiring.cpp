@@ -154,8 +154,8 @@ void MainWindowWiring::connectCollaboration()
     cells.defaults = &m_delegate.defaults();
     attention.setRowPainter(std::make_shared<ItemCustomCellRowPainter>(cells));
     if (auto* requests = qobject_cast<SharingRequestsPopover*>(&window->sharingRequests())) {
-        requests->panel().setMainWindow(window);
-        requests->panel().setNotificationManager(&notifications);
+        requests->setMainWindow(window);
+        requests->setNotificationManager(&notifications);
     }
     connect(window, &QObject::destroyed, &notifications, [&notifications, &attention] {
         notifications.setMainWindow(nullptr);

@@ -8,9 +8,18 @@
 
 SharingRequestsPopover::SharingRequestsPopover(CollaborationManager& collaboration, QXRestManager& rest,
                                                AlertPresenter& alerts, QObject* parent)
-    : SharingRequestsPanel(parent), m_alerts(alerts), m_popover(new Popover),
-      m_panel(new PendingSharingRequestsViewController(collaboration, rest))
+    : SharingRequestsPanel(parent), m_collaboration(collaboration), m_rest(rest), m_alerts(alerts)
 {
+}
+
+void SharingRequestsPopover::makePopover()
+{
+    if (m_popover)
+        return;
+    m_popover = new Popover;
+    m_panel = new PendingSharingRequestsViewController(m_collaboration, m_rest);
+    m_panel->setMainWindow(m_mainWindow);
+    m_panel->setNotificationManager(m_notifications);
     m_popover->setObjectName(QStringLiteral("sharingRequestsPopover"));
     m_panel->setAccessibleName(QStringLiteral("Pending Invitations"));
     m_popover->setContentWidget(m_panel);
@@ -27,6 +36,32 @@ SharingRequestsPopover::~SharingRequestsPopover()
     delete m_popover;
 }
 
+PendingSharingRequestsViewController& SharingRequestsPopover::panel()
+{
+    makePopover();
+    return *m_panel;
+}
+
+Popover& SharingRequestsPopover::popover()
+{
+    makePopover();
+    return *m_popover;
+}
+
+void SharingRequestsPopover::setMainWindow(MainWindowSelection* mainWindow)
+{
+    m_mainWindow = mainWindow;
+    if (m_panel)
+        m_panel->setMainWindow(mainWindow);
+}
+
+void SharingRequestsPopover::setNotificationManager(QXNotificationManager* notifications)
+{
+    m_notifications = notifications;
+    if (m_panel)
+        m_panel->setNotificationManager(notifications);
+}
+
 int SharingRequestsPopover::pendingCount() const
 {
     return m_pendingCount;
@@ -34,6 +69,7 @@ int SharingRequestsPopover::pendingCount() const
 
 void SharingRequestsPopover::showPendingRequests(QWidget* anchor, bool reportOnlyIfNew, bool reportIfEmpty)
 {
+    makePopover();
     if (m_popover->isShown())
         m_popover->close();
     const qsizetype listed = m_panel->requests().size();
@@ -61,5 +97,7 @@ void SharingRequestsPopover::showPendingRequests(QWidget* anchor, bool reportOnl
 
 void SharingRequestsPopover::acceptRequestWithIdentifier(qint64 identifier)
 {
-    m_panel->acceptRequestWithIdentifier(identifier);
+    // Nothing is listed before the first check.
+    if (m_panel)
+        m_panel->acceptRequestWithIdentifier(identifier);
 }
