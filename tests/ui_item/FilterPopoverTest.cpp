@@ -307,6 +307,53 @@ TEST_F(FilterPopoverTest, ThePopoversSliderSetsTheTimeRangeAndFollowsThePresets)
     EXPECT_EQ(range->slider()->highValue(), 30);
 }
 
+// The popover is made when it is first shown: what changed the filter before (a quick menu, the
+// window's own pop-ups, a tag link, newer collaborators) is what its controls show.
+TEST_F(FilterPopoverTest, ThePopoverShowsWhatChangedTheFilterBeforeItsFirstShowing)
+{
+    ItemTag* home = tag(QStringLiteral("home"), {item(QStringLiteral("chores"))});
+    tag(QStringLiteral("work"), {item(QStringLiteral("report"))});
+    makeFilter();
+    QComboBox time;
+    filter->setUpTimeFilterWithPopUpButton(&time);
+    showWindow();
+
+    filter->showAdvancedFilterQuickMenu(searchField);
+    QMenu* menu = quickMenu(searchField);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return menu->isVisible(); }));
+    QAction* delegatedToMe = menu->actions().at(10); // delegated to me yesterday or today
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(delegatedToMe).center());
+    ASSERT_EQ(filter->premadeFilterState(), 10u);
+    User cy;
+    cy.username = cy.email = QStringLiteral("cy@example.com");
+    freshCollaborators({bob, cy, ann});
+    selectTags({home});
+
+    filter->showIn(searchField);
+    ASSERT_TRUE(filter->popover().isShown());
+    AdvancedFilterView& view = filter->view();
+    EXPECT_EQ(view.premadeFilter()->currentText(), QStringLiteral("Delegated to Me Yesterday or Today"));
+    EXPECT_EQ(view.owner()->currentText(), QStringLiteral("Me"));
+    EXPECT_EQ(itemTexts(view.creator()), (QStringList{"Me", "", "Anybody", "cy@example.com", "Ann Archer", "Bob Baker"}));
+    EXPECT_TRUE(view.notCreator()->isChecked());
+    EXPECT_FALSE(view.notOwner()->isChecked());
+    EXPECT_EQ(view.timeMode()->currentData().toInt(), 4); // the date of delegation
+    EXPECT_EQ(view.timeRange()->currentText(), time.currentText());
+    EXPECT_NE(time.currentText(), QStringLiteral("Any Time"));
+    EXPECT_EQ(view.dateRangeSlider()->slider()->lowValue(), filter->timeRange().loStop());
+    EXPECT_EQ(view.dateRangeSlider()->slider()->highValue(), filter->timeRange().hiStop());
+    const QModelIndexList selectedTags = view.tags()->selectionModel()->selectedRows();
+    ASSERT_EQ(selectedTags.size(), 1);
+    EXPECT_EQ(selectedTags.first().data().toString(), QStringLiteral("home"));
+
+    // Made, it follows every later change.
+    filter->reset();
+    EXPECT_EQ(view.premadeFilter()->currentText(), QStringLiteral("No Filter"));
+    EXPECT_FALSE(view.notCreator()->isChecked());
+    EXPECT_EQ(view.owner()->currentText(), QStringLiteral("Anybody"));
+}
+
 TEST_F(FilterPopoverTest, QuickMenusShowTheCurrentValueAndApplyTheChoice)
 {
     makeFilter();

@@ -88,22 +88,15 @@ AdvancedFilterViewController::AdvancedFilterViewController(Services services, QO
                             {},
                             {}});
 
-    m_popover = std::make_unique<Popover>();
-    m_popover->setObjectName(QStringLiteral("filterPopover"));
-    m_view = new AdvancedFilterView(*m_timeRange);
-    m_popover->setContentWidget(m_view);
-    m_view->tags()->setModel(m_tagsModel.get());
-    m_view->tags()->setSelectionModel(m_tagsModel->selectionModel());
-    m_view->tags()->installEventFilter(this);
-    connect(m_popover.get(), &Popover::closed, this, &AdvancedFilterViewController::popoverClosed);
-    connectControls();
-
-    // The observations of the stored values and of the tag selection.
+    // The observations of the stored values, of the time range and of the tag selection.
     m_observingFilters = true;
     m_lastSelectionIndexes = m_tags.selectionIndexes();
     connect(&m_defaults, &UserDefaults::valueChanged, this, &AdvancedFilterViewController::storedValueChanged);
     connect(&m_tags, &ArrayController::selectionChanged, this, &AdvancedFilterViewController::tagSelectionChanged);
     connect(m_timeRange.get(), &TimeFilterRange::changedFilterState, this, &AdvancedFilterViewController::updateFilters);
+    // Moving a knob of the slider makes the filter custom; letting it go reports the new range.
+    connect(m_timeRange.get(), &TimeFilterRange::changedLoValue, this, [this] { enableCustomFilter(); });
+    connect(m_timeRange.get(), &TimeFilterRange::changedHiValue, this, [this] { enableCustomFilter(); });
 
     reloadAllCollaborators();
     m_collaboratorsTimer.startRepeating(kCollaboratorsReload);
@@ -119,7 +112,6 @@ AdvancedFilterViewController::AdvancedFilterViewController(Services services, QO
         m_defaults.setValue(kPremadeFilterState, kCustomFilter);
         m_enabledCustomFilter = true;
     }
-    m_view->premadeFilter()->setCurrentIndex(m_view->premadeFilter()->findData(int(m_premadeFilterState)));
     setDelegatedTo(std::nullopt);
     setCreatedBy(std::nullopt);
     setCompletedBy(std::nullopt);
@@ -128,7 +120,8 @@ AdvancedFilterViewController::AdvancedFilterViewController(Services services, QO
 AdvancedFilterViewController::~AdvancedFilterViewController()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
-    m_popover->disconnect(this);
+    if (m_popover)
+        m_popover->disconnect(this);
     m_observingFilters = false;
 }
 
@@ -310,10 +303,12 @@ void AdvancedFilterViewController::enableCustomFilter()
 void AdvancedFilterViewController::premadeFilterChangedWithState(unsigned state)
 {
     m_premadeFilterState = state;
-    QComboBox* popUp = m_view->premadeFilter();
-    const int item = popUp->findData(int(state));
-    if (item >= 0 && popUp->currentIndex() != item)
-        popUp->setCurrentIndex(item);
+    if (m_view) {
+        QComboBox* popUp = m_view->premadeFilter();
+        const int item = popUp->findData(int(state));
+        if (item >= 0 && popUp->currentIndex() != item)
+            popUp->setCurrentIndex(item);
+    }
     m_enabledCustomFilter = false;
     if (state > kLastPremadeFilter)
         return;

@@ -140,8 +140,9 @@ public:
     // ---- Parts ----
     TimeFilterRange& timeRange() const { return *m_timeRange; }
     ArrayController& tagsArrayController() { return m_tags; }
-    AdvancedFilterView& view() const { return *m_view; }
-    Popover& popover() const { return *m_popover; }
+    // The popover and its controls are made at their first use, showing the filter as it is then.
+    AdvancedFilterView& view();
+    Popover& popover();
 
 private:
     enum class Person { Owner, QuickOwner, Creator, Completer };
@@ -159,6 +160,7 @@ private:
     void popoverClosed();
     void clearMainWindowFocus(QWidget* inWindowOf);
 
+    void makePopover();
     void connectControls();
     void bindPopUp(QComboBox* popUp, const QString& key, bool byPosition, std::function<void()> picked);
     void unbindPopUp(QComboBox* popUp, const QString& key);
@@ -180,7 +182,7 @@ private:
     std::unique_ptr<TimeFilterRange> m_timeRange;
     ArrayController m_tags;
     std::unique_ptr<ArrayTableModel> m_tagsModel;
-    std::unique_ptr<Popover> m_popover;
+    std::unique_ptr<Popover> m_popover;   // none before its first use
     AdvancedFilterView* m_view = nullptr; // owned by the popover
     QPointer<QLineEdit> m_searchField;
     QPointer<QComboBox> m_quickDelegatedToPopUp;

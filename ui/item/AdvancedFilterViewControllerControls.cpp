@@ -5,6 +5,7 @@
 #include "platform/Analytics.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
+#include "platform/widgets/ArrayTableModel.h"
 #include "platform/widgets/Popover.h"
 #include "ui/item/AdvancedFilterView.h"
 #include "ui/item/FilterMenus.h"
@@ -44,6 +45,40 @@ QFont smallMenuFont()
 
 } // namespace
 
+AdvancedFilterView& AdvancedFilterViewController::view()
+{
+    makePopover();
+    return *m_view;
+}
+
+Popover& AdvancedFilterViewController::popover()
+{
+    makePopover();
+    return *m_popover;
+}
+
+// Nobody sees the popover before the window is drawn: it is made when first asked for, and its
+// controls then show the filter's values.
+void AdvancedFilterViewController::makePopover()
+{
+    if (m_popover)
+        return;
+    m_popover = std::make_unique<Popover>();
+    m_popover->setObjectName(QStringLiteral("filterPopover"));
+    m_view = new AdvancedFilterView(*m_timeRange);
+    m_popover->setContentWidget(m_view);
+    m_view->tags()->setModel(m_tagsModel.get());
+    m_view->tags()->setSelectionModel(m_tagsModel->selectionModel());
+    m_view->tags()->installEventFilter(this);
+    connect(m_popover.get(), &Popover::closed, this, &AdvancedFilterViewController::popoverClosed);
+    connectControls();
+    m_view->premadeFilter()->setCurrentIndex(m_view->premadeFilter()->findData(int(m_premadeFilterState)));
+    rebuildPeoplePopUp(m_view->owner(), Person::Owner);
+    rebuildPeoplePopUp(m_view->creator(), Person::Creator);
+    rebuildPeoplePopUp(m_view->completer(), Person::Completer);
+    showNegations();
+}
+
 void AdvancedFilterViewController::connectControls()
 {
     AdvancedFilterView& view = *m_view;
@@ -66,10 +101,6 @@ void AdvancedFilterViewController::connectControls()
     bindPopUp(view.timeMode(), kItemTimeFilterMode, false, markCustomAndAnnounce);
     FilterMenus::fill(view.tagRule(), FilterMenus::tagRules());
     bindPopUp(view.tagRule(), kItemTagFilterState, false, markCustomAndAnnounce);
-
-    // Moving a knob of the slider makes the filter custom; letting it go reports the new range.
-    connect(m_timeRange.get(), &TimeFilterRange::changedLoValue, this, markCustom);
-    connect(m_timeRange.get(), &TimeFilterRange::changedHiValue, this, markCustom);
 
     connect(view.clearTags(), &QPushButton::clicked, this, &AdvancedFilterViewController::resetTags);
     const auto negation = [this, markCustomAndAnnounce](QCheckBox* box, bool AdvancedFilterViewController::*flag) {
@@ -207,6 +238,7 @@ void AdvancedFilterViewController::showIn(QWidget* sender)
         qCWarning(lcFilter).noquote() << QStringLiteral("Problem showing advanced filter for sender %1").arg(sender->objectName());
         return;
     }
+    makePopover();
     if (!m_popover->isShown()) {
         // Tags that came or went since the popover was last open.
         changeTagsByProgram([this] { m_tags.rearrangeObjects(); });
@@ -220,7 +252,7 @@ void AdvancedFilterViewController::showIn(QWidget* sender)
 
 void AdvancedFilterViewController::hide(QWidget* sender)
 {
-    if (m_popover->isShown())
+    if (m_popover && m_popover->isShown())
         m_popover->close();
     if (sender && sender->focusPolicy() != Qt::NoFocus)
         clearMainWindowFocus(sender);
@@ -274,7 +306,7 @@ bool AdvancedFilterViewController::eventFilter(QObject* watched, QEvent* event)
         hide(m_searchField);
         return true;
     }
-    if (watched == m_view->tags() && (key == Qt::Key_Delete || key == Qt::Key_Backspace)) {
+    if (m_view && watched == m_view->tags() && (key == Qt::Key_Delete || key == Qt::Key_Backspace)) {
         deleteSelectedTags();
         return true;
     }

@@ -68,20 +68,20 @@ void AdvancedFilterViewController::setSelectedOwners(const QList<User>& owners)
 void AdvancedFilterViewController::setDelegatedTo(const std::optional<User>& user)
 {
     m_delegatedTo = user;
-    rebuildPeoplePopUp(m_view->owner(), Person::Owner);
+    rebuildPeoplePopUp(m_view ? m_view->owner() : nullptr, Person::Owner);
     rebuildQuickOwnerPopUps();
 }
 
 void AdvancedFilterViewController::setCreatedBy(const std::optional<User>& user)
 {
     m_createdBy = user;
-    rebuildPeoplePopUp(m_view->creator(), Person::Creator);
+    rebuildPeoplePopUp(m_view ? m_view->creator() : nullptr, Person::Creator);
 }
 
 void AdvancedFilterViewController::setCompletedBy(const std::optional<User>& user)
 {
     m_completedBy = user;
-    rebuildPeoplePopUp(m_view->completer(), Person::Completer);
+    rebuildPeoplePopUp(m_view ? m_view->completer() : nullptr, Person::Completer);
 }
 
 void AdvancedFilterViewController::updateDelegatedTo(const std::optional<User>& user)
@@ -162,10 +162,10 @@ void AdvancedFilterViewController::rebuildQuickOwnerPopUps()
 
 void AdvancedFilterViewController::rebuildPeoplePopUps()
 {
-    rebuildPeoplePopUp(m_view->owner(), Person::Owner);
+    rebuildPeoplePopUp(m_view ? m_view->owner() : nullptr, Person::Owner);
     rebuildQuickOwnerPopUps();
-    rebuildPeoplePopUp(m_view->creator(), Person::Creator);
-    rebuildPeoplePopUp(m_view->completer(), Person::Completer);
+    rebuildPeoplePopUp(m_view ? m_view->creator() : nullptr, Person::Creator);
+    rebuildPeoplePopUp(m_view ? m_view->completer() : nullptr, Person::Completer);
 }
 
 // Me, a separator, Anybody, then every collaborator but me; the item of the pop-up's person is
@@ -223,6 +223,8 @@ void AdvancedFilterViewController::rebuildPeoplePopUp(QComboBox* popUp, Person p
 
 void AdvancedFilterViewController::showNegations()
 {
+    if (!m_view)
+        return;
     m_view->notOwner()->setChecked(m_notDelegatedTo);
     m_view->notCreator()->setChecked(m_notCreatedBy);
     m_view->notCompleter()->setChecked(m_notCompletedBy);
