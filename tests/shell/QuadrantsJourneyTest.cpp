@@ -448,8 +448,8 @@ TEST_F(QuadrantsJourneyTest, ARowsMenusEditItsTitleTheQuadrantsTitleIsTypedOrLef
 }
 
 // A title being typed into a new row when the View menu's filter replaces the quadrant's rows
-// under it: the typing ends as Escape ends it, the item without a title goes, and the quadrants
-// follow the store's changes again.
+// under it: the typing ends as a click elsewhere ends it, what was typed is the new item's title,
+// and the quadrants follow the store's changes again.
 TEST_F(QuadrantsJourneyTest, ARowReplacedWhileItsTitleIsTypedEndsItsTypingAndTheQuadrantsFollowTheStoreAgain)
 {
     MainWindowController& window = startProgram();
@@ -476,7 +476,11 @@ TEST_F(QuadrantsJourneyTest, ARowReplacedWhileItsTitleIsTypedEndsItsTypingAndThe
 
     shelltest::chooseFromMenuBar(window, QStringLiteral("viewMenu"), QStringLiteral("showFinishedItemsOnlyAction"));
     EXPECT_TRUE(testsupport::waitUntil([&] { return !QXRestManager::sharedInstance().hasObjectsBeingEditing(); }));
-    EXPECT_TRUE(testsupport::waitUntil([&] { return launch->contains().size() == 1; })) << "the untitled item stayed";
+    QStringList titles;
+    for (const TODOItem* item : launch->contains())
+        titles << item->name();
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{"Book the venue", "Call the"})) << "what was typed is lost";
 
     // Completed in the store (as by the item panel): the finished items now show it.
     venue->setState(1);

@@ -7,6 +7,8 @@
 #include "tests/shell/WindowMenus.h"
 #include "ui/lists/QuadrantTables.h"
 #include "ui/lists/QuadrantView.h"
+#include "ui/main/ChoicesTableView.h"
+#include "ui/main/ChoicesTableViewController.h"
 #include "ui/main/MainWindowController.h"
 
 #include "tests/support/TestSupport.h"
@@ -67,6 +69,13 @@ QStringList sortedShownNames(QuadrantView& quadrant)
         names << static_cast<TODOItem*>(object)->name();
     names.sort();
     return names;
+}
+
+void chooseView(MainWindowController& window, int row)
+{
+    ChoicesTableView* choices = window.choicesTableViewController().tableView();
+    QTest::mouseClick(choices->viewport(), Qt::LeftButton, {}, choices->visualRect(choices->model()->index(row, 0)).center());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.viewType() == row; })) << "view " << row << " not shown";
 }
 
 void typeANewItem(MainWindowController& window, const QString& title)

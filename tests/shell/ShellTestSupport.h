@@ -41,6 +41,10 @@ private:
 // The names of the items that a quadrant table shows, in alphabetical order.
 QStringList sortedShownNames(QuadrantView& quadrant);
 
+// The row of the view choices beside the project list (a MainWindowController view type) clicked:
+// the window's centre shows that view.
+void chooseView(MainWindowController& window, int row);
+
 // A double click below the first quadrant's rows opens a new row; the title and Return keep it,
 // and Return on the next empty row ends the run.
 void typeANewItem(MainWindowController& window, const QString& title);

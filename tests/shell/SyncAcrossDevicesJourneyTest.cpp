@@ -11,6 +11,7 @@
 // trash shows as that sync ends; the lists an edit held still follow the other device's change
 // to another row when the edit ends; and, with the real program as the second device, one change
 // here costs that device nothing but its polls, in the run that signed it in as in a later one.
+#include "tests/shell/ShellTestSupport.h"
 #include "tests/shell/WindowProgram.h"
 
 #include "model/InstantSyncStatus.h"
@@ -36,8 +37,14 @@
 #include "ui/item/ItemAttributeButtons.h"
 #include "ui/item/ItemTitleEditor.h"
 #include "ui/item/ItemViewController.h"
+#include "ui/lists/InboxTableView.h"
+#include "ui/lists/InboxViewController.h"
+#include "ui/lists/MasterListDataSource.h"
+#include "ui/lists/MasterListTableView.h"
+#include "ui/lists/MasterListViewController.h"
 #include "ui/lists/QuadrantTables.h"
 #include "ui/lists/QuadrantView.h"
+#include "ui/main/FontTier.h"
 #include "ui/main/ItemFilter.h"
 #include "ui/main/ProgressCircleLineButton.h"
 #include "ui/main/MainWindowController.h"
@@ -57,8 +64,10 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTableView>
 #include <QTest>
 
+#include <algorithm>
 #include <iostream>
 
 namespace {
@@ -102,14 +111,15 @@ protected:
     }
 
     // The store as the last run saved it: signed in, the project, the server's items as they were
-    // (none when `withItems` is off), and the sync point `since` seconds before the server's now.
+    // (those of no project in the inbox; none when `withItems` is off), and the sync point `since` seconds before the server's now.
     void saveStore(bool withItems = true, qint64 since = 60)
     {
         WindowProgram::saveStore(kEmail, [&](MyDocument& store) {
             TODOList* home = shelltest::syncedProject(store, kHome, QStringLiteral("Home"), kEmail);
             if (withItems)
                 for (const QJsonObject& object : server.items().objects()) {
-                    TODOItem* item = store.newItemForProject(home, object.value(QStringLiteral("name")).toString(), 0, 100);
+                    TODOList* project = object.value(QStringLiteral("projects")).toArray().isEmpty() ? nullptr : home;
+                    TODOItem* item = store.newItemForProject(project, object.value(QStringLiteral("name")).toString(), 0, 100);
                     item->setServerID(object.value(QStringLiteral("id")).toInteger());
                     item->setId_(object.value(QStringLiteral("idd")).toInteger());
                     item->setVersionID(object.value(QStringLiteral("version_id")).toInteger());
@@ -391,6 +401,115 @@ INSTANTIATE_TEST_SUITE_P(
                       HeldListCase{"popover, deleted", false, {{"state", 3}}, -1},
                       HeldListCase{"popover, moved", false, {{"quadrant", 2}}, 2}),
     [](const ::testing::TestParamInfo<HeldListCase>& info) {
+        QString name = QString::fromLatin1(info.param.name);
+        name.remove(QRegularExpression(QStringLiteral("[^A-Za-z]")));
+        return name.toStdString();
+    });
+
+// ---- A title typed into a row while another device changes the item ----------------------------
+
+enum class RowList { Quadrant, Inbox, MasterList };
+
+struct RowTypingCase
+{
+    const char* name;
+    RowList list;
+};
+
+class TypingInARowWhileAnotherDeviceChanges : public SyncAcrossDevicesJourneyTest,
+                                              public ::testing::WithParamInterface<RowTypingCase>
+{
+protected:
+    // The list shown in the window's centre by a click on its view (the quadrants: the project's
+    // first quadrant), as its table and rows.
+    std::pair<QTableView*, ArrayController*> showList(MainWindowController& window, RowList list)
+    {
+        switch (list) {
+        case RowList::Quadrant:
+            return {&table(window, 0), &table(window, 0).itemsArrayController()};
+        case RowList::Inbox: {
+            shelltest::chooseView(window, MainWindowController::InboxView);
+            auto* inbox = qobject_cast<InboxViewController*>(window.centreView(CentreSlot::Inbox));
+            return {inbox->tableView(), &inbox->arrayController()};
+        }
+        case RowList::MasterList: {
+            shelltest::chooseView(window, MainWindowController::MasterListView);
+            auto* masterList = qobject_cast<MasterListViewController*>(window.centreView(CentreSlot::MasterList));
+            return {masterList->table(), &masterList->dataSource()};
+        }
+        }
+        return {};
+    }
+};
+
+// The user opens the title of a row with F2 and types; another device changes that item and
+// renames the row beside it, which waits while the user types. Ctrl++ (View > Bigger Text),
+// pressed while typing, lays every list out anew and so takes the row's editor away: what was typed
+// becomes the title of the item it was typed into, on top of the other device's change, here and on
+// the server; the row beside it takes only the other device's name.
+TEST_P(TypingInARowWhileAnotherDeviceChanges, BiggerTextKeepsWhatWasTypedForTheItemItWasTypedInto)
+{
+    const RowTypingCase& c = GetParam();
+    const qint64 flyers = seedItem(QStringLiteral("Print the flyers"), 2);
+    if (c.list == RowList::Inbox) {
+        for (const qint64 id : {bob, flyers})
+            ASSERT_TRUE(server.items().edit(id, {{"projects", QJsonArray{}}}));
+    }
+    saveStore();
+    MainWindowController& window = startOnline();
+    const std::pair<QTableView*, ArrayController*> shown = showList(window, c.list);
+    QTableView* rows = shown.first;
+    ArrayController* items = shown.second;
+    ASSERT_NE(rows, nullptr) << c.name;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return settledHere() && items->indexOf(localItem(bob)) >= 0 && items->indexOf(localItem(flyers)) >= 0;
+    }, 20s)) << c.name;
+
+    const QModelIndex bobsRow = rows->model()->index(items->indexOf(localItem(bob)), 0);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(bobsRow).center());
+    ASSERT_EQ(window.getSelectedItem(), localItem(bob)) << c.name;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QLineEdit* editor = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return editor && rows->isAncestorOf(editor);
+    })) << c.name;
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClicks(editor, QStringLiteral(" today"));
+
+    editOnAnotherDevice(bob, {{"completionPercentage", 50}});
+    editOnAnotherDevice(flyers, {{"name", "Print the posters"}});
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return QXRestManager::sharedInstance().itemLoop()->localEdits().isStaleWhileEditing(localItem(bob)); }, 10s))
+        << c.name;
+    EXPECT_EQ(QApplication::focusWidget(), editor) << c.name;
+    EXPECT_EQ(editor->text(), QStringLiteral("Call Bob today")) << c.name;
+
+    const int tier = FontTier::current(&defaults);
+    QTest::keyClick(editor, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(FontTier::current(&defaults), tier + 1) << c.name;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const QList<QLineEdit*> editors = rows->findChildren<QLineEdit*>();
+        return std::none_of(editors.begin(), editors.end(), [&](QLineEdit* open) { return open->isVisibleTo(rows); });
+    })) << c.name;
+    EXPECT_EQ(localItem(bob)->name(), QStringLiteral("Call Bob today")) << c.name;
+    EXPECT_EQ(QApplication::focusWidget(), rows) << c.name << ": the keys are back in the list";
+
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return onServer(bob).value("name").toString() == QLatin1String("Call Bob today")
+            && onServer(bob).value("completionPercentage").toInt() == 50 && settledHere();
+    }, 20s)) << c.name << ": " << onServer(bob).value("name").toString().toStdString();
+    EXPECT_EQ(localItem(bob)->completionPercentage(), 50) << c.name;
+    EXPECT_EQ(onServer(flyers).value("name").toString(), QStringLiteral("Print the posters")) << c.name;
+    EXPECT_EQ(localItem(flyers)->name(), QStringLiteral("Print the posters")) << c.name;
+    EXPECT_TRUE(testsupport::waitUntil([&] { return items->indexOf(localItem(bob)) >= 0; })) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, TypingInARowWhileAnotherDeviceChanges,
+    ::testing::Values(RowTypingCase{"quadrant", RowList::Quadrant}, RowTypingCase{"inbox", RowList::Inbox},
+                      RowTypingCase{"master list", RowList::MasterList}),
+    [](const ::testing::TestParamInfo<RowTypingCase>& info) {
         QString name = QString::fromLatin1(info.param.name);
         name.remove(QRegularExpression(QStringLiteral("[^A-Za-z]")));
         return name.toStdString();

@@ -132,8 +132,8 @@ private:
     void holdForRowEditor();
     void holdWhileTyping(bool editingRow);
     void releaseAfterEditing();
-    // A reset or a removal of the rows deletes the row editor without closing it: the typing ends
-    // as Escape ends it, once the rows have settled.
+    // A reset or a removal of the rows deletes the row editor without closing it: the typing ends,
+    // not by Return, once the rows have settled (a reset has made what was typed the item's first).
     void rowEditorDropped();
     void titleEdited();
     void titleEditingFinished();
