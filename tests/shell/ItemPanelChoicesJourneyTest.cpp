@@ -232,7 +232,7 @@ TEST_F(ItemPanelChoicesJourneyTest, TheDatesAndReminderPopoversChangeNothingUnti
 }
 
 // The start date, the recurrence and its end, switched on and off in the dates popover with
-// clicks and keys, each date's own picker opened by its button.
+// clicks and keys, the end moved by a day in its field, each date's own picker opened by its button.
 TEST_F(ItemPanelChoicesJourneyTest, TheStartDateTheRecurrenceAndItsEndAreSwitchedOnAndOffInTheDatesPopover)
 {
     ItemViewController& panel = startWithTheItemShown();
@@ -265,7 +265,16 @@ TEST_F(ItemPanelChoicesJourneyTest, TheStartDateTheRecurrenceAndItsEndAreSwitche
     EXPECT_EQ(item->frequency(), QStringLiteral("Daily"));
     testsupport::clickCheckBox(dates->untilButton());
     EXPECT_EQ(item->untilDate(), dates->suggestedUntilDate());
-    EXPECT_TRUE(dates->untilDateDatePicker()->isVisible());
+    QDateTimeEdit* until = dates->untilDateDatePicker();
+    EXPECT_TRUE(until->isVisible());
+    // The end's own field: clicked, its day moved on with the up arrow, which the item takes at once.
+    const QDate end = item->untilDate().toLocalTime().date();
+    QTest::mouseClick(until, Qt::LeftButton, {}, QPoint(4, until->height() / 2));
+    ASSERT_EQ(QApplication::focusWidget(), until);
+    until->setSelectedSection(QDateTimeEdit::DaySection);
+    QTest::keyClick(until, Qt::Key_Up);
+    EXPECT_EQ(item->untilDate().toLocalTime().date(), end.addDays(1));
+    EXPECT_EQ(until->date(), end.addDays(1));
     for (const char* opener : {"untilDatePopoverButton", "completionDatePopoverButton"}) {
         SCOPED_TRACE(opener);
         auto* button = dates->findChild<QToolButton*>(QString::fromLatin1(opener));
