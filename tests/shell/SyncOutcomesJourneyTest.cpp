@@ -1,10 +1,11 @@
 // How the window tells the user what became of a sync, in the test's process with the whole
 // program's wiring signed in to the fake sync server: F5 while an item's upload is still on its
 // way asks to sync afterwards and starts nothing, and once it has gone the full sync runs and says
-// it is done; a full sync the server refuses signs the user out, says so and offers the sign-in
-// again, and from the second refusal of a run on the alert also offers to clear the local data,
-// which asks once more before anything goes; a connection lost while an item was being sent shows
-// the banner until the program has reconnected, and the item then reaches the server once.
+// it is done, as a sync link handed to the program does without asking; a full sync the server
+// refuses signs the user out, says so and offers the sign-in again, and from the second refusal of
+// a run on the alert also offers to clear the local data, which asks once more before anything
+// goes; a connection lost while an item was being sent shows the banner until the program has
+// reconnected, and the item then reaches the server once.
 #include "tests/shell/WindowProgram.h"
 #include "tests/shell/ServerDataSet.h"
 #include "tests/support/TestSupport.h"
@@ -159,7 +160,8 @@ private:
 
 // F5 while the upload of an item typed a moment before is still on its way: after the question
 // the user is asked to sync afterwards and no full sync starts. Once the upload has gone, F5 runs
-// the full sync and the status bar says it is done.
+// the full sync and the status bar says it is done; a sync link from outside then does the same
+// without the question.
 TEST_F(SyncOutcomesJourneyTest, F5WaitsForAnUploadOnItsWayThenSyncsAndSaysItIsDone)
 {
     MainWindowController& window = startOnHome();
@@ -186,6 +188,20 @@ TEST_F(SyncOutcomesJourneyTest, F5WaitsForAnUploadOnItsWayThenSyncsAndSaysItIsDo
         << status.texts().join(" | ").toStdString();
     EXPECT_FALSE(window.isShowingGrayOverlay());
     EXPECT_EQ(AccountManager::sharedInstance().signedInUser().value_or(User()).email, kEmail);
+
+    // A sync link handed to the program from outside runs the full sync at once, asking nothing,
+    // and the window comes back from it as after F5.
+    server.fullSync().replyNext(shelltest::fullSyncAnswer(server));
+    alerts.shown.clear();
+    const StatusTexts linked(window);
+    delegate->handleURLEvent(QStringLiteral("quexel://%1/sync/").arg(server.baseUrl().authority()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.fullSync().uploads().size() == 2; }, 10s)) << trail();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return !SyncController::sharedInstance().isSyncing() && QXRestManager::sharedInstance().isOn(); }, 20s));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return linked.texts().contains(QStringLiteral("Done syncing your data!")); }))
+        << linked.texts().join(" | ").toStdString();
+    EXPECT_TRUE(alerts.shown.isEmpty()) << alerts.messages().join(" | ").toStdString();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !window.isShowingGrayOverlay() && !sheet().isVisible(); }));
 }
 
 // A full sync whose reply the program cannot take: the user is signed out (the account, the kept
