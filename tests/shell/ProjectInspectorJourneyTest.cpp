@@ -47,6 +47,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -611,6 +613,48 @@ TEST_F(ProjectInspectorJourneyTest, RequestsTheServerRefusesLeaveTheTemplateShee
     QTest::keyClick(invite, Qt::Key_Return);
     EXPECT_TRUE(testsupport::waitUntil([&] { return invite->text().isEmpty(); }, 20s)) << invite->text().toStdString();
     EXPECT_EQ(server.sharingRequests().objects().size(), 1);
+}
+
+// A project made here whose upload the server has not answered yet has no members on the server to
+// read: its template sheet opens ready at once, with no member to include.
+TEST_F(ProjectInspectorJourneyTest, ATemplateSheetOfAProjectTheServerDoesNotKnowYetIsReadyAtOnce)
+{
+    ProjectViewController& inspector = openInspector();
+    server.failures().delayNext("POST", QStringLiteral("project/"), 60s);
+    TODOList* garden = document().newProject();
+    garden->setName(QStringLiteral("Garden"));
+    const ObjectHandle<TODOList> kept(garden);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return projectNames().contains(QStringLiteral("Garden")); }))
+        << projectNames().join(", ").toStdString();
+    window().selectProject(kept.get());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return inspector.project() == kept.get() && inspector.widget()->isEnabled(); }, 20s));
+    ASSERT_FALSE(kept->isValidUniID());
+
+    const QPointer<QDialog> templateSheet = openTemplateSheet(inspector);
+    ASSERT_FALSE(templateSheet.isNull());
+    QStringList choices;
+    for (const QCheckBox* choice : templateSheet->findChildren<QCheckBox*>())
+        choices << choice->text();
+    EXPECT_TRUE(choices.contains(QStringLiteral("Include 0 project members in template"))) << choices.join(" | ").toStdString();
+    auto* templateName = templateSheet->findChild<QLineEdit*>();
+    ASSERT_NE(templateName, nullptr);
+    EXPECT_TRUE(templateName->isEnabled());
+    EXPECT_EQ(templateName->text(), QStringLiteral("Garden"));
+    // Saved without a name, the sheet says so, and shows no reading of members still under way.
+    QTest::mouseClick(templateName, Qt::LeftButton);
+    templateName->selectAll();
+    QTest::keyClick(templateName, Qt::Key_Backspace);
+    QTest::keyClick(templateName, Qt::Key_Return);
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        const QList<QLabel*> labels = templateSheet->findChildren<QLabel*>();
+        return std::any_of(labels.cbegin(), labels.cend(), [](const QLabel* label) {
+            return label->isVisible() && label->text() == QLatin1String("Name cannot be empty");
+        });
+    }));
+    EXPECT_FALSE(templateSheet->findChild<QProgressBar*>()->isVisible());
+    QTest::keyClick(templateName, Qt::Key_Escape);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !templateSheet || !templateSheet->isVisible(); }));
+    server.failures().clear();
 }
 
 } // namespace

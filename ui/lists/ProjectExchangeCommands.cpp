@@ -118,6 +118,9 @@ void ProjectExchangeCommands::saveCurrentProjectAsTemplate()
     sheet->controller().setConverter(m_services.converter);
     if (CollaborationManager* collaboration = m_services.collaboration)
         sheet->controller().setOwnersFetcher([collaboration](TODOList* templated, auto success, auto failure) {
+            // A project the server does not know yet has no members there to read.
+            if (!templated->isValidUniID())
+                return success({});
             collaboration->getOwnersForProject(
                 templated, {},
                 [success](const QList<User>& owners) {
