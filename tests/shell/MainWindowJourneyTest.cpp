@@ -20,6 +20,7 @@
 #include "model/TODOList.h"
 #include "platform/ObjectContext.h"
 #include "platform/widgets/AlertPresenter.h"
+#include "platform/widgets/DoubleSlider.h"
 #include "platform/widgets/Popover.h"
 #include "shell/MainWindowWiring.h"
 #include "sync/AccountManager.h"
@@ -28,6 +29,7 @@
 #include "tests/fakeserver/FakeSyncServer.h"
 #include "ui/item/AdvancedFilterView.h"
 #include "ui/item/AdvancedFilterViewController.h"
+#include "ui/lists/DateRangeSliderView.h"
 #include "ui/lists/InboxTableView.h"
 #include "ui/lists/InboxViewController.h"
 #include "ui/lists/MasterListDataSource.h"
@@ -47,6 +49,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QMouseEvent>
 #include <QSplitterHandle>
@@ -580,6 +583,168 @@ TEST_F(NavigationJourneyTest, TheOwnerPopUpItsNegationAndTheStatusBarsTimePopUpN
     EXPECT_EQ(filter.view().timeRange()->currentText(), QStringLiteral("Today")) << "the popover shows the same range";
     shelltest::chooseFromPopUp(*timePopUp, timePopUp->findData(0)); // Any Time
     EXPECT_TRUE(testsupport::waitUntil([&] { return shown() == all; })) << shown().join(", ").toStdString();
+}
+
+// The filter popover's own pop-ups of the status, the followed items and the time range, chosen with
+// the keyboard: each choice narrows the quadrant at once and makes the premade filter custom; once the
+// popover is closed, the window's control of the same setting (the status bar's pop-up, the toolbar's
+// Followed menu) shows it, and the popover opened again from the search field still shows it, with
+// the same rows. The time range's slider follows the presets, and its knob moved with the keys makes
+// a custom range.
+TEST_F(MainWindowJourneyTest, TheFilterPopoversOwnPopUpsNarrowTheQuadrantsAndKeepTheirChoice)
+{
+    MainWindowController& window = startActiveWindow({1400, 900}, ItemPanel::AsSaved);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() != nullptr; }));
+    TODOList* project = window.getSelectedProject();
+    const QDateTime noon(QDate::currentDate(), QTime(12, 0));
+    struct Made
+    {
+        const char* name;
+        bool completed;
+        bool followed;
+        QDateTime due;
+    };
+    const Made items[] = {
+        {"Open", false, false, {}},
+        {"Done", true, false, {}},
+        {"Followed", false, true, {}},
+        {"Due today", false, false, noon},
+        {"Due in three weeks", false, false, noon.addDays(20)},
+        {"Due five days ago", false, false, noon.addDays(-5)},
+    };
+    for (const Made& made : items) {
+        TODOItem* item = document().newItemForProject(project, QString::fromLatin1(made.name), 0, 1);
+        item->setState(made.completed ? 1 : 0);
+        item->setFollowing(made.followed);
+        if (made.due.isValid())
+            item->setDueDate(made.due);
+    }
+    auto* quadrant = window.findChild<QuadrantView*>(QStringLiteral("quadrantTable0"));
+    ASSERT_NE(quadrant, nullptr);
+    const auto shown = [&] { return shelltest::sortedShownNames(*quadrant); };
+    const QStringList open{"Due five days ago", "Due in three weeks", "Due today", "Followed", "Open"};
+    const QStringList dated{"Due five days ago", "Due in three weeks", "Due today"};
+    const QStringList all{"Done", "Due five days ago", "Due in three weeks", "Due today", "Followed", "Open"};
+
+    auto& filter = dynamic_cast<AdvancedFilterViewController&>(window.itemFilter());
+    QTest::mouseClick(window.searchField(), Qt::LeftButton);
+    ASSERT_TRUE(filter.popover().isShown());
+    AdvancedFilterView& view = filter.view();
+    QComboBox* premade = view.premadeFilter();
+    const auto isCustom = [&] { return premade->currentText() == QLatin1String("Custom Filter"); };
+    const auto choose = [&](QComboBox* popUp, const char* entry, const QStringList& rows) {
+        shelltest::chooseFromPopUp(*popUp, popUp->findText(QString::fromLatin1(entry)));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return shown() == rows; })) << entry << ": " << shown().join(", ").toStdString();
+    };
+    const auto focused = [] {
+        QWidget* widget = QApplication::focusWidget();
+        EXPECT_NE(widget, nullptr) << "no widget has the keys";
+        return widget;
+    };
+    const auto closePopover = [&] {
+        QTest::keyClick(focused(), Qt::Key_Escape);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !filter.popover().isShown(); }));
+    };
+    const auto reopen = [&] {
+        QTest::mouseClick(window.searchField(), Qt::LeftButton);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return filter.popover().isShown(); }));
+    };
+    const auto statusBarPopUp = [&](const char* name) {
+        auto* popUp = window.findChild<QComboBox*>(QString::fromLatin1(name));
+        return [popUp] { return popUp ? popUp->currentText() : QStringLiteral("no pop-up"); };
+    };
+    // The toolbar's Followed menu, opened with a click and left with Escape: its checked entry.
+    const auto followedMenu = [&] {
+        QString checked = QStringLiteral("no entry checked");
+        auto* button = window.findChild<QToolButton*>(QStringLiteral("quickFollowedButton"));
+        EXPECT_NE(button, nullptr);
+        if (!button)
+            return checked;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QMenu* menu = nullptr;
+        EXPECT_TRUE(testsupport::waitUntil([&] { return (menu = shelltest::shownPopupMenu()) != nullptr; }));
+        if (!menu)
+            return checked;
+        for (QAction* action : menu->actions())
+            if (action->isChecked())
+                checked = action->text();
+        QTest::keyClick(menu, Qt::Key_Escape);
+        EXPECT_TRUE(testsupport::waitUntil([] { return shelltest::shownPopupMenu() == nullptr; }));
+        return checked;
+    };
+    const auto slider = [&] { return view.dateRangeSlider()->slider()->accessibleDescription(); };
+
+    struct Choice
+    {
+        const char* entry;
+        QStringList rows;
+        const char* range; // what the slider reads then, for the time ranges
+    };
+    struct PopUp
+    {
+        QComboBox* control;
+        const char* premade; // chosen first: the pop-up's first choice makes the filter custom
+        QStringList premadeRows;
+        std::function<QString()> windowShows; // read while the popover is closed
+        QList<Choice> choices;
+    };
+    const PopUp popUps[] = {
+        {view.itemState(), "No Filter", open, statusBarPopUp("itemFilterPopUp"),
+         {{"Completed Items", {"Done"}, nullptr},
+          {"All Items", all, nullptr},
+          {"Open Items", open, nullptr},
+          {"Open Items with a Due Date", dated, nullptr}}},
+        {view.followedItems(), "No Filter", open, followedMenu,
+         {{"Followed Items", {"Followed"}, nullptr}, {"All Items", open, nullptr}}},
+        // The premade filter picks the due date and the open items that have one.
+        {view.timeRange(), "Due in the Next Week", {"Due today"}, statusBarPopUp("timeFilterPopUp"),
+         {{"Next Month", {"Due in three weeks", "Due today"}, "From Today to +1 month"},
+          {"Any Time", dated, "From Past to Future"},
+          {"Last Week", {"Due five days ago", "Due today"}, "From -1 week to Today"},
+          {"Today", {"Due today"}, "From Today to Today"}}},
+    };
+    for (const PopUp& popUp : popUps) {
+        SCOPED_TRACE(popUp.control->objectName().toStdString());
+        choose(premade, popUp.premade, popUp.premadeRows);
+        ASSERT_FALSE(isCustom());
+        for (const Choice& choice : popUp.choices) {
+            SCOPED_TRACE(choice.entry);
+            choose(popUp.control, choice.entry, choice.rows);
+            EXPECT_TRUE(isCustom());
+            if (choice.range) {
+                EXPECT_EQ(slider(), QLatin1String(choice.range));
+            }
+            ASSERT_NO_FATAL_FAILURE(closePopover());
+            EXPECT_EQ(popUp.windowShows(), QLatin1String(choice.entry));
+            ASSERT_NO_FATAL_FAILURE(reopen());
+            EXPECT_EQ(popUp.control->currentText(), QLatin1String(choice.entry));
+            EXPECT_TRUE(isCustom());
+            EXPECT_EQ(shown(), choice.rows);
+        }
+    }
+
+    // From today and tomorrow on due dates, the slider's high knob reached with Tab and moved to the
+    // end with the keyboard: from today on, a custom range.
+    choose(premade, "Due Today or Tomorrow", {"Due today"});
+    ASSERT_FALSE(isCustom());
+    DoubleSlider* knobs = view.dateRangeSlider()->slider();
+    for (int tabs = 0; tabs < 8 && !knobs->hasFocus(); ++tabs)
+        QTest::keyClick(focused(), Qt::Key_Tab);
+    ASSERT_TRUE(knobs->hasFocus());
+    QTest::keyClick(knobs, Qt::Key_Tab);
+    ASSERT_EQ(knobs->focusedKnob(), DoubleSlider::Knob::High);
+    QTest::keyClick(knobs, Qt::Key_End);
+    const QStringList fromToday{"Due in three weeks", "Due today"};
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shown() == fromToday; })) << shown().join(", ").toStdString();
+    EXPECT_TRUE(isCustom());
+    EXPECT_EQ(slider(), QStringLiteral("From Today to Future"));
+    EXPECT_EQ(view.timeRange()->currentText(), QStringLiteral("Custom Range"));
+    ASSERT_NO_FATAL_FAILURE(closePopover());
+    EXPECT_EQ(statusBarPopUp("timeFilterPopUp")(), QStringLiteral("Custom Range"));
+    ASSERT_NO_FATAL_FAILURE(reopen());
+    EXPECT_EQ(slider(), QStringLiteral("From Today to Future"));
+    EXPECT_TRUE(isCustom());
+    EXPECT_EQ(shown(), fromToday);
 }
 
 // The tags of the filter popover: a click on one narrows the quadrants to its items, the clear
