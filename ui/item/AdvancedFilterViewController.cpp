@@ -95,8 +95,8 @@ AdvancedFilterViewController::AdvancedFilterViewController(Services services, QO
     connect(&m_tags, &ArrayController::selectionChanged, this, &AdvancedFilterViewController::tagSelectionChanged);
     connect(m_timeRange.get(), &TimeFilterRange::changedFilterState, this, &AdvancedFilterViewController::updateFilters);
     // Moving a knob of the slider makes the filter custom; letting it go reports the new range.
-    connect(m_timeRange.get(), &TimeFilterRange::changedLoValue, this, [this] { enableCustomFilter(); });
-    connect(m_timeRange.get(), &TimeFilterRange::changedHiValue, this, [this] { enableCustomFilter(); });
+    connect(m_timeRange.get(), &TimeFilterRange::changedLoValue, this, &AdvancedFilterViewController::enableCustomFilter);
+    connect(m_timeRange.get(), &TimeFilterRange::changedHiValue, this, &AdvancedFilterViewController::enableCustomFilter);
 
     reloadAllCollaborators();
     m_collaboratorsTimer.startRepeating(kCollaboratorsReload);
