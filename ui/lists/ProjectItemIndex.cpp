@@ -140,11 +140,11 @@ bool ProjectItemIndex::makeRecordsSlice()
         }
         const TODOList& list = static_cast<const TODOList&>(*project);
         const QSet<ManagedObject*>& members = list.objectsAt(TODOList::containsRelationship);
-        if (making.taken < size_t(members.size())) {
+        if (making.addresses.size() < size_t(members.size())) {
             takeAddresses(making, members);
             continue;
         }
-        const size_t end = std::min(making.read + kItemsBetweenClockReadings, making.taken);
+        const size_t end = std::min(making.read + kItemsBetweenClockReadings, making.addresses.size());
         items.clear();
         for (size_t at = making.read; at < end; ++at) {
             auto* item = reinterpret_cast<ManagedObject*>(quintptr(readNextAddress(making)));
@@ -161,7 +161,7 @@ bool ProjectItemIndex::makeRecordsSlice()
             append(making.records, entity, object, numbers);
         });
         making.read = end;
-        if (making.read == making.taken) {
+        if (making.read == making.addresses.size()) {
             m_projects.emplace(std::move(making.project), std::move(making.records));
             m_making.reset();
         }
@@ -185,17 +185,22 @@ bool ProjectItemIndex::takeNextProject()
 void ProjectItemIndex::takeAddresses(RecordsInTheMaking& making, const QSet<ManagedObject*>& members) const
 {
     const size_t count = size_t(members.size());
-    RecordsInTheMaking::Run run;
-    run.addresses.reserve(std::min(kAddressesPerRun, count - making.taken));
-    // The set is as it was when the runs before were taken (a change of its items has the project
-    // read anew): its items not taken yet follow those taken.
-    for (auto member = std::next(members.cbegin(), qsizetype(making.taken));
-         member != members.cend() && run.addresses.size() < kAddressesPerRun; ++member)
-        run.addresses.push_back(addressOf(*member));
-    radixSortStable(run.addresses, [](quint64 address) { return address; });
-    making.taken += run.addresses.size();
-    making.runs.push_back(std::move(run));
-    if (making.taken < count)
+    std::vector<quint64>& addresses = making.addresses;
+    auto member = making.next;
+    if (addresses.empty()) {
+        // Room taken, not touched: each step touches only the pages its run fills.
+        addresses.reserve(count);
+        member = members.cbegin();
+    }
+    std::vector<quint64> run;
+    run.reserve(std::min(kAddressesPerRun, count - addresses.size()));
+    for (; member != members.cend() && run.size() < kAddressesPerRun; ++member)
+        run.push_back(addressOf(*member));
+    making.next = member;
+    radixSortStable(run, [](quint64 address) { return address; });
+    making.runs.push_back({addresses.size(), addresses.size() + run.size()});
+    addresses.insert(addresses.end(), run.cbegin(), run.cend());
+    if (addresses.size() < count)
         return;
     making.records.items.reserve(count);
     making.records.handles.reserve(count);
@@ -207,12 +212,13 @@ void ProjectItemIndex::takeAddresses(RecordsInTheMaking& making, const QSet<Mana
 
 quint64 ProjectItemIndex::readNextAddress(RecordsInTheMaking& making)
 {
+    const std::vector<quint64>& addresses = making.addresses;
     RecordsInTheMaking::Run* lowest = nullptr;
     for (RecordsInTheMaking::Run& run : making.runs)
-        if (run.read < run.addresses.size() && (!lowest || run.addresses[run.read] < lowest->addresses[lowest->read]))
+        if (run.read < run.end && (!lowest || addresses[run.read] < addresses[lowest->read]))
             lowest = &run;
     Q_ASSERT(lowest);
-    return lowest->addresses[lowest->read++];
+    return addresses[lowest->read++];
 }
 
 std::vector<ManagedObject*> ProjectItemIndex::membersInMemoryOrder(const TODOList& project)

@@ -115,21 +115,28 @@ private:
     // change of items in between has the project read anew from the start. The addresses are taken
     // a run of them per step, each run ordered on its own, and read lowest first from all runs:
     // all in one step, they filled memory first touched then, whose every page the system hands
-    // over slowly on a busy machine (10 ms for 100,000 items, most of a frame).
+    // over slowly on a busy machine (10 ms for 100,000 items, most of a frame). The runs lie one
+    // after the other in room taken for all addresses at the first step, which each step fills a
+    // run further: once the records are made, that room goes back to the heap whole, its pages
+    // handed over already, for the next arrangement to take.
     struct RecordsInTheMaking
     {
         explicit RecordsInTheMaking(ObjectHandle<ManagedObject> made) : project(std::move(made)) {}
 
+        // A stretch of `addresses`, in order.
         struct Run
         {
-            std::vector<quint64> addresses; // in order
-            size_t read = 0;                // how many of them are read
+            size_t read = 0; // where its first address not read yet is
+            size_t end = 0;
         };
         ObjectHandle<ManagedObject> project;
         Records records;
+        std::vector<quint64> addresses; // of the project's items taken so far
         std::vector<Run> runs;
-        size_t taken = 0; // of the project's items, whose addresses are in the runs
-        size_t read = 0;  // of the addresses taken
+        size_t read = 0; // of the addresses taken
+        // The first of the project's items not taken yet, once some are: the set has not changed
+        // since (a change has the project read anew), so the position in it still holds.
+        QSet<ManagedObject*>::const_iterator next;
     };
 
     // Items read between two readings of the clock.
