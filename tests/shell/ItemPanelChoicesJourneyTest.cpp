@@ -11,7 +11,8 @@
 // unfollow with the button, invite and uninvite a person and invite all members from its menu, and
 // its spinner, which turns only while a request about the shown item runs, and who follows the item
 // once a comment in its conversation has changed it on the server; the owner button's menu,
-// which offers a user without a team the page that adds collaborators; the all-day switch and the
+// which offers a user without a team the page that adds collaborators; a day clicked in the due
+// date's calendar, which opens again on another device's date; the all-day switch and the
 // calendars of the due and start buttons; the icon picker, most used icons first; and a tag typed for
 // two items with different tags.
 #include "tests/shell/OpenedLinks.h"
@@ -44,7 +45,10 @@
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
 #include "tests/fakeserver/FakeSyncServer.h"
+#include "tests/fakeserver/RealtimeChannel.h"
 #include "ui/item/CalendarDatePicker.h"
+#include "ui/item/DateAndTimeViewController.h"
+#include "ui/item/DatePickerWithPopup.h"
 #include "ui/item/DateViewController.h"
 #include "ui/item/DatesViewController.h"
 #include "ui/item/IconCollectionView.h"
@@ -78,6 +82,7 @@
 #include <QMenu>
 #include <QTextCursor>
 #include <QTimer>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDir>
 #include <QDropEvent>
@@ -88,8 +93,10 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimeEdit>
 #include <QToolButton>
 #include <QtWebEngineWidgets/QWebEngineView>
 
@@ -293,6 +300,73 @@ TEST_F(ItemPanelChoicesJourneyTest, TheStartDateTheRecurrenceAndItsEndAreSwitche
     EXPECT_FALSE(item->untilDate().isValid());
     buttons->dismissItemPopover();
     EXPECT_TRUE(item->dueDate().isValid()) << "the due date stays";
+}
+
+// The due date's picker in the dates popover: a day clicked in its calendar is the item's due date
+// at once and shows in the field beside; the server has it once the popover is put away. A due date
+// that another device moved meanwhile is where the picker opens again, in its month and at its time.
+TEST_F(ItemPanelChoicesJourneyTest, TheDueDatePickersCalendarTakesADayClickedAndOpensOnAnotherDevicesDate)
+{
+    ItemViewController& panel = startWithTheItemShown();
+    ItemAttributeButtons* buttons = panel.attributesView();
+    QTest::mouseClick(buttons->datesButton(), Qt::LeftButton);
+    DatesViewController* dates = buttons->datesViewController();
+    testsupport::clickCheckBox(dates->datesCheckBox());
+    const QDateTime due = item->dueDate();
+    ASSERT_EQ(due, dates->suggestedDueDate());
+    Popover* popover = dates->getDatePopover();
+    ASSERT_TRUE(popover->isShown());
+    ASSERT_EQ(popover, dates->getDateAndTimePopover());
+    CalendarDatePicker* picker = dates->dateAndTimeViewController()->datePicker();
+    ASSERT_EQ(picker->dateTime(), due);
+    DatePickerWithPopup* field = dates->dueDateDatePicker();
+
+    // The day a week on, or a week before when the calendar shows no later week.
+    auto* days = picker->calendar()->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_NE(days, nullptr);
+    const QModelIndex dueCell = days->currentIndex();
+    ASSERT_TRUE(dueCell.isValid());
+    const int week = dueCell.row() + 1 < days->model()->rowCount() ? 1 : -1;
+    const QDateTime clicked = due.addDays(7 * week);
+    const QRect cell = days->visualRect(days->model()->index(dueCell.row() + week, dueCell.column()));
+    QTest::mouseClick(days->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(item->dueDate(), clicked);
+    EXPECT_TRUE(popover->isShown());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return field->dateTime() == clicked; }))
+        << field->dateTime().toString().toStdString();
+    QTest::keyClick(popover, Qt::Key_Escape);
+    ASSERT_FALSE(popover->isShown());
+    buttons->dismissItemPopover();
+    // Sent, and the send's answer in, before another device changes the item.
+    QXRestManager& rest = QXRestManager::sharedInstance();
+    const auto dateOnServer = [&] { return server.items().find(serverID)->value(QStringLiteral("dueDate")).toInteger(); };
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            return item->edited_since() == 0 && rest.syncingObjectsCount() == 0 && rest.manager().requestsInFlight() == 0
+                && dateOnServer() == clicked.toSecsSinceEpoch();
+        },
+        20s))
+        << "the server has " << dateOnServer() << ", not " << clicked.toSecsSinceEpoch();
+
+    // Another device moves the due date to another month and time.
+    const QDateTime moved = QDateTime(due.date().addMonths(2), QTime(9, 30));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.realtime().openCount() > 0; }, 20s));
+    ASSERT_TRUE(server.items().edit(serverID, {{"dueDate", moved.toSecsSinceEpoch()}}));
+    ASSERT_GT(server.realtime().pushItem(serverID), 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return item->dueDate() == moved; }, 20s))
+        << item->dueDate().toString().toStdString();
+
+    // The button beside the due date opens the picker on it.
+    QTest::mouseClick(buttons->datesButton(), Qt::LeftButton);
+    QTest::mouseClick(dates->DOWDueDate(), Qt::LeftButton);
+    ASSERT_TRUE(popover->isShown());
+    EXPECT_EQ(picker->calendar()->selectedDate(), moved.date());
+    EXPECT_EQ(picker->calendar()->monthShown(), moved.date().month());
+    EXPECT_EQ(picker->timeEdit()->time(), QTime(9, 30));
+    EXPECT_EQ(field->dateTime(), moved);
+    QTest::keyClick(popover, Qt::Key_Escape);
+    buttons->dismissItemPopover();
+    EXPECT_EQ(item->dueDate(), moved) << "opened and closed, the picker changes nothing";
 }
 
 // Whole days: the all-day switch takes the times off the due and start dates, the buttons beside
