@@ -91,6 +91,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTableView>
@@ -456,15 +457,22 @@ TEST_F(ItemPanelChoicesJourneyTest, TheIconPickerShowsTheMostUsedIconsFirstFolds
     ASSERT_TRUE(panel.popovers()->ikbPopover()->isShown());
     ASSERT_TRUE(counted.wait(5000) || counted.size() > 0);
     EXPECT_EQ(picker->frequentIcons().mid(0, 2), (QStringList{heart, phone}));
-    // Drawn: each shown icon's picture is read as it is painted.
-    const QImage drawn = picker->grab().toImage();
+    // Drawn: each shown icon's picture is read as it is painted. What the picker's window shows, as
+    // a person sees it: its last painting, not the picker painted anew for the test.
     const QListView* frequent = picker->frequentView();
-    const QRect firstCell = frequent->visualRect(frequent->model()->index(0, 0)).translated(frequent->mapTo(picker, QPoint()));
-    bool coloured = false;
-    for (int y = firstCell.top(); y <= firstCell.bottom() && !coloured; ++y)
-        for (int x = firstCell.left(); x <= firstCell.right() && !coloured; ++x)
-            coloured = qRed(drawn.pixel(x, y)) > 150 && qGreen(drawn.pixel(x, y)) < 100;
-    EXPECT_TRUE(coloured) << "the red heart is drawn in the first cell";
+    const auto heartShown = [&] {
+        QWidget* top = picker->window();
+        const QRect cell = frequent->visualRect(frequent->model()->index(0, 0))
+                               .translated(frequent->viewport()->mapTo(top, QPoint()));
+        const QImage shown =
+            top->screen()->grabWindow(top->winId(), cell.x(), cell.y(), cell.width(), cell.height()).toImage();
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (qRed(shown.pixel(x, y)) > 150 && qGreen(shown.pixel(x, y)) < 100)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(testsupport::waitUntil(heartShown)) << "the red heart is drawn in the first cell";
 
     // The header folds its group away and opens it again.
     auto* header = picker->findChild<QToolButton*>(QStringLiteral("frequentIconsHeader"));
