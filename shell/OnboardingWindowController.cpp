@@ -144,10 +144,16 @@ void OnboardingWindowController::reposition()
         moveWindowWithAnimationToPoint(initPoint());
         return;
     }
-    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QScreen* screen = mainScreen();
     const QRectF visible = screen ? QRectF(screen->availableGeometry()) : QRectF();
     const QPointF point = pointWhereToShowRect(QRectF(frameGeometry()), screenRectEquivalent(m_stepView), 0, visible);
     moveWindowWithAnimationToPoint(point.toPoint());
+}
+
+const QScreen* OnboardingWindowController::mainScreen() const
+{
+    const QWidget* main = m_container.onboardingWindow();
+    return main ? main->screen() : QGuiApplication::primaryScreen();
 }
 
 void OnboardingWindowController::forceClose()
@@ -241,7 +247,7 @@ double OnboardingWindowController::moveDuration(const QPointF& from, const QPoin
 
 void OnboardingWindowController::moveWindowWithAnimationToPoint(const QPoint& point)
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QScreen* screen = mainScreen();
     const double seconds = moveDuration(pos(), point, screen ? QSizeF(screen->geometry().size()) : QSizeF());
     if (m_animation)
         m_animation->stop();

@@ -8,6 +8,7 @@ class AlertPresenter;
 class OnboardingContainer;
 class OnboardingViewController;
 class QPropertyAnimation;
+class QScreen;
 class Scheduler;
 class UserDefaults;
 
@@ -75,6 +76,9 @@ protected:
 
 private:
     void windowDidLoad();
+    // The screen the main window is on: the tour stands and glides there, beside the views it
+    // explains, whichever screen is the primary one.
+    const QScreen* mainScreen() const;
 
     OnboardingContainer& m_container;
     UserDefaults& m_defaults;

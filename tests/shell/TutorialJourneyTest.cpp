@@ -5,24 +5,30 @@
 #include "tests/shell/OpenedLinks.h"
 #include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
+#include "tests/support/LongWaitsHeldScheduler.h"
 
 #include "model/TODOItem.h"
 #include "platform/widgets/AlertPresenter.h"
+#include "platform/widgets/ArrayController.h"
 #include "shell/OnboardingViewController.h"
 #include "shell/OnboardingWindowController.h"
 #include "ui/lists/QuadrantView.h"
 #include "ui/main/MainWindowController.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -168,6 +174,141 @@ TEST_F(TutorialJourneyTest, NextBackAndSkipWalkTheStepsAnActionInTheWindowUnlock
     EXPECT_EQ(title(*tour), QStringLiteral("You are all set!"));
     tour->forceClose();
     ASSERT_TRUE(testsupport::waitUntil([&] { return tour.isNull(); }));
+}
+
+// Waits of a second, as the tour's after a step's action, are held until the test lets the second
+// pass; the others run on Qt's timers.
+class SecondWaitsHeldScheduler : public LongWaitsHeldScheduler
+{
+public:
+    SecondWaitsHeldScheduler() : LongWaitsHeldScheduler(1s) {}
+    void callAfter(std::chrono::milliseconds delay, QObject* context, std::function<void()> work) override
+    {
+        if (delay == 1s)
+            LongWaitsHeldScheduler::callAfter(delay, context, std::move(work));
+        else
+            Scheduler::system().callAfter(delay, context, std::move(work));
+    }
+};
+
+// A laptop's screen, the primary one, and a larger screen to its right.
+const QList<QRect> kLaptopAndMonitor{QRect(0, 0, 1366, 768), QRect(1366, 0, 1920, 1080)};
+
+// Run on the laptop and monitor's desktop (below), the main window maximised. Its quadrants leave no
+// room for the tour beside them, so after an item is added the tour stays where it was. The item
+// panel does: the tour stands on its left, as near its middle as the screen allows, goes back there
+// a second after notes are written when it was put elsewhere meanwhile, and follows the main window
+// to the other screen.
+TEST_F(TutorialJourneyTest, DISABLED_ASecondAfterAStepsActionTheTourStandsBesideTheViewItExplains)
+{
+    saveStore({}, [](MyDocument& store) {
+        store.newItemForProject(shelltest::syncedProject(store, 7, QStringLiteral("Trip"), QString()), 0)->setName(QStringLiteral("Fly"));
+    });
+    SecondWaitsHeldScheduler secondWaits;
+    MainWindowController& window = startActiveWindow({1200, 700}, ItemPanel::Shown,
+                                                     [&](MainWindowWiring& wiring) { wiring.setScheduler(secondWaits); });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() != nullptr; }));
+    secondWaits.passLongWait(1s); // what the window's start waits for
+    window.showMaximized();
+    ASSERT_EQ(window.screen(), QGuiApplication::primaryScreen());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.frameGeometry() == window.screen()->availableGeometry(); }));
+
+    defaults.setValue(OnboardingViewController::kCurrentStepKey, 3);
+    alerts.answers = {AlertPresenter::kSecondButton};
+    QPointer<OnboardingWindowController> tour = openFromHelpMenu(window);
+    ASSERT_TRUE(tour);
+    ASSERT_EQ(title(*tour), QStringLiteral("Add an item"));
+    ASSERT_EQ(tour->stepView(), window.findChild<QWidget*>(QStringLiteral("mainContainerView")));
+
+    const auto onScreen = [](const QWidget& widget) { return QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size()); };
+    const auto atRest = [&] { return tour->pos() == tour->movingTo(); };
+    QWidget& itemPanel = *window.findChild<QWidget*>(QStringLiteral("detailView"));
+    const auto standsLeftOfTheItemPanel = [&] {
+        const QRect view = onScreen(itemPanel);
+        const QRect own = tour->frameGeometry();
+        return atRest() && own.right() + 1 == view.left() && std::abs(own.center().y() - view.center().y()) <= 6
+            && window.screen()->availableGeometry().contains(own);
+    };
+    // Dragged by its background onto the item panel.
+    const auto putOntoTheItemPanel = [&] {
+        ASSERT_TRUE(testsupport::waitUntil(atRest));
+        QWidget& background = part<QWidget>(*tour, "onboardingViewToMoveWindow");
+        const QPoint by = onScreen(itemPanel).center() - tour->frameGeometry().center();
+        QTest::mousePress(&background, Qt::LeftButton, {}, QPoint(8, 8));
+        QTest::mouseMove(&background, QPoint(8, 8) + by);
+        QTest::mouseRelease(&background, Qt::LeftButton, {}, QPoint(8, 8) + by);
+        ASSERT_TRUE(tour->frameGeometry().intersects(onScreen(itemPanel)));
+    };
+
+    // An item typed into a quadrant, the step's action.
+    ASSERT_TRUE(testsupport::waitUntil(atRest));
+    const QPoint resting = tour->pos();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }));
+    // Keys go to the row's editor while it is there: laid out anew, the list takes them back.
+    const QPointer<QWidget> editor = QApplication::focusWidget();
+    for (const char key : {'P', 'a', 'c', 'k'})
+        QTest::keyClick(editor.data(), key);
+    QTest::keyClick(editor.data(), Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return part<QPushButton>(*tour, "button").isEnabled(); }));
+    ASSERT_GE(secondWaits.heldCount(1s), 1);
+    secondWaits.passLongWait(1s);
+    EXPECT_EQ(tour->movingTo(), resting) << "no room beside the quadrants";
+    EXPECT_EQ(tour->pos(), resting);
+
+    // The next step explains the item panel: the tour glides to its left.
+    click(*tour, "button");
+    ASSERT_EQ(title(*tour), QStringLiteral("Write notes"));
+    ASSERT_EQ(tour->stepView(), &itemPanel);
+    EXPECT_TRUE(testsupport::waitUntil(standsLeftOfTheItemPanel));
+
+    // Put onto the panel, it goes back a second after notes are written.
+    putOntoTheItemPanel();
+    const QPoint put = tour->pos();
+    auto* quadrant = window.findChild<QuadrantView*>(QStringLiteral("quadrantTable0"));
+    ASSERT_NE(quadrant, nullptr);
+    const ArrayController::Objects& rows = quadrant->itemsArrayController().arrangedObjects();
+    const auto named = std::find_if(rows.begin(), rows.end(), [](ManagedObject* row) {
+        auto* item = dynamic_cast<TODOItem*>(row);
+        return item && item->name() == QLatin1String("Fly");
+    });
+    ASSERT_NE(named, rows.end());
+    const QModelIndex fly = quadrant->model()->index(int(named - rows.begin()), QuadrantView::kNameAndDescriptionColumn);
+    QTest::mouseClick(quadrant->viewport(), Qt::LeftButton, {}, quadrant->visualRect(fly).center());
+    QAbstractButton* closedNotes = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        closedNotes = itemPanel.findChild<QAbstractButton*>(QStringLiteral("notesStackedView"));
+        return closedNotes && closedNotes->isVisible();
+    }));
+    QTest::mouseClick(closedNotes, Qt::LeftButton);
+    auto* notes = itemPanel.findChild<QWidget*>(QStringLiteral("notesTextView"));
+    ASSERT_TRUE(notes && notes->isVisible());
+    QTest::mouseClick(notes, Qt::LeftButton);
+    QTest::keyClicks(notes, QStringLiteral("Tea"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return part<QPushButton>(*tour, "button").isEnabled(); }));
+    ASSERT_GE(secondWaits.heldCount(1s), 1);
+    EXPECT_EQ(tour->pos(), put) << "the tour waits a second";
+    secondWaits.passLongWait(1s);
+    EXPECT_TRUE(testsupport::waitUntil(standsLeftOfTheItemPanel)) << tour->x() << "," << tour->y();
+
+    // The main window maximised on the other screen: the tour follows it there.
+    window.showNormal();
+    window.move(kLaptopAndMonitor.at(1).topLeft() + QPoint(40, 40));
+    window.showMaximized();
+    ASSERT_NE(window.screen(), QGuiApplication::primaryScreen());
+    EXPECT_TRUE(testsupport::waitUntil(standsLeftOfTheItemPanel)) << tour->x() << "," << tour->y();
+
+    tour->forceClose();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return tour.isNull(); }));
+}
+
+TEST_F(TutorialJourneyTest, ASecondAfterAStepsActionTheTourStandsBesideTheViewItExplains)
+{
+    const testsupport::ChildTestRun run = testsupport::runTestOnScreens(
+        kLaptopAndMonitor, QStringLiteral("TutorialJourneyTest.DISABLED_ASecondAfterAStepsActionTheTourStandsBesideTheViewItExplains"));
+    EXPECT_TRUE(run.passed) << run.output.toStdString();
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QThread>
 
@@ -55,6 +58,33 @@ void spinEventLoop(std::chrono::milliseconds duration)
     } while (!deadline.hasExpired());
 }
 
+namespace {
+
+// Runs the test `testName` of `program` (a DISABLED_ one) in a process of its own with `environment`.
+ChildTestRun runChildTest(const QString& program, const QString& testName, const QProcessEnvironment& environment)
+{
+    ChildTestRun run;
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(program, {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + testName});
+    const bool finished = child.waitForFinished(120000);
+    if (!finished) {
+        child.kill();
+        child.waitForFinished();
+    }
+    run.output = QString::fromLocal8Bit(child.readAll());
+    if (!finished)
+        run.output += QStringLiteral("\n(the child did not end within two minutes)");
+    else if (child.exitStatus() != QProcess::NormalExit)
+        run.output += QStringLiteral("\n(the child crashed)");
+    run.passed = finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
+        && run.output.contains(QStringLiteral("[  PASSED  ] 1 test"));
+    return run;
+}
+
+} // namespace
+
 ChildTestRun runTestOutsideTheBuildTree(const QString& prefix, const QString& testName)
 {
     ChildTestRun run;
@@ -69,18 +99,33 @@ ChildTestRun runTestOutsideTheBuildTree(const QString& prefix, const QString& te
         run.output = QStringLiteral("the program could not be copied to %1").arg(copy);
         return run;
     }
-    QProcess child;
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(copy, {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + testName});
-    const bool finished = child.waitForFinished(120000);
-    if (!finished) {
-        child.kill();
-        child.waitForFinished();
+    return runChildTest(copy, testName, QProcessEnvironment::systemEnvironment());
+}
+
+ChildTestRun runTestOnScreens(const QList<QRect>& screens, const QString& testName)
+{
+    ChildTestRun run;
+    QJsonArray described;
+    for (const QRect& screen : screens)
+        described.append(QJsonObject{{"name", QStringLiteral("screen%1").arg(described.size())},
+                                     {"x", screen.x()},
+                                     {"y", screen.y()},
+                                     {"width", screen.width()},
+                                     {"height", screen.height()},
+                                     {"logicalDpi", 96},
+                                     {"logicalBaseDpi", 96},
+                                     {"dpr", 1}});
+    TempFolder folder;
+    QFile configuration(folder.file(QStringLiteral("screens.json")));
+    if (!configuration.open(QIODevice::WriteOnly)
+        || configuration.write(QJsonDocument(QJsonObject{{"screens", described}}).toJson()) < 0) {
+        run.output = QStringLiteral("the screens could not be written to %1").arg(configuration.fileName());
+        return run;
     }
-    run.output = QString::fromLocal8Bit(child.readAll());
-    run.passed = finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
-        && run.output.contains(QStringLiteral("[  PASSED  ] 1 test"));
-    return run;
+    configuration.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + configuration.fileName());
+    return runChildTest(QCoreApplication::applicationFilePath(), testName, environment);
 }
 
 QString artifactsDirectory()

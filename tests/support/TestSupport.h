@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QRect>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -45,5 +47,9 @@ struct ChildTestRun
 // this program in `prefix`/bin: outside the build tree, as an installed program that lacks what the
 // build tree holds beside it (the web page module). A hard link where the file system allows.
 ChildTestRun runTestOutsideTheBuildTree(const QString& prefix, const QString& testName);
+
+// Runs the test `testName` (a DISABLED_ one, run only as the child of another test) in a process of
+// its own whose offscreen desktop has these screens, the first of them the primary one.
+ChildTestRun runTestOnScreens(const QList<QRect>& screens, const QString& testName);
 
 } // namespace testsupport
