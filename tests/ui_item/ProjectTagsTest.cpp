@@ -92,6 +92,29 @@ TEST_F(ProjectTagsTest, TypedTagsAreTrimmedCheckedAndWrittenWhenEditingEnds)
     EXPECT_EQ(kitchen->getTagNames(), QStringList({QStringLiteral("home"), QStringLiteral("tools")}));
 }
 
+// The project's tags changed elsewhere (the project list's menu unarchives it): the field shows
+// them, and the project handed to it again keeps them instead of getting the field's old ones.
+// Tags being typed stay in the field, and the project gets them when the typing ends.
+TEST_F(ProjectTagsTest, TagsChangedElsewhereReachTheFieldUnlessTheUserIsTyping)
+{
+    editor->setProject(garden);
+    showWindow();
+    TagManager::sharedInstance().removeTagName(QStringLiteral("outdoor"), garden);
+    context->processPendingChanges();
+    EXPECT_EQ(field().tokens(), QStringList{QStringLiteral("home")});
+    editor->setProject(garden);
+    editor->refreshTokens();
+    EXPECT_EQ(garden->getTagNames(), QStringList{QStringLiteral("home")});
+
+    field().editor()->setFocus();
+    QTest::keyClicks(field().editor(), QStringLiteral("tools,"));
+    TagManager::sharedInstance().addTagName(QStringLiteral("shed"), garden);
+    context->processPendingChanges();
+    EXPECT_EQ(field().tokens(), QStringList({QStringLiteral("home"), QStringLiteral("tools")}));
+    QTest::keyClick(field().editor(), Qt::Key_Return);
+    EXPECT_TRUE(garden->getTagNames().contains(QStringLiteral("tools"))) << garden->getTagNames().join(", ").toStdString();
+}
+
 TEST_F(ProjectTagsTest, RenamingATagReachesEveryProjectThatCarriesIt)
 {
     struct Case

@@ -55,6 +55,10 @@ ProjectTagController::ProjectTagController(Services services, QObject* parent)
     connect(m_tokenField, &TokenField::editingBegan, this, &ProjectTagController::hold);
     connect(m_tokenField, &TokenField::editingChanged, this, &ProjectTagController::hold);
     connect(m_tokenField, &TokenField::editingEnded, this, &ProjectTagController::editingEnded);
+    // The project's tags also change outside this field (the project list's menu archives and
+    // unarchives): the field follows, or the next refreshTokens would put the old ones back.
+    if (m_services.context)
+        connect(m_services.context, &ObjectContext::objectsDidChange, this, &ProjectTagController::storeChanged);
     reloadTagsForCurrentProject();
 }
 
@@ -126,6 +130,7 @@ void ProjectTagController::showInvalidTagAlertForTagName(const QString& name)
 
 void ProjectTagController::hold()
 {
+    m_editing = true;
     QList<ManagedObject*> held;
     if (m_project)
         held.append(m_project);
@@ -134,12 +139,19 @@ void ProjectTagController::hold()
 
 void ProjectTagController::editingEnded()
 {
+    m_editing = false;
     QList<ManagedObject*> edited;
     if (m_project)
         edited.append(m_project);
     m_services.rest->markAsEditedIfNeeded(edited);
     m_services.rest->setEditingObjects({}, kEditingComponent);
     refreshTokens();
+}
+
+void ProjectTagController::storeChanged(const ObjectChanges& changes)
+{
+    if (!m_editing && m_project && changes.updated.contains(m_project.get()))
+        reloadTagsForCurrentProject();
 }
 
 ListTag* ProjectTagController::selectedTagStringToListTag()

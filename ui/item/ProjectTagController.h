@@ -16,6 +16,7 @@
 class AlertPresenter;
 class ListTag;
 class ObjectContext;
+struct ObjectChanges;
 class QXRestManager;
 class TODOList;
 class UserDefaults;
@@ -88,10 +89,13 @@ private:
     ListTag* selectedTagStringToListTag();
     void hold();
     void editingEnded();
+    void storeChanged(const ObjectChanges& changes);
 
     Services m_services;
     QPointer<TokenField> m_tokenField;
     QPointer<QMenu> m_menuForTags;
     ObjectHandle<TODOList> m_project;
     QString m_showingMenuForTag;
+    // While the user types in the field, what the store says of the project waits.
+    bool m_editing = false;
 };
