@@ -634,8 +634,10 @@ TEST_F(WindowCommandsJourneyTest, TheSortMenuKeepsTheSelectedRowInViewAndBiggerT
     ASSERT_EQ(renamed->name(), QStringLiteral("item 01"));
     QXRestManager::sharedInstance().processPendingChangesDisablingRegistrationWithBlock(
         [&] { renamed->setName(QStringLiteral("zzz")); });
-    window.activateWindow(); // a desktop gives it back once the menu has closed
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // A desktop gives the activation back once the menu has closed; offscreen the closed menu keeps
+    // it, and the window counts as active all the same while that menu, its transient, has it.
+    window.activateWindow();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::activeWindow() == &window; }));
     ASSERT_TRUE(window.isShowingDetail());
     ItemTitleEditor& title = *dynamic_cast<ItemViewController&>(window.itemPanel()).nameTextView();
     QTest::mouseClick(title.viewport(), Qt::LeftButton, {}, QPoint(4, 4));
