@@ -41,6 +41,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -487,6 +488,62 @@ TEST_F(QuadrantsJourneyTest, ARowReplacedWhileItsTitleIsTypedEndsItsTypingAndThe
     venue->setCompletionPercentage(100);
     document().managedObjectContext()->processPendingChanges();
     EXPECT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0) == QStringList{"Book the venue"}; }));
+}
+
+// A new item's title typed with Ctrl+N while the window is maximised, as a window manager does it
+// between two keys (before the first key, or in the middle of the title): every key reaches the
+// item, which keeps the whole title, here and in its quadrant.
+TEST_F(QuadrantsJourneyTest, ANewItemsTitleTypedWhileTheWindowIsMaximisedKeepsEveryKey)
+{
+    MainWindowController& window = startProgram();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !window.statusBarMessage().isEmpty(); }));
+    const struct
+    {
+        const char* project;
+        int keysBeforeMaximised;
+    } cases[] = {{"Before a key", 0}, {"Midway", 2}};
+    for (const auto& [name, keysBefore] : cases) {
+        SCOPED_TRACE(name);
+        window.showNormal();
+        window.resize(1000, 640);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !window.isMaximized(); }));
+        const QSize normal = window.size();
+        TODOList* project = window.projectList().addNewProject(QString::fromLatin1(name));
+        showProject(window, QString::fromLatin1(name));
+        QuadrantView& first = table(window, 0);
+        QTest::mouseClick(first.viewport(), Qt::LeftButton, {}, first.viewport()->rect().center());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::focusWidget() == &first; }));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            return editor && first.isAncestorOf(editor);
+        }));
+        const QString title = QStringLiteral("Pack");
+        for (int key = 0; key < title.size(); ++key) {
+            if (key == keysBefore) {
+                window.showMaximized();
+                QTest::qWait(0);
+            }
+            QTest::keyClick(QApplication::focusWidget(), title.at(key).toLatin1());
+        }
+        // Return keeps the title and opens the next row, where Return ends the run.
+        const QPointer<QWidget> titled = QApplication::focusWidget();
+        QTest::keyClick(titled.data(), Qt::Key_Return);
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            auto* next = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            return next && next != titled && next->text().isEmpty();
+        })) << "no next row";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !QXRestManager::sharedInstance().hasObjectsBeingEditing(); }));
+        EXPECT_TRUE(window.isMaximized());
+        EXPECT_NE(window.size(), normal);
+        QStringList titles;
+        for (const TODOItem* item : project->contains())
+            titles << item->name();
+        EXPECT_EQ(titles, QStringList{title}) << "what was typed is lost";
+        EXPECT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0) == QStringList{title}; }));
+    }
 }
 
 // Projects not shown since the start have their items' records made while the window idles: items
