@@ -8,9 +8,11 @@
 
 #include "model/TODOList.h"
 #include "shell/MainWindowPages.h"
+#include "shell/SignInCommands.h"
 #include "ui/main/CentreView.h"
 #include "ui/main/MainWindowController.h"
 #include "ui/main/ProjectListView.h"
+#include "ui/signin/SyncViewController.h"
 #include "webapps/CalendarViewController.h"
 #include "webapps/EmbeddedPageView.h"
 #include "webapps/GanttViewController.h"
@@ -181,6 +183,12 @@ TEST_F(PageViewsInWindowTest, AStartMakesNoPageView)
 TEST_F(PageViewsInWindowTest, DISABLED_WithoutTheWebPageModuleEachPageSaysWhyInItsPlace)
 {
     MainWindowController& window = startActiveWindow();
+    // A new store asks for a sign-in once the window is first painted, greying the window and
+    // hiding its views until the person puts the sheet away.
+    SyncViewController& signIn = wiring->signInCommands()->sheet();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return signIn.isVisible(); }));
+    QTest::keyClick(&signIn, Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !signIn.isVisible(); }));
     MainWindowPages& pages = MainWindowPages::of(window);
     clickProject(window, QStringLiteral("Alpha"));
     const QList<std::pair<QString, std::function<QWidget*()>>> tabs{
