@@ -186,17 +186,17 @@ void ProjectItemIndex::takeAddresses(RecordsInTheMaking& making, const QSet<Mana
 {
     const size_t count = size_t(members.size());
     std::vector<quint64>& addresses = making.addresses;
-    auto member = making.next;
-    if (addresses.empty()) {
-        // Room taken, not touched: each step touches only the pages its run fills.
+    // Room taken, not touched: each step touches only the pages its run fills.
+    if (addresses.empty())
         addresses.reserve(count);
-        member = members.cbegin();
-    }
     std::vector<quint64> run;
     run.reserve(std::min(kAddressesPerRun, count - addresses.size()));
-    for (; member != members.cend() && run.size() < kAddressesPerRun; ++member)
+    // The set is as it was when the runs before were taken (a change of its items has the project
+    // read anew): its items not taken yet follow those taken. The place is counted again rather
+    // than kept, since nothing holds into a store object's memory past the turn.
+    for (auto member = std::next(members.cbegin(), qsizetype(addresses.size()));
+         member != members.cend() && run.size() < kAddressesPerRun; ++member)
         run.push_back(addressOf(*member));
-    making.next = member;
     radixSortStable(run, [](quint64 address) { return address; });
     making.runs.push_back({addresses.size(), addresses.size() + run.size()});
     addresses.insert(addresses.end(), run.cbegin(), run.cend());

@@ -134,9 +134,6 @@ private:
         std::vector<quint64> addresses; // of the project's items taken so far
         std::vector<Run> runs;
         size_t read = 0; // of the addresses taken
-        // The first of the project's items not taken yet, once some are: the set has not changed
-        // since (a change has the project read anew), so the position in it still holds.
-        QSet<ManagedObject*>::const_iterator next;
     };
 
     // Items read between two readings of the clock.
