@@ -47,6 +47,9 @@ protected:
     void SetUp() override
     {
         PageFixture::SetUp();
+        // Saves come only where a test makes them: an autosave in the middle of a slow run would give
+        // the items made since their permanent URIs at a moment the test cannot know.
+        document->setAutosaveDelay(60 * 60 * 1000);
         home = newProject(QStringLiteral("Home"), 12);
         work = newProject(QStringLiteral("Work"), 14);
         other = newProject(QStringLiteral("Other"), 16);
@@ -159,6 +162,16 @@ TEST_F(CalendarControllerTest, StoreChangesArePushedOnlyForWhatTheCalendarShows)
     EXPECT_EQ(names(calls(QStringLiteral("updateItems")).last().args[0].toArray()), QStringList{QStringLiteral("Book hotel")});
     EXPECT_EQ(objectIDs(calls(QStringLiteral("updateItems")).last().args[0].toArray()), QStringList{added->objectID().toString()});
 
+    // Saved, the new item is named by another URI than the one the page has: its next change draws
+    // the calendar again, so that the page's edits name it by the URI the store knows.
+    const int drawingsBeforeSave = int(calls(QStringLiteral("drawItems")).size());
+    ASSERT_TRUE(context->save());
+    added->setName(QStringLiteral("Book hotel by the sea"));
+    announceChanges();
+    ASSERT_TRUE(waitForCalls(view, QStringLiteral("drawItems"), drawingsBeforeSave + 1));
+    EXPECT_TRUE(objectIDs(calls(QStringLiteral("drawItems")).last().args[0].toObject()["14"].toArray())
+                    .contains(added->objectID().toString()));
+
     // Losing the due date, being trashed or moving to a project not shown takes an item off.
     plan->setDueDate(QDateTime());
     added->setState(2);
@@ -168,7 +181,7 @@ TEST_F(CalendarControllerTest, StoreChangesArePushedOnlyForWhatTheCalendarShows)
     ASSERT_TRUE(waitForCalls(view, QStringLiteral("deleteItems")));
     QStringList deleted = names(calls(QStringLiteral("deleteItems")).last().args[0].toArray());
     deleted.sort();
-    EXPECT_EQ(deleted, (QStringList{QStringLiteral("Book hotel"), QStringLiteral("Plan trip"),
+    EXPECT_EQ(deleted, (QStringList{QStringLiteral("Book hotel by the sea"), QStringLiteral("Plan trip"),
                                     QStringLiteral("Review budget with Bob")}));
     // Taken off, they are no longer the page's: their next edits push nothing.
     const qsizetype updates = calls(QStringLiteral("updateItems")).size();
