@@ -319,3 +319,39 @@ TEST_F(SendingTest, AStaleItemLeftOutOfABatchCatchesUpAlone)
               items.first()->name());
     expectStoreEqualsServer();
 }
+
+// Items changed or made while batches are on their way: the next send tick takes only the items
+// that no request holds, the batches' replies undo none of the changes, and within a few ticks,
+// with no further edit and no back-off, every item is on the server once with its last change.
+TEST_F(SendingTest, ItemsChangedOrMadeWhileBatchesAreOnTheirWayAreAllSent)
+{
+    const QList<TODOItem*> existing = syncedItems(3);
+    QList<TODOItem*> created;
+    for (int i = 0; i < 12; ++i)
+        created.append(newLocalItem(project, QStringLiteral("new %1").arg(i)));
+    edit(existing);
+    server.failures().delayReplyNext("POST", QStringLiteral("item/"), std::chrono::milliseconds(300));
+    server.failures().delayReplyNext("PUT", QStringLiteral("item/"), std::chrono::milliseconds(300));
+    loop->sendModifiedItems();
+    ASSERT_EQ(loop->objectsBeingSent().size(), 13);
+
+    // Meanwhile the user renames two of the new items and one existing one on their way, and adds two.
+    const QList<TODOItem*> renamed{created.at(0), created.at(1), existing.at(0)};
+    edit(renamed, QStringLiteral("renamed"));
+    QList<TODOItem*> added;
+    for (int i = 0; i < 2; ++i)
+        added.append(newLocalItem(project, QStringLiteral("added %1").arg(i)));
+    loop->sendModifiedItems();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.requestLog().count("POST", QStringLiteral("item/")) == 2; }));
+    const QList<fakeserver::RecordedRequest> posts = server.requestLog().matching("POST", QStringLiteral("item/"));
+    EXPECT_EQ(batchSize(posts.last()), 4) << "the two new items left over and the two added, nothing on its way";
+    EXPECT_EQ(server.requestLog().count("PUT", QStringLiteral("item/*")), 1);
+
+    for (int tick = 0; tick < 4; ++tick)
+        tickAndSettle();
+    for (TODOItem* item : renamed)
+        EXPECT_TRUE(item->name().startsWith(QLatin1String("renamed"))) << item->name().toStdString();
+    EXPECT_EQ(server.items().size(), 3 + 12 + 2) << "each new item made once";
+    EXPECT_EQ(loop->resubmitPool().size(), 0) << "no upload failed";
+    expectStoreEqualsServer();
+}
