@@ -620,9 +620,21 @@ TEST_F(WindowCommandsJourneyTest, TheSortMenuKeepsTheSelectedRowInViewAndBiggerT
     EXPECT_EQ(window.getSelectedItem(), selected);
     EXPECT_TRUE(testsupport::waitUntil([&] { return rowIsShown(selected); })) << "the selected row was left out of view";
 
+    // The stand-in merges below carry no version, so the reply to an upload still on its way would
+    // put the uploaded title back over them: they wait, as a person would, until every row is on
+    // the server and nothing is being sent. With the change channel open a send tick comes every
+    // 15 s and takes ten new items, so the last of the store's 32 new items may go half a minute
+    // after the first.
+    QXRestManager& rest = QXRestManager::sharedInstance();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        for (ManagedObject* object : fourth.itemsArrayController().arrangedObjects())
+            if (const auto* item = static_cast<TODOItem*>(object); !item->isValidUniID() || item->edited_since() != 0)
+                return false;
+        return rest.syncingObjectsCount() == 0;
+    }, 60s)) << "uploads still unsent: " << rest.syncingObjectsCount() << " on their way";
+
     // A merge changes the title without marking an edit: nothing moves yet.
-    QXRestManager::sharedInstance().processPendingChangesDisablingRegistrationWithBlock(
-        [&] { selected->setName(QStringLiteral("aaa")); });
+    rest.processPendingChangesDisablingRegistrationWithBlock([&] { selected->setName(QStringLiteral("aaa")); });
     ASSERT_EQ(listed().last(), QStringLiteral("aaa"));
     chooseFromMenuBar(window, QStringLiteral("viewMenu"), QStringLiteral("increaseFontSizeAction"));
     EXPECT_EQ(listed().first(), QStringLiteral("aaa"));
@@ -632,8 +644,7 @@ TEST_F(WindowCommandsJourneyTest, TheSortMenuKeepsTheSelectedRowInViewAndBiggerT
     // title in the item panel and presses Ctrl++ there.
     TODOItem* renamed = static_cast<TODOItem*>(fourth.itemsArrayController().objectAt(1));
     ASSERT_EQ(renamed->name(), QStringLiteral("item 01"));
-    QXRestManager::sharedInstance().processPendingChangesDisablingRegistrationWithBlock(
-        [&] { renamed->setName(QStringLiteral("zzz")); });
+    rest.processPendingChangesDisablingRegistrationWithBlock([&] { renamed->setName(QStringLiteral("zzz")); });
     // A desktop gives the activation back once the menu has closed; offscreen the closed menu keeps
     // it, and the window counts as active all the same while that menu, its transient, has it.
     window.activateWindow();
@@ -652,7 +663,7 @@ TEST_F(WindowCommandsJourneyTest, TheSortMenuKeepsTheSelectedRowInViewAndBiggerT
     // The title is still being typed for the same item: nothing of it is the item's yet, the item
     // is still held from merges, and the keys still go to the title.
     EXPECT_EQ(selected->name(), QStringLiteral("aaa"));
-    EXPECT_TRUE(QXRestManager::sharedInstance().hasObjectsBeingEditing());
+    EXPECT_TRUE(rest.hasObjectsBeingEditing());
     EXPECT_EQ(QApplication::focusWidget(), &title);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" more"));
     EXPECT_EQ(title.toPlainText(), QStringLiteral("aaa and more"));
