@@ -403,10 +403,15 @@ TEST_F(SharedProjectJourneyTest, AnInvitationSentWhileTheProgramRunsComesWithThe
     QApplication::setActiveWindow(&window);
     auto* invitations = invitationsOnceOnline(window);
     ASSERT_NE(invitations, nullptr);
-    // The start's own waits run; whatever they ask finds no invitation.
+    // The start's own waits run; whatever they ask finds no invitation. The connection they make
+    // asks for invitations and the shown project's requests once it is back; on a slow machine
+    // those come after the panel was last seen idle, so the journey waits for the connection's end.
     minutes.advance(5s);
-    testsupport::spinEventLoop(500ms);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !invitations->panel().isReloading(); }, 20s));
+    QXRestManager& rest = QXRestManager::sharedInstance();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return !rest.isReconnecting() && rest.manager().requestsInFlight() == 0 && !invitations->panel().isReloading()
+            && server.requestLog().count("GET", QStringLiteral("/api/v1/sharing_request/*")) > 0;
+    }, 20s));
     ASSERT_FALSE(invitations->popover().isShown());
     const int checks = server.requestLog().count("GET", QStringLiteral("/api/v1/sharing_request/*"));
 
