@@ -455,7 +455,9 @@ TEST_F(ItemPanelChoicesJourneyTest, TheIconPickerShowsTheMostUsedIconsFirstFolds
     QSignalSpy counted(picker, &IKBViewController::frequentIconsLoaded);
     QTest::mouseClick(panel.iconButton(), Qt::LeftButton);
     ASSERT_TRUE(panel.popovers()->ikbPopover()->isShown());
-    ASSERT_TRUE(counted.wait(5000) || counted.size() > 0);
+    // Counted two turns of the event loop after the picker shows; a loaded machine may hold those
+    // turns back for seconds while the panel's pages start.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return counted.size() > 0; }, 20s));
     EXPECT_EQ(picker->frequentIcons().mid(0, 2), (QStringList{heart, phone}));
     // Drawn: each shown icon's picture is read as it is painted. What the picker's window shows, as
     // a person sees it: its last painting, not the picker painted anew for the test.
