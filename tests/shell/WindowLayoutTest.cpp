@@ -9,6 +9,7 @@
 
 #include "tests/fakeserver/FakeSyncServer.h"
 
+#include "collaboration/CapManager.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "ui/lists/ColorTheme.h"
@@ -299,6 +300,9 @@ TEST_F(WindowLayoutTest, TheItemPanelOfASharedItemFitsItsPaneAtEveryWindowAndTex
 
     MainWindowController& window = startActiveWindow({1200, 760});
     waitForSyncOn();
+    // The team's features come with the account after the connection, and the panel asks for an
+    // item's followers only when it shows an item with them there: the item is clicked after that.
+    ASSERT_TRUE(testsupport::waitUntil([] { return CapManager::sharedInstance().hasCapability(CapManager::kCollaborationCap); }, 20s));
     auto* projects = window.findChild<QAbstractItemView*>(QStringLiteral("projectsTableView"));
     ASSERT_NE(projects, nullptr);
     QModelIndex gardenRow;
