@@ -40,6 +40,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// What the program changes reaches the server at its next send tick, every 15 s once the change
+// channel is open, and a loaded machine can miss a tick while an earlier send is on its way.
+constexpr auto kSentWait = 60s;
+
 const QString kAnn = QStringLiteral("ann@example.com");
 const QString kBob = QStringLiteral("bob@example.com");
 constexpr qint64 kHome = 4001;
@@ -261,7 +265,7 @@ TEST_F(SyncedListsJourneyTest, AnItemTheServerSendsWithoutAQuadrantIsListedInOne
         EXPECT_TRUE(testsupport::waitUntil([&] {
             const std::optional<QJsonObject> stored = serverItemNamed(name);
             return stored && stored->value(QStringLiteral("state")).toInt() == 1 && settledHere();
-        }, 20s)) << "here: state " << TODOItem::findWithID(serverID, context())->state() << ", edited "
+        }, kSentWait)) << "here: state " << TODOItem::findWithID(serverID, context())->state() << ", edited "
                  << TODOItem::findWithID(serverID, context())->edited_since()
                  << "; on the server: " << QJsonDocument(serverItemNamed(name).value_or(QJsonObject())).toJson().toStdString();
         const std::optional<QJsonObject> stored = serverItemNamed(name);
@@ -303,7 +307,7 @@ TEST_F(SyncedListsJourneyTest, AnItemTheServerSendsWithoutItsLocalIdTakesOneHere
     QTest::keyClick(&table(window, 2), Qt::Key_D, Qt::ControlModifier);
     EXPECT_TRUE(testsupport::waitUntil([&] {
         return server.items().find(path)->value(QStringLiteral("state")).toInt() == 1 && settledHere();
-    }, 20s)) << QJsonDocument(*server.items().find(path)).toJson().toStdString();
+    }, kSentWait)) << QJsonDocument(*server.items().find(path)).toJson().toStdString();
     const TODOItem* swept = TODOItem::findWithID(path, context());
     ASSERT_NE(swept, nullptr);
     EXPECT_NE(swept->id_(), 0);
@@ -339,7 +343,7 @@ TEST_F(SyncedListsJourneyTest, AProjectSharedOverTheChangeChannelIsListedAndTold
         << shownNames(window, 2).join(", ").toStdString();
     EXPECT_EQ(shownSummaries().count(QStringLiteral("New project: Garden")), 1);
     // The server keeps Bob's project as he made it.
-    EXPECT_TRUE(testsupport::waitUntil([&] { return settledHere(); }, 20s));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return settledHere(); }, kSentWait));
     EXPECT_EQ(server.requestLog().count("PUT", QStringLiteral("project/*/")), putsBefore);
     EXPECT_EQ(server.projects().find(kGarden)->value(QStringLiteral("name")).toString(), QStringLiteral("Garden"));
 }
@@ -391,7 +395,7 @@ TEST_P(DraggingAProject, PutsTheWindowAndTheServerInTheOrderOfTheDrop)
 
     const QStringList expected{before[2], before[0], before[1]};
     EXPECT_EQ(shownProjects(), expected);
-    EXPECT_TRUE(testsupport::waitUntil([&] { return serverProjects() == expected && settledHere(); }, 20s))
+    EXPECT_TRUE(testsupport::waitUntil([&] { return serverProjects() == expected && settledHere(); }, kSentWait))
         << serverProjects().join(", ").toStdString();
     testsupport::spinEventLoop(300ms);
     EXPECT_EQ(shownProjects(), expected) << "the server's replies leave the order alone";

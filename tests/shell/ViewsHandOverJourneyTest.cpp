@@ -79,6 +79,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// What the program changes reaches the server at its next send tick, every 15 s once the change
+// channel is open, and a loaded machine can miss a tick while an earlier send is on its way.
+constexpr auto kSentWait = 60s;
+
 const QString kEmail = QStringLiteral("tester@example.com");
 constexpr qint64 kLaunch = 2001;
 constexpr qint64 kGarden = 2002;
@@ -228,7 +232,7 @@ protected:
     TODOItem* syncedItem(TODOList* in, const QString& name, int quadrant = 0, int index = 0)
     {
         TODOItem* item = document().newItemForProject(in, name, quadrant, index);
-        EXPECT_TRUE(testsupport::waitUntil([&] { return item->serverID() > 0 && item->edited_since() == 0; }, 20s))
+        EXPECT_TRUE(testsupport::waitUntil([&] { return item->serverID() > 0 && item->edited_since() == 0; }, kSentWait))
             << name.toStdString();
         return item;
     }
@@ -436,7 +440,7 @@ TEST_F(ViewsHandOverJourneyTest, TheTagPickerTagsTheItemsSelectedWhenItOpensNeve
     ASSERT_TRUE(testsupport::waitUntil([&] {
         QXRestManager& rest = QXRestManager::sharedInstance();
         return review->edited_since() == 0 && rest.syncingObjectsCount() == 0 && rest.manager().requestsInFlight() == 0;
-    }, 20s));
+    }, kSentWait));
     QJsonObject renamed = *server.items().find(review->serverID());
     renamed.insert(QStringLiteral("name"), QStringLiteral("Review the plan twice"));
     renamed.insert(QStringLiteral("version_id"), renamed.value(QStringLiteral("version_id")).toInteger() + 1);
@@ -523,7 +527,7 @@ TEST_F(ViewsHandOverJourneyTest, AScreenshotOrAFileAddedToAQuadrantIsMadeLikeAny
             << added->name().toStdString();
         EXPECT_EQ(window.getSelectedItem(), added);
         EXPECT_TRUE(window.findChild<QLineEdit*>(QStringLiteral("searchField"))->text().isEmpty());
-        ASSERT_TRUE(testsupport::waitUntil([&] { return added->serverID() > 0 && stateOnServer(added->serverID()) == 0; }, 20s));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return added->serverID() > 0 && stateOnServer(added->serverID()) == 0; }, kSentWait));
 
         // One Ctrl+Z in the quadrant takes the new item back, here and on the server; Ctrl+Shift+Z
         // brings it back.
@@ -537,11 +541,11 @@ TEST_F(ViewsHandOverJourneyTest, AScreenshotOrAFileAddedToAQuadrantIsMadeLikeAny
         QTest::keyClick(&table(window, 0), Qt::Key_Z, Qt::ControlModifier);
         EXPECT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0).size() == listed - 1; }))
             << shownNames(window, 0).join(", ").toStdString();
-        EXPECT_TRUE(testsupport::waitUntil([&] { return stateOnServer(serverID) == 2; }, 20s)) << stateOnServer(serverID);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return stateOnServer(serverID) == 2; }, kSentWait)) << stateOnServer(serverID);
         QTest::keyClick(&table(window, 0), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         EXPECT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0).size() == listed; }))
             << shownNames(window, 0).join(", ").toStdString();
-        EXPECT_TRUE(testsupport::waitUntil([&] { return stateOnServer(serverID) == 0; }, 20s)) << stateOnServer(serverID);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return stateOnServer(serverID) == 0; }, kSentWait)) << stateOnServer(serverID);
     }
 }
 
@@ -570,14 +574,14 @@ TEST_F(ViewsHandOverJourneyTest, AnItemTypedIntoAQuadrantIsTakenBackByOneUndo)
         if (static_cast<TODOItem*>(shown)->name() == QLatin1String("Typed"))
             typed = static_cast<TODOItem*>(shown);
     ASSERT_NE(typed, nullptr);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return typed->serverID() > 0 && stateOnServer(typed->serverID()) == 0; }, 20s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return typed->serverID() > 0 && stateOnServer(typed->serverID()) == 0; }, kSentWait));
     const qint64 serverID = typed->serverID();
 
     // The panel's visit of the new item is no step of its own: one Ctrl+Z takes the item back.
     QTest::keyClick(&table(window, 0), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0) == QStringList{"Alpha"}; }))
         << shownNames(window, 0).join(", ").toStdString();
-    EXPECT_TRUE(testsupport::waitUntil([&] { return stateOnServer(serverID) == 2; }, 20s)) << stateOnServer(serverID);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return stateOnServer(serverID) == 2; }, kSentWait)) << stateOnServer(serverID);
 
     // It goes to the trash with the title it was given, here and on the server, and the restore
     // sheet offers it by that title.
@@ -605,7 +609,7 @@ TEST_F(ViewsHandOverJourneyTest, ClearInTheRestoreSheetEmptiesItAndErasesTheItem
     TODOItem* draft = syncedItem(project(kLaunch), QStringLiteral("Old draft"));
     const qint64 draftID = draft->serverID();
     draft->setState(2);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return stateOnServer(draftID) == 2; }, 20s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return stateOnServer(draftID) == 2; }, kSentWait));
     TODOItem* scratch = document().newItemForProject(project(kLaunch), QStringLiteral("Scratch"), 0, 50);
     scratch->setState(2);
     const QUrl scratchURI = scratch->objectID();
@@ -669,7 +673,7 @@ TEST_F(ViewsHandOverJourneyTest, ClearInTheRestoreSheetEmptiesItAndErasesTheItem
         if (answer == Server::StillSendsTheTrashingAtTheSignOut)
             server.failures().delayReplyNext("PUT", resource, 60s); // past the test's end
         trashed->setState(2);
-        ASSERT_TRUE(testsupport::waitUntil([&] { return stateOnServer(trashedID) == 2; }, 20s));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return stateOnServer(trashedID) == 2; }, kSentWait));
         if (answer == Server::Refuses)
             server.failures().failNext("PUT", resource, 500);
         sheet = openSheet();
@@ -722,7 +726,7 @@ TEST_F(ViewsHandOverJourneyTest, ClearInTheRestoreSheetEmptiesItAndErasesTheItem
             QTest::mouseClick(clear, Qt::LeftButton);
         }
         EXPECT_TRUE(testsupport::waitUntil(
-            [&] { return stateOnServer(trashedID) == 3 && !TODOItem::findWithID(trashedID, context); }, 20s))
+            [&] { return stateOnServer(trashedID) == 3 && !TODOItem::findWithID(trashedID, context); }, kSentWait))
             << "state on the server: " << stateOnServer(trashedID);
         EXPECT_EQ(rows->rowCount(), 0);
         EXPECT_EQ(alerts.shown.size(), told + (answer == Server::Refuses ? 1 : 0));
