@@ -58,6 +58,24 @@ protected:
             + server.requestLog().count("GET", QStringLiteral("/api/v1/me/inbox/"));
     }
 
+    // The channel's opening sets the loops to their slower pace, and each polls once more at once:
+    // true once the server has answered the item and the inbox poll that came after the channel.
+    bool pollsAfterTheChannelOpenedAnswered() const
+    {
+        bool channel = false;
+        bool items = false;
+        bool inbox = false;
+        for (const fakeserver::RecordedRequest& record : server.requestLog().all()) {
+            if (record.path() == QLatin1String("/realtime/changes/"))
+                channel = true;
+            else if (channel && record.method() == "GET" && record.status != 0) {
+                items = items || record.path() == QLatin1String("/api/v1/item/");
+                inbox = inbox || record.path() == QLatin1String("/api/v1/me/inbox/");
+            }
+        }
+        return items && inbox;
+    }
+
     EmptyTransfer transfer;
     std::unique_ptr<SyncController> controller;
 };
@@ -87,7 +105,8 @@ TEST_F(SignInEndToEndTest, SignInRunsTheFirstFullSyncThenServerEditsArriveThroug
     EXPECT_TRUE(rest->isValidSessionID());
 
     // Another device makes an item, then renames it: each change is pushed on the channel.
-    testsupport::spinEventLoop(std::chrono::milliseconds(300));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pollsAfterTheChannelOpenedAnswered(); }, std::chrono::seconds(20)))
+        << trail();
     const int polls = itemPolls();
     const QJsonObject made = server.items().seed({{"name", "Call Bob"}, {"state", 0}, {"quadrant", 2}, {"idd", 7},
                                                   {"projects", QJsonArray{server.projectUri(projectID)}}});
