@@ -82,12 +82,14 @@ TEST_F(CalendarPageTest, ShowsTheDrawnItemsOnScreenAndInPrint)
     // The all-day item sits on its own day.
     EXPECT_EQ(harness.texts(daySelector(20) + QStringLiteral(" .fc-event-title")), QStringList{QStringLiteral("Plan trip")});
 
-    const QImage shot = harness.screenshot();
+    // The first quadrant of "Home" is drawn in the project's own colour (0.8, 0.1, 0.1).
+    const QColor homeRed(204, 26, 26);
+    const QImage shot = harness.screenshot(
+        [&](const QImage& image) { return nonWhitePixels(image) > 2000 && pixelsNear(image, homeRed) > 100; });
     QDir().mkpath(testsupport::artifactsDirectory());
     shot.save(testsupport::artifactsDirectory() + QStringLiteral("/calendar-page.png"));
     EXPECT_GT(nonWhitePixels(shot), 2000);
-    // The first quadrant of "Home" is drawn in the project's own colour (0.8, 0.1, 0.1).
-    EXPECT_GT(pixelsNear(shot, QColor(204, 26, 26)), 100);
+    EXPECT_GT(pixelsNear(shot, homeRed), 100);
 
     const QString printed = harness.printedText();
     EXPECT_TRUE(printed.contains(QStringLiteral("Review budget"))) << printed.toStdString();

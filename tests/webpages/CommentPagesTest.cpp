@@ -43,7 +43,7 @@ protected:
 
     void saveScreenshot(const QString& name)
     {
-        const QImage shot = harness.screenshot();
+        const QImage shot = harness.screenshot([](const QImage& image) { return nonWhitePixels(image) > 1000; });
         QDir().mkpath(testsupport::artifactsDirectory());
         shot.save(testsupport::artifactsDirectory() + QStringLiteral("/") + name);
         EXPECT_GT(nonWhitePixels(shot), 1000);

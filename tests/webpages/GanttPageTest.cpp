@@ -70,12 +70,14 @@ TEST_F(GanttPageTest, ShowsDatedItemsAsBarsOnScreenAndInPrint)
     // The program's item sizes: "Design" spans three days, "Build" its due day.
     EXPECT_NEAR(harness.elementRect(bar(1) + QStringLiteral(" .bar")).width(), dayWidth(), 2);
 
-    const QImage shot = harness.screenshot();
+    // Bars in the first quadrant's default colour.
+    const QColor firstQuadrant(0x5c, 0xa4, 0xbf);
+    const QImage shot = harness.screenshot(
+        [&](const QImage& image) { return nonWhitePixels(image) > 2000 && pixelsNear(image, firstQuadrant) > 100; });
     QDir().mkpath(testsupport::artifactsDirectory());
     shot.save(testsupport::artifactsDirectory() + QStringLiteral("/gantt-page.png"));
     EXPECT_GT(nonWhitePixels(shot), 2000);
-    // Bars in the first quadrant's default colour.
-    EXPECT_GT(pixelsNear(shot, QColor(0x5c, 0xa4, 0xbf)), 100);
+    EXPECT_GT(pixelsNear(shot, firstQuadrant), 100);
 
     const QString printed = harness.printedText();
     EXPECT_TRUE(printed.contains(QStringLiteral("Design"))) << printed.toStdString();

@@ -246,11 +246,19 @@ void PageHarness::key(Qt::Key key, Qt::KeyboardModifiers modifiers)
     testsupport::spinEventLoop(std::chrono::milliseconds(50));
 }
 
-QImage PageHarness::screenshot()
+QImage PageHarness::screenshot(const std::function<bool(const QImage&)>& drawn)
 {
-    // Let the compositor put the last frame on screen.
-    testsupport::spinEventLoop(std::chrono::milliseconds(300));
-    return m_view->grab().toImage();
+    // The compositor puts the page's frames on screen some time after the page has drawn them, and a
+    // loaded machine takes longer: the background and the grid can show before what is drawn on them.
+    QImage image;
+    testsupport::waitUntil(
+        [&] {
+            testsupport::spinEventLoop(std::chrono::milliseconds(100));
+            image = m_view->grab().toImage();
+            return drawn(image);
+        },
+        std::chrono::seconds(20));
+    return image;
 }
 
 QString PageHarness::printedText()

@@ -21,6 +21,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <functional>
 #include <memory>
 
 namespace webpagestest {
@@ -110,7 +111,9 @@ public:
     void type(const QString& text);
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
-    QImage screenshot();
+    // What the view shows once `drawn` holds for it (the screen lags behind the page, the more so on a
+    // loaded machine), or after 20 seconds the last picture taken.
+    QImage screenshot(const std::function<bool(const QImage&)>& drawn);
     // The page printed to PDF by the web engine, as text (pdftotext).
     QString printedText();
 

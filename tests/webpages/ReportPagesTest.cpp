@@ -51,7 +51,7 @@ protected:
 
     void expectShownAndPrinted(const QString& artifact, const QStringList& printedTexts)
     {
-        const QImage shot = harness.screenshot();
+        const QImage shot = harness.screenshot([](const QImage& image) { return nonWhitePixels(image) > 5000; });
         QDir().mkpath(testsupport::artifactsDirectory());
         shot.save(testsupport::artifactsDirectory() + QStringLiteral("/") + artifact);
         EXPECT_GT(nonWhitePixels(shot), 5000);
