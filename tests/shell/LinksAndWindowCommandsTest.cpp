@@ -249,7 +249,9 @@ TEST_F(LinksAndWindowCommandsTest, AnItemLinkToAnItemTheStoreLacksFetchesItAndWi
     MainWindowController& window = startProgram();
     delegate->handleURLEvent(link(QStringLiteral("/api/v1/item/777/?noredirect")));
     EXPECT_EQ(window.statusBarMessage(), QStringLiteral("Syncing and searching for item..."));
-    testsupport::spinEventLoop(std::chrono::milliseconds(200));
+    // The fetch's end, not a moment after the link: no server answers, so the item is not found.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return alerts.messages().contains(QStringLiteral("Not found")); }));
+    EXPECT_TRUE(window.statusBarMessage().isEmpty());
     EXPECT_TRUE(openedUrls.isEmpty());
     EXPECT_EQ(window.getSelectedItem(), nullptr);
 }

@@ -5,11 +5,13 @@
 // the overdue ones, and follows the fetched items. The inspector's statistics count items or, with
 // its switch, effort hours. While a filter hides projects, the counter above
 // the list says how many it shows, and its menu shows them all again.
+#include "tests/shell/OpenedLinks.h"
 #include "tests/shell/WindowProgram.h"
 #include "tests/support/TestSupport.h"
 
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
+#include "model/Utils.h"
 #include "model/TagManager.h"
 #include "platform/ObjectContext.h"
 #include "platform/widgets/AlertPresenter.h"
@@ -29,6 +31,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QCompleter>
 #include <QDir>
@@ -219,7 +222,8 @@ TEST_F(ProjectItemsFetchJourneyTest, TheCounterTellsWhileFiltersHideProjectsAndI
 
 // Links to what the store lacks, handed to the running program: an item of a project whose items are
 // not fetched yet comes from the server and is selected a moment later; a project link whose fetch
-// the server refuses says that the project was not found, and nothing is selected in its place.
+// the server refuses says that the project was not found, and nothing is selected in its place; an
+// item the user may not see is opened in the browser, unless the link came from there.
 TEST_F(ProjectItemsFetchJourneyTest, LinksToWhatTheStoreLacksFetchItOrSayThatTheServerHasNone)
 {
     window = &startProgram();
@@ -255,6 +259,31 @@ TEST_F(ProjectItemsFetchJourneyTest, LinksToWhatTheStoreLacksFetchItOrSayThatThe
     EXPECT_TRUE(window->statusBarMessage().isEmpty());
     EXPECT_EQ(window->getSelectedProject(), project(kLaunch));
     EXPECT_EQ(TODOList::findWithID(kRefused, document().managedObjectContext()), nullptr);
+
+    // An item of a project the user has no access to: said so, and the item's page opens in the
+    // browser instead; with "noredirect" (the link came from that page) the item is just not found,
+    // so that no page opens again.
+    shelltest::OpenedLinks browser;
+    constexpr qint64 kForbidden = 3999;
+    const QJsonDocument refusal(QJsonObject{{"error", "no access"}});
+    server.failures().replyNext("GET", QStringLiteral("item/%1/").arg(kForbidden), 401, refusal);
+    link(QStringLiteral("/api/v1/item/%1/").arg(kForbidden));
+    EXPECT_EQ(window->statusBarMessage(), QStringLiteral("Syncing and searching for item..."));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return alerts.messages().contains(QStringLiteral("You don't have access to the project")); }, 10s));
+    EXPECT_EQ(alerts.shown.last().informativeText, QStringLiteral("Opening in your browser instead..."));
+    EXPECT_EQ(browser.links, QStringList{Utils::webUrlForItemServerID(kForbidden, true).toString()});
+    EXPECT_TRUE(window->statusBarMessage().isEmpty());
+
+    const qsizetype told = alerts.shown.size();
+    server.failures().replyNext("GET", QStringLiteral("item/%1/").arg(kForbidden), 401, refusal);
+    link(QStringLiteral("/api/v1/item/%1/?noredirect").arg(kForbidden));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return alerts.shown.size() > told; }, 10s));
+    EXPECT_EQ(alerts.shown.last().message, QStringLiteral("Not found"));
+    EXPECT_EQ(browser.links.size(), 1);
+    EXPECT_TRUE(window->statusBarMessage().isEmpty());
+    ASSERT_NE(window->getSelectedItem(), nullptr);
+    EXPECT_EQ(window->getSelectedItem()->serverID(), venue);
 }
 
 // Two project tags picked in the list's tag filter, the later one first, go with the Delete key:
