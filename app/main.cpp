@@ -1,3 +1,4 @@
+#include "platform/Keychain.h"
 #include "platform/UserDefaults.h"
 #include "platform/widgets/DialogAlertPresenter.h"
 #include "shell/AppDelegate.h"
@@ -23,12 +24,15 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <chrono>
 #include <csignal>
 #include <optional>
 
 namespace {
 
 constexpr int kLongestStartDelaySeconds = 10;
+// How long an ending program waits for the keychain to take what it was last given.
+constexpr std::chrono::seconds kKeychainWaitAtQuit(5);
 
 // A copy started again after a local data reset waits until the old copy has ended.
 void waitWhenRelaunched()
@@ -97,5 +101,10 @@ int main(int argc, char** argv)
     if (handOver)
         delegate.receive(*handOver);
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
-    return app.exec();
+    const int exitCode = app.exec();
+    // A session kept just before the quit is still on its way to the keychain: without it the next
+    // start would be signed out. A keychain that does not answer keeps no one from quitting.
+    if (!Keychain::system().finishPendingChanges(kKeychainWaitAtQuit))
+        qWarning() << "The keychain did not answer in time: the last session or password given to it may not be kept";
+    return exitCode;
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -30,6 +31,12 @@ public:
     virtual void read(const QString& account, Completion completion) = 0;
     virtual void write(const QString& account, const QString& secret, Completion completion) = 0;
     virtual void remove(const QString& account, Completion completion) = 0;
+
+    // Runs the event loop, without user input, until every write and removal asked for so far has
+    // been answered or `limit` has passed; true when none is left. A program about to end calls it,
+    // or the changes still on their way (a session kept just before the quit) are lost. A keychain
+    // that changes its entries at once has nothing to wait for.
+    virtual bool finishPendingChanges(std::chrono::milliseconds /*limit*/) { return true; }
 
     // The program's keychain: the desktop's Secret Service, service "Quexel".
     static Keychain& system();

@@ -1,5 +1,8 @@
 #include "platform/Keychain.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include <qt6keychain/keychain.h>
 
 namespace {
@@ -41,15 +44,46 @@ public:
     {
         auto* job = new QKeychain::WritePasswordJob(m_service);
         job->setTextData(secret);
-        run(job, account, std::move(completion));
+        run(job, account, counted(std::move(completion)));
     }
 
     void remove(const QString& account, Completion completion) override
     {
-        run(new QKeychain::DeletePasswordJob(m_service), account, std::move(completion));
+        run(new QKeychain::DeletePasswordJob(m_service), account, counted(std::move(completion)));
+    }
+
+    bool finishPendingChanges(std::chrono::milliseconds limit) override
+    {
+        if (m_changes->pending == 0)
+            return true;
+        QEventLoop loop;
+        QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+        m_changes->settled = [&loop] { loop.quit(); };
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        m_changes->settled = nullptr;
+        return m_changes->pending == 0;
     }
 
 private:
+    // The writes and removals not yet answered. Shared with their completions, which may outlive a
+    // keychain that a test made.
+    struct PendingChanges
+    {
+        int pending = 0;
+        std::function<void()> settled;
+    };
+
+    Completion counted(Completion completion)
+    {
+        ++m_changes->pending;
+        return [changes = m_changes, completion = std::move(completion)](const Result& result) {
+            if (completion)
+                completion(result);
+            if (--changes->pending == 0 && changes->settled)
+                changes->settled();
+        };
+    }
+
     static void run(QKeychain::Job* job, const QString& account, std::function<void(Result)> completion)
     {
         job->setAutoDelete(true);
@@ -67,6 +101,7 @@ private:
     }
 
     QString m_service;
+    std::shared_ptr<PendingChanges> m_changes = std::make_shared<PendingChanges>();
 };
 
 } // namespace

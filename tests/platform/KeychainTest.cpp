@@ -52,4 +52,34 @@ TEST(KeychainTest, SecretsAreWrittenReadReplacedAndRemovedPerAccount)
     EXPECT_TRUE(wait([&](auto done) { keychain->remove(bob, done); }).ok());
 }
 
+// What a program hands the keychain just before it ends is answered before the wait returns,
+// without the caller turning the event loop itself.
+TEST(KeychainTest, FinishingPendingChangesWaitsForEveryWriteAndRemoval)
+{
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+        GTEST_SKIP() << "no session bus: run the tests through tools/test.sh";
+    const std::unique_ptr<Keychain> keychain
+        = Keychain::secretService(QStringLiteral("QuexelTest-%1").arg(QUuid::createUuid().toString(QUuid::Id128)));
+    const QString ann = QStringLiteral("ann@example.com session");
+    const QString bob = QStringLiteral("bob@example.com session");
+    EXPECT_TRUE(keychain->finishPendingChanges(std::chrono::seconds(0))) << "nothing asked, nothing to wait for";
+
+    QStringList answered;
+    const auto note = [&answered](const QString& what) {
+        return [&answered, what](const Keychain::Result& result) {
+            answered.append(what + (result.ok() ? QStringLiteral(" ok") : QStringLiteral(" failed: ") + result.errorText));
+        };
+    };
+    keychain->write(ann, QStringLiteral("first"), note(QStringLiteral("write ann")));
+    keychain->write(bob, QStringLiteral("second"), note(QStringLiteral("write bob")));
+    keychain->remove(bob, note(QStringLiteral("remove bob")));
+    ASSERT_TRUE(keychain->finishPendingChanges(std::chrono::seconds(20)));
+    EXPECT_EQ(answered, QStringList({"write ann ok", "write bob ok", "remove bob ok"}));
+
+    EXPECT_EQ(wait([&](auto done) { keychain->read(ann, done); }).secret, QStringLiteral("first"));
+    EXPECT_EQ(wait([&](auto done) { keychain->read(bob, done); }).status, Keychain::Status::NotFound);
+    EXPECT_TRUE(wait([&](auto done) { keychain->remove(ann, done); }).ok());
+    EXPECT_TRUE(keychain->finishPendingChanges(std::chrono::seconds(0)));
+}
+
 } // namespace

@@ -9,6 +9,8 @@
 #include "tests/fakeserver/FullSyncEndpoint.h"
 #include "tests/fakeserver/RealtimeChannel.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 using shelltest::PrivateKeyring;
@@ -62,6 +64,51 @@ protected:
         return lines.join(QLatin1Char('\n')).toStdString();
     }
 
+    // A new store: signed out, and the sign-in sheet is offered at once.
+    void waitForTheSignInSheet(ProgramRun& program)
+    {
+        ASSERT_TRUE(testsupport::waitUntil([&] { return program.state(QStringLiteral("signin")) == QLatin1String("shown"); },
+                                           std::chrono::seconds(30)))
+            << trail();
+    }
+
+    // The sheet signs the user in; instant sync then runs.
+    void signIn(ProgramRun& program)
+    {
+        ASSERT_EQ(program.request(QStringLiteral("sign-in"), kEmail + QLatin1Char('\n') + kPassword), QStringLiteral("ok"));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return server.realtime().openCount() == 1; }, std::chrono::seconds(30)))
+            << trail();
+        EXPECT_EQ(server.fullSync().uploads().size(), 1);
+        EXPECT_EQ(program.state(QStringLiteral("signin")), QStringLiteral("hidden"));
+    }
+
+    // A start after the first: the session kept in the keychain carries instant sync on. Every
+    // request of the new run carried the kept session: the configuration came first, no sign-in page
+    // was asked for and no second full sync ran.
+    std::unique_ptr<ProgramRun> startWithTheKeptSession()
+    {
+        const int before = int(server.requestLog().all().size());
+        std::unique_ptr<ProgramRun> program = startProgram();
+        [&] {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return server.realtime().openCount() == 1; }, std::chrono::seconds(30)))
+                << trail(before) << program->process().readAll().toStdString();
+            const QList<fakeserver::RecordedRequest> requests = server.requestLog().all().mid(before);
+            ASSERT_FALSE(requests.isEmpty());
+            EXPECT_EQ(requests.first().path(), QStringLiteral("/api/v1/rest_config/")) << trail(before);
+            for (const fakeserver::RecordedRequest& request : requests) {
+                EXPECT_EQ(request.request.sessionEmail, kEmail) << request.path().toStdString();
+                // The account button's avatar is fetched from the server's root, with the session too.
+                EXPECT_TRUE(request.path().startsWith(QLatin1String("/api/v1/"))
+                            || request.path().startsWith(QLatin1String("/realtime/"))
+                            || request.path().startsWith(QLatin1String("/avatar/")))
+                    << request.path().toStdString();
+            }
+            EXPECT_EQ(server.fullSync().uploads().size(), 1);
+            EXPECT_EQ(program->state(QStringLiteral("signin")), QStringLiteral("hidden"));
+        }();
+        return program;
+    }
+
     testsupport::TempFolder home;
     PrivateKeyring keyring{home.file(QStringLiteral("keyring"))};
     fakeserver::FakeSyncServer server;
@@ -70,37 +117,16 @@ protected:
 TEST_F(SessionAcrossRestartTest, AfterARestartTheKeptSessionStartsInstantSyncWithoutTheSignInSheet)
 {
     std::unique_ptr<ProgramRun> first = startProgram();
-    // A new store: signed out, and the sign-in sheet is offered at once.
-    ASSERT_TRUE(testsupport::waitUntil([&] { return first->state(QStringLiteral("signin")) == QLatin1String("shown"); },
-                                       std::chrono::seconds(30)))
-        << trail();
-    ASSERT_EQ(first->request(QStringLiteral("sign-in"), kEmail + QLatin1Char('\n') + kPassword), QStringLiteral("ok"));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return server.realtime().openCount() == 1; }, std::chrono::seconds(30)))
-        << trail();
-    EXPECT_EQ(server.fullSync().uploads().size(), 1);
-    EXPECT_EQ(first->state(QStringLiteral("signin")), QStringLiteral("hidden"));
+    ASSERT_NO_FATAL_FAILURE(waitForTheSignInSheet(*first));
+    ASSERT_NO_FATAL_FAILURE(signIn(*first));
     ASSERT_TRUE(quit(*first)) << first->process().readAll().toStdString();
     first.reset();
     ASSERT_TRUE(testsupport::waitUntil([&] { return server.realtime().openCount() == 0; }));
 
+    std::unique_ptr<ProgramRun> second = startWithTheKeptSession();
+    if (HasFatalFailure())
+        return;
     const int before = int(server.requestLog().all().size());
-    std::unique_ptr<ProgramRun> second = startProgram();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return server.realtime().openCount() == 1; }, std::chrono::seconds(30)))
-        << trail(before) << second->process().readAll().toStdString();
-    // Every request of the new run carried the kept session: the configuration came first, no
-    // sign-in page was asked for and no second full sync ran.
-    const QList<fakeserver::RecordedRequest> requests = server.requestLog().all().mid(before);
-    ASSERT_FALSE(requests.isEmpty());
-    EXPECT_EQ(requests.first().path(), QStringLiteral("/api/v1/rest_config/")) << trail(before);
-    for (const fakeserver::RecordedRequest& request : requests) {
-        EXPECT_EQ(request.request.sessionEmail, kEmail) << request.path().toStdString();
-        // The account button's avatar is fetched from the server's root, with the session too.
-        EXPECT_TRUE(request.path().startsWith(QLatin1String("/api/v1/")) || request.path().startsWith(QLatin1String("/realtime/"))
-                    || request.path().startsWith(QLatin1String("/avatar/")))
-            << request.path().toStdString();
-    }
-    EXPECT_EQ(server.fullSync().uploads().size(), 1);
-
     // An item made on the server after the restart arrives through the channel and is saved.
     const QJsonObject made = server.items().seed({{"name", "Call Bob"}, {"state", 0}, {"quadrant", 1}, {"idd", 7}});
     const qint64 id = made.value(QStringLiteral("id")).toInteger();
@@ -111,6 +137,44 @@ TEST_F(SessionAcrossRestartTest, AfterARestartTheKeptSessionStartsInstantSyncWit
         << trail(before);
     EXPECT_EQ(second->state(QStringLiteral("signin")), QStringLiteral("hidden"));
     EXPECT_TRUE(quit(*second));
+}
+
+// A keychain slow to answer still holds the sign-in's writes when the user quits: the program waits
+// for them before it ends, so the next start finds the session.
+TEST_F(SessionAcrossRestartTest, AQuitRightAfterTheSignInWaitsForTheKeychainToKeepTheSession)
+{
+    std::unique_ptr<ProgramRun> first = startProgram();
+    ASSERT_NO_FATAL_FAILURE(waitForTheSignInSheet(*first));
+    keyring.pause();
+    ASSERT_NO_FATAL_FAILURE(signIn(*first));
+    ASSERT_EQ(first->request(QStringLiteral("quit")), QStringLiteral("ok"));
+    EXPECT_FALSE(first->waitForExit(1500)) << "the program ended with the keychain's answers outstanding";
+    keyring.resume();
+    ASSERT_TRUE(first->waitForExit()) << first->process().readAll().toStdString();
+    EXPECT_EQ(first->process().exitCode(), 0);
+    first.reset();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.realtime().openCount() == 0; }));
+
+    std::unique_ptr<ProgramRun> second = startWithTheKeptSession();
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(quit(*second));
+}
+
+// A keychain that never answers does not keep the program from ending: the quit waits a few seconds
+// for it and then ends all the same, well before the desktop bus would give up on the keychain.
+TEST_F(SessionAcrossRestartTest, AQuitWaitsForAKeychainThatNeverAnswersOnlyAFewSeconds)
+{
+    std::unique_ptr<ProgramRun> program = startProgram();
+    ASSERT_NO_FATAL_FAILURE(waitForTheSignInSheet(*program));
+    keyring.pause();
+    ASSERT_NO_FATAL_FAILURE(signIn(*program));
+    QElapsedTimer quitting;
+    quitting.start();
+    ASSERT_EQ(program->request(QStringLiteral("quit")), QStringLiteral("ok"));
+    ASSERT_TRUE(program->waitForExit()) << program->process().readAll().toStdString();
+    EXPECT_LT(quitting.elapsed(), 20000);
+    EXPECT_EQ(program->process().exitCode(), 0);
 }
 
 } // namespace

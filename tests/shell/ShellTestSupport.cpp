@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/stat.h>
 
 namespace shelltest {
@@ -153,6 +154,7 @@ PrivateKeyring::PrivateKeyring(const QString& folder) : m_folder(folder) {}
 
 PrivateKeyring::~PrivateKeyring()
 {
+    resume();
     for (QProcess* process : {&m_keyring, &m_bus}) {
         if (process->state() != QProcess::NotRunning) {
             process->terminate();
@@ -204,6 +206,18 @@ bool PrivateKeyring::start()
     }
     QDBusConnection::disconnectFromBus(connectionName);
     return ready;
+}
+
+void PrivateKeyring::pause()
+{
+    if (m_keyring.state() == QProcess::Running)
+        ::kill(pid_t(m_keyring.processId()), SIGSTOP);
+}
+
+void PrivateKeyring::resume()
+{
+    if (m_keyring.state() == QProcess::Running)
+        ::kill(pid_t(m_keyring.processId()), SIGCONT);
 }
 
 ProgramRun::ProgramRun(const QString& home) : m_home(home)

@@ -77,6 +77,10 @@ public:
     // False when no bus or keyring daemon can be started on this machine.
     bool start();
     QString busAddress() const { return m_address; }
+    // Stops the keyring's daemon: what programs ask of it waits, as with a keyring that is slow to
+    // answer, until resume().
+    void pause();
+    void resume();
 
 private:
     QString m_folder;
