@@ -12,6 +12,7 @@
 #include "platform/widgets/ArrayController.h"
 #include "shell/ProjectsWiring.h"
 #include "sync/AccountManager.h"
+#include "sync/QXRestManager.h"
 #include "tests/fakeserver/FakeSyncServer.h"
 #include "tests/fakeserver/RealtimeChannel.h"
 #include "ui/lists/InboxTableView.h"
@@ -152,6 +153,10 @@ TEST_F(WindowCountsJourneyTest, AnItemMadeIsRecordedOnceAndOnlyTheItemTheUserSto
     RecordedEvents events(home.file(QStringLiteral("events.log")));
     clickProject(QStringLiteral("Launch"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return table(window, 0).model()->rowCount() == 4; }));
+    // The team's features come with the account after the connection, and with them the item
+    // panel's comments open the web engine, which holds the window for seconds on a loaded machine:
+    // the item is clicked after that, so that its visit is waited for from the click.
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().collaborationEnabled(); }, 20s));
 
     // Down twice at once from the first row: the item passed over is not visited, the one the user
     // stops at is, once the panel has shown it.
