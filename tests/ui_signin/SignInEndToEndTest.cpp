@@ -11,6 +11,7 @@
 #include "tests/fakeserver/FullSyncEndpoint.h"
 #include "tests/fakeserver/RealtimeChannel.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 
 namespace signintest {
@@ -107,6 +108,19 @@ TEST_F(SignInEndToEndTest, SignInRunsTheFirstFullSyncThenServerEditsArriveThroug
     // Another device makes an item, then renames it: each change is pushed on the channel.
     ASSERT_TRUE(testsupport::waitUntil([&] { return pollsAfterTheChannelOpenedAnswered(); }, std::chrono::seconds(20)))
         << trail();
+    // A poll fired while an earlier one of its loop was on its way goes once that one is answered:
+    // the count is taken once nothing is on its way and it has stood still for half a second.
+    int lastCount = -1;
+    QElapsedTimer still;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const int count = itemPolls();
+        if (count != lastCount || rest->manager().requestsInFlight() != 0) {
+            lastCount = count;
+            still.restart();
+            return false;
+        }
+        return still.elapsed() >= 500;
+    }, std::chrono::seconds(20)));
     const int polls = itemPolls();
     const QJsonObject made = server.items().seed({{"name", "Call Bob"}, {"state", 0}, {"quadrant", 2}, {"idd", 7},
                                                   {"projects", QJsonArray{server.projectUri(projectID)}}});
