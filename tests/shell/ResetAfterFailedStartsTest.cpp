@@ -20,13 +20,20 @@ bool answers(const ProgramRun& run)
     return run.request(QStringLiteral("state"), {}, 1000).has_value();
 }
 
+// Whether the copy of `run`'s home has ended. A copy that stops answering may still be saving and
+// writing its settings (its event loop is busy while it quits); its lock goes last, as it ends.
+bool ended(const ProgramRun& run)
+{
+    return !QFileInfo::exists(run.lockFolder() + QStringLiteral("/instance.lock"));
+}
+
 // The copy started again is not the test's child: it is asked to quit however the test ends.
 struct QuitTheCopyStartedAgain
 {
     ~QuitTheCopyStartedAgain()
     {
         if (answers(run) && run.request(QStringLiteral("quit")))
-            testsupport::waitUntil([this] { return !answers(run); }, std::chrono::seconds(30));
+            testsupport::waitUntil([this] { return ended(run); }, std::chrono::seconds(30));
     }
     const ProgramRun& run;
 };
@@ -66,7 +73,7 @@ TEST(ResetAfterFailedStartsTest, ClearingTheLocalDataAfterFailedStartsPacksTheSe
     EXPECT_EQ(program.state(QStringLiteral("window")), QStringLiteral("visible"));
     EXPECT_EQ(program.state(QStringLiteral("alert")), QStringLiteral("none"));
     ASSERT_EQ(program.request(QStringLiteral("quit")), QStringLiteral("ok"));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !answers(program); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ended(program); }, std::chrono::seconds(60)));
     EXPECT_EQ(shelltest::itemNamesIn(program.storeFile()), QStringList());
     const QSettings defaults(home.file(QStringLiteral("config/Vornhalt/Quexel/defaults.ini")), QSettings::IniFormat);
     EXPECT_FALSE(defaults.contains(QStringLiteral("qxIsRunning"))) << "the new start ended well";
