@@ -153,7 +153,13 @@ TEST(SingleInstanceTest, ACopyThatDoesNotAnswerIsAskedAboutAgainAndEndedByForce)
     InstanceLock lock(first.lockFolder(), QStringLiteral("quexel"));
     ScriptedAlertPresenter alerts;
     alerts.answers = {AlertPresenter::kFirstButton, AlertPresenter::kFirstButton};
-    SingleInstanceGuard guard(lock, alerts, sleepRunningEvents);
+    // The guard waits a few seconds after ending the copy by force, long enough for a killed
+    // process to be gone; under the sanitiser a loaded machine takes longer to tear one down.
+    SingleInstanceGuard guard(lock, alerts, [&first](int seconds) {
+        sleepRunningEvents(seconds);
+        testsupport::waitUntil([&first] { return first.process().state() == QProcess::NotRunning; },
+                               std::chrono::seconds(60));
+    });
 
     EXPECT_EQ(guard.run(QStringLiteral("Quexel")), SingleInstanceGuard::Outcome::Start);
     EXPECT_EQ(alerts.shown.size(), 2);
