@@ -5,6 +5,10 @@
 #include "platform/UserDefaults.h"
 #include "support/ManualClock.h"
 #include "ui/main/ImageFactory.h"
+#include "ui/main/NamedImages.h"
+
+#include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -103,6 +107,24 @@ TEST_F(ImageFactoryTest, TheDueDiscFillsTheIconSpaceAloneAndItsLowerRightQuarter
     const QColor iconPixel = withIcon.pixelColor(kSide / 4, kSide / 4);
     EXPECT_GT(iconPixel.alpha(), 200);
     EXPECT_GT(iconPixel.green(), iconPixel.red());
+}
+
+// The icons a user picks for items (the picker's list) stand in the rows too, not only in the panel.
+TEST_F(ImageFactoryTest, EveryIconOfThePickerIsDrawnInTheRowsPicture)
+{
+    NamedImages::registerPictures();
+    QFile list(QStringLiteral(":/itemicons/icons.txt"));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QStringList names =
+        QString::fromLatin1(list.readAll()).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    ASSERT_GE(names.size(), 20);
+    for (const QString& name : names) {
+        if (name == ImageFactory::kDefaultIcon)
+            continue;
+        const QImage picture = factory.imageOfSize(kSize, *item(name, 0));
+        ASSERT_FALSE(picture.isNull()) << name.toStdString();
+        EXPECT_GT(picture.pixelColor(kSide / 2, kSide / 2).alpha(), 200) << name.toStdString();
+    }
 }
 
 TEST_F(ImageFactoryTest, KeysTellEveryLookApartAndEqualKeysShareOnePicture)

@@ -2,6 +2,7 @@
 
 #include "model/TODOItem.h"
 #include "platform/ObjectContext.h"
+#include "ui/main/NamedImages.h"
 
 #include <QAbstractListModel>
 #include <QFile>
@@ -20,12 +21,6 @@
 #include <optional>
 
 Q_LOGGING_CATEGORY(lcIconPicker, "quexel.item.icons")
-
-// Outside any namespace, as the resource macro needs.
-static void registerItemIcons()
-{
-    Q_INIT_RESOURCE(item_icons);
-}
 
 const QString IKBViewController::kPlaceholderIcon = QStringLiteral("empty_orange128.png");
 const QString IKBViewController::kIconList = QStringLiteral(":/itemicons/icons.txt");
@@ -124,7 +119,7 @@ IKBViewController::IKBViewController(QWidget* parent, const QString& iconList) :
 {
     setObjectName(QStringLiteral("iconPicker"));
     setAccessibleName(tr("Icons"));
-    registerItemIcons();
+    NamedImages::registerPictures();
     m_imageLookup = &IKBViewController::programImage;
 
     QFile list(iconList);
@@ -182,14 +177,7 @@ QListView* IKBViewController::makeGroup(const QString& title, const QString& nam
 
 QImage IKBViewController::programImage(const QString& name)
 {
-    registerItemIcons();
-    // The item icons of this folder, else the shared pictures of the main window.
-    for (const QString& prefix : {QStringLiteral(":/itemicons/"), QStringLiteral(":/images/")}) {
-        const QImage image(prefix + name);
-        if (!image.isNull())
-            return image;
-    }
-    return {};
+    return NamedImages::image(name);
 }
 
 void IKBViewController::showEvent(QShowEvent* event)

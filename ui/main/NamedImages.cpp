@@ -8,9 +8,35 @@ static void loadResources()
 {
     static const bool loaded = [] {
         Q_INIT_RESOURCE(interface_images);
+        Q_INIT_RESOURCE(item_icons);
         return true;
     }();
     Q_UNUSED(loaded);
+}
+
+namespace {
+
+// The window's own pictures first, then the icons a user gives items: the rows of every list draw
+// the latter as well as the picker and the item panel do.
+const QStringList& folders()
+{
+    static const QStringList prefixes{QStringLiteral(":/images/"), QStringLiteral(":/itemicons/")};
+    return prefixes;
+}
+
+QImage read(const QString& name)
+{
+    for (const QString& folder : folders())
+        if (QImage picture(folder + name); !picture.isNull())
+            return picture;
+    return QImage();
+}
+
+} // namespace
+
+void NamedImages::registerPictures()
+{
+    loadResources();
 }
 
 QImage NamedImages::image(const QString& name)
@@ -23,9 +49,9 @@ QImage NamedImages::image(const QString& name)
     if (found != loaded.constEnd())
         return *found;
     loadResources();
-    QImage picture(QStringLiteral(":/images/") + name);
+    QImage picture = read(name);
     if (picture.isNull() && !name.endsWith(QLatin1String(".png")))
-        picture = QImage(QStringLiteral(":/images/") + name + QStringLiteral(".png"));
+        picture = read(name + QStringLiteral(".png"));
     loaded.insert(name, picture);
     return picture;
 }

@@ -11,6 +11,9 @@ class NamedImages
 public:
     NamedImages() = delete;
 
+    // Makes the pictures readable under their resource paths (":/itemicons/icons.txt" lists the item
+    // icons); every lookup below does it itself.
+    static void registerPictures();
     // A null image for a name the program has no picture of. Main thread only.
     static QImage image(const QString& name);
     // The picture as an icon for buttons and lists: a "name@2x.png" beside it serves screens of
