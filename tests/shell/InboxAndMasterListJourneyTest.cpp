@@ -350,6 +350,12 @@ TEST_F(InboxAndMasterListJourneyTest, ItemsTypedIntoTheInboxReachAProjectAndTheM
     EXPECT_EQ(namesOf(masterList->dataSource()), (QStringList{"Call printer"}));
     shelltest::chooseFromMenuBar(window, QStringLiteral("viewMenu"), QStringLiteral("clearFiltersAction"));
     EXPECT_EQ(sorted(namesOf(masterList->dataSource())), everything);
+    // The counts under the project list follow the store a second later at most: the picture shows
+    // them once they have caught up with the items listed.
+    auto* counts = window.findChild<QLabel*>(QStringLiteral("projectCounts"));
+    ASSERT_NE(counts, nullptr);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return counts->text().contains(QLatin1String(", 6 open items")); }))
+        << counts->text().toStdString();
     savePicture(window, QStringLiteral("inbox-and-master-list-journey.png"));
 }
 

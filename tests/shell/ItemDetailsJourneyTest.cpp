@@ -342,6 +342,15 @@ TEST_F(ItemDetailsJourneyTest, EveryEditInThePanelIsStoredSentAndShownAgainAfter
     EXPECT_EQ(shown.linkTextField()->text(), QStringLiteral("https://example.org/rome"));
     EXPECT_EQ(kept->icon(), icon);
     EXPECT_FALSE(shown.iconButton()->icon().isNull());
+    // The picture shows the window as a person sees it once it has settled: the notes' summary laid
+    // out with its three lines, and the counts under the project list, which follow the first paint.
+    QPushButton* notesSummary = shown.notesFilesStack()->notesStackedView();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return notesSummary->height() >= notesSummary->sizeHint().height(); }))
+        << notesSummary->height() << " of " << notesSummary->sizeHint().height() << " pixels";
+    auto* counts = again.findChild<QLabel*>(QStringLiteral("projectCounts"));
+    ASSERT_NE(counts, nullptr);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return counts->text() == QLatin1String("1 project, 1 open item"); }))
+        << counts->text().toStdString();
     savePicture(again, QStringLiteral("item-details-after-restart.png"));
 
     // The star beside the title stars the item; Undo in the Edit menu takes the star off again.

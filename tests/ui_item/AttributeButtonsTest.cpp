@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QToolButton>
 #include <QApplication>
 #include <QVBoxLayout>
 
@@ -223,6 +224,12 @@ TEST_F(AttributeButtonsTest, TheReminderPopoverNeedsExactlyOneItem)
     EXPECT_TRUE(first->reminder()->enabled());
     settle();
     EXPECT_EQ(buttons->remindersButton()->text(), Utils::timeUntil(first->reminder()->reminder_date(), clock.now()));
+    // The date that appears with the reminder is read whole: the open popover grows to take it.
+    QToolButton* date = buttons->remindersViewController()->DOWButton();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return date->width() >= date->sizeHint().width(); }, std::chrono::seconds(1)))
+        << date->width() << " for " << date->text().toStdString();
+    Popover* popover = buttons->buttonsPopover();
+    EXPECT_TRUE(popover->rect().contains(QRect(date->mapTo(popover, QPoint(0, 0)), date->size())));
     saveGrab(buttons->buttonsPopover(), QStringLiteral("item-reminder-popover"));
 }
 
