@@ -173,6 +173,8 @@ ItemPanel* makeItemPanel(MainWindowController& window, AlertPresenter& alerts, U
 
     auto* panel = new ItemViewController(services);
     *shown = panel;
+    // The account's settings, and with them the team's features, may come after an item is shown.
+    CapManager::sharedInstance().whenCollaborationChanges(panel, [panel] { panel->collaborationChanged(); });
     support->setParent(panel);
     return panel;
 }

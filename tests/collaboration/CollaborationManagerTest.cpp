@@ -6,6 +6,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UndoManager.h"
 
+#include <functional>
+
 namespace {
 
 const QString kCarol = QStringLiteral("carol@example.com");
@@ -310,6 +312,49 @@ TEST(CapManager, OnlyCollaborationIsACapabilityAndItIsOnUntilTheServerSaysOtherw
         EXPECT_EQ(capabilities.hasCapability(CapManager::kCollaborationCap), test.collaboration) << test.name;
         EXPECT_FALSE(capabilities.hasCapability(QStringLiteral("OtherCap"))) << test.name;
     }
+}
+
+// The switch is heard when the capability turns, whichever way the stored value goes there (absent
+// reads as on), and not when a write leaves it as it was.
+TEST(CapManager, ThoseWhoFollowCollaborationHearWhenItTurnsAndOnlyThen)
+{
+    testsupport::TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.ini")));
+    const CapManager capabilities(defaults);
+    QObject follower;
+    int heard = 0;
+    capabilities.whenCollaborationChanges(&follower, [&heard] { ++heard; });
+    const QString key = QXRestManager::kCollaborationEnabledKey;
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        int heard;
+    };
+    const Step steps[] = {
+        {"absent, then on", [&] { defaults.setValue(key, true); }, 0},
+        {"on written again", [&] { defaults.setValue(key, true); }, 0},
+        {"off", [&] { defaults.setValue(key, false); }, 1},
+        {"on again", [&] { defaults.setValue(key, true); }, 2},
+        {"another setting", [&] { defaults.setValue(QStringLiteral("kShowingFeed"), false); }, 2},
+        {"off, then removed", [&] { defaults.setValue(key, false); defaults.removeValue(key); }, 4},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(heard, step.heard) << step.name;
+    }
+    // The text the file gives back after a restart is the same switch.
+    defaults.setValue(key, false);
+    defaults.synchronize();
+    UserDefaults fromFile(folder.file(QStringLiteral("defaults.ini")));
+    const CapManager restarted(fromFile);
+    int heardAfterRestart = 0;
+    restarted.whenCollaborationChanges(&follower, [&heardAfterRestart] { ++heardAfterRestart; });
+    fromFile.setValue(key, false);
+    EXPECT_EQ(heardAfterRestart, 0);
+    fromFile.setValue(key, true);
+    EXPECT_EQ(heardAfterRestart, 1);
+    EXPECT_TRUE(restarted.hasCapability(CapManager::kCollaborationCap));
 }
 
 } // namespace

@@ -116,6 +116,8 @@ TODOItem* ItemFollowersController::getItem() const
 void ItemFollowersController::loadItem(TODOItem* item)
 {
     setFollowersForItem(item, false);
+    if (!item)
+        showFollowButton(false, false);
 }
 
 void ItemFollowersController::requestStarted(quint64 request, TODOItem* item)
@@ -205,11 +207,16 @@ void ItemFollowersController::setFollowButtonStatusForItem(TODOItem* item)
     const bool following = !email.isEmpty() && std::any_of(m_followers.begin(), m_followers.end(), [&email](const User& user) {
         return user.email.compare(email, Qt::CaseInsensitive) == 0;
     });
+    showFollowButton(following, item != nullptr);
+}
+
+void ItemFollowersController::showFollowButton(bool following, bool enabled)
+{
     m_followUnfollowButton->setText(following ? kUnfollow : kFollow);
     m_followUnfollowButton->setToolTip(following ? QStringLiteral("Stop receiving notifications about this item.")
                                                  : QStringLiteral("Follow this item. You will get notifications about "
                                                                   "updates to this item."));
-    m_followUnfollowButton->setEnabled(item != nullptr);
+    m_followUnfollowButton->setEnabled(enabled);
 }
 
 // ---- Requests ----

@@ -36,7 +36,8 @@ public:
 
     void setRepresentedObject(ArrayController* controller);
     TODOItem* getItem() const;
-    // The panel loads an item (with the collaboration capability on): its followers, not forced.
+    // The panel loads an item with the collaboration capability on: its followers, not forced.
+    // Without it the panel loads none: the strip shows nobody and the button waits.
     void loadItem(TODOItem* item);
 
     void setFollowersForItem(TODOItem* item, bool force);
@@ -67,6 +68,7 @@ Q_SIGNALS:
 
 private:
     void showFollowers(const QList<User>& followers);
+    void showFollowButton(bool following, bool enabled);
     // A request for `item` went out as number `request`, or its answer or failure came back; the
     // spinner follows whether one for the shown item still runs.
     void requestStarted(quint64 request, TODOItem* item);

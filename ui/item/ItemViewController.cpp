@@ -346,13 +346,23 @@ void ItemViewController::loadItem(TODOItem* item)
 {
     if (!item || item != getItem())
         return;
+    loadTeamParts(item);
+    m_ownerController->drawOwnerBorder(item);
+    markAsVisited(item);
+}
+
+void ItemViewController::collaborationChanged()
+{
+    loadTeamParts(getItem());
+}
+
+void ItemViewController::loadTeamParts(TODOItem* item)
+{
     const bool collaboration = m_services.hasCollaboration && m_services.hasCollaboration();
     if (m_conversation)
         m_conversation->setItem(collaboration ? item : nullptr);
-    if (collaboration)
-        m_followersController->loadItem(item);
-    m_ownerController->drawOwnerBorder(item);
-    markAsVisited(item);
+    // Without the team's features the strip shows nobody, not the followers of an item shown before.
+    m_followersController->loadItem(collaboration ? item : nullptr);
 }
 
 void ItemViewController::markAsVisited(TODOItem* item)

@@ -51,7 +51,7 @@ struct Notification;
 // hold is emptied, the previous item may be sent again, and a tenth of a second later the item is
 // loaded: its conversation and followers, its owner's border and a visit (the history, and its
 // notifications go unless the user put it on the attention list by hand). A sync merge that
-// changed the shown item loads it again.
+// changed the shown item loads it again, and the team's parts follow the team features' switch.
 class ItemViewController : public ItemPanel
 {
     Q_OBJECT
@@ -117,6 +117,9 @@ public:
     void markAsVisited(TODOItem* item);
     // The conversation changed the item it shows.
     void representObjectDidChange(TODOItem* item) { loadItem(item); }
+    // The account's team features came or went: the shown item's conversation and followers load,
+    // or go, at once rather than at the next selection.
+    void collaborationChanged();
 
     // Commands.
     void toggleStarForSelectedItems(bool starred);
@@ -164,6 +167,8 @@ private:
     void selectedItemsChanged();
     void itemUpdaterLooped(const Notification& notification);
     void loadItemsInfo();
+    // The conversation and the followers, which show only with the team's features.
+    void loadTeamParts(TODOItem* item);
     void becomeHandoffActivity();
     void scheduleTitleRefit();
     void sizeToFitNameTextView();
