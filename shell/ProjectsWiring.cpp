@@ -1,5 +1,6 @@
 #include "shell/ProjectsWiring.h"
 
+#include "collaboration/CapManager.h"
 #include "collaboration/CollaborationManager.h"
 #include "collaboration/CompanyAccountController.h"
 #include "collaboration/MembersFilter.h"
@@ -157,7 +158,9 @@ void ProjectsWiring::addParts(MainWindowParts& parts)
         services.membersPanel = members;
         services.showCalendarSettings = [&window](TODOList* project) { window.iCalSettingsWithProject(project); };
         services.clock = &Clock::system();
-        return new ProjectViewController(window, *m_list, services);
+        auto* inspector = new ProjectViewController(window, *m_list, services);
+        CapManager::sharedInstance().whenCollaborationChanges(inspector, [inspector] { inspector->collaborationChanged(); });
+        return inspector;
     };
 }
 

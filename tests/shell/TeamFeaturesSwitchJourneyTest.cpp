@@ -2,7 +2,10 @@
 // after the window already shows an item or a project, as at a start whose last run had them off,
 // and may go again while the program runs. In the test's process with the whole program's wiring,
 // signed in to the fake sync server: the item panel's followers strip and conversation load for the
-// item shown without another click, and go when the switch goes off.
+// item shown without another click, and go when the switch goes off; the project inspector's team
+// rows and the Team button's badge for an invitation counted while the switch was off come and go
+// with it too, and so does the overdue count under the project list, which is of the user's own
+// items only with the team features.
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/shell/WindowProgram.h"
 
@@ -11,16 +14,21 @@
 #include "platform/UserDefaults.h"
 #include "sync/QXRestManager.h"
 #include "tests/fakeserver/FakeSyncServer.h"
+#include "ui/lists/ProjectViewController.h"
 #include "ui/lists/QuadrantView.h"
 #include "ui/main/ItemPanel.h"
 #include "ui/main/MainWindowController.h"
 #include "ui/main/NavigationController.h"
+#include "ui/main/PanelSegmentedControl.h"
 #include "webapps/ItemChatViewController.h"
 
 #include <QAbstractItemView>
+#include <QDateTime>
 #include <QJsonArray>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -29,6 +37,7 @@ using namespace std::chrono_literals;
 const QString kAnn = QStringLiteral("ann@example.com");
 const QString kBob = QStringLiteral("bob@example.com");
 constexpr qint64 kGarden = 3001;
+constexpr qint64 kShed = 3002;
 
 class TeamFeaturesSwitchJourneyTest : public shelltest::WindowProgram
 {
@@ -67,6 +76,10 @@ protected:
             item->setId_(1);
             item->setCreatorUsername(kBob);
             item->setEdited_since(0);
+            // Nobody's, two days overdue, not sent yet.
+            TODOItem* fence = store.newItemForProject(garden, QStringLiteral("Mend the fence"), 1, 2);
+            fence->setDueDate(QDateTime::currentDateTime().addDays(-2));
+            fence->setEdited_since(1);
         });
     }
     void TearDown() override
@@ -147,6 +160,61 @@ TEST_F(TeamFeaturesSwitchJourneyTest, TheShownItemsFollowersAndConversationComeA
     EXPECT_EQ(chat->representedObject(), nullptr);
     EXPECT_FALSE(chat->isConversationVisible());
     EXPECT_EQ(window.getSelectedItem(), item) << "the item stays shown";
+}
+
+TEST_F(TeamFeaturesSwitchJourneyTest, TheInspectorsTeamRowsAndTheTeamBadgeComeAndGoWithTheTeamFeatures)
+{
+    // Bob has invited Ann to his shed.
+    shelltest::seedProject(server, kShed, QStringLiteral("Shed"), kBob);
+    server.sharingRequests().seed({{"project", fakeserver::FakeSyncServer::projectUri(kShed)},
+                                   {"project_name", "Shed"},
+                                   {"source_user", server.user(kBob).value(QStringLiteral("resource_uri"))},
+                                   {"source_username", kBob},
+                                   {"target_user", server.user(kAnn).value(QStringLiteral("resource_uri"))},
+                                   {"target_username", kAnn},
+                                   {"status", "init"},
+                                   {"random_hash", "c0ffee"}});
+    MainWindowController& window = startInGarden();
+    auto* inspector = dynamic_cast<ProjectViewController*>(&window.projectInspector());
+    ASSERT_NE(inspector, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return inspector->project() == garden() && inspector->widget()->isVisible(); }));
+    auto* teamLabel = inspector->widget()->findChild<QWidget*>(QStringLiteral("teamLabel"));
+    auto* convert = inspector->widget()->findChild<QPushButton*>(QStringLiteral("convertToTeamProjectButton"));
+    auto* panels = window.findChild<PanelSegmentedControl*>(QStringLiteral("panelSegmentedControl"));
+    ASSERT_TRUE(teamLabel && convert && panels);
+    QToolButton* team = panels->segment(2);
+    auto* counts = window.findChild<QLabel*>(QStringLiteral("projectCounts"));
+    ASSERT_NE(counts, nullptr);
+    // The window's check, every minute, has counted the invitation while the team features were off.
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        window.checkForSharingRequests();
+        testsupport::spinEventLoop(200ms);
+        return window.isShowingSharedAlert();
+    }, 20s)) << server.requestLog().count("GET", QStringLiteral("/api/v1/sharing_request/*"));
+    EXPECT_FALSE(teamLabel->isVisible());
+    EXPECT_FALSE(convert->isVisible());
+    EXPECT_FALSE(team->isVisible());
+    // Without the team features every overdue item counts; with them only Ann's own.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return counts->text().endsWith(QLatin1String(", 1 overdue")); }))
+        << counts->text().toStdString();
+
+    const auto teamShown = [&](bool on) {
+        SCOPED_TRACE(on ? "on" : "off");
+        EXPECT_EQ(teamLabel->isVisible(), on);
+        EXPECT_EQ(convert->isVisible(), on);
+        EXPECT_EQ(team->isVisible(), on);
+        EXPECT_EQ(!team->icon().isNull(), on) << "the invitation's badge";
+        EXPECT_EQ(counts->text().contains(QLatin1String("overdue")), !on) << counts->text().toStdString();
+    };
+    ASSERT_TRUE(switchTeamFeatures(true));
+    teamShown(true);
+    ASSERT_TRUE(switchTeamFeatures(false));
+    teamShown(false);
+    ASSERT_TRUE(switchTeamFeatures(true));
+    teamShown(true);
+    // The Team button, badge and all, opens the team's feed.
+    QTest::mouseClick(team, Qt::LeftButton);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return window.isShowingFeed(); }));
 }
 
 } // namespace

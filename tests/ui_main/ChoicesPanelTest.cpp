@@ -183,6 +183,11 @@ TEST_F(ChoicesPanelTest, InboxAndTeamBadgesAreSizedByTheirDigits)
     defaults.setValue(QStringLiteral("collaboration_enabled"), false);
     control.setTeamCount(5);
     EXPECT_TRUE(control.segment(2)->icon().isNull());
+    // The count kept while collaboration was off shows once it comes, and goes with it.
+    defaults.setValue(QStringLiteral("collaboration_enabled"), true);
+    EXPECT_FALSE(control.segment(2)->icon().isNull());
+    defaults.setValue(QStringLiteral("collaboration_enabled"), false);
+    EXPECT_TRUE(control.segment(2)->icon().isNull());
     defaults.setValue(QStringLiteral("collaboration_enabled"), true);
     control.setTeamCount(6);
     EXPECT_FALSE(control.segment(2)->icon().isNull());

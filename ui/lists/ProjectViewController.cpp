@@ -400,15 +400,22 @@ void ProjectViewController::showProjectValues()
         m_notes->setPlainText(shown ? m_project->qx_notes() : QString());
     m_dates->showDates();
     m_widget->setEnabled(shown);
-    const bool teamProject = shown && !m_project->accountURI().isEmpty();
+    showTeamRows();
+    m_archiveButton->setText(shown && m_project->isArchived() ? QStringLiteral("Unarchive") : QStringLiteral("Archive"));
+    m_deleteButton->setText(m_list.deleteCommandTitle());
+    m_showingValues = false;
+}
+
+void ProjectViewController::showTeamRows()
+{
+    if (!m_nameField)
+        return;
+    const bool teamProject = m_project.get() && !m_project->accountURI().isEmpty();
     const bool collaboration = m_window.services().hasCollaboration && m_window.services().hasCollaboration();
     m_teamLabel->setVisible(collaboration && !teamProject);
     m_teamProjectLabel->setVisible(teamProject);
     m_teamProjectMembersLabel->setVisible(teamProject);
     m_convertButton->setVisible(collaboration && !teamProject);
-    m_archiveButton->setText(shown && m_project->isArchived() ? QStringLiteral("Unarchive") : QStringLiteral("Archive"));
-    m_deleteButton->setText(m_list.deleteCommandTitle());
-    m_showingValues = false;
 }
 
 void ProjectViewController::objectsDidChange(const ObjectChanges& changes)

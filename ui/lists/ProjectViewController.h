@@ -76,6 +76,8 @@ public:
     void setProject(TODOList* project) override;
     void reloadCollaborators() override;
     TODOList* project() const { return m_project; }
+    // The account's team features came or went: the rows that offer a team follow at once.
+    void collaborationChanged() { showTeamRows(); }
 
     // ---- Commands ----
     // The theme of a menu item's tag (100 + its index).
@@ -132,6 +134,7 @@ private:
     void loadProjectTypes();
     const QList<QuadrantTemplate>& templates() const;
     void showProjectValues();
+    void showTeamRows();
     void objectsDidChange(const ObjectChanges& changes);
     // The editing hold of one editor, on the shown project.
     void hold(const QString& component);

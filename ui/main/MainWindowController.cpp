@@ -160,8 +160,11 @@ MainWindowController::MainWindowController(const Services& services, const MainW
     buildMenus();
     restoreWindowGeometry();
     updateTeamCommands();
-    if (m_services.rest)
-        connect(m_services.rest, &QXRestManager::collaborationEnabledChanged, this, &MainWindowController::updateTeamCommands);
+    CapManager::sharedInstance().whenCollaborationChanges(this, [this] {
+        updateTeamCommands();
+        // With the team's features, the overdue count is of the user's own items.
+        updateProjectCounts();
+    });
 }
 
 void MainWindowController::updateTeamCommands()

@@ -30,6 +30,8 @@ PanelSegmentedControl::PanelSegmentedControl(const QStringList& segmentTitles, c
         layout->addWidget(segment);
         m_segments.append(segment);
     }
+    // Invitations counted while collaboration was off show once it comes, and go with it.
+    m_capabilities.whenCollaborationChanges(this, [this] { showTeamBadge(); });
 }
 
 void PanelSegmentedControl::setInboxCount(qint64 count)
@@ -45,7 +47,12 @@ void PanelSegmentedControl::setTeamCount(qint64 count)
     if (count == m_teamCount)
         return;
     m_teamCount = count;
-    showBadge(kTeamSegment, count, m_capabilities.hasCapability(CapManager::kCollaborationCap));
+    showTeamBadge();
+}
+
+void PanelSegmentedControl::showTeamBadge()
+{
+    showBadge(kTeamSegment, m_teamCount, m_capabilities.hasCapability(CapManager::kCollaborationCap));
 }
 
 void PanelSegmentedControl::showBadge(int segmentIndex, qint64 count, bool shown)

@@ -9,7 +9,8 @@ class CapManager;
 class QToolButton;
 
 // The window's row of panel buttons (segments), with red count badges: the inbox count on
-// segment 0 and the team count on segment 2, the latter only while collaboration is available.
+// segment 0 and the team count on segment 2, the latter only while collaboration is available
+// (it comes and goes with collaboration).
 class PanelSegmentedControl : public QWidget
 {
     Q_OBJECT
@@ -25,6 +26,7 @@ public:
 
 private:
     void showBadge(int segmentIndex, qint64 count, bool shown);
+    void showTeamBadge();
     // The control's height: that of a segment without a badge.
     int frameHeight() const;
 
