@@ -7,9 +7,9 @@
 #include "model/TagManager.h"
 #include "platform/widgets/ArrayController.h"
 #include "platform/widgets/ArrayTableModel.h"
+#include "ui/item/TagNames.h"
 #include "ui/main/TokenCollectionView.h"
 
-#include <QCollator>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -18,16 +18,6 @@ namespace {
 QString tagName(const ManagedObject* tag)
 {
     return tag->value(QStringLiteral("name")).toString();
-}
-
-QStringList sortedLowerCase(QStringList names)
-{
-    for (QString& name : names)
-        name = name.toLower();
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(names.begin(), names.end(), collator);
-    return names;
 }
 
 } // namespace
@@ -186,7 +176,7 @@ QStringList TagSelectionViewController::completions(const QString& substring) co
         for (const ListTag* tag : TagManager::sharedInstance().allListTagsInContext(m_context, substring))
             names.append(tag->name());
     }
-    return sortedLowerCase(names);
+    return lowerCaseSorted(names);
 }
 
 void TagSelectionViewController::showEvent(QShowEvent* event)
