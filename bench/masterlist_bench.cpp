@@ -72,6 +72,7 @@ public:
     bool isFiltering() const override { return false; }
     bool isShowingArchived() const override { return false; }
     QList<TODOList*> arrangedProjects() const override { return m_projects; }
+    QList<TODOList*> getAllProjects() const override { return m_projects; }
 
 private:
     QList<TODOList*> m_projects;

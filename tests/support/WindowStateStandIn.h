@@ -16,6 +16,7 @@ public:
     bool isFiltering() const override { return false; }
     bool isShowingArchived() const override { return false; }
     QList<TODOList*> arrangedProjects() const override { return projects; }
+    QList<TODOList*> getAllProjects() const override { return projects; }
 
     QList<TODOList*> projects;
 };

@@ -18,6 +18,7 @@ public:
     bool isFiltering() const override { return false; }
     bool isShowingArchived() const override { return false; }
     QList<TODOList*> arrangedProjects() const override { return {}; }
+    QList<TODOList*> getAllProjects() const override { return {}; }
 
     TODOList* project = nullptr;
 };

@@ -27,6 +27,7 @@ public:
     bool isFiltering() const override { return filtering; }
     bool isShowingArchived() const override { return showingArchived; }
     QList<TODOList*> arrangedProjects() const override { return projects; }
+    QList<TODOList*> getAllProjects() const override { return projects; }
 
     int quadrant = 0;
     bool filtering = false;

@@ -19,6 +19,6 @@ public:
     virtual bool isShowingArchived() const = 0;
     // The projects the project list shows (after its tag, archive and search filters), in its order.
     virtual QList<TODOList*> arrangedProjects() const = 0;
-    // Every active project, whatever the list's filters; a window without filters shows them all.
-    virtual QList<TODOList*> getAllProjects() const { return arrangedProjects(); }
+    // Every active project, whatever the list's filters.
+    virtual QList<TODOList*> getAllProjects() const = 0;
 };
