@@ -15,11 +15,6 @@ bool AttentionNeededArrayController::isShown(const TODOItem* item)
     return !item->isDeleted() && !item->name().isEmpty() && item->state() <= 1;
 }
 
-QList<TODOItem*> AttentionNeededArrayController::content() const
-{
-    return objectsOf(m_content);
-}
-
 QList<TODOItem*> AttentionNeededArrayController::arrangedObjects() const
 {
     return objectsOf(m_arranged);

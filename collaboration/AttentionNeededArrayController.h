@@ -24,7 +24,6 @@ public:
     // The counter's text: the count, or ">99" from 100 on.
     static QString counterText(qint64 count);
 
-    QList<TODOItem*> content() const;
     void addObjects(const QList<TODOItem*>& items);
     // Inserts at a row of the shown list (and in front of the content), until the next rearrange.
     void insertObjectAtArrangedObjectIndex(TODOItem* item, qsizetype index);

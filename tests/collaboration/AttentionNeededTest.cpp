@@ -292,8 +292,7 @@ TEST_F(AttentionNeededTest, AnItemDeletedForGoodLeavesTheListAtItsNextRearrangem
 
     AttentionNeededArrayController& list = manager->attentionNeededArrayController();
     list.rearrangeObjects();
-    EXPECT_EQ(shownNames(), QStringList{QStringLiteral("Kept")});
-    EXPECT_EQ(list.content(), QList<TODOItem*>{kept});
+    EXPECT_EQ(list.arrangedObjects(), QList<TODOItem*>{kept});
     EXPECT_EQ(list.count(), 1);
     listedItem(QStringLiteral("Later"), 5003, 1);
     EXPECT_EQ(shownNames().size(), 2);
