@@ -112,20 +112,22 @@ const struct LibrariesLoaded
     LibrariesLoaded() { StartSplit::mark("libraries loaded and relocated"); }
 } librariesLoaded;
 
-// Prints "painted" once the main window has had its first paint event.
+// Prints "painted" once the main window has had its first paint event, then ends the program.
 class FirstPaintWatch : public QObject
 {
 public:
+    AppDelegate* delegate = nullptr;
+
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (!m_painted && event->type() == QEvent::Paint && qobject_cast<MainWindowController*>(watched)) {
             m_painted = true;
             StartSplit::mark("first paint of the main window");
-            QTimer::singleShot(0, [] {
+            QTimer::singleShot(0, [this] {
                 StartSplit::mark("every widget of the window painted");
                 std::printf("painted\n");
                 std::fflush(stdout);
-                if (AppDelegate* delegate = AppDelegate::sharedInstance())
+                if (delegate)
                     delegate->terminate();
             });
         }
@@ -152,6 +154,7 @@ int runChild(int argc, char** argv, const QString& folder)
     FirstButtonAlerts alerts;
     DocumentStoreOpener store;
     AppDelegate delegate(environment, defaults, store, alerts);
+    watch.delegate = &delegate;
     QObject::connect(&delegate, &AppDelegate::storeOpened, [] { StartSplit::mark("store opened and loaded"); });
     MainWindowWiring mainWindow(delegate, alerts);
     QObject::connect(&delegate, &AppDelegate::storeOpened, [] { StartSplit::mark("main window built"); });

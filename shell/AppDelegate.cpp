@@ -168,11 +168,6 @@ AppDelegate::~AppDelegate()
         sharedDelegate = nullptr;
 }
 
-AppDelegate* AppDelegate::sharedInstance()
-{
-    return sharedDelegate;
-}
-
 QString AppDelegate::defaultText(const QString& key) const
 {
     return m_defaults.stringValue(key);

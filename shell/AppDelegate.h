@@ -45,9 +45,6 @@ public:
                 AlertPresenter& alerts, QObject* parent = nullptr);
     ~AppDelegate() override;
 
-    // The first delegate made in the process.
-    static AppDelegate* sharedInstance();
-
     // Launch, before and after the event loop has started.
     void applicationWillFinishLaunching();
     void applicationDidFinishLaunching();
