@@ -4,6 +4,7 @@
 #include "platform/FetchRequest.h"
 #include "platform/ObjectHandle.h"
 #include "sync/QXRestManagerDelegate.h"
+#include "sync/UndoRegistrationSwitch.h"
 #include "ui/main/ChoicesTableViewDelegate.h"
 #include "ui/main/MainWindowParts.h"
 #include "ui/main/MainWindowState.h"
@@ -80,7 +81,8 @@ class MainWindowController : public QMainWindow,
                              public NavigationTarget,
                              public MainWindowSelection,
                              public MainWindowState,
-                             public OnboardingContainer
+                             public OnboardingContainer,
+                             public UndoRegistrationSwitch
 {
     Q_OBJECT
 public:
@@ -174,9 +176,10 @@ public:
 
     // ---- Edit marking (MainWindowControllerEditMarking.cpp) ----
 
-    // The switch the merge bracket and cut use: edit marking follows undo registration.
-    void enableUndoRegistration();
-    void disableUndoRegistration();
+    // The switch the REST client's merge bracket uses from the window's start on: edit marking
+    // follows undo registration.
+    void enableUndoRegistration() override;
+    void disableUndoRegistration() override;
     bool isMarkingEdits() const;
     // Undo and redo of the user's edits (merges register nothing, so they are never undone).
     void undo();

@@ -23,10 +23,10 @@ void MainWindowController::enableUndoRegistration()
     if (!context)
         return;
     if (!m_editMarking) {
-        // From here on the window owns the switch the merge bracket and cut use; the REST client's
+        // From here on the merge bracket switches marking through the window; the REST client's
         // own stand-in goes.
         m_editMarking = new ContextEditMarking(context, m_services.rest, this);
-        m_services.rest->setUndoRegistrationSwitch(m_editMarking);
+        m_services.rest->setUndoRegistrationSwitch(this);
         connect(context, &ObjectContext::objectsDidChange, this, &MainWindowController::rearrangeIfNeeded);
         // Counting walks every open item: at most once a second however busy the store is.
         connect(context, &ObjectContext::objectsDidChange, this, [this] {
