@@ -23,7 +23,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace shelltest {
@@ -47,6 +46,40 @@ inline QMenu* shownPopupMenu()
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     return menu && menu->isVisible() ? menu : nullptr;
 }
+
+// Hands each menu that shows while it lives to `act`, once the menu's showing is done: its showing
+// is seen through an event filter on the application, and `act` runs from the event loop, in the
+// loop of a menu that runs its own too. A look from a timer instead can come too late: when the
+// event loop is held up (the web engine's first start holds it for seconds on a loaded machine), a
+// wait's budget can run out before the timer's next turn, with the menu up all the while.
+class OnMenuShown : public QObject
+{
+public:
+    explicit OnMenuShown(std::function<void(QMenu&)> act) : m_act(std::move(act))
+    {
+        QApplication::instance()->installEventFilter(this);
+    }
+    ~OnMenuShown() override { QApplication::instance()->removeEventFilter(this); }
+    OnMenuShown(const OnMenuShown&) = delete;
+    OnMenuShown& operator=(const OnMenuShown&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* menu = qobject_cast<QMenu*>(watched); menu && menu->isWindow()) {
+                const QPointer<QMenu> shown(menu);
+                QMetaObject::invokeMethod(this, [this, shown] {
+                        if (shown && shown->isVisible())
+                            m_act(*shown);
+                    }, Qt::QueuedConnection);
+            }
+        return false;
+    }
+
+private:
+    std::function<void(QMenu&)> m_act;
+};
 
 // The command `name` of the menu bar's `menu` clicked with the mouse, as a person would: a click on
 // the menu's title, then on the command, or on the entries of the submenus that lead to it. A
@@ -113,40 +146,30 @@ inline void chooseFromMenuBar(QMainWindow& window, const QString& menu, const QS
 }
 
 // The entry of the menu that `open` pops up (a click on a button, a double click on a row) that
-// `matches` picks, clicked with the mouse; `entry` names it in failures. The menu runs a loop of its
-// own while it is up, so the click on the entry comes from a timer.
+// `matches` picks, clicked with the mouse; `entry` names it in failures. The menu may run a loop of
+// its own while it is up, so the click on the entry comes from the event loop (see OnMenuShown).
 inline void chooseFromMenuOpenedBy(const std::function<void()>& open, const std::function<bool(QAction*)>& matches,
                                    const QString& entry)
 {
-    struct Outcome
-    {
-        bool menuSeen = false;
-        bool chosen = false;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &poll, [&poll, matches, outcome] {
-        QMenu* menu = shownPopupMenu();
-        if (!menu)
+    bool seen = false;
+    bool chosen = false;
+    const OnMenuShown choose([&](QMenu& menu) {
+        if (seen)
             return;
-        poll.stop();
-        outcome->menuSeen = true;
-        for (QAction* action : menu->actions())
+        seen = true;
+        for (QAction* action : menu.actions())
             if (matches(action) && action->isEnabled()) {
-                outcome->chosen = true;
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                chosen = true;
+                QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(action).center());
                 return;
             }
-        menu->close();
+        menu.close();
     });
-    poll.start(20);
     open();
     // A menu that pops up after the click returns at once: the choice comes a little later.
-    const bool seen = testsupport::waitUntil([&] { return outcome->menuSeen; });
-    poll.stop();
-    ASSERT_TRUE(seen) << "no menu popped up for " << entry.toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return seen; })) << "no menu popped up for " << entry.toStdString();
     ASSERT_TRUE(testsupport::waitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
-    ASSERT_TRUE(outcome->chosen) << entry.toStdString() << " is not an enabled entry of the menu";
+    ASSERT_TRUE(chosen) << entry.toStdString() << " is not an enabled entry of the menu";
 }
 
 // The entry `text` of the menu that `open` pops up, clicked with the mouse.
@@ -193,20 +216,17 @@ inline bool readMenuOpenedBy(const std::function<void()>& open, const std::funct
     // The window that had the keys gets them back once the menu is gone: until then its shortcuts
     // do not answer the next key press.
     const QPointer<QWidget> active = QApplication::activeWindow();
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
-        QMenu* menu = shownPopupMenu();
-        if (!menu)
-            return;
-        poll.stop();
-        seen = true;
-        read(*menu);
-        menu->close();
-    });
-    poll.start(20);
-    open();
-    testsupport::waitUntil([&] { return seen; });
-    poll.stop();
+    {
+        const OnMenuShown reader([&](QMenu& menu) {
+            if (seen)
+                return;
+            seen = true;
+            read(menu);
+            menu.close();
+        });
+        open();
+        testsupport::waitUntil([&] { return seen; });
+    }
     testsupport::waitUntil([] { return QApplication::activePopupWidget() == nullptr; });
     // Offscreen no window manager hands the keys back, and the closed menu's own activation may
     // arrive late and keep them: the window is made active again as a desktop would.
@@ -285,36 +305,49 @@ inline bool menuHasTheActivation(const QMenu& menu)
 }
 
 // The entry `name` of the context menu that a right click at `at` on `view` pops up, clicked with
-// the mouse. The menu runs a loop of its own while it is up, so the click on the entry comes from a
-// timer; a menu without that entry enabled and shown is closed. Whether the entry was clicked.
+// the mouse. The menu may run a loop of its own while it is up, so the click on the entry comes from
+// the event loop (see OnMenuShown); a menu without that entry enabled and shown is closed. Whether
+// the entry was clicked.
 // `onceActive`: the click waits for the menu's activation (see menuHasTheActivation), for a
 // command that opens a field for typing.
 inline bool chooseFromContextMenu(QAbstractItemView* view, const QPoint& at, const QString& name, bool onceActive = false)
 {
     bool chosen = false;
-    QTimer poll;
-    int waitedForActivation = 0;
-    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
-        QMenu* menu = shownPopupMenu();
-        if (!menu)
+    bool done = false;
+    QPointer<QMenu> shown;
+    const auto choose = [&] {
+        done = true;
+        if (!shown || !shown->isVisible())
             return;
-        // A second at most: a menu left up would keep the test in its loop for good.
-        if (onceActive && !menuHasTheActivation(*menu) && ++waitedForActivation < 50)
-            return;
-        poll.stop();
-        for (QAction* action : menu->actions())
+        for (QAction* action : shown->actions())
             if (action->objectName() == name && action->isEnabled() && action->isVisible()) {
                 chosen = true;
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                QTest::mouseClick(shown, Qt::LeftButton, {}, shown->actionGeometry(action).center());
                 return;
             }
-        menu->close();
+        shown->close();
+    };
+    // A second at most for the activation: a menu left up would keep the test in its loop for good.
+    QTimer activation;
+    int waitedForActivation = 0;
+    QObject::connect(&activation, &QTimer::timeout, &activation, [&] {
+        if (shown && !menuHasTheActivation(*shown) && ++waitedForActivation < 50)
+            return;
+        activation.stop();
+        choose();
     });
-    poll.start(20);
+    const OnMenuShown chooser([&](QMenu& menu) {
+        if (shown)
+            return;
+        shown = &menu;
+        if (onceActive && !menuHasTheActivation(menu))
+            activation.start(20);
+        else
+            choose();
+    });
     rightClick(view, at);
     // A menu that pops up without a loop of its own is chosen from a little later.
-    testsupport::waitUntil([&] { return !poll.isActive(); });
-    poll.stop();
+    testsupport::waitUntil([&] { return done; });
     return chosen;
 }
 
@@ -327,12 +360,12 @@ inline bool readContextSubmenu(QAbstractItemView* view, const QPoint& at, const 
     bool opened = false;
     QMenu* submenu = nullptr;
     bool done = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
-        QMenu* menu = shownPopupMenu();
-        if (!menu)
+    const OnMenuShown walk([&](QMenu& menu) {
+        if (done)
             return;
-        if (submenu && menu == submenu) {
+        if (submenu) {
+            if (&menu != submenu)
+                return;
             opened = true;
             read(*submenu);
             while (auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
@@ -340,24 +373,20 @@ inline bool readContextSubmenu(QAbstractItemView* view, const QPoint& at, const 
             done = true;
             return;
         }
-        if (submenu)
-            return; // the submenu is on its way
-        for (QAction* action : menu->actions())
+        for (QAction* action : menu.actions())
             if (action->menu() && action->menu()->objectName() == name) {
                 if (!action->isEnabled() || !action->isVisible())
                     break;
                 submenu = action->menu();
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(action).center());
                 return;
             }
-        menu->close();
+        menu.close();
         done = true;
     });
-    poll.start(20);
     QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
     QApplication::sendEvent(view->viewport(), &rightClick);
     testsupport::waitUntil([&] { return done; });
-    poll.stop();
     testsupport::waitUntil([] { return QApplication::activePopupWidget() == nullptr; });
     return opened;
 }
