@@ -149,6 +149,9 @@ protected:
     {
         MainWindowController& window = startActiveWindow({1400, 900}, ItemPanel::Shown, prepare);
         waitForSyncOn();
+        // The team's features come with the account after the connection: the item is clicked
+        // after that, so that the panel opens the item's conversation.
+        EXPECT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().collaborationEnabled(); }, 20s));
         TODOList* launch = TODOList::findWithID(kLaunch, document().managedObjectContext());
         window.selectProject(launch);
         item = window.getAllTODOItemsForTODOList(launch).value(0);
@@ -163,6 +166,10 @@ protected:
         auto* panel = dynamic_cast<ItemViewController*>(&window.itemPanel());
         EXPECT_NE(panel, nullptr);
         EXPECT_EQ(panel->getItem(), item);
+        // The conversation's page starts the web engine a tenth of a second after the click, which
+        // holds the window for seconds on a loaded machine: the journey's steps come after that.
+        EXPECT_TRUE(testsupport::waitUntil(
+            [&] { return window.findChild<EmbeddedPageView*>(QStringLiteral("conversationWebView")) != nullptr; }, 20s));
         return *panel;
     }
 
