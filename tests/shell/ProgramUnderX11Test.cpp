@@ -461,15 +461,21 @@ public:
     }
     QString state(const char* field) { return program.state(QString::fromLatin1(field)); }
     // The popover opened from the status area, the button `tabs` steps after the title pressed
-    // with the space bar. A button whose work starts the web engine (Sign In) keeps the program
-    // busy for seconds under load before the popover's hiding, a tenth of a second later, can run:
-    // `hiding` says how long that may take.
-    void pressButton(int tabs, std::chrono::milliseconds hiding = std::chrono::seconds(5))
+    // with the space bar.
+    void pressButton(int tabs)
     {
         desktop.click(desktop.icon());
         ASSERT_TRUE(testsupport::waitUntil([&] { return state("popover") == QLatin1String("shown"); }));
         desktop.type(desktop.icon(), std::vector<xcb_keysym_t>(size_t(tabs), xcb_keysym_t(0xff09)));
         desktop.type(desktop.icon(), {' '});
+    }
+    // The same for a button after whose work the program goes on, and the popover's hiding, a
+    // tenth of a second later. A button whose work starts the web engine (Sign In) keeps the
+    // program busy for seconds under load before the hiding can run: `hiding` says how long that
+    // may take.
+    void pressButtonThatHidesThePopover(int tabs, std::chrono::milliseconds hiding = std::chrono::seconds(5))
+    {
+        ASSERT_NO_FATAL_FAILURE(pressButton(tabs));
         ASSERT_TRUE(testsupport::waitUntil([&] { return state("popover") == QLatin1String("hidden"); }, hiding));
     }
 
@@ -486,11 +492,13 @@ TEST_F(ProgramUnderX11Test, TheQuickAddPopoversButtonsShowTheWindowAndQuit)
     ASSERT_NO_FATAL_FAILURE(run.start());
     EXPECT_EQ(run.program.request(QStringLiteral("agent")), QStringLiteral("ok"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return run.state("window") == QLatin1String("hidden"); }));
-    run.pressButton(5); // Add, Screenshot, Files, Inbox, Quexel
+    ASSERT_NO_FATAL_FAILURE(run.pressButtonThatHidesThePopover(5)); // Add, Screenshot, Files, Inbox, Quexel
     EXPECT_TRUE(testsupport::waitUntil([&] { return run.state("window") == QLatin1String("visible"); }));
     EXPECT_EQ(run.state("agent"), QStringLiteral("0"));
 
-    run.pressButton(7); // … Sign In, Quit
+    // Quit hides the popover and ends the program a tenth of a second later: the program's end is
+    // what is waited for, as a look at the popover in between can come after the program is gone.
+    ASSERT_NO_FATAL_FAILURE(run.pressButton(7)); // … Sign In, Quit
     ASSERT_TRUE(run.program.waitForExit());
     EXPECT_EQ(run.program.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(run.program.process().exitCode(), 0) << run.program.process().readAll().toStdString();
@@ -502,7 +510,8 @@ TEST_F(ProgramUnderX11Test, TheQuickAddPopoversSignInButtonOpensTheSignIn)
     StatusAreaProgram run(display, *desktop, home.path());
     ASSERT_NO_FATAL_FAILURE(run.start());
     ASSERT_NE(run.state("signin"), QStringLiteral("shown"));
-    run.pressButton(6, std::chrono::seconds(20)); // Add, Screenshot, Files, Inbox, Quexel, Sign In
+    // Add, Screenshot, Files, Inbox, Quexel, Sign In
+    ASSERT_NO_FATAL_FAILURE(run.pressButtonThatHidesThePopover(6, std::chrono::seconds(20)));
     EXPECT_TRUE(testsupport::waitUntil([&] { return run.state("signin") == QLatin1String("shown"); }, std::chrono::seconds(20)));
     EXPECT_EQ(run.program.request(QStringLiteral("quit")), QStringLiteral("ok"));
     ASSERT_TRUE(run.program.waitForExit());
