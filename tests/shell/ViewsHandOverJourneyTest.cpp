@@ -67,6 +67,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QJsonArray>
@@ -565,8 +566,10 @@ TEST_F(ViewsHandOverJourneyTest, AnItemTypedIntoAQuadrantIsTakenBackByOneUndo)
     QTest::keyClick(editor, Qt::Key_Return);
     // Return always opens the next row, later on a busy machine: Escape must reach that row, or it
     // stays among the shown ones.
+    // The first row's editor is held by a guarded pointer: the next one may be made at its address.
+    const QPointer<QLineEdit> first(editor);
     QLineEdit* next = nullptr;
-    ASSERT_TRUE(testsupport::waitUntil([&] { return (next = qobject_cast<QLineEdit*>(QApplication::focusWidget())) && next != editor; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return (next = qobject_cast<QLineEdit*>(QApplication::focusWidget())) && next != first; }));
     QTest::keyClick(next, Qt::Key_Escape);
     ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0).size() == 2; })) << shownNames(window, 0).join(", ").toStdString();
     TODOItem* typed = nullptr;
