@@ -264,7 +264,14 @@ TEST_P(TypingWhileAnotherDeviceChanges, TheTypedTitleGoesOnTopOfTheOtherDevicesC
     QTest::keyClicks(&title, QStringLiteral(" today"));
     // The other device moves the item to the third quadrant and half completes it.
     editOnAnotherDevice(bob, {{"quadrant", 2}, {"completionPercentage", 50}}, c.pushed);
-    testsupport::spinEventLoop(300ms); // the pushed change arrives while the user types
+    // The pushed change arrives while the user types: the title editor holds the item, so the
+    // change waits to be fetched again once the typing ends. Return before it arrived would send
+    // the old version, which a server where the last writer wins takes over the other device's.
+    if (c.pushed) {
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return QXRestManager::sharedInstance().itemLoop()->localEdits().isStaleWhileEditing(localItem(bob)); }, 10s))
+            << c.name;
+    }
     EXPECT_EQ(QApplication::focusWidget(), &title);
     EXPECT_EQ(title.toPlainText(), QStringLiteral("Call Bob today"));
     QTest::keyClick(&title, Qt::Key_Return);
