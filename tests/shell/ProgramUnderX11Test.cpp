@@ -21,8 +21,10 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -470,13 +472,25 @@ public:
         desktop.type(desktop.icon(), {' '});
     }
     // The same for a button after whose work the program goes on, and the popover's hiding, a
-    // tenth of a second later. A button whose work starts the web engine (Sign In) keeps the
-    // program busy for seconds under load before the hiding can run: `hiding` says how long that
-    // may take.
-    void pressButtonThatHidesThePopover(int tabs, std::chrono::milliseconds hiding = std::chrono::seconds(5))
+    // tenth of a second later. A button whose work reaches the server first has `served` come true
+    // before the hiding is looked for: the question about the program's state holds this process,
+    // and the server in it, for as long as the program is busy (seconds, while the web engine
+    // starts for Sign In), so the wait on the server asks nothing.
+    void pressButtonThatHidesThePopover(int tabs, const std::function<bool()>& served = {})
     {
         ASSERT_NO_FATAL_FAILURE(pressButton(tabs));
-        ASSERT_TRUE(testsupport::waitUntil([&] { return state("popover") == QLatin1String("hidden"); }, hiding));
+        if (served) {
+            ASSERT_TRUE(testsupport::waitUntil(served, std::chrono::seconds(30)));
+        }
+        ASSERT_TRUE(testsupport::waitUntil([&] { return state("popover") == QLatin1String("hidden"); }));
+    }
+    // Whether the server has answered a GET of `path`.
+    bool answered(const QString& path) const
+    {
+        const QList<fakeserver::RecordedRequest> requests = server.requestLog().all();
+        return std::any_of(requests.begin(), requests.end(), [&](const fakeserver::RecordedRequest& request) {
+            return request.method() == "GET" && request.path() == path && request.status != 0;
+        });
     }
 
     const VirtualDisplay& display;
@@ -510,8 +524,8 @@ TEST_F(ProgramUnderX11Test, TheQuickAddPopoversSignInButtonOpensTheSignIn)
     StatusAreaProgram run(display, *desktop, home.path());
     ASSERT_NO_FATAL_FAILURE(run.start());
     ASSERT_NE(run.state("signin"), QStringLiteral("shown"));
-    // Add, Screenshot, Files, Inbox, Quexel, Sign In
-    ASSERT_NO_FATAL_FAILURE(run.pressButtonThatHidesThePopover(6, std::chrono::seconds(20)));
+    // Add, Screenshot, Files, Inbox, Quexel, Sign In; the sheet opens once its page has come.
+    ASSERT_NO_FATAL_FAILURE(run.pressButtonThatHidesThePopover(6, [&] { return run.answered(QStringLiteral("/desktoplogin")); }));
     EXPECT_TRUE(testsupport::waitUntil([&] { return run.state("signin") == QLatin1String("shown"); }, std::chrono::seconds(20)));
     EXPECT_EQ(run.program.request(QStringLiteral("quit")), QStringLiteral("ok"));
     ASSERT_TRUE(run.program.waitForExit());
