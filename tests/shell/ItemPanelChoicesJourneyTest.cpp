@@ -77,6 +77,7 @@
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QImage>
+#include <QJsonArray>
 #include <QListView>
 #include <QLineEdit>
 #include <QMenu>
@@ -1069,9 +1070,26 @@ TEST_F(ItemPanelChoicesJourneyTest, TheProgramsLinksInTheLinkAndTheNotesShowThei
     constexpr qint64 kHome = 2002;
     shelltest::seedProject(server, kHome, QStringLiteral("Home"), kEmail);
     server.collaboration().owners.insert(kHome, {kEmail});
+    // The fence, an item of another project, is one the server has already, so that its link is
+    // there from the start. Made here, it would go out in a send after the trip's (a batch holds the
+    // new items of one project): at once when the change channel opens, but a refusal or a lost
+    // reply puts it off by a send tick or a poll, 15 or 60 s while the channel is open.
+    const qint64 fenceOnServer = server.items()
+                                     .seed({{"name", "Paint the fence"},
+                                            {"state", 0},
+                                            {"idd", 1},
+                                            {"quadrant", 0},
+                                            {"creator_username", kEmail},
+                                            {"projects", QJsonArray{fakeserver::FakeSyncServer::projectUri(kHome)}}})
+                                     .value(QStringLiteral("id"))
+                                     .toInteger();
     saveStore(kEmail, [&](MyDocument& store) {
         TODOList* homeProject = shelltest::syncedProject(store, kHome, QStringLiteral("Home"), kEmail);
-        store.newItemForProject(homeProject, QStringLiteral("Paint the fence"), 0, 100)->setEdited_since(1);
+        TODOItem* fence = store.newItemForProject(homeProject, QStringLiteral("Paint the fence"), 0, 100);
+        fence->setId_(1);
+        fence->setServerID(fenceOnServer);
+        fence->setCreatorUsername(kEmail);
+        fence->setEdited_since(0);
     });
     ItemViewController& panel = startWithTheItemShown();
     MainWindowController& window = *wiring->window();
@@ -1080,7 +1098,7 @@ TEST_F(ItemPanelChoicesJourneyTest, TheProgramsLinksInTheLinkAndTheNotesShowThei
     ASSERT_NE(homeProject, nullptr);
     const ObjectHandle<TODOItem> fence(window.getAllTODOItemsForTODOList(homeProject).value(0));
     ASSERT_TRUE(fence);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return fence && fence->serverID() > 0; }, 20s));
+    ASSERT_EQ(fence->serverID(), fenceOnServer);
     ASSERT_TRUE(testsupport::waitUntil([] { return CapManager::sharedInstance().hasCapability(CapManager::kCollaborationCap); }, 20s));
     const QString base = server.baseUrl().toString();
     LinkTextField* link = panel.linkTextField();
