@@ -341,14 +341,19 @@ bool startUnderX11(ProgramRun& program, const VirtualDisplay& display)
     return program.start() && program.waitUntilReady();
 }
 
-// The program's picture of the screen, kept in the test artefacts under the name.
+// The program's picture of the screen, kept in the test artefacts under the name. The program
+// answers once its main thread has read the whole screen from the display and written it as a
+// picture, which takes up to a second on a loaded machine and longer under the sanitizer, and
+// that only after what the thread was busy with: at a first start the web engine of the sign-in
+// page holds it for seconds. The budget is that of such work, not of a question about its state.
 QImage grabScreen(ProgramRun& program, const QString& name)
 {
+    constexpr int kGrabBudgetMs = 30000;
     const QString artifacts = testsupport::artifactsDirectory();
     QDir().mkpath(artifacts);
     const QString picture = artifacts + QLatin1Char('/') + name;
     QFile::remove(picture);
-    EXPECT_EQ(program.request(QStringLiteral("grab"), picture), QStringLiteral("ok")) << name.toStdString();
+    EXPECT_EQ(program.request(QStringLiteral("grab"), picture, kGrabBudgetMs), QStringLiteral("ok")) << name.toStdString();
     return QImage(picture);
 }
 
