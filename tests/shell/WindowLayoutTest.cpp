@@ -9,9 +9,9 @@
 
 #include "tests/fakeserver/FakeSyncServer.h"
 
-#include "collaboration/CapManager.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
+#include "sync/QXRestManager.h"
 #include "ui/lists/ColorTheme.h"
 #include "ui/lists/ColorThemeProducer.h"
 #include "ui/lists/NSTableProjects.h"
@@ -22,6 +22,7 @@
 #include "ui/main/FontTier.h"
 #include "ui/main/PanelSegmentedControl.h"
 #include "ui/main/ProjectListView.h"
+#include "webapps/EmbeddedPageView.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>
@@ -302,7 +303,8 @@ TEST_F(WindowLayoutTest, TheItemPanelOfASharedItemFitsItsPaneAtEveryWindowAndTex
     waitForSyncOn();
     // The team's features come with the account after the connection, and the panel asks for an
     // item's followers only when it shows an item with them there: the item is clicked after that.
-    ASSERT_TRUE(testsupport::waitUntil([] { return CapManager::sharedInstance().hasCapability(CapManager::kCollaborationCap); }, 20s));
+    // (The capability is no sign of them: it counts as on until the server says otherwise.)
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().collaborationEnabled(); }, 20s));
     auto* projects = window.findChild<QAbstractItemView*>(QStringLiteral("projectsTableView"));
     ASSERT_NE(projects, nullptr);
     QModelIndex gardenRow;
@@ -319,6 +321,10 @@ TEST_F(WindowLayoutTest, TheItemPanelOfASharedItemFitsItsPaneAtEveryWindowAndTex
     ASSERT_TRUE(testsupport::waitUntil([&] { return firstQuadrant->model()->rowCount() == 1; }, 5s));
     QTest::mouseClick(firstQuadrant->viewport(), Qt::LeftButton, {},
                       firstQuadrant->visualRect(firstQuadrant->model()->index(0, QuadrantView::kNameAndDescriptionColumn)).center());
+    // The conversation's page starts the web engine a tenth of a second after the click, which
+    // holds the window for seconds on a loaded machine: the steps below come after that.
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return window.findChild<EmbeddedPageView*>(QStringLiteral("conversationWebView")) != nullptr; }, 20s));
     auto* followers = window.findChild<QAbstractItemView*>(QStringLiteral("followersCollectionView"));
     auto* follow = window.findChild<QPushButton*>(QStringLiteral("followUnfollowButton"));
     auto* spinner = window.findChild<QProgressBar*>(QStringLiteral("followersProgressIndicator"));
