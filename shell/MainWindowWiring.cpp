@@ -52,6 +52,7 @@
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFileInfo>
+#include <QListView>
 #include <QMenu>
 #include <QTimer>
 
@@ -153,6 +154,10 @@ void MainWindowWiring::connectCollaboration()
     ItemCustomCell::Sources cells;
     cells.defaults = &m_delegate.defaults();
     attention.setRowPainter(std::make_shared<ItemCustomCellRowPainter>(cells));
+    // They draw the owner's avatar only with the team features, as the quadrant rows do.
+    CapManager(m_delegate.defaults()).whenCollaborationChanges(window, [&attention] {
+        attention.table()->viewport()->update();
+    });
     if (auto* requests = qobject_cast<SharingRequestsPopover*>(&window->sharingRequests())) {
         requests->setMainWindow(window);
         requests->setNotificationManager(&notifications);

@@ -1,5 +1,6 @@
 #include "shell/RecentItemsViewController.h"
 
+#include "collaboration/CapManager.h"
 #include "model/TODOItem.h"
 #include "platform/widgets/ArrayController.h"
 #include "platform/widgets/ArrayTableModel.h"
@@ -38,6 +39,8 @@ RecentItemsViewController::RecentItemsViewController(RecentItemsManager& recentI
     // Each row is drawn as the item's row in its quadrant: icon, due date, completion, tags, owner,
     // files, recurrence, link and star.
     m_table->setItemDelegate(new ItemCustomCell({}, m_table));
+    // The owner's avatar shows only with the team features.
+    CapManager::sharedInstance().whenCollaborationChanges(m_table, [table = m_table] { table->viewport()->update(); });
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);

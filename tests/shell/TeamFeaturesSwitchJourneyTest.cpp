@@ -5,30 +5,52 @@
 // item shown without another click, and go when the switch goes off; the project inspector's team
 // rows and the Team button's badge for an invitation counted while the switch was off come and go
 // with it too, and so does the overdue count under the project list, which is of the user's own
-// items only with the team features.
+// items only with the team features. Item rows already on screen draw the owner's avatar as the
+// switch turns, in the quadrants, the inbox, the master list and the attention and recent windows.
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
 
+#include "collaboration/AttentionNeededWindowController.h"
+#include "collaboration/QXNotificationManager.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "platform/UserDefaults.h"
+#include "platform/widgets/ArrayController.h"
+#include "shell/RecentItemsViewController.h"
+#include "shell/RecentItemsWindowController.h"
 #include "sync/QXRestManager.h"
 #include "tests/fakeserver/FakeSyncServer.h"
+#include "ui/lists/InboxTableView.h"
+#include "ui/lists/InboxViewController.h"
+#include "ui/lists/ItemCustomCell.h"
+#include "ui/lists/ItemMainTableCellView.h"
+#include "ui/lists/MasterListDataSource.h"
+#include "ui/lists/MasterListTableView.h"
+#include "ui/lists/MasterListViewController.h"
 #include "ui/lists/ProjectViewController.h"
 #include "ui/lists/QuadrantView.h"
 #include "ui/main/ItemPanel.h"
 #include "ui/main/MainWindowController.h"
+#include "ui/main/MainWindowParts.h"
 #include "ui/main/NavigationController.h"
 #include "ui/main/PanelSegmentedControl.h"
 #include "webapps/ItemChatViewController.h"
 
 #include <QAbstractItemView>
 #include <QDateTime>
+#include <QImage>
 #include <QJsonArray>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
+#include <QScreen>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
+
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -115,6 +137,29 @@ protected:
     }
 
     TODOList* garden() { return TODOList::findWithID(kGarden, document().managedObjectContext()); }
+
+    // Whether the window shows an avatar in `square` of `view`'s rows (viewport coordinates): a fair
+    // part of the square's middle differs from the row's background just left of it. What the
+    // window shows, as a person sees it: its last painting, not the rows painted anew for the test.
+    static bool avatarShown(const QAbstractItemView& view, const QRectF& square)
+    {
+        QWidget* top = view.window();
+        const QRect area = square.toAlignedRect().translated(view.viewport()->mapTo(top, QPoint()));
+        constexpr int kBeside = 6;
+        const QImage shown =
+            top->screen()->grabWindow(top->winId(), area.x() - kBeside, area.y(), area.width() + kBeside, area.height()).toImage();
+        const QColor background = shown.pixelColor(0, area.height() / 2);
+        const QRect middle(kBeside + area.width() / 4, area.height() / 4, area.width() / 2, area.height() / 2);
+        int differing = 0;
+        for (int y = middle.top(); y <= middle.bottom(); ++y)
+            for (int x = middle.left(); x <= middle.right(); ++x) {
+                const QColor pixel = shown.pixelColor(x, y);
+                const int distance = std::abs(pixel.red() - background.red()) + std::abs(pixel.green() - background.green())
+                                     + std::abs(pixel.blue() - background.blue());
+                differing += distance > 60 ? 1 : 0;
+            }
+        return differing > middle.width() * middle.height() / 8;
+    }
 
     fakeserver::FakeSyncServer server;
     QVariant storedSwitch;
@@ -215,6 +260,123 @@ TEST_F(TeamFeaturesSwitchJourneyTest, TheInspectorsTeamRowsAndTheTeamBadgeComeAn
     // The Team button, badge and all, opens the team's feed.
     QTest::mouseClick(team, Qt::LeftButton);
     EXPECT_TRUE(testsupport::waitUntil([&] { return window.isShowingFeed(); }));
+}
+
+// A row of an item list on screen, and where its avatar goes while the team features are on.
+struct ItemRowOnScreen
+{
+    const char* list;
+    QAbstractItemView* view;
+    QRectF avatar;
+};
+
+TEST_F(TeamFeaturesSwitchJourneyTest, ItemRowsOnScreenDrawTheOwnersAvatarAsTheTeamFeaturesComeAndGo)
+{
+    // A thought written down in the inbox during the last run, not sent yet.
+    saveStore(kAnn, [](MyDocument& store) { store.newItemForProject(nullptr, QStringLiteral("Call the plumber")); });
+    // In the program the main window and the attention list read the switch from the settings the
+    // REST client writes it to; here the window was started with settings of its own, which get the
+    // switch as the REST client writes it. The recent items read the REST client's own.
+    defaults.setValue(QXRestManager::kCollaborationEnabledKey, false);
+    const auto switchEverywhere = [&](bool on) {
+        defaults.setValue(QXRestManager::kCollaborationEnabledKey, on);
+        return switchTeamFeatures(on);
+    };
+    // Each row shows the avatar, or none, as the window painted it after the switch: nothing but
+    // the switch happens in between.
+    const auto avatarsShown = [&](const std::vector<ItemRowOnScreen>& rows, bool shown) {
+        SCOPED_TRACE(shown ? "on" : "off");
+        for (const ItemRowOnScreen& row : rows)
+            EXPECT_TRUE(testsupport::waitUntil([&] { return avatarShown(*row.view, row.avatar) == shown; }, 10s))
+                << row.list;
+    };
+
+    MainWindowController& window = startInGarden();
+    auto* quadrant = window.findChild<QuadrantView*>(QStringLiteral("quadrantTable0"));
+    ASSERT_NE(quadrant, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return quadrant->model()->rowCount() == 1; }));
+    const auto quadrantRow = [&] {
+        return quadrant->visualRect(quadrant->model()->index(0, QuadrantView::kNameAndDescriptionColumn));
+    };
+    TODOItem* item = TODOItem::findWithID(roses, document().managedObjectContext());
+    ASSERT_NE(item, nullptr);
+
+    // The item visited (the recent items keep it) and marked for attention from the panel.
+    QTest::mouseClick(quadrant->viewport(), Qt::LeftButton, {}, quadrantRow().center());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.navigationController().currentObject() == item; }));
+    auto* attentionButton = window.itemPanel().widget()->findChild<QToolButton*>(QStringLiteral("attentionButton"));
+    ASSERT_NE(attentionButton, nullptr);
+    QTest::mouseClick(attentionButton, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QXNotificationManager::sharedInstance().isAttentionNeeded(item); }));
+    shelltest::chooseFromMenuBar(window, QStringLiteral("windowMenu"), QStringLiteral("showAttentionNeededAction"));
+    AttentionNeededWindowController& attention = AttentionNeededWindowController::sharedInstance();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return attention.window()->isVisible(); }));
+    QListView* attentionRows = attention.ctrl().table();
+    shelltest::chooseFromMenuBar(window, QStringLiteral("windowMenu"), QStringLiteral("showRecentItemsAction"));
+    RecentItemsWindowController& recent = RecentItemsWindowController::sharedInstance();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return recent.isVisible(); }));
+    QTableView* recentRows = recent.ctrl()->table();
+    ASSERT_EQ(recentRows->model()->index(0, 0).data().toString(), item->name());
+    ASSERT_EQ(attentionRows->model()->rowCount(), 1);
+
+    ASSERT_TRUE(switchEverywhere(true));
+    // Where the avatars go, as the rows lay themselves out with the team features.
+    ItemCustomCell::Sources windowRows;
+    windowRows.defaults = &defaults;
+    const ItemCustomCell attentionCell(windowRows);
+    auto* recentCell = qobject_cast<ItemCustomCell*>(recentRows->itemDelegate());
+    ASSERT_NE(recentCell, nullptr);
+    const ItemCustomCell& quadrantCell = quadrant->itemCell();
+    const QRect attentionRow = attentionRows->visualRect(attentionRows->model()->index(0, 0));
+    const QRect recentRow = recentRows->visualRect(recentRows->model()->index(0, 0));
+    const std::vector<ItemRowOnScreen> rows{
+        {"quadrant", quadrant, quadrantCell.layout(quadrantRow(), quadrantCell.contentForItem(*item)).avatar},
+        {"attention needed", attentionRows, attentionCell.layout(attentionRow, {}).avatar},
+        {"recent items", recentRows, recentCell->layout(recentRow, recentCell->contentForItem(*item)).avatar},
+    };
+    for (const ItemRowOnScreen& row : rows)
+        ASSERT_FALSE(row.avatar.isEmpty()) << row.list;
+    avatarsShown(rows, true);
+    ASSERT_TRUE(switchEverywhere(false));
+    avatarsShown(rows, false);
+
+    // The inbox's row.
+    shelltest::clickView(window, MainWindowController::InboxView);
+    auto* inbox = qobject_cast<InboxViewController*>(window.centreView(CentreSlot::Inbox));
+    ASSERT_NE(inbox, nullptr);
+    InboxTableView* inboxRows = inbox->tableView();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return inboxRows->isVisible() && inbox->arrayController().count() == 1; }));
+    constexpr int kInboxTitles = InboxViewController::kNameAndDescriptionColumn;
+    auto* inboxCell = qobject_cast<ItemCustomCell*>(inboxRows->itemDelegateForColumn(kInboxTitles));
+    ASSERT_NE(inboxCell, nullptr);
+    auto* thought = static_cast<TODOItem*>(inbox->arrayController().objectAt(0));
+    ASSERT_TRUE(switchEverywhere(true));
+    const QRect inboxRow = inboxRows->visualRect(inboxRows->model()->index(0, kInboxTitles));
+    const std::vector<ItemRowOnScreen> inboxRowOnScreen{
+        {"inbox", inboxRows, inboxCell->layout(inboxRow, inboxCell->contentForItem(*thought)).avatar}};
+    avatarsShown(inboxRowOnScreen, true);
+    ASSERT_TRUE(switchEverywhere(false));
+    avatarsShown(inboxRowOnScreen, false);
+
+    // The master list's row draws the avatar with the team features even while the user hides
+    // avatars in items; without them only an assignee's picture that has arrived would show.
+    shelltest::chooseFromMenuBar(window, QStringLiteral("viewMenu"), QStringLiteral("hideAvatarsAction"));
+    ASSERT_TRUE(defaults.boolValue(MainWindowController::kHidingAvatarsInItems));
+    shelltest::clickView(window, MainWindowController::MasterListView);
+    auto* masterList = qobject_cast<MasterListViewController*>(window.centreView(CentreSlot::MasterList));
+    ASSERT_NE(masterList, nullptr);
+    MasterListTableView* masterRows = masterList->table();
+    const auto itemRow = [&] { return int(masterList->dataSource().arrangedObjects().indexOf(item)); };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return masterRows->isVisible() && itemRow() >= 0; }));
+    auto* masterCell = qobject_cast<ItemMainTableCellView*>(masterRows->itemDelegate());
+    ASSERT_NE(masterCell, nullptr);
+    ASSERT_TRUE(switchEverywhere(true));
+    const QRect masterRow = masterRows->visualRect(masterRows->model()->index(itemRow(), 0));
+    const std::vector<ItemRowOnScreen> masterRowOnScreen{{"master list", masterRows, masterCell->layout(masterRow, *item).avatar}};
+    ASSERT_FALSE(masterRowOnScreen.front().avatar.isEmpty());
+    avatarsShown(masterRowOnScreen, true);
+    ASSERT_TRUE(switchEverywhere(false));
+    avatarsShown(masterRowOnScreen, false);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ui/lists/InboxViewController.h"
 
+#include "collaboration/CapManager.h"
 #include "exchange/DroppedContentHandler.h"
 #include "model/ItemLifecycle.h"
 #include "model/MyDocument.h"
@@ -165,6 +166,8 @@ void InboxViewController::buildView()
     m_stateCell = new ItemStateCell(this);
     m_table->setItemDelegateForColumn(kNameAndDescriptionColumn, m_cell);
     m_table->setItemDelegateForColumn(kStateColumn, m_stateCell);
+    // Rows draw their owner's avatar only with the team features.
+    CapManager(defaults).whenCollaborationChanges(m_table, [table = m_table] { table->viewport()->update(); });
     ItemTableColumns::layOut(*m_table, defaults);
     m_table->setDragDropMode(m_services.droppedContent ? QAbstractItemView::DragDrop : QAbstractItemView::DragOnly);
     layout->addWidget(m_table);

@@ -1,5 +1,6 @@
 #include "ui/lists/MasterListViewController.h"
 
+#include "collaboration/CapManager.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "platform/ObjectContext.h"
@@ -151,6 +152,8 @@ void MasterListViewController::buildView()
         return !(project && project->lazyFetch());
     });
     m_table->setItemDelegate(m_cell);
+    // With avatars hidden, rows still draw their owner's avatar while the team features are on.
+    CapManager(defaults).whenCollaborationChanges(m_table, [table = m_table] { table->viewport()->update(); });
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::EditKeyPressed);

@@ -1,5 +1,6 @@
 #include "ui/lists/QuadrantView.h"
 
+#include "collaboration/CapManager.h"
 #include "model/MyDocument.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
@@ -147,6 +148,9 @@ QuadrantView::QuadrantView(QuadrantTables& tables, int quadrant, QWidget* parent
     m_stateCell = new ItemStateCell(this);
     setItemDelegateForColumn(kNameAndDescriptionColumn, m_cell);
     setItemDelegateForColumn(kStateColumn, m_stateCell);
+    // A row draws its owner's avatar only with the team features: the rows on screen are drawn
+    // again when the server turns them.
+    CapManager(defaults).whenCollaborationChanges(this, [this] { viewport()->update(); });
 
     // The arrow keys move between rows and tables; Tab leaves for the window's next control.
     ItemTableColumns::layOut(*this, defaults);
