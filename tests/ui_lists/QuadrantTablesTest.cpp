@@ -391,6 +391,10 @@ TEST_F(QuadrantTablesTest, TitlesAndColoursAreTheProjectsAndEditsOfThemAreStored
     table(1).colorWell()->dialog()->accept();
     EXPECT_EQ(project->colorSecondQuadrant(), QStringLiteral("{1.000, 0.502, 0.000, 1.000}"));
     EXPECT_EQ(table(1).colorWell()->color().name(), QStringLiteral("#ff8000"));
+    // Its rows stand on a tint of the new colour at once.
+    const QColor orangeTint = table(1).viewport()->grab().toImage().pixelColor(5, table(1).viewport()->height() - 5);
+    EXPECT_GT(orangeTint.lightnessF(), QColor::fromRgbF(1, 0.5f, 0).lightnessF());
+    EXPECT_GT(orangeTint.red(), orangeTint.blue());
 
     // A typed title is stored on Return, held out of merges while it is typed.
     QuadrantTitleTextField& title = *table(2).nameTextField();

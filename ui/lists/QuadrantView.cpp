@@ -319,14 +319,18 @@ void QuadrantView::showProjectLook()
     // The rows stand on a lighter tint of the quadrant's colour.
     const QColor tint = transformedColor(QStringLiteral("StringToLighterColorTransformer"), colorText);
 
-    // Colours go through style sheets (the window's style sheets would reset plain palettes), set
-    // only when they change: a new style sheet styles the table anew. The look of no project waits
-    // until the quadrant is shown, since a start gives it its project before that.
+    // Colours are set only when they change: a new style sheet styles its widget anew. The rows'
+    // ground is the table's palette, not a style sheet, which would put the table and every part
+    // of it (viewport, scroll bars, headers, editors) under the style sheet engine and polish them
+    // all again at each change of colour. The look of no project waits until the quadrant is
+    // shown, since a start gives it its project before that.
     const bool lookDue = list || m_area->isVisible();
     if (lookDue && (color != m_shownColor || tint != m_shownTint)) {
         m_shownColor = color;
         m_shownTint = tint;
-        setStyleSheet(QStringLiteral("QTableView { background-color: %1; }").arg(tint.name(QColor::HexArgb)));
+        QPalette rows = palette();
+        rows.setColor(QPalette::Base, tint);
+        setPalette(rows);
         QPalette message = m_messageButton->palette();
         message.setColor(QPalette::Button, tint);
         message.setColor(QPalette::Window, tint);
