@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <algorithm>
 #include <csignal>
@@ -277,6 +278,22 @@ public:
         return taken;
     }
 
+    // Presses and lets go of Control+Shift+"=" at the display's keyboard. The server's test
+    // extension makes real key strokes, which set off another client's grab of the keys; a key
+    // event sent to a window would not. False when the keyboard lacks one of the keys.
+    bool pressHotKey()
+    {
+        const std::vector<xcb_keycode_t> keys{keycode(0xffe3 /* Control_L */), keycode(0xffe1 /* Shift_L */), keycode('=')};
+        if (std::find(keys.begin(), keys.end(), xcb_keycode_t(0)) != keys.end())
+            return false;
+        for (const xcb_keycode_t key : keys)
+            xcb_test_fake_input(m_connection, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+            xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, *key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(m_connection);
+        return true;
+    }
+
 private:
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_root = 0;
@@ -387,6 +404,15 @@ TEST_F(ProgramUnderX11Test, ShowsItsWindowGoesToTheStatusAreaAndQuitsCleanly)
     EXPECT_TRUE(testsupport::waitUntil([&] { return desktop->dockRequested(); }));
     EXPECT_EQ(program.state(QStringLiteral("hotkey")), QStringLiteral("grabbed"));
     EXPECT_TRUE(desktop->hotKeyTaken());
+
+    // The hot key opens the quick-add popover from wherever the person is; Escape puts it away.
+    EXPECT_EQ(program.state(QStringLiteral("popover")), QStringLiteral("hidden"));
+    ASSERT_TRUE(desktop->pressHotKey());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return program.state(QStringLiteral("popover")) == QLatin1String("shown"); },
+                                       std::chrono::seconds(20)));
+    desktop->type(desktop->icon(), {0xff1b});
+    EXPECT_TRUE(testsupport::waitUntil([&] { return program.state(QStringLiteral("popover")) == QLatin1String("hidden"); },
+                                       std::chrono::seconds(20)));
 
     testsupport::spinEventLoop(std::chrono::milliseconds(500)); // let the window paint
     const QImage screen = grabScreen(program, QStringLiteral("quexel-x11.png"));
