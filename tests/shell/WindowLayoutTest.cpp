@@ -39,6 +39,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cstdlib>
+
 namespace {
 
 using shelltest::WindowProgram;
@@ -118,6 +120,36 @@ QStringList layoutFaults(QWidget& root)
         }
     }
     faults.removeDuplicates();
+    return faults;
+}
+
+// A count badge and its segment's title side by side in the segment's middle, neither touching the
+// other, read from what the segment draws: the badge's red digits and the title's dark letters.
+QStringList badgeFaults(QToolButton& segment)
+{
+    const QImage drawn = segment.grab().toImage();
+    QRect badge;
+    QRect title;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor colour = drawn.pixelColor(x, y);
+            if (colour.red() > 150 && colour.green() < 110 && colour.blue() < 110)
+                badge |= QRect(x, y, 1, 1);
+            else if (colour.red() < 110 && colour.green() < 110 && colour.blue() < 110)
+                title |= QRect(x, y, 1, 1);
+        }
+    if (badge.isEmpty() || title.isEmpty())
+        return {QStringLiteral("badge %1 or title %2 not drawn").arg(badge.isEmpty()).arg(title.isEmpty())};
+    QStringList faults;
+    if (title.left() - badge.right() - 1 < 2)
+        faults << QStringLiteral("the badge (x %1..%2) touches the title (x %3..%4)")
+                      .arg(badge.left()).arg(badge.right()).arg(title.left()).arg(title.right());
+    const QRect both = badge | title;
+    const int leftRoom = both.left();
+    const int rightRoom = drawn.width() - 1 - both.right();
+    if (std::abs(leftRoom - rightRoom) > 3)
+        faults << QStringLiteral("badge and title are off the segment's middle (%1 pixels left of them, %2 right)")
+                      .arg(leftRoom).arg(rightRoom);
     return faults;
 }
 
@@ -226,6 +258,7 @@ TEST_F(WindowLayoutTest, EveryViewFitsTheWindowFromItsMinimumSizeUpWithSmallAndL
                 // The inbox's count badge fits its button, which stays as high as the other panel buttons.
                 EXPECT_FALSE(panels->segment(0)->icon().isNull());
                 EXPECT_EQ(panels->segment(0)->height(), panels->segment(1)->height());
+                EXPECT_EQ(badgeFaults(*panels->segment(0)), QStringList());
                 savePicture(window, picture);
             }
         }

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // Stands in for the main window: records what the panel asks of it.
@@ -172,6 +174,21 @@ TEST_F(ChoicesPanelTest, InboxAndTeamBadgesAreSizedByTheirDigits)
     EXPECT_EQ(control.imageForCount(7).size(), QSize(high - 10, high));
     EXPECT_EQ(control.imageForCount(42).size(), QSize(high, high));
     EXPECT_EQ(control.imageForCount(120).size(), QSize(high + 10, high));
+    // Every digit is drawn whole inside its badge, with clear room on both sides.
+    for (const qint64 count : {7, 42, 120}) {
+        const QImage badge = control.imageForCount(count);
+        int firstInk = badge.width();
+        int lastInk = -1;
+        for (int x = 0; x < badge.width(); ++x)
+            for (int y = 0; y < badge.height(); ++y)
+                if (badge.pixelColor(x, y).alpha() > 0) {
+                    firstInk = std::min(firstInk, x);
+                    lastInk = x;
+                }
+        EXPECT_GT(firstInk, 0) << count;
+        EXPECT_LT(lastInk, badge.width() - 1) << count;
+        EXPECT_GE(lastInk, firstInk) << count;
+    }
 
     control.setInboxCount(7);
     EXPECT_FALSE(control.segment(0)->icon().isNull());

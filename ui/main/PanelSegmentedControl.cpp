@@ -4,12 +4,46 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
 
 namespace {
 
 constexpr int kInboxSegment = 0;
 constexpr int kTeamSegment = 2;
+
+// A segment whose badge and title sit side by side in its middle, a space apart. A plain tool button
+// puts its image against its left edge, its title straight after it and the padding of its title
+// after both, which pressed the count onto the frame and the title.
+class Segment : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (icon().isNull()) {
+            QToolButton::paintEvent(event);
+            return;
+        }
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        const QPixmap badge = option.icon.pixmap(option.iconSize);
+        option.icon = QIcon();
+        option.text.clear();
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+        const QSize badgeSize = badge.deviceIndependentSize().toSize();
+        const int gap = fontMetrics().horizontalAdvance(QLatin1Char(' '));
+        const int titleWidth = fontMetrics().horizontalAdvance(text());
+        const int left = (width() - (badgeSize.width() + gap + titleWidth)) / 2;
+        painter.drawItemPixmap(QRect(left, 0, badgeSize.width(), height()), Qt::AlignCenter, badge);
+        painter.drawItemText(QRect(left + badgeSize.width() + gap, 0, titleWidth, height()),
+                             Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(), text(), QPalette::ButtonText);
+    }
+};
 
 } // namespace
 
@@ -22,7 +56,7 @@ PanelSegmentedControl::PanelSegmentedControl(const QStringList& segmentTitles, c
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     for (const QString& title : segmentTitles) {
-        auto* segment = new QToolButton(this);
+        auto* segment = new Segment(this);
         segment->setObjectName(QStringLiteral("panelSegment%1").arg(m_segments.size()));
         segment->setText(title);
         segment->setAccessibleName(title);
@@ -94,7 +128,9 @@ QImage PanelSegmentedControl::imageForCount(qint64 count) const
     image.fill(Qt::transparent);
     QPainter painter(&image);
     QFont font(QStringLiteral("Helvetica"));
-    font.setPointSize(14);
+    // In the units of the image, as its width is: 14 points of a desktop that draws a point as one
+    // pixel. A point size drew three digits wider than their image at the usual 96 dots an inch.
+    font.setPixelSize(14);
     painter.setFont(font);
     painter.setPen(Qt::red);
     painter.drawText(QRect(0, -1, width, height), Qt::AlignCenter, text);
