@@ -17,6 +17,7 @@
 #include "ui/lists/NSTableProjects.h"
 #include "ui/lists/QuadrantView.h"
 #include "ui/main/ColorHelpers.h"
+#include "ui/main/ElidingLabel.h"
 #include "ui/main/ChoicesTableView.h"
 #include "ui/main/ChoicesTableViewController.h"
 #include "ui/main/FontTier.h"
@@ -31,6 +32,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDir>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -38,6 +40,7 @@
 #include <QStackedLayout>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <cstdlib>
 
@@ -86,8 +89,9 @@ QStringList layoutFaults(QWidget& root)
                           .arg(name(widget))
                           .arg(widget->x() + widget->width())
                           .arg(parent->width());
+        // A label that shortens its text on purpose is looked at by statusTextFaults.
         if (auto* label = qobject_cast<QLabel*>(widget); label && !label->wordWrap() && !label->text().isEmpty()
-                                                          && label->pixmap().isNull()
+                                                          && label->pixmap().isNull() && !qobject_cast<ElidingLabel*>(label)
                                                           && label->sizeHint().width() > label->width() + 1)
             faults << QStringLiteral("%1 shows \"%2\" cut (%3 of %4 pixels)")
                           .arg(name(label), label->text())
@@ -120,6 +124,28 @@ QStringList layoutFaults(QWidget& root)
         }
     }
     faults.removeDuplicates();
+    return faults;
+}
+
+// The status text stays on one line, as high as the menus beside it; shortened for want of room, it
+// shows whole where a person points at it.
+QStringList statusTextFaults(QWidget& window)
+{
+    auto* status = window.findChild<QLabel*>(QStringLiteral("statusBar"));
+    if (!status)
+        return {QStringLiteral("no status text")};
+    QStringList faults;
+    if (status->height() >= 2 * status->fontMetrics().lineSpacing())
+        faults << QStringLiteral("the status text \"%1\" takes %2 pixels, more than a line").arg(status->text()).arg(status->height());
+    if (status->fontMetrics().horizontalAdvance(status->text()) > status->contentsRect().width()) {
+        const QPoint middle = status->rect().center();
+        QHelpEvent pointedAt(QEvent::ToolTip, middle, status->mapToGlobal(middle));
+        QApplication::sendEvent(status, &pointedAt);
+        if (QToolTip::text() != status->text())
+            faults << QStringLiteral("the status text \"%1\" is cut and pointing at it shows \"%2\"")
+                          .arg(status->text(), QToolTip::text());
+        QToolTip::hideText();
+    }
     return faults;
 }
 
@@ -259,6 +285,7 @@ TEST_F(WindowLayoutTest, EveryViewFitsTheWindowFromItsMinimumSizeUpWithSmallAndL
                 EXPECT_FALSE(panels->segment(0)->icon().isNull());
                 EXPECT_EQ(panels->segment(0)->height(), panels->segment(1)->height());
                 EXPECT_EQ(badgeFaults(*panels->segment(0)), QStringList());
+                EXPECT_EQ(statusTextFaults(window), QStringList());
                 savePicture(window, picture);
             }
         }
@@ -386,6 +413,7 @@ TEST_F(WindowLayoutTest, TheItemPanelOfASharedItemFitsItsPaneAtEveryWindowAndTex
             EXPECT_EQ(outsideThePaneSideways(*pane), QStringList());
             // Only the pane's own faults: the connection banner may be sliding in above the quadrants.
             EXPECT_EQ(layoutFaults(window).filter(QStringLiteral("/detailView/")), QStringList());
+            EXPECT_EQ(statusTextFaults(window), QStringList());
             savePicture(window, picture);
         }
     }

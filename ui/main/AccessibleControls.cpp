@@ -1,6 +1,7 @@
 #include "ui/main/AccessibleControls.h"
 
 #include "ui/main/CircleButton.h"
+#include "ui/main/ElidingLabel.h"
 #include "ui/main/ProgressCircleLineButton.h"
 #include "ui/main/WrappingLabel.h"
 
@@ -65,11 +66,12 @@ public:
 class StatusTextAccessible : public QAccessibleWidget
 {
 public:
-    explicit StatusTextAccessible(WrappingLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+    explicit StatusTextAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
 
     QString text(QAccessible::Text type) const override
     {
-        const QString shown = static_cast<WrappingLabel*>(widget())->text();
+        // The whole text, also while the label shows it shortened.
+        const QString shown = static_cast<QLabel*>(widget())->text();
         if (type == QAccessible::Value || (type == QAccessible::Description && widget()->accessibleDescription().isEmpty()))
             return shown;
         if (type == QAccessible::Name && widget()->accessibleName().isEmpty())
@@ -85,6 +87,9 @@ QAccessibleInterface* controlsFactory(const QString& className, QObject* object)
             return new CircleButtonAccessible(button);
     if (className == QLatin1String("WrappingLabel"))
         if (auto* label = qobject_cast<WrappingLabel*>(object))
+            return new StatusTextAccessible(label);
+    if (className == QLatin1String("ElidingLabel"))
+        if (auto* label = qobject_cast<ElidingLabel*>(object))
             return new StatusTextAccessible(label);
     return nullptr;
 }

@@ -15,6 +15,7 @@
 #include "ui/main/ChoicesTableView.h"
 #include "ui/main/ChoicesTableViewController.h"
 #include "ui/main/ClickableTextField.h"
+#include "ui/main/ElidingLabel.h"
 #include "ui/main/EncouragementTextField.h"
 #include "ui/main/FeedPanel.h"
 #include "ui/main/GrayedOutPopUpButton.h"
@@ -345,12 +346,13 @@ void MainWindowController::buildLayout()
     m_loginStatusButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_loginStatusButton->setAutoRaise(true);
     status->addWidget(m_loginStatusButton);
-    m_statusBar = new WrappingLabel;
+    // A message longer than the room beside the filter's menus ends in an ellipsis and shows whole
+    // where it is pointed at: more lines would make the bar taller than its menus and take the height
+    // from the lists above it.
+    m_statusBar = new ElidingLabel;
     m_statusBar->setObjectName(QStringLiteral("statusBar"));
     m_statusBar->setAccessibleName(QStringLiteral("Status"));
     m_statusBar->setMinimumWidth(50);
-    // A message longer than the room beside the filter's menus takes a second line, never a cut.
-    m_statusBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     status->addWidget(m_statusBar, 1);
     m_filterControls = new QWidget;
     m_filterControls->setObjectName(QStringLiteral("filterControls"));
