@@ -25,8 +25,7 @@ bool CapManager::hasCapability(const QString& name) const
 {
     if (name != kCollaborationCap)
         return false;
-    const QString key = QXRestManager::kCollaborationEnabledKey;
-    return !m_defaults.contains(key) || m_defaults.boolValue(key);
+    return collaborationFrom(m_defaults.value(QXRestManager::kCollaborationEnabledKey));
 }
 
 QMetaObject::Connection CapManager::whenCollaborationChanges(QObject* receiver, std::function<void()> changed) const
