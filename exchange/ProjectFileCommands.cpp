@@ -4,8 +4,8 @@
 #include "exchange/ProjectFilePanels.h"
 #include "exchange/ProjectFileWindow.h"
 #include "exchange/ProtoManager.h"
+#include "model/SupportAddress.h"
 #include "model/TODOList.h"
-#include "platform/UserDefaults.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -17,8 +17,6 @@ const QString ProjectFileCommands::kFileType = QStringLiteral("qxgrid");
 
 namespace {
 
-const QString kSupportEmailKey = QStringLiteral("kSupportEmail");
-const QString kDefaultSupportAddress = QStringLiteral("support@quexel.app");
 const QString kOk = QStringLiteral("Ok");
 
 } // namespace
@@ -114,7 +112,7 @@ bool ProjectFileCommands::importURL(const QUrl& url)
         return false;
     case ProjectFileDecoder::Outcome::NotParsable:
         alert(QStringLiteral("Error loading data"),
-              QStringLiteral("Unexpected error loading file.. Contact us at ") + supportAddress()
+              QStringLiteral("Unexpected error loading file.. Contact us at ") + SupportAddress::current()
                   + QStringLiteral(" if you need help."));
         return false;
     case ProjectFileDecoder::Outcome::Parsed:
@@ -137,10 +135,4 @@ void ProjectFileCommands::alert(const QString& message, const QString& informati
     alert.informativeText = informative;
     alert.buttons = QStringList{kOk};
     m_panels.runAlert(alert);
-}
-
-QString ProjectFileCommands::supportAddress() const
-{
-    const QString configured = UserDefaults::standardUserDefaults().stringValue(kSupportEmailKey);
-    return configured.isEmpty() ? kDefaultSupportAddress : configured;
 }

@@ -34,7 +34,6 @@ public:
 private:
     void exportProjects(bool allShown, const QString& suggestedName);
     void alert(const QString& message, const QString& informative);
-    QString supportAddress() const;
 
     ProjectFileWindow& m_window;
     ProjectFilePanels& m_panels;

@@ -1,5 +1,6 @@
 #include "model/Utils.h"
 
+#include "model/SupportAddress.h"
 #include "platform/UserDefaults.h"
 
 #include <QDesktopServices>
@@ -29,7 +30,6 @@ namespace {
 const QString kAlwaysUploadFileKey = QStringLiteral("_always_upload_url_file");
 const QString kAlwaysUploadMailKey = QStringLiteral("_always_upload_apple_mail");
 const QString kHidingItemIconsKey = QStringLiteral("kHidingItemIcons");
-const QString kSupportAddress = QStringLiteral("support@quexel.app");
 const QString kMarketingPage = QStringLiteral("https://quexel.app");
 
 Utils::AlertPresenter& alertPresenter()
@@ -224,8 +224,8 @@ bool Utils::teamFeaturesCheck(bool collaborationEnabled)
     if (collaborationEnabled)
         return true;
     runAlert({Alert::Style::Warning, QStringLiteral("Team features disabled."),
-              QStringLiteral("Team features are disabled for this account. Please contact ") + kSupportAddress
-                  + QStringLiteral(" for more information."),
+              QStringLiteral("Team features are disabled for this account. Please contact ")
+                  + SupportAddress::kBuiltIn + QStringLiteral(" for more information."),
               {QStringLiteral("OK")}});
     return false;
 }

@@ -4,12 +4,12 @@
 #include "model/DataModelProtocol.h"
 #include "model/ItemFile.h"
 #include "model/PendingFileUpload.h"
+#include "model/SupportAddress.h"
 #include "model/TODOItem.h"
 #include "model/User.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectContext.h"
 #include "platform/PrivateFolder.h"
-#include "platform/UserDefaults.h"
 #include "sync/AccountManager.h"
 #include "sync/ItemUpdaterLoop.h"
 #include "sync/QXRestManager.h"
@@ -35,8 +35,6 @@ namespace {
 const QString kMaxUploadSize = QStringLiteral("max_upload_size");
 const QString kTotalUploadSize = QStringLiteral("total_upload_size");
 const QString kUsedUploadSize = QStringLiteral("used_upload_size");
-const QString kSupportEmailKey = QStringLiteral("kSupportEmail");
-const QString kDefaultSupportAddress = QStringLiteral("support@quexel.app");
 const QString kOk = QStringLiteral("Ok");
 
 // Requests that get no bytes for this long fail, like the REST client's.
@@ -44,11 +42,8 @@ constexpr int kTransferTimeoutMs = 60000;
 
 QString quotaFullMessage()
 {
-    QString support = UserDefaults::standardUserDefaults().value(kSupportEmailKey).toString();
-    if (support.isEmpty())
-        support = kDefaultSupportAddress;
-    return QStringLiteral("You cannot upload any more files. Your quota is is full. Please, contact ") + support
-        + QStringLiteral(" for more information.");
+    return QStringLiteral("You cannot upload any more files. Your quota is is full. Please, contact ")
+        + SupportAddress::current() + QStringLiteral(" for more information.");
 }
 
 QString uploadFailureMessage(int httpStatus)

@@ -1,5 +1,6 @@
 #include "sync/SyncController.h"
 
+#include "model/SupportAddress.h"
 #include "model/User.h"
 #include "model/Utils.h"
 #include "platform/Clock.h"
@@ -25,8 +26,6 @@ const QString SyncController::kIsFirstSyncKey = QStringLiteral("kIsFirstSync");
 
 namespace {
 
-const QString kSupportEmailKey = QStringLiteral("kSupportEmail");
-const QString kDefaultSupportAddress = QStringLiteral("support@quexel.app");
 const QString kHighLoadNotice =
     QStringLiteral("Your data cannot be synchronized because high server load, but you can continue working normally");
 
@@ -253,7 +252,7 @@ void SyncController::processSyncReply()
                              : QByteArray::FromBase64Result{QByteArray(), QByteArray::Base64DecodingStatus::IllegalInputLength};
     if (!decoded) {
         fail(localized(QStringLiteral("Sync failed. Error decoding server response. If this problem persists, contact "))
-             + supportAddress() + QStringLiteral("."));
+             + SupportAddress::current() + QStringLiteral("."));
         qInfo().noquote() << QStringLiteral("Bad response string: %1").arg(text);
         return;
     }
@@ -266,7 +265,7 @@ void SyncController::processSyncReply()
         qWarning().noquote() << QStringLiteral("Protobuf data is no good. Exception: %1").arg(reason);
         fail(localized(QStringLiteral("Unexpected reply from server. Please ensure that you are using the latest "
                                       "version. Contact us at %1 for more information."))
-                 .arg(supportAddress()));
+                 .arg(SupportAddress::current()));
         return;
     case FullSyncTransfer::MergeResult::Merged:
         succeed(QString());
@@ -299,7 +298,7 @@ QString SyncController::processResponseErrorCode(const QString& reply)
 {
     if (reply.size() > kLongestReplyCode)
         return QString();
-    const QString support = supportAddress();
+    const QString support = SupportAddress::current();
     const QList<std::pair<QString, QString>> codes{
         {QStringLiteral("AccountDoesNotExist"),
          localized(QStringLiteral("Account does not exist, or the password is wrong. Please try again."))},
@@ -332,12 +331,6 @@ QString SyncController::processResponseErrorCode(const QString& reply)
         if (reply == code)
             return message;
     return QString();
-}
-
-QString SyncController::supportAddress()
-{
-    const QString configured = defaults().stringValue(kSupportEmailKey).trimmed();
-    return configured.isEmpty() ? kDefaultSupportAddress : configured;
 }
 
 QString SyncController::localized(const QString& text)

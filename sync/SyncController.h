@@ -78,7 +78,6 @@ private:
     void succeed(const QString& message);
     void fail(const QString& message);
     void finishRun();
-    static QString supportAddress();
     static QString localized(const QString& text);
 
     QXRestManager& m_restManager;

@@ -1,5 +1,6 @@
 #include "model/Utils.h"
 
+#include "model/SupportAddress.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/TestSupport.h"
 
@@ -208,6 +209,31 @@ TEST_F(UtilsAlerts, WithoutAPresenterNothingIsUploaded)
     Utils::setAlertPresenter(nullptr);
     EXPECT_FALSE(Utils::askUploadFile(QStringLiteral("a.txt"), true));
     EXPECT_FALSE(Utils::askUploadFile(QStringLiteral("a.txt"), qint64(1)));
+}
+
+// Every message that names the support address (quota, sync failures, unreadable files) takes it
+// from here.
+TEST(SupportAddress, IsTheSettingElseTheProgramsOwn)
+{
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    const QString key = QStringLiteral("kSupportEmail");
+    struct Case
+    {
+        const char* name;
+        QVariant setting;
+        QString address;
+    };
+    const Case cases[] = {
+        {"absent", QVariant(), QStringLiteral("support@quexel.app")},
+        {"set", QStringLiteral("help@site.example"), QStringLiteral("help@site.example")},
+        {"with spaces", QStringLiteral(" help@site.example\n"), QStringLiteral("help@site.example")},
+        {"blank", QStringLiteral("  "), QStringLiteral("support@quexel.app")},
+    };
+    for (const Case& test : cases) {
+        defaults.setValue(key, test.setting);
+        EXPECT_EQ(SupportAddress::current(), test.address) << test.name;
+    }
+    defaults.removeValue(key);
 }
 
 TEST(UtilsHelpers, FirstLineWithContent)

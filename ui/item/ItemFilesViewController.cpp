@@ -2,13 +2,13 @@
 
 #include "exchange/UploadQuestions.h"
 #include "model/ItemFile.h"
+#include "model/SupportAddress.h"
 #include "model/TODOItem.h"
 #include "model/User.h"
 #include "model/Utils.h"
 #include "platform/ObjectHandle.h"
 #include "platform/widgets/DSCapture.h"
 #include "platform/widgets/ScreenshotFile.h"
-#include "platform/UserDefaults.h"
 #include "platform/widgets/AlertPresenter.h"
 #include "platform/widgets/ArrayController.h"
 #include "platform/widgets/ArrayTableModel.h"
@@ -45,8 +45,6 @@ namespace {
 
 const QString kOk = QStringLiteral("Ok");
 const QString kYes = QStringLiteral("Yes");
-const QString kSupportEmailKey = QStringLiteral("kSupportEmail");
-const QString kDefaultSupportAddress = QStringLiteral("support@quexel.app");
 constexpr int kLongestStatusText = 60;
 
 ItemFile* asFile(ManagedObject* object)
@@ -504,12 +502,9 @@ void ItemFilesViewController::showMessage(const QString& message, const QString&
 
 void ItemFilesViewController::showNoSpaceLeft()
 {
-    QString support = UserDefaults::standardUserDefaults().stringValue(kSupportEmailKey);
-    if (support.isEmpty())
-        support = kDefaultSupportAddress;
     showMessage(QStringLiteral("No space left"),
                 QStringLiteral("The total size of the files you want to upload exceeds your quota. Please contact ")
-                    + support + QStringLiteral(" to learn about your options."));
+                    + SupportAddress::current() + QStringLiteral(" to learn about your options."));
 }
 
 // ---- Renaming ----
