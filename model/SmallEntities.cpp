@@ -8,16 +8,8 @@
 #include "model/ListTag.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
+#include "platform/ManagedObjectLists.h"
 #include "platform/ObjectContext.h"
-
-template <class T> QList<T*> typedObjects(const QSet<ManagedObject*>& objects)
-{
-    QList<T*> result;
-    result.reserve(objects.size());
-    for (ManagedObject* object : objects)
-        result.append(static_cast<T*>(object));
-    return result;
-}
 
 void ItemTag::describe(EntityDescription& entity)
 {

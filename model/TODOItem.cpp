@@ -9,6 +9,7 @@
 #include "model/TODOList.h"
 #include "model/TagManager.h"
 #include "model/Utils.h"
+#include "platform/ManagedObjectLists.h"
 #include "platform/ObjectContext.h"
 
 #include <QCollator>
@@ -17,15 +18,6 @@
 namespace {
 
 const QString kStarred = QStringLiteral("starred");
-
-template <class T> QList<T*> typed(const QSet<ManagedObject*>& objects)
-{
-    QList<T*> result;
-    result.reserve(objects.size());
-    for (ManagedObject* object : objects)
-        result.append(static_cast<T*>(object));
-    return result;
-}
 
 int orderingToInt(std::weak_ordering order)
 {
@@ -196,12 +188,12 @@ void TODOItem::setList(TODOList* project)
 
 QList<ItemTag*> TODOItem::tags() const
 {
-    return typed<ItemTag>(objectsAt(tagsRelationship));
+    return typedObjects<ItemTag>(objectsAt(tagsRelationship));
 }
 
 QList<ItemFile*> TODOItem::files() const
 {
-    return typed<ItemFile>(objectsAt(filesRelationship));
+    return typedObjects<ItemFile>(objectsAt(filesRelationship));
 }
 
 void TODOItem::removeFiles(const QList<ItemFile*>& files)

@@ -6,6 +6,7 @@
 #include "model/TagManager.h"
 #include "model/Utils.h"
 #include "platform/CrashReporter.h"
+#include "platform/ManagedObjectLists.h"
 #include "platform/ObjectContext.h"
 
 #include <QCollator>
@@ -94,10 +95,7 @@ const QSet<QString>& TODOList::_trackedPropertiesForCalendar()
 
 QList<TODOItem*> TODOList::contains() const
 {
-    QList<TODOItem*> result;
-    for (ManagedObject* object : objectsAt(containsRelationship))
-        result.append(static_cast<TODOItem*>(object));
-    return result;
+    return typedObjects<TODOItem>(objectsAt(containsRelationship));
 }
 
 void TODOList::addContainsObject(TODOItem* item)
@@ -107,10 +105,7 @@ void TODOList::addContainsObject(TODOItem* item)
 
 QList<ListTag*> TODOList::tags() const
 {
-    QList<ListTag*> result;
-    for (ManagedObject* object : objectsAt(tagsRelationship))
-        result.append(static_cast<ListTag*>(object));
-    return result;
+    return typedObjects<ListTag>(objectsAt(tagsRelationship));
 }
 
 void TODOList::addTagsObject(ListTag* tag)
