@@ -12,7 +12,6 @@
 #include "platform/ManagedObjectLists.h"
 #include "platform/ObjectContext.h"
 
-#include <QCollator>
 #include <QVarLengthArray>
 
 namespace {
@@ -243,10 +242,7 @@ QStringList TODOItem::getTagNames() const
     QStringList names;
     for (ItemTag* tag : tags())
         names.append(tag->name());
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(names.begin(), names.end(), collator);
-    return names;
+    return TagManager::sortedTagNames(names);
 }
 
 QStringList TODOItem::getProjectURIs() const

@@ -9,8 +9,6 @@
 #include "platform/ManagedObjectLists.h"
 #include "platform/ObjectContext.h"
 
-#include <QCollator>
-
 namespace {
 
 const QString kArchived = QStringLiteral("archived");
@@ -139,10 +137,7 @@ QStringList TODOList::getTagNames() const
     QStringList names;
     for (ListTag* tag : tags())
         names.append(tag->name());
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(names.begin(), names.end(), collator);
-    return names;
+    return TagManager::sortedTagNames(names);
 }
 
 QString TODOList::nameForQuadrant(unsigned quadrant) const

@@ -7,12 +7,15 @@
 #include "platform/ObjectContext.h"
 #include "platform/ObjectHandle.h"
 
+#include <QCollator>
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QThread>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcTags, "quexel.model.tags")
 
@@ -231,6 +234,14 @@ bool TagManager::isValidTagName(const QString& name)
         if (character.unicode() > 127)
             return false;
     return true;
+}
+
+QStringList TagManager::sortedTagNames(QStringList names)
+{
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(names.begin(), names.end(), collator);
+    return names;
 }
 
 // ---- Changes ----

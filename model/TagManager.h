@@ -74,6 +74,9 @@ public:
     QList<ListTag*> allListTagsInContext(ObjectContext* context, const QString& prefix = {}) const;
     // Non-empty and ASCII only.
     static bool isValidTagName(const QString& name);
+    // Tag names in the order an item's or a project's tags are listed: alphabetical, whatever
+    // their case.
+    static QStringList sortedTagNames(QStringList names);
 
     // ---- Changes ----
     // Without force, a change that changes nothing sends nothing.

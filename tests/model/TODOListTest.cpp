@@ -1,5 +1,6 @@
 #include "DocumentFixture.h"
 
+#include "model/ItemTag.h"
 #include "model/ListTag.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
@@ -73,6 +74,24 @@ TEST_F(TODOListTest, CopyLeavesTagsIndexAndCentreAlone)
 
     source->copyTo(target, true, false);
     EXPECT_EQ(target->getTagNames(), QStringList{QStringLiteral("a")});
+}
+
+// Tags read from the server keep the case they came with; items and projects list them in one order.
+TEST_F(TODOListTest, ItemsAndProjectsListTheirTagNamesAlphabeticallyWhateverTheCase)
+{
+    TODOList* project = document->newProject();
+    TODOItem* item = document->newItemForProject(project, QStringLiteral("i"));
+    for (const char* name : {"gamma", "Beta", "alpha"}) {
+        auto* projectTag = context->insert<ListTag>();
+        projectTag->setName(QLatin1String(name));
+        project->addTagsObject(projectTag);
+        auto* itemTag = context->insert<ItemTag>();
+        itemTag->setName(QLatin1String(name));
+        item->addTagsObject(itemTag);
+    }
+    const QStringList expected{QStringLiteral("alpha"), QStringLiteral("Beta"), QStringLiteral("gamma")};
+    EXPECT_EQ(project->getTagNames(), expected);
+    EXPECT_EQ(item->getTagNames(), expected);
 }
 
 TEST_F(TODOListTest, UploadNeedFollowsTheTrackedKeys)
