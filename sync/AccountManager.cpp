@@ -28,6 +28,18 @@ SyncError unreadableReply()
     return error;
 }
 
+// The user's record in a reply to "me"; a reply that is none fails the request, so that it never
+// replaces the signed-in user (an empty user is a signed-out one).
+std::optional<User> userFromReply(const QJsonDocument& reply, const SyncFailure& failure)
+{
+    if (!reply.isObject()) {
+        if (failure)
+            failure(unreadableReply());
+        return std::nullopt;
+    }
+    return User::fromJSON(reply.object());
+}
+
 } // namespace
 
 AccountManager::AccountManager(QXRestManager* restManager, QObject* parent)
@@ -106,17 +118,13 @@ void AccountManager::reloadMe(std::function<void(const User&)> success, SyncFail
     restManager().manager().GET(
         QStringLiteral("me"), {},
         [this, success, failure](const QJsonDocument& reply) {
-            // A reply that is not a user record must not sign the user out.
-            if (!reply.isObject()) {
-                if (failure)
-                    failure(unreadableReply());
+            const std::optional<User> user = userFromReply(reply, failure);
+            if (!user)
                 return;
-            }
-            const User user = User::fromJSON(reply.object());
-            setMe(user);
+            setMe(*user);
             updateLogo();
             if (success)
-                success(user);
+                success(*user);
         },
         [failure](const SyncError& error) {
             if (failure)
@@ -144,15 +152,12 @@ void AccountManager::updateMe(const User& user, std::function<void(const User&)>
                 QStringLiteral("me/%1/").arg(*user.identifier),
                 QJsonDocument(user.toJSON(User::defaultInverseMapping())),
                 [this, success, failure](const QJsonDocument& reply) {
-                    if (!reply.isObject()) {
-                        if (failure)
-                            failure(unreadableReply());
+                    const std::optional<User> stored = userFromReply(reply, failure);
+                    if (!stored)
                         return;
-                    }
-                    const User stored = User::fromJSON(reply.object());
-                    setMe(stored);
+                    setMe(*stored);
                     if (success)
-                        success(stored);
+                        success(*stored);
                 },
                 failed);
         },

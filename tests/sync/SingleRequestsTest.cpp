@@ -96,3 +96,37 @@ TEST_F(SingleRequestsTest, PushTokensNeedASessionAndCarryWholeHours)
     EXPECT_TRUE(refused);
     EXPECT_EQ(server.requestLog().count("POST", QStringLiteral("push_token/")), 1);
 }
+
+// A reply to a request for the user's record that holds no record fails the request: the signed-in
+// user stays as they were instead of being replaced by an empty, signed-out one.
+TEST_F(SingleRequestsTest, AUserReplyWithoutARecordFailsAndLeavesTheUserSignedIn)
+{
+    bool loaded = false;
+    account->reloadMe([&](const User&) { loaded = true; }, {});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return loaded; }));
+    const User me = *account->signedInUser();
+    ASSERT_TRUE(me.identifier);
+    struct Case
+    {
+        const char* name;
+        QByteArray method;
+        QString path;
+        std::function<void(std::function<void(const User&)>, SyncFailure)> request;
+    };
+    const Case cases[] = {
+        {"reload", "GET", QStringLiteral("me"),
+         [&](auto success, auto failure) { account->reloadMe(std::move(success), std::move(failure)); }},
+        {"update", "PUT", QStringLiteral("me/%1/").arg(*me.identifier),
+         [&](auto success, auto failure) { account->updateMe(me, std::move(success), std::move(failure)); }},
+    };
+    for (const Case& test : cases) {
+        server.failures().replyNext(test.method, test.path, 200, QJsonDocument(QJsonArray{QStringLiteral("no user")}));
+        bool succeeded = false;
+        bool failed = false;
+        test.request([&](const User&) { succeeded = true; }, [&](const std::optional<SyncError>& error) { failed = error.has_value(); });
+        ASSERT_TRUE(testsupport::waitUntil([&] { return succeeded || failed; })) << test.name;
+        EXPECT_FALSE(succeeded) << test.name;
+        ASSERT_TRUE(account->signedInUser()) << test.name;
+        EXPECT_EQ(account->signedInUser()->email, kEmail) << test.name;
+    }
+}
