@@ -2,6 +2,7 @@
 
 #include "collaboration/AvatarManager.h"
 #include "collaboration/CollaborationManager.h"
+#include "collaboration/EmailAddressSheet.h"
 #include "collaboration/MembersFilter.h"
 #include "collaboration/ProjectMembers.h"
 #include "model/OnboardingAnnouncement.h"
@@ -22,7 +23,6 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -478,29 +478,15 @@ void SimpleCollaboratorsController::showAddCollaboratorViewController()
     if (!teamFeaturesCheck())
         return;
     if (!m_emailAlert) {
-        Alert prompt;
-        prompt.message = QStringLiteral("Email:");
-        prompt.buttons = {QStringLiteral("Ok"), QStringLiteral("Cancel")};
-        prompt.accessoryText = QString();
-        m_emailAlert = new AlertDialog(prompt, window());
-        m_emailAlert->setObjectName(QStringLiteral("membersEmailSheet"));
-        m_emailAlert->setWindowModality(Qt::WindowModal);
-        QLineEdit* field = m_emailAlert->accessoryField();
-        field->setObjectName(QStringLiteral("membersEmailField"));
-        field->setAccessibleName(tr("Email"));
-        field->setFixedSize(280, 24);
-        connect(field, &QLineEdit::textChanged, this,
-                [this](const QString& text) { m_emailAlert->button(0)->setEnabled(Utils::validateEmail(text)); });
+        m_emailAlert = EmailAddressSheet::create(window(), QStringLiteral("membersEmailSheet"),
+                                                 QStringLiteral("membersEmailField"));
         connect(m_emailAlert, &AlertDialog::answered, this, [this] {
             const AlertAnswer answer = m_emailAlert->answer();
             if (answer.button == AlertPresenter::kFirstButton)
                 addOwner(answer.accessoryText);
         });
     }
-    m_emailAlert->accessoryField()->clear();
-    m_emailAlert->button(0)->setEnabled(false);
-    m_emailAlert->open();
-    m_emailAlert->accessoryField()->setFocus(Qt::OtherFocusReason);
+    EmailAddressSheet::open(*m_emailAlert);
 }
 
 void SimpleCollaboratorsController::emailAllTeam()

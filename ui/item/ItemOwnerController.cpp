@@ -2,6 +2,7 @@
 
 #include "collaboration/AvatarManager.h"
 #include "collaboration/CollaborationManager.h"
+#include "collaboration/EmailAddressSheet.h"
 #include "model/Avatar.h"
 #include "model/OnboardingAnnouncement.h"
 #include "model/TODOItem.h"
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPushButton>
 #include <QToolButton>
 #include <QWidgetAction>
 
@@ -227,25 +227,13 @@ void ItemOwnerController::setOwners(const QString& email)
 void ItemOwnerController::contextMenuHelperChangeOwnerByEmail()
 {
     if (!m_emailAlert) {
-        Alert sheet;
-        sheet.message = QStringLiteral("Email:");
-        sheet.buttons = {QStringLiteral("Ok"), QStringLiteral("Cancel")};
-        sheet.accessoryText = QString();
-        m_emailAlert = new AlertDialog(sheet, window());
-        m_emailAlert->setObjectName(QStringLiteral("ownerEmailSheet"));
-        m_emailAlert->setWindowModality(Qt::WindowModal);
-        QLineEdit* field = m_emailAlert->accessoryField();
-        field->setObjectName(QStringLiteral("ownerEmailField"));
-        field->setAccessibleName(tr("Email"));
-        field->setFixedSize(280, 24);
-        connect(field, &QLineEdit::textEdited, this, [this] {
+        m_emailAlert = EmailAddressSheet::create(window(), QStringLiteral("ownerEmailSheet"),
+                                                 QStringLiteral("ownerEmailField"));
+        connect(m_emailAlert->accessoryField(), &QLineEdit::textEdited, this, [this] {
             if (!m_emailSession.isEditing())
                 m_emailSession.begin(getItem(), m_selection->selectedItems());
             else
                 m_emailSession.change(m_selection->selectedItems());
-        });
-        connect(field, &QLineEdit::textChanged, this, [this](const QString& text) {
-            m_emailAlert->button(0)->setEnabled(Utils::validateEmail(text));
         });
         connect(m_emailAlert, &AlertDialog::answered, this, [this] {
             const AlertAnswer answer = m_emailAlert->answer();
@@ -254,10 +242,7 @@ void ItemOwnerController::contextMenuHelperChangeOwnerByEmail()
                 setOwners(answer.accessoryText);
         });
     }
-    m_emailAlert->accessoryField()->clear();
-    m_emailAlert->button(0)->setEnabled(false);
-    m_emailAlert->open();
-    m_emailAlert->accessoryField()->setFocus(Qt::OtherFocusReason);
+    EmailAddressSheet::open(*m_emailAlert);
 }
 
 void ItemOwnerController::contextMenuHelperClearOwner()
