@@ -1085,11 +1085,8 @@ TEST_F(ItemPanelChoicesJourneyTest, TheProgramsLinksInTheLinkAndTheNotesShowThei
                                      .toInteger();
     saveStore(kEmail, [&](MyDocument& store) {
         TODOList* homeProject = shelltest::syncedProject(store, kHome, QStringLiteral("Home"), kEmail);
-        TODOItem* fence = store.newItemForProject(homeProject, QStringLiteral("Paint the fence"), 0, 100);
-        fence->setId_(1);
-        fence->setServerID(fenceOnServer);
-        fence->setCreatorUsername(kEmail);
-        fence->setEdited_since(0);
+        shelltest::syncedItem(store, homeProject, QStringLiteral("Paint the fence"), 0, 100, fenceOnServer, 1)
+            ->setCreatorUsername(kEmail);
     });
     ItemViewController& panel = startWithTheItemShown();
     MainWindowController& window = *wiring->window();

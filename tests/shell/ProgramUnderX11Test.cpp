@@ -253,28 +253,16 @@ public:
     // Whether Control+Shift+"=" is already grabbed by another client.
     bool hotKeyTaken()
     {
-        const xcb_setup_t* setup = xcb_get_setup(m_connection);
-        std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&free)> mapping(
-            xcb_get_keyboard_mapping_reply(
-                m_connection,
-                xcb_get_keyboard_mapping(m_connection, setup->min_keycode, uint8_t(setup->max_keycode - setup->min_keycode + 1)),
-                nullptr),
-            free);
-        if (!mapping)
+        const xcb_keycode_t key = keycode('=');
+        if (!key)
             return false;
-        const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
-        xcb_keycode_t keycode = 0;
-        for (int i = 0; i < xcb_get_keyboard_mapping_keysyms_length(mapping.get()) && !keycode; ++i) {
-            if (keysyms[i] == '=')
-                keycode = xcb_keycode_t(setup->min_keycode + i / mapping->keysyms_per_keycode);
-        }
         xcb_generic_error_t* error = xcb_request_check(
-            m_connection, xcb_grab_key_checked(m_connection, 1, m_root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT, keycode,
+            m_connection, xcb_grab_key_checked(m_connection, 1, m_root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT, key,
                                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         const bool taken = error && error->error_code == XCB_ACCESS;
         free(error);
         if (!error)
-            xcb_ungrab_key(m_connection, keycode, m_root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT);
+            xcb_ungrab_key(m_connection, key, m_root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT);
         return taken;
     }
 

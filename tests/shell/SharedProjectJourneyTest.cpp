@@ -937,10 +937,7 @@ TEST_F(SharedProjectJourneyTest, EachAnswerToInviteToProjectDoesWhatItSays)
     saveStore(kAnn, [&](MyDocument& store) {
         for (const Project& project : projects) {
             TODOList* list = shelltest::syncedProject(store, project.id, project.name, kAnn);
-            TODOItem* item = store.newItemForProject(list, project.item, 0);
-            item->setId_(1);
-            item->setServerID(itemIDs.value(project.item));
-            item->setEdited_since(0);
+            shelltest::syncedItem(store, list, project.item, 0, 0, itemIDs.value(project.item), 1);
         }
     });
     // The members of a project stay unknown until the test lets the server list them.

@@ -119,13 +119,12 @@ protected:
             if (withItems)
                 for (const QJsonObject& object : server.items().objects()) {
                     TODOList* project = object.value(QStringLiteral("projects")).toArray().isEmpty() ? nullptr : home;
-                    TODOItem* item = store.newItemForProject(project, object.value(QStringLiteral("name")).toString(), 0, 100);
-                    item->setServerID(object.value(QStringLiteral("id")).toInteger());
-                    item->setId_(object.value(QStringLiteral("idd")).toInteger());
+                    TODOItem* item = shelltest::syncedItem(store, project, object.value(QStringLiteral("name")).toString(), 0, 100,
+                                                           object.value(QStringLiteral("id")).toInteger(),
+                                                           object.value(QStringLiteral("idd")).toInteger());
                     item->setVersionID(object.value(QStringLiteral("version_id")).toInteger());
                     item->setTimestamp(object.value(QStringLiteral("timestamp")).toInteger());
                     item->setEditedByDevice(object.value(QStringLiteral("editedByDevice")).toString());
-                    item->setEdited_since(0);
                 }
             auto* status = store.managedObjectContext()->insert<InstantSyncStatus>();
             const QDateTime syncPoint = QDateTime::fromSecsSinceEpoch(qint64(server.clock().now()) - since, Qt::UTC);

@@ -89,14 +89,13 @@ protected:
         for (const QJsonObject& seeded : items) {
             const QJsonObject onServer = server.items().seed(seeded);
             TODOList* project = TODOList::findWithID(shelltest::projectOf(onServer), store.managedObjectContext());
-            TODOItem* item = store.newItemForProject(project, onServer.value(QStringLiteral("name")).toString(),
-                                                     onServer.value(QStringLiteral("quadrant")).toInt(),
-                                                     onServer.value(QStringLiteral("index")).toInt());
-            item->setId_(onServer.value(QStringLiteral("idd")).toInteger());
-            item->setServerID(onServer.value(QStringLiteral("id")).toInteger());
+            TODOItem* item = shelltest::syncedItem(store, project, onServer.value(QStringLiteral("name")).toString(),
+                                                   onServer.value(QStringLiteral("quadrant")).toInt(),
+                                                   onServer.value(QStringLiteral("index")).toInt(),
+                                                   onServer.value(QStringLiteral("id")).toInteger(),
+                                                   onServer.value(QStringLiteral("idd")).toInteger());
             item->setVersionID(onServer.value(QStringLiteral("version_id")).toInteger());
             item->setTimestamp(onServer.value(QStringLiteral("timestamp")).toInteger());
-            item->setEdited_since(0);
         }
         ASSERT_TRUE(store.saveContext());
         account.setMoc(nullptr);

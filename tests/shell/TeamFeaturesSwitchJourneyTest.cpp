@@ -93,11 +93,7 @@ protected:
         saveStore(kAnn, [&](MyDocument& store) {
             TODOList* garden = shelltest::syncedProject(store, kGarden, QStringLiteral("Garden"), kBob);
             garden->setEdited_since(0);
-            TODOItem* item = store.newItemForProject(garden, QStringLiteral("Water the roses"), 0, 1);
-            item->setServerID(roses);
-            item->setId_(1);
-            item->setCreatorUsername(kBob);
-            item->setEdited_since(0);
+            shelltest::syncedItem(store, garden, QStringLiteral("Water the roses"), 0, 1, roses, 1)->setCreatorUsername(kBob);
             // Nobody's, two days overdue, not sent yet.
             TODOItem* fence = store.newItemForProject(garden, QStringLiteral("Mend the fence"), 1, 2);
             fence->setDueDate(QDateTime::currentDateTime().addDays(-2));

@@ -79,13 +79,11 @@ protected:
                          {"index", index},
                          {"estimatedEffort", stored.estimatedMinutes},
                          {"projects", QJsonArray{fakeserver::FakeSyncServer::projectUri(kLaunch)}}});
-                    TODOItem* item = store.newItemForProject(launch, stored.name, 0, index);
-                    item->setId_(idd);
-                    item->setServerID(onServer.value(QStringLiteral("id")).toInteger());
+                    TODOItem* item = shelltest::syncedItem(store, launch, stored.name, 0, index,
+                                                           onServer.value(QStringLiteral("id")).toInteger(), idd);
                     item->setVersionID(onServer.value(QStringLiteral("version_id")).toInteger());
                     item->setTimestamp(onServer.value(QStringLiteral("timestamp")).toInteger());
                     item->setEstimatedEffort(stored.estimatedMinutes);
-                    item->setEdited_since(0);
                 }
             }
         });

@@ -351,12 +351,9 @@ TEST_F(WindowLayoutTest, TheItemPanelOfASharedItemFitsItsPaneAtEveryWindowAndTex
     saveStore(ann, [&](MyDocument& store) {
         TODOList* project = shelltest::syncedProject(store, garden, QStringLiteral("Garden"), bob);
         project->setEdited_since(0);
-        TODOItem* item = store.newItemForProject(project, QStringLiteral("Water the roses"), 0, 1);
-        item->setServerID(roses);
-        item->setId_(1);
+        TODOItem* item = shelltest::syncedItem(store, project, QStringLiteral("Water the roses"), 0, 1, roses, 1);
         item->setOwnerUsername(ann);
         item->setCreatorUsername(bob);
-        item->setEdited_since(0);
     });
 
     MainWindowController& window = startActiveWindow({1200, 760});

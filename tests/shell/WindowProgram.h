@@ -5,6 +5,7 @@
 #include "tests/ui_signin/MemoryKeychain.h"
 
 #include "model/MyDocument.h"
+#include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "shell/MainWindowWiring.h"
 #include "sync/AccountManager.h"
@@ -66,6 +67,18 @@ inline TODOList* syncedProject(MyDocument& store, qint64 id, const QString& name
     project->setState(0);
     project->setCreatorUsername(creator);
     return project;
+}
+
+// An item of `project` in `store` as the last sync left it: placed at `quadrant` and `index`, known
+// to the server as `serverId` and to this computer as `idd`, with nothing changed since.
+inline TODOItem* syncedItem(MyDocument& store, TODOList* project, const QString& name, int quadrant, int index,
+                            qint64 serverId, qint64 idd)
+{
+    TODOItem* item = store.newItemForProject(project, name, quadrant, index);
+    item->setServerID(serverId);
+    item->setId_(idd);
+    item->setEdited_since(0);
+    return item;
 }
 
 // The same open project on the fake server, with a new project's quadrant titles and colours; the
