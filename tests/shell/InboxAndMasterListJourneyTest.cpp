@@ -419,6 +419,8 @@ namespace {
 
 TEST_F(InboxAndMasterListJourneyTest, TheRowCommandsOfTheInboxAndTheMasterListAreTheWindowsItemCommands)
 {
+    // The assignee's picture on a row comes with the account's team features, which the server has on.
+    server.restConfig().collaborationEnabled = true;
     defaults.setValue(QStringLiteral("kIsShowingStar"), true);
     defaults.setValue(MasterListViewController::kLastSelectedMasterListKey, 8); // all quadrants
     MainWindowController& window = startProgram();
@@ -452,6 +454,10 @@ TEST_F(InboxAndMasterListJourneyTest, TheRowCommandsOfTheInboxAndTheMasterListAr
         const QModelIndexList rows = inboxTable->selectionModel()->selectedRows();
         return rows.size() == 1 && rows.first().row() == inbox->arrayController().indexOf(errand);
     }));
+    // With the team features the item panel loads the picked row's conversation, whose page starts
+    // the web engine and holds the window for seconds on a loaded machine: the clicks come after it.
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return window.findChild<QWidget*>(QStringLiteral("conversationWebView")) != nullptr; }, 20s));
     const QRectF star = cell->layout(errandCell(InboxViewController::kNameAndDescriptionColumn), cell->contentForItem(*errand)).star;
     ASSERT_TRUE(QRectF(inboxTable->viewport()->rect()).contains(star));
     QTest::mouseClick(inboxTable->viewport(), Qt::LeftButton, {}, star.center().toPoint());

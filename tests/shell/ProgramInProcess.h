@@ -10,6 +10,7 @@
 #include "shell/DocumentStoreOpener.h"
 
 #include <QFile>
+#include <QStandardPaths>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -41,6 +42,8 @@ inline QStringList itemNamesIn(const QString& path)
 class ProgramInProcess : public ::testing::Test
 {
 protected:
+    ProgramInProcess() { forgetSettings(); }
+    ~ProgramInProcess() override { forgetSettings(); }
     void TearDown() override { stop(); }
 
     ShellEnvironment environment() const
@@ -53,7 +56,7 @@ protected:
         environment.desktopFolder = home.file(QStringLiteral("Desktop"));
         environment.homeFolder = home.path();
         environment.programPath = home.file(programFile);
-        environment.defaultsFile = home.file(QStringLiteral("defaults.ini"));
+        environment.defaultsFile = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/defaults.ini");
         return environment;
     }
     QString dataFile(const QString& name) const { return home.file(QStringLiteral("data/Vornhalt/Quexel/") + name); }
@@ -88,12 +91,23 @@ protected:
         delegate.reset();
         store.reset();
     }
+    // Every setting written is gone, as on a computer where the program never ran. A test that runs
+    // alone in its process finds none anyway; this keeps tests run one after another in one process
+    // apart, in both directions.
+    void forgetSettings()
+    {
+        defaults.releaseWrites();
+        for (const QString& key : defaults.keys())
+            defaults.removeValue(key);
+    }
     MyDocument& document() { return *store->document(); }
     // An item typed into the inbox.
     TODOItem* addItem(const QString& name) { return document().newItemForProject(nullptr, name); }
 
     testsupport::TempFolder home;
-    UserDefaults defaults{home.file(QStringLiteral("defaults.ini"))};
+    // The program's settings, as in the program the same ones that its sync client and the team
+    // features' switch use; in the test program's private home.
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
     ScriptedAlertPresenter alerts;
     std::unique_ptr<DocumentStoreOpener> store;
     std::unique_ptr<AppDelegate> delegate;

@@ -71,12 +71,6 @@ protected:
         });
     }
 
-    void TearDown() override
-    {
-        WindowProgram::TearDown();
-        UserDefaults::standardUserDefaults().removeValue(SyncViewController::kShowedLoggedInScreenKey);
-    }
-
     // The requests the server received without the kept session, one line each.
     QStringList askedWithoutSession() const
     {

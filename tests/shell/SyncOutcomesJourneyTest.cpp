@@ -58,12 +58,6 @@ protected:
         UserDefaults::standardUserDefaults().setValue(SyncViewController::kShowedLoggedInScreenKey, true);
     }
 
-    void TearDown() override
-    {
-        WindowProgram::TearDown();
-        UserDefaults::standardUserDefaults().removeValue(SyncViewController::kShowedLoggedInScreenKey);
-    }
-
     // The program with its window active on Home, instant sync on.
     MainWindowController& startOnHome()
     {

@@ -70,8 +70,7 @@ protected:
         // The server has the team features off until the journey switches them on, and the last
         // run left them off on this computer.
         server.restConfig().collaborationEnabled = false;
-        storedSwitch = UserDefaults::standardUserDefaults().value(QXRestManager::kCollaborationEnabledKey);
-        UserDefaults::standardUserDefaults().setValue(QXRestManager::kCollaborationEnabledKey, false);
+        defaults.setValue(QXRestManager::kCollaborationEnabledKey, false);
 
         server.setUser({{"email", kAnn}, {"full_name", "Ann Lee"}});
         server.setUser({{"email", kBob}, {"full_name", "Bob Smith"}});
@@ -99,15 +98,6 @@ protected:
             fence->setDueDate(QDateTime::currentDateTime().addDays(-2));
             fence->setEdited_since(1);
         });
-    }
-    void TearDown() override
-    {
-        WindowProgram::TearDown();
-        UserDefaults& stored = UserDefaults::standardUserDefaults();
-        if (storedSwitch.isValid())
-            stored.setValue(QXRestManager::kCollaborationEnabledKey, storedSwitch);
-        else
-            stored.removeValue(QXRestManager::kCollaborationEnabledKey);
     }
 
     // The window online with Garden clicked in the project list.
@@ -158,7 +148,6 @@ protected:
     }
 
     fakeserver::FakeSyncServer server;
-    QVariant storedSwitch;
     qint64 roses = 0;
 };
 
@@ -270,14 +259,6 @@ TEST_F(TeamFeaturesSwitchJourneyTest, ItemRowsOnScreenDrawTheOwnersAvatarAsTheTe
 {
     // A thought written down in the inbox during the last run, not sent yet.
     saveStore(kAnn, [](MyDocument& store) { store.newItemForProject(nullptr, QStringLiteral("Call the plumber")); });
-    // In the program the main window and the attention list read the switch from the settings the
-    // REST client writes it to; here the window was started with settings of its own, which get the
-    // switch as the REST client writes it. The recent items read the REST client's own.
-    defaults.setValue(QXRestManager::kCollaborationEnabledKey, false);
-    const auto switchEverywhere = [&](bool on) {
-        defaults.setValue(QXRestManager::kCollaborationEnabledKey, on);
-        return switchTeamFeatures(on);
-    };
     // Each row shows the avatar, or none, as the window painted it after the switch: nothing but
     // the switch happens in between.
     const auto avatarsShown = [&](const std::vector<ItemRowOnScreen>& rows, bool shown) {
@@ -315,7 +296,7 @@ TEST_F(TeamFeaturesSwitchJourneyTest, ItemRowsOnScreenDrawTheOwnersAvatarAsTheTe
     ASSERT_EQ(recentRows->model()->index(0, 0).data().toString(), item->name());
     ASSERT_EQ(attentionRows->model()->rowCount(), 1);
 
-    ASSERT_TRUE(switchEverywhere(true));
+    ASSERT_TRUE(switchTeamFeatures(true));
     // Where the avatars go, as the rows lay themselves out with the team features.
     ItemCustomCell::Sources windowRows;
     windowRows.defaults = &defaults;
@@ -333,7 +314,7 @@ TEST_F(TeamFeaturesSwitchJourneyTest, ItemRowsOnScreenDrawTheOwnersAvatarAsTheTe
     for (const ItemRowOnScreen& row : rows)
         ASSERT_FALSE(row.avatar.isEmpty()) << row.list;
     avatarsShown(rows, true);
-    ASSERT_TRUE(switchEverywhere(false));
+    ASSERT_TRUE(switchTeamFeatures(false));
     avatarsShown(rows, false);
 
     // The inbox's row.
@@ -346,12 +327,12 @@ TEST_F(TeamFeaturesSwitchJourneyTest, ItemRowsOnScreenDrawTheOwnersAvatarAsTheTe
     auto* inboxCell = qobject_cast<ItemCustomCell*>(inboxRows->itemDelegateForColumn(kInboxTitles));
     ASSERT_NE(inboxCell, nullptr);
     auto* thought = static_cast<TODOItem*>(inbox->arrayController().objectAt(0));
-    ASSERT_TRUE(switchEverywhere(true));
+    ASSERT_TRUE(switchTeamFeatures(true));
     const QRect inboxRow = inboxRows->visualRect(inboxRows->model()->index(0, kInboxTitles));
     const std::vector<ItemRowOnScreen> inboxRowOnScreen{
         {"inbox", inboxRows, inboxCell->layout(inboxRow, inboxCell->contentForItem(*thought)).avatar}};
     avatarsShown(inboxRowOnScreen, true);
-    ASSERT_TRUE(switchEverywhere(false));
+    ASSERT_TRUE(switchTeamFeatures(false));
     avatarsShown(inboxRowOnScreen, false);
 
     // The master list's row draws the avatar with the team features even while the user hides
@@ -366,12 +347,12 @@ TEST_F(TeamFeaturesSwitchJourneyTest, ItemRowsOnScreenDrawTheOwnersAvatarAsTheTe
     ASSERT_TRUE(testsupport::waitUntil([&] { return masterRows->isVisible() && itemRow() >= 0; }));
     auto* masterCell = qobject_cast<ItemMainTableCellView*>(masterRows->itemDelegate());
     ASSERT_NE(masterCell, nullptr);
-    ASSERT_TRUE(switchEverywhere(true));
+    ASSERT_TRUE(switchTeamFeatures(true));
     const QRect masterRow = masterRows->visualRect(masterRows->model()->index(itemRow(), 0));
     const std::vector<ItemRowOnScreen> masterRowOnScreen{{"master list", masterRows, masterCell->layout(masterRow, *item).avatar}};
     ASSERT_FALSE(masterRowOnScreen.front().avatar.isEmpty());
     avatarsShown(masterRowOnScreen, true);
-    ASSERT_TRUE(switchEverywhere(false));
+    ASSERT_TRUE(switchTeamFeatures(false));
     avatarsShown(masterRowOnScreen, false);
 }
 

@@ -157,8 +157,6 @@ protected:
     void TearDown() override
     {
         ProgramInProcess::TearDown();
-        UserDefaults::standardUserDefaults().removeValue(QStringLiteral("sync_server_url"));
-        UserDefaults::standardUserDefaults().removeValue(QXRestManager::kCurrentSessionIDKey);
         EXPECT_EQ(windowsLeftBehind(), QStringList()) << "the program's end left them with no owner";
     }
 
