@@ -42,6 +42,7 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -197,6 +198,13 @@ QStringList outsideThePaneSideways(QWidget& pane)
     return faults;
 }
 
+// Whether a page in the window is still loading or drawing (its busy line shows).
+bool pageLoading(QWidget& window)
+{
+    const QList<QProgressBar*> lines = window.findChildren<QProgressBar*>(QStringLiteral("webViewProgressIndicator"));
+    return std::any_of(lines.cbegin(), lines.cend(), [](const QProgressBar* line) { return line->isVisible(); });
+}
+
 class WindowLayoutTest : public WindowProgram
 {
 protected:
@@ -280,6 +288,13 @@ TEST_F(WindowLayoutTest, EveryViewFitsTheWindowFromItsMinimumSizeUpWithSmallAndL
                 // A text changed a moment before (the sync's status) is laid out at a later turn of
                 // the event loop; a fault that stays is still one.
                 testsupport::waitUntil([&] { return layoutFaults(window).isEmpty(); }, std::chrono::seconds(1));
+                // A page shown for the first time starts the web engine: the picture waits for the
+                // page, and for the engine's next frame with what it drew, rather than showing its
+                // empty frame under the busy line.
+                if (pageLoading(window)) {
+                    testsupport::waitUntil([&] { return !pageLoading(window); }, std::chrono::seconds(20));
+                    testsupport::spinEventLoop(std::chrono::milliseconds(300));
+                }
                 EXPECT_EQ(layoutFaults(window), QStringList());
                 // The inbox's count badge fits its button, which stays as high as the other panel buttons.
                 EXPECT_FALSE(panels->segment(0)->icon().isNull());
