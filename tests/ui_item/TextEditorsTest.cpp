@@ -4,6 +4,7 @@
 
 #include "exchange/ItemLinkOpener.h"
 #include "model/OnboardingAnnouncement.h"
+#include "platform/widgets/Popover.h"
 #include "platform/NotificationCenter.h"
 #include "ui/item/ItemInfoViewController.h"
 #include "ui/item/ItemLinkEditor.h"
@@ -286,16 +287,20 @@ TEST_F(TextEditorsTest, TheLinkFieldOpensOnClickAndEditsOnRequest)
     saveGrab(field, QStringLiteral("item-link-field"));
 }
 
+// The picture is of the popover as the panel shows it, sized by its content.
 TEST_F(TextEditorsTest, TheInfoPopoverShowsTheShownItem)
 {
     item->setCreatorUsername(QStringLiteral("bob@example.com"));
-    ItemInfoViewController info;
-    layout->addWidget(&info);
-    info.setRepresentedObject(&list);
-    EXPECT_EQ(info.findChild<QLabel*>(QStringLiteral("itemInfoCreator"))->text(), QStringLiteral("bob@example.com"));
-    EXPECT_EQ(info.findChild<QLabel*>(QStringLiteral("itemInfoCompletedBy"))->text(), QStringLiteral("-"));
     showWindow();
-    saveGrab(&info, QStringLiteral("item-info-popover"));
+    Popover popover(&window);
+    auto* info = new ItemInfoViewController;
+    info->setRepresentedObject(&list);
+    popover.setContentWidget(info);
+    popover.showRelativeTo(elsewhere->rect(), elsewhere, Qt::BottomEdge);
+    ASSERT_TRUE(popover.isShown());
+    EXPECT_EQ(info->findChild<QLabel*>(QStringLiteral("itemInfoCreator"))->text(), QStringLiteral("bob@example.com"));
+    EXPECT_EQ(info->findChild<QLabel*>(QStringLiteral("itemInfoCompletedBy"))->text(), QStringLiteral("-"));
+    saveGrab(&popover, QStringLiteral("item-info-popover"));
 }
 
 } // namespace
