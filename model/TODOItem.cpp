@@ -1,5 +1,6 @@
 #include "model/TODOItem.h"
 
+#include "model/ChangedKeys.h"
 #include "model/DataModel.h"
 #include "model/ItemFile.h"
 #include "model/ItemReminder.h"
@@ -286,37 +287,24 @@ void TODOItem::resetIDs()
     setLastAttention(std::nullopt);
 }
 
-bool TODOItem::changedKeyIn(const QSet<QString>& keys) const
-{
-    const QVariantHash changes = changedValuesForCurrentEvent();
-    for (auto it = changes.keyBegin(); it != changes.keyEnd(); ++it)
-        if (keys.contains(*it))
-            return true;
-    return false;
-}
-
 bool TODOItem::needToUpload() const
 {
-    const QVariantHash changes = changedValuesForCurrentEvent();
-    for (auto it = changes.keyBegin(); it != changes.keyEnd(); ++it)
-        if (!_nonTrackedPropertiesToUpload().contains(*it))
-            return true;
-    return edited_since() == 1;
+    return ChangedKeys::needUpload(*this, _nonTrackedPropertiesToUpload(), edited_since());
 }
 
 bool TODOItem::needToRearrange() const
 {
-    return changedKeyIn(_trackedPropertiesToRearrange());
+    return ChangedKeys::anyOf(*this, _trackedPropertiesToRearrange());
 }
 
 bool TODOItem::needToRefreshCalendar() const
 {
-    return changedKeyIn(_trackedPropertiesForCalendar());
+    return ChangedKeys::anyOf(*this, _trackedPropertiesForCalendar());
 }
 
 bool TODOItem::isAffectedByFilter() const
 {
-    return changedKeyIn(_trackedPropertiesToFilter());
+    return ChangedKeys::anyOf(*this, _trackedPropertiesToFilter());
 }
 
 void TODOItem::copyTo(TODOItem* target, bool copyIDs, bool copyTags, bool copyFiles, bool addProject) const

@@ -160,7 +160,6 @@ public:
     void didTurnIntoFault() override;
 
 private:
-    bool changedKeyIn(const QSet<QString>& keys) const;
     void applyStarRule(const QString& tagName, bool added);
 
     mutable std::optional<bool> m_starred;

@@ -1,5 +1,6 @@
 #include "model/TODOList.h"
 
+#include "model/ChangedKeys.h"
 #include "model/DataModel.h"
 #include "model/ListTag.h"
 #include "model/TODOItem.h"
@@ -164,22 +165,9 @@ void TODOList::resetIDs()
     setResourceURI(QString());
 }
 
-bool TODOList::changedKeyIn(const QSet<QString>& keys) const
-{
-    const QVariantHash changes = changedValuesForCurrentEvent();
-    for (auto it = changes.keyBegin(); it != changes.keyEnd(); ++it)
-        if (keys.contains(*it))
-            return true;
-    return false;
-}
-
 bool TODOList::needToUpload() const
 {
-    const QVariantHash changes = changedValuesForCurrentEvent();
-    for (auto it = changes.keyBegin(); it != changes.keyEnd(); ++it)
-        if (!_nonTrackedPropertiesToUpload().contains(*it))
-            return true;
-    return edited_since() == 1;
+    return ChangedKeys::needUpload(*this, _nonTrackedPropertiesToUpload(), edited_since());
 }
 
 bool TODOList::needToRearrange() const
@@ -196,7 +184,7 @@ bool TODOList::needToRearrange() const
 
 bool TODOList::needToRefreshCalendar() const
 {
-    return changedKeyIn(_trackedPropertiesForCalendar());
+    return ChangedKeys::anyOf(*this, _trackedPropertiesForCalendar());
 }
 
 bool TODOList::isArchived() const

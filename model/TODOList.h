@@ -113,8 +113,6 @@ public:
     void didTurnIntoFault() override;
 
 private:
-    bool changedKeyIn(const QSet<QString>& keys) const;
-
     std::optional<bool> m_archived; // stored for observers only; isArchived() derives the value
     QVariantList m_collaborators;
 };
