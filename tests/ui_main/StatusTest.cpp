@@ -136,6 +136,35 @@ TEST_F(StatusTest, AFailedSyncSignsOutOffersClearDataFromTheSecondFailureAndRuns
     EXPECT_EQ(resets, 1);
 }
 
+// A full sync that did not finish, failed or cancelled, ends alike: whoever was signed in is signed
+// out, the window is uncovered and the one waiting for the sync is told it did not succeed.
+TEST_F(StatusTest, AFailedOrACancelledSyncSignsOutUncoversTheWindowAndRunsTheCompletionWithNo)
+{
+    startAndFinish();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> end;
+    };
+    const Case cases[] = {
+        {"failed", [&] { window->syncFailedWithError(QStringLiteral("timed out")); }},
+        {"cancelled", [&] { window->syncCancelledWithMessage(QStringLiteral("Cancelled sign in ")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        account->setUserWithEmail(QStringLiteral("tester@example.com"));
+        ASSERT_TRUE(account->isLoggedIn());
+        std::optional<bool> outcome;
+        window->setOnDidSync([&](bool succeeded) { outcome = succeeded; });
+        window->showGrayOverlay();
+        c.end();
+        EXPECT_EQ(outcome, false);
+        EXPECT_FALSE(window->hasOnDidSync());
+        EXPECT_FALSE(window->isShowingGrayOverlay());
+        EXPECT_FALSE(account->isLoggedIn());
+    }
+}
+
 TEST_F(StatusTest, SuccessRunsTheCompletionWithYesAndTerminatingRunsNoneButClearsIt)
 {
     startAndFinish();

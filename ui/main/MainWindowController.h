@@ -541,6 +541,10 @@ private:
     bool selectItemInQuadrant(TODOItem* item);
     void runItemFetchedSelection(const ObjectHandle<TODOItem>& item, const Alert& notFound);
     // MainWindowControllerStatus.cpp
+    // The common end of a full sync that failed or was cancelled: the reason goes into the crash
+    // breadcrumbs, the user is signed out and the window uncovered. Returns the wait for the sync's
+    // end, taken so that it runs once.
+    std::function<void(bool)> endUnfinishedSync(const QString& reason);
     void showReconnectionBanner();
     void hideReconnectionBanner();
     void layoutMainView();

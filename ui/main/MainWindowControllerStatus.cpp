@@ -144,12 +144,17 @@ void MainWindowController::syncSucceededWithMessage(const QString& message)
     }
 }
 
-void MainWindowController::syncFailedWithError(const QString& error)
+std::function<void(bool)> MainWindowController::endUnfinishedSync(const QString& reason)
 {
-    CrashReporter::leaveBreadcrumb(QStringLiteral("ERROR syncing: %1").arg(error));
+    CrashReporter::leaveBreadcrumb(QStringLiteral("ERROR syncing: %1").arg(reason));
     m_services.account->setUserWithEmail(QString());
     hideGrayOverlay();
-    std::function<void(bool)> onDidSync = std::exchange(m_onDidSync, {});
+    return std::exchange(m_onDidSync, {});
+}
+
+void MainWindowController::syncFailedWithError(const QString& error)
+{
+    std::function<void(bool)> onDidSync = endUnfinishedSync(error);
     if (terminating(m_services))
         return;
     const QString support = m_services.supportEmail;
@@ -172,10 +177,7 @@ void MainWindowController::syncFailedWithError(const QString& error)
 
 void MainWindowController::syncCancelledWithMessage(const QString& message)
 {
-    CrashReporter::leaveBreadcrumb(QStringLiteral("ERROR syncing: %1").arg(message));
-    m_services.account->setUserWithEmail(QString());
-    hideGrayOverlay();
-    std::function<void(bool)> onDidSync = std::exchange(m_onDidSync, {});
+    std::function<void(bool)> onDidSync = endUnfinishedSync(message);
     if (terminating(m_services))
         return;
     setStatusBarMessage(m_services.rest->statusMessage());
