@@ -291,15 +291,8 @@ void NSTableProjects::buildContextMenu()
         for (int index = 0; index < entries.size(); ++index)
             entries[index]->setChecked(index == order);
     });
-    connect(m_contextMenu, &QMenu::aboutToShow, this, [this, remove, archive, unarchive] {
-        TODOList* project = projectForCommand();
-        remove->setText(deleteCommandTitle());
-        remove->setEnabled(project);
-        const bool archived = project && project->isArchived();
-        archive->setVisible(!archived);
-        archive->setEnabled(project);
-        unarchive->setVisible(archived);
-    });
+    connect(m_contextMenu, &QMenu::aboutToShow, this,
+            [this, remove, archive, unarchive] { fitProjectCommands(*remove, *archive, *unarchive); });
 }
 
 // The window makes its item filter after its project list; the list counts and colours by it from
@@ -637,6 +630,17 @@ QString NSTableProjects::deleteCommandTitle() const
 {
     const TODOList* project = projectForCommand();
     return ProjectDeletion::deleteCommandTitle(project, signedInUsername(), project ? ownerCount(project) : 0);
+}
+
+void NSTableProjects::fitProjectCommands(QAction& remove, QAction& archive, QAction& unarchive) const
+{
+    TODOList* project = projectForCommand();
+    remove.setText(deleteCommandTitle());
+    remove.setEnabled(project);
+    const bool archived = project && project->isArchived();
+    archive.setVisible(!archived);
+    archive.setEnabled(project);
+    unarchive.setVisible(archived);
 }
 
 QString NSTableProjects::signedInUsername() const

@@ -23,6 +23,7 @@ class ProjectCountersTableCellView;
 class ProjectCountingQueue;
 class ProjectTagFilter;
 class ProjectsTableView;
+class QAction;
 class QMenu;
 class QMimeData;
 class QToolButton;
@@ -120,6 +121,10 @@ public:
     void recommendArchivingProjectsManually(bool manual);
     // The delete command's title for the project the commands act on.
     QString deleteCommandTitle() const;
+    // Fits a menu's entries to the project the commands act on, as the menu opens: the delete entry
+    // takes its title and is enabled only with a project, and archive or unarchive shows as the
+    // project is. The list's own menu and the window's Project menu offer them alike.
+    void fitProjectCommands(QAction& remove, QAction& archive, QAction& unarchive) const;
 
     // ---- Filters and order ----
     void reloadFilters();

@@ -158,15 +158,8 @@ void ProjectCommands::buildProjectMenu()
         ->setObjectName(QStringLiteral("makeMasterCopyAction"));
     m_projectMenu->addAction(QStringLiteral("Download Help Project"), m_exchange, &ProjectExchangeCommands::downloadHelpList)
         ->setObjectName(QStringLiteral("downloadHelpProjectAction"));
-    connect(m_projectMenu, &QMenu::aboutToShow, this, [this, remove, archive, unarchive] {
-        TODOList* project = commandProject();
-        remove->setText(m_list.deleteCommandTitle());
-        remove->setEnabled(project);
-        const bool archived = project && project->isArchived();
-        archive->setVisible(!archived);
-        archive->setEnabled(project);
-        unarchive->setVisible(archived);
-    });
+    connect(m_projectMenu, &QMenu::aboutToShow, this,
+            [this, remove, archive, unarchive] { m_list.fitProjectCommands(*remove, *archive, *unarchive); });
 }
 
 // ---- New projects -------------------------------------------------------------------------------------
