@@ -71,7 +71,7 @@ bool ProjectMergeRules::updateOrCreateProject(TODOList** local, TODOList* server
 
     // The store lacks the project, or holds it only as deleted: the server's copy decides.
     if (!*local && server->editedByDevice() == Utils::getDeviceUID())
-        return mergeOwnCopy(local, server, success, failure);
+        return mergeOwnCopy(local, server, downloadingItemsIfNeeded, success, failure);
     if (server->editedByDevice() == Utils::getDeviceUID() || server->state() > 0) {
         if (success)
             success(nullptr);
@@ -94,8 +94,8 @@ bool ProjectMergeRules::updateOrCreateProject(TODOList** local, TODOList* server
     return true;
 }
 
-bool ProjectMergeRules::mergeOwnCopy(TODOList** local, TODOList* server, const ProjectCallback& success,
-                                     const SyncFailure& failure)
+bool ProjectMergeRules::mergeOwnCopy(TODOList** local, TODOList* server, bool downloadingItemsIfNeeded,
+                                     const ProjectCallback& success, const SyncFailure& failure)
 {
     const QDateTime created = server->creationDate();
     ObjectContext* context = m_manager.managedContext();
@@ -132,11 +132,14 @@ bool ProjectMergeRules::mergeOwnCopy(TODOList** local, TODOList* server, const P
         }
     } else if (!kept && server->state() == 0 && m_manager.isRecoveringFromUncleanEnd()) {
         // Made here and stored on the server, but lost here when the last run ended before its
-        // save: the server's copy comes back.
+        // save: the server's copy comes back. Its items come with it: a poll of the items that was
+        // answered before this one passed them over, as items of a project the store did not have.
         if (DataModelProtocol* model = m_manager.dataModel()) {
             *local = model->newProjectToCopy();
             server->copyTo(*local, true, true);
-            if (success)
+            if (downloadingItemsIfNeeded)
+                downloadItems(*local, success, failure);
+            else if (success)
                 success(*local);
             return true;
         }

@@ -44,6 +44,8 @@ private:
     // local id on the wire (a new one is sent with id 0), so its creation time, to the second,
     // tells which local project it was made from: a local project with that creation time whose
     // creation reply was lost takes its id; a second copy of a project the store has (same
-    // creation time and name) is deleted; anything else is left alone.
-    bool mergeOwnCopy(TODOList** local, TODOList* server, const ProjectCallback& success, const SyncFailure& failure);
+    // creation time and name) is deleted; in a start after an unclean end, a project the store
+    // lost comes back (with its items when asked); anything else is left alone.
+    bool mergeOwnCopy(TODOList** local, TODOList* server, bool downloadingItemsIfNeeded, const ProjectCallback& success,
+                      const SyncFailure& failure);
 };

@@ -807,9 +807,22 @@ TEST_F(SyncAcrossDevicesJourneyTest, AStartAfterACrashTakesBackWhatTheServerStor
     EXPECT_EQ(described(requestsHere(), false), QStringList());
 }
 
-// A project this device made, with its items, lost the same way: the project comes back with them.
-TEST_F(SyncAcrossDevicesJourneyTest, AStartAfterACrashTakesBackALostProjectWithItsItems)
+// A project this device made, with its items, lost the same way: the project comes back with them,
+// whichever of the start's two polls, the projects' or the items', is answered first. Answered
+// first, the items' poll finds its items in a project the store does not have yet.
+struct PollAnsweredLate
 {
+    const char* name;
+    const char* path;
+};
+
+class ALostProjectAfterACrash : public SyncAcrossDevicesJourneyTest, public ::testing::WithParamInterface<PollAnsweredLate>
+{
+};
+
+TEST_P(ALostProjectAfterACrash, ComesBackWithItsItems)
+{
+    const PollAnsweredLate& c = GetParam();
     saveStore(true, 60);
     server.clock().advance(1);
     constexpr qint64 kGarden = 3002;
@@ -829,6 +842,7 @@ TEST_F(SyncAcrossDevicesJourneyTest, AStartAfterACrashTakesBackALostProjectWithI
                     .value(QStringLiteral("id"))
                     .toInteger();
     defaults.setValue(ShellDefaults::kRunInProgress, true);
+    server.failures().delayReplyNext("GET", QString::fromLatin1(c.path), 2000ms);
 
     MainWindowController& window = startOnline();
     ASSERT_TRUE(testsupport::waitUntil(
@@ -839,6 +853,7 @@ TEST_F(SyncAcrossDevicesJourneyTest, AStartAfterACrashTakesBackALostProjectWithI
         TODOItem* item = localItem(id);
         ASSERT_NE(item->list(), nullptr) << id;
         EXPECT_EQ(item->list()->id_(), kGarden);
+        EXPECT_EQ(item->edited_since(), 0) << id;
         EXPECT_TRUE(testsupport::waitUntil([&] { return rowOf(window, 1, item) >= 0; })) << id;
     }
     ASSERT_TRUE(testsupport::waitUntil([&] { return settledHere(); }, 10s));
@@ -846,6 +861,10 @@ TEST_F(SyncAcrossDevicesJourneyTest, AStartAfterACrashTakesBackALostProjectWithI
     EXPECT_EQ(server.items().size(), 3) << "nothing was sent twice";
     EXPECT_EQ(described(requestsHere(), false), QStringList());
 }
+
+INSTANTIATE_TEST_SUITE_P(WhicheverPollIsAnsweredFirst, ALostProjectAfterACrash,
+                         ::testing::Values(PollAnsweredLate{"ItemsFirst", "project/"}, PollAnsweredLate{"ProjectsFirst", "item/"}),
+                         [](const ::testing::TestParamInfo<PollAnsweredLate>& info) { return std::string(info.param.name); });
 
 // ---- Two devices on one server ----------------------------------------------------------------------
 
