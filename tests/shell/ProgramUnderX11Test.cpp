@@ -12,9 +12,11 @@
 #include "model/TODOList.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -351,15 +353,25 @@ bool startUnderX11(ProgramRun& program, const VirtualDisplay& display)
 // picture, which takes up to a second on a loaded machine and longer under the sanitizer, and
 // that only after what the thread was busy with: at a first start the web engine of the sign-in
 // page holds it for seconds. The budget is that of such work, not of a question about its state.
+// The program writes into its own home, and the artefact is replaced in one rename: copies of the
+// test side by side share the artefacts' folder, and each reads back its own picture.
 QImage grabScreen(ProgramRun& program, const QString& name)
 {
     constexpr int kGrabBudgetMs = 30000;
-    const QString artifacts = testsupport::artifactsDirectory();
-    QDir().mkpath(artifacts);
-    const QString picture = artifacts + QLatin1Char('/') + name;
+    const QString picture = program.home() + QLatin1Char('/') + name;
     QFile::remove(picture);
     EXPECT_EQ(program.request(QStringLiteral("grab"), picture, kGrabBudgetMs), QStringLiteral("ok")) << name.toStdString();
-    return QImage(picture);
+    QFile grabbed(picture);
+    if (!grabbed.open(QIODevice::ReadOnly))
+        return QImage();
+    const QByteArray bytes = grabbed.readAll();
+
+    const QString artifacts = testsupport::artifactsDirectory();
+    QDir().mkpath(artifacts);
+    QSaveFile artifact(artifacts + QLatin1Char('/') + name);
+    EXPECT_TRUE(artifact.open(QIODevice::WriteOnly) && artifact.write(bytes) == bytes.size() && artifact.commit())
+        << name.toStdString();
+    return QImage::fromData(bytes, "PNG");
 }
 
 // A virtual display with a client of the test on it, which stands in for the desktop, and a home
