@@ -2,6 +2,7 @@
 
 #include "platform/FontConfigurationReader.h"
 #include "platform/Keychain.h"
+#include "platform/PluginPreloader.h"
 #include "platform/Scheduler.h"
 #include "ui/main/MainWindowParts.h"
 
@@ -69,6 +70,10 @@ private:
 
     // The window's fonts are looked up at its build: their configuration is read while the store loads.
     FontConfigurationReader m_fontConfiguration;
+    // The sync client's reachability watch makes the network information backends on the GUI thread
+    // right after the store's load, before the window's first paint: their libraries (and the
+    // desktop libraries they need) are loaded while the store loads.
+    PluginPreloader m_plugins{{QStringLiteral("networkinformation")}};
     AppDelegate& m_delegate;
     AlertPresenter& m_alerts;
     Keychain& m_keychain;
