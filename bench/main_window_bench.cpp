@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QProcess>
 #include <QTimer>
 
@@ -154,6 +155,8 @@ int runChild(int argc, char** argv, const QString& folder)
     FirstButtonAlerts alerts;
     DocumentStoreOpener store;
     AppDelegate delegate(environment, defaults, store, alerts);
+    // The program sets its icon here, which loads the image format plugins before the store's load.
+    app.setWindowIcon(QIcon(QStringLiteral(":/quexel/icons/quexel.png")));
     watch.delegate = &delegate;
     QObject::connect(&delegate, &AppDelegate::storeOpened, [] { StartSplit::mark("store opened and loaded"); });
     MainWindowWiring mainWindow(delegate, alerts);
