@@ -11,6 +11,7 @@
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 #include <xcb/xtest.h>
 
 #include <algorithm>
@@ -31,6 +33,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include <poll.h>
 
 using shelltest::ProgramRun;
 
@@ -71,6 +75,9 @@ private:
 
 // A client of the virtual display: stands in for the desktop's status area (it owns the tray
 // selection and records dock requests) and looks at the program's windows and key grabs.
+// Every answer of the display is waited for up to a ceiling: a display that does not answer (a
+// client stopped while it holds the server grabbed, or a server that hangs) fails the test with
+// what was asked, instead of holding it until the test's time runs out without a word.
 class DisplayClient
 {
 public:
@@ -86,8 +93,8 @@ public:
 
     xcb_atom_t atom(const char* name)
     {
-        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
-            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, uint16_t(strlen(name)), name), nullptr), free);
+        const auto reply = answer<xcb_intern_atom_reply_t>(
+            xcb_intern_atom(m_connection, 0, uint16_t(strlen(name)), name).sequence, "the atom's number");
         return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     }
 
@@ -167,12 +174,10 @@ public:
     xcb_keycode_t keycode(xcb_keysym_t key)
     {
         const xcb_setup_t* setup = xcb_get_setup(m_connection);
-        std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&free)> mapping(
-            xcb_get_keyboard_mapping_reply(
-                m_connection,
-                xcb_get_keyboard_mapping(m_connection, setup->min_keycode, uint8_t(setup->max_keycode - setup->min_keycode + 1)),
-                nullptr),
-            free);
+        const auto mapping = answer<xcb_get_keyboard_mapping_reply_t>(
+            xcb_get_keyboard_mapping(m_connection, setup->min_keycode, uint8_t(setup->max_keycode - setup->min_keycode + 1))
+                .sequence,
+            "the keyboard's mapping");
         if (!mapping)
             return 0;
         const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
@@ -188,14 +193,13 @@ public:
     std::vector<xcb_window_t> viewableWindows()
     {
         std::vector<xcb_window_t> found;
-        std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
-            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr), free);
+        const auto tree = answer<xcb_query_tree_reply_t>(xcb_query_tree(m_connection, m_root).sequence, "the list of windows");
         if (!tree)
             return found;
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
         for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-            std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&free)> attributes(
-                xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, children[i]), nullptr), free);
+            const auto attributes = answer<xcb_get_window_attributes_reply_t>(
+                xcb_get_window_attributes(m_connection, children[i]).sequence, "a window's attributes");
             if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
                 found.push_back(children[i]);
         }
@@ -207,11 +211,9 @@ public:
     {
         std::vector<xcb_window_t> found;
         for (const xcb_window_t window : viewableWindows()) {
-            std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> name(
-                xcb_get_property_reply(m_connection,
-                                       xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
-                                       nullptr),
-                free);
+            const auto name = answer<xcb_get_property_reply_t>(
+                xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256).sequence,
+                "a window's title");
             if (name && QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(name.get())),
                                           xcb_get_property_value_length(name.get())) == title)
                 found.push_back(window);
@@ -226,10 +228,8 @@ public:
         std::vector<xcb_window_t> found;
         const xcb_atom_t pidAtom = atom("_NET_WM_PID");
         for (const xcb_window_t window : viewableWindows()) {
-            std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> owner(
-                xcb_get_property_reply(m_connection, xcb_get_property(m_connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1),
-                                       nullptr),
-                free);
+            const auto owner = answer<xcb_get_property_reply_t>(
+                xcb_get_property(m_connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1).sequence, "a window's process");
             if (owner && xcb_get_property_value_length(owner.get()) == 4
                 && *static_cast<const uint32_t*>(xcb_get_property_value(owner.get())) == uint32_t(pid))
                 found.push_back(window);
@@ -258,9 +258,13 @@ public:
         const xcb_keycode_t key = keycode('=');
         if (!key)
             return false;
-        xcb_generic_error_t* error = xcb_request_check(
-            m_connection, xcb_grab_key_checked(m_connection, 1, m_root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT, key,
-                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        const xcb_void_cookie_t grab = xcb_grab_key_checked(m_connection, 1, m_root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT,
+                                                            key, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        // The answer to a later request: the grab's error, if any, has come before it, and the
+        // check below finds it without waiting.
+        if (!answer<xcb_get_input_focus_reply_t>(xcb_get_input_focus(m_connection).sequence, "a grab of the hot key"))
+            return false;
+        xcb_generic_error_t* error = xcb_request_check(m_connection, grab);
         const bool taken = error && error->error_code == XCB_ACCESS;
         free(error);
         if (!error)
@@ -296,7 +300,14 @@ private:
         xcb_change_window_attributes(m_connection, m_tray, XCB_CW_EVENT_MASK, &events);
         xcb_change_property(m_connection, XCB_PROP_MODE_APPEND, m_tray, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
         xcb_flush(m_connection);
-        while (xcb_generic_event_t* event = xcb_wait_for_event(m_connection)) {
+        const QDeadlineTimer deadline(kAnswerCeiling);
+        while (!m_silent) {
+            xcb_generic_event_t* event = xcb_poll_for_event(m_connection);
+            if (!event) {
+                if (xcb_connection_has_error(m_connection) || !awaitInput(deadline, "the display's time"))
+                    break;
+                continue;
+            }
             if ((event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY
                 && reinterpret_cast<xcb_property_notify_event_t*>(event)->window == m_tray) {
                 const xcb_timestamp_t time = reinterpret_cast<xcb_property_notify_event_t*>(event)->time;
@@ -306,6 +317,42 @@ private:
             read(event);
         }
         return XCB_CURRENT_TIME;
+    }
+
+    static constexpr std::chrono::seconds kAnswerCeiling{30};
+
+    // The display's reply to the request of number `sequence` (sent, not yet flushed), or none
+    // when it gave an error or did not answer within the ceiling.
+    template <typename Reply>
+    std::unique_ptr<Reply, decltype(&free)> answer(unsigned int sequence, const char* what)
+    {
+        std::unique_ptr<Reply, decltype(&free)> reply(nullptr, free);
+        xcb_flush(m_connection);
+        const QDeadlineTimer deadline(kAnswerCeiling);
+        void* received = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        while (!m_silent && !xcb_poll_for_reply(m_connection, sequence, &received, &error)) {
+            if (!awaitInput(deadline, what))
+                return reply;
+        }
+        free(error);
+        reply.reset(static_cast<Reply*>(received));
+        return reply;
+    }
+
+    // Waits for the display to send something, up to `deadline`. A display that sends nothing by
+    // then fails the test, once: every later request is then given up at once.
+    bool awaitInput(const QDeadlineTimer& deadline, const char* what)
+    {
+        if (deadline.hasExpired()) {
+            m_silent = true;
+            ADD_FAILURE() << "the virtual display did not answer within " << kAnswerCeiling.count() << " s when asked for "
+                          << what << ": a client holds the server grabbed, or the server hangs";
+            return false;
+        }
+        pollfd input{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+        ::poll(&input, 1, int(std::min<qint64>(deadline.remainingTime(), 100)));
+        return true;
     }
 
     // Takes note of a dock request; frees the event.
@@ -322,6 +369,7 @@ private:
     }
 
     bool m_dockRequested = false;
+    bool m_silent = false; // the display once left a request unanswered
     xcb_window_t m_icon = 0;
     xcb_timestamp_t m_lastClick = XCB_CURRENT_TIME;
 };
