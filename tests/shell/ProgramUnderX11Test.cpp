@@ -646,9 +646,17 @@ TEST_F(ProgramUnderX11Test, ASecondStartStopsAHungCopyWhenTheUserSaysSoTwice)
                                            std::chrono::seconds(30)))
             << second.process().readAll().toStdString();
         ASSERT_EQ(shown.size(), 1u) << "the question alone";
-        desktop->type(shown.front(), {0xff0d});
-        ASSERT_TRUE(testsupport::waitUntil([&] { return desktop->windowsOf(second.process().processId()).empty(); },
-                                           std::chrono::seconds(30)));
+        const xcb_window_t answered = shown.front();
+        desktop->type(answered, {0xff0d});
+        // The next question comes in a window of its own, which may show before a look at the
+        // display finds none: the answered question's window is what goes.
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                shown = desktop->windowsOf(second.process().processId());
+                return std::find(shown.begin(), shown.end(), answered) == shown.end();
+            },
+            std::chrono::seconds(30)))
+            << "the question stayed after Return\n" << second.process().readAll().toStdString();
     }
     ASSERT_TRUE(first.waitForExit());
     EXPECT_EQ(first.process().exitStatus(), QProcess::CrashExit) << "ended by force";
