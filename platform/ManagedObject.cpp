@@ -97,6 +97,8 @@ QVariant numberVariant(const AttributeDescription& attribute, qint64 bits)
 
 ManagedObject::~ManagedObject()
 {
+    releaseNumbersInBlock();
+    releaseTextsInBlock();
     if (m_relationships)
         for (size_t r = 0; r < m_entity->relationships().size(); ++r)
             if (m_entity->relationships()[r].toMany)
@@ -124,18 +126,61 @@ void ManagedObject::setMadeInRecordingUndoStep()
         tracking().madeInUndoStep = undo->openStep();
 }
 
-void ManagedObject::initialize(const EntityDescription& entity, ObjectContext* context)
+void ManagedObject::initialize(const EntityDescription& entity, ObjectContext* context, quint64 loadedNumbers,
+                               quint64 loadedTexts)
 {
+    Q_ASSERT(m_numberPresent == 0 && m_textPresent == 0);
     m_entity = &entity;
     m_context = context;
     if (entity.bytesSlots() > 0)
         m_bytes = std::make_unique<QByteArray[]>(size_t(entity.bytesSlots()));
-    if (!entity.relationships().empty()) {
-        m_relationships = std::make_unique<RelationshipSlot[]>(entity.relationships().size());
-        for (size_t r = 0; r < entity.relationships().size(); ++r)
-            if (entity.relationships()[r].toMany)
-                new (&m_relationships[r].many) QSet<ManagedObject*>();
+    const size_t relationships = entity.relationships().size();
+    const int numbers = setBitCount(loadedNumbers);
+    const int texts = setBitCount(loadedTexts);
+    if (relationships == 0 && numbers == 0 && texts == 0)
+        return;
+    // The slots first, then the numbers, then the texts: each kind is 8-byte aligned.
+    static_assert(alignof(RelationshipSlot) == alignof(qint64) && alignof(QString) == alignof(qint64));
+    const size_t numbersAt = relationships * sizeof(RelationshipSlot);
+    const size_t textsAt = numbersAt + size_t(numbers) * sizeof(qint64);
+    auto* block = static_cast<std::byte*>(::operator new(textsAt + size_t(texts) * sizeof(QString)));
+    m_relationships.reset(reinterpret_cast<RelationshipSlot*>(block));
+    for (size_t r = 0; r < relationships; ++r) {
+        if (entity.relationships()[r].toMany)
+            new (&m_relationships[r].many) QSet<ManagedObject*>();
+        else
+            new (&m_relationships[r]) RelationshipSlot();
     }
+    if (numbers > 0) {
+        m_numbers.reset(std::uninitialized_value_construct_n(reinterpret_cast<qint64*>(block + numbersAt), numbers)
+                        - numbers);
+        m_numberRoom = quint8(numbers);
+        m_numberPresent = loadedNumbers;
+        m_numbersInBlock = true;
+    }
+    if (texts > 0) {
+        m_texts.reset(std::uninitialized_value_construct_n(reinterpret_cast<QString*>(block + textsAt), texts)
+                      - texts);
+        m_textRoom = quint8(texts);
+        m_textPresent = loadedTexts;
+        m_textsInBlock = true;
+    }
+}
+
+void ManagedObject::releaseNumbersInBlock()
+{
+    if (!m_numbersInBlock)
+        return;
+    (void)m_numbers.release();
+    m_numbersInBlock = false;
+}
+
+void ManagedObject::releaseTextsInBlock()
+{
+    if (!m_textsInBlock)
+        return;
+    std::destroy_n(m_texts.release(), m_textRoom);
+    m_textsInBlock = false;
 }
 
 namespace {
@@ -158,27 +203,15 @@ std::unique_ptr<Entry[]> grownArray(std::unique_ptr<Entry[]>& entries, int count
     return grown;
 }
 
-// Entries for every slot of `slots`, filled by the store's load of a new object.
-template<typename Entry>
-Entry* loadedArray(std::unique_ptr<Entry[]>& entries, quint8& room, quint64& present, quint64 slots)
-{
-    Q_ASSERT(present == 0);
-    if (!slots)
-        return nullptr;
-    const int count = setBitCount(slots);
-    entries = std::make_unique<Entry[]>(size_t(count));
-    room = quint8(count);
-    present = slots;
-    return entries.get();
-}
-
 } // namespace
 
 void ManagedObject::growNumberRoom(int room)
 {
     if (room <= m_numberRoom)
         return;
-    m_numbers = grownArray(m_numbers, setBitCount(m_numberPresent), room);
+    auto grown = grownArray(m_numbers, setBitCount(m_numberPresent), room);
+    releaseNumbersInBlock();
+    m_numbers = std::move(grown);
     m_numberRoom = quint8(room);
 }
 
@@ -186,13 +219,10 @@ void ManagedObject::growTextRoom(int room)
 {
     if (room <= m_textRoom)
         return;
-    m_texts = grownArray(m_texts, setBitCount(m_textPresent), room);
+    auto grown = grownArray(m_texts, setBitCount(m_textPresent), room);
+    releaseTextsInBlock();
+    m_texts = std::move(grown);
     m_textRoom = quint8(room);
-}
-
-qint64* ManagedObject::loadedNumberEntries(quint64 slots)
-{
-    return loadedArray(m_numbers, m_numberRoom, m_numberPresent, slots);
 }
 
 qint64& ManagedObject::numberEntry(int slot)
@@ -219,11 +249,6 @@ void ManagedObject::removeNumber(int slot)
     const int count = setBitCount(m_numberPresent);
     std::memmove(&m_numbers[position], &m_numbers[position + 1], sizeof(qint64) * size_t(count - position - 1));
     m_numberPresent &= ~(quint64(1) << slot);
-}
-
-QString* ManagedObject::loadedTextEntries(quint64 slots)
-{
-    return loadedArray(m_texts, m_textRoom, m_textPresent, slots);
 }
 
 QString& ManagedObject::textEntry(int slot)
@@ -387,6 +412,7 @@ void ManagedObject::fillInserted(ObjectValues& values)
             merged[count++] = (numbersGiven & (quint64(1) << slot)) ? values.m_numbers[slot] : numberIn(slot);
         }
         if (count > m_numberRoom) {
+            releaseNumbersInBlock();
             m_numbers = std::make_unique<qint64[]>(size_t(count));
             m_numberRoom = quint8(count);
         }
@@ -412,6 +438,7 @@ void ManagedObject::fillInserted(ObjectValues& values)
             else
                 texts[entry++] = std::move(m_texts[setBitCount(m_textPresent & (bit - 1))]);
         }
+        releaseTextsInBlock();
         m_texts = std::move(texts);
         m_textRoom = quint8(count);
         m_textPresent = textsNow;

@@ -210,17 +210,27 @@ private:
         ~RelationshipSlot() {}
     };
 
-    void initialize(const EntityDescription& entity, ObjectContext* context);
+    // Makes the object's relationship slots. An object loaded from a row also gets here the entries
+    // of the numbers (texts) its row holds, in these slots, marked present: the loader fills them.
+    // All of them are made in one block with the slots, as an object has a few such arrays and a
+    // store loads a hundred thousand objects: each array of its own cost a heap block's header and
+    // rounding, and the texts' array the count that delete[] keeps. An array that later outgrows
+    // its entries moves to a block of its own; the first block goes with the object.
+    void initialize(const EntityDescription& entity, ObjectContext* context, quint64 loadedNumbers = 0,
+                    quint64 loadedTexts = 0);
     // Gives a newly inserted object the default values of its entity, as part of the insertion.
     void applyDefaultValues();
 
     // Raw writes used by loading: no change record, no undo, no inverse.
     void loadNumber(int slot, qint64 bits) { numberEntry(slot) = bits; }
-    // Gives an object that holds no values yet the numbers (texts) of a loaded row: marks these
-    // slots present and returns their entries, in slot order, for the loader to fill one after
-    // the other. Nothing for no slots.
-    qint64* loadedNumberEntries(quint64 slots);
-    QString* loadedTextEntries(quint64 slots);
+    // The entries initialize() made for a loaded row's numbers (texts), in slot order, for the
+    // loader to fill one after the other. Nothing for no slots.
+    qint64* loadedNumberEntries() { return m_numbers.get(); }
+    QString* loadedTextEntries() { return m_texts.get(); }
+    // Lets go of the number (text) entries that live in the first block, before the array is
+    // replaced by one of its own; the block itself goes with the object. Texts are ended in place.
+    void releaseNumbersInBlock();
+    void releaseTextsInBlock();
     // Makes the arrays hold at least this many entries, present or not.
     void growNumberRoom(int room);
     void growTextRoom(int room);
@@ -318,6 +328,9 @@ private:
     bool m_deleted = false;
     bool m_registered = false;
     bool m_insertedBeforeDelete = false; // deleted before it was ever saved
+    // The number (text) entries live in the block of the relationship slots (initialize).
+    bool m_numbersInBlock : 1 = false;
+    bool m_textsInBlock : 1 = false;
     // How many entries the number and text arrays have room for; the present ones come first.
     // They fill bytes the layout leaves free before the next field.
     quint8 m_numberRoom = 0;
@@ -332,7 +345,12 @@ private:
     quint64 m_textPresent = 0;
     std::unique_ptr<QString[]> m_texts;
     std::unique_ptr<QByteArray[]> m_bytes;
-    std::unique_ptr<RelationshipSlot[]> m_relationships;
+    // Frees the block that starts with the relationship slots (initialize).
+    struct FreeBlock
+    {
+        void operator()(RelationshipSlot* block) const { ::operator delete(block); }
+    };
+    std::unique_ptr<RelationshipSlot[], FreeBlock> m_relationships;
 
     std::unique_ptr<Tracking> m_tracking; // made by the first change or insertion, dropped when idle again
     mutable QUrl m_permanentID; // made on first request once the object is saved; it never changes

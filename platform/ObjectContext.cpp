@@ -68,10 +68,10 @@ ObjectContext::~ObjectContext()
         object->didTurnIntoFault();
 }
 
-ManagedObject* ObjectContext::makeObject(const EntityDescription& entity)
+ManagedObject* ObjectContext::makeObject(const EntityDescription& entity, quint64 loadedNumbers, quint64 loadedTexts)
 {
     ManagedObject* object = entity.makeObject();
-    object->initialize(entity, this);
+    object->initialize(entity, this, loadedNumbers, loadedTexts);
     object->m_ownedPosition = int(m_owned.size());
     m_owned.emplace_back(object);
     return object;
@@ -104,13 +104,14 @@ void ObjectContext::unregisterLive(ManagedObject* object)
     object->m_registered = false;
 }
 
-ManagedObject* ObjectContext::adoptLoaded(const EntityDescription& entity, qint64 rowID)
+ManagedObject* ObjectContext::adoptLoaded(const EntityDescription& entity, qint64 rowID, quint64 loadedNumbers,
+                                          quint64 loadedTexts)
 {
     // Loaded values bypass the setters: indexes are made again on their next look-up.
     m_integerIndexes.clear();
     m_presenceIndexes.clear();
     m_memberNumbers.clear();
-    ManagedObject* object = makeObject(entity);
+    ManagedObject* object = makeObject(entity, loadedNumbers, loadedTexts);
     object->m_rowID = rowID;
     registerLive(object);
     m_byRowID[size_t(entity.index())].insert(rowID, object);

@@ -131,10 +131,11 @@ private:
     friend class ManagedObject;
     friend class PersistentStore;
 
-    ManagedObject* makeObject(const EntityDescription& entity);
+    ManagedObject* makeObject(const EntityDescription& entity, quint64 loadedNumbers = 0, quint64 loadedTexts = 0);
     void registerLive(ManagedObject* object);
     void unregisterLive(ManagedObject* object);
-    ManagedObject* adoptLoaded(const EntityDescription& entity, qint64 rowID);
+    ManagedObject* adoptLoaded(const EntityDescription& entity, qint64 rowID, quint64 loadedNumbers,
+                               quint64 loadedTexts);
 
     void objectWasInserted(ManagedObject* object);
     void objectWasChanged(ManagedObject* object);

@@ -917,7 +917,6 @@ bool PersistentStore::load(ObjectContext& context, QString* error)
             if (!isRowNumber(rowID))
                 continue;
             maxRow = std::max(maxRow, rowID);
-            ManagedObject* object = context.adoptLoaded(*entity, rowID);
             quint64 numbers = 0;
             quint64 texts = 0;
             for (int a = 0; a < attributeCount; ++a) {
@@ -933,9 +932,10 @@ bool PersistentStore::load(ObjectContext& context, QString* error)
                 else if (reading.storage == ValueStorage::Text)
                     texts |= quint64(1) << reading.slot;
             }
+            ManagedObject* object = context.adoptLoaded(*entity, rowID, numbers, texts);
             // Slots follow the order of the attributes, so the entries fill from the first on.
-            qint64* numberEntry = object->loadedNumberEntries(numbers);
-            QString* textEntry = object->loadedTextEntries(texts);
+            qint64* numberEntry = object->loadedNumberEntries();
+            QString* textEntry = object->loadedTextEntries();
             for (int a = 0; a < attributeCount; ++a) {
                 sqlite3_value* value = values[size_t(a)];
                 if (!value)
