@@ -291,7 +291,7 @@ private:
 } // namespace
 
 MainWindowPages::MainWindowPages(MainWindowController& window, const Links& links)
-    : QObject(&window), m_window(window), m_links(links)
+    : QObject(&window), m_window(window), m_links(links), m_printHost(window)
 {
     setObjectName(QStringLiteral("mainWindowPages"));
     if (!m_links.openProgramLink)
@@ -438,27 +438,6 @@ std::optional<QString> MainWindowPages::askSaveFile(const QString& proposedName,
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
-}
-
-void MainWindowPages::showGrayOverlay(const QString& message, bool progressIndicator)
-{
-    m_window.showGrayOverlayWithCustomMessage(message, progressIndicator);
-}
-
-void MainWindowPages::hideGrayOverlay()
-{
-    m_window.hideGrayOverlay();
-}
-
-QWidget* MainWindowPages::windowForPrinting() const
-{
-    return &m_window;
-}
-
-QPageLayout MainWindowPages::printInfo() const
-{
-    return m_window.myDocument() ? m_window.myDocument()->printInfo().layout
-                                 : QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
 }
 
 // ---- The window's parts --------------------------------------------------------------------------------

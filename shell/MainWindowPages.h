@@ -1,7 +1,7 @@
 #pragma once
 
-#include "exchange/PrintHost.h"
 #include "ui/main/MainWindowParts.h"
+#include "ui/main/WindowPrintHost.h"
 #include "webapps/EmbeddedPageServices.h"
 #include "webapps/EmbeddedPageWindow.h"
 
@@ -25,7 +25,7 @@ class ReportsViewController;
 // window shows. A page's web engine starts only when its view is first shown, so a window whose
 // pages stay closed costs no browser process. The calendar and the Gantt chart have one controller
 // each, which moves between the view of all projects and the project's view as the window switches.
-class MainWindowPages : public QObject, public EmbeddedPageWindow, public PrintHost
+class MainWindowPages : public QObject, public EmbeddedPageWindow
 {
     Q_OBJECT
 public:
@@ -67,13 +67,7 @@ public:
     void uploadScreenshot() override;
     void uploadFileURL(const QUrl& file) override;
     std::optional<QString> askSaveFile(const QString& proposedName, const QString& fileType) override;
-    PrintHost& printHost() override { return *this; }
-
-    // PrintHost
-    void showGrayOverlay(const QString& message, bool progressIndicator) override;
-    void hideGrayOverlay() override;
-    QWidget* windowForPrinting() const override;
-    QPageLayout printInfo() const override;
+    PrintHost& printHost() override { return m_printHost; }
 
 private:
     MainWindowPages(MainWindowController& window, const Links& links);
@@ -81,6 +75,7 @@ private:
     MainWindowController& m_window;
     Links m_links;
     EmbeddedPageServices m_services;
+    WindowPrintHost m_printHost;
     QPointer<CalendarViewController> m_calendar;
     QPointer<GanttViewController> m_gantt;
     QPointer<ReportsViewController> m_reports;

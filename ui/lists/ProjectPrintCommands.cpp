@@ -53,7 +53,7 @@ void ProjectPrintCommands::printShownView(bool selectionOnly)
         m_window.feedPanel().print();
         return;
     }
-    PrintCommands print(m_host, m_host, *m_window.services().defaults);
+    PrintCommands print(m_host, m_host.printHost(), *m_window.services().defaults);
     if (m_window.isShowingQuadrants()) {
         selectionOnly ? print.printItems() : print.printProject();
         return;

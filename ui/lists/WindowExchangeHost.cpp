@@ -1,6 +1,5 @@
 #include "ui/lists/WindowExchangeHost.h"
 
-#include "model/MyDocument.h"
 #include "model/TODOList.h"
 #include "platform/widgets/AlertPresenter.h"
 #include "platform/widgets/ArrayController.h"
@@ -14,7 +13,7 @@
 
 WindowExchangeHost::WindowExchangeHost(MainWindowController& window, NSTableProjects& list,
                                        ChooseSaveLocation chooseSaveLocation)
-    : m_window(window), m_list(list), m_chooseSaveLocation(std::move(chooseSaveLocation))
+    : m_window(window), m_list(list), m_chooseSaveLocation(std::move(chooseSaveLocation)), m_printHost(window)
 {
 }
 
@@ -119,26 +118,4 @@ void WindowExchangeHost::updateFilters()
 void WindowExchangeHost::clearAllFilters()
 {
     m_list.clearAllFilters();
-}
-
-// ---- Printing -----------------------------------------------------------------------------------------
-
-void WindowExchangeHost::showGrayOverlay(const QString& message, bool progressIndicator)
-{
-    m_window.showGrayOverlayWithCustomMessage(message, progressIndicator);
-}
-
-void WindowExchangeHost::hideGrayOverlay()
-{
-    m_window.hideGrayOverlay();
-}
-
-QWidget* WindowExchangeHost::windowForPrinting() const
-{
-    return &m_window;
-}
-
-QPageLayout WindowExchangeHost::printInfo() const
-{
-    return m_window.myDocument()->printInfo().layout;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "exchange/ExportUserInterface.h"
-#include "exchange/PrintHost.h"
 #include "exchange/ProjectFileWindow.h"
 #include "exchange/ProjectViewSource.h"
+#include "ui/main/WindowPrintHost.h"
 
 #include <functional>
 
@@ -12,11 +12,8 @@ class NSTableProjects;
 
 // The main window as the data exchange sees it: the selected project and what its quadrants show,
 // the status bar and alerts, the save location of an export, the project list's projects and
-// filters, and the grey overlay, window and paper of a printout.
-class WindowExchangeHost : public ProjectViewSource,
-                           public ExportUserInterface,
-                           public ProjectFileWindow,
-                           public PrintHost
+// filters, and the window's printing.
+class WindowExchangeHost : public ProjectViewSource, public ExportUserInterface, public ProjectFileWindow
 {
 public:
     using ChooseSaveLocation = std::function<QString(const SavePanel& panel)>;
@@ -45,14 +42,11 @@ public:
     void updateFilters() override;
     void clearAllFilters() override;
 
-    // PrintHost
-    void showGrayOverlay(const QString& message, bool progressIndicator) override;
-    void hideGrayOverlay() override;
-    QWidget* windowForPrinting() const override;
-    QPageLayout printInfo() const override;
+    PrintHost& printHost() { return m_printHost; }
 
 private:
     MainWindowController& m_window;
     NSTableProjects& m_list;
     ChooseSaveLocation m_chooseSaveLocation;
+    WindowPrintHost m_printHost;
 };
