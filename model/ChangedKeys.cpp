@@ -11,11 +11,17 @@ bool ChangedKeys::anyOf(const ManagedObject& object, const QSet<QString>& keys)
     return false;
 }
 
-bool ChangedKeys::needUpload(const ManagedObject& object, const QSet<QString>& keysNotUploaded, int editedSince)
+QStringList ChangedKeys::uploaded(const ManagedObject& object, const QSet<QString>& keysNotUploaded)
 {
+    QStringList keys;
     const QVariantHash changes = object.changedValuesForCurrentEvent();
     for (auto it = changes.keyBegin(); it != changes.keyEnd(); ++it)
         if (!keysNotUploaded.contains(*it))
-            return true;
-    return editedSince == 1;
+            keys.append(*it);
+    return keys;
+}
+
+bool ChangedKeys::needUpload(const ManagedObject& object, const QSet<QString>& keysNotUploaded, int editedSince)
+{
+    return !uploaded(object, keysNotUploaded).isEmpty() || editedSince == 1;
 }

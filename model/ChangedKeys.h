@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 class ManagedObject;
 
@@ -12,9 +13,12 @@ namespace ChangedKeys {
 // Whether the change event changed any of `keys`.
 bool anyOf(const ManagedObject& object, const QSet<QString>& keys);
 
-// Whether the object has something for the server: the change event changed a key the server keeps
-// (any key but those in `keysNotUploaded`), or the object has been edited once since its last upload
-// (`editedSince` is its count of edits not yet sent).
+// The keys the server keeps (any key but those in `keysNotUploaded`) that the change event changed.
+QStringList uploaded(const ManagedObject& object, const QSet<QString>& keysNotUploaded);
+
+// Whether the object has something for the server: the change event changed a key the server keeps,
+// or the object has been edited once since its last upload (`editedSince` is its count of edits not
+// yet sent).
 bool needUpload(const ManagedObject& object, const QSet<QString>& keysNotUploaded, int editedSince);
 
 } // namespace ChangedKeys

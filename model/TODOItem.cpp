@@ -287,6 +287,11 @@ void TODOItem::resetIDs()
     setLastAttention(std::nullopt);
 }
 
+QStringList TODOItem::changedKeysToUpload() const
+{
+    return ChangedKeys::uploaded(*this, _nonTrackedPropertiesToUpload());
+}
+
 bool TODOItem::needToUpload() const
 {
     return ChangedKeys::needUpload(*this, _nonTrackedPropertiesToUpload(), edited_since());

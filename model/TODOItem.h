@@ -121,6 +121,8 @@ public:
     TODOList* projectLinkedToItem() const;
 
     void resetIDs();
+    // The keys the server keeps that the change event being processed changed.
+    QStringList changedKeysToUpload() const;
     bool needToUpload() const;
     bool needToRearrange() const;
     bool needToRefreshCalendar() const;

@@ -6,10 +6,8 @@ void ItemLocalEdits::record(TODOItem* item)
 {
     if (!item || item->isDeleted())
         return;
-    const QVariantHash changes = item->changedValuesForCurrentEvent();
-    for (auto it = changes.keyBegin(); it != changes.keyEnd(); ++it)
-        if (!TODOItem::_nonTrackedPropertiesToUpload().contains(*it))
-            m_fields[item].insert(*it);
+    for (const QString& key : item->changedKeysToUpload())
+        m_fields[item].insert(key);
 }
 
 QVariantHash ItemLocalEdits::valuesOf(TODOItem* item) const

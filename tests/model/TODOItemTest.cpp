@@ -216,14 +216,20 @@ TEST_F(TODOItemTest, UploadNeedFollowsTheTrackedKeys)
         context->processPendingChanges();
         // Asked while the change is announced, as edit marking does.
         bool answer = false;
+        QStringList uploadedKeys;
         const auto connection = QObject::connect(context, &ObjectContext::objectsDidChange, [&](const ObjectChanges& changes) {
-            if (changes.updated.contains(item))
+            if (changes.updated.contains(item)) {
                 answer = answer || item->needToUpload();
+                uploadedKeys += item->changedKeysToUpload();
+            }
         });
         c.change(item);
         context->processPendingChanges();
         QObject::disconnect(connection);
         EXPECT_EQ(answer, c.needsUpload);
+        // The keys kept for the server, which an unsent edit puts back over a newer version, are
+        // those that make a change need an upload by themselves.
+        EXPECT_EQ(!uploadedKeys.isEmpty(), c.needsUpload && !c.editedBefore) << uploadedKeys.join(u',').toStdString();
     }
 }
 
