@@ -130,6 +130,12 @@ void TestControl::install(InstanceServer& server, AppDelegate& delegate)
         return QStringLiteral("ok");
     });
     server.setHandler(QStringLiteral("grab"), [](const QString& path) {
+        // The picture is of what the windows show now: what the display sent before this request
+        // (a window's exposure, the test's keys) is handled, and each shown window has painted.
+        QGuiApplication::sync();
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible())
+                window->repaint();
         QScreen* screen = QGuiApplication::primaryScreen();
         const bool saved = screen && screen->grabWindow(0).save(path, "PNG");
         return saved ? QStringLiteral("ok") : QStringLiteral("failed");

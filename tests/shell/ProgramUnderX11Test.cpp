@@ -154,7 +154,9 @@ public:
     }
 
     // Types keys (each a key symbol: Latin-1 characters, Return 0xff0d, Tab 0xff09) into the
-    // program that owns `window`; the program's popup, when it has one, takes them.
+    // program that owns `window`; the program's popup, when it has one, takes them. The display
+    // has passed them on when this returns: the program gets them before it hears from the display
+    // again, so a picture it takes afterwards shows what they did.
     void type(xcb_window_t window, const std::vector<xcb_keysym_t>& keys)
     {
         for (const xcb_keysym_t key : keys) {
@@ -168,7 +170,7 @@ public:
                 xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
             }
         }
-        xcb_flush(m_connection);
+        answer<xcb_get_input_focus_reply_t>(xcb_get_input_focus(m_connection).sequence, "the typed keys' passing on");
     }
 
     xcb_keycode_t keycode(xcb_keysym_t key)
@@ -396,13 +398,15 @@ bool startUnderX11(ProgramRun& program, const VirtualDisplay& display)
     return program.start() && program.waitUntilReady();
 }
 
-// The program's picture of the screen, kept in the test artefacts under the name. The program
-// answers once its main thread has read the whole screen from the display and written it as a
-// picture, which takes up to a second on a loaded machine and longer under the sanitizer, and
-// that only after what the thread was busy with: at a first start the web engine of the sign-in
-// page holds it for seconds. The budget is that of such work, not of a question about its state.
-// The program writes into its own home, and the artefact is replaced in one rename: copies of the
-// test side by side share the artefacts' folder, and each reads back its own picture.
+// The program's picture of the screen, kept in the test artefacts under the name. Its windows first
+// handle what the display sent them before the request (an exposure, typed keys) and paint, so no
+// pause comes before it. The program answers once its main thread has read the whole screen from
+// the display and written it as a picture, which takes up to a second on a loaded machine and
+// longer under the sanitizer, and that only after what the thread was busy with: at a first start
+// the web engine of the sign-in page holds it for seconds. The budget is that of such work, not of
+// a question about its state. The program writes into its own home, and the artefact is replaced in
+// one rename: copies of the test side by side share the artefacts' folder, and each reads back its
+// own picture.
 QImage grabScreen(ProgramRun& program, const QString& name)
 {
     constexpr int kGrabBudgetMs = 30000;
@@ -462,7 +466,6 @@ TEST_F(ProgramUnderX11Test, ShowsItsWindowGoesToTheStatusAreaAndQuitsCleanly)
     EXPECT_TRUE(testsupport::waitUntil([&] { return program.state(QStringLiteral("popover")) == QLatin1String("hidden"); },
                                        std::chrono::seconds(20)));
 
-    testsupport::spinEventLoop(std::chrono::milliseconds(500)); // let the window paint
     const QImage screen = grabScreen(program, QStringLiteral("quexel-x11.png"));
     ASSERT_FALSE(screen.isNull());
     EXPECT_EQ(screen.size(), QSize(1280, 800));
@@ -494,7 +497,6 @@ TEST_F(ProgramUnderX11Test, TheQuickAddPopoverOfTheStatusAreaAddsAnInboxItem)
     desktop->click(desktop->icon());
     ASSERT_TRUE(testsupport::waitUntil([&] { return program.state(QStringLiteral("popover")) == QLatin1String("shown"); }));
     desktop->type(desktop->icon(), keysOf("buy milk\nand bread"));
-    testsupport::spinEventLoop(std::chrono::milliseconds(500)); // let the popover take the keys and paint
 
     grabScreen(program, QStringLiteral("quexel-quick-add-x11.png"));
 
@@ -689,7 +691,6 @@ TEST_F(ProgramUnderX11Test, ASecondStartWithALinkToAnItemSelectsItInTheRunningCo
     EXPECT_TRUE(testsupport::waitUntil([&] { return program.state(QStringLiteral("item")) == QLatin1String("9001"); }));
     EXPECT_EQ(program.state(QStringLiteral("window")), QStringLiteral("visible"));
     EXPECT_EQ(program.state(QStringLiteral("alert")), QStringLiteral("none"));
-    testsupport::spinEventLoop(std::chrono::milliseconds(300)); // let the selection paint
     grabScreen(program, QStringLiteral("quexel-link-item-x11.png"));
 
     EXPECT_EQ(program.request(QStringLiteral("quit")), QStringLiteral("ok"));
@@ -717,7 +718,6 @@ TEST_F(ProgramUnderX11Test, ASecondStartWithAProjectFileAsksToImportIt)
     startAgainWith(program, display, {file});
     ASSERT_TRUE(testsupport::waitUntil([&] { return program.state(QStringLiteral("alert")) == QLatin1String("Import file?"); }))
         << program.request(QStringLiteral("state")).value_or(QString()).toStdString();
-    testsupport::spinEventLoop(std::chrono::milliseconds(300)); // let the question paint
     grabScreen(program, QStringLiteral("quexel-import-question-x11.png"));
     EXPECT_EQ(program.request(QStringLiteral("answer"), QStringLiteral("Import")), QStringLiteral("ok"));
     // The import tells its result; the user acknowledges it.
