@@ -2,14 +2,13 @@
 #include "platform/DeferredCalendarStore.h"
 #include "platform/MemoryCalendarStore.h"
 #include "support/CalendarStoreContract.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <cstdlib>
 
 INSTANTIATE_TEST_SUITE_P(Memory, CalendarStoreContract,
                          ::testing::Values(CalendarStoreFactory{"in-memory store", [] {
@@ -89,7 +88,7 @@ bool calendarClientLoaded()
 TEST(SystemCalendarStoreTest, WithoutTheCalendarServiceTheStoreIsUnavailableWithAReason)
 {
     EXPECT_FALSE(calendarClientLoaded());
-    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quexel-test-bus", 1);
+    const ScopedEnvironmentVariable noBus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quexel-test-bus");
     QString error;
     EXPECT_FALSE(CalendarStore::openSystemStore(&error));
     EXPECT_FALSE(error.isEmpty());
