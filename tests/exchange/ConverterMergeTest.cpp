@@ -342,6 +342,11 @@ struct DuplicateCase
     bool cleansUp;
 };
 
+void PrintTo(const DuplicateCase& c, std::ostream* out)
+{
+    *out << c.duplicates << " duplicates";
+}
+
 class ConverterDuplicateTest : public ConverterFixture, public ::testing::WithParamInterface<DuplicateCase>
 {
 };
@@ -381,7 +386,10 @@ TEST_P(ConverterDuplicateTest, MoreThanAHundredDuplicateProjectIdsCleanUpDeleted
 }
 
 INSTANTIATE_TEST_SUITE_P(Limit, ConverterDuplicateTest,
-                         ::testing::Values(DuplicateCase{100, false}, DuplicateCase{101, true}));
+                         ::testing::Values(DuplicateCase{100, false}, DuplicateCase{101, true}),
+                         [](const ::testing::TestParamInfo<DuplicateCase>& info) {
+                             return std::to_string(info.param.duplicates) + "Duplicates";
+                         });
 
 TEST_F(ConverterMergeTest, TheCleanUpTakesTheFilesAndRemindersOfTheItemsItDeletes)
 {

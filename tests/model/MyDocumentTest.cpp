@@ -210,6 +210,11 @@ struct GateCase
     bool autosaveAllowed;
 };
 
+void PrintTo(const GateCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class AutosaveGateTest : public DocumentFixture, public ::testing::WithParamInterface<GateCase>
 {
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -23,6 +24,21 @@ struct Mix
     qint64 highest;
     int operations;
 };
+
+void PrintTo(const Mix& mix, std::ostream* out)
+{
+    *out << mix.name;
+}
+
+// The case's name as a test's name may spell it: letters and digits, the rest as underscores.
+std::string testNameOf(const char* name)
+{
+    std::string spelled(name);
+    for (char& c : spelled)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return spelled;
+}
 
 class ObjectsByNumberMix : public testing::TestWithParam<Mix>
 {
@@ -63,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Tables, ObjectsByNumberMix,
                                          Mix{"growing and shrinking", 0, 1500, 20000},
                                          Mix{"numbers around zero", -700, 700, 8000},
                                          Mix{"server ids", 200000, 201999, 20000}),
-                         [](const testing::TestParamInfo<Mix>& info) { return "Case" + std::to_string(info.index); });
+                         [](const testing::TestParamInfo<Mix>& info) { return testNameOf(info.param.name); });
 
 TEST(ObjectsByNumber, AnEmptyTableFindsNothing)
 {

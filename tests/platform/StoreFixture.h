@@ -278,9 +278,20 @@ public:
 // and the store was closed and opened again.
 enum class Stage { Fresh, Reopened };
 
+inline const char* nameOf(Stage stage)
+{
+    return stage == Stage::Fresh ? "Fresh" : "Reopened";
+}
+
 inline std::string stageName(const ::testing::TestParamInfo<Stage>& info)
 {
-    return info.param == Stage::Fresh ? "Fresh" : "Reopened";
+    return nameOf(info.param);
+}
+
+// The stage by name in the test's listing and its failures, not as the enum's bytes.
+inline void PrintTo(Stage stage, std::ostream* out)
+{
+    *out << nameOf(stage);
 }
 
 // The contract fixture: each case builds its objects, calls settle(), then acts and checks.

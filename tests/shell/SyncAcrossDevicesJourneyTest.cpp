@@ -248,6 +248,11 @@ struct TypingCase
     bool pushed; // the change channel brings the other device's change while the user types
 };
 
+void PrintTo(const TypingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class TypingWhileAnotherDeviceChanges : public SyncAcrossDevicesJourneyTest,
                                         public ::testing::WithParamInterface<TypingCase>
 {
@@ -340,6 +345,11 @@ struct HeldListCase
     int quadrant;        // where that item is shown afterwards; -1 for nowhere
 };
 
+void PrintTo(const HeldListCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ListsHeldByAnEdit : public SyncAcrossDevicesJourneyTest, public ::testing::WithParamInterface<HeldListCase>
 {
 };
@@ -421,6 +431,11 @@ struct RowTypingCase
     const char* name;
     RowList list;
 };
+
+void PrintTo(const RowTypingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class TypingInARowWhileAnotherDeviceChanges : public SyncAcrossDevicesJourneyTest,
                                               public ::testing::WithParamInterface<RowTypingCase>
@@ -816,6 +831,11 @@ struct PollAnsweredLate
     const char* path;
 };
 
+void PrintTo(const PollAnsweredLate& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ALostProjectAfterACrash : public SyncAcrossDevicesJourneyTest, public ::testing::WithParamInterface<PollAnsweredLate>
 {
 };
@@ -889,6 +909,11 @@ struct OneChange
     // in a later start with the session it kept.
     bool inTheSignInRun;
 };
+
+void PrintTo(const OneChange& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class TwoDevicesOnOneServer : public SyncAcrossDevicesJourneyTest, public ::testing::WithParamInterface<OneChange>
 {

@@ -124,6 +124,11 @@ struct ReplyLoss
     int storedCopies;
 };
 
+void PrintTo(const ReplyLoss& loss, std::ostream* out)
+{
+    *out << loss.name;
+}
+
 class LostCreateReplyKindTest : public LostCreateReplyTest, public ::testing::WithParamInterface<ReplyLoss>
 {
 protected:
