@@ -40,26 +40,39 @@ using shelltest::ProgramRun;
 
 namespace {
 
-// An Xvfb server on a display number it picks itself.
+// An Xvfb server on a display number it picks itself. The server writes the number once it takes
+// clients; on a loaded machine that can take many seconds, so the start waits for it up to a
+// minute. An installed Xvfb that does not come up in that time is a failure, not a reason to skip:
+// a skip would hide every journey on the display without a word.
 class VirtualDisplay
 {
 public:
-    bool start()
+    enum class Start { Missing, Failed, Answering };
+
+    Start start()
     {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty())
-            return false;
+            return Start::Missing;
+        const QDeadlineTimer deadline(kStartBudget);
         m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
                               QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!m_server.waitForStarted(5000))
-            return false;
+        if (!m_server.waitForStarted(int(deadline.remainingTime()))) {
+            m_failure = QStringLiteral("%1 did not start: %2").arg(xvfb, m_server.errorString());
+            return Start::Failed;
+        }
         testsupport::waitUntil([this] { return m_server.canReadLine() || m_server.state() != QProcess::Running; },
-                               std::chrono::seconds(10));
+                               std::chrono::milliseconds(deadline.remainingTime()));
         const QByteArray number = m_server.readLine().trimmed();
-        if (number.isEmpty())
-            return false;
+        if (number.isEmpty()) {
+            m_failure = m_server.state() == QProcess::Running
+                ? QStringLiteral("Xvfb did not name its display within %1 s").arg(kStartBudget.count())
+                : QStringLiteral("Xvfb ended before it named its display (exit code %1)").arg(m_server.exitCode());
+            m_failure += QStringLiteral(": ") + QString::fromLocal8Bit(m_server.readAllStandardError());
+            return Start::Failed;
+        }
         m_name = QStringLiteral(":") + QString::fromLatin1(number);
-        return true;
+        return Start::Answering;
     }
     ~VirtualDisplay()
     {
@@ -67,10 +80,15 @@ public:
         m_server.waitForFinished(5000);
     }
     QString name() const { return m_name; }
+    // Why the start failed.
+    QString failure() const { return m_failure; }
 
 private:
+    static constexpr std::chrono::seconds kStartBudget{60};
+
     QProcess m_server;
     QString m_name;
+    QString m_failure;
 };
 
 // A client of the virtual display: stands in for the desktop's status area (it owns the tray
@@ -427,14 +445,17 @@ QImage grabScreen(ProgramRun& program, const QString& name)
 }
 
 // A virtual display with a client of the test on it, which stands in for the desktop, and a home
-// for the program; without Xvfb the test is skipped.
+// for the program; without Xvfb installed the test is skipped.
 class ProgramUnderX11Test : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (!display.start())
-            GTEST_SKIP() << "Xvfb is not available";
+        switch (display.start()) {
+        case VirtualDisplay::Start::Missing: GTEST_SKIP() << "Xvfb is not installed";
+        case VirtualDisplay::Start::Failed: FAIL() << display.failure().toStdString();
+        case VirtualDisplay::Start::Answering: break;
+        }
         desktop.emplace(display.name());
         ASSERT_TRUE(desktop->isConnected());
     }
