@@ -23,6 +23,7 @@
 #include "ui/lists/ItemCustomCell.h"
 #include "ui/lists/MyMovableButton.h"
 #include "ui/lists/NSTableProjects.h"
+#include "ui/lists/ProjectItemIndex.h"
 #include "ui/lists/ProjectsTableView.h"
 #include "ui/lists/QuadrantTitleTextField.h"
 #include "ui/lists/QuadrantView.h"
@@ -133,6 +134,29 @@ protected:
         return document().newItemForProject(project, name, quadrant, index);
     }
 
+    // The project named, as the store holds it.
+    TODOList* projectNamed(const QString& name)
+    {
+        return document().managedObjectContext()->fetchObjects<TODOList>(
+            FetchRequest(TODOList::entityName(), Predicate::key(QStringLiteral("name")) == name)).value(0);
+    }
+
+    // Waits until the window's idle time has made the item records of the projects named.
+    void waitForRecordsMadeWhileIdle(MainWindowController& window, const QStringList& names)
+    {
+        auto* index = window.findChild<ProjectItemIndex*>();
+        ASSERT_NE(index, nullptr);
+        ObjectContext& context = *document().managedObjectContext();
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            for (const QString& name : names) {
+                TODOList* project = projectNamed(name);
+                if (!project || !index->keptRecordsOf(context, *project))
+                    return false;
+            }
+            return true;
+        }, std::chrono::seconds(20))) << "the window's idle time made no records of " << names.join(", ").toStdString();
+    }
+
 };
 
 TEST_F(QuadrantsJourneyTest, AProjectShowsItsItemsInFourQuadrantsTheKeysWalkThemAndTheSplitIsKept)
@@ -176,12 +200,14 @@ TEST_F(QuadrantsJourneyTest, AProjectShowsItsItemsInFourQuadrantsTheKeysWalkThem
     EXPECT_EQ(table(window, 2).nameTextField()->text(), QStringLiteral("Delegate"));
 
     // The rows' pictures: the due date's disc, the progress bar, the tag, the struck-through title.
-    testsupport::spinEventLoop(std::chrono::milliseconds(100));
     const auto showsPicture = [&](int quadrant, int row) {
         QuadrantView& view = table(window, quadrant);
         const auto* item = static_cast<TODOItem*>(view.itemsArrayController().objectAt(row));
         return item && view.itemCell().isShowingIcon(view.itemCell().contentForItem(*item));
     };
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return drawnPixels(window, 0, layoutOf(window, 0, 0).icon) > 20 && drawnPixels(window, 1, layoutOf(window, 1, 0).icon) > 5;
+    }, std::chrono::seconds(20))) << "the rows' pictures were not drawn";
     EXPECT_TRUE(showsPicture(0, 0));
     EXPECT_GT(drawnPixels(window, 0, layoutOf(window, 0, 0).icon), 20);
     EXPECT_FALSE(showsPicture(0, 1)); // no icon, date or progress: the title starts further left
@@ -571,14 +597,11 @@ TEST_F(QuadrantsJourneyTest, ProjectsFirstClickedAfterTheWindowIdledListTheirIte
     }
     MainWindowController& window = startProgram();
     ASSERT_EQ(window.getSelectedProject()->name(), QStringLiteral("Home"));
-    testsupport::spinEventLoop(std::chrono::milliseconds(500));
+    ASSERT_NO_FATAL_FAILURE(waitForRecordsMadeWhileIdle(window, {QStringLiteral("Errands"), QStringLiteral("Garden")}));
 
     ObjectContext& context = *document().managedObjectContext();
     const auto named = [&context](const QString& name) {
         return context.fetchObjects<TODOItem>(FetchRequest(TODOItem::entityName(), Predicate::key(QStringLiteral("name")) == name)).value(0);
-    };
-    const auto projectNamed = [&context](const QString& name) {
-        return context.fetchObjects<TODOList>(FetchRequest(TODOList::entityName(), Predicate::key(QStringLiteral("name")) == name)).value(0);
     };
     TODOList* errands = projectNamed(QStringLiteral("Errands"));
     TODOList* garden = projectNamed(QStringLiteral("Garden"));
@@ -590,7 +613,8 @@ TEST_F(QuadrantsJourneyTest, ProjectsFirstClickedAfterTheWindowIdledListTheirIte
     named(QStringLiteral("Water roses"))->setQuadrant(3);
     named(QStringLiteral("Return books"))->setIndex(50);
     context.processPendingChanges();
-    testsupport::spinEventLoop(std::chrono::milliseconds(100));
+    // The window takes the changes into the records it keeps while it idles.
+    ASSERT_NO_FATAL_FAILURE(waitForRecordsMadeWhileIdle(window, {QStringLiteral("Errands"), QStringLiteral("Garden")}));
 
     const auto quadrants = [&window] {
         QList<QStringList> shown;
@@ -649,7 +673,7 @@ TEST_F(QuadrantsJourneyTest, ItemsOfTheSamePlaceKeepOneOrderThroughShowsAndRearr
     }
     MainWindowController& window = startProgram();
     ASSERT_EQ(window.getSelectedProject()->name(), QStringLiteral("Home"));
-    testsupport::spinEventLoop(std::chrono::milliseconds(500));
+    ASSERT_NO_FATAL_FAILURE(waitForRecordsMadeWhileIdle(window, {QStringLiteral("Ties")}));
     showProject(window, QStringLiteral("Ties"));
     const QStringList order = shownNames(window, 0);
     ASSERT_EQ(order.size(), 12);
