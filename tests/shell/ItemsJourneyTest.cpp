@@ -324,11 +324,11 @@ TEST_F(ItemsJourneyTest, ItemsAreTypedDraggedCompletedDeletedCutPastedAndDropped
     EXPECT_EQ(here, there);
     EXPECT_EQ(homeProject->name(), QStringLiteral("Home"));
 
-    testsupport::spinEventLoop(300ms);
     // The item panel shows the dropped file's link from its beginning, though it is longer than the field.
     auto* link = window.findChild<QLineEdit*>(QStringLiteral("linkTextField"));
     ASSERT_NE(link, nullptr);
-    EXPECT_TRUE(link->text().startsWith(QLatin1String("file://"))) << link->text().toStdString();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return link->text().startsWith(QLatin1String("file://")); }, 20s))
+        << link->text().toStdString();
     EXPECT_GT(link->fontMetrics().horizontalAdvance(link->text()), link->width());
     EXPECT_EQ(link->cursorPosition(), 0);
     const QString artifacts = testsupport::artifactsDirectory();

@@ -35,6 +35,7 @@
 #include "ui/lists/MasterListDataSource.h"
 #include "ui/lists/MasterListTableView.h"
 #include "ui/lists/MasterListViewController.h"
+#include "ui/lists/ProjectViewController.h"
 #include "ui/lists/QuadrantView.h"
 #include "ui/main/ChoicesTableView.h"
 #include "ui/main/ChoicesTableViewController.h"
@@ -132,7 +133,11 @@ TEST_F(MainWindowJourneyTest, AFirstStartShowsMyProjectAndTheLayoutTheUserLeftCo
     ASSERT_EQ(projects().size(), 1);
     EXPECT_EQ(again.getSelectedProject(), projects().first());
 
-    testsupport::spinEventLoop(std::chrono::milliseconds(300)); // the inspector follows the selection
+    // The inspector follows the selection once it has settled (0.2 s).
+    auto* inspector = dynamic_cast<ProjectViewController*>(&again.projectInspector());
+    ASSERT_NE(inspector, nullptr);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return inspector->project() == again.getSelectedProject(); }, std::chrono::seconds(20)))
+        << "the inspector did not show the selected project";
     savePicture(again, QStringLiteral("main-window-journey.png"));
 }
 

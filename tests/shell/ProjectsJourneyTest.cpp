@@ -317,13 +317,13 @@ TEST_F(ProjectsJourneyTest, AProjectIsMadeRenamedColouredMovedImportedExportedDe
 
     // Renamed in its cell.
     list().findAndEditProject(garden);
-    auto* editor = list().tableView()->findChild<QLineEdit*>(QStringLiteral("projectNameEditor"));
+    const QPointer<QLineEdit> editor = list().tableView()->findChild<QLineEdit*>(QStringLiteral("projectNameEditor"));
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("Roses"));
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_EQ(garden->name(), QStringLiteral("Roses"));
-    testsupport::spinEventLoop(300ms);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !editor || !editor->isVisible(); }, 20s)) << "the name editor stayed";
     EXPECT_EQ(list().selectedProject(), garden) << "the focus came back to the list";
     EXPECT_EQ(window.viewType(), MainWindowController::ProjectView);
 
@@ -1007,6 +1007,8 @@ TEST_F(ProjectsJourneyTest, AClickOnAnotherProjectSelectsItWithoutRebuildingTheL
     testsupport::spinEventLoop(1500ms);
 
     ProjectsTableView& table = *list().tableView();
+    auto* inspector = dynamic_cast<ProjectViewController*>(&window.projectInspector());
+    ASSERT_NE(inspector, nullptr);
     int resets = 0;
     int insertions = 0;
     const QMetaObject::Connection onReset = QObject::connect(table.model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
@@ -1016,8 +1018,10 @@ TEST_F(ProjectsJourneyTest, AClickOnAnotherProjectSelectsItWithoutRebuildingTheL
         const int row = int(list().displayedProjects().indexOf(project));
         QTest::mouseClick(table.viewport(), Qt::LeftButton, {},
                           table.visualRect(table.model()->index(row, NSTableProjects::kNameColumn)).center());
-        testsupport::spinEventLoop(300ms);
-        EXPECT_EQ(window.getSelectedProject(), project) << name.toStdString();
+        // Until the inspector has the project too: it takes it once the selection has settled, and
+        // that may not rebuild the list either.
+        EXPECT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() == project && inspector->project() == project; }, 20s))
+            << name.toStdString();
     }
     QObject::disconnect(onReset);
     QObject::disconnect(onInsert);

@@ -8,6 +8,7 @@
 #include "model/TODOList.h"
 #include "platform/widgets/Popover.h"
 #include "ui/lists/NSTableProjects.h"
+#include "ui/lists/ProjectViewController.h"
 #include "ui/lists/QuadrantView.h"
 #include "ui/main/ChoicesTableView.h"
 #include "shell/SignInCommands.h"
@@ -220,8 +221,13 @@ TEST_F(WindowAccessibilityTest, EveryControlOfTheWindowHasANameAndEveryValueCont
     // The project's side: the inspector, its statistics and their circles.
     auto* projects = window.findChild<QAbstractItemView*>(QStringLiteral("projectsTableView"));
     ASSERT_NE(projects, nullptr);
+    auto* inspector = dynamic_cast<ProjectViewController*>(&window.projectInspector());
+    ASSERT_NE(inspector, nullptr);
     QTest::mouseClick(projects->viewport(), Qt::LeftButton, {}, projects->visualRect(projects->model()->index(0, 0)).center());
-    testsupport::spinEventLoop(std::chrono::milliseconds(300));
+    // The inspector follows the project list once the selection has settled (0.2 s).
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return window.getSelectedProject() && inspector->project() == window.getSelectedProject() && inspector->widget()->isVisible();
+    }, std::chrono::seconds(20))) << "the inspector did not show the clicked project";
     EXPECT_EQ(accessibilityFaults(QAccessible::queryAccessibleInterface(&window)), QStringList());
 
     // A project's counters are read out by quadrant name.

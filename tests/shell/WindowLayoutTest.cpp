@@ -11,10 +11,12 @@
 
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
+#include "platform/widgets/ArrayController.h"
 #include "sync/QXRestManager.h"
 #include "ui/lists/ColorTheme.h"
 #include "ui/lists/ColorThemeProducer.h"
 #include "ui/lists/NSTableProjects.h"
+#include "ui/lists/ProjectViewController.h"
 #include "ui/lists/QuadrantView.h"
 #include "ui/main/ColorHelpers.h"
 #include "ui/main/ElidingLabel.h"
@@ -233,20 +235,34 @@ TEST_F(WindowLayoutTest, EveryViewFitsTheWindowFromItsMinimumSizeUpWithSmallAndL
     document().newTagWithName(QStringLiteral("finance"), item);
     document().newItemForProject(project, QStringLiteral("Call the printer"), 1, 1);
     document().newItemForProject(nullptr, QStringLiteral("Buy stamps"));
-    testsupport::spinEventLoop(std::chrono::milliseconds(200));
 
     auto* panels = window.findChild<PanelSegmentedControl*>(QStringLiteral("panelSegmentedControl"));
     ASSERT_NE(panels, nullptr);
     ChoicesTableView* choices = window.choicesTableViewController().tableView();
     auto* projects = window.findChild<QAbstractItemView*>(QStringLiteral("projectsTableView"));
     ASSERT_NE(projects, nullptr);
-    auto* firstQuadrant = window.findChild<QAbstractItemView*>(QStringLiteral("quadrantTable0"));
+    auto* firstQuadrant = window.findChild<QuadrantView*>(QStringLiteral("quadrantTable0"));
     ASSERT_NE(firstQuadrant, nullptr);
+    auto* inspector = dynamic_cast<ProjectViewController*>(&window.projectInspector());
+    ASSERT_NE(inspector, nullptr);
+    // The lists show the new items before the views are laid out with them.
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return window.choicesTableViewController().inboxCount() >= 1
+            && firstQuadrant->itemsArrayController().arrangedObjects().contains(item);
+    }, std::chrono::seconds(20))) << "the new items were not listed";
 
-    const auto clickRow = [](QAbstractItemView* view, int row) {
+    // A click on a row, then the wait until the window shows what the row stands for.
+    const auto clickRow = [](QAbstractItemView* view, int row, const std::function<bool()>& shown) {
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 0)).center());
-        // The inspector follows the project list once the selection has settled (0.2 s).
-        testsupport::spinEventLoop(std::chrono::milliseconds(300));
+        EXPECT_TRUE(testsupport::waitUntil(shown, std::chrono::seconds(20))) << "row " << row << " was not shown";
+    };
+    const auto showing = [&](MainWindowController::ViewType type) {
+        return [&window, type] { return window.viewType() == type; };
+    };
+    // The inspector follows the project list once the selection has settled (0.2 s).
+    const auto showingTheProject = [&] {
+        return window.viewType() == MainWindowController::ProjectView && window.getSelectedProject()
+            && inspector->project() == window.getSelectedProject();
     };
     struct View
     {
@@ -254,17 +270,20 @@ TEST_F(WindowLayoutTest, EveryViewFitsTheWindowFromItsMinimumSizeUpWithSmallAndL
         std::function<void()> show;
     };
     const QList<View> views{
-        {"inbox", [&] { clickRow(choices, 0); }},
-        {"master-list", [&] { clickRow(choices, 1); }},
-        {"reports", [&] { clickRow(choices, 2); }},
-        {"gantt", [&] { clickRow(choices, 3); }},
-        {"calendar", [&] { clickRow(choices, 4); }},
-        {"project", [&] { clickRow(projects, 0); }},
+        {"inbox", [&] { clickRow(choices, 0, showing(MainWindowController::InboxView)); }},
+        {"master-list", [&] { clickRow(choices, 1, showing(MainWindowController::MasterListView)); }},
+        {"reports", [&] { clickRow(choices, 2, showing(MainWindowController::ReportsView)); }},
+        {"gantt", [&] { clickRow(choices, 3, showing(MainWindowController::GlobalGanttView)); }},
+        {"calendar", [&] { clickRow(choices, 4, showing(MainWindowController::GlobalCalendarView)); }},
+        {"project", [&] { clickRow(projects, 0, showingTheProject); }},
         {"item", [&] {
-             clickRow(projects, 0);
+             clickRow(projects, 0, showingTheProject);
              QTest::mouseClick(firstQuadrant->viewport(), Qt::LeftButton, {},
                                firstQuadrant->visualRect(firstQuadrant->model()->index(0, QuadrantView::kNameAndDescriptionColumn)).center());
-             testsupport::spinEventLoop(std::chrono::milliseconds(150));
+             EXPECT_TRUE(testsupport::waitUntil(
+                 [&] { return window.shownItem() && window.shownItem() == firstQuadrant->itemsArrayController().objectAt(0); },
+                 std::chrono::seconds(20)))
+                 << "the clicked item was not shown";
          }},
     };
 
