@@ -128,11 +128,16 @@ void typeEndingInEAcute(QWidget& editor, const QString& start)
 
 void chooseFromTokenMenu(TokenField& field, const QString& token, const QString& entry)
 {
+    // The field takes tokens changed in the store from the store's change notice, which comes after
+    // the event that changed them.
     QAbstractButton* chip = nullptr;
-    for (auto* candidate : field.findChildren<QAbstractButton*>(QStringLiteral("tokenFieldToken")))
-        if (candidate->accessibleName() == token)
-            chip = candidate;
-    ASSERT_NE(chip, nullptr) << token.toStdString();
+    testsupport::waitUntil([&] {
+        for (auto* candidate : field.findChildren<QAbstractButton*>(QStringLiteral("tokenFieldToken")))
+            if (candidate->accessibleName() == token)
+                chip = candidate;
+        return chip != nullptr;
+    });
+    ASSERT_NE(chip, nullptr) << "no chip of the token " << token.toStdString();
     chooseFromButtonMenu(chip, entry);
 }
 
