@@ -5,6 +5,7 @@
 // effort, picks an icon, attaches a small file and opens the link field. The store and the server
 // end up with every value, and after a restart the panel shows them again; there the star is set and
 // undone, the info popover tells the item's dates and the progress popover's button completes it.
+// An item that leaves its quadrant while the keys are in the panel leaves the window on its project.
 // Pictures of the window are kept in the build folder's test-artifacts.
 #include "tests/shell/WindowProgram.h"
 #include "tests/shell/OpenedLinks.h"
@@ -27,6 +28,7 @@
 #include "sync/QXRestManager.h"
 #include "sync/SessionKeeper.h"
 #include "tests/fakeserver/FakeSyncServer.h"
+#include "tests/fakeserver/RealtimeChannel.h"
 #include "ui/item/CalendarDatePicker.h"
 #include "ui/item/DateAndTimeViewController.h"
 #include "ui/item/DatePickerWithPopup.h"
@@ -63,6 +65,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QTableView>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextCursor>
 #include <QTimeEdit>
@@ -475,5 +478,80 @@ TEST_F(ItemDetailsJourneyTest, NotesPastedPastTheirLimitAreCutWithOneWarningPerI
     }
     EXPECT_EQ(window.getAllTODOItemsForTODOList(launchProject()).size(), 2) << "the paste went into the notes only";
 }
+
+// ---- The shown item leaves its list while the keys are in the panel ------------------------------
+
+enum class ItemLeaves { MovedToTrash, Completed, DeletedOnAnotherDevice };
+
+struct LeavingCase
+{
+    const char* name;
+    ItemLeaves how;
+    int state; // the item's state afterwards
+};
+
+class ItemLeavingWithTheKeysInThePanel : public ItemDetailsJourneyTest, public ::testing::WithParamInterface<LeavingCase>
+{
+};
+
+// The user has closed the item's notes with Escape, so the keys are on the notes' summary in the
+// panel, when the item leaves its quadrant: moved to the trash or completed with its key, or
+// deleted on another device. The panel's editors go with it, and the window stays on the project
+// with the keys in its detail pane; it does not switch to the inbox.
+TEST_P(ItemLeavingWithTheKeysInThePanel, TheWindowStaysOnTheProject)
+{
+    const LeavingCase& c = GetParam();
+    MainWindowController& window = startProgram();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.realtime().acceptedCount() > 0; }, 20s)) << c.name;
+    shelltest::clickProject(window, QStringLiteral("Launch"));
+    TODOItem* item = window.getAllTODOItemsForTODOList(launchProject()).value(0);
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return item->serverID() > 0 && item->edited_since() == 0; }, 20s));
+    const qint64 serverID = item->serverID();
+    clickItem(window, item);
+    ItemViewController& panel = panelOf(window);
+    ASSERT_EQ(panel.getItem(), item);
+    QTest::mouseClick(panel.notesFilesStack()->notesStackedView(), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::focusWidget() == panel.notesViewController()->notesTextView(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_EQ(QApplication::focusWidget(), panel.notesFilesStack()->notesStackedView()) << c.name;
+
+    switch (c.how) {
+    case ItemLeaves::MovedToTrash:
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace, Qt::ControlModifier);
+        break;
+    case ItemLeaves::Completed:
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier);
+        break;
+    case ItemLeaves::DeletedOnAnotherDevice:
+        ASSERT_TRUE(server.items().edit(serverID, {{"state", 3}}));
+        ASSERT_GT(server.realtime().pushItem(serverID), 0);
+        break;
+    }
+    auto* table = window.findChild<QuadrantView*>(QStringLiteral("quadrantTable0"));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return item->state() == c.state && table->itemsArrayController().indexOf(item) < 0 && panel.getItem() == nullptr;
+    }, 10s)) << c.name << ": state " << item->state();
+    // The list of views chooses on the next turn of the event loop what the keys' arrival picks.
+    testsupport::spinEventLoop(200ms);
+    EXPECT_EQ(window.viewType(), MainWindowController::ProjectView) << c.name;
+    EXPECT_EQ(window.getSelectedProject(), launchProject()) << c.name;
+    auto* detail = window.findChild<QWidget*>(QStringLiteral("detailView"));
+    ASSERT_NE(detail, nullptr);
+    EXPECT_TRUE(QApplication::focusWidget() && detail->isAncestorOf(QApplication::focusWidget()))
+        << c.name << ": the keys went to "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ItemLeavingWithTheKeysInThePanel,
+    ::testing::Values(LeavingCase{"moved to the trash", ItemLeaves::MovedToTrash, 2},
+                      LeavingCase{"completed", ItemLeaves::Completed, 1},
+                      LeavingCase{"deleted on another device", ItemLeaves::DeletedOnAnotherDevice, 3}),
+    [](const ::testing::TestParamInfo<LeavingCase>& info) {
+        QString name = QString::fromLatin1(info.param.name);
+        name.remove(QRegularExpression(QStringLiteral("[^A-Za-z]")));
+        return name.toStdString();
+    });
 
 } // namespace

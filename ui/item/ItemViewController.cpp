@@ -37,6 +37,7 @@
 #include "ui/main/ItemConversation.h"
 #include "ui/main/ItemCommands.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -306,6 +307,8 @@ void ItemViewController::selectionChanged()
 {
     TODOItem* shown = getItem();
     const bool hasItem = shown != nullptr;
+    if (!hasItem)
+        keepKeyboardInPanel();
     m_titleContainerView->setVisible(hasItem);
     if (auto* bottom = m_view->findChild<QWidget*>(QStringLiteral("bottomView")))
         bottom->setVisible(hasItem);
@@ -334,6 +337,17 @@ void ItemViewController::selectionChanged()
     loadItemsInfo();
     showIcon();
     scheduleTitleRefit();
+}
+
+// The editors go when no item is shown. Qt would hand the keyboard of an editor that goes to the
+// next control of the window, the list of views beside the projects, which takes its arrival as the
+// choice of the inbox: an item completed or deleted while the keys were in the panel would take the
+// user out of the project. The panel keeps the keyboard instead.
+void ItemViewController::keepKeyboardInPanel()
+{
+    const QWidget* focused = QApplication::focusWidget();
+    if (focused && m_view->isAncestorOf(focused) && m_view->isVisible())
+        m_view->setFocus(Qt::OtherFocusReason);
 }
 
 void ItemViewController::selectedItemsChanged()

@@ -165,6 +165,7 @@ private:
     void buildView();
     void selectionChanged();
     void selectedItemsChanged();
+    void keepKeyboardInPanel();
     void itemUpdaterLooped(const Notification& notification);
     void loadItemsInfo();
     // The conversation and the followers, which show only with the team's features.
