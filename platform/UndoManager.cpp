@@ -78,12 +78,12 @@ void UndoManager::discardUndoGrouping()
 
 bool UndoManager::canUndo() const
 {
-    return !m_open.empty() || !m_undoStack.empty();
+    return m_groupingDepth == 0 && (!m_open.empty() || !m_undoStack.empty());
 }
 
 bool UndoManager::canRedo() const
 {
-    return !m_redoStack.empty();
+    return m_groupingDepth == 0 && !m_redoStack.empty();
 }
 
 void UndoManager::runGroup(Group group, Mode mode)
@@ -102,6 +102,8 @@ void UndoManager::runGroup(Group group, Mode mode)
 
 void UndoManager::undo()
 {
+    if (m_groupingDepth > 0)
+        return;
     endGroup();
     if (m_undoStack.empty())
         return;
@@ -112,6 +114,8 @@ void UndoManager::undo()
 
 void UndoManager::redo()
 {
+    if (m_groupingDepth > 0)
+        return;
     endGroup();
     if (m_redoStack.empty())
         return;

@@ -48,10 +48,14 @@ public:
     // Whether an edit made now joins step `step` (not while an undo or redo runs).
     bool isRecordingStep(quint64 step) const { return m_mode == Mode::Normal && step == m_openStep; }
 
+    // Nothing can be undone or redone while a grouping is open: its step is still being recorded,
+    // and undoing the step below it would take back an older edit while the newer one stays, and
+    // leave that older edit to a redo stack which the open step's next edit empties.
     bool canUndo() const;
     bool canRedo() const;
     bool isUndoing() const { return m_mode == Mode::Undoing; }
     bool isRedoing() const { return m_mode == Mode::Redoing; }
+    // Nothing while a grouping is open (see canUndo).
     void undo();
     void redo();
     void removeAllActions();

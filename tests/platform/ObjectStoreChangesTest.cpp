@@ -484,6 +484,47 @@ TEST_P(StoreChanges, AGroupingSpansChangeEventsAsOneUndoStep)
     EXPECT_FALSE(undo->canUndo());
 }
 
+// While a grouping is open its step is still being recorded: neither undo nor redo acts then, so
+// no older step is taken back (or redone) under it. Once it ends, the steps go back newest first.
+TEST_P(StoreChanges, UndoAndRedoWaitWhileAGroupingIsOpen)
+{
+    buildScene();
+    settle();
+    auto* a1 = named<Task>(QStringLiteral("a1"));
+    UndoManager* undo = context->undoManager();
+    a1->setName(QStringLiteral("renamed"));
+    context->processPendingChanges();
+    a1->setRank(7);
+    context->processPendingChanges();
+    undo->undo();
+    ASSERT_EQ(a1->rank(), 1);
+    ASSERT_TRUE(undo->canRedo());
+
+    undo->beginUndoGrouping();
+    EXPECT_FALSE(undo->canUndo());
+    EXPECT_FALSE(undo->canRedo());
+    undo->redo();
+    EXPECT_EQ(a1->rank(), 1) << "redone under the open step";
+    insert<Task>(QStringLiteral("added"));
+    context->processPendingChanges();
+    EXPECT_FALSE(undo->canUndo());
+    undo->undo();
+    EXPECT_EQ(a1->name(), QStringLiteral("renamed")) << "an older step undone under the open one";
+    EXPECT_NE(named<Task>(QStringLiteral("added")), nullptr);
+    undo->endUndoGrouping();
+
+    EXPECT_TRUE(undo->canUndo());
+    undo->undo();
+    EXPECT_EQ(named<Task>(QStringLiteral("added")), nullptr);
+    EXPECT_EQ(a1->name(), QStringLiteral("renamed"));
+    undo->undo();
+    EXPECT_EQ(a1->name(), QStringLiteral("a1"));
+    undo->redo();
+    undo->redo();
+    EXPECT_EQ(a1->name(), QStringLiteral("renamed"));
+    EXPECT_NE(named<Task>(QStringLiteral("added")), nullptr);
+}
+
 TEST_P(StoreChanges, LifeHooksRunAtTheirMoments)
 {
     buildScene();
