@@ -109,6 +109,7 @@ ManagedObject* ObjectContext::adoptLoaded(const EntityDescription& entity, qint6
 {
     // Loaded values bypass the setters: indexes are made again on their next look-up.
     m_integerIndexes.clear();
+    m_lastIntegerIndex = {};
     m_presenceIndexes.clear();
     m_memberNumbers.clear();
     ManagedObject* object = makeObject(entity, loadedNumbers, loadedTexts);
@@ -436,14 +437,16 @@ const std::vector<ManagedObject*>& ObjectContext::objectsOfEntity(const QString&
     return entity ? m_live[size_t(entity->index())] : kNoObjects;
 }
 
-ObjectContext::IntegerIndex* ObjectContext::integerIndex(const EntityDescription* entity, int attribute) const
+ObjectContext::IntegerIndex* ObjectContext::findIntegerIndex(const EntityDescription* entity, int attribute) const
 {
     if (!entity || entity->index() < 0 || size_t(entity->index()) >= m_model->entities().size()
         || m_model->entities()[size_t(entity->index())].get() != entity)
         return nullptr;
     for (IntegerIndex& built : m_integerIndexes)
-        if (built.entity == entity->index() && built.attribute == attribute)
+        if (built.entity == entity->index() && built.attribute == attribute) {
+            m_lastIntegerIndex = {entity, attribute, &built};
             return &built;
+        }
     if (attribute < 0 || attribute >= int(entity->attributes().size()))
         return nullptr;
     const AttributeType type = entity->attribute(attribute).type;
@@ -459,6 +462,7 @@ ObjectContext::IntegerIndex* ObjectContext::integerIndex(const EntityDescription
         if (object->hasValueAt(attribute))
             built.add(object->integerAt(attribute), object);
     m_integerIndexes.push_back(std::move(built));
+    m_lastIntegerIndex = {entity, attribute, &m_integerIndexes.back()};
     return &m_integerIndexes.back();
 }
 
@@ -547,12 +551,6 @@ QList<ManagedObject*> inListOrder(QList<ManagedObject*> objects)
 }
 
 } // namespace
-
-ManagedObject* ObjectContext::onlyObjectWithInteger(const EntityDescription& entity, int attribute, qint64 value) const
-{
-    const IntegerIndex* index = integerIndex(&entity, attribute);
-    return index ? index->single.value(value) : nullptr;
-}
 
 QList<ManagedObject*> ObjectContext::objectsWithInteger(const EntityDescription& entity, int attribute, qint64 value) const
 {

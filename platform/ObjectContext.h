@@ -80,7 +80,11 @@ public:
     ManagedObject* firstObjectWithInteger(const EntityDescription& entity, int attribute, qint64 value) const;
     // The live object with that value when it is the only one, or nothing (none, or several):
     // a look-up that does not touch the object, for callers that must choose among copies.
-    ManagedObject* onlyObjectWithInteger(const EntityDescription& entity, int attribute, qint64 value) const;
+    ManagedObject* onlyObjectWithInteger(const EntityDescription& entity, int attribute, qint64 value) const
+    {
+        const IntegerIndex* index = integerIndex(&entity, attribute);
+        return index ? index->single.value(value) : nullptr;
+    }
     // Every live object of the entity with that value, in objectsOfEntity order.
     QList<ManagedObject*> objectsWithInteger(const EntityDescription& entity, int attribute, qint64 value) const;
     // Every live object of the entity that has a value in the attribute, in objectsOfEntity order;
@@ -158,8 +162,17 @@ private:
     void indexObject(ManagedObject* object, bool add);
     struct IntegerIndex;
     // The index of an integer attribute, made on first use; nothing for another kind of attribute
-    // or an entity of another model.
-    IntegerIndex* integerIndex(const EntityDescription* entity, int attribute) const;
+    // or an entity of another model. Look-ups come in runs on one attribute (a page of server ids,
+    // a merge's items), so the index found last is kept at hand: each look-up would otherwise
+    // check the entity against the model and walk the list of indexes again, which cost as much
+    // as the look-up in the index itself.
+    IntegerIndex* integerIndex(const EntityDescription* entity, int attribute) const
+    {
+        if (entity == m_lastIntegerIndex.entity && attribute == m_lastIntegerIndex.attribute)
+            return m_lastIntegerIndex.index;
+        return findIntegerIndex(entity, attribute);
+    }
+    IntegerIndex* findIntegerIndex(const EntityDescription* entity, int attribute) const;
     // Copies of the numbers of an owner's live members, for a count or fetch narrowed to them. A
     // walk over an owner's members otherwise waits on memory twice per member: for the member, then
     // for where it keeps its numbers; its copy is read in order from two arrays. An owner's copy is
@@ -247,6 +260,15 @@ private:
         QList<ManagedObject*> all(qint64 value) const;
     };
     mutable std::vector<IntegerIndex> m_integerIndexes;
+    // The index integerIndex found last (an element of m_integerIndexes), by the description and
+    // attribute it was asked for; nothing once the indexes are dropped.
+    struct LastIntegerIndex
+    {
+        const EntityDescription* entity = nullptr;
+        int attribute = -1;
+        IntegerIndex* index = nullptr;
+    };
+    mutable LastIntegerIndex m_lastIntegerIndex;
     // Live objects that have a value in one attribute of their entity, built on first look-up.
     struct PresenceIndex
     {

@@ -100,4 +100,51 @@ TEST_P(StoreIntegerIndex, OnlyIntegerAttributesAreLookedUp)
     EXPECT_EQ(context->objectsWithIntegers(Task::entityName(), Task::doneAttribute, {1}).value(1), named<Task>("a2"));
 }
 
+// Look-ups that go from one index to another, and to attributes or descriptions that have none,
+// each answer from the index they ask for: every value here names a different object in each
+// index, so an answer from the index of the look-up before shows as the wrong object.
+TEST_P(StoreIntegerIndex, EachLookUpAnswersFromItsOwnIndex)
+{
+    buildScene();
+    named<Project>("alpha")->setSerial(2);
+    named<Project>("beta")->setSerial(1);
+    named<Project>("alpha")->setCounter(1);
+    named<Project>("gamma")->setCounter(2);
+    settle();
+    const EntityDescription& project = *testModel().entity(Project::entityName());
+    const EntityDescription& olderTask = *olderTestModel().entity(Task::entityName());
+    struct LookUp
+    {
+        const EntityDescription* entity;
+        int attribute;
+        qint64 value;
+        const char* found; // the entity and name of the object found; nullptr: nothing
+    };
+    const LookUp lookUps[] = {
+        {&taskEntity(), Task::rankAttribute, 1, "Task a1"},
+        {&taskEntity(), Task::doneAttribute, 1, "Task a2"},
+        {&project, Project::serialAttribute, 1, "Project beta"},
+        {&project, Project::counterAttribute, 1, "Project alpha"},
+        {&taskEntity(), Task::rankAttribute, 2, "Task a2"},
+        {&olderTask, Task::rankAttribute, 2, nullptr},
+        {&taskEntity(), Task::rankAttribute, 3, "Task b1"},
+        {&project, Project::serialAttribute, 2, "Project alpha"},
+        {&taskEntity(), Task::dueAttribute, 2, nullptr},
+        {&project, Project::serialAttribute, 2, "Project alpha"},
+        {&project, Project::counterAttribute, 2, "Project gamma"},
+        {&project, Project::positionAttribute, 2, nullptr},
+        {&taskEntity(), Task::rankAttribute, 2, "Task a2"},
+    };
+    // The first round makes the indexes, the second finds them made.
+    for (const char* round : {"first round", "second round"})
+        for (const LookUp& lookUp : lookUps) {
+            const std::string name = std::string(round) + ": " + lookUp.entity->name().toStdString() + "."
+                                     + lookUp.entity->attribute(lookUp.attribute).name.toStdString() + " = "
+                                     + std::to_string(lookUp.value);
+            const ManagedObject* first = context->firstObjectWithInteger(*lookUp.entity, lookUp.attribute, lookUp.value);
+            EXPECT_EQ(first ? describe(first) : "nothing", lookUp.found ? lookUp.found : "nothing") << name;
+            EXPECT_EQ(context->onlyObjectWithInteger(*lookUp.entity, lookUp.attribute, lookUp.value), first) << name;
+        }
+}
+
 } // namespace
