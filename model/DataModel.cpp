@@ -41,3 +41,8 @@ const ObjectModel& todoListMacModel()
     }();
     return *model;
 }
+
+const EntityDescription* todoListMacEntity(QString (*entityName)())
+{
+    return todoListMacModel().entity(entityName());
+}

@@ -87,20 +87,33 @@ TODOItem* TODOItem::findWithID(const QVariant& serverID, ObjectContext* context)
     return number ? findWithID(id, context) : nullptr;
 }
 
-TODOItem* TODOItem::findWithID(qint64 serverID, ObjectContext* context)
+namespace {
+
+// The item of a server id that several items have: the first in objectsOfEntity order that is
+// not set aside, else the first.
+Q_NEVER_INLINE TODOItem* itemAmongCopies(qint64 serverID, const ObjectContext& context)
 {
-    if (serverID == 0 || !context)
-        return nullptr;
-    // Nearly every server id belongs to one item: that look-up does not read the item.
-    if (ManagedObject* only = context->onlyObjectWithInteger(entityOf<TODOItem>(), serverIDAttribute, serverID))
-        return static_cast<TODOItem*>(only);
     // A copy set aside (state 3) yields to a live copy with the same server id: a change from the
     // server belongs to the item the user sees, and must not bring the set-aside copy back beside it.
-    const QList<ManagedObject*> copies = context->objectsWithInteger(entityOf<TODOItem>(), serverIDAttribute, serverID);
+    const QList<ManagedObject*> copies =
+        context.objectsWithInteger(entityOf<TODOItem>(), TODOItem::serverIDAttribute, serverID);
     for (ManagedObject* candidate : copies)
         if (static_cast<TODOItem*>(candidate)->state() != 3)
             return static_cast<TODOItem*>(candidate);
     return copies.isEmpty() ? nullptr : static_cast<TODOItem*>(copies.first());
+}
+
+} // namespace
+
+TODOItem* TODOItem::findWithID(qint64 serverID, ObjectContext* context)
+{
+    if (serverID == 0 || !context)
+        return nullptr;
+    // Nearly every server id belongs to one item: that look-up does not read the item. The
+    // choice among copies is a call of its own, so that this path saves no registers for it.
+    if (ManagedObject* only = context->onlyObjectWithInteger(entityOf<TODOItem>(), serverIDAttribute, serverID))
+        return static_cast<TODOItem*>(only);
+    return itemAmongCopies(serverID, *context);
 }
 
 TODOItem* TODOItem::findWithIDD(const QVariant& localID, const QVariant& projectID, ObjectContext* context)
