@@ -351,6 +351,45 @@ void BM_BareFillAndSerialise(benchmark::State& state)
         state.SkipWithError("the hand-filled envelope has another size");
 }
 
+// Times one merge or one raw insert from a heap given back to the system: both sides' parse and
+// rows then land in pages new to the process, and the pages each touched show beside the figure.
+// Without this, each side met whatever had been let go of just before it. The merge always came
+// right after the source store's objects were freed and found most of its pages free (1,000 to
+// 12,000 new pages of the 64,000 it touches); the raw insert found its pages free after a merge
+// (tens of new pages, about 1.2 s) but not after a build, whose passes give their free pages back
+// (30,000 new pages, about 2.2 s under the same load). The pair's ratio swung with the order of
+// the turns, from 0.9x to 2.8x.
+class SettledMerge
+{
+public:
+    // Before the timed part.
+    void start()
+    {
+        malloc_trim(0);
+        m_pagesBefore = firstTouchedPages();
+    }
+    // Within the timed part, at its end.
+    void stop() { m_pages = firstTouchedPages() - m_pagesBefore; }
+    double pages() const { return double(m_pages); }
+
+private:
+    long m_pagesBefore = 0;
+    long m_pages = 0;
+};
+
+// New pages of the merge and of the raw insert, as their benchmarks last measured.
+double& mergePages()
+{
+    static double pages = 0;
+    return pages;
+}
+
+double& insertPages()
+{
+    static double pages = 0;
+    return pages;
+}
+
 // A fresh, empty store file with the store's schema, in place of what an earlier turn left there.
 QString emptyStore(int run)
 {
@@ -372,14 +411,17 @@ void BM_ParseAndMerge(benchmark::State& state)
     ProtoManager& converter = ProtoManager::sharedInstance();
     int run = 0;
     qint64 items = 0;
+    SettledMerge settled;
     for (auto _ : state) {
         state.PauseTiming();
         auto document = std::make_unique<MyDocument>(emptyStore(run++));
         converter.setDatamodel(document.get());
+        settled.start();
         state.ResumeTiming();
 
         converter.mergeData(bytes);
 
+        settled.stop();
         state.PauseTiming();
         items = qint64(document->managedObjectContext()->objectsOfEntity(TODOItem::entityName()).size());
         const bool saved = !document->managedObjectContext()->hasChanges();
@@ -391,6 +433,8 @@ void BM_ParseAndMerge(benchmark::State& state)
             break;
         }
     }
+    mergePages() = settled.pages();
+    state.counters["new pages"] = mergePages();
     if (items != kItems)
         state.SkipWithError("the merge did not make every item");
 }
@@ -400,9 +444,11 @@ void BM_BareParseAndInsert(benchmark::State& state)
     const QByteArray bytes = envelopeBytes();
     int run = 1000;
     qint64 rows = 0;
+    SettledMerge settled;
     for (auto _ : state) {
         state.PauseTiming();
         const QByteArray path = emptyStore(run++).toUtf8();
+        settled.start();
         state.ResumeTiming();
 
         quexel::transfer::Alllists envelope;
@@ -528,12 +574,15 @@ void BM_BareParseAndInsert(benchmark::State& state)
         sqlite3_finalize(project);
         sqlite3_finalize(item);
         sqlite3_close_v2(db);
+        settled.stop();
         rows = itemKey;
         if (!committed) {
             state.SkipWithError("the raw insert did not commit");
             break;
         }
     }
+    insertPages() = settled.pages();
+    state.counters["new pages"] = insertPages();
     if (rows != kItems)
         state.SkipWithError("the raw insert did not write every item");
 }
@@ -561,7 +610,12 @@ int main(int argc, char** argv)
         return evenlyWarmed();
     });
     const size_t buildBesideFill = turns.add("BM_BuildEnvelope", {"BM_BareFillAndSerialise"});
-    const size_t merge = turns.add("BM_ParseAndMerge", {"BM_BareParseAndInsert"});
+    std::string mergePagesNote;
+    const size_t merge = turns.add("BM_ParseAndMerge", {"BM_BareParseAndInsert"}, [&mergePagesNote] {
+        mergePagesNote += (mergePagesNote.empty() ? "" : ", ") + std::to_string(std::lround(mergePages())) + " / "
+                          + std::to_string(std::lround(insertPages()));
+        return true;
+    });
     turns.run();
     closeSource();
     std::printf("\n%d items in %d projects, envelope of %lld bytes\n", kItems, kProjects,
@@ -570,7 +624,8 @@ int main(int argc, char** argv)
     verdicts.figure("build the envelope", turns.pairs(build), "bare serialise", bench::Target::times(1.5),
                     bench::Unit::Seconds, "new pages per pass: " + pages);
     verdicts.figure("build the envelope", turns.pairs(buildBesideFill), "bare fill + serialise", bench::Target::none());
-    verdicts.figure("parse + merge + save", turns.pairs(merge), "bare parse + SQLite insert", bench::Target::times(2));
+    verdicts.figure("parse + merge + save", turns.pairs(merge), "bare parse + SQLite insert", bench::Target::times(2),
+                    bench::Unit::Seconds, "new pages per pass: " + mergePagesNote);
     benchmark::Shutdown();
     return verdicts.exitCode();
 }
