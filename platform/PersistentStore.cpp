@@ -1,5 +1,6 @@
 #include "platform/PersistentStore.h"
 
+#include "platform/AsciiText.h"
 #include "platform/ManagedObject.h"
 #include "platform/ObjectContext.h"
 #include "platform/StoreFault.h"
@@ -196,25 +197,6 @@ private:
 
 // Room for the texts of a row kept between writes; a larger buffer goes after its row.
 constexpr qsizetype kKeptRowTextBytes = 64 * 1024;
-
-// Appends the UTF-8 of `text` as QString::toUtf8 makes it: ASCII, the usual case, copied as it is
-// without a buffer of its own; any other text through the encoder.
-void appendUtf8(QByteArray& out, const QString& text)
-{
-    const qsizetype start = out.size();
-    out.resize(start + text.size());
-    char* to = out.data() + start;
-    const char16_t* from = reinterpret_cast<const char16_t*>(text.constData());
-    char16_t seen = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        seen |= from[i];
-        to[i] = char(from[i]);
-    }
-    if (seen >= 0x80) {
-        out.resize(start);
-        out.append(text.toUtf8());
-    }
-}
 
 std::vector<int> toOneRelationships(const EntityDescription& entity)
 {
@@ -1117,7 +1099,6 @@ bool PersistentStore::writeRow(sqlite3_stmt* statement, const ManagedObject& obj
         qsizetype size;
     };
     QVarLengthArray<TextColumn, 32> texts;
-    m_rowTexts.resize(0);
     const qint64* numbers = object.m_numbers.get();
     for (quint64 present = object.m_numberPresent; present != 0; present &= present - 1) {
         const EntityStatements::NumberColumn& number = columns.numberColumns[size_t(std::countr_zero(present))];
@@ -1130,14 +1111,32 @@ bool PersistentStore::writeRow(sqlite3_stmt* statement, const ManagedObject& obj
             sqlite3_bind_int64(statement, number.column, bits);
         }
     }
+    // Each text as QString::toUtf8 makes it. The buffer is sized once for the row's texts as ASCII,
+    // the usual case, a byte a unit; a text that is not ASCII is written again through the
+    // encoder, and the texts after it make their own room.
     const QString* entries = object.m_texts.get();
+    const int textCount = std::popcount(object.m_textPresent);
+    qsizetype units = 0;
+    for (int entry = 0; entry < textCount; ++entry)
+        units += entries[entry].size();
+    m_rowTexts.resize(units);
+    qsizetype used = 0;
     for (quint64 present = object.m_textPresent; present != 0; present &= present - 1) {
         const QString& text = *entries++;
         if (text.isNull())
             continue;
-        const qsizetype offset = m_rowTexts.size();
-        appendUtf8(m_rowTexts, text);
-        texts.append({columns.textColumns[size_t(std::countr_zero(present))], offset, m_rowTexts.size() - offset});
+        const qsizetype size = text.size();
+        if (m_rowTexts.size() < used + size)
+            m_rowTexts.resize(used + size);
+        const qsizetype offset = used;
+        if (putAscii(m_rowTexts.data() + used, reinterpret_cast<const char16_t*>(text.constData()), size)) {
+            used += size;
+        } else {
+            m_rowTexts.resize(used);
+            m_rowTexts.append(text.toUtf8());
+            used = m_rowTexts.size();
+        }
+        texts.append({columns.textColumns[size_t(std::countr_zero(present))], offset, used - offset});
     }
     for (size_t slot = 0; slot < columns.bytesColumns.size(); ++slot) {
         const QByteArray& bytes = object.m_bytes[slot];

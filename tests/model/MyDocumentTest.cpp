@@ -397,4 +397,63 @@ TEST_F(MyDocumentTest, DataSurvivesReopening)
     EXPECT_EQ(items.first()->dueDate(), QDateTime(QDate(2040, 5, 6), QTime(7, 8, 9), Qt::UTC));
 }
 
+// An item's texts are written to its row one after another, each as its UTF-8: a text that is not
+// ASCII, anywhere among them, must leave the texts before and after it whole, whatever their lengths.
+TEST_F(MyDocumentTest, AnItemsTextsSurviveReopeningWhateverTheirMix)
+{
+    struct Text
+    {
+        void (TODOItem::*set)(const QString&);
+        QString (TODOItem::*get)() const;
+    };
+    const std::vector<Text> texts{
+        {&TODOItem::setDescriptionText, &TODOItem::descriptionText},
+        {&TODOItem::setOwner, &TODOItem::owner},
+        {&TODOItem::setOwnerUsername, &TODOItem::ownerUsername},
+        {&TODOItem::setCreatorUsername, &TODOItem::creatorUsername},
+        {&TODOItem::setEditedByUsername, &TODOItem::editedByUsername},
+        {&TODOItem::setCompletedByUsername, &TODOItem::completedByUsername},
+        {&TODOItem::setMacResourceURL, &TODOItem::macResourceURL},
+        {&TODOItem::setBoxFolderID, &TODOItem::boxFolderID},
+    };
+    const QStringList values{
+        QStringLiteral("seven77"),
+        QStringLiteral("eight888"),
+        QStringLiteral("nine99999"),
+        QString(),
+        QStringView(u"Gr\u00FC\u00DFe aus Z\u00FCrich \U0001F642 und mehr").toString(),
+        QStringLiteral("sixteen-chars-16"),
+        QStringLiteral("seventeen-chars17"),
+        QStringView(u"lone \xD800 surrogate").toString(),
+        QStringLiteral("\u00E9"),
+        QStringLiteral("a"),
+    };
+    // Each item holds the values from a different starting point, so every value stands before and
+    // after every kind of text.
+    TODOList* project = document->newProject();
+    QList<qint64> ids;
+    for (qsizetype start = 0; start < values.size(); ++start) {
+        TODOItem* item = document->newItemForProject(project, QStringLiteral("item %1").arg(start), 1);
+        for (size_t t = 0; t < texts.size(); ++t)
+            (item->*texts[t].set)(values[(start + qsizetype(t)) % values.size()]);
+        ids << item->id_();
+    }
+    ASSERT_TRUE(document->saveContext());
+
+    reopenDocument();
+    const QList<TODOList*> projects = document->getAllProjectsWithFilter({});
+    ASSERT_EQ(projects.size(), 1);
+    const QList<TODOItem*> items = projects.first()->contains();
+    ASSERT_EQ(items.size(), values.size());
+    for (TODOItem* item : items) {
+        const qsizetype start = ids.indexOf(item->id_());
+        ASSERT_GE(start, 0);
+        for (size_t t = 0; t < texts.size(); ++t) {
+            const QString given = values[(start + qsizetype(t)) % values.size()];
+            SCOPED_TRACE("item " + std::to_string(start) + ", text " + std::to_string(t));
+            EXPECT_EQ((item->*texts[t].get)(), QString::fromUtf8(given.toUtf8()));
+        }
+    }
+}
+
 } // namespace
