@@ -1,6 +1,7 @@
 // Byte-exact encodings of built transfer messages.
 
 #include "TransferBytes.h"
+#include "support/TestNames.h"
 
 #include "exchange/proto/AlllistsBuilder.h"
 #include "exchange/proto/FileDescriptorBuilder.h"
@@ -181,10 +182,7 @@ TEST_P(TransferEncoding, writesExpectedBytes)
 
 INSTANTIATE_TEST_SUITE_P(Cases, TransferEncoding, testing::ValuesIn(kEncodingCases),
                          [](const testing::TestParamInfo<EncodingCase>& info) {
-                             std::string name;
-                             for (char c : std::string(info.param.name))
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
+                             return testsupport::testNameOf(info.param.name);
                          });
 
 TEST(TransferEncoding, serializedSizeMatchesData)

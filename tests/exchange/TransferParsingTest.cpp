@@ -2,6 +2,7 @@
 // occurrences and text that is not UTF-8.
 
 #include "TransferBytes.h"
+#include "support/TestNames.h"
 
 #include "exchange/proto/AlllistsBuilder.h"
 #include "exchange/proto/FileDescriptorBuilder.h"
@@ -98,10 +99,7 @@ TEST_P(MalformedEnvelope, failsWithNamedReason)
 
 INSTANTIATE_TEST_SUITE_P(Cases, MalformedEnvelope, testing::ValuesIn(kMalformedCases),
                          [](const testing::TestParamInfo<MalformedCase>& info) {
-                             std::string name;
-                             for (char c : std::string(info.param.name))
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
+                             return testsupport::testNameOf(info.param.name);
                          });
 
 TEST(TransferParsing, nestingUpToTheLimitIsRead)

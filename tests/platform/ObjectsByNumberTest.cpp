@@ -1,9 +1,10 @@
 #include "platform/ObjectsByNumber.h"
 
+#include "support/TestNames.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -28,16 +29,6 @@ struct Mix
 void PrintTo(const Mix& mix, std::ostream* out)
 {
     *out << mix.name;
-}
-
-// The case's name as a test's name may spell it: letters and digits, the rest as underscores.
-std::string testNameOf(const char* name)
-{
-    std::string spelled(name);
-    for (char& c : spelled)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return spelled;
 }
 
 class ObjectsByNumberMix : public testing::TestWithParam<Mix>
@@ -79,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Tables, ObjectsByNumberMix,
                                          Mix{"growing and shrinking", 0, 1500, 20000},
                                          Mix{"numbers around zero", -700, 700, 8000},
                                          Mix{"server ids", 200000, 201999, 20000}),
-                         [](const testing::TestParamInfo<Mix>& info) { return testNameOf(info.param.name); });
+                         [](const testing::TestParamInfo<Mix>& info) { return testsupport::testNameOf(info.param.name); });
 
 TEST(ObjectsByNumber, AnEmptyTableFindsNothing)
 {

@@ -1,8 +1,9 @@
 #include "platform/ObjectsByRowID.h"
 
+#include "support/TestNames.h"
+
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -30,16 +31,6 @@ struct RowMix
 void PrintTo(const RowMix& mix, std::ostream* out)
 {
     *out << mix.name;
-}
-
-// The case's name as a test's name may spell it: letters and digits, the rest as underscores.
-std::string testNameOf(const char* name)
-{
-    std::string spelled(name);
-    for (char& c : spelled)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return spelled;
 }
 
 class ObjectsByRowIDMix : public testing::TestWithParam<RowMix>
@@ -83,6 +74,6 @@ INSTANTIATE_TEST_SUITE_P(
                     RowMix{"far rows among them", 3000, qint64(1) << 40, (qint64(1) << 40) + 500, 10, 20000},
                     RowMix{"rows just ahead of the array", 3000, 3000, 9000, 30, 20000},
                     RowMix{"negative and huge rows", 100, -(qint64(1) << 62), qint64(1) << 62, 50, 5000}),
-    [](const testing::TestParamInfo<RowMix>& info) { return testNameOf(info.param.name); });
+    [](const testing::TestParamInfo<RowMix>& info) { return testsupport::testNameOf(info.param.name); });
 
 } // namespace

@@ -4,6 +4,7 @@
 // acknowledged, good backups are intact, and the user was told.
 #include "tests/shell/ProgramInProcess.h"
 #include "tests/support/FaultyVfs.h"
+#include "tests/support/TestNames.h"
 
 #include "model/TODOItem.h"
 #include "platform/ObjectContext.h"
@@ -19,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -79,11 +79,7 @@ void PrintTo(const FaultCase& c, std::ostream* out)
 
 std::string caseName(const ::testing::TestParamInfo<FaultCase>& info)
 {
-    std::string name = testsupport::faultName(info.param.injected);
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return name;
+    return testsupport::testNameOf(testsupport::faultName(info.param.injected));
 }
 
 class SaveFaultTest : public StoreFaultTest, public ::testing::WithParamInterface<FaultCase>
