@@ -1,4 +1,5 @@
 #include "bench/BenchSupport.h"
+#include "support/ScopedEnvironmentVariable.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -179,10 +180,11 @@ TEST(VerdictsTest, AFigureIsJudgedOnTheMedianOfEveryPairAndFailsWhenAnyPairIsInc
     for (const auto& c : cases) {
         QTemporaryDir folder;
         const QString file = folder.filePath(QStringLiteral("verdicts.tsv"));
-        qputenv("QUEXEL_BENCH_VERDICTS", file.toLocal8Bit());
         bench::Verdicts verdicts("test");
-        verdicts.figure(c.name, c.pairs, c.baselineName, c.target);
-        qunsetenv("QUEXEL_BENCH_VERDICTS");
+        {
+            const ScopedEnvironmentVariable verdictsFile("QUEXEL_BENCH_VERDICTS", file.toLocal8Bit());
+            verdicts.figure(c.name, c.pairs, c.baselineName, c.target);
+        }
 
         const std::vector<std::string> row = verdictRow(file);
         ASSERT_EQ(row.size(), 10u) << c.name;

@@ -1,5 +1,6 @@
 #include "model/Utils.h"
 
+#include "tests/support/ScopedTimeZone.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +8,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QRegularExpression>
-
-#include <ctime>
 
 namespace {
 
@@ -154,17 +153,13 @@ TEST(UtilsIdentity, PngDataUrl)
 
 TEST(UtilsIdentity, OffsetFromUtcInHours)
 {
-    const QByteArray previous = qgetenv("TZ");
     const std::pair<const char*, float> cases[] = {
         {"UTC", 0.0f}, {"Asia/Kolkata", 5.5f}, {"<-0330>3:30", -3.5f}, {"Etc/GMT+7", -7.0f},
     };
     for (const auto& [zone, expected] : cases) {
-        qputenv("TZ", zone);
-        tzset();
+        const ScopedTimeZone zoneOfCase(zone);
         EXPECT_EQ(Utils::offsetFromUTC(), expected) << zone;
     }
-    qputenv("TZ", previous);
-    tzset();
 }
 
 TEST(UtilsIdentity, ClientValues)

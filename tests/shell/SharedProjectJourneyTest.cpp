@@ -14,6 +14,7 @@
 
 #include "support/FakeNotificationService.h"
 #include "support/PrivateSessionBus.h"
+#include "support/ScopedEnvironmentVariable.h"
 
 #include "collaboration/AttentionNeededWindowController.h"
 #include "collaboration/CollaborationManager.h"
@@ -67,6 +68,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <optional>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -82,7 +85,7 @@ protected:
     {
         // The program's notifications go to the service on the test's own bus.
         ASSERT_TRUE(bus.isRunning()) << "no private message bus (dbus-daemon)";
-        qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+        busAddress.emplace("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
         service = std::make_unique<testsupport::FakeNotificationService>(bus.address());
         ASSERT_TRUE(service->isReady());
 
@@ -253,6 +256,8 @@ protected:
     }
 
     testsupport::PrivateSessionBus bus;
+    // The process's own session bus comes back when the test ends.
+    std::optional<ScopedEnvironmentVariable> busAddress;
     std::unique_ptr<testsupport::FakeNotificationService> service;
     fakeserver::FakeSyncServer server;
     qint64 roses = 0;

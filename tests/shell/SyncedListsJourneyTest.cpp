@@ -8,6 +8,7 @@
 
 #include "support/FakeNotificationService.h"
 #include "support/PrivateSessionBus.h"
+#include "support/ScopedEnvironmentVariable.h"
 
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
@@ -35,6 +36,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -106,7 +108,7 @@ protected:
     {
         bus = std::make_unique<testsupport::PrivateSessionBus>();
         ASSERT_TRUE(bus->isRunning()) << "no private message bus (dbus-daemon)";
-        qputenv("DBUS_SESSION_BUS_ADDRESS", bus->address().toUtf8());
+        busAddress.emplace("DBUS_SESSION_BUS_ADDRESS", bus->address().toUtf8());
         service = std::make_unique<testsupport::FakeNotificationService>(bus->address());
         ASSERT_TRUE(service->isReady());
     }
@@ -213,6 +215,8 @@ protected:
     }
 
     std::unique_ptr<testsupport::PrivateSessionBus> bus;
+    // The process's own session bus comes back when the test ends.
+    std::optional<ScopedEnvironmentVariable> busAddress;
     std::unique_ptr<testsupport::FakeNotificationService> service;
     fakeserver::FakeSyncServer server;
 };

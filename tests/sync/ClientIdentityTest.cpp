@@ -4,11 +4,9 @@
 #include "model/Utils.h"
 #include "sync/ClientParameters.h"
 #include "sync/QueryEncoding.h"
+#include "support/ScopedTimeZone.h"
 
 #include <QUrlQuery>
-
-#include <cstdlib>
-#include <ctime>
 
 namespace {
 
@@ -31,25 +29,6 @@ QByteArray header(const QList<QPair<QByteArray, QByteArray>>& headers, const QBy
             return value;
     return {};
 }
-
-// Sets the process's time zone for the life of the object.
-class TimeZoneOverride
-{
-public:
-    explicit TimeZoneOverride(const char* zone) : m_previous(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~TimeZoneOverride()
-    {
-        qputenv("TZ", m_previous);
-        tzset();
-    }
-
-private:
-    QByteArray m_previous;
-};
 
 } // namespace
 
@@ -133,7 +112,7 @@ TEST_F(RestClientIdentityTest, SignedOutUserIsNoneWithTheDeviceIdentifier)
 
 TEST_F(RestClientIdentityTest, HeaderTimeZoneFollowsTheLocalZone)
 {
-    TimeZoneOverride india("Asia/Kolkata");
+    const ScopedTimeZone india("Asia/Kolkata");
     EXPECT_EQ(header(rest->defaultHeaders(), "tz_offset"), QByteArray("5.5"));
     EXPECT_TRUE(rest->getExtraUrlParametersWithPrefix(QString()).endsWith(QLatin1String("&tz_offset=5")));
 }

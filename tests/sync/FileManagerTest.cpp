@@ -8,6 +8,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/PrivateFolder.h"
 #include "support/ManualScheduler.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "sync/FileManager.h"
 #include "tests/fakeserver/FileStoreHandler.h"
 
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <optional>
 
 namespace {
 
@@ -28,7 +31,7 @@ protected:
         // Settings of this process alone: tests of this program run side by side and each points
         // "sync_server_url" at its own fake server.
         static QTemporaryDir settingsHome;
-        qputenv("XDG_CONFIG_HOME", settingsHome.path().toLocal8Bit());
+        settingsHomeOfThisTest.emplace("XDG_CONFIG_HOME", settingsHome.path().toLocal8Bit());
         SyncFixture::SetUp();
         goOnline();
         files = std::make_unique<FileManager>(*rest, *account);
@@ -103,6 +106,7 @@ protected:
         }
     }
 
+    std::optional<ScopedEnvironmentVariable> settingsHomeOfThisTest;
     std::unique_ptr<FileManager> files;
     ManualScheduler scheduler;
     QList<Utils::Alert> alerts;

@@ -7,6 +7,7 @@
 
 #include "model/MyDocument.h"
 #include "platform/UserDefaults.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/TestSupport.h"
 #include "support/WebViewScript.h"
 #include "sync/AccountManager.h"
@@ -17,6 +18,8 @@
 #include "ui/signin/SyncViewController.h"
 
 #include <QTemporaryDir>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -56,7 +59,7 @@ protected:
         // Settings of this process alone: tests of this program run side by side and each points
         // "sync_server_url" at its own fake server.
         static QTemporaryDir settingsHome;
-        qputenv("XDG_CONFIG_HOME", settingsHome.path().toLocal8Bit());
+        settingsHomeOfThisTest.emplace("XDG_CONFIG_HOME", settingsHome.path().toLocal8Bit());
         MyDocument::services() = MyDocument::Services();
         UserDefaults& defaults = UserDefaults::standardUserDefaults();
         defaults.removeValue(QXRestManager::kCurrentSessionIDKey);
@@ -128,6 +131,7 @@ protected:
 
     int signInPosts() const { return server.requestLog().count("POST", QStringLiteral("/desktoplogin")); }
 
+    std::optional<ScopedEnvironmentVariable> settingsHomeOfThisTest;
     testsupport::TempFolder folder;
     fakeserver::FakeSyncServer server;
     MemoryKeychain keychain;
