@@ -1124,8 +1124,10 @@ TEST_F(WindowSoakTest, ARandomWalkOfAPersonsActionsKeepsEveryListTrueToTheStoreA
         << "; sheet shown: " << wiring->signInCommands()->sheet().isVisible()
         << "; syncing objects: " << QXRestManager::sharedInstance().syncingObjectsCount();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !QApplication::activeModalWidget() && allSent(); }, 60s));
-    testsupport::spinEventLoop(500ms);
-    EXPECT_EQ(storeRows(), serverRows()) << "Seed " << settings.seed << "\n" << storeAgainstServer() << "\nThe last steps:\n" << trailText();
+    // The last replies and pushes may still be merging.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return storeRows() == serverRows(); }, 20s))
+        << "Seed " << settings.seed << ": the store never came to hold what the server holds\n" << storeAgainstServer()
+        << "\nThe last steps:\n" << trailText();
     EXPECT_EQ(brokenInvariant(), QString()) << "Seed " << settings.seed;
 }
 

@@ -58,19 +58,25 @@ TEST_F(IconPickerTest, TheMostUsedIconsOfOpenItemsComeFirst)
     QSignalSpy shownAgain(&picker, &IKBViewController::frequentIconsLoaded);
     showWindow();
     ASSERT_TRUE(shownAgain.wait(2000)) << "showing the picker counts anew";
-    testsupport::spinEventLoop(std::chrono::milliseconds(50));
-    EXPECT_GT(picker.frequentView()->visualRect(picker.frequentView()->model()->index(0, 0)).width(), 0);
-    // The pictures are read only when drawn: each cell of the shown grid draws its icon's picture.
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return picker.frequentView()->visualRect(picker.frequentView()->model()->index(0, 0)).width() > 0; },
+        std::chrono::seconds(20)))
+        << "the frequent icons' grid was never laid out";
+    // The pictures are read only when drawn: each cell of the shown grid draws its icon's picture,
+    // once the grid has been laid out in the shown window.
     QListView* all = picker.allView();
-    const QImage grid = all->viewport()->grab().toImage();
-    for (const int row : {0, 23}) {
+    const auto coloursInCell = [all](int row) {
+        const QImage grid = all->viewport()->grab().toImage();
         const QRect cell = all->visualRect(all->model()->index(row, 0)) & grid.rect();
         QSet<QRgb> colours;
         for (int y = cell.top(); y <= cell.bottom(); ++y)
             for (int x = cell.left(); x <= cell.right(); ++x)
                 colours.insert(grid.pixel(x, y));
-        EXPECT_GT(colours.size(), 8) << "the cell of " << qPrintable(picker.browserData().at(row)) << " is blank";
-    }
+        return colours.size();
+    };
+    for (const int row : {0, 23})
+        EXPECT_TRUE(testsupport::waitUntil([&] { return coloursInCell(row) > 8; }, std::chrono::seconds(20)))
+            << "the cell of " << qPrintable(picker.browserData().at(row)) << " is blank";
     saveGrab(&picker, QStringLiteral("item-icon-picker"));
     picker.setParent(nullptr);
 }

@@ -167,8 +167,8 @@ TEST_F(ProjectCountersTest, CountsMadeAndHandedOutOneAtATimeGiveEachCellItsLates
         EXPECT_TRUE(showsSoon(*shownCells[c], expected[c])) << "cell " << c;
     EXPECT_TRUE(changedMeanwhile);
     EXPECT_FALSE(everShownByTheFirst.contains(1)) << "the first project's numbers never show";
-    settle();
-    EXPECT_TRUE(queue->isIdle());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return queue->isIdle(); }, std::chrono::seconds(20)))
+        << "the counting queue never went idle";
 }
 
 TEST_F(ProjectCountersTest, EditsAfterTheSnapshotCountAsTheyAreNow)
@@ -244,7 +244,8 @@ TEST_F(ProjectCountersTest, AnEmptyProjectShowsEmptyTilesAndNoBadge)
     TODOList* empty = project(QStringLiteral("Empty"));
     startQueue();
     ProjectCountersTableCellView& cell = cellFor(empty);
-    settle();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return queue->isIdle(); }, std::chrono::seconds(20)))
+        << "the empty project's count never came back";
     for (int q = 0; q < 4; ++q)
         EXPECT_EQ(cell.quadrantLabel(q), QString()) << "zeros are not written";
     EXPECT_FALSE(cell.isOverdueBadgeVisible());
@@ -441,8 +442,8 @@ TEST_F(ProjectCountersTest, TheCellFollowsItsProjectsColoursTagsAndDeletion)
     EXPECT_EQ(cell.tileColor(0), ColorHelpers::colorWithString(NewProjectFactory::defaultQuadrantColor(0)));
 
     work->setColorFirstQuadrant(QStringLiteral("{1, 0, 0, 1}"));
-    settle();
-    EXPECT_EQ(cell.tileColor(0), QColor(Qt::red));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return cell.tileColor(0) == QColor(Qt::red); }, std::chrono::seconds(20)))
+        << "the first tile never turned red";
     EXPECT_EQ(cell.labelColor(0), ColorHelpers::textColorForBackground(QColor(Qt::red)));
 
     work->setColorSecondQuadrant(QString());
@@ -451,12 +452,12 @@ TEST_F(ProjectCountersTest, TheCellFollowsItsProjectsColoursTagsAndDeletion)
     EXPECT_EQ(cell.tileColor(0), QColor(Qt::red)) << "a missing colour keeps the tiles as they were";
 
     TagManager::sharedInstance().addTagName(QStringLiteral("archived"), work);
-    settle();
-    EXPECT_TRUE(cell.isArchivedMarkVisible());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return cell.isArchivedMarkVisible(); }, std::chrono::seconds(20)))
+        << "the archived mark never showed";
 
     context->deleteObject(work);
-    settle();
-    EXPECT_EQ(cell.project(), nullptr) << "a deleted project is forgotten";
+    EXPECT_TRUE(testsupport::waitUntil([&] { return cell.project() == nullptr; }, std::chrono::seconds(20)))
+        << "a deleted project is forgotten";
 }
 
 TEST_F(ProjectCountersTest, ASnapshotIsReadAgainOnceManySavedChangesPileUp)

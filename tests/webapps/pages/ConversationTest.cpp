@@ -198,14 +198,23 @@ TEST_F(ConversationTest, TheInputGrowsWithItsTextWithinItsLimits)
         QTest::keyClick(input, Qt::Key_Return, Qt::ShiftModifier);
         type(QStringLiteral("line"));
     }
-    testsupport::spinEventLoop(std::chrono::milliseconds(50));
+    // The container's new height and the page's room below it come with the next layout pass.
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            const int height = container->height();
+            return height > ItemChatViewController::kMinimumInputHeight
+                && view->height() == pageHeight - (height - ItemChatViewController::kMinimumInputHeight);
+        },
+        std::chrono::seconds(20)))
+        << "the input did not grow over five lines, or the page did not give it the room";
     const int grown = container->height();
     EXPECT_GT(grown, ItemChatViewController::kMinimumInputHeight);
     EXPECT_EQ(view->height(), pageHeight - (grown - ItemChatViewController::kMinimumInputHeight));
     for (int line = 0; line < 30; ++line)
         QTest::keyClick(input, Qt::Key_Return, Qt::ShiftModifier);
-    testsupport::spinEventLoop(std::chrono::milliseconds(50));
-    EXPECT_EQ(container->height(), ItemChatViewController::kMaximumInputHeight);
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return container->height() == ItemChatViewController::kMaximumInputHeight; }, std::chrono::seconds(20)))
+        << "the input never reached its highest, at " << container->height();
 }
 
 TEST_F(ConversationTest, LinksSelectOpenOrGoToTheBrowserAndANavigationNeverUploads)
