@@ -24,6 +24,9 @@ enum class WebNavigationType { LinkClicked, Typed, FormSubmitted, BackForward, R
 // Where a script runs: the page's own world, or one of the program's that the page cannot see.
 enum class WebScriptWorld { Page, Program };
 
+// A command of the Edit menu that goes to the page with the keys, on its own text.
+enum class WebEditCommand { Undo, Redo };
+
 // A change in a view's loading. An error code of 0 with Failed is a load ended without an error.
 struct WebLoadChange
 {
@@ -79,6 +82,10 @@ public:
     virtual QUrl requestedUrl() const = 0;
     virtual bool isLoading() const = 0;
 
+    // The page takes the command as its own keys for it would give it: in the field being typed
+    // into, nothing where nothing can be taken back.
+    virtual void triggerEditCommand(WebEditCommand command) = 0;
+
     // `done` gets the script's value (invalid when it threw); a view being deleted answers the
     // scripts still running with invalid values.
     virtual void runJavaScript(const QString& script, WebScriptWorld world,
@@ -112,12 +119,17 @@ public:
     virtual WebProfile* createProfile(QObject* owner) = 0;
     // A view of a page in the profile, a child of `parent` when given.
     virtual WebView* createView(WebProfile* profile, QWidget* parent) = 0;
+    // The view of this engine whose widget `widget` is, or nothing.
+    virtual WebView* viewOf(QWidget* widget) = 0;
 
     // The engine of the program's module, opened at the first call; nothing, with the reason
     // (which is logged), when the module is missing or broken. Main thread only.
     static WebEngine* shared(QString* error = nullptr);
     // The engine of the module at `path`; nothing, with the reason, when it is missing or not one.
     static WebEngine* open(const QString& path, QString* error);
+    // The view whose widget is `widget` or holds it (the part of a page that has the keys), or
+    // nothing. Without an engine opened there is no view, and none is opened to ask.
+    static WebView* viewHolding(QWidget* widget);
 };
 
 // The module's one exported function: the engine, or nothing with the reason in `error`.

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLibrary>
 #include <QOpenGLContext>
+#include <QWidget>
 
 // Qt's own setter of the context that every window's and the web engine's contexts share (what
 // QGuiApplication calls when made with Qt::AA_ShareOpenGLContexts); Qt declares it in a private
@@ -30,6 +31,9 @@ void makeSharedGraphicsContext()
     qt_gl_set_global_share_context(context);
 }
 
+// The engine opened last: its views are the only ones there can be.
+WebEngine* openedEngine = nullptr;
+
 } // namespace
 
 WebEngine* WebEngine::open(const QString& path, QString* error)
@@ -45,6 +49,8 @@ WebEngine* WebEngine::open(const QString& path, QString* error)
         reason = QStringLiteral("The web page module cannot be loaded: %1").arg(library.errorString());
     else
         engine = openModule(&reason);
+    if (engine)
+        openedEngine = engine;
     if (error)
         *error = reason;
     return engine;
@@ -69,6 +75,16 @@ WebEngine* WebEngine::shared(QString* error)
     if (error)
         *error = reason;
     return engine;
+}
+
+WebView* WebEngine::viewHolding(QWidget* widget)
+{
+    if (!openedEngine)
+        return nullptr;
+    for (; widget; widget = widget->parentWidget())
+        if (WebView* view = openedEngine->viewOf(widget))
+            return view;
+    return nullptr;
 }
 
 QString webEngineModulePath(const QString& programFolder)

@@ -32,6 +32,7 @@
 #include "ui/main/QXSearchField.h"
 #include "ui/main/QuadrantsView.h"
 #include "ui/main/SharingRequestsPanel.h"
+#include "ui/main/UndoTarget.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -530,8 +531,9 @@ void MainWindowController::buildMenus()
     connect(m_editMenu, &QMenu::aboutToShow, this, [this] {
         ObjectContext* context = managedObjectContext();
         UndoManager* undo = context ? context->undoManager() : nullptr;
-        m_undoAction->setEnabled(undo && undo->canUndo());
-        m_redoAction->setEnabled(undo && undo->canRedo());
+        const UndoTarget target(focusWidget());
+        m_undoAction->setEnabled(target.takes(UndoTarget::Command::Undo) || (undo && undo->canUndo()));
+        m_redoAction->setEnabled(target.takes(UndoTarget::Command::Redo) || (undo && undo->canRedo()));
     });
     // The state shown in the menu lasts only while it is open: the keys stay live, and undo and
     // redo look for a step themselves when pressed.

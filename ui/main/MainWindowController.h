@@ -181,7 +181,8 @@ public:
     void enableUndoRegistration() override;
     void disableUndoRegistration() override;
     bool isMarkingEdits() const;
-    // Undo and redo of the user's edits (merges register nothing, so they are never undone).
+    // Undo and redo of the user's edits (merges register nothing, so they are never undone); the
+    // text being typed or the page that has the keys goes first (see UndoTarget).
     void undo();
     void redo();
     // Re-sorts the lists after the updater loops merged; while an edit is under way they wait

@@ -12,6 +12,7 @@
 #include "ui/main/CentreView.h"
 #include "ui/main/ProjectListView.h"
 #include "ui/main/QuadrantsView.h"
+#include "ui/main/UndoTarget.h"
 
 #include <QApplication>
 
@@ -54,6 +55,9 @@ bool MainWindowController::isMarkingEdits() const
 
 void MainWindowController::undo()
 {
+    // The window's focus widget is the one that had the keys before the menu opened.
+    if (UndoTarget(focusWidget()).run(UndoTarget::Command::Undo))
+        return;
     ObjectContext* context = managedObjectContext();
     if (!context || !context->undoManager()->canUndo() || !isMarkingEdits())
         return;
@@ -65,6 +69,8 @@ void MainWindowController::undo()
 
 void MainWindowController::redo()
 {
+    if (UndoTarget(focusWidget()).run(UndoTarget::Command::Redo))
+        return;
     ObjectContext* context = managedObjectContext();
     if (!context || !context->undoManager()->canRedo() || !isMarkingEdits())
         return;

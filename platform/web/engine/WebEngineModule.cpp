@@ -176,6 +176,11 @@ public:
     QUrl requestedUrl() const override { return m_page->requestedUrl(); }
     bool isLoading() const override { return m_page->isLoading(); }
 
+    void triggerEditCommand(WebEditCommand command) override
+    {
+        m_page->triggerAction(command == WebEditCommand::Undo ? QWebEnginePage::Undo : QWebEnginePage::Redo);
+    }
+
     void runJavaScript(const QString& script, WebScriptWorld world, std::function<void(const QVariant&)> done) override
     {
         if (!done) {
@@ -273,6 +278,7 @@ public:
     {
         return new EngineView(static_cast<EngineProfile*>(profile), parent);
     }
+    WebView* viewOf(QWidget* widget) override { return dynamic_cast<EngineView*>(widget); }
 };
 
 } // namespace
