@@ -8,8 +8,9 @@
 // reloads it. The Gantt chart follows another device's changes to its project and reloads from
 // its page's menu. A double click on a Gantt bar selects its item; the conversation, a quadrant's
 // selected row, the feed, the calendar and the reports are printed to PDF files. The links in a
-// conversation's comments select their item or project, or open the item's file. A picture of the
-// window is kept in the build folder's test-artifacts.
+// conversation's comments select their item or project, or open the item's file. Undo and Redo
+// from the Edit menu take back the typing in the page or the row that has the keys before any step
+// of the store. A picture of the window is kept in the build folder's test-artifacts.
 #include "tests/shell/OpenedLinks.h"
 #include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
@@ -947,6 +948,134 @@ TEST_F(EmbeddedPagesJourneyTest, TheKeysOfAQuadrantsAddItemAddAnItemThroughTheGa
         EXPECT_EQ(onServer(step.name)->value(QStringLiteral("quadrant")).toInt(), step.quadrant);
         EXPECT_EQ(onServer(step.name)->value(QStringLiteral("dueDate")).toInteger(), step.due.toSecsSinceEpoch());
     }
+}
+
+// Undo and Redo chosen from the Edit menu act where the keys are, as the keys themselves would:
+// on the title being typed into a new quadrant row, on the calendar page's field being typed into,
+// and only while neither has the keys on the store's last step, a star given from the Item menu.
+// Opening the menu neither ends the row being typed nor takes its keys.
+TEST_F(EmbeddedPagesJourneyTest, TheEditMenusUndoAndRedoGoToTheTypingThatHasTheKeysBeforeTheStore)
+{
+    MainWindowController& window = startInLargeWindow();
+    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+    shelltest::clickProject(window, QStringLiteral("Home"));
+    auto* quadrant = window.findChild<QuadrantView*>(QStringLiteral("quadrantTable0"));
+    ASSERT_NE(quadrant, nullptr);
+    auto* modes = window.findChild<QTabBar*>(QStringLiteral("totalViewSegmentedControl"));
+    ASSERT_NE(modes, nullptr);
+    const auto clickTheReview = [&] {
+        const auto row = [&] { return int(quadrant->itemsArrayController().arrangedObjects().indexOf(item(review))); };
+        ASSERT_TRUE(testsupport::waitUntil([&] { return row() >= 0; }));
+        QTest::mouseClick(quadrant->viewport(), Qt::LeftButton, {},
+                          quadrant->visualRect(quadrant->model()->index(row(), QuadrantView::kNameAndDescriptionColumn)).center());
+        ASSERT_EQ(onlySelectedName(window), review.name);
+    };
+    const auto chooseEditCommand = [&](const char* command) {
+        shelltest::chooseFromMenuBar(window, QStringLiteral("editMenu"), QLatin1String(command), true);
+    };
+
+    // A new row below the first quadrant's rows, its title typed and not yet kept.
+    QPointer<QLineEdit> row;
+    const auto typeIntoANewRow = [&](const QString& title) {
+        QTest::mouseDClick(quadrant->viewport(), Qt::LeftButton, {},
+                           QPoint(quadrant->viewport()->width() / 2, quadrant->viewport()->height() - 5));
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            row = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            return row && quadrant->isAncestorOf(row);
+        })) << "no row opened for the title";
+        QTest::keyClicks(row, title);
+    };
+    // The calendar's form for a new item, opened with the keys of the third quadrant's Add, its
+    // title typed into the page.
+    EmbeddedPageView* calendar = nullptr;
+    const auto typeIntoTheCalendar = [&](const QString& title) {
+        clickTab(modes, QStringLiteral("Calendar"));
+        ASSERT_TRUE(window.isShowingCalendar());
+        calendar = MainWindowPages::of(window).calendar().calendar().webView();
+        ASSERT_TRUE(waitForScript(calendar, QStringLiteral("document.getElementById('newItemForm')"
+                                                           " && document.body.innerText.includes('Plan trip')")));
+        // The form takes the keys itself: a click into the page before it could reach the page
+        // after the form's field was given them, and take them away again.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_3, Qt::ControlModifier);
+        ASSERT_TRUE(waitForScript(calendar, QStringLiteral("!document.getElementById('newItemForm').hidden"
+                                                           " && document.activeElement === document.getElementById('newItemName')")));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return calendar->isAncestorOf(QApplication::focusWidget()); }));
+        QTest::keyClicks(pagetest::inputTarget(calendar), title);
+    };
+    const auto calendarField = [&] {
+        return calendar ? evaluate(calendar, QStringLiteral("document.getElementById('newItemName').value")).toString() : QString();
+    };
+
+    struct Case
+    {
+        const char* keys;
+        std::function<void(const QString&)> typeInto; // none: nothing is typed, the keys are in the rows
+        std::function<QString()> typed;
+        std::function<void()> putAway;
+    };
+    const QList<Case> cases{
+        {"a new row's title", typeIntoANewRow, [&] { return row ? row->text() : QStringLiteral("(the row closed)"); },
+         [&] {
+             QTest::keyClick(row, Qt::Key_Escape);
+             ASSERT_TRUE(testsupport::waitUntil([&] { return !row || !row->isVisible(); }));
+         }},
+        {"the calendar page's field", typeIntoTheCalendar, calendarField,
+         [&] {
+             QTest::keyClick(pagetest::inputTarget(calendar), Qt::Key_Escape);
+             ASSERT_TRUE(waitForScript(calendar, QStringLiteral("document.getElementById('newItemForm').hidden")));
+             clickTab(modes, QStringLiteral("Quadrants"));
+             ASSERT_TRUE(window.isShowingQuadrants());
+         }},
+        {"the first quadrant's rows", {}, {}, [] {}},
+    };
+    for (const Case& step : cases) {
+        SCOPED_TRACE(step.keys);
+        // The store's last step is the review's star.
+        ASSERT_NO_FATAL_FAILURE(clickTheReview());
+        if (!item(review)->starred())
+            shelltest::chooseFromMenuBar(window, QStringLiteral("itemMenu"), QStringLiteral("toggleStarAction"));
+        ASSERT_TRUE(item(review)->starred());
+        const QString title = QStringLiteral("Tiles");
+        if (step.typeInto) {
+            ASSERT_NO_FATAL_FAILURE(step.typeInto(title));
+            ASSERT_TRUE(testsupport::waitUntil([&] { return step.typed() == title; })) << step.typed().toStdString();
+        }
+
+        chooseEditCommand("undoAction");
+        if (step.typeInto) {
+            EXPECT_TRUE(testsupport::waitUntil([&] { return step.typed().isEmpty(); })) << step.typed().toStdString();
+            EXPECT_TRUE(item(review)->starred()) << "the star was taken back instead of the typing";
+        } else {
+            EXPECT_FALSE(item(review)->starred());
+        }
+        chooseEditCommand("redoAction");
+        if (step.typeInto) {
+            EXPECT_TRUE(testsupport::waitUntil([&] { return step.typed() == title; })) << step.typed().toStdString();
+        }
+        EXPECT_TRUE(item(review)->starred());
+        ASSERT_NO_FATAL_FAILURE(step.putAway());
+    }
+
+    // Once the new row's typing is taken back, the row has nothing left to undo and its adding step
+    // is still open: the menu offers no Undo, and the star stays. A second click on the menu's
+    // title puts the menu away (Escape would hand the keys to the menu bar).
+    ASSERT_NO_FATAL_FAILURE(typeIntoANewRow(QStringLiteral("Grout")));
+    chooseEditCommand("undoAction");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return row && row->text().isEmpty(); }));
+    auto* editMenu = window.findChild<QMenu*>(QStringLiteral("editMenu"));
+    ASSERT_NE(editMenu, nullptr);
+    const QPoint editTitle = window.menuBar()->actionGeometry(editMenu->menuAction()).center();
+    QTest::mouseClick(window.menuBar(), Qt::LeftButton, {}, editTitle);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return editMenu->isVisible() && shelltest::menuHasTheActivation(*editMenu); }));
+    const QStringList entries = shelltest::entriesOf(*editMenu);
+    EXPECT_TRUE(entries.contains(QStringLiteral("Undo (disabled)"))) << entries.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(entries.contains(QStringLiteral("Redo"))) << entries.join(QStringLiteral(", ")).toStdString();
+    QTest::mouseClick(window.menuBar(), Qt::LeftButton, {}, editTitle);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !editMenu->isVisible(); }));
+    EXPECT_TRUE(row && row->hasFocus()) << "the row lost the keys";
+    EXPECT_TRUE(item(review)->starred());
+    QTest::keyClick(row, Qt::Key_Escape);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !row || !row->isVisible(); }));
 }
 
 // The Gantt chart's Print button asks the sync server for the chart's PDF, with the session; the

@@ -81,11 +81,21 @@ private:
     std::function<void(QMenu&)> m_act;
 };
 
+// Whether the activation that the offscreen platform queues for a menu as it shows has come in.
+// A click on an entry before it makes the activation arrive after the menu has closed: it then
+// takes the keys from the window, and a field that the command opened for typing ends at once.
+inline bool menuHasTheActivation(const QMenu& menu)
+{
+    return QGuiApplication::platformName() != QLatin1String("offscreen") || QGuiApplication::focusWindow() == menu.windowHandle();
+}
+
 // The command `name` of the menu bar's `menu` clicked with the mouse, as a person would: a click on
 // the menu's title, then on the command, or on the entries of the submenus that lead to it. A
 // command that cannot be chosen once the menu is up (disabled or hidden) leaves the menus with
 // Escape. Returns what stood in the way, or nothing once the command was clicked.
-inline QString clickMenuBarCommand(QMainWindow& window, const QString& menu, const QString& name)
+// `onceActive`: the menu is left only once it has the activation (see menuHasTheActivation), so
+// that a field which has the keys keeps them.
+inline QString clickMenuBarCommand(QMainWindow& window, const QString& menu, const QString& name, bool onceActive = false)
 {
     QMenuBar* bar = window.menuBar();
     QMenu* shown = nullptr;
@@ -113,6 +123,8 @@ inline QString clickMenuBarCommand(QMainWindow& window, const QString& menu, con
     }
     if (!testsupport::waitUntil([&] { return shown->isVisible(); }))
         return menu + QStringLiteral(" did not open");
+    if (onceActive && !testsupport::waitUntil([&] { return menuHasTheActivation(*shown); }))
+        return menu + QStringLiteral(" did not take the activation");
     const QMenu* top = shown;
     // A command of a submenu: each entry on the way opens the next menu.
     while (!shown->actions().contains(action)) {
@@ -139,9 +151,9 @@ inline QString clickMenuBarCommand(QMainWindow& window, const QString& menu, con
 }
 
 // The same for a command the test needs: whatever stands in the way fails the test.
-inline void chooseFromMenuBar(QMainWindow& window, const QString& menu, const QString& name)
+inline void chooseFromMenuBar(QMainWindow& window, const QString& menu, const QString& name, bool onceActive = false)
 {
-    const QString hindrance = clickMenuBarCommand(window, menu, name);
+    const QString hindrance = clickMenuBarCommand(window, menu, name, onceActive);
     ASSERT_TRUE(hindrance.isEmpty()) << hindrance.toStdString();
 }
 
@@ -294,14 +306,6 @@ inline void rightClick(QAbstractItemView* view, const QPoint& at)
 inline QStringList entriesOfContextMenu(QAbstractItemView* view, const QPoint& at)
 {
     return entriesOfMenuOpenedBy([view, at] { rightClick(view, at); });
-}
-
-// Whether the activation that the offscreen platform queues for a menu as it shows has come in.
-// A click on an entry before it makes the activation arrive after the menu has closed: it then
-// takes the keys from the window, and a field that the command opened for typing ends at once.
-inline bool menuHasTheActivation(const QMenu& menu)
-{
-    return QGuiApplication::platformName() != QLatin1String("offscreen") || QGuiApplication::focusWindow() == menu.windowHandle();
 }
 
 // The entry `name` of the context menu that a right click at `at` on `view` pops up, clicked with
