@@ -8,6 +8,8 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <algorithm>
+
 AvatarSearchFieldCell::AvatarSearchFieldCell(QWidget* parent) : QLineEdit(parent), m_clearButton(new QToolButton(this))
 {
     // The line edit's own clear button sits at the right end, over the square: this one stands beside it.
@@ -53,7 +55,11 @@ void AvatarSearchFieldCell::layOutSideParts()
     const int buttonWidth = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this) + 6;
     const QRect square = avatarRect();
     m_clearButton->setGeometry(square.left() - buttonWidth, 0, buttonWidth, height());
-    const QMargins margins(0, 0, square.width() + buttonWidth, 0);
+    // The text's room is kept from the height of one line, not from the field's height now: the
+    // margins count in the field's minimum width, and a field not yet laid out is as high as a
+    // window (480), which made the field, and the panel holding it, demand some 500 more.
+    const int side = std::min(square.width(), QLineEdit::sizeHint().height());
+    const QMargins margins(0, 0, side + buttonWidth, 0);
     if (textMargins() != margins)
         setTextMargins(margins);
 }

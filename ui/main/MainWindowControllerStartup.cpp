@@ -29,10 +29,26 @@
 #include "ui/main/PanelSegmentedControl.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QStackedLayout>
 #include <QToolButton>
 
 using namespace std::chrono_literals;
+
+namespace {
+
+// Drops every size the layouts of `window` measured so far, so that they measure again at the next
+// layout pass. A widget whose size hint changes while the window is hidden (a pop-up that gets its
+// entries, a label its text) tells no layout: the layouts keep what an earlier pass measured.
+void remeasureLayouts(QWidget& window)
+{
+    for (QWidget* widget : window.findChildren<QWidget*>())
+        widget->updateGeometry();
+    for (QLayout* layout : window.findChildren<QLayout*>())
+        layout->invalidate();
+}
+
+} // namespace
 
 FetchRequest MainWindowController::inboxFetchRequest()
 {
@@ -146,6 +162,10 @@ void MainWindowController::windowDidLoad()
     loadInitialConfiguration();
     m_services.rest->setDelegate(this);
     enableUndoRegistration();
+    // The panes' widths needed a layout pass above, before the status bar's pop-ups had their
+    // entries and the panels their content: the window is laid out afresh when it is first shown,
+    // or the pop-ups keep the width of an empty list.
+    remeasureLayouts(*this);
 }
 
 void MainWindowController::addMyProjectIfFirstStart()
