@@ -39,6 +39,7 @@
 #include "ui/lists/QuadrantView.h"
 #include "ui/main/ChoicesTableView.h"
 #include "ui/main/ChoicesTableViewController.h"
+#include "ui/main/GrayedOutPopUpButton.h"
 #include "ui/main/MainSplitView.h"
 #include "ui/main/MainWindowController.h"
 #include "ui/main/NavigationController.h"
@@ -52,6 +53,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QMouseEvent>
 #include <QSplitterHandle>
 #include <QTest>
@@ -103,6 +105,63 @@ protected:
         EXPECT_TRUE(window.grab().save(artifacts + QLatin1Char('/') + name));
     }
 
+    // What a person would see cut off in `window`: a shown pane not wholly inside the window's
+    // content, a project inspector whose content is wider than its room, a control of the bottom
+    // bar outside the bar or narrower than its text. Empty when all is whole.
+    static QStringList cutOffParts(MainWindowController& window)
+    {
+        QStringList faults;
+        const auto rectIn = [&window](const QWidget* widget) { return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size()); };
+        const auto describe = [](const QRect& rect) {
+            return QStringLiteral("%1..%2 x %3..%4").arg(rect.left()).arg(rect.right()).arg(rect.top()).arg(rect.bottom());
+        };
+        const QRect content = rectIn(window.centralWidget());
+        MainSplitView& split = *window.splitView();
+        for (int pane = 0; pane < split.count(); ++pane)
+            if (!split.isCollapsed(pane) && !content.contains(rectIn(split.widget(pane))))
+                faults << QStringLiteral("pane %1 at %2 is not inside the content at %3")
+                              .arg(pane)
+                              .arg(describe(rectIn(split.widget(pane))), describe(content));
+
+        auto* inspector = qobject_cast<QScrollArea*>(window.projectInspector().widget());
+        if (!inspector || !inspector->isVisible())
+            faults << QStringLiteral("the project inspector is not shown");
+        else if (inspector->widget()->width() > inspector->viewport()->width())
+            faults << QStringLiteral("the inspector's content is %1 wide in a room of %2")
+                          .arg(inspector->widget()->width())
+                          .arg(inspector->viewport()->width());
+
+        auto* bar = window.findChild<QWidget*>(QStringLiteral("statusView"));
+        if (!bar)
+            return faults << QStringLiteral("no bottom bar");
+        const QRect barRect = rectIn(bar);
+        const QList<QWidget*> parts = bar->findChildren<QWidget*>();
+        for (QWidget* part : parts) {
+            if (!part->isVisible())
+                continue;
+            const QString name = part->objectName();
+            if (!barRect.contains(rectIn(part)))
+                faults << QStringLiteral("%1 at %2 is not inside the bottom bar at %3").arg(name, describe(rectIn(part)), describe(barRect));
+            if (auto* popUp = qobject_cast<GrayedOutPopUpButton*>(part); popUp && popUp->isElided())
+                faults << QStringLiteral("%1 shows \"%2\" shortened in %3").arg(name, popUp->currentText()).arg(popUp->width());
+        }
+        // Last: asking a button for its size hint can set a stale layout right.
+        for (QWidget* part : parts)
+            if (auto* button = qobject_cast<QToolButton*>(part); button && button->isVisible() && button->width() < button->sizeHint().width())
+                faults << QStringLiteral("%1 is %2 wide for a text that needs %3")
+                              .arg(part->objectName())
+                              .arg(button->width())
+                              .arg(button->sizeHint().width());
+        return faults;
+    }
+
+    // Nothing is cut off in the window as it is first laid out, checked before anything else lays
+    // it out again. Keeps a picture.
+    static void expectWholeLayout(MainWindowController& window, const QString& picture)
+    {
+        EXPECT_EQ(cutOffParts(window), QStringList());
+        savePicture(window, picture);
+    }
 };
 
 TEST_F(MainWindowJourneyTest, AFirstStartShowsMyProjectAndTheLayoutTheUserLeftComesBackAfterARestart)
@@ -138,7 +197,43 @@ TEST_F(MainWindowJourneyTest, AFirstStartShowsMyProjectAndTheLayoutTheUserLeftCo
     ASSERT_NE(inspector, nullptr);
     EXPECT_TRUE(testsupport::waitUntil([&] { return inspector->project() == again.getSelectedProject(); }, std::chrono::seconds(20)))
         << "the inspector did not show the selected project";
-    savePicture(again, QStringLiteral("main-window-journey.png"));
+    expectWholeLayout(again, QStringLiteral("main-window-journey.png"));
+}
+
+// Panes shaped in a wide window come back in a narrower one (a smaller screen) in the same
+// proportions, each inside the window, none under its minimum width.
+TEST_F(MainWindowJourneyTest, ALayoutLeftInAWideWindowFitsTheNarrowerWindowOfTheNextStart)
+{
+    MainWindowController& window = startOnFirstProject();
+    window.resize(1600, 900);
+    QCoreApplication::processEvents();
+    dragDivider(*window.splitView(), MainWindowController::ProjectsPane, 100);
+    dragDivider(*window.splitView(), MainWindowController::CentrePane, -300);
+    const QList<int> wide = window.splitView()->paneWidths();
+    const int wideSplit = window.splitView()->width();
+    ASSERT_GE(wide.at(MainWindowController::DetailPane), 500) << "the detail panel was not widened";
+    quit();
+
+    // The window's place as a smaller screen leaves it.
+    QWidget narrower;
+    narrower.resize(1000, 720);
+    defaults.setValue(MainWindowController::kMainWindowGeometry, narrower.saveGeometry());
+
+    MainWindowController& again = startOnFirstProject();
+    EXPECT_EQ(again.width(), 1000);
+    auto* inspector = dynamic_cast<ProjectViewController*>(&again.projectInspector());
+    ASSERT_NE(inspector, nullptr);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return inspector->project() == again.getSelectedProject(); }, std::chrono::seconds(20)))
+        << "the inspector did not show the selected project";
+    expectWholeLayout(again, QStringLiteral("main-window-restarted-narrower.png"));
+
+    MainSplitView& split = *again.splitView();
+    const QList<int> widths = split.paneWidths();
+    const double scale = double(split.width()) / wideSplit;
+    EXPECT_NEAR(widths.at(MainWindowController::DetailPane), wide.at(MainWindowController::DetailPane) * scale, 3);
+    EXPECT_TRUE(split.isCollapsed(MainWindowController::FeedPane));
+    for (int pane : {MainWindowController::ProjectsPane, MainWindowController::CentrePane, MainWindowController::DetailPane})
+        EXPECT_GE(widths.at(pane), split.widget(pane)->minimumWidth()) << "pane " << pane;
 }
 
 // A double click on a divider folds the panel beside it, and another brings it back. In place of the
