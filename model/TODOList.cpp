@@ -165,6 +165,11 @@ void TODOList::resetIDs()
     setResourceURI(QString());
 }
 
+QStringList TODOList::changedKeysToUpload() const
+{
+    return ChangedKeys::uploaded(*this, _nonTrackedPropertiesToUpload());
+}
+
 bool TODOList::needToUpload() const
 {
     return ChangedKeys::needUpload(*this, _nonTrackedPropertiesToUpload(), edited_since());

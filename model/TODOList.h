@@ -91,6 +91,7 @@ public:
     QString nameForQuadrant(unsigned quadrant) const;
 
     void resetIDs();
+    QStringList changedKeysToUpload() const;
     bool needToUpload() const;
     bool needToRearrange() const;
     bool needToRefreshCalendar() const;

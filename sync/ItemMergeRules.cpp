@@ -79,22 +79,6 @@ bool ItemMergeRules::update(TODOItem* local, TODOItem* server, std::optional<Syn
     return decide(local, server, error, [&] { apply(local, server); });
 }
 
-void ItemMergeRules::newerWhileEditing(TODOItem* local)
-{
-    // Fetched again when the edit ends.
-    m_localEdits.noteStaleWhileEditing(local);
-}
-
-bool ItemMergeRules::mergeUnderUnsentEdit(TODOItem* local, TODOItem* server)
-{
-    // Another device changed the item since this device's edit: the edit goes on top of the newer
-    // version, so that its send neither overwrites nor is refused for an old version.
-    if (!m_localEdits.has(local) || !canInstantSync())
-        return false;
-    rebase(local, server);
-    return true;
-}
-
 void ItemMergeRules::apply(TODOItem* local, TODOItem* server)
 {
     const std::optional<qint64> now = m_manager.getServerSecondsSince1970();

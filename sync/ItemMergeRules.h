@@ -9,7 +9,6 @@
 #include <functional>
 #include <optional>
 
-class ItemLocalEdits;
 class ItemUpdaterLoop;
 class QXRestManager;
 class TODOItem;
@@ -43,13 +42,9 @@ public:
     // item keeps its own tags while a tag change of the item waits in its queue, and the server's
     // copy first takes what the item keeps of its own, so that nothing is cleared and set again.
     void apply(TODOItem* local, TODOItem* server);
-    // Takes the server's newer item with the fields the user changed here put back on top; the
-    // item stays marked, to be sent with the server's version.
-    void rebase(TODOItem* local, TODOItem* server);
+    void rebase(TODOItem* local, TODOItem* server) override;
 
 private:
-    void newerWhileEditing(TODOItem* local) override;
-    bool mergeUnderUnsentEdit(TODOItem* local, TODOItem* server) override;
     void takeServerID(TODOItem* waiting, const TODOItem& server) override;
     bool updateOrCreate(TODOItem** local, TODOItem* server, const ItemCallback& success, const SyncFailure& failure,
                         bool inbox);
@@ -69,6 +64,6 @@ private:
         SyncFailure failure;
     };
 
-    ItemLocalEdits& m_localEdits;
+    LocalEdits<TODOItem>& m_localEdits;
     QHash<qint64, QList<Waiter>> m_projectFetches;
 };

@@ -5,7 +5,6 @@
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "platform/ObjectContext.h"
-#include "platform/ObjectHandle.h"
 #include "sync/ItemJSON.h"
 #include "sync/ItemPageMerge.h"
 #include "sync/LocalNotificationSink.h"
@@ -183,36 +182,12 @@ void ItemUpdaterLoop::processItemDictionaryFromWebSocket(const QJsonObject& item
         deliverNotifications();
 }
 
-void ItemUpdaterLoop::catchUpAfterEditing()
-{
-    const QList<TODOItem*> stale =
-        m_localEdits.takeStale([this](TODOItem* item) { return manager().isObjectBeingEditing(item); });
-    for (TODOItem* item : stale) {
-        if (!item->isValidUniID())
-            continue;
-        // The edit is not sent with the version it began on: the newer version is merged first
-        // and the edit goes on top of it.
-        blockSync(item);
-        const ObjectHandle<TODOItem> handle(item);
-        auto release = [this, handle] {
-            unblockSync(handle);
-            if (handle && handle->edited_since() != 0)
-                fireSend();
-        };
-        // The version merged now is told like a polled one, so that the lists show it.
-        getItemWithServerID(
-            item->serverID(),
-            [this, release](TODOItem* merged) {
-                if (merged)
-                    sendNotification(merged->list() ? kNotificationItemUpdaterLooped : kNotificationInboxUpdaterLooped,
-                                         {merged});
-                release();
-            },
-            [release](const std::optional<SyncError>&) { release(); });
-    }
-}
-
 // ---- Notifications ----
+
+void ItemUpdaterLoop::announceCaughtUp(TODOItem* merged)
+{
+    sendNotification(merged->list() ? kNotificationItemUpdaterLooped : kNotificationInboxUpdaterLooped, {merged});
+}
 
 void ItemUpdaterLoop::notifySink(TODOItem* item)
 {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "model/TODOItem.h"
-#include "sync/ItemLocalEdits.h"
 #include "sync/ItemMergeRules.h"
 #include "sync/ItemSender.h"
 #include "sync/PollingStream.h"
@@ -73,10 +72,6 @@ public:
 
     // ---- Merges (see ItemMergeRules) ----
     ItemMergeRules& mergeRules() { return m_merge; }
-    ItemLocalEdits& localEdits() { return m_localEdits; }
-    // After an edit ends: the items whose newer server version was refused during the edit, and
-    // that nobody edits now, are fetched again and held back from sending until it is merged.
-    void catchUpAfterEditing();
     bool _update(TODOItem* local, TODOItem* server, std::optional<SyncError>* error = nullptr)
     {
         return m_merge.update(local, server, error);
@@ -89,6 +84,7 @@ private:
     {
         getItemWithServerID(serverID, std::move(success), std::move(failure));
     }
+    void announceCaughtUp(TODOItem* merged) override;
 
     PollingStream::Settings streamSettings(bool inbox);
     // Merges a server item read into a scratch context, by the rule its project calls for.
@@ -97,7 +93,6 @@ private:
     void deliverNotifications();
 
     Tick& m_inboxTick;
-    ItemLocalEdits m_localEdits;
     ItemMergeRules m_merge;
     ItemSender m_sender;
     PollingStream m_itemStream;

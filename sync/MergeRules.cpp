@@ -39,17 +39,15 @@ bool MergeRules<Entity>::decide(Entity* local, Entity* server, std::optional<Syn
     };
     if (!local || !server)
         return false;
-    const bool serverIsNewer = server->versionID() > local->versionID();
     if (m_loop.objectsBeingSent().contains(local))
         return refuse(m_codes.beingSent);
     if (m_manager.isObjectBeingEditing(local)) {
         // Nothing changes under the user's hands.
-        if (serverIsNewer)
-            newerWhileEditing(local);
+        refusedWhileEditing(local, server);
         return refuse(m_codes.beingEdited);
     }
     if (local->edited_since() != 0) {
-        if (serverIsNewer && mergeUnderUnsentEdit(local, server))
+        if (mergeUnderUnsentEdit(local, server))
             return true;
         return refuse(m_codes.hasUnsentEdit);
     }
@@ -67,6 +65,22 @@ bool MergeRules<Entity>::decide(Entity* local, Entity* server, std::optional<Syn
     if (local->timestamp() > server->timestamp())
         return true;
     apply();
+    return true;
+}
+
+template <class Entity> void MergeRules<Entity>::refusedWhileEditing(Entity* local, Entity* server)
+{
+    if (server->versionID() > local->versionID())
+        m_loop.localEdits().noteStaleWhileEditing(local);
+}
+
+template <class Entity> bool MergeRules<Entity>::mergeUnderUnsentEdit(Entity* local, Entity* server)
+{
+    // Another device changed the object since this device's edit: the edit goes on top of the
+    // newer version, so that its send neither overwrites nor is refused for an old version.
+    if (server->versionID() <= local->versionID() || !m_loop.localEdits().has(local) || !canInstantSync())
+        return false;
+    rebase(local, server);
     return true;
 }
 

@@ -11,7 +11,9 @@ class QXRestManager;
 // What the item and the project merge rules share; each adds what its entity does differently.
 // A server version meets a local object: refused for now while the object is being sent, being
 // edited or has an unsent edit, or while instant sync is off; otherwise the higher version wins,
-// and at equal versions the server's unless the local timestamp is later. A server object this
+// and at equal versions the server's unless the local timestamp is later. A newer version that
+// arrives during an edit is fetched again when the edit ends; one that arrives while an edit of
+// known fields is unsent is taken with the edit on top (rebase). A server object this
 // device made that the store does not know by its server id is either the local object whose
 // creation reply was lost, which takes the server's id, or a second copy made when a creation
 // reached the server twice, which is discarded as the user would discard it.
@@ -22,6 +24,10 @@ public:
     using ObjectCallback = std::function<void(Entity* object)>;
 
     virtual ~MergeRules() = default;
+
+    // Takes the server's newer version with the fields the user changed here put back on top; the
+    // object stays marked, to be sent with the server's version.
+    virtual void rebase(Entity* local, Entity* server) = 0;
 
     // While one lives, the rules ask the REST client once whether instant sync is possible instead
     // of once per object: the answer reads the session cookie and the settings, which merging a
@@ -53,11 +59,12 @@ protected:
     // The version rule; `apply` copies the server's version onto the local object. True when the
     // server's version is dealt with (applied, or the newer local object kept).
     bool decide(Entity* local, Entity* server, std::optional<SyncError>* error, const std::function<void()>& apply);
-    // A newer server version refused because the user edits the object.
-    virtual void newerWhileEditing(Entity* /*local*/) {}
+    // A server version refused because the user edits the object: a newer one is noted, to be
+    // fetched again when the edit ends.
+    void refusedWhileEditing(Entity* local, Entity* server);
     // A newer server version of an object with an unsent edit; true when merged under the edit,
     // false to refuse it.
-    virtual bool mergeUnderUnsentEdit(Entity* /*local*/, Entity* /*server*/) { return false; }
+    bool mergeUnderUnsentEdit(Entity* local, Entity* server);
 
     // The local object whose creation reply was lost takes the server's id and version, and its
     // creation is not sent again; a later edit goes out as an update of that copy. Refused while

@@ -32,6 +32,7 @@ void ProjectMergeRules::apply(TODOList* local, TODOList* server, bool copyTags)
     server->copyTo(local, copyTags && local->queuedTagChanges().isEmpty(), true);
     local->setRequestedTime(m_manager.getServerSecondsSince1970());
     local->setEdited_since(0);
+    m_loop.localEdits().forget(local);
     if (server->state() == 3) {
         // A project discarded on the server takes its items with it.
         for (TODOItem* item : local->contains()) {
@@ -39,6 +40,29 @@ void ProjectMergeRules::apply(TODOList* local, TODOList* server, bool copyTags)
             item->setEdited_since(0);
         }
     }
+}
+
+void ProjectMergeRules::rebase(TODOList* local, TODOList* server)
+{
+    LocalEdits<TODOList>& edits = m_loop.localEdits();
+    const QVariantHash mine = edits.valuesOf(local);
+    const QVariantHash before = edits.valuesBefore(local);
+    // Of two changes to the same field the later one wins: the other device's when it changed a
+    // field edited here, after this edit. Fields only one side changed keep that side's change.
+    const bool theirsIsLater = server->editedByDevice() != Utils::getDeviceUID() && server->timestamp() > local->timestamp();
+    const std::optional<qint64> now = m_manager.getServerSecondsSince1970();
+    server->copyTo(local, local->queuedTagChanges().isEmpty(), true);
+    for (auto it = mine.cbegin(); it != mine.cend(); ++it) {
+        // The tags went by their own requests; they are the server's, as in apply.
+        if (it.key() == QLatin1String("tags"))
+            continue;
+        if (!theirsIsLater || server->value(it.key()) == before.value(it.key()))
+            local->setValue(it.key(), it.value());
+    }
+    edits.rebased(local, *server);
+    local->setRequestedTime(now);
+    local->setEdited_since(1);
+    local->setTimestamp(now);
 }
 
 bool ProjectMergeRules::updateOrCreateProject(TODOList** local, TODOList* server, bool downloadingItemsIfNeeded,
@@ -50,6 +74,7 @@ bool ProjectMergeRules::updateOrCreateProject(TODOList** local, TODOList* server
         return false;
     }
     if (*local && m_manager.isObjectBeingEditing(*local)) {
+        refusedWhileEditing(*local, server);
         if (failure)
             failure(SyncError::refusal(SyncError::ProjectBeingEdited, *local));
         return false;

@@ -14,7 +14,8 @@ class TODOList;
 // MergeRules): whether the server's version replaces the local project, the local project stays as
 // it is, the merge is refused for now (the project is being sent, being edited or has an unsent
 // edit), or a project the store lacks (or holds only as deleted) is created or restored with its
-// items, or left alone. A server copy in state 3 takes the project's items with it. Callers run the
+// items, or left alone. A newer version that arrives during an edit is fetched again when the edit
+// ends; one that arrives while an edit is unsent is taken with the edit on top. A server copy in state 3 takes the project's items with it. Callers run the
 // rules inside the merge bracket; the server's project is a scratch copy, the local one lives in
 // the main context.
 class ProjectMergeRules : public MergeRules<TODOList>
@@ -36,6 +37,10 @@ public:
     // Copies the server's project onto the local one and clears its edit mark. The tags are copied
     // when asked and no tag change of the project waits in its queue.
     void apply(TODOList* local, TODOList* server, bool copyTags);
+    // The fields edited here go back on top of the server's copy, but for a field the other device
+    // changed after this edit; the tags are the server's unless a tag change of the project waits
+    // in its queue, as in apply.
+    void rebase(TODOList* local, TODOList* server) override;
 
 private:
     void takeServerID(TODOList* waiting, const TODOList& server) override;

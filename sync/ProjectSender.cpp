@@ -6,6 +6,7 @@
 #include "platform/CrashReporter.h"
 #include "platform/ObjectContext.h"
 #include "platform/ObjectHandle.h"
+#include "platform/Scheduler.h"
 #include "sync/ProjectJSON.h"
 #include "sync/ProjectUpdaterLoop.h"
 #include "sync/QXRestManager.h"
@@ -154,13 +155,17 @@ void ProjectSender::handleFailure(TODOList* project, bool wasNew, const SyncErro
     QX_BREADCRUMB(wasNew ? QStringLiteral("ProjectUpdaterLoop: post failed") : QStringLiteral("ProjectUpdaterLoop: put failed"));
     if (wasNew && UnconfirmedCreates::mayHaveBeenStored(error))
         m_unconfirmedCreates.add(project);
+    bool resolved = false;
     m_manager.processPendingChangesDisablingRegistrationWithBlock([&] {
         project->setEdited_since(1);
-        const bool resolved = !wasNew && error.httpStatus == 409 && resolveVersionConflict(project, error);
+        resolved = !wasNew && error.httpStatus == 409 && resolveVersionConflict(project, error);
         if (!resolved)
             m_loop.resubmitPool().failedObject(project);
     });
     m_loop.objectsBeingSent().remove(project);
+    // The edit put on top of the server's version goes out again now, not at the next round of sends.
+    if (resolved)
+        m_manager.scheduler().callAfter(std::chrono::milliseconds(0), &m_loop, [loop = &m_loop] { loop->fireSend(); });
     m_manager.addSyncingObjects(-1);
     updateSendProblem();
     if (failure)
@@ -176,6 +181,12 @@ bool ProjectSender::resolveVersionConflict(TODOList* project, const SyncError& e
     TODOList* server = ProjectJSON::readOne(error.body.object().value(QStringLiteral("object")), &scratch);
     if (!server || server->id_() != project->id_() || server->versionID() <= project->versionID())
         return false;
+    // The fields changed here are known: they go on top of the server's version, which keeps
+    // every other change, and are sent again.
+    if (m_loop.localEdits().has(project)) {
+        m_loop.mergeRules().rebase(project, server);
+        return true;
+    }
     if (server->editedByDevice() != Utils::getDeviceUID() && server->timestamp() > project->timestamp())
         m_loop.mergeRules().apply(project, server, true);
     else

@@ -88,6 +88,7 @@ private:
     {
         getProjectWithID(serverID, true, std::move(success), std::move(failure));
     }
+    void announceCaughtUp(TODOList* merged) override { sendNotification(kNotificationProjectUpdaterLooped, {merged}); }
 
     PollingStream::Settings streamSettings();
     PollingStream::Page mergePage(const QJsonObject& reply);

@@ -304,8 +304,12 @@ void QXRestManager::setEditingObjects(const QList<ManagedObject*>& objects, cons
 {
     const bool wasHeld = !m_editingHold.isEmpty();
     m_editingHold.setEditingObjects(objects, componentName);
-    if (objects.isEmpty() && m_itemLoop)
-        m_itemLoop->catchUpAfterEditing();
+    if (objects.isEmpty()) {
+        if (m_itemLoop)
+            m_itemLoop->catchUpAfterEditing();
+        if (m_projectUpdaterLoop)
+            m_projectUpdaterLoop->catchUpAfterEditing();
+    }
     if (wasHeld && m_editingHold.isEmpty())
         Q_EMIT editingHoldReleased();
 }
@@ -325,7 +329,9 @@ void QXRestManager::markAsEditedIfNeeded(const QList<ManagedObject*>& objects)
             alreadyMarked = item->edited_since() != 0;
             needsUpload = item->needToUpload();
         } else if (object->entity().name() == TODOList::entityName()) {
-            const auto* project = static_cast<const TODOList*>(object);
+            auto* project = static_cast<TODOList*>(object);
+            if (m_projectUpdaterLoop)
+                m_projectUpdaterLoop->localEdits().record(project);
             alreadyMarked = project->edited_since() != 0;
             needsUpload = project->needToUpload();
         } else {

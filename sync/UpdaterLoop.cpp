@@ -140,6 +140,33 @@ template <class Entity> void UpdaterLoop<Entity>::fetchRefused()
     }
 }
 
+template <class Entity> void UpdaterLoop<Entity>::catchUpAfterEditing()
+{
+    const QList<Entity*> stale =
+        m_localEdits.takeStale([this](Entity* object) { return m_manager.isObjectBeingEditing(object); });
+    for (Entity* object : stale) {
+        if (!object->isValidUniID())
+            continue;
+        // The edit is not sent with the version it began on: the newer version is merged first
+        // and the edit goes on top of it.
+        blockSync(object);
+        const ObjectHandle<Entity> handle(object);
+        auto release = [this, handle] {
+            unblockSync(handle);
+            if (handle && handle->edited_since() != 0)
+                fireSend();
+        };
+        fetchOne(
+            object->uniID(),
+            [this, release](Entity* merged) {
+                if (merged)
+                    announceCaughtUp(merged);
+                release();
+            },
+            [release](const std::optional<SyncError>&) { release(); });
+    }
+}
+
 template <class Entity>
 bool UpdaterLoop<Entity>::mergeFromChangeChannel(const QJsonObject& json,
                                                  const std::function<void(Entity*, ObjectContext*)>& merge)

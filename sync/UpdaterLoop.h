@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ObjectHandle.h"
+#include "sync/LocalEdits.h"
 #include "sync/PollingStream.h"
 #include "sync/RestSession.h"
 #include "sync/ResubmitPool.h"
@@ -23,8 +24,9 @@ class QXRestManager;
 // polled and fetched singly. Two ticks at least: the send tick (a quarter of the polling interval)
 // uploads objects edited here, the fetch tick (the interval) polls the entity's list; a loop may
 // add fixed ticks of its own. Besides the ticks the loop holds objects back from sending, fetches
-// singly, a few at each fetch tick, the refused objects a stream moved on past, and tells the
-// views which objects changed by their object URIs.
+// singly, a few at each fetch tick, the refused objects a stream moved on past, keeps the fields
+// the user changed here and catches up after an edit with what another device changed meanwhile,
+// and tells the views which objects changed by their object URIs.
 template <class Entity>
 class UpdaterLoop : public QObject
 {
@@ -58,6 +60,12 @@ public:
     ResubmitPool& resubmitPool() { return m_resubmitPool; }
     const QSet<qint64>& refusedToFetch() const { return m_refusedToFetch; }
 
+    // ---- Edits made here ----
+    LocalEdits<Entity>& localEdits() { return m_localEdits; }
+    // After an edit ends: the objects whose newer server version was refused during the edit, and
+    // that nobody edits now, are fetched again and held back from sending until it is merged.
+    void catchUpAfterEditing();
+
     // Posts a notification with the objects' URIs under the loop's user information key.
     void sendNotification(const QString& name, const QList<Entity*>& objects);
 
@@ -85,6 +93,8 @@ protected:
     virtual void pollModified(bool atOnce) = 0;
     // Fetches the object of that server id and merges it.
     virtual void fetchOne(qint64 serverID, ObjectCallback success, SyncFailure failure) = 0;
+    // Tells the views of an object merged after an edit ended, as a poll would.
+    virtual void announceCaughtUp(Entity* merged) = 0;
 
     // A tick with a period of its own, started and fired after the send and fetch ticks.
     Tick& addFixedTick(int periodMs, std::function<void(bool atOnce)> work);
@@ -122,6 +132,7 @@ private:
     QSet<ObjectHandle<Entity>> m_objectsBeingSent;
     QSet<ObjectHandle<Entity>> m_blocked;
     ResubmitPool m_resubmitPool;
+    LocalEdits<Entity> m_localEdits;
     QSet<qint64> m_refusedToFetch;
     QSet<qint64> m_refusedInFlight;
 };
