@@ -4,6 +4,7 @@
 // them. Here: a title typed while the other device changes the same item
 // ends up on top of that change on both sides (with a server that refuses stale versions and one
 // that takes them); the item, its selection and the typing follow it to its new quadrant; a
+// quadrant title typed while the other device renames another quadrant keeps both titles; a
 // refused session is told and offers to sign in; every request
 // names the signed-in user; and a start after a crash takes back what the server stored for this
 // device before the store's last save; another device's changes are fetched here and never
@@ -28,6 +29,7 @@
 #include "shell/ShellDefaults.h"
 #include "sync/AccountManager.h"
 #include "sync/ItemUpdaterLoop.h"
+#include "sync/ProjectUpdaterLoop.h"
 #include "sync/QXRestManager.h"
 #include "sync/SyncController.h"
 #include "tests/fakeserver/FakeSyncServer.h"
@@ -43,6 +45,7 @@
 #include "ui/lists/MasterListTableView.h"
 #include "ui/lists/MasterListViewController.h"
 #include "ui/lists/QuadrantTables.h"
+#include "ui/lists/QuadrantTitleTextField.h"
 #include "ui/lists/QuadrantView.h"
 #include "ui/main/FontTier.h"
 #include "ui/main/ItemFilter.h"
@@ -332,6 +335,52 @@ TEST_F(SyncAcrossDevicesJourneyTest, TheSelectionAndTheTypingFollowAnItemMovedTo
     EXPECT_EQ(onServer(bob).value("quadrant").toInt(), 3);
     EXPECT_EQ(item->name(), QStringLiteral("Call Bob back"));
     EXPECT_EQ(window.getSelectedItem(), item);
+}
+
+// ---- A quadrant title typed while another device renames another quadrant ------------------------
+
+// The user types the first quadrant's title of the project; another device renames its second
+// quadrant meanwhile and the change channel brings it, which waits while the title is typed.
+// Return keeps both titles, here and on the server.
+TEST_F(SyncAcrossDevicesJourneyTest, AQuadrantTitleTypedWhileAnotherDeviceRenamesAnotherKeepsBoth)
+{
+    saveStore();
+    MainWindowController& window = startOnline();
+    QXRestManager& rest = QXRestManager::sharedInstance();
+    TODOList* home = TODOList::findWithID(kHome, document().managedObjectContext());
+    ASSERT_NE(home, nullptr);
+    const QString secondBefore = home->textSecondQuadrant();
+
+    QuadrantTitleTextField* title = table(window, 0).nameTextField();
+    QTest::mouseClick(title, Qt::LeftButton);
+    QTest::keyClick(title, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(title, QStringLiteral("Do it now"));
+    ASSERT_TRUE(rest.isObjectBeingEditing(home));
+
+    ASSERT_TRUE(server.projects().edit(kHome, {{"textSecondQuadrant", "Plan it"}}));
+    ASSERT_GT(server.realtime().pushProject(kHome), 0);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return rest.projectUpdaterLoop()->localEdits().isStaleWhileEditing(home); }, 10s));
+    EXPECT_EQ(home->textSecondQuadrant(), secondBefore) << "the project changed under the user's hands";
+    EXPECT_EQ(QApplication::focusWidget(), title);
+    QTest::keyClick(title, Qt::Key_Return);
+
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            const QJsonObject stored = *server.projects().find(kHome);
+            return stored.value("textFirstQuadrant").toString() == QLatin1String("Do it now")
+                && home->edited_since() == 0 && !rest.projectUpdaterLoop()->isBlocked(home) && settledHere();
+        },
+        20s));
+    const QJsonObject stored = *server.projects().find(kHome);
+    EXPECT_EQ(stored.value("textSecondQuadrant").toString(), QStringLiteral("Plan it"));
+    EXPECT_EQ(home->textFirstQuadrant(), QStringLiteral("Do it now"));
+    EXPECT_EQ(home->textSecondQuadrant(), QStringLiteral("Plan it"));
+    EXPECT_EQ(home->versionID(), stored.value("version_id").toInteger());
+    // The second quadrant shows the other device's title.
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return table(window, 1).nameTextField()->text() == QLatin1String("Plan it"); }));
+    EXPECT_EQ(title->text(), QStringLiteral("Do it now"));
 }
 
 // ---- Another device's change while the user edits another row ------------------------------------
