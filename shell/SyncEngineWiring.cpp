@@ -43,7 +43,13 @@ SyncEngineWiring::SyncEngineWiring(AppDelegate& delegate)
         ProtoManager& converter = ProtoManager::sharedInstance();
         converter.setDatamodel(&document);
         QXRestManager& rest = QXRestManager::sharedInstance();
-        if (!rest.isConfigured()) {
+        // A store opened after another was closed in the same process (a test program's next
+        // start) binds the client afresh: the closed store's client would stay offline for good.
+        if (!rest.isConfigured() || rest.dataModel() != &document) {
+            if (rest.isConfigured()) {
+                rest.stopAllLoops();
+                rest.cancelPendingRequests();
+            }
             rest.configureWithDataModel(&document);
             rest.installReachabilityObserver();
         }

@@ -125,6 +125,9 @@ ObjectContext* QXRestManager::managedContext() const
 void QXRestManager::cancelPendingRequests()
 {
     m_session->invalidateAndCancel();
+    // A cancelled request never answers: nothing is on its way any more.
+    m_retrievingRestConfig = false;
+    setSyncingObjectsCount(0);
 }
 
 void QXRestManager::reopenSession()

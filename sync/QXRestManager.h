@@ -75,7 +75,7 @@ public:
     // The account whose user the headers and the status line name; the shared one by default.
     void setAccountManager(AccountManager* accountManager) { m_accountManager = accountManager; }
     AccountManager* accountManager() const;
-    // Once, when the document makes its windows: keeps the data model (weakly), points the session at
+    // When a document makes its windows: keeps the data model (weakly), points the session at
     // the sync server's API, makes the item loop and reads the server settings kept in the defaults.
     void configureWithDataModel(DataModelProtocol* dataModel);
     bool isConfigured() const { return bool(m_itemLoop); }
@@ -87,8 +87,8 @@ public:
     DataModelProtocol* dataModel() const;
     ObjectContext* managedContext() const;
     const Clock& clock() const { return m_clock; }
-    // Aborts every request; the session refuses new ones until reopenSession() (used while the
-    // program quits).
+    // Aborts every request, none of which answers, and the session refuses new ones until
+    // reopenSession() (used while the program quits, and before another store is bound).
     void cancelPendingRequests();
     void reopenSession();
 

@@ -115,9 +115,10 @@ QNetworkReply* RestSession::track(QNetworkReply* reply, Success success, Failure
     m_inFlight.insert(reply);
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, success = std::move(success), failure = std::move(failure)] {
-                m_inFlight.remove(reply);
                 reply->deleteLater();
-                if (!m_invalidated)
+                // A cancelled request never answers, also after the session has been reopened: what
+                // asked for it may be gone.
+                if (m_inFlight.remove(reply))
                     finish(reply, success, failure);
             });
     return reply;
