@@ -40,8 +40,12 @@ qint64 itemKey(const TODOItem& item)
 class MovedItems
 {
 public:
+    // Only an item the store held before the merge can have moved: one the merge makes is made
+    // where the envelope lists it. A store without items (the first full sync) so skips the
+    // look-ups, and the server-id index they would build and keep up for every item made.
     MovedItems(const Alllists& envelope, bool importInbox, ObjectContext* context, bool resetIDs)
-        : m_envelope(envelope), m_importInbox(importInbox), m_context(resetIDs ? nullptr : context)
+        : m_envelope(envelope), m_importInbox(importInbox),
+          m_context(resetIDs || context->objectsOfEntity(TODOItem::entityName()).empty() ? nullptr : context)
     {
     }
 

@@ -201,6 +201,41 @@ TEST_F(ConverterMergeTest, FullSyncMovesAnItemAnotherDeviceMovedInsteadOfMakingA
                                   QStringLiteral("300 A to inbox in inbox"), QStringLiteral("400 inbox to B in B")}));
 }
 
+// A store with a single item is the smallest one that has something to move: its item is moved
+// as in a full store, not left behind while the envelope's place gets a second copy.
+TEST_F(ConverterMergeTest, AStoresOnlyItemMovesWhereTheEnvelopeListsIt)
+{
+    const struct
+    {
+        const char* name;
+        bool startsInAProject; // else in the inbox
+        bool listedInAProject; // else in the inbox
+    } cases[] = {
+        {"from the inbox to a project", false, true},
+        {"from a project to the inbox", true, false},
+        {"from one project to another", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reopenDocument(QString::fromLatin1(c.name) + QStringLiteral(".sqlite"));
+        TODOItem* only = item(c.startsInAProject ? project(QStringLiteral("Old"), 1) : nullptr, QStringLiteral("Only"), 700, 7);
+        save();
+
+        const TodolistTodoitems listed = itemMessage(700, "Only, renamed");
+        converter.mergeData(envelope({projectMessage(1, "Old"), c.listedInAProject ? projectMessage(2, "New", {listed})
+                                                                                   : projectMessage(2, "New")},
+                                     c.listedInAProject ? QList<TodolistTodoitems>{} : QList<TodolistTodoitems>{listed})
+                                .data());
+
+        const QList<TODOItem*> items = all<TODOItem>();
+        ASSERT_EQ(items.size(), 1);
+        EXPECT_EQ(items.first(), only);
+        EXPECT_EQ(only->name(), QStringLiteral("Only, renamed"));
+        EXPECT_EQ(only->state(), 0);
+        EXPECT_EQ(only->list(), c.listedInAProject ? projectNamed(QStringLiteral("New")) : nullptr);
+    }
+}
+
 TEST_F(ConverterMergeTest, TwoMessagesWithOneProjectIdUpdateTheStoredProjectThenCreateAnother)
 {
     TODOList* stored = project(QStringLiteral("Stored"), 8);
