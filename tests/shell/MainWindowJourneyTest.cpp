@@ -46,6 +46,7 @@
 #include "ui/main/ProjectListView.h"
 #include "ui/main/QXSearchField.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,11 +55,13 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QMouseEvent>
 #include <QSplitterHandle>
 #include <QTest>
 #include <QToolButton>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
 namespace {
 
@@ -155,12 +158,54 @@ protected:
         return faults;
     }
 
+    // The project inspector's content taller than its pane has a scroll bar, and wheeling down as
+    // far as it goes, over an empty strip of the content as a person would, brings the lowest of
+    // its buttons into sight.
+    static void expectInspectorScrollsToItsEnd(QScrollArea& inspector)
+    {
+        QWidget* content = inspector.widget();
+        QWidget* room = inspector.viewport();
+        QScrollBar& bar = *inspector.verticalScrollBar();
+        if (content->height() > room->height()) {
+            EXPECT_TRUE(bar.isVisible()) << "the inspector's content is " << content->height() << " high in a room of "
+                                         << room->height() << " without a scroll bar";
+        }
+
+        const auto rectInRoom = [room](const QWidget* widget) { return QRect(widget->mapTo(room, QPoint(0, 0)), widget->size()); };
+        const QAbstractButton* lowest = nullptr;
+        for (const QAbstractButton* button : content->findChildren<QAbstractButton*>())
+            if (button->isVisible() && (!lowest || rectInRoom(button).bottom() > rectInRoom(lowest).bottom()))
+                lowest = button;
+        ASSERT_NE(lowest, nullptr);
+        // Over the content's left margin no control takes the wheel for itself: the turn goes on to
+        // the viewport, where it is sent at once (a made-up wheel event is not passed on to parents).
+        const QPoint margin(1, room->height() / 2);
+        ASSERT_EQ(content->childAt(content->mapFrom(room, margin)), nullptr);
+        for (int turn = 0; turn < 100 && bar.value() < bar.maximum(); ++turn) {
+            QWheelEvent wheel(margin, room->mapToGlobal(margin), QPoint(), QPoint(0, -QWheelEvent::DefaultDeltasPerStep),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(room, &wheel);
+        }
+        EXPECT_TRUE(room->rect().contains(rectInRoom(lowest)))
+            << lowest->objectName().toStdString() << " lies at " << rectInRoom(lowest).top() << ".."
+            << rectInRoom(lowest).bottom() << " of a room " << room->height() << " high, scrolled to " << bar.value()
+            << " of " << bar.maximum();
+    }
+
     // Nothing is cut off in the window as it is first laid out, checked before anything else lays
-    // it out again. Keeps a picture.
+    // it out again, and the project inspector can be scrolled to its end. Keeps a picture of each,
+    // named after `picture` (without its ".png").
     static void expectWholeLayout(MainWindowController& window, const QString& picture)
     {
         EXPECT_EQ(cutOffParts(window), QStringList());
-        savePicture(window, picture);
+        auto* inspector = qobject_cast<QScrollArea*>(window.projectInspector().widget());
+        ASSERT_NE(inspector, nullptr);
+        // A scroll area shows or hides its bars in a call it queues when their range changes, which
+        // runs before the window is first painted; only that call is let through.
+        QCoreApplication::sendPostedEvents(inspector, QEvent::MetaCall);
+        savePicture(window, picture + QStringLiteral(".png"));
+        expectInspectorScrollsToItsEnd(*inspector);
+        savePicture(window, picture + QStringLiteral("-inspector-end.png"));
     }
 };
 
@@ -197,7 +242,7 @@ TEST_F(MainWindowJourneyTest, AFirstStartShowsMyProjectAndTheLayoutTheUserLeftCo
     ASSERT_NE(inspector, nullptr);
     EXPECT_TRUE(testsupport::waitUntil([&] { return inspector->project() == again.getSelectedProject(); }, std::chrono::seconds(20)))
         << "the inspector did not show the selected project";
-    expectWholeLayout(again, QStringLiteral("main-window-journey.png"));
+    expectWholeLayout(again, QStringLiteral("main-window-journey"));
 }
 
 // Panes shaped in a wide window come back in a narrower one (a smaller screen) in the same
@@ -225,7 +270,7 @@ TEST_F(MainWindowJourneyTest, ALayoutLeftInAWideWindowFitsTheNarrowerWindowOfThe
     ASSERT_NE(inspector, nullptr);
     EXPECT_TRUE(testsupport::waitUntil([&] { return inspector->project() == again.getSelectedProject(); }, std::chrono::seconds(20)))
         << "the inspector did not show the selected project";
-    expectWholeLayout(again, QStringLiteral("main-window-restarted-narrower.png"));
+    expectWholeLayout(again, QStringLiteral("main-window-restarted-narrower"));
 
     MainSplitView& split = *again.splitView();
     const QList<int> widths = split.paneWidths();
