@@ -54,8 +54,8 @@ void AttentionNeededArrayController::removeObjects(const QList<TODOItem*>& items
 
 void AttentionNeededArrayController::rearrangeObjects()
 {
-    // A deleted item is shown nowhere; the list lets go of it here.
-    m_content.removeIf([](TODOItem* item) { return item->isDeleted(); });
+    // A deleted item, or one of a store that has closed, is shown nowhere; the list lets go of it here.
+    m_content.removeIf([](TODOItem* item) { return !item || item->isDeleted(); });
     QList<TODOItem*> arranged;
     for (TODOItem* item : m_content)
         if (isShown(item) && !arranged.contains(item))

@@ -299,4 +299,18 @@ TEST_F(AttentionNeededTest, AnItemDeletedForGoodLeavesTheListAtItsNextRearrangem
     EXPECT_TRUE(shownNames().contains(QStringLiteral("Later")));
 }
 
+TEST_F(AttentionNeededTest, TheListLetsGoOfTheItemsOfAStoreThatHasClosed)
+{
+    // The notification manager lives as long as the process; the store it listed items of may not.
+    listedItem(QStringLiteral("Listed"), 5001, 1);
+    AttentionNeededArrayController& list = manager->attentionNeededArrayController();
+    ASSERT_EQ(list.count(), 1);
+    rest->configureWithDataModel(nullptr);
+    document.reset();
+
+    list.rearrangeObjects();
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_TRUE(list.arrangedObjects().isEmpty());
+}
+
 } // namespace
