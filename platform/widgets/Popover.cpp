@@ -124,5 +124,9 @@ void Popover::keyPressEvent(QKeyEvent* event)
 void Popover::hideEvent(QHideEvent* event)
 {
     QFrame::hideEvent(event);
+    // A popover opened from this one points at a control that is no longer shown.
+    for (Popover* opened : findChildren<Popover*>())
+        if (opened->isVisible())
+            opened->close();
     Q_EMIT closed();
 }

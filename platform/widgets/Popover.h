@@ -6,7 +6,8 @@
 // A transient frame that shows a view next to a rectangle of another widget (the search field,
 // a button), on the preferred side of it when the screen has room there and on the opposite side
 // otherwise. It closes on Escape, on a click anywhere outside it and when close() is called, and
-// says when it was shown and when it closed, whatever closed it.
+// says when it was shown and when it closed, whatever closed it. The popovers opened from it close
+// with it.
 class Popover : public QFrame
 {
     Q_OBJECT

@@ -6,6 +6,7 @@
 // end up with every value, and after a restart the panel shows them again; there the star is set and
 // undone, the info popover tells the item's dates and the progress popover's button completes it.
 // An item that leaves its quadrant while the keys are in the panel leaves the window on its project.
+// The dates popover of an item whose project another device deletes closes, the item left as it was.
 // Pictures of the window are kept in the build folder's test-artifacts.
 #include "tests/shell/WindowProgram.h"
 #include "tests/shell/OpenedLinks.h"
@@ -553,5 +554,62 @@ INSTANTIATE_TEST_SUITE_P(
         name.remove(QRegularExpression(QStringLiteral("[^A-Za-z]")));
         return name.toStdString();
     });
+
+// ---- The item's project deleted on another device while a date is picked --------------------------
+
+// The due date's calendar is open in the dates popover when another device deletes the item's
+// project, and the item with it. The popover and its calendar close, since there is nothing left
+// to edit: the item stays deleted with the date it had, nothing waits to be sent for it, and the
+// window goes on to another view.
+TEST_F(ItemDetailsJourneyTest, TheDatesPopoverOfAnItemWhoseProjectIsDeletedOnAnotherDeviceClosesUnchanged)
+{
+    MainWindowController& window = startProgram();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.realtime().acceptedCount() > 0; }, 20s));
+    shelltest::clickProject(window, QStringLiteral("Launch"));
+    TODOItem* made = window.getAllTODOItemsForTODOList(launchProject()).value(0);
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return made->serverID() > 0 && made->edited_since() == 0; }, 20s));
+    const qint64 serverID = made->serverID();
+    const auto item = [&] { return TODOItem::findWithID(serverID, document().managedObjectContext()); };
+    // The item has a due date, given on another device.
+    const QDateTime due(QDate::currentDate().addDays(10), QTime(17, 0));
+    ASSERT_TRUE(server.items().edit(serverID, {{"dueDate", due.toSecsSinceEpoch()}}));
+    ASSERT_GT(server.realtime().pushItem(serverID), 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return item()->dueDate() == due && item()->edited_since() == 0; }, 20s));
+
+    clickItem(window, item());
+    ItemViewController& panel = panelOf(window);
+    ASSERT_EQ(panel.getItem(), item());
+    ItemAttributeButtons* buttons = panel.attributesView();
+    QTest::mouseClick(buttons->datesButton(), Qt::LeftButton);
+    ASSERT_TRUE(buttons->buttonsPopover()->isShown());
+    DatesViewController* dates = buttons->datesViewController();
+    QTest::mouseClick(dates->DOWDueDate(), Qt::LeftButton);
+    Popover* calendar = dates->getDatePopover();
+    ASSERT_TRUE(calendar->isShown());
+    const QList<fakeserver::RecordedRequest> before = server.requestLog().all();
+    const int deletedAfter = before.isEmpty() ? 0 : before.last().sequence;
+
+    ASSERT_TRUE(server.projects().edit(kLaunch, {{"state", 3}}));
+    ASSERT_GT(server.realtime().pushProject(kLaunch), 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return item()->state() == 3; }, 20s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !calendar->isShown() && !buttons->buttonsPopover()->isShown(); }))
+        << "the calendar " << calendar->isShown() << ", the dates popover " << buttons->buttonsPopover()->isShown();
+    EXPECT_EQ(panel.getItem(), nullptr);
+
+    testsupport::spinEventLoop(4s); // longer than the send delay
+    EXPECT_EQ(item()->edited_since(), 0) << "nothing to send";
+    EXPECT_EQ(item()->dueDate(), due);
+    QStringList sent;
+    for (const fakeserver::RecordedRequest& record : server.requestLog().all())
+        if (record.sequence > deletedAfter && record.method() != "GET")
+            sent << QString::fromLatin1(record.method()) + QLatin1Char(' ') + record.path();
+    EXPECT_EQ(sent, QStringList());
+    EXPECT_EQ(onServer(serverID)->value(QStringLiteral("dueDate")).toInteger(), due.toSecsSinceEpoch());
+
+    // The window goes on: the inbox, clicked, shows.
+    shelltest::clickView(window, MainWindowController::InboxView);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return window.viewType() == MainWindowController::InboxView; }));
+}
 
 } // namespace

@@ -214,6 +214,33 @@ TEST_F(DateEditorsTest, TheReminderDateButtonNeedsOneItemWithItsReminderOn)
     EXPECT_EQ(first->reminder()->repeat_after(), 2);
 }
 
+// An item discarded by a merge (its project deleted on another device) is out of the editors'
+// reach at once, before the store tells them: a day clicked in the calendar still open goes to the
+// other selected item alone.
+TEST_F(DateEditorsTest, ADayPickedForADiscardedItemGoesToTheOtherSelectedItemsOnly)
+{
+    DatesViewController* dates = datesEditor();
+    select({first, second});
+    for (TODOItem* item : {first, second})
+        item->setDueDate(at(15, 17));
+    settle();
+    showWindow();
+    QTest::mouseClick(dates->DOWDueDate(), Qt::LeftButton);
+    Popover* calendar = dates->getDatePopover();
+    ASSERT_TRUE(calendar->isShown());
+    auto* days = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_NE(days, nullptr);
+
+    first->setState(3);
+    const QModelIndex dueCell = days->currentIndex();
+    ASSERT_TRUE(dueCell.isValid());
+    QTest::mouseClick(days->viewport(), Qt::LeftButton, {},
+                      days->visualRect(days->model()->index(dueCell.row() + 1, dueCell.column())).center());
+    settle();
+    EXPECT_EQ(second->dueDate(), at(22, 17));
+    EXPECT_EQ(first->dueDate(), at(15, 17));
+}
+
 TEST_F(DateEditorsTest, ADateFieldOpensOnePopoverStartingAtItsDate)
 {
     auto* other = new QLineEdit(&window);

@@ -105,7 +105,7 @@ ItemAttributeButtons::ItemAttributeButtons(QXRestManager& rest, const Clock& clo
             &ItemAttributeButtons::dismissItemPopover);
     connect(m_buttonsPopover, &Popover::shown, this, &ItemAttributeButtons::popoverDidShow);
     connect(m_buttonsPopover, &Popover::closed, this, &ItemAttributeButtons::popoverDidClose);
-    connect(m_selection, &SelectionBinding::selectionChanged, this, &ItemAttributeButtons::redrawAll);
+    connect(m_selection, &SelectionBinding::selectionChanged, this, &ItemAttributeButtons::selectionChanged);
     connect(m_selection, &SelectionBinding::selectedItemsChanged, this, &ItemAttributeButtons::redrawAll);
     redrawAll();
 }
@@ -216,6 +216,15 @@ void ItemAttributeButtons::redrawAll()
 }
 
 // ---- The shared popover ----
+
+void ItemAttributeButtons::selectionChanged()
+{
+    // Items discarded while the popover is open (their project deleted on another device) leave
+    // it nothing to edit.
+    if (m_buttonsPopover->isShown() && m_selection->selectedItems().isEmpty())
+        dismissItemPopover();
+    redrawAll();
+}
 
 void ItemAttributeButtons::progress()
 {

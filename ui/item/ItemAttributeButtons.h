@@ -74,6 +74,7 @@ public:
     RemindersViewController* remindersViewController() const { return m_remindersViewController; }
 
 private:
+    void selectionChanged();
     void redrawAll();
     void show(QWidget* editor, CircleButton* button, const QString& event);
     void popoverDidShow();

@@ -13,6 +13,14 @@ TODOItem* asItem(ManagedObject* object)
     return object && object->entity().name() == TODOItem::entityName() ? static_cast<TODOItem*>(object) : nullptr;
 }
 
+// A discarded item (state 3, as when its project is deleted on another device) is gone for the
+// user as much as one removed from the store: editors neither show nor write it, or the write
+// would mark it edited with nothing ever sending it.
+bool isEditable(const TODOItem* item)
+{
+    return !item->isDeleted() && item->state() != 3;
+}
+
 // The item a changed object belongs to, as far as an item editor shows it.
 TODOItem* owningItem(ManagedObject* object)
 {
@@ -58,7 +66,7 @@ QList<TODOItem*> SelectionBinding::selectedItems() const
     if (!m_controller)
         return items;
     for (ManagedObject* object : m_controller->selectedObjects())
-        if (TODOItem* item = asItem(object); item && !item->isDeleted())
+        if (TODOItem* item = asItem(object); item && isEditable(item))
             items.append(item);
     return items;
 }
@@ -69,7 +77,7 @@ TODOItem* SelectionBinding::item() const
         return nullptr;
     const ArrayController::Objects selected = m_controller->selectedObjects();
     TODOItem* first = selected.isEmpty() ? nullptr : asItem(selected.first());
-    return first && !first->isDeleted() ? first : nullptr;
+    return first && isEditable(first) ? first : nullptr;
 }
 
 ObjectContext* SelectionBinding::context() const
@@ -132,13 +140,24 @@ void SelectionBinding::followContext()
 
 void SelectionBinding::storeChanged(const ObjectChanges& changes)
 {
-    const QList<TODOItem*> selected = selectedItems();
-    if (selected.isEmpty())
+    if (!m_controller)
         return;
+    const ArrayController::Objects selected = m_controller->selectedObjects();
+    bool selectedItemChanged = false;
     for (const QSet<ManagedObject*>* set : {&changes.updated, &changes.inserted, &changes.deleted})
-        for (ManagedObject* object : *set)
-            if (TODOItem* owner = owningItem(object); owner && selected.contains(owner)) {
-                Q_EMIT selectedItemsChanged();
+        for (ManagedObject* object : *set) {
+            TODOItem* owner = owningItem(object);
+            if (!owner || !selected.contains(owner))
+                continue;
+            // A selected item that is discarded or removed leaves what the editors edit, even
+            // while the list still shows it selected.
+            if (!isEditable(owner)) {
+                followContext();
+                Q_EMIT selectionChanged();
                 return;
             }
+            selectedItemChanged = true;
+        }
+    if (selectedItemChanged)
+        Q_EMIT selectedItemsChanged();
 }
