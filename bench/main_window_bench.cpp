@@ -8,12 +8,21 @@
 //     reports it.
 // The two children start in turns (bench::Turns), so that what else the machine does meanwhile falls
 // on both alike; so does the warm open and load beside a child of its own.
+// A child's start is CPU-bound and its time follows the speed of the processor it runs on. On a
+// shared virtual machine some processors run at little more than half speed for seconds at a time
+// while the host serves other guests, and a child lands on one or another by chance: each child,
+// of either kind, takes its time in one of two bands, and a pair whose two children fell in
+// different bands gives a ratio far above or far below the others. Such pairs fall on both sides
+// alike, so the start's figure takes more pairs than the other figures: enough that its median is
+// not moved by how a handful of them fell.
 // Target: the start to the first paint at most 1.3 times the start to the store loaded. The open
 // and load again and again in this warm process, whose heap and caches are already filled, is
 // printed beside them for comparison.
 // QUEXEL_START_SPLIT=1 makes each child print on stderr when each stage of its start ended (the
 // dynamic loader's work, the application, the launch, the store's load, the window's build, the
-// first paint, every widget painted), counted from the moment the benchmark started it.
+// first paint, every widget painted), counted from the moment the benchmark started it, with how
+// long its main thread had run on a processor and waited for one by then: a slow stage that ran
+// the whole time met a slow processor, one that waited met a busy machine.
 #include "BenchSupport.h"
 
 #include "model/DataModel.h"
@@ -48,6 +57,8 @@ namespace {
 constexpr int kItems = bench::kStoreItems;
 const char* const kChildFlag = "--start-to-first-paint";
 const char* const kLoadChildFlag = "--start-to-store-loaded";
+// Pairs of the start's figure in one run (see above); each takes about two seconds.
+constexpr int kStartRounds = 20;
 // Writes a store of other counts where the program looks for it under a home folder, for measuring
 // the program's start from outside (tools/start-figures.py).
 const char* const kWriteStoreFlag = "--write-store";
@@ -91,7 +102,8 @@ protected:
 };
 
 // With QUEXEL_START_SPLIT_FROM set to the CLOCK_MONOTONIC nanoseconds at which the process was
-// started, the child prints on stderr how long after that start each stage of its start ended.
+// started, the child prints on stderr how long after that start each stage of its start ended, and
+// how long its main thread had run and waited to run by then.
 class StartSplit
 {
 public:
@@ -103,7 +115,16 @@ public:
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
         const double ms = (double(now.tv_sec) * 1e9 + double(now.tv_nsec) - std::atof(from)) / 1e6;
-        std::fprintf(stderr, "start split: %8.1f ms  %s\n", ms, stage);
+        // The kernel's own account of this thread: nanoseconds run, then nanoseconds waited to run.
+        unsigned long long ran = 0;
+        unsigned long long waited = 0;
+        if (FILE* account = std::fopen("/proc/thread-self/schedstat", "r")) {
+            if (std::fscanf(account, "%llu %llu", &ran, &waited) != 2)
+                ran = waited = 0;
+            std::fclose(account);
+        }
+        std::fprintf(stderr, "start split: %8.1f ms  %s (ran %.1f ms, waited %.1f ms)\n", ms, stage, double(ran) / 1e6,
+                     double(waited) / 1e6);
     }
 };
 
@@ -261,17 +282,21 @@ int main(int argc, char** argv)
     // that work.
     timeChild(kChildFlag, "painted\n");
     bench::FigureReporter reporter;
-    bench::Turns turns(reporter, bench::kRounds);
-    turns.define("start to first paint", [] { return timeChild(kChildFlag, "painted\n"); });
-    turns.define("start to store loaded", [] { return timeChild(kLoadChildFlag, "loaded\n"); });
-    const size_t start = turns.add("start to first paint", {"start to store loaded"});
-    const size_t besideWarmLoad = turns.add("start to first paint", {"BM_StoreOpenAndLoad"});
-    turns.run();
+    const auto startToFirstPaint = [] { return timeChild(kChildFlag, "painted\n"); };
+    bench::Turns startTurns(reporter, kStartRounds);
+    startTurns.define("start to first paint", startToFirstPaint);
+    startTurns.define("start to store loaded", [] { return timeChild(kLoadChildFlag, "loaded\n"); });
+    const size_t start = startTurns.add("start to first paint", {"start to store loaded"});
+    startTurns.run();
+    bench::Turns warmTurns(reporter, bench::kRounds);
+    warmTurns.define("start to first paint", startToFirstPaint);
+    const size_t besideWarmLoad = warmTurns.add("start to first paint", {"BM_StoreOpenAndLoad"});
+    warmTurns.run();
     std::printf("\n%d items in %d projects\n", kItems, bench::kStoreProjects);
     bench::Verdicts verdicts("main_window_bench");
-    verdicts.figure("process start to first painted main window", turns.pairs(start), "process start to store loaded",
-                    bench::Target::times(1.3));
-    verdicts.figure("process start to first painted main window", turns.pairs(besideWarmLoad),
+    verdicts.figure("process start to first painted main window", startTurns.pairs(start),
+                    "process start to store loaded", bench::Target::times(1.3));
+    verdicts.figure("process start to first painted main window", warmTurns.pairs(besideWarmLoad),
                     "store open + load in a warm process", bench::Target::none());
     benchmark::Shutdown();
     return verdicts.exitCode();
