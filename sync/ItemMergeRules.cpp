@@ -98,8 +98,20 @@ void ItemMergeRules::rebase(TODOItem* local, TODOItem* server)
     keepALocalID(local, *server);
     for (auto it = mine.cbegin(); it != mine.cend(); ++it)
         local->setValue(it.key(), it.value());
+    // A deleted item is never sent, so an edit kept on top of it would wait for good.
+    if (server->state() == 3) {
+        yieldToDeletion(local);
+        return;
+    }
     local->setEdited_since(1);
     local->setTimestamp(now);
+}
+
+void ItemMergeRules::yieldToDeletion(TODOItem* local)
+{
+    local->setState(3);
+    local->setEdited_since(0);
+    m_localEdits.forget(local);
 }
 
 bool ItemMergeRules::updateOrCreateItem(TODOItem** local, TODOItem* server, const ItemCallback& success,

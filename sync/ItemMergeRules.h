@@ -15,12 +15,12 @@ class TODOItem;
 class TODOList;
 
 // The rules every item from the sync server passes before it touches the store (see MergeRules):
-// whether the server's version replaces the local item, the local item stays as it is, the merge
-// is refused for now (the item is being sent, being edited or has an unsent edit), or an unknown
-// item is created, ignored or waits for its project. A newer version that arrives during an edit
-// is fetched again when the edit ends; one that arrives while an edit is unsent is taken with the
-// edit on top. The server's item is a scratch copy; the local item lives in the main context.
-// Callers run the rules inside the merge bracket.
+// whether the server's version replaces the local item, the local item stays as it is, the merge is
+// refused for now (the item is being sent, being edited or has an unsent edit), or an unknown item
+// is created, ignored or waits for its project. A newer version that arrives during an edit is
+// fetched again when the edit ends; one that arrives while an edit is unsent is taken with the edit
+// on top, unless it is a deletion, which wins over the edit. The server's item is a scratch copy;
+// the local item lives in the main context. Callers run the rules inside the merge bracket.
 class ItemMergeRules : public MergeRules<TODOItem>
 {
 public:
@@ -42,6 +42,11 @@ public:
     // item keeps its own tags while a tag change of the item waits in its queue, and the server's
     // copy first takes what the item keeps of its own, so that nothing is cleared and set again.
     void apply(TODOItem* local, TODOItem* server);
+    // An edit made here meets a deletion from elsewhere (this version of the item is deleted on
+    // the server, or its project is discarded): the deletion wins, as the server's copy would
+    // anywhere else. The item is deleted here too and no longer waits to be sent, but it keeps
+    // what it holds, so that what the user typed is not taken away under an open editor.
+    void yieldToDeletion(TODOItem* local);
     void rebase(TODOItem* local, TODOItem* server) override;
 
 private:

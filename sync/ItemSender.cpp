@@ -74,18 +74,25 @@ void ItemSender::sendModifiedItems()
 
     QList<TODOItem*> single;
     QList<TODOItem*> batchable;
+    QList<TODOItem*> ofDiscardedProjects;
     for (TODOItem* item : edited) {
         if (m_manager.isObjectBeingEditing(item))
             continue;
-        // An item of a discarded project is discarded with it rather than sent.
         if (TODOList* project = item->list(); project && project->state() == 3) {
-            item->setState(3);
+            ofDiscardedProjects.append(item);
             continue;
         }
         if (!itemSanityCheckForSending(item))
             continue;
         (m_sendSingly.contains(item) ? single : batchable).append(item);
     }
+    // An item of a discarded project is discarded with it rather than sent. Not an edit of the
+    // user's: marked as one, it would wait to be sent for good.
+    if (!ofDiscardedProjects.isEmpty())
+        m_manager.processPendingChangesDisablingRegistrationWithBlock([&] {
+            for (TODOItem* item : std::as_const(ofDiscardedProjects))
+                m_loop.mergeRules().yieldToDeletion(item);
+        });
     if (batchable.size() == 1 || m_disableBulk)
         single.append(batchable);
     else if (batchable.size() > 1)

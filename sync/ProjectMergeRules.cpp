@@ -34,11 +34,11 @@ void ProjectMergeRules::apply(TODOList* local, TODOList* server, bool copyTags)
     local->setEdited_since(0);
     m_loop.localEdits().forget(local);
     if (server->state() == 3) {
-        // A project discarded on the server takes its items with it.
-        for (TODOItem* item : local->contains()) {
-            item->setState(3);
-            item->setEdited_since(0);
-        }
+        // A project discarded on the server takes its items with it, edited here or not. (The
+        // REST client makes its item loop before this loop and ends it after.)
+        ItemMergeRules& items = m_manager.itemLoop()->mergeRules();
+        for (TODOItem* item : local->contains())
+            items.yieldToDeletion(item);
     }
 }
 
