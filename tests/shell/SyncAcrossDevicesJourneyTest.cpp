@@ -1,17 +1,17 @@
 // The program and another device of the same user on one fake sync server, in the test's process
 // with the whole program's wiring. The other device's changes are made on the server, as its sends
 // would store them, and reach the program through the change channel, as the real server pushes
-// them. Here: a title typed while the other device changes the same item
-// ends up on top of that change on both sides (with a server that refuses stale versions and one
-// that takes them); the item, its selection and the typing follow it to its new quadrant; a
-// quadrant title typed while the other device renames another quadrant keeps both titles; a
-// refused session is told and offers to sign in; every request
-// names the signed-in user; and a start after a crash takes back what the server stored for this
-// device before the store's last save; another device's changes are fetched here and never
-// sent back, nor is an item typed here sent twice; an item a full sync brings back from the
-// trash shows as that sync ends; the lists an edit held still follow the other device's change
-// to another row when the edit ends; and, with the real program as the second device, one change
-// here costs that device nothing but its polls, in the run that signed it in as in a later one.
+// them. Here: a title typed while the other device changes the same item ends up on top of that
+// change on both sides (with a server that refuses stale versions and one that takes them); the
+// item, its selection and the typing follow it to its new quadrant; a quadrant title typed while
+// the other device renames another quadrant keeps both titles; notes typed while the other device
+// deletes the item give way to the deletion; a refused session is told and offers to sign in; every
+// request names the signed-in user; and a start after a crash takes back what the server stored for
+// this device before the store's last save; another device's changes are fetched here and never
+// sent back, nor is an item typed here sent twice; an item a full sync brings back from the trash
+// shows as that sync ends; the lists an edit held still follow the other device's change to another
+// row when the edit ends; and, with the real program as the second device, one change here costs
+// that device nothing but its polls, in the run that signed it in as in a later one.
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/shell/WindowProgram.h"
 
@@ -21,6 +21,7 @@
 #include "model/Utils.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ObjectHandle.h"
 #include "platform/ObjectContext.h"
 #include "platform/widgets/ArrayController.h"
 #include "platform/widgets/Popover.h"
@@ -37,8 +38,10 @@
 #include "tests/fakeserver/RealtimeChannel.h"
 #include "tests/shell/ServerDataSet.h"
 #include "ui/item/ItemAttributeButtons.h"
+#include "ui/item/ItemNotesFilesStack.h"
 #include "ui/item/ItemTitleEditor.h"
 #include "ui/item/ItemViewController.h"
+#include "ui/item/NotesViewController.h"
 #include "ui/lists/InboxTableView.h"
 #include "ui/lists/InboxViewController.h"
 #include "ui/lists/MasterListDataSource.h"
@@ -381,6 +384,68 @@ TEST_F(SyncAcrossDevicesJourneyTest, AQuadrantTitleTypedWhileAnotherDeviceRename
     EXPECT_TRUE(testsupport::waitUntil(
         [&] { return table(window, 1).nameTextField()->text() == QLatin1String("Plan it"); }));
     EXPECT_EQ(title->text(), QStringLiteral("Do it now"));
+}
+
+// ---- An item deleted on another device while its notes are typed ----------------------------------
+
+// The user types notes into the item panel; another device deletes the item meanwhile and the
+// change channel brings the deletion, which waits while the notes are typed. Escape ends the
+// typing and the deletion wins: the item leaves its quadrant and the panel, the store holds it
+// deleted with the typed notes and nothing left to send, nothing of it goes to the server, and
+// the window goes on with the next item.
+TEST_F(SyncAcrossDevicesJourneyTest, NotesTypedWhileAnotherDeviceDeletesTheItemGiveWayToTheDeletion)
+{
+    const qint64 milk = seedItem(QStringLiteral("Buy milk"), 2);
+    saveStore();
+    MainWindowController& window = startOnline();
+    QXRestManager& rest = QXRestManager::sharedInstance();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rowOf(window, 0, localItem(bob)) >= 0 && settledHere(); }, 20s));
+    const ObjectHandle<TODOItem> item(localItem(bob));
+    clickRow(window, 0, rowOf(window, 0, item.get()));
+    auto& panel = dynamic_cast<ItemViewController&>(window.itemPanel());
+    ASSERT_EQ(panel.getItem(), item.get());
+    const QString notesBefore = item->descriptionText();
+    const int from = lastSequence();
+
+    QTest::mouseClick(panel.notesFilesStack()->notesStackedView(), Qt::LeftButton);
+    ASSERT_TRUE(panel.notesFilesStack()->isNotesOpen());
+    SubTaskTextView* notes = panel.notesViewController()->notesTextView();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::focusWidget() == notes; }));
+    QTest::keyClicks(notes, QStringLiteral("bring the receipt"));
+    ASSERT_TRUE(rest.isObjectBeingEditing(item.get()));
+
+    editOnAnotherDevice(bob, {{"state", 3}});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rest.itemLoop()->localEdits().isStaleWhileEditing(item.get()); }, 10s));
+    EXPECT_EQ(item->state(), 0) << "the item changed under the user's hands";
+    EXPECT_EQ(QApplication::focusWidget(), notes);
+    QTest::keyClick(notes, Qt::Key_Escape);
+    EXPECT_FALSE(panel.notesFilesStack()->isNotesOpen());
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return item && item->state() == 3 && settledHere(); }, 20s))
+        << "state " << (item ? item->state() : -1) << ", edited " << (item ? item->edited_since() : -1);
+    EXPECT_EQ(item->edited_since(), 0);
+    EXPECT_FALSE(rest.itemLoop()->localEdits().has(item.get()));
+    EXPECT_EQ(item->descriptionText(), QStringLiteral("bring the receipt"));
+    EXPECT_EQ(onServer(bob).value("state").toInt(), 3);
+    EXPECT_EQ(onServer(bob).value("descriptionText").toString(), notesBefore);
+    const auto shownInAQuadrant = [&] {
+        for (int quadrant = 0; quadrant < 4; ++quadrant)
+            if (rowOf(window, quadrant, item.get()) >= 0)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !shownInAQuadrant(); })) << "the deleted item is still listed";
+    EXPECT_NE(panel.getItem(), item.get());
+
+    // A send round later still nothing has gone out, and the window goes on with the other item.
+    rest.itemLoop()->sendModifiedItems();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return settledHere(); }, 10s));
+    EXPECT_EQ(described(requestsHere(from), false), QStringList()) << "the deleted item was sent";
+    TODOItem* other = localItem(milk);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rowOf(window, 0, other) >= 0; }));
+    clickRow(window, 0, rowOf(window, 0, other));
+    EXPECT_EQ(window.getSelectedItem(), other);
+    EXPECT_EQ(panel.getItem(), other);
 }
 
 // ---- Another device's change while the user edits another row ------------------------------------
