@@ -291,6 +291,14 @@ bool ItemSender::resolveVersionConflict(TODOItem* item, const SyncError& error)
         m_loop.mergeRules().rebase(item, server);
         return true;
     }
+    // Deleted on the server: the deletion wins however late the edit here was made, as it does
+    // over a known edit. Which fields were edited is not known (the record went with a restart),
+    // so the item keeps its own values.
+    if (server->state() == 3) {
+        item->setVersionID(server->versionID());
+        m_loop.mergeRules().yieldToDeletion(item);
+        return true;
+    }
     if (server->editedByDevice() != Utils::getDeviceUID() && server->timestamp() > item->timestamp())
         m_loop.mergeRules().apply(item, server);
     else

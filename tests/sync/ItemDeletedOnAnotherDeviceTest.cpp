@@ -1,8 +1,9 @@
 // An item edited here while it is deleted elsewhere: whichever way the deletion arrives (the change
 // channel or a poll, while the edit is held or after it while it is unsent, or the 409 answer to
-// its send), and when its project is discarded here or on another device, the deletion wins. The
-// item ends deleted, no longer marked edited and with no record of its edited fields; nothing of it
-// goes out, not in this round nor in the next; and what the user typed stays on the local copy.
+// its send, before or after a restart), and when its project is discarded here or on another
+// device, the deletion wins. The item ends deleted, no longer marked edited and with no record of
+// its edited fields; nothing of it goes out, not in this round nor in the next; and as the
+// deletion is merged, what the user typed is still on the local copy.
 #include "ProjectSyncFixture.h"
 
 #include "support/TestNames.h"
@@ -109,6 +110,9 @@ enum class Arrival {
     ChannelWhileUnsent, // pushed after the typing ended, before its send
     PollWhileUnsent,    // polled after the typing ended, before its send
     ConflictOnSend,     // not heard of until the server refuses the send of the edit
+    // The same, for an edit typed after the deletion that outlived a restart: its record of edited
+    // fields, kept in memory, did not.
+    ConflictAfterRestart,
 };
 
 struct DeletionCase
@@ -122,7 +126,8 @@ struct DeletionCase
 std::string caseName(const DeletionCase& c)
 {
     static const char* const arrivals[] = {"channel while typed", "poll while typed", "channel before the send",
-                                           "poll before the send", "conflict on the send"};
+                                           "poll before the send", "conflict on the send",
+                                           "conflict on the send after a restart"};
     return QStringLiteral("%1 typed, deleted by %2")
         .arg(QLatin1String(c.edit.name), QLatin1String(arrivals[int(c.arrival)]))
         .toStdString();
@@ -138,7 +143,7 @@ std::vector<DeletionCase> deletionCases()
     std::vector<DeletionCase> cases;
     for (const FieldEdit& edit : kEdits)
         for (Arrival arrival : {Arrival::ChannelWhileHeld, Arrival::PollWhileHeld, Arrival::ChannelWhileUnsent,
-                                Arrival::PollWhileUnsent, Arrival::ConflictOnSend})
+                                Arrival::PollWhileUnsent, Arrival::ConflictOnSend, Arrival::ConflictAfterRestart})
             cases.push_back(DeletionCase{edit, arrival});
     return cases;
 }
@@ -153,10 +158,11 @@ TEST_P(ItemDeletedOnAnotherDeviceTest, TheDeletionWinsAndTheEditStaysHereUnsent)
     const std::string name = caseName(c);
     const QString component = QLatin1String(c.edit.component);
 
-    if (c.held())
+    if (c.held()) {
         rest->setEditingObjects({item}, component);
-    else
+    } else if (c.arrival != Arrival::ConflictAfterRestart) {
         ASSERT_NO_FATAL_FAILURE(type(c.edit));
+    }
 
     // The other device deletes the item.
     server.clock().advance(5);
@@ -176,6 +182,17 @@ TEST_P(ItemDeletedOnAnotherDeviceTest, TheDeletionWinsAndTheEditStaysHereUnsent)
         ASSERT_EQ(uploads(), 1) << name;
         EXPECT_EQ(server.requestLog().last("PUT", QStringLiteral("item/*"))->status, 409) << name;
         break;
+    case Arrival::ConflictAfterRestart:
+        clock.advanceSeconds(10);
+        ASSERT_NO_FATAL_FAILURE(type(c.edit));
+        ASSERT_NO_FATAL_FAILURE(restart());
+        item = TODOItem::findWithID(id, context);
+        ASSERT_NE(item, nullptr) << name;
+        ASSERT_EQ(item->edited_since(), 1) << name;
+        sendItems();
+        ASSERT_EQ(uploads(), 1) << name;
+        EXPECT_EQ(server.requestLog().last("PUT", QStringLiteral("item/*"))->status, 409) << name;
+        break;
     }
 
     if (c.held()) {
@@ -190,7 +207,8 @@ TEST_P(ItemDeletedOnAnotherDeviceTest, TheDeletionWinsAndTheEditStaysHereUnsent)
     expectDeletedWithTheTypedText(c.edit, name);
     EXPECT_EQ(item->versionID(), server.items().find(id)->value(QStringLiteral("version_id")).toInteger()) << name;
     expectLeftAlone(name);
-    EXPECT_EQ(uploads(), c.arrival == Arrival::ConflictOnSend ? 1 : 0) << name;
+    const bool refusedSend = c.arrival == Arrival::ConflictOnSend || c.arrival == Arrival::ConflictAfterRestart;
+    EXPECT_EQ(uploads(), refusedSend ? 1 : 0) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(FieldsAndArrivals, ItemDeletedOnAnotherDeviceTest, ::testing::ValuesIn(deletionCases()),
