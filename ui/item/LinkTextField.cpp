@@ -1,5 +1,7 @@
 #include "ui/item/LinkTextField.h"
 
+#include "platform/widgets/TypingEnd.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -12,7 +14,7 @@ LinkTextField::LinkTextField(QWidget* parent) : QLineEdit(parent)
     font.setUnderline(true);
     setFont(font);
     connect(this, &QLineEdit::textChanged, this, &LinkTextField::updateCursor);
-    connect(this, &QLineEdit::editingFinished, this, [this] {
+    connect(new TypingEnd(*this), &TypingEnd::ended, this, [this] {
         if (!m_editionMode)
             return;
         setEditionMode(false);

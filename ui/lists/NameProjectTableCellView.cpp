@@ -3,6 +3,7 @@
 #include "model/TODOList.h"
 #include "platform/ObjectContext.h"
 #include "platform/UserDefaults.h"
+#include "platform/widgets/TypingEnd.h"
 #include "sync/QXRestManager.h"
 #include "ui/main/FTextField.h"
 
@@ -153,7 +154,7 @@ FTextField* NameProjectTableCellView::createEditor(QWidget* parent, const QRect&
             hold();
     });
     connect(editor, &QLineEdit::textEdited, this, &NameProjectTableCellView::hold);
-    connect(editor, &QLineEdit::editingFinished, this, [this] { endEditing(true); });
+    connect(new TypingEnd(*editor), &TypingEnd::ended, this, [this] { endEditing(true); });
     m_editor = editor;
     m_editing = true;
     editor->show();

@@ -14,6 +14,7 @@
 #include "platform/Scheduler.h"
 #include "platform/widgets/AlertPresenter.h"
 #include "platform/widgets/Popover.h"
+#include "platform/widgets/TypingEnd.h"
 #include "sync/ProjectUpdaterLoop.h"
 #include "sync/QXRestManager.h"
 #include "ui/lists/NSTableProjects.h"
@@ -129,7 +130,7 @@ void ProjectViewController::buildWidget()
     m_nameField->setObjectName(QStringLiteral("projectNameField"));
     m_nameField->setAccessibleName(QStringLiteral("Project name"));
     connect(m_nameField, &QLineEdit::textEdited, this, [this] { hold(kNameEditingComponent); });
-    connect(m_nameField, &QLineEdit::editingFinished, this, &ProjectViewController::nameEditingEnded);
+    connect(new TypingEnd(*m_nameField), &TypingEnd::ended, this, &ProjectViewController::nameEditingEnded);
     layout->addWidget(m_nameField);
 
     m_notes = new QPlainTextEdit;

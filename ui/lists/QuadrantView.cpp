@@ -11,6 +11,7 @@
 #include "platform/widgets/ColorWell.h"
 #include "platform/widgets/DSCapture.h"
 #include "platform/widgets/ScreenshotFile.h"
+#include "platform/widgets/TypingEnd.h"
 #include "platform/widgets/ValueTransformerRegistry.h"
 #include "sync/AccountManager.h"
 #include "sync/FileManager.h"
@@ -240,7 +241,7 @@ void QuadrantView::buildArea()
 
     connect(m_nameTextField, &QuadrantTitleTextField::becameFirstResponder, this, &QuadrantView::drawAsActive);
     connect(m_nameTextField, &QLineEdit::textEdited, this, &QuadrantView::titleEdited);
-    connect(m_nameTextField, &QLineEdit::editingFinished, this, &QuadrantView::titleEditingFinished);
+    connect(new TypingEnd(*m_nameTextField), &TypingEnd::ended, this, &QuadrantView::titleEditingFinished);
     connect(m_nameTextField, &QuadrantTitleTextField::cancelled, this, &QuadrantView::titleEditingCancelled);
     connect(m_colorWell, &ColorWell::colorPicked, this, [this](const QColor& color) {
         if (TODOList* list = project()) {

@@ -7,6 +7,7 @@
 #include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
 #include "platform/widgets/ArrayController.h"
+#include "platform/widgets/MenuBarEscape.h"
 #include "sync/QXRestManager.h"
 #include "collaboration/AttentionNeededArrayController.h"
 #include "collaboration/CapManager.h"
@@ -518,6 +519,7 @@ void MainWindowController::buildTotalView()
 
 void MainWindowController::buildMenus()
 {
+    new MenuBarEscape(*menuBar());
     m_applicationMenu = menuBar()->addMenu(QStringLiteral("&Quexel"));
     m_applicationMenu->setObjectName(QStringLiteral("applicationMenu"));
 
