@@ -37,6 +37,9 @@
 #include "tests/fakeserver/RealtimeChannel.h"
 #include "tests/fakeserver/ResourceHandler.h"
 #include "tests/support/RecordedEvents.h"
+#include "ui/item/ItemNotesFilesStack.h"
+#include "ui/item/ItemViewController.h"
+#include "ui/item/NotesViewController.h"
 #include "ui/lists/MasterListDataSource.h"
 #include "ui/lists/MasterListTableView.h"
 #include "ui/lists/MasterListViewController.h"
@@ -45,6 +48,7 @@
 #include "ui/main/ChoicesTableViewController.h"
 #include "ui/main/ItemConversation.h"
 #include "ui/main/MainWindowController.h"
+#include "ui/main/SubTaskTextView.h"
 #include "ui/signin/SyncViewController.h"
 #include "webapps/CalendarViewController.h"
 #include "webapps/EmbeddedPageView.h"
@@ -951,13 +955,17 @@ TEST_F(EmbeddedPagesJourneyTest, TheKeysOfAQuadrantsAddItemAddAnItemThroughTheGa
 }
 
 // Undo and Redo chosen from the Edit menu act where the keys are, as the keys themselves would:
-// on the title being typed into a new quadrant row, on the calendar page's field being typed into,
-// and only while neither has the keys on the store's last step, a star given from the Item menu.
-// Opening the menu neither ends the row being typed nor takes its keys.
+// on the title being typed into a new quadrant row, on the calendar page's field, on the item's
+// notes and on the comment being written in its conversation; and while none of them has the keys
+// (the quadrant's rows, the conversation's page or the reports' page have them) on the store's last
+// step, a star given from the Item menu. Opening the menu neither ends the row being typed nor
+// takes its keys.
 TEST_F(EmbeddedPagesJourneyTest, TheEditMenusUndoAndRedoGoToTheTypingThatHasTheKeysBeforeTheStore)
 {
-    MainWindowController& window = startInLargeWindow();
-    ASSERT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }));
+    MainWindowController& window = startInLargeWindow({}, ItemPanel::Shown);
+    ASSERT_TRUE(testsupport::waitUntil([] {
+        return QXRestManager::sharedInstance().isOn() && QXRestManager::sharedInstance().collaborationEnabled();
+    }));
     shelltest::clickProject(window, QStringLiteral("Home"));
     auto* quadrant = window.findChild<QuadrantView*>(QStringLiteral("quadrantTable0"));
     ASSERT_NE(quadrant, nullptr);
@@ -1005,13 +1013,53 @@ TEST_F(EmbeddedPagesJourneyTest, TheEditMenusUndoAndRedoGoToTheTypingThatHasTheK
     const auto calendarField = [&] {
         return calendar ? evaluate(calendar, QStringLiteral("document.getElementById('newItemName').value")).toString() : QString();
     };
+    // The review's notes, opened with a click in the item panel.
+    auto* panel = dynamic_cast<ItemViewController*>(&window.itemPanel());
+    ASSERT_NE(panel, nullptr);
+    SubTaskTextView* notes = panel->notesViewController()->notesTextView();
+    const auto typeIntoTheNotes = [&](const QString& title) {
+        QTest::mouseClick(panel->notesFilesStack()->notesStackedView(), Qt::LeftButton);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::focusWidget() == notes; })) << "the notes did not open";
+        QTest::keyClicks(notes, title);
+    };
+    // The comment box below the review's conversation, and the conversation's page above it.
+    const auto chat = [&] { return window.findChild<ItemChatViewController*>(); };
+    const auto typeIntoTheCommentBox = [&](const QString& title) {
+        ASSERT_NE(chat(), nullptr);
+        QTextEdit* input = chat()->commentInput();
+        QTest::mouseClick(input->viewport(), Qt::LeftButton);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::focusWidget() == input; })) << "the comment box has not the keys";
+        QTest::keyClicks(input, title);
+    };
+    // A click on a page, away from its links, gives it the keys.
+    const auto clickIntoPage = [&](EmbeddedPageView* page, const QString& ready, const QString& clicked) {
+        ASSERT_TRUE(waitForScript(page, ready));
+        QApplication::setActiveWindow(&window);
+        QTest::mouseClick(pagetest::inputTarget(page), Qt::LeftButton, {}, elementRect(page, clicked).center());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return page->isAncestorOf(QApplication::focusWidget()); })) << "the page has not the keys";
+    };
+    const auto clickIntoTheConversation = [&] {
+        ASSERT_NE(chat(), nullptr);
+        EmbeddedPageView* page = nullptr;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return (page = chat()->findChild<EmbeddedPageView*>()) != nullptr; }, 10s));
+        ASSERT_NO_FATAL_FAILURE(clickIntoPage(page, QStringLiteral("window.reloadComments && document.querySelector('.note')"),
+                                              QStringLiteral(".note")));
+    };
+    const auto clickIntoTheReports = [&] {
+        shelltest::clickView(window, MainWindowController::ReportsView);
+        ASSERT_TRUE(window.isShowingReports());
+        ASSERT_NO_FATAL_FAILURE(clickIntoPage(MainWindowPages::of(window).reports().webView(),
+                                              QStringLiteral("/^\\d+ project/.test(document.getElementById('subtitle')?.innerText)"),
+                                              QStringLiteral("#subtitle")));
+    };
 
     struct Case
     {
         const char* keys;
-        std::function<void(const QString&)> typeInto; // none: nothing is typed, the keys are in the rows
+        std::function<void(const QString&)> typeInto; // none: nothing is typed, the keys are in the rows or where giveKeys puts them
         std::function<QString()> typed;
         std::function<void()> putAway;
+        std::function<void()> giveKeys = {}; // where nothing is typed: puts the keys there
     };
     const QList<Case> cases{
         {"a new row's title", typeIntoANewRow, [&] { return row ? row->text() : QStringLiteral("(the row closed)"); },
@@ -1026,15 +1074,33 @@ TEST_F(EmbeddedPagesJourneyTest, TheEditMenusUndoAndRedoGoToTheTypingThatHasTheK
              clickTab(modes, QStringLiteral("Quadrants"));
              ASSERT_TRUE(window.isShowingQuadrants());
          }},
+        {"the item's notes", typeIntoTheNotes, [&] { return notes->toPlainText(); },
+         [&] {
+             QTest::keyClick(notes, Qt::Key_Escape);
+             ASSERT_TRUE(testsupport::waitUntil([&] { return !panel->notesFilesStack()->isNotesOpen(); }));
+         }},
+        {"the conversation's comment box", typeIntoTheCommentBox, [&] { return chat() ? chat()->commentInput()->toPlainText() : QString(); },
+         [] {}},
+        {"the conversation's page", {}, {}, [] {}, clickIntoTheConversation},
+        {"the reports' page", {}, {},
+         [&] {
+             shelltest::clickProject(window, QStringLiteral("Home"));
+             ASSERT_TRUE(testsupport::waitUntil([&] { return window.isShowingQuadrants(); }));
+         },
+         clickIntoTheReports},
         {"the first quadrant's rows", {}, {}, [] {}},
     };
     for (const Case& step : cases) {
         SCOPED_TRACE(step.keys);
-        // The store's last step is the review's star.
+        // The store's last step is the review's star, given anew.
         ASSERT_NO_FATAL_FAILURE(clickTheReview());
-        if (!item(review)->starred())
+        if (item(review)->starred())
             shelltest::chooseFromMenuBar(window, QStringLiteral("itemMenu"), QStringLiteral("toggleStarAction"));
+        shelltest::chooseFromMenuBar(window, QStringLiteral("itemMenu"), QStringLiteral("toggleStarAction"));
         ASSERT_TRUE(item(review)->starred());
+        if (step.giveKeys) {
+            ASSERT_NO_FATAL_FAILURE(step.giveKeys());
+        }
         const QString title = QStringLiteral("Tiles");
         if (step.typeInto) {
             ASSERT_NO_FATAL_FAILURE(step.typeInto(title));
@@ -1058,7 +1124,7 @@ TEST_F(EmbeddedPagesJourneyTest, TheEditMenusUndoAndRedoGoToTheTypingThatHasTheK
 
     // Once the new row's typing is taken back, the row has nothing left to undo and its adding step
     // is still open: the menu offers no Undo, and the star stays. A second click on the menu's
-    // title puts the menu away (Escape would hand the keys to the menu bar).
+    // title puts the menu away.
     ASSERT_NO_FATAL_FAILURE(typeIntoANewRow(QStringLiteral("Grout")));
     chooseEditCommand("undoAction");
     ASSERT_TRUE(testsupport::waitUntil([&] { return row && row->text().isEmpty(); }));

@@ -16,14 +16,22 @@ bool documentTakes(const QTextDocument& document, bool readOnly, UndoTarget::Com
     return command == UndoTarget::Command::Undo ? document.isUndoAvailable() : document.isRedoAvailable();
 }
 
+// A page has the keys in a widget of the view's own, which takes typed text (and asks for the
+// input method) only while a field of the page has them.
+WebView* pageTyping(QWidget* keyHolder)
+{
+    if (!keyHolder || !keyHolder->inputMethodQuery(Qt::ImEnabled).toBool())
+        return nullptr;
+    return WebEngine::viewHolding(keyHolder);
+}
+
 } // namespace
 
 UndoTarget::UndoTarget(QWidget* keyHolder)
     : m_line(qobject_cast<QLineEdit*>(keyHolder)),
       m_text(qobject_cast<QTextEdit*>(keyHolder)),
       m_plainText(qobject_cast<QPlainTextEdit*>(keyHolder)),
-      // A page has the keys in a widget of the view's own.
-      m_page(m_line || m_text || m_plainText ? nullptr : WebEngine::viewHolding(keyHolder))
+      m_page(m_line || m_text || m_plainText ? nullptr : pageTyping(keyHolder))
 {
 }
 
@@ -36,7 +44,7 @@ bool UndoTarget::takes(Command command) const
         return documentTakes(*m_text->document(), m_text->isReadOnly(), command);
     if (m_plainText)
         return documentTakes(*m_plainText->document(), m_plainText->isReadOnly(), command);
-    // What the page could take back is known to the page alone.
+    // What the page's field could take back is known to the page alone.
     return m_page != nullptr;
 }
 
