@@ -161,7 +161,7 @@ void CollaborationManager::saveCollaboration()
     });
 }
 
-void CollaborationManager::deleteCollaboration()
+CollaborationManager::Waiting CollaborationManager::forgetEverything()
 {
     ++m_generation;
     m_ownersByProject.clear();
@@ -171,20 +171,35 @@ void CollaborationManager::deleteCollaboration()
     m_collaboratorsByEmail.clear();
     m_loadingCollaborators = false;
     m_successQueue.clear();
-    // The load they wait for is dropped with the user: they hear that it ended without a result.
-    const QList<SyncFailure> waiting = std::exchange(m_failureQueue, {});
     m_collaboratorsLoadedBefore = false;
     m_lastCollaboratorLoad.reset();
+    Waiting waiting;
+    waiting.collaborators = std::exchange(m_failureQueue, {});
+    waiting.projectLoads = std::exchange(m_waitingProjectLoads, {}).values();
+    return waiting;
+}
+
+void CollaborationManager::deleteCollaboration()
+{
+    const Waiting waiting = forgetEverything();
     if (CollaborationStatus* status = getStatus()) {
         m_rest.processPendingChangesDisablingRegistrationWithBlock(
             [&] { status->context()->deleteObject(status); });
     }
-    for (const SyncFailure& failure : waiting)
-        if (failure)
-            failure(std::nullopt);
-    for (const SyncFailure& failure : std::exchange(m_waitingProjectLoads, {}))
-        if (failure)
-            failure(std::nullopt);
+    // The load they wait for is dropped with the user: they hear that it ended without a result.
+    for (const QList<SyncFailure>& failures : {waiting.collaborators, waiting.projectLoads})
+        for (const SyncFailure& failure : failures)
+            if (failure)
+                failure(std::nullopt);
+}
+
+void CollaborationManager::storeOpened()
+{
+    if (m_rest.managedContext() == m_openedContext)
+        return;
+    m_openedContext = m_rest.managedContext();
+    forgetEverything();
+    initCollaboration();
 }
 
 RestSession::Failure CollaborationManager::waitForProjectLoad(quint64 ticket, SyncFailure failure)

@@ -11,12 +11,14 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
 
 class AccountManager;
 class CollaborationStatus;
+class ObjectContext;
 class QXNotificationManager;
 class QXRestManager;
 class TODOItem;
@@ -65,6 +67,11 @@ public:
     // replies to requests sent before are dropped, and callers waiting for the collaborators are
     // told that the load failed.
     void deleteCollaboration();
+    // The store the REST client works on changed (one opened after another closed in the same
+    // process): the last store's caches, queues and waiting loads are let go without a word to
+    // their callers, whose window has gone, their late replies are dropped, and the new store's
+    // caches are restored. Nothing happens while the client's store is the one told last.
+    void storeOpened();
     // The signed-in user's status row, made when missing; nothing without a user record with an
     // e-mail value (an empty e-mail counts) or without a store.
     CollaborationStatus* getStatus();
@@ -136,6 +143,14 @@ private:
                       SyncFailure failure);
     // Drops the reply when the user signed out since the request left.
     std::function<bool()> stillCurrent() const;
+    // The callers that were waiting for a load.
+    struct Waiting
+    {
+        QList<SyncFailure> collaborators;
+        QList<SyncFailure> projectLoads;
+    };
+    // Empties every cache and queue and drops the replies of requests sent before.
+    Waiting forgetEverything();
     // A project's owners or invitations on their way: a sign-out tells the caller the load ended, and the
     // late reply then tells it nothing more. Returns the failure to hand the request.
     RestSession::Failure waitForProjectLoad(quint64 ticket, SyncFailure failure);
@@ -150,6 +165,8 @@ private:
     AccountManager& m_account;
     Timing m_timing;
     QXNotificationManager* m_notifications = nullptr;
+    // The store told last as opened; null once it has closed.
+    QPointer<ObjectContext> m_openedContext;
 
     QHash<qint64, QList<User>> m_ownersByProject;
     QHash<qint64, QDateTime> m_ownersFetchDates;

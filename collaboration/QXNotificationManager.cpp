@@ -56,22 +56,11 @@ QXNotificationManager::QXNotificationManager(QXRestManager& rest, AccountManager
                                              const Timing& timing, QObject* parent)
     : QObject(parent), m_rest(rest), m_account(account), m_center(center), m_defaults(defaults), m_timing(timing),
       m_lastFullSync([] { return SyncController::sharedInstance().timeLastSync(); }),
-      m_retryGuard(std::make_unique<QObject>()), m_startGuard(std::make_unique<QObject>())
+      m_retryGuard(std::make_unique<QObject>())
 {
     connect(&m_center, &UserNotificationCenter::didActivateNotification, this,
             &QXNotificationManager::didActivateNotification);
-    restoreAttentionNeeded();
-    takeBackDeliveredNotifications();
-
-    m_timerForDatedItems = std::make_unique<ScheduledCall>(m_timing, seconds(kRescheduleSeconds),
-                                                           ScheduledCall::Repeat::Repeating,
-                                                           [this] { rescheduleAllNotificationsForItemDates(); });
-    m_timing.callAfter(seconds(kFirstRescheduleSeconds), m_startGuard.get(),
-                       [this] { rescheduleAllNotificationsForItemDates(); });
-    m_consistencyTimer = std::make_unique<ScheduledCall>(m_timing, seconds(kConsistencySeconds),
-                                                         ScheduledCall::Repeat::Repeating, [this] { runConsistency(); });
-    m_timing.callAfter(seconds(kFirstReadReceiptsSeconds), m_startGuard.get(),
-                       [this] { updateAttentionNeededWithReadReceipts(); });
+    startWithStore();
 
     const auto changedItems = [this](const Notification& notification) {
         for (const QString& uri : notification.userInfo.value(ItemUpdaterLoopObjectIDsKey).toStringList())
@@ -106,6 +95,37 @@ QXNotificationManager& QXNotificationManager::sharedInstance()
 }
 
 // ---- Creation ----
+
+void QXNotificationManager::startWithStore()
+{
+    m_restoredContext = context();
+    restoreAttentionNeeded();
+    takeBackDeliveredNotifications();
+
+    m_timerForDatedItems = std::make_unique<ScheduledCall>(m_timing, seconds(kRescheduleSeconds),
+                                                           ScheduledCall::Repeat::Repeating,
+                                                           [this] { rescheduleAllNotificationsForItemDates(); });
+    m_startGuard = std::make_unique<QObject>();
+    m_timing.callAfter(seconds(kFirstRescheduleSeconds), m_startGuard.get(),
+                       [this] { rescheduleAllNotificationsForItemDates(); });
+    m_consistencyTimer = std::make_unique<ScheduledCall>(m_timing, seconds(kConsistencySeconds),
+                                                         ScheduledCall::Repeat::Repeating, [this] { runConsistency(); });
+    m_timing.callAfter(seconds(kFirstReadReceiptsSeconds), m_startGuard.get(),
+                       [this] { updateAttentionNeededWithReadReceipts(); });
+}
+
+void QXNotificationManager::storeOpened()
+{
+    if (context() == m_restoredContext)
+        return;
+    removeAllScheduledNotificationsForItemDates();
+    m_notificationsContainer.clearAllNotifications();
+    m_attentionNeeded.removeObjects(m_attentionNeeded.arrangedObjects());
+    m_sharingIDsReceived.clear();
+    m_readReceiptsEmail.reset();
+    m_readReceiptsSince.reset();
+    startWithStore();
+}
 
 void QXNotificationManager::restoreAttentionNeeded()
 {

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QUrl>
 
@@ -104,6 +105,12 @@ public:
 
     UserNotificationCenter& center() const { return m_center; }
 
+    // The store the REST client works on changed (one opened after another closed in the same
+    // process, as a new start of the program): the last store's pending changes, timers, told
+    // invitations and attention list are let go, and the new store's are restored as at creation.
+    // Nothing happens while the client's store is the one restored last.
+    void storeOpened();
+
     // ---- Notifications, clicks, invitations, help project ----
 
     // Sign-out and the clear-all command: empties the list and withdraws every notification.
@@ -163,7 +170,8 @@ public:
     bool defaultConditionForAttentionNeededState(unsigned state, TODOItem* item) const;
 
 private:
-    // Creation.
+    // Creation, and each store opened after.
+    void startWithStore();
     void restoreAttentionNeeded();
     void takeBackDeliveredNotifications();
 
@@ -234,6 +242,8 @@ private:
     std::unique_ptr<ScheduledCall> m_timerForDatedItems;
     std::unique_ptr<QObject> m_startGuard; // the one-shot calls of creation
     NotificationsContainer m_notificationsContainer;
+    // The store restored last; null once it has closed.
+    QPointer<ObjectContext> m_restoredContext;
     AttentionNeededArrayController m_attentionNeeded;
 
     // Read receipts: whom the last request was for, and from when the next one asks.

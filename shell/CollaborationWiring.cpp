@@ -62,7 +62,12 @@ CollaborationWiring::CollaborationWiring(AppDelegate& delegate) : QObject(&deleg
     QXRestManager::sharedInstance().setCollaborationHooks(hooks);
 
     connect(&delegate, &AppDelegate::storeOpened, this, [] {
+        // Both outlive the store: one opened after another closed in the same process (the next
+        // start of a program run in a test's process) must not find the last one's people, lists
+        // and timers, nor miss its own.
+        CollaborationManager::sharedInstance().storeOpened();
         QXNotificationManager& notifications = QXNotificationManager::sharedInstance();
+        notifications.storeOpened();
         QXRestManager::sharedInstance().setNotificationSink(&notifications);
         ProtoManager::sharedInstance().setNotificationSink(std::make_shared<MergeNotifications>(notifications));
     });

@@ -109,6 +109,27 @@ protected:
                                                            *defaults, QStringLiteral("Quexel"));
     }
 
+    // The store closes and another, with nothing in it yet, opens in its place, as at the program's
+    // next start in the same process: the requests of the first are cancelled and never answer.
+    void openAnotherStore()
+    {
+        rest->stopAllLoops();
+        rest->cancelPendingRequests();
+        rest->configureWithDataModel(nullptr);
+        document.reset();
+        document = std::make_unique<MyDocument>(folder.file(QStringLiteral("another.sqlite")));
+        ASSERT_TRUE(document->isOpen()) << document->openError().toStdString();
+        context = document->managedObjectContext();
+        rest->configureWithDataModel(document.get());
+        rest->reopenSession();
+        account->setMoc(context);
+        account->setUserWithEmail(kMe);
+        rest->setIsOnline(true);
+        bool loaded = false;
+        account->reloadMe([&](const User&) { loaded = true; }, [&](const std::optional<SyncError>&) { loaded = true; });
+        ASSERT_TRUE(testsupport::waitUntil([&] { return loaded; }));
+    }
+
     qint64 myID() const { return server.user(kMe).value(QStringLiteral("id")).toInteger(); }
 
     // A project the server knows, in the store as a merge puts it.

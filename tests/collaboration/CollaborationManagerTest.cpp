@@ -167,6 +167,30 @@ TEST_F(CollaborationManagerTest, SignOutForgetsEveryCacheQueueAndMarkOfTheUser)
     EXPECT_EQ(requests("GET", "me/collaborators/*"), before + 1) << "signed out there is nobody to load them for";
 }
 
+TEST_F(CollaborationManagerTest, AStoreOpenedAfterAnotherClosedHasItsOwnPeopleAndLoadsThemAgain)
+{
+    manager->storeOpened();
+    loadCollaborators(true);
+    TODOList* project = storedProject();
+    manager->getOwnersForProject(project, {}, {}, {}, true);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return manager->getCachedOwnersForProject(project).size() == 2; }));
+    manager->storeOpened();
+    EXPECT_EQ(manager->getCachedCollaborators().size(), 2) << "the same store, told again, keeps its people";
+
+    // A load is on its way when the store closes; its request never answers.
+    bool lateAnswer = false;
+    manager->getCollaborators([&](const QList<User>&) { lateAnswer = true; }, {}, true);
+    openAnotherStore();
+    manager->storeOpened();
+
+    EXPECT_TRUE(manager->getCachedCollaborators().isEmpty()) << "the people of the closed store";
+    EXPECT_FALSE(manager->findUserForEmail(kBob).has_value());
+    EXPECT_EQ(loadCollaborators(false).size(), 2) << "a load that never ended must not hold back the next one";
+    EXPECT_EQ(requests("GET", "me/collaborators/*"), 3);
+    EXPECT_FALSE(lateAnswer);
+    EXPECT_NE(storedStatus(), nullptr) << "the new store keeps the people it loaded";
+}
+
 TEST_F(CollaborationManagerTest, PostedInvitationsJoinTheProjectsPendingListAndAnswersClearIt)
 {
     TODOList* project = storedProject();

@@ -124,6 +124,35 @@ TEST_F(NotificationManagerTest, AnInvitationIsToldOncePerRunAndItsBodyOrAcceptBu
     EXPECT_EQ(mainWindow.calls, QStringList{QStringLiteral("accept 4001")});
 }
 
+TEST_F(NotificationManagerTest, AStoreOpenedAfterAnotherClosedStartsAsANewRun)
+{
+    makeManager();
+    server.projects().seed({{"idd", 2002}, {"name", "Garden"}});
+    server.collaboration().owners.insert(2002, {kBob});
+    server.sharingRequests().seed({{"project", "/api/v1/project/2002/"}, {"project_name", "Garden"},
+                                   {"source_username", kBob}, {"target_username", kMe},
+                                   {"target_user", QStringLiteral("/api/v1/user/%1/").arg(myID())}, {"status", "init"}});
+    const auto check = [&] {
+        bool done = false;
+        collaboration->getSharingRequests([&](const QList<SharingRequest>&) { done = true; }, {});
+        EXPECT_TRUE(testsupport::waitUntil([&] { return done; }));
+    };
+    check();
+    ASSERT_EQ(center->deliveredNotifications().size(), 1);
+    center->removeAllDeliveredNotifications();
+    TODOItem* flagged = storedItem(nullptr, QStringLiteral("Flagged"), 5001);
+    manager->addItemToAttentionNeededManually(flagged);
+    ASSERT_EQ(manager->attentionNeededArrayController().count(), 1);
+    manager->storeOpened();
+    EXPECT_EQ(manager->attentionNeededArrayController().count(), 1) << "the same store, told again, keeps its list";
+
+    openAnotherStore();
+    manager->storeOpened();
+    EXPECT_EQ(manager->attentionNeededArrayController().count(), 0);
+    check();
+    EXPECT_EQ(center->deliveredNotifications().size(), 1) << "an invitation told to the closed store is told again";
+}
+
 TEST_F(NotificationManagerTest, AtStartNotificationsOfItemsThatStillNeedAttentionBringThemBackAndOthersAreWithdrawn)
 {
     TODOList* project = storedProject();
