@@ -49,6 +49,7 @@
 #include "ui/main/PanelSegmentedControl.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -78,15 +79,39 @@ const QString kAnn = QStringLiteral("ann@example.com");
 const QString kBob = QStringLiteral("bob@example.com");
 constexpr qint64 kGarden = 2002;
 
+// The message bus the program's desktop notifications reach. The program connects to the session
+// bus once per process and keeps that connection (a later change of the bus address is not
+// followed), so the bus outlives each test: a private one made for the process when nothing in it
+// has spoken on the session bus yet (the service's name then never meets that of tests running
+// beside it), else the session bus that the process already speaks on.
+class NotificationBus : public ::testing::Environment
+{
+public:
+    static QString address()
+    {
+        if (!s_private && !QDBusConnection(QStringLiteral("qt_default_session_bus")).isConnected()) {
+            s_private = std::make_unique<testsupport::PrivateSessionBus>();
+            // Ends with the test program, while its application object is still there.
+            ::testing::AddGlobalTestEnvironment(new NotificationBus);
+        }
+        return s_private ? s_private->address() : qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    }
+    void TearDown() override { s_private.reset(); }
+
+private:
+    static inline std::unique_ptr<testsupport::PrivateSessionBus> s_private;
+};
+
 class SharedProjectJourneyTest : public shelltest::WindowProgram
 {
 protected:
     void SetUp() override
     {
-        // The program's notifications go to the service on the test's own bus.
-        ASSERT_TRUE(bus.isRunning()) << "no private message bus (dbus-daemon)";
-        busAddress.emplace("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
-        service = std::make_unique<testsupport::FakeNotificationService>(bus.address());
+        // The program's notifications go to the test's service.
+        const QString bus = NotificationBus::address();
+        ASSERT_FALSE(bus.isEmpty()) << "no message bus (dbus-daemon)";
+        busAddress.emplace("DBUS_SESSION_BUS_ADDRESS", bus.toUtf8());
+        service = std::make_unique<testsupport::FakeNotificationService>(bus);
         ASSERT_TRUE(service->isReady());
 
         ASSERT_TRUE(server.start());
@@ -255,8 +280,7 @@ protected:
         EXPECT_TRUE(widget.grab().save(testsupport::artifactsDirectory() + QStringLiteral("/") + name)) << name.toStdString();
     }
 
-    testsupport::PrivateSessionBus bus;
-    // The process's own session bus comes back when the test ends.
+    // The process's own session bus address comes back when the test ends.
     std::optional<ScopedEnvironmentVariable> busAddress;
     std::unique_ptr<testsupport::FakeNotificationService> service;
     fakeserver::FakeSyncServer server;
