@@ -7,6 +7,16 @@ namespace {
 class NotificationManagerTest : public NotificationFixture
 {
 protected:
+    // Bob's project Garden, and his invitation to it waiting for me on the server.
+    void seedBobsInvitationToGarden()
+    {
+    server.projects().seed({{"idd", 2002}, {"name", "Garden"}});
+    server.collaboration().owners.insert(2002, {kBob});
+    server.sharingRequests().seed({{"project", "/api/v1/project/2002/"}, {"project_name", "Garden"},
+                                   {"source_username", kBob}, {"target_username", kMe},
+                                   {"target_user", QStringLiteral("/api/v1/user/%1/").arg(myID())}, {"status", "init"}});
+    }
+
     UserNotification typed(const QString& type, const QVariantMap& more = {})
     {
         UserNotification notification;
@@ -85,11 +95,7 @@ TEST_F(NotificationManagerTest, AClickGoesWhereItsTypeSaysAndWithdrawsTheNotific
 TEST_F(NotificationManagerTest, AnInvitationIsToldOncePerRunAndItsBodyOrAcceptButtonAcceptsIt)
 {
     makeManager();
-    server.projects().seed({{"idd", 2002}, {"name", "Garden"}});
-    server.collaboration().owners.insert(2002, {kBob});
-    server.sharingRequests().seed({{"project", "/api/v1/project/2002/"}, {"project_name", "Garden"},
-                                   {"source_username", kBob}, {"target_username", kMe},
-                                   {"target_user", QStringLiteral("/api/v1/user/%1/").arg(myID())}, {"status", "init"}});
+    seedBobsInvitationToGarden();
     const auto check = [&] {
         QList<SharingRequest> listed;
         bool done = false;
@@ -127,11 +133,7 @@ TEST_F(NotificationManagerTest, AnInvitationIsToldOncePerRunAndItsBodyOrAcceptBu
 TEST_F(NotificationManagerTest, AStoreOpenedAfterAnotherClosedStartsAsANewRun)
 {
     makeManager();
-    server.projects().seed({{"idd", 2002}, {"name", "Garden"}});
-    server.collaboration().owners.insert(2002, {kBob});
-    server.sharingRequests().seed({{"project", "/api/v1/project/2002/"}, {"project_name", "Garden"},
-                                   {"source_username", kBob}, {"target_username", kMe},
-                                   {"target_user", QStringLiteral("/api/v1/user/%1/").arg(myID())}, {"status", "init"}});
+    seedBobsInvitationToGarden();
     const auto check = [&] {
         bool done = false;
         collaboration->getSharingRequests([&](const QList<SharingRequest>&) { done = true; }, {});
