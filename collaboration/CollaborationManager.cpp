@@ -81,7 +81,9 @@ CollaborationManager& CollaborationManager::sharedInstance()
     static CollaborationManager* shared = [] {
         auto* manager = new CollaborationManager(QXRestManager::sharedInstance(), AccountManager::sharedInstance(),
                                                  Timing::system());
-        manager->initCollaboration();
+        // Made as the store opens (or later): its caches are restored once, here, and the
+        // store's opening told next finds nothing left to do.
+        manager->storeOpened();
         return manager;
     }();
     return *shared;
