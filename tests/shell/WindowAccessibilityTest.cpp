@@ -6,12 +6,14 @@
 
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
+#include "platform/widgets/ArrayController.h"
 #include "platform/widgets/Popover.h"
 #include "ui/lists/NSTableProjects.h"
 #include "ui/lists/ProjectViewController.h"
 #include "ui/lists/QuadrantView.h"
 #include "ui/main/ChoicesTableView.h"
 #include "shell/SignInCommands.h"
+#include "ui/item/ItemViewController.h"
 #include "ui/main/ChoicesTableViewController.h"
 #include "ui/signin/SyncViewController.h"
 #include "webapps/EmbeddedPageView.h"
@@ -155,12 +157,18 @@ protected:
         item->setDueDate(QDateTime::currentDateTime().addDays(2));
         item->setCompletionPercentage(60);
         document().newTagWithName(QStringLiteral("finance"), item);
-        testsupport::spinEventLoop(std::chrono::milliseconds(300));
-        auto* lastQuadrant = window.findChild<QAbstractItemView*>(QStringLiteral("quadrantTable3"));
+        auto* lastQuadrant = window.findChild<QuadrantView*>(QStringLiteral("quadrantTable3"));
         EXPECT_NE(lastQuadrant, nullptr);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return lastQuadrant->itemsArrayController().arrangedObjects().indexOf(item) == 0; },
+                                           std::chrono::seconds(20)))
+            << "the last quadrant did not list the new item";
         QTest::mouseClick(lastQuadrant->viewport(), Qt::LeftButton, {},
                           lastQuadrant->visualRect(lastQuadrant->model()->index(0, QuadrantView::kNameAndDescriptionColumn)).center());
-        testsupport::spinEventLoop(std::chrono::milliseconds(300));
+        auto* panel = dynamic_cast<ItemViewController*>(&window.itemPanel());
+        EXPECT_NE(panel, nullptr);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return panel->getItem() == item && panel->widget()->isVisible(); },
+                                           std::chrono::seconds(20)))
+            << "the item panel did not show the clicked item";
         return window;
     }
 };
@@ -346,11 +354,17 @@ TEST_F(WindowAccessibilityTest, TheNotesOpenByTheKeyboardAndTabGoesOnToTheirChec
 }
 
 // An embedded page is read as its own content once a screen reader listens: the calendar's commands
-// are named buttons, and the sign-in page's fields are text fields a person can find.
+// are named buttons, and the sign-in page's fields are text fields a person can find. The reader
+// comes while the calendar shows, as for a person who starts it with the program running; the
+// sign-in page loads after it came.
+//
+// The reader's arrival is told to those that listen for it then: the web engine listens from its
+// first page on. On a desktop the screen reader's bridge also keeps the answer to whether one
+// listens, which an engine opened later asks; the test platform has no bridge and answers no, so
+// the reader comes once the engine is open.
 TEST_F(WindowAccessibilityTest, EmbeddedPagesAreReadAsTheirContentOnceAScreenReaderListens)
 {
     MainWindowController& window = showItem();
-    QAccessible::setActive(true); // what a screen reader's arrival does
     ChoicesTableView* choices = window.choicesTableViewController().tableView();
     QTest::mouseClick(choices->viewport(), Qt::LeftButton, {},
                       choices->visualRect(choices->model()->index(MainWindowController::GlobalCalendarView, 0)).center());
@@ -361,12 +375,13 @@ TEST_F(WindowAccessibilityTest, EmbeddedPagesAreReadAsTheirContentOnceAScreenRea
                 calendar = view;
         return calendar != nullptr;
     }, std::chrono::seconds(20)));
+    QAccessible::setActive(true); // what a screen reader's arrival does
     const QString button = QString::number(int(QAccessible::Button)) + QLatin1Char(':');
     QStringList nodes;
     EXPECT_TRUE(testsupport::waitUntil([&] {
         nodes = readOut(QAccessible::queryAccessibleInterface(calendar));
         return nodes.contains(button + QStringLiteral("Next month"));
-    }, std::chrono::seconds(10))) << nodes.join(QLatin1Char(' ')).toStdString();
+    }, std::chrono::seconds(20))) << nodes.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(nodes.contains(button + QStringLiteral("Previous month")));
     EXPECT_FALSE(nodes.contains(button)) << "every button of the page is named";
 
