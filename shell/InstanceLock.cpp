@@ -5,8 +5,10 @@
 
 #include "platform/PrivateFolder.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <csignal>
 
@@ -31,16 +33,24 @@ std::optional<OtherCopy> InstanceLock::findOtherCopy()
         qWarning().noquote() << QStringLiteral("Cannot make the folder %1; starting without the instance lock").arg(m_folder);
         return std::nullopt;
     }
-    if (m_lock.tryLock(0))
-        return std::nullopt;
-    qint64 pid = 0;
-    QString hostName;
-    QString application;
-    if (m_lock.error() != QLockFile::LockFailedError || !m_lock.getLockInfo(&pid, &hostName, &application)) {
-        qWarning() << "The instance lock cannot be read; starting without it";
-        return std::nullopt;
+    // A copy that was ended keeps its lock until the system has torn it down, which can take
+    // seconds once its program can no longer be read. That copy runs no longer, and a forced quit
+    // would refuse a process it cannot tell apart: its lock is waited for instead of asked about.
+    const QDeadlineTimer tearDown(kTearDownWait);
+    for (;;) {
+        if (m_lock.tryLock(0))
+            return std::nullopt;
+        qint64 pid = 0;
+        QString hostName;
+        QString application;
+        if (m_lock.error() != QLockFile::LockFailedError || !m_lock.getLockInfo(&pid, &hostName, &application)) {
+            qWarning() << "The instance lock cannot be read; starting without it";
+            return std::nullopt;
+        }
+        if (!ProcessIdentity::isBeingTornDown(pid) || tearDown.hasExpired())
+            return OtherCopy{pid};
+        QThread::msleep(static_cast<unsigned long>(kTearDownPoll.count()));
     }
-    return OtherCopy{pid};
 }
 
 bool InstanceLock::requestQuit(const OtherCopy&)

@@ -5,6 +5,8 @@
 #include <QLockFile>
 #include <QString>
 
+#include <chrono>
+
 // The per-user lock that marks the running copy of the program, in a private folder of the user's
 // runtime folder, beside the running copy's instance socket. The copy that acquires the lock keeps
 // it until it ends; a lock left by a copy that is gone is taken over.
@@ -21,7 +23,8 @@ public:
     QString socketPath() const { return m_folder + QStringLiteral("/instance.socket"); }
     bool isHeld() const { return m_lock.isLocked(); }
 
-    // Acquires the lock when no other copy holds it; otherwise names the copy that does.
+    // Acquires the lock when no other copy holds it; otherwise names the copy that does. A copy
+    // that has ended but is still being torn down holds it no longer than that: it is waited for.
     std::optional<OtherCopy> findOtherCopy() override;
     // Asks the other copy over its socket to quit; true when it agreed.
     bool requestQuit(const OtherCopy& copy) override;
@@ -32,6 +35,10 @@ public:
     bool handOver(const QString& command, const QString& argument);
 
 private:
+    // How long a copy that is being torn down is waited for, and how often its lock is tried.
+    static constexpr std::chrono::seconds kTearDownWait{30};
+    static constexpr std::chrono::milliseconds kTearDownPoll{50};
+
     QString m_folder;
     QString m_programFileName;
     QLockFile m_lock;

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <csignal>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,4 +26,9 @@ bool ProcessIdentity::isProgramOfCurrentUser(qint64 pid, const QString& programF
     if (pid <= 0 || ::stat(QStringLiteral("/proc/%1").arg(pid).toLocal8Bit().constData(), &info) != 0)
         return false;
     return info.st_uid == ::getuid() && ProcessIdentity::programFileName(pid) == programFileName;
+}
+
+bool ProcessIdentity::isBeingTornDown(qint64 pid)
+{
+    return pid > 0 && ::kill(pid_t(pid), 0) == 0 && programFileName(pid).isEmpty();
 }

@@ -9,12 +9,14 @@
 #include "shell/SingleInstanceGuard.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
 #include <csignal>
+#include <thread>
 
 using shelltest::ProgramRun;
 
@@ -166,6 +168,34 @@ TEST(SingleInstanceTest, ACopyThatDoesNotAnswerIsAskedAboutAgainAndEndedByForce)
     ASSERT_TRUE(first.waitForExit());
     EXPECT_EQ(first.process().exitStatus(), QProcess::CrashExit);
     EXPECT_TRUE(lock.isHeld());
+}
+
+// A copy that was ended by force holds its lock until the system has torn it down, which can take
+// seconds after its program can no longer be read. It no longer runs: a start waits for its lock
+// instead of asking about it again (and then refusing to end a process it cannot tell apart).
+TEST(SingleInstanceTest, ACopyStillBeingTornDownIsWaitedForAndNotAskedAbout)
+{
+    testsupport::TempFolder folder;
+    const QString release = folder.file(QStringLiteral("release"));
+    QProcess ending;
+    ending.start(QStringLiteral(ENDING_COPY_CHILD), {folder.file(QStringLiteral("instance.lock")), release});
+    ASSERT_TRUE(ending.waitForStarted());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ending.canReadLine() || ending.state() != QProcess::Running; }));
+    ASSERT_EQ(ending.readLine().trimmed(), QByteArray("locked"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ProcessIdentity::isBeingTornDown(ending.processId()); }))
+        << "the stand-in's main thread did not end";
+
+    // The stand-in is let go a second after the look at the lock begins.
+    std::thread letGo([release] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        QFile(release).open(QIODevice::WriteOnly);
+    });
+    InstanceLock lock(folder.path(), QStringLiteral("quexel"));
+    const std::optional<OtherCopy> other = lock.findOtherCopy();
+    letGo.join();
+    EXPECT_FALSE(other.has_value()) << "the copy being torn down, process " << (other ? other->pid : 0) << ", was named";
+    EXPECT_TRUE(lock.isHeld());
+    EXPECT_TRUE(ending.waitForFinished(10000));
 }
 
 TEST(SingleInstanceTest, AForcedQuitLeavesAProcessAloneThatIsNotThisProgram)
