@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QProgressBar>
+#include <QSignalSpy>
 
 using namespace pagetest;
 
@@ -334,6 +335,7 @@ TEST_F(CalendarControllerTest, PrintingSavesThePageAsPDFAndReportsAFileThatCanno
     // The page answers when it is laid out for printing; the user picks the file.
     const QString pdf = folder.file(QStringLiteral("calendar-out"));
     window.saveAnswer = pdf;
+    QSignalSpy printed(view, &EmbeddedPageView::pdfPrintingFinished);
     sendFromPage(view, QStringLiteral("print"));
     EXPECT_EQ(window.savePanels, QStringList{QStringLiteral("Calendar.pdf")});
     ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::exists(pdf + QStringLiteral(".pdf")); }, std::chrono::seconds(20)));
@@ -345,7 +347,9 @@ TEST_F(CalendarControllerTest, PrintingSavesThePageAsPDFAndReportsAFileThatCanno
 
     // A file that cannot be written is reported; a cancelled panel writes nothing.
     window.saveAnswer = folder.file(QStringLiteral("no/such/folder/calendar.pdf"));
-    testsupport::spinEventLoop(std::chrono::milliseconds(200));
+    // The engine prints one page at a time.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return printed.size() == 1; }, std::chrono::seconds(20)))
+        << "the first print never finished";
     sendFromPage(view, QStringLiteral("print"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !alerts.shown.isEmpty(); }, std::chrono::seconds(20)));
     EXPECT_EQ(alerts.messages(), QStringList{QStringLiteral("The calendar could not be saved")});

@@ -182,6 +182,8 @@ TEST_F(ConversationTest, AMessageWhoseItemIsDeletedForGoodOnItsWayLandsNowhere)
     QTest::keyClick(input, Qt::Key_Return);
     chat->controller->setRepresentedObject(second);
     deleteForGood(first);
+    ASSERT_TRUE(waitForCalls(view, QStringLiteral("sendComment"))) << "the page never got the message";
+    // The page's refusal comes back after its call.
     testsupport::spinEventLoop(std::chrono::milliseconds(300));
     EXPECT_EQ(sent().size(), 1);
     EXPECT_TRUE(input->toPlainText().isEmpty()) << "the refused text is not the shown item's";
@@ -242,15 +244,21 @@ TEST_F(ConversationTest, LinksSelectOpenOrGoToTheBrowserAndANavigationNeverUploa
         window.log.clear();
         window.browserLinks.clear();
         window.openedFiles.clear();
+        const auto handled = [&] {
+            QStringList what = window.log;
+            for (const QString& link : window.browserLinks)
+                what.append(QStringLiteral("browser ") + link);
+            for (const ItemFile* opened : window.openedFiles)
+                what.append(QStringLiteral("file %1").arg(opened->idd()));
+            return what;
+        };
+        const QStringList expected = QString::fromLatin1(c.expected).isEmpty() ? QStringList() : QStringList{QString::fromLatin1(c.expected)};
         evaluate(view, QStringLiteral("location.href = '%1'").arg(QString::fromLatin1(c.link)));
-        testsupport::spinEventLoop(std::chrono::milliseconds(200));
-        QStringList what = window.log;
-        for (const QString& link : window.browserLinks)
-            what.append(QStringLiteral("browser ") + link);
-        for (const ItemFile* opened : window.openedFiles)
-            what.append(QStringLiteral("file %1").arg(opened->idd()));
-        EXPECT_EQ(what, QString::fromLatin1(c.expected).isEmpty() ? QStringList() : QStringList{QString::fromLatin1(c.expected)})
-            << c.link;
+        if (expected.isEmpty())
+            testsupport::spinEventLoop(std::chrono::milliseconds(200)); // a refused link: nothing comes
+        else
+            testsupport::waitUntil([&] { return !handled().isEmpty(); }, std::chrono::seconds(20));
+        EXPECT_EQ(handled(), expected) << c.link;
     }
     EXPECT_TRUE(window.uploads.isEmpty());
     EXPECT_TRUE(view->isShowingLoadedPage());

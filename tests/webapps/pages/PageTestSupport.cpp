@@ -195,9 +195,15 @@ int nonWhitePixels(const QImage& image, const QString& artifactName)
 void sendFromPage(EmbeddedPageView* view, const QString& name, const QString& body)
 {
     const QByteArray quoted = QJsonDocument(QJsonArray{body}).toJson(QJsonDocument::Compact);
-    evaluate(view, QStringLiteral("window.host.%1(%2)").arg(name, QString::fromUtf8(quoted.mid(1, quoted.size() - 2))));
-    // The message crosses the channel asynchronously.
-    testsupport::spinEventLoop(std::chrono::milliseconds(100));
+    // The message crosses the channel asynchronously; the channel answers a call once the program's
+    // method has run, whether or not the program took the message.
+    const int answered = evaluate(view, QStringLiteral("window.hostAnswers || 0")).toInt();
+    evaluate(view, QStringLiteral("window.host.%1(%2, () => { window.hostAnswers = (window.hostAnswers || 0) + 1; })")
+                       .arg(name, QString::fromUtf8(quoted.mid(1, quoted.size() - 2))));
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return evaluate(view, QStringLiteral("window.hostAnswers || 0")).toInt() > answered; },
+        std::chrono::seconds(20)))
+        << "the program never handled the page's message " << name.toStdString();
 }
 
 void PageFixture::SetUp()

@@ -132,7 +132,7 @@ QVariant evaluate(EmbeddedPageView* view, const QString& script);
 QList<PageCall> pageCalls(EmbeddedPageView* view);
 QList<PageCall> pageCalls(EmbeddedPageView* view, const QString& name);
 bool waitForCalls(EmbeddedPageView* view, const QString& name, int count = 1);
-// Sends a script message from the page as the page would.
+// Sends a script message from the page as the page would, and returns once the program has handled it.
 void sendFromPage(EmbeddedPageView* view, const QString& name, const QString& body = {});
 bool waitForPage(EmbeddedPageView* view);
 bool waitForScript(EmbeddedPageView* view, const QString& condition);
