@@ -149,6 +149,8 @@ TEST_F(CollaborationManagerTest, SignOutForgetsEveryCacheQueueAndMarkOfTheUser)
 
     manager->deleteCollaboration();
     EXPECT_EQ(endedWithoutResult, 3) << "callers waiting at sign-out hear that the load ended";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rest->manager().requestsInFlight() == 0; }, std::chrono::seconds(20)))
+        << "the dropped loads' replies never came";
     testsupport::spinEventLoop(std::chrono::milliseconds(200));
 
     EXPECT_FALSE(lateAnswer) << "the answer of a dropped load reaches nobody";

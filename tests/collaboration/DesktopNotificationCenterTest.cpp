@@ -2,6 +2,8 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
+
 namespace {
 
 class DesktopNotificationCenterTest : public CollaborationFixture
@@ -126,8 +128,12 @@ TEST_F(DesktopNotificationCenterTest, WhatIsShownOutlivesTheProgramAndItsClicksR
     EXPECT_EQ(activated[0][0].value<UserNotification>().title, QStringLiteral("kept"));
 
     // A notification service that started anew shows nothing of what the last one showed.
-    ASSERT_TRUE(testsupport::waitUntil([&] { return center->deliveredNotifications().size() == 2 && service->shown().size() == 2; }));
-    testsupport::spinEventLoop(std::chrono::milliseconds(50));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const QVariantList stored = defaults->value(DesktopNotificationCenter::kDeliveredListKey).toList();
+        return stored.size() == 2 && service->shown().size() == 2
+            && std::all_of(stored.cbegin(), stored.cend(),
+                           [](const QVariant& entry) { return entry.toMap().value(QStringLiteral("serviceID")).toUInt() != 0; });
+    }, std::chrono::seconds(20))) << "the service never answered both notifications";
     center.reset();
     service = std::make_unique<testsupport::FakeNotificationService>(bus.address());
     center = makeCenter();

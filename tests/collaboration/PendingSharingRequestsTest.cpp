@@ -208,7 +208,8 @@ TEST_F(PendingSharingRequestsTest, DecliningDownloadsNothingAndAFailedAnswerShow
     panel->acceptRequestWithIdentifier(garden);
     EXPECT_EQ(listedProjects(), QStringList{"Garden accepted"});
     ASSERT_TRUE(testsupport::waitUntil([&] { return requests("PUT", "sharing_request/*") == 1 && !panel->isReloading(); }));
-    testsupport::spinEventLoop(std::chrono::milliseconds(50));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return listedProjects() == QStringList{"Garden init"}; }, std::chrono::seconds(20)))
+        << "the refused answer never showed the invitation pending again";
     EXPECT_EQ(listedProjects(), QStringList{"Garden init"});
     EXPECT_EQ(requests("GET", "project/*"), 0);
 

@@ -619,11 +619,14 @@ TEST_F(ProjectMembersPanelTest, AProjectGetsItsMembersWhenItReachesTheServerAndA
     waitForRows({"ann@example.com: member invited creator", "dan@example.com: member invited"});
 
     // Home asked for, then Garden shown again before Home's members arrive: Garden keeps its own.
+    const int homeLoads = requests("GET", "project/2001/owners/");
     server.failures().delayNext("GET", "project/2001/owners/", std::chrono::milliseconds(200));
     panel->setProject(home);
     panel->setProject(local);
     panel->refresh();
-    testsupport::spinEventLoop(std::chrono::milliseconds(400));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return requests("GET", "project/2001/owners/") > homeLoads && rest->manager().requestsInFlight() == 0;
+    }, std::chrono::seconds(20))) << "Home's members never arrived";
     EXPECT_EQ(listed(), (QStringList{"ann@example.com: member invited creator", "dan@example.com: member invited"}));
     EXPECT_EQ(local->collaborators(), QVariantList({kMe, kDan}));
 
