@@ -149,8 +149,11 @@ TEST_F(ChangeChannelTest, PushedResourcesReachTheirLoopByResourceAddress)
     server.realtime().push({{"resource_uri", "/api/v1/comment/3/"}, {"id", 3}, {"text", "Hello"}});
     server.realtime().pushBytes("{not json");
     server.realtime().pushBytes("[1, 2]", RealtimeChannel::Frame::Text);
+    // The channel takes its frames in order: once a project pushed after them has arrived, so have they.
+    ASSERT_EQ(server.realtime().pushProject(kProjectID), 1);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return projects.pushed.size() >= 2; }, 20s)) << "the project pushed last never came";
     testsupport::spinEventLoop(100ms);
-    EXPECT_EQ(projects.pushed.size(), 1);
+    EXPECT_EQ(projects.pushed.size(), 2);
     EXPECT_EQ(TODOItem::findWithID(id, context)->versionID(), version);
     EXPECT_EQ(TODOItem::findWithID(3, context), nullptr);
     expectStoreEqualsServer();
@@ -186,8 +189,11 @@ TEST_F(ChangeChannelTest, TheServerRefusesAChannelWithoutAValidSessionAndTheChan
     QObject::connect(channel.socket(), &QWebSocket::pong, [&] { ++pongs; });
     channel.sendPing();
     ASSERT_TRUE(testsupport::waitUntil([&] { return pongs == 1; }));
+    const int openBefore = server.realtime().openCount();
     channel.close();
     EXPECT_FALSE(channel.isKeepingAlive());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.realtime().openCount() < openBefore; }, 20s))
+        << "the server never saw the close";
     testsupport::spinEventLoop(50ms);
     EXPECT_EQ(lost, 1);
 }

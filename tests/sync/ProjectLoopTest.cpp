@@ -159,12 +159,12 @@ TEST_F(ProjectLoopTest, TheLoopRunsAtTheIntervalAndStopsCleanly)
     server.failures().delayNext("GET", QStringLiteral("project/"), 300ms);
     server.failures().delayNext("POST", QStringLiteral("project/"), 300ms);
     projects->startLoopWithInterval(12);
+    EXPECT_TRUE(projects->projectStream().isLoading()) << "the fetch is on its way";
     EXPECT_EQ(projects->fetchTimerIntervalMs(), 12000);
     EXPECT_EQ(projects->sendTimerIntervalMs(), 3000);
     projects->stopLoop();
     EXPECT_FALSE(projects->isRunning());
-    testsupport::spinEventLoop(600ms);
-    settle();
+    settle(); // the late replies have come
     EXPECT_EQ(TODOList::findWithID(id, context), nullptr);
     EXPECT_EQ(projects->projectStream().offset(), 0u);
     EXPECT_TRUE(edited->isValidUniID());

@@ -235,10 +235,12 @@ TEST_F(SyncIntegrationTest, TheLoopRunsAtTheIntervalAndStopsCleanly)
     const qint64 id = server.items().seed(serverItem(kProjectID, QStringLiteral("late"))).value("id").toInteger();
     server.failures().delayNext("GET", QStringLiteral("item/"), 300ms);
     loop->startLoopWithInterval(12); // a new interval rebuilds the timers and fetches at once
+    EXPECT_TRUE(loop->itemStream().isLoading()) << "the fetch is on its way";
     EXPECT_EQ(loop->fetchTimerIntervalMs(), 12000);
     EXPECT_EQ(loop->inboxTimerIntervalMs(), 30000);
     loop->stopLoop();
-    testsupport::spinEventLoop(600ms);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rest->manager().requestsInFlight() == 0; }, 20s))
+        << "the fetch's late reply never came";
     EXPECT_EQ(TODOItem::findWithID(id, context), nullptr); // the reply after the stop merged nothing
     EXPECT_EQ(loop->itemStream().offset(), 0u);
 }
