@@ -60,7 +60,11 @@ public:
 class FakeItem : public DroppedItem
 {
 public:
-    bool exists() const override { return alive; }
+    bool exists() const override
+    {
+        ++existenceChecks;
+        return alive;
+    }
     QString localId() const override { return id; }
     QString link() const override { return currentLink.value_or(QString()); }
     void setLink(const QString& link) override
@@ -91,6 +95,7 @@ public:
     void addTag(const QString& name) override { tags.append(name); }
 
     bool alive = true;
+    mutable int existenceChecks = 0; // how often a handler asked whether the item is still there
     QString id = QStringLiteral("1234");
     std::optional<QString> title;
     QString icon;

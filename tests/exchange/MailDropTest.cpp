@@ -118,7 +118,9 @@ TEST_F(MailDrop, NotesGoOnlyToAnItemThatStillExists)
     ASSERT_EQ(target.items.size(), 1u);
     testsupport::waitUntil([&] { return !mailClient->askedFor.isEmpty(); });
     target.items[0]->alive = false;
-    testsupport::spinEventLoop(600ms);
+    const int checks = target.items[0]->existenceChecks;
+    EXPECT_TRUE(testsupport::waitUntil([&] { return target.items[0]->existenceChecks > checks; }, 20s))
+        << "the notes' delayed write never came";
     EXPECT_EQ(target.items[0]->notes, std::nullopt);
     EXPECT_FALSE(target.items[0]->edited);
 }

@@ -215,7 +215,9 @@ TEST_F(ItemPeopleTest, AssigningToANonMemberAsksOnlyWhenTheFetchedOwnersLackThem
     choose(poppedMenu(), kDave);
     EXPECT_EQ(first->ownerUsername(), kDave);
     EXPECT_EQ(second->ownerUsername(), kDave);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return requests("GET", "project/2001/owners/*") == 1; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return requests("GET", "project/2001/owners/*") == 1 && rest->manager().requestsInFlight() == 0;
+    }, std::chrono::seconds(20))) << "the project's owners never arrived";
     testsupport::spinEventLoop(std::chrono::milliseconds(50));
     EXPECT_TRUE(alerts.shown.isEmpty());
     scheduler.advance(std::chrono::seconds(5));

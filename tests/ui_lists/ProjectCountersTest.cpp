@@ -64,10 +64,13 @@ protected:
                 cell.overdueCounter()};
     }
 
-    // Lets the changes be announced and every count in flight come back.
-    static void settle()
+    // Lets the changes be announced (on the next turn of the event loop) and every count in flight
+    // come back.
+    void settle()
     {
-        testsupport::spinEventLoop(std::chrono::milliseconds(50));
+        testsupport::spinEventLoop();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return queue->isIdle(); }, std::chrono::seconds(20)))
+            << "the counting queue never went idle";
     }
 
     static bool showsSoon(const ProjectCountersTableCellView& cell, const Counts& expected)

@@ -234,6 +234,7 @@ TEST_F(SignInSheetTest, CancelEscapeUnreachableServerAndBusyInstantSync)
     rest->setSyncingObjectsCount(1);
     const int requests = server.requestLog().all().size();
     sheet->sync();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !alerts.isEmpty(); }, std::chrono::seconds(20))) << "no alert came";
     testsupport::spinEventLoop(std::chrono::milliseconds(200));
     EXPECT_EQ(alerts, QStringList{QStringLiteral("Instant Sync|Instant sync is running now. Try syncing afterwards.")});
     EXPECT_EQ(server.requestLog().all().size(), requests);

@@ -102,7 +102,11 @@ TEST(TypingEndTest, TheTypingEndsOnReturnOrWhenTheKeysLeaveAfterTypingButNotUnde
         ASSERT_TRUE(testsupport::waitUntil([&] { return typing.field->hasFocus(); }));
         QSignalSpy ends(new TypingEnd(*typing.field), &TypingEnd::ended);
         ASSERT_NO_FATAL_FAILURE(step.act(typing));
-        testsupport::spinEventLoop(std::chrono::milliseconds(20));
+        if (step.ends > 0) {
+            EXPECT_TRUE(testsupport::waitUntil([&] { return ends.size() >= step.ends; }, std::chrono::seconds(20)))
+                << "the typing never ended";
+        }
+        testsupport::spinEventLoop(std::chrono::milliseconds(20)); // and no second end comes
         EXPECT_EQ(ends.size(), step.ends);
     }
 }
