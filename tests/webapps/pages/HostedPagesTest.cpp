@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QHttpServer>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTcpServer>
 #include <QTest>
 #include <QToolButton>
@@ -451,6 +453,12 @@ protected:
         ASSERT_NE(port, 0);
         serverAddress = QStringLiteral("http://127.0.0.1:%1").arg(port);
         GanttTest::SetUp();
+        // The manager tells of a reply's end within the reply's own: seen from here, the chart has
+        // handled it too.
+        QObject::connect(rest->manager().networkAccess(), &QNetworkAccessManager::finished, [this](QNetworkReply* reply) {
+            if (reply->url().path() == QStringLiteral("/gantt2/pdf/"))
+                ++downloadsEnded;
+        });
     }
 
     void printGantt(const QString& pdfAddress)
@@ -459,8 +467,18 @@ protected:
         sendFromPage(view, QStringLiteral("printGantt"), body);
     }
 
+    // A print of the chart lets go of the download before it: each refused download is checked to its end.
+    void printGanttAndAwaitTheDownload(const QString& pdfAddress)
+    {
+        const int ended = downloadsEnded;
+        printGantt(pdfAddress);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return downloadsEnded > ended; }, std::chrono::seconds(20)))
+            << "the download of " << pdfAddress.toStdString() << " never ended";
+    }
+
     QHttpServer server;
     int requests = 0;
+    int downloadsEnded = 0;
 };
 
 TEST_F(GanttPDFTest, OnlyAPDFOfTheSyncServerIsSavedUnderAPlainName)
@@ -471,8 +489,8 @@ TEST_F(GanttPDFTest, OnlyAPDFOfTheSyncServerIsSavedUnderAPlainName)
     window.saveAnswer = saved;
 
     printGantt(QStringLiteral("https://elsewhere.example/gantt2/pdf/?kind=pdf"));
-    printGantt(serverAddress + QStringLiteral("/gantt2/pdf/?kind=html"));
-    printGantt(serverAddress + QStringLiteral("/gantt2/pdf/?kind=error"));
+    printGanttAndAwaitTheDownload(serverAddress + QStringLiteral("/gantt2/pdf/?kind=html"));
+    printGanttAndAwaitTheDownload(serverAddress + QStringLiteral("/gantt2/pdf/?kind=error"));
     sendFromPage(view, QStringLiteral("printGantt"), serverAddress + QStringLiteral("/gantt2/print/"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return requests == 2; }));
     testsupport::spinEventLoop(std::chrono::milliseconds(300));
