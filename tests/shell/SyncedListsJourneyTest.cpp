@@ -2,7 +2,8 @@
 // whole program's wiring, signed in to the fake sync server with a desktop notification service of
 // the test's own where it matters: an item the server sends without a quadrant is listed in one and can be worked
 // on there; one it sends without its local id takes one here, so that an edit made here is sent; a project shared over the change channel is listed and told at once; a project
-// dragged with the mouse puts the window and the server in the same order.
+// dragged with the mouse puts the window and the server in the same order; the shown project deleted
+// on another device leaves the first row selected and the keys in the project list.
 #include "tests/shell/ServerDataSet.h"
 #include "tests/shell/WindowProgram.h"
 
@@ -350,6 +351,93 @@ TEST_F(SyncedListsJourneyTest, AProjectSharedOverTheChangeChannelIsListedAndTold
     EXPECT_EQ(server.requestLog().count("PUT", QStringLiteral("project/*/")), putsBefore);
     EXPECT_EQ(server.projects().find(kGarden)->value(QStringLiteral("name")).toString(), QStringLiteral("Garden"));
 }
+
+// ---- The shown project deleted on another device ----------------------------------------------
+
+struct DeletedElsewhereCase
+{
+    const char* name;
+    QList<SeededProject> projects;
+    const char* deleted;  // the shown project, its item's row holding the keys
+    int state;            // what the other device leaves it in
+    const char* selected; // the project selected afterwards; none when the list is empty
+};
+
+void PrintTo(const DeletedElsewhereCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class AShownProjectDeletedElsewhere : public SyncedListsJourneyTest, public ::testing::WithParamInterface<DeletedElsewhereCase>
+{
+};
+
+// The user works in a quadrant of the shown project when another device deletes it. The list then
+// selects its first row, as whenever the selected project is no longer listed, and the keys go to
+// the project list: the next arrow press moves there without a click.
+TEST_P(AShownProjectDeletedElsewhere, LeavesTheFirstRowSelectedAndTheKeysInTheProjectList)
+{
+    const DeletedElsewhereCase& c = GetParam();
+    QList<QJsonObject> items;
+    for (const SeededProject& project : c.projects)
+        items.append({{"name", QStringLiteral("Task of ") + QLatin1String(project.name)}, {"state", 0}, {"idd", 1},
+                      {"quadrant", 0}, {"index", 100}, {"creator_username", kAnn},
+                      {"projects", QJsonArray{fakeserver::FakeSyncServer::projectUri(project.idd)}}});
+    makeStore(c.projects, items);
+    MainWindowController& window = startOnline();
+    const QString deleted = QString::fromLatin1(c.deleted);
+    clickProject(deleted);
+    clickItem(window, 0, QStringLiteral("Task of ") + deleted);
+    ASSERT_EQ(QApplication::focusWidget(), &table(window, 0));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return settledHere(); }, 20s));
+    const int putsBefore = server.requestLog().count("PUT", QStringLiteral("project/*/"));
+
+    qint64 idd = 0;
+    for (const SeededProject& project : c.projects)
+        if (deleted == QLatin1String(project.name))
+            idd = project.idd;
+    ASSERT_TRUE(server.projects().edit(idd, {{"state", c.state}}));
+    ASSERT_GT(server.realtime().pushProject(idd), 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return projectRow(deleted) < 0; }, 20s)) << "the deleted project is still listed";
+
+    const auto selectedName = [&] {
+        const TODOList* project = window.getSelectedProject();
+        return project ? project->name() : QString();
+    };
+    const QString first = QString::fromLatin1(c.selected);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return selectedName() == first; })) << selectedName().toStdString();
+    testsupport::spinEventLoop(300ms); // the inspector follows the selection once it has settled
+    EXPECT_EQ(selectedName(), first);
+    ProjectsTableView& projects = *list().tableView();
+    ASSERT_EQ(QApplication::focusWidget(), &projects) << "the keys went to "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("nowhere"));
+
+    if (first.isEmpty()) {
+        // Down on an empty list goes on to the views above it: the inbox.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return window.viewType() == MainWindowController::InboxView; }));
+    } else {
+        // Down moves the selection to the row below, and the quadrants show that project.
+        ASSERT_EQ(projectRow(first), 0);
+        const QString below = list().displayedProjects().at(1)->name();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        EXPECT_EQ(selectedName(), below);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0) == QStringList{QStringLiteral("Task of ") + below}; }))
+            << shownNames(window, 0).join(", ").toStdString();
+    }
+    // The deletion came from the server: nothing of it goes back.
+    testsupport::spinEventLoop(500ms);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return settledHere(); }, 20s));
+    EXPECT_EQ(server.requestLog().count("PUT", QStringLiteral("project/*/")), putsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, AShownProjectDeletedElsewhere,
+    ::testing::Values(
+        DeletedElsewhereCase{"middle", {{4011, "Alpha", 3000}, {4012, "Beta", 2000}, {4013, "Gamma", 1000}}, "Beta", 1, "Alpha"},
+        DeletedElsewhereCase{"last", {{4011, "Alpha", 3000}, {4012, "Beta", 2000}, {4013, "Gamma", 1000}}, "Gamma", 2, "Alpha"},
+        DeletedElsewhereCase{"only", {{4012, "Beta", 2000}}, "Beta", 1, ""}),
+    [](const ::testing::TestParamInfo<DeletedElsewhereCase>& info) { return std::string(info.param.name); });
 
 struct DragCase
 {

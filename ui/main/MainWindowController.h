@@ -552,6 +552,7 @@ private:
     void animateBanner(double from, double to, bool removeWhenDone);
     void updateSharedAlert();
     void projectSelectionChanged();
+    void giveProjectListTheKeysOfDeletedProject();
     // The start has chosen its project: the quadrants show it.
     void showStartProject();
     // MainWindowControllerCalendar.cpp

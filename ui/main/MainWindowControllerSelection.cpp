@@ -26,6 +26,8 @@
 #include "ui/main/QuadrantsView.h"
 #include "ui/main/SharingRequestsPanel.h"
 
+#include <QApplication>
+
 #include <algorithm>
 #include <limits>
 
@@ -190,6 +192,7 @@ TODOList* MainWindowController::cloneList(TODOList* project, bool withItems)
 void MainWindowController::projectSelectionChanged()
 {
     TODOList* project = getSelectedProject();
+    giveProjectListTheKeysOfDeletedProject();
     if (!m_choosingStartProject)
         m_quadrants->setProject(project);
     updateAddMenus();
@@ -213,6 +216,20 @@ void MainWindowController::projectSelectionChanged()
         m_lastSeenProject = project;
         updateView();
     }
+}
+
+// The shown project deleted, here or on another device, leaves nothing to work on in its view: keys
+// that were there go to the project list, where the deletion left the selection, as after the
+// list's own Delete. Otherwise they would stay in a view of no project, or follow the view's mode
+// tabs as the next project is shown, and no key would work before a click.
+void MainWindowController::giveProjectListTheKeysOfDeletedProject()
+{
+    const TODOList* shown = m_lastSeenProject.get();
+    if (!shown || (!shown->isDeleted() && shown->state() == 0))
+        return;
+    const QWidget* focused = QApplication::focusWidget();
+    if (focused && m_totalView->isAncestorOf(focused))
+        m_projectList->widget()->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- Selecting an item ------------------------------------------------------------------------------
