@@ -124,16 +124,6 @@ TokenField::TokenField(QWidget* parent) : QFrame(parent)
     setFocusProxy(m_editor);
 
     m_completionModel = new QStringListModel(this);
-    m_completer = new QCompleter(m_completionModel, this);
-    m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
-    m_completer->setWidget(m_editor);
-    m_completer->popup()->setObjectName(QStringLiteral("tokenFieldCompletions"));
-    m_completer->popup()->setAccessibleName(tr("Completions"));
-    connect(m_completer, qOverload<const QString&>(&QCompleter::activated), this, [this](const QString& completion) {
-        m_editor->setText(completion);
-        if (tokenizePendingText())
-            userChanged();
-    });
 
     connect(m_editor, &QLineEdit::textEdited, this, [this](const QString& text) {
         userChanged();
@@ -145,6 +135,28 @@ TokenField::TokenField(QWidget* parent) : QFrame(parent)
 TokenField::~TokenField()
 {
     disconnect(m_focusWatch);
+}
+
+QCompleter* TokenField::completer()
+{
+    if (m_completer)
+        return m_completer;
+    m_completer = new QCompleter(m_completionModel, this);
+    m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    m_completer->setWidget(m_editor);
+    m_completer->popup()->setObjectName(QStringLiteral("tokenFieldCompletions"));
+    m_completer->popup()->setAccessibleName(tr("Completions"));
+    connect(m_completer, qOverload<const QString&>(&QCompleter::activated), this, [this](const QString& completion) {
+        m_editor->setText(completion);
+        if (tokenizePendingText())
+            userChanged();
+    });
+    return m_completer;
+}
+
+bool TokenField::completionsShown() const
+{
+    return m_completer && m_completer->popup()->isVisible();
 }
 
 void TokenField::setTokens(const QStringList& tokens)
@@ -209,7 +221,8 @@ bool TokenField::tokenizePendingText()
 {
     const QStringList typed = m_editor->text().split(QLatin1Char(','), Qt::SkipEmptyParts);
     m_editor->clear();
-    m_completer->popup()->hide();
+    if (m_completer)
+        m_completer->popup()->hide();
     QStringList candidates;
     for (const QString& text : typed)
         if (!text.trimmed().isEmpty())
@@ -255,10 +268,10 @@ void TokenField::offerCompletions(const QString& text)
 {
     const QStringList completions = m_completions && !text.trimmed().isEmpty() ? m_completions(text.trimmed()) : QStringList();
     m_completionModel->setStringList(completions);
-    if (completions.isEmpty())
+    if (!completions.isEmpty())
+        completer()->complete();
+    else if (m_completer)
         m_completer->popup()->hide();
-    else
-        m_completer->complete();
 }
 
 void TokenField::userChanged()
@@ -314,7 +327,7 @@ bool TokenField::editorKey(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (m_completer->popup()->isVisible()) {
+        if (completionsShown()) {
             // Left to the completion list, which takes the chosen completion.
             event->ignore();
             return true;

@@ -45,7 +45,8 @@ public:
     void setMenuProvider(MenuProvider provider);
 
     QLineEdit* editor() const { return m_editor; }
-    QCompleter* completer() const { return m_completer; }
+    // The list of completions, made at its first use: most fields are never typed into.
+    QCompleter* completer();
     // The chip of a token position, or nothing.
     QToolButton* chip(int position) const { return m_chips.value(position); }
 
@@ -68,6 +69,7 @@ private:
     void openMenu(int position);
     void focusChip(int position);
     void offerCompletions(const QString& text);
+    bool completionsShown() const;
     void userChanged();
     void endSession(bool returnPressed);
     void focusMoved(QWidget* from, QWidget* to);
