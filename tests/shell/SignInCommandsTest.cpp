@@ -42,6 +42,15 @@ protected:
         UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), server.baseUrl().toString());
         document = std::make_unique<MyDocument>(folder.file(QStringLiteral("store.sqlite")));
         ASSERT_TRUE(document->isOpen());
+        // The program binds its REST client and account to each store as it opens; the window's
+        // sign-in commands only bind a client that no store has had yet, which in a test program
+        // is the first test's alone. What the last test's client still asks never answers.
+        QXRestManager& rest = QXRestManager::sharedInstance();
+        rest.stopAllLoops();
+        rest.cancelPendingRequests();
+        rest.configureWithDataModel(document.get());
+        rest.reopenSession();
+        AccountManager::sharedInstance().setMoc(document->managedObjectContext());
         // No first project: its upload would show in the status text the tests read.
         defaults.setValue(MainWindowController::kAddedMyProject, true);
         MainWindowController::Services services;
