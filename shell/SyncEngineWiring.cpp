@@ -49,6 +49,9 @@ SyncEngineWiring::SyncEngineWiring(AppDelegate& delegate)
             if (rest.isConfigured()) {
                 rest.stopAllLoops();
                 rest.cancelPendingRequests();
+                // The session is the last store's account's: this store puts back its own from
+                // the keychain, as at a start, and asks nothing with another account's meanwhile.
+                rest.removeCurrentSessionID();
             }
             rest.configureWithDataModel(&document);
             rest.installReachabilityObserver();

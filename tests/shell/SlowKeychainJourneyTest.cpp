@@ -15,6 +15,7 @@
 #include "sync/SessionKeeper.h"
 #include "tests/fakeserver/FakeSyncServer.h"
 #include "tests/fakeserver/FullSyncEndpoint.h"
+#include "tests/fakeserver/RealtimeChannel.h"
 #include "ui/lists/NSTableProjects.h"
 #include "ui/lists/ProjectsTableView.h"
 #include "ui/main/MainWindowController.h"
@@ -140,6 +141,41 @@ TEST_F(SlowKeychainJourneyTest, AKeychainWithoutTheSessionLeavesTheProgramOfflin
         [&] { return server.requestLog().count("GET", QStringLiteral("/isloggedindesktop")) == 1; }, 20s));
 }
 
+// Another account's store opened after a signed-in one closed, in the same process: the first
+// account's session goes with its store. The second store's keychain holds no session of its own,
+// so the program stays offline and offers the sign-in, and asks the server nothing in the first
+// account's name meanwhile (its collaborators, invitations and members would land in this store).
+TEST_F(SlowKeychainJourneyTest, AStoreOfAnotherAccountOpenedAfterASignedInOneAsksNothingWithItsSession)
+{
+    const QString other = QStringLiteral("other@example.com");
+    startProgram();
+    waitForSyncOn();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return server.requestLog().count("GET", QStringLiteral("me/collaborators/")) >= 1; }, 30s));
+    // Its change channel is open, so that no request of the first store reaches the server late.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.realtime().openCount() == 1; }, 30s));
+    quit();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.realtime().openCount() == 0; }));
+
+    saveStore(other, [](MyDocument& store) { shelltest::syncedProject(store, kLaunch, QStringLiteral("Launch"), kEmail); });
+    const qsizetype before = server.requestLog().all().size();
+    MainWindowController& window = startProgram();
+    QApplication::setActiveWindow(&window);
+    auto* signIn = window.findChild<QPushButton*>(QStringLiteral("statusSignInButton"));
+    ASSERT_NE(signIn, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return signIn->isVisibleTo(&window); }, 20s));
+    EXPECT_EQ(window.statusBarMessage(),
+              QStringLiteral("Not syncing: the keychain holds no session for %1. Sign in to sync again.").arg(other));
+    // Whatever went out meanwhile has had time to be answered.
+    testsupport::spinEventLoop(500ms);
+    EXPECT_FALSE(QXRestManager::sharedInstance().isOn());
+    QStringList asked;
+    for (const fakeserver::RecordedRequest& record : server.requestLog().all().mid(before))
+        asked.append(QStringLiteral("%1 %2 as %3")
+                         .arg(QString::fromLatin1(record.method()), record.path(), record.request.sessionEmail));
+    EXPECT_EQ(asked, QStringList());
+}
+
 // The session is gone from the keychain but the password of the last sign-in is kept beside it.
 // The status bar's Sign In fills the server's page with it and submits it out of sight: a password
 // the server takes signs in and starts the full sync without the sheet; one it refuses (changed on
@@ -154,7 +190,6 @@ TEST_F(SlowKeychainJourneyTest, TheKeptPasswordSignsInUnseenAndARefusedOneBrings
         QString onServer;
         bool signsIn;
     };
-    // The refusal first: the process keeps the REST client's session of a sign-in across the restarts.
     const Case cases[] = {{"the password was changed elsewhere", QStringLiteral("Changed-pa55word"), false},
                           {"the server takes the kept password", kept, true}};
     // A machine that has shown the sheet before: a full sync ends without the server's welcome page.
