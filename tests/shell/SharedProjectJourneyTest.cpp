@@ -7,13 +7,13 @@
 // project offers both of them with their pictures. Pictures of the invitations, the
 // attention-needed window, the window and the Assign menu are kept in the build folder's
 // test-artifacts.
+#include "tests/shell/NotificationBus.h"
 #include "tests/shell/WindowProgram.h"
 #include "tests/support/ManualScheduler.h"
 #include "tests/support/PngBytes.h"
 #include "tests/support/TestSupport.h"
 
 #include "support/FakeNotificationService.h"
-#include "support/PrivateSessionBus.h"
 #include "support/ScopedEnvironmentVariable.h"
 
 #include "collaboration/AttentionNeededWindowController.h"
@@ -49,7 +49,6 @@
 #include "ui/main/PanelSegmentedControl.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QDir>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -79,36 +78,13 @@ const QString kAnn = QStringLiteral("ann@example.com");
 const QString kBob = QStringLiteral("bob@example.com");
 constexpr qint64 kGarden = 2002;
 
-// The message bus the program's desktop notifications reach. The program connects to the session
-// bus once per process and keeps that connection (a later change of the bus address is not
-// followed), so the bus outlives each test: a private one made for the process when nothing in it
-// has spoken on the session bus yet (the service's name then never meets that of tests running
-// beside it), else the session bus that the process already speaks on.
-class NotificationBus : public ::testing::Environment
-{
-public:
-    static QString address()
-    {
-        if (!s_private && !QDBusConnection(QStringLiteral("qt_default_session_bus")).isConnected()) {
-            s_private = std::make_unique<testsupport::PrivateSessionBus>();
-            // Ends with the test program, while its application object is still there.
-            ::testing::AddGlobalTestEnvironment(new NotificationBus);
-        }
-        return s_private ? s_private->address() : qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
-    }
-    void TearDown() override { s_private.reset(); }
-
-private:
-    static inline std::unique_ptr<testsupport::PrivateSessionBus> s_private;
-};
-
 class SharedProjectJourneyTest : public shelltest::WindowProgram
 {
 protected:
     void SetUp() override
     {
         // The program's notifications go to the test's service.
-        const QString bus = NotificationBus::address();
+        const QString bus = shelltest::NotificationBus::address();
         ASSERT_FALSE(bus.isEmpty()) << "no message bus (dbus-daemon)";
         busAddress.emplace("DBUS_SESSION_BUS_ADDRESS", bus.toUtf8());
         service = std::make_unique<testsupport::FakeNotificationService>(bus);

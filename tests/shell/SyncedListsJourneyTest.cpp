@@ -5,10 +5,10 @@
 // dragged with the mouse puts the window and the server in the same order; the shown project deleted
 // on another device leaves the first row selected and the keys in the project list.
 #include "tests/shell/ServerDataSet.h"
+#include "tests/shell/NotificationBus.h"
 #include "tests/shell/WindowProgram.h"
 
 #include "support/FakeNotificationService.h"
-#include "support/PrivateSessionBus.h"
 #include "support/ScopedEnvironmentVariable.h"
 
 #include "model/TODOItem.h"
@@ -104,13 +104,13 @@ protected:
         account.setMoc(nullptr);
     }
 
-    // The program's desktop notifications go to a service on a bus of the test's own.
+    // The program's desktop notifications go to the test's service.
     void listenForNotifications()
     {
-        bus = std::make_unique<testsupport::PrivateSessionBus>();
-        ASSERT_TRUE(bus->isRunning()) << "no private message bus (dbus-daemon)";
-        busAddress.emplace("DBUS_SESSION_BUS_ADDRESS", bus->address().toUtf8());
-        service = std::make_unique<testsupport::FakeNotificationService>(bus->address());
+        const QString bus = shelltest::NotificationBus::address();
+        ASSERT_FALSE(bus.isEmpty()) << "no message bus (dbus-daemon)";
+        busAddress.emplace("DBUS_SESSION_BUS_ADDRESS", bus.toUtf8());
+        service = std::make_unique<testsupport::FakeNotificationService>(bus);
         ASSERT_TRUE(service->isReady());
     }
 
@@ -215,8 +215,7 @@ protected:
         return true;
     }
 
-    std::unique_ptr<testsupport::PrivateSessionBus> bus;
-    // The process's own session bus comes back when the test ends.
+    // The process's own session bus address comes back when the test ends.
     std::optional<ScopedEnvironmentVariable> busAddress;
     std::unique_ptr<testsupport::FakeNotificationService> service;
     fakeserver::FakeSyncServer server;
