@@ -8,6 +8,7 @@
 #include "platform/UserDefaults.h"
 #include "shell/AppDelegate.h"
 #include "shell/DocumentStoreOpener.h"
+#include "sync/QXRestManager.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -85,11 +86,15 @@ protected:
         delegate->terminate();
         stop();
     }
-    // The process goes away without a word (as after a failed start).
+    // The process goes away without a word (as after a failed start). The REST client outlives the
+    // program in the test's process: what its store's editors were still working on (a title whose
+    // typing ends on the next turn of the event loop) would hold back every save of a store written
+    // before the next start binds the client afresh.
     void stop()
     {
         delegate.reset();
         store.reset();
+        QXRestManager::sharedInstance().setEditingObjects({}, QString());
     }
     // Every setting written is gone, as on a computer where the program never ran. A test that runs
     // alone in its process finds none anyway; this keeps tests run one after another in one process
