@@ -155,6 +155,38 @@ TEST_F(NotificationManagerTest, AStoreOpenedAfterAnotherClosedStartsAsANewRun)
     EXPECT_EQ(center->deliveredNotifications().size(), 1) << "an invitation told to the closed store is told again";
 }
 
+// The desktop keeps showing what the program delivered, whichever store it came from: when
+// another store opens, the closed store's notifications are withdrawn and a click on one does
+// nothing, also where the new store holds an item with the same server id that needs attention.
+TEST_F(NotificationManagerTest, NotificationsOfAClosedStoreAreWithdrawnWhenAnotherOpens)
+{
+    const auto needingAttention = [&](qint64 serverID) {
+        TODOItem* item = storedItem(storedProject(), QStringLiteral("assigned"), serverID);
+        rest->processPendingChangesDisablingRegistrationWithBlock([&] {
+            item->setAttentionNeededState(3);
+            item->setLastAttention(qint64(kServerStart) + 10);
+        });
+        return item;
+    };
+    makeManager();
+    TODOItem* assigned = needingAttention(1001);
+    const uint shown = shownByService(
+        typed(QXNotificationManager::kTypeAssignment, {{QXNotificationManager::kURIRepresentationKey, assigned->objectID().toString()},
+                                                       {QXNotificationManager::kServerIDKey, 1001}}));
+    const uint invitation = shownByService(typed(QXNotificationManager::kTypeNewSharingRequest,
+                                                 {{QXNotificationManager::kIdentifierKey, 4001}}));
+
+    openAnotherStore();
+    needingAttention(1001);
+    manager->storeOpened();
+    EXPECT_TRUE(center->deliveredNotifications().isEmpty());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !isShownByService(shown) && !isShownByService(invitation); }));
+    for (const uint clicked : {shown, invitation})
+        service->invokeAction(clicked, QStringLiteral("default"));
+    testsupport::spinEventLoop(std::chrono::milliseconds(200));
+    EXPECT_TRUE(mainWindow.calls.isEmpty()) << mainWindow.calls.join(", ").toStdString();
+}
+
 TEST_F(NotificationManagerTest, AtStartNotificationsOfItemsThatStillNeedAttentionBringThemBackAndOthersAreWithdrawn)
 {
     TODOList* project = storedProject();
