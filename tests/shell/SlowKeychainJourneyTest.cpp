@@ -82,6 +82,22 @@ protected:
         return asked;
     }
 
+    // The status bar offers the sign-in and says that the keychain holds no session for `email`,
+    // and nothing syncs once whatever went out meanwhile has had time to be answered. The button,
+    // or nothing when it never showed.
+    QPushButton* signInOfferedFor(MainWindowController& window, const QString& email)
+    {
+        QApplication::setActiveWindow(&window);
+        auto* signIn = window.findChild<QPushButton*>(QStringLiteral("statusSignInButton"));
+        if (!signIn || !testsupport::waitUntil([&] { return signIn->isVisibleTo(&window); }, 20s))
+            return nullptr;
+        EXPECT_EQ(window.statusBarMessage(),
+                  QStringLiteral("Not syncing: the keychain holds no session for %1. Sign in to sync again.").arg(email));
+        testsupport::spinEventLoop(500ms);
+        EXPECT_FALSE(QXRestManager::sharedInstance().isOn());
+        return signIn;
+    }
+
     fakeserver::FakeSyncServer server;
 };
 
@@ -124,14 +140,8 @@ TEST_F(SlowKeychainJourneyTest, AKeychainWithoutTheSessionLeavesTheProgramOfflin
 {
     keychain.entries.remove(SessionKeeper::sessionAccount(kEmail));
     MainWindowController& window = startProgram();
-    QApplication::setActiveWindow(&window);
-    auto* signIn = window.findChild<QPushButton*>(QStringLiteral("statusSignInButton"));
-    ASSERT_NE(signIn, nullptr);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return signIn->isVisibleTo(&window); }, 20s));
-    EXPECT_EQ(window.statusBarMessage(),
-              QStringLiteral("Not syncing: the keychain holds no session for %1. Sign in to sync again.").arg(kEmail));
-    testsupport::spinEventLoop(500ms);
-    EXPECT_FALSE(QXRestManager::sharedInstance().isOn());
+    QPushButton* signIn = signInOfferedFor(window, kEmail);
+    ASSERT_NE(signIn, nullptr) << "the status bar offers no sign-in";
     EXPECT_EQ(askedWithoutSession(), QStringList()) << "nothing is asked of the server without a session";
 
     // The button opens the sign-in page.
@@ -159,16 +169,7 @@ TEST_F(SlowKeychainJourneyTest, AStoreOfAnotherAccountOpenedAfterASignedInOneAsk
 
     saveStore(other, [](MyDocument& store) { shelltest::syncedProject(store, kLaunch, QStringLiteral("Launch"), kEmail); });
     const qsizetype before = server.requestLog().all().size();
-    MainWindowController& window = startProgram();
-    QApplication::setActiveWindow(&window);
-    auto* signIn = window.findChild<QPushButton*>(QStringLiteral("statusSignInButton"));
-    ASSERT_NE(signIn, nullptr);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return signIn->isVisibleTo(&window); }, 20s));
-    EXPECT_EQ(window.statusBarMessage(),
-              QStringLiteral("Not syncing: the keychain holds no session for %1. Sign in to sync again.").arg(other));
-    // Whatever went out meanwhile has had time to be answered.
-    testsupport::spinEventLoop(500ms);
-    EXPECT_FALSE(QXRestManager::sharedInstance().isOn());
+    ASSERT_NE(signInOfferedFor(startProgram(), other), nullptr) << "the status bar offers no sign-in";
     QStringList asked;
     for (const fakeserver::RecordedRequest& record : server.requestLog().all().mid(before))
         asked.append(QStringLiteral("%1 %2 as %3")
