@@ -27,6 +27,22 @@ namespace {
 constexpr int kItemLengthBytes = 2;
 constexpr int kProjectLengthBytes = 3;
 
+// About the most an envelope's project takes without its items, and one of its items: a store's
+// items with everyday texts take about 350 bytes each. Room the envelope leaves unwritten costs
+// nothing, so these err on the large side.
+constexpr qsizetype kExpectedProjectBytes = 4 * 1024;
+constexpr qsizetype kExpectedItemBytes = 1024;
+
+// About how many bytes an envelope of these projects with all their items, and of `inboxItems`
+// items of the inbox, takes. A project's items are counted, not listed.
+qsizetype expectedEnvelopeBytes(const QList<TODOList*>& projects, qsizetype inboxItems)
+{
+    qsizetype items = inboxItems;
+    for (const TODOList* project : projects)
+        items += project->objectsAt(TODOList::containsRelationship).size();
+    return qsizetype(projects.size()) * kExpectedProjectBytes + items * kExpectedItemBytes;
+}
+
 const QString kDefaultProjectNames[] = {QStringLiteral("My List"), QStringLiteral("My Project")};
 
 bool isDefaultProjectName(const QString& name)
@@ -140,14 +156,16 @@ QByteArray ProtoManager::exportLists(const QList<TODOList*>& projects)
 
 QByteArray ProtoManager::makeAllDataForTransferWithListArray(const QList<TODOList*>& projects, bool resetIDs)
 {
-    WireWriter envelope;
     if (!datamodel())
-        return envelope.take();
+        return WireWriter().take();
+    const QList<TODOItem*> inbox = inboxItems(allItemsFilter());
+    // A whole store's envelope is written into room for all of it from the start.
+    WireWriter envelope(expectedEnvelopeBytes(projects, inbox.size()));
     for (TODOList* project : projects)
         if (project->state() != 3)
             writeEnvelopeProject(envelope, project, itemsOf(project, true), resetIDs, false);
     // The inbox goes with its ids whatever the reset flag says; an import never reads it back.
-    for (TODOItem* item : inboxItems(allItemsFilter()))
+    for (TODOItem* item : inbox)
         writeEnvelopeInboxItem(envelope, item);
     return envelope.take();
 }

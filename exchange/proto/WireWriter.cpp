@@ -22,7 +22,10 @@ int varintSize(uint64_t value)
 
 } // namespace
 
-WireWriter::WireWriter() : m_bytes(kFirstRoom, Qt::Uninitialized), m_data(m_bytes.data()), m_room(m_bytes.size()) {}
+WireWriter::WireWriter(qsizetype expectedBytes)
+    : m_bytes(std::max(expectedBytes, kFirstRoom), Qt::Uninitialized), m_data(m_bytes.data()), m_room(m_bytes.size())
+{
+}
 
 void WireWriter::grow(qsizetype bytes)
 {

@@ -20,6 +20,12 @@
 // The writes of numbers are inline: their field numbers are constants where they are called, so
 // each tag is folded into the code. A caller that knows how many bytes a run of fields takes at
 // most writes them through a Run, which has that room from the start and checks none of it.
+//
+// The bytes live in one block that doubles when full. A caller that can tell about how many bytes
+// it will write gives that at the start: a block that grows may be copied to a new place, and the
+// copy writes the bytes so far a second time, into memory the process had not touched (whether
+// the C library moves or copies a large block depends on what its heap held before). Room that is
+// never written costs no memory, so a generous guess is better than a close one.
 class WireWriter
 {
     enum WireType { Varint = 0, Fixed64 = 1, LengthDelimited = 2 };
@@ -92,7 +98,8 @@ public:
         QStringEncoder& m_encoder;
     };
 
-    WireWriter();
+    // expectedBytes: about how many bytes will be written, or 0 when unknown; any number is written right.
+    explicit WireWriter(qsizetype expectedBytes = 0);
 
     Run beginRun(qsizetype mostBytes)
     {
