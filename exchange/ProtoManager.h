@@ -145,8 +145,13 @@ private:
     void writeEnvelopeInboxItem(WireWriter& out, TODOItem* item) const;
     QList<TODOItem*> itemsOf(TODOList* project, bool allItems) const;
     QList<TODOItem*> inboxItems(const Predicate& filter) const;
-    void mergeBody(const Alllists& envelope, bool resetIDs, bool deleteNotPresent, bool importInbox,
-                   QList<TODOList*>* mergedProjects);
+    // The merge of an envelope's message. `ownEnvelope` is that same message when the merge may take
+    // it apart as it goes, letting go of each project's part once merged; nothing when the caller
+    // keeps it.
+    bool mergeEnvelope(const Alllists::Wire& envelope, Alllists::Wire* ownEnvelope, bool resetIDs,
+                       bool deleteNotPresent, bool importInbox, const MergeSuccess& success);
+    void mergeBody(const Alllists::Wire& envelope, Alllists::Wire* ownEnvelope, bool resetIDs, bool deleteNotPresent,
+                   bool importInbox, QList<TODOList*>* mergedProjects);
 
     DataModelProtocol* m_datamodel = nullptr;
     QPointer<QObject> m_datamodelGuard; // set when the data model is a QObject

@@ -17,6 +17,7 @@
 #include <QSet>
 
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -43,7 +44,7 @@ public:
     // Only an item the store held before the merge can have moved: one the merge makes is made
     // where the envelope lists it. A store without items (the first full sync) so skips the
     // look-ups, and the server-id index they would build and keep up for every item made.
-    MovedItems(const Alllists& envelope, bool importInbox, ObjectContext* context, bool resetIDs)
+    MovedItems(const Alllists::Wire& envelope, bool importInbox, ObjectContext* context, bool resetIDs)
         : m_envelope(envelope), m_importInbox(importInbox),
           m_context(resetIDs || context->objectsOfEntity(TODOItem::entityName()).empty() ? nullptr : context)
     {
@@ -64,6 +65,9 @@ public:
         return item;
     }
     bool wasTaken(TODOItem* item) const { return m_taken.contains(item); }
+    // Whether a later look-up may read where the envelope lists its items: while it may, the
+    // envelope's project messages must all stay.
+    bool readsEnvelope() const { return m_context != nullptr; }
 
 private:
     static constexpr qint64 kInbox = std::numeric_limits<qint64>::min();
@@ -72,18 +76,18 @@ private:
     {
         // Built at the first look: a merge that moves nothing never pays for it.
         if (m_listed.isEmpty()) {
-            for (const auto& project : m_envelope->todolist())
+            for (const auto& project : m_envelope.todolist())
                 for (const auto& listed : project.todoitems())
                     m_listed.insert({project.idd(), listed.serverid()});
             if (m_importInbox)
-                for (const auto& listed : m_envelope->inbox())
+                for (const auto& listed : m_envelope.inbox())
                     m_listed.insert({kInbox, listed.serverid()});
         }
         const qint64 place = item.list() ? item.list()->id_() : kInbox;
         return m_listed.contains({place, item.serverID()});
     }
 
-    const Alllists& m_envelope;
+    const Alllists::Wire& m_envelope;
     const bool m_importInbox;
     ObjectContext* const m_context;
     QSet<std::pair<qint64, qint64>> m_listed; // (project id or kInbox, server id)
@@ -94,8 +98,11 @@ private:
 
 bool ProtoManager::mergeData(const QByteArray& bytes)
 {
-    // A parse failure leaves the store as it was.
-    return merge(Alllists::parseFromData(bytes));
+    // A parse failure leaves the store as it was. The parsed envelope is the merge's own: it takes
+    // about as much memory as the objects made from it, and each project's part let go of once
+    // merged leaves its memory to the objects of the next ones.
+    const std::unique_ptr<Alllists::Wire> envelope = AlllistsBuilder().mergeFromData(bytes).buildOwned();
+    return mergeEnvelope(*envelope, envelope.get(), false, true, true, {});
 }
 
 bool ProtoManager::merge(const Alllists& envelope)
@@ -106,6 +113,12 @@ bool ProtoManager::merge(const Alllists& envelope)
 bool ProtoManager::merge(const Alllists& envelope, bool resetIDs, bool deleteNotPresent, bool importInbox,
                          const MergeSuccess& success)
 {
+    return mergeEnvelope(*envelope, nullptr, resetIDs, deleteNotPresent, importInbox, success);
+}
+
+bool ProtoManager::mergeEnvelope(const Alllists::Wire& envelope, Alllists::Wire* ownEnvelope, bool resetIDs,
+                                 bool deleteNotPresent, bool importInbox, const MergeSuccess& success)
+{
     DataModelProtocol* model = datamodel();
     ObjectContext* context = protoMOC();
     if (!model || !context)
@@ -113,7 +126,8 @@ bool ProtoManager::merge(const Alllists& envelope, bool resetIDs, bool deleteNot
     QList<TODOList*> mergedProjects;
     bool saved = false;
     m_bracket->processPendingChangesDisablingRegistrationWithBlock(context, [&] {
-        mergeBody(envelope, resetIDs, deleteNotPresent, importInbox, success ? &mergedProjects : nullptr);
+        mergeBody(envelope, ownEnvelope, resetIDs, deleteNotPresent, importInbox,
+                  success ? &mergedProjects : nullptr);
         // Not saved, the merged data stay in memory for a later save; the caller must not take
         // them as stored (a full sync is then not recorded as done).
         saved = model->saveContext();
@@ -130,8 +144,8 @@ bool ProtoManager::merge(const Alllists& envelope, bool resetIDs, bool deleteNot
     return saved;
 }
 
-void ProtoManager::mergeBody(const Alllists& envelope, bool resetIDs, bool deleteNotPresent, bool importInbox,
-                             QList<TODOList*>* mergedProjects)
+void ProtoManager::mergeBody(const Alllists::Wire& envelope, Alllists::Wire* ownEnvelope, bool resetIDs,
+                             bool deleteNotPresent, bool importInbox, QList<TODOList*>* mergedProjects)
 {
     ObjectContext* context = protoMOC();
     ProjectsByID projects = resetIDs ? ProjectsByID() : getProjectsByID();
@@ -143,7 +157,9 @@ void ProtoManager::mergeBody(const Alllists& envelope, bool resetIDs, bool delet
     MovedItems moved(envelope, importInbox, context, resetIDs);
     // Set aside only at the end: a later message may list one of them where it moved.
     QList<TODOItem*> missingFromTheirProject;
-    for (const ProjectMessage& projectMessage : envelope->todolist()) {
+    const bool letGoOfMergedProjects = ownEnvelope && !moved.readsEnvelope();
+    for (int index = 0; index < envelope.todolist_size(); ++index) {
+        const ProjectMessage& projectMessage = envelope.todolist(index);
         TODOList* project = projects.take(projectMessage.idd());
         updateProject(project, projectMessage, resetIDs, listTags);
         ItemsByKey items = getItemsByID(project->contains());
@@ -171,6 +187,9 @@ void ProtoManager::mergeBody(const Alllists& envelope, bool resetIDs, bool delet
                 missingFromTheirProject.append(missing);
         if (mergedProjects)
             mergedProjects->append(project);
+        // Swapped into an empty message that ends at once: clearing a message keeps its texts' room.
+        if (letGoOfMergedProjects)
+            ProjectMessage().Swap(ownEnvelope->mutable_todolist(index));
     }
 
     if (deleteNotPresent) {
@@ -187,7 +206,7 @@ void ProtoManager::mergeBody(const Alllists& envelope, bool resetIDs, bool delet
 
     if (importInbox) {
         ItemsByKey inbox = getItemsByID(datamodel()->getAllItemsForTODOList(nullptr, Predicate(), context));
-        for (const ItemMessage& itemMessage : envelope->inbox()) {
+        for (const ItemMessage& itemMessage : envelope.inbox()) {
             TODOItem* item = inbox.take(itemMessage.serverid());
             if (!item)
                 item = moved.take(itemMessage.serverid(), nullptr);

@@ -12,6 +12,7 @@
 
 #include <limits>
 #include <memory>
+#include <utility>
 
 // What every builder of a transfer message offers. A builder owns one message under
 // construction; `build` hands it over and leaves the builder with a new empty message.
@@ -99,21 +100,20 @@ public:
     // keeps the message) when a required field is missing anywhere inside.
     Message build()
     {
-        if (!m_message->IsInitialized())
-            throw TransferMessageError::uninitializedMessage();
+        checkInitialized();
         return buildPartial();
     }
 
     // Hands the message over without the check.
-    Message buildPartial()
+    Message buildPartial() { return Message(std::shared_ptr<const Wire>(takeMessage())); }
+
+    // As build(), the message handed over as the caller's own rather than shared: a reader of a
+    // large message can let go of each part once read (a merge of a whole envelope), so what it
+    // makes from the next parts takes that memory instead of new memory.
+    std::unique_ptr<Wire> buildOwned()
     {
-        // Putting them in order walks every message inside: only when some may be out of order.
-        if (!m_unknownFieldsInOrder)
-            UnknownFieldOrder::apply(*m_message);
-        Message result(std::shared_ptr<const Wire>(std::move(m_message)));
-        m_message = std::make_unique<Wire>();
-        m_unknownFieldsInOrder = true;
-        return result;
+        checkInitialized();
+        return takeMessage();
     }
 
     Derived& clear()
@@ -130,6 +130,22 @@ protected:
     const Derived& self() const { return static_cast<const Derived&>(*this); }
 
 private:
+    void checkInitialized() const
+    {
+        if (!m_message->IsInitialized())
+            throw TransferMessageError::uninitializedMessage();
+    }
+
+    // The message, its unknown fields in order, leaving a new empty one in its place.
+    std::unique_ptr<Wire> takeMessage()
+    {
+        // Putting them in order walks every message inside: only when some may be out of order.
+        if (!m_unknownFieldsInOrder)
+            UnknownFieldOrder::apply(*m_message);
+        m_unknownFieldsInOrder = true;
+        return std::exchange(m_message, std::make_unique<Wire>());
+    }
+
     std::unique_ptr<Wire> m_message;
     // No unknown field of the message is out of the order they are written in (an empty message,
     // or one read only from bytes that held none).

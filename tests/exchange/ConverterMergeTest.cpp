@@ -236,6 +236,28 @@ TEST_F(ConverterMergeTest, AStoresOnlyItemMovesWhereTheEnvelopeListsIt)
     }
 }
 
+// An item the envelope lists where the store keeps it and again in a later project is not taken
+// from its place: the later project gets an item of its own. The look for moved items reads the
+// earlier project's message after that project was merged.
+TEST_F(ConverterMergeTest, AnItemListedAgainInALaterProjectStaysWhereTheStoreKeepsIt)
+{
+    TODOList* first = project(QStringLiteral("First"), 1);
+    TODOList* second = project(QStringLiteral("Second"), 2);
+    TODOItem* kept = item(first, QStringLiteral("Kept"), 100, 1);
+    save();
+
+    converter.mergeData(envelope({projectMessage(1, "First", {itemMessage(100, "Kept, renamed")}),
+                                  projectMessage(2, "Second", {itemMessage(100, "Listed again")})})
+                            .data());
+
+    EXPECT_EQ(kept->list(), first);
+    EXPECT_EQ(kept->name(), QStringLiteral("Kept, renamed"));
+    EXPECT_EQ(kept->state(), 0);
+    ASSERT_EQ(second->contains().size(), 1);
+    EXPECT_NE(second->contains().first(), kept);
+    EXPECT_EQ(second->contains().first()->name(), QStringLiteral("Listed again"));
+}
+
 TEST_F(ConverterMergeTest, TwoMessagesWithOneProjectIdUpdateTheStoredProjectThenCreateAnother)
 {
     TODOList* stored = project(QStringLiteral("Stored"), 8);
@@ -492,18 +514,43 @@ TEST_F(ConverterMergeTest, BadBytesLeaveTheStoreUnchanged)
 {
     TODOList* p = project(QStringLiteral("P"), 1);
     save();
-    QByteArray bytes = envelope({projectMessage(1, "Renamed", {itemMessage(10, "i")})}).data();
-    bytes.chop(3);
+    QByteArray truncated = envelope({projectMessage(1, "Renamed", {itemMessage(10, "i")})}).data();
+    truncated.chop(3);
+    // The first project is whole; the second one's item has a file without its required id.
+    TodolistTodoitemsBuilder withIncompleteFile;
+    withIncompleteFile->set_serverid(20);
+    withIncompleteFile->add_filedescriptors()->set_filename("a.pdf");
+    TodolistBuilder incompleteProject;
+    incompleteProject->set_idd(2);
+    incompleteProject.addTodoitems(withIncompleteFile.buildPartial());
+    AlllistsBuilder incomplete;
+    incomplete.addTodolist(projectMessage(1, "Renamed", {itemMessage(10, "i")}));
+    incomplete.addTodolist(incompleteProject.buildPartial());
 
-    try {
-        converter.mergeData(bytes);
-        FAIL() << "truncated bytes were merged";
-    } catch (const TransferMessageError& error) {
-        EXPECT_EQ(error.name(), QStringLiteral("InvalidProtocolBuffer"));
-        EXPECT_EQ(error.reason(), QStringLiteral("truncatedMessage"));
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* error;
+        const char* reason;
+    } cases[] = {
+        {"truncated", truncated, "InvalidProtocolBuffer", "truncatedMessage"},
+        {"a required field missing", incomplete.buildPartial().data(), "UninitializedMessage", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            converter.mergeData(c.bytes);
+            ADD_FAILURE() << "the bytes were merged";
+        } catch (const TransferMessageError& error) {
+            EXPECT_EQ(error.name(), QLatin1String(c.error));
+            EXPECT_EQ(error.reason(), QLatin1String(c.reason));
+        }
+        EXPECT_EQ(p->name(), QStringLiteral("P"));
+        EXPECT_EQ(all<TODOList>().size(), 1);
+        EXPECT_TRUE(all<TODOItem>().isEmpty());
+        EXPECT_FALSE(context->hasChanges());
     }
-    EXPECT_EQ(p->name(), QStringLiteral("P"));
-    EXPECT_FALSE(context->hasChanges());
 }
 
 TEST_F(ConverterMergeTest, ServerDataIsReportedToTheNotificationManagerImportsAreNot)
@@ -572,6 +619,66 @@ TEST_F(ConverterMergeTest, AMergeIntoAnEmptyStoreStoresEveryValueItMade)
         for (auto value = object->cbegin(); value != object->cend(); ++value)
             EXPECT_EQ(stored[object.key()].value(value.key()), value.value())
                 << object.key().toStdString() << ": " << value.key().toStdString();
+}
+
+// The full sync's reply, merged from its bytes into an empty store, makes what the same envelope
+// makes when merged as a message: every project, item, value, project link and tag, in the store
+// and after it is opened again. The merge of the bytes lets go of each project's message once it
+// has made the project's items, before it reads the next one.
+TEST_F(ConverterMergeTest, AFullSyncFromBytesIntoAnEmptyStoreMakesWhatItsEnvelopeMakes)
+{
+    const auto tagged = [](const char* tag) {
+        return [tag](TodolistTodoitemsBuilder& b) {
+            everyField(b);
+            b->add_tags(tag);
+            b->add_tags("shared");
+            b->set_sendstags(true);
+        };
+    };
+    const auto projectTagged = [](TodolistBuilder& b) {
+        b->set_textfirstquadrant("Do");
+        b->add_tags("client");
+        b->set_sendstags(true);
+    };
+    const Alllists reply = envelope(
+        {projectMessage(1, "One", {itemMessage(11, "One's first", tagged("a")), itemMessage(12, "One's second")}, projectTagged),
+         projectMessage(2, "Two", {itemMessage(21, "Two's only", tagged("b"))}),
+         projectMessage(3, "Three", {itemMessage(31, "Three's first"), itemMessage(32, "Three's second", tagged("c"))},
+                        projectTagged)},
+        {itemMessage(41, "Inbox", tagged("d"))});
+    // Each object's values, project link and tag names, by object.
+    const auto contents = [this] {
+        QMap<QString, QVariantMap> values = valuesByObject(context);
+        const auto names = [](const auto& tags) {
+            QStringList list;
+            for (const auto* tag : tags)
+                list.append(tag->name());
+            list.sort();
+            return list;
+        };
+        for (TODOList* p : all<TODOList>())
+            values[QStringLiteral("project %1").arg(p->id_())].insert(QStringLiteral("(tags)"), names(p->tags()));
+        for (TODOItem* i : all<TODOItem>())
+            values[QStringLiteral("item %1").arg(i->serverID())].insert(QStringLiteral("(tags)"), names(i->tags()));
+        return values;
+    };
+
+    ASSERT_TRUE(converter.merge(reply));
+    const QMap<QString, QVariantMap> fromMessage = contents();
+    ASSERT_EQ(fromMessage.size(), 9);
+    reopenDocument(QStringLiteral("from bytes.sqlite"));
+    ASSERT_TRUE(converter.mergeData(reply.data()));
+
+    for (const char* when : {"merged", "opened again"}) {
+        SCOPED_TRACE(when);
+        const QMap<QString, QVariantMap> fromBytes = contents();
+        ASSERT_EQ(fromBytes.keys(), fromMessage.keys());
+        for (auto object = fromMessage.cbegin(); object != fromMessage.cend(); ++object)
+            for (auto value = object->cbegin(); value != object->cend(); ++value)
+                EXPECT_EQ(fromBytes[object.key()].value(value.key()), value.value())
+                    << object.key().toStdString() << ": " << value.key().toStdString();
+        reopenDocument(QStringLiteral("from bytes.sqlite"));
+    }
 }
 
 // A full sync leaves the same items and values whether it makes them or finds them in the store:
