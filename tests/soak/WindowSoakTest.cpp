@@ -14,12 +14,14 @@
 
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
+#include "platform/Clock.h"
 #include "platform/ObjectContext.h"
 #include "platform/widgets/ArrayController.h"
 #include "shell/SignInCommands.h"
 #include "sync/AccountManager.h"
 #include "sync/ItemUpdaterLoop.h"
 #include "sync/QXRestManager.h"
+#include "sync/SyncController.h"
 #include "tests/fakeserver/FullSyncEndpoint.h"
 #include "tests/fakeserver/RealtimeChannel.h"
 #include "ui/lists/InboxTableView.h"
@@ -42,6 +44,7 @@
 #include <QDrag>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QMap>
 #include <QDragEnterEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -798,27 +801,85 @@ protected:
         return true;
     }
 
-    // The items the store has not sent (or whose change the server has not taken), for failure messages.
+    // Why the store has not sent everything, for failure messages. The first line says it all for a
+    // summary that shows only the start: how many items wait and what holds them, the sends on their
+    // way, and whether sync can run at all; one line per waiting item follows.
     std::string unsent()
     {
         QXRestManager& rest = QXRestManager::sharedInstance();
-        QStringList lines{QStringLiteral("sync: can sync %1, on %2, online %3, server clock %4")
-                              .arg(rest.canInstantSync())
-                              .arg(rest.isOn())
-                              .arg(rest.isOnline())
-                              .arg(rest.getServerSecondsSince1970().value_or(0))};
-        for (TODOItem* item : storeItems())
-            if (item->state() != 3 && (item->serverID() <= 0 || item->edited_since() != 0))
-                lines << QStringLiteral("%1 (server id %2, edited %3, state %4, project %5%6%7%8%9)")
-                             .arg(item->name())
-                             .arg(item->serverID())
-                             .arg(item->edited_since())
-                             .arg(item->state())
-                             .arg(item->list() ? item->list()->id_() : 0)
-                             .arg(rest.isObjectBeingEditing(item) ? QStringLiteral(", being edited") : QString())
-                             .arg(item->list() && rest.isObjectBeingEditing(item->list()) ? QStringLiteral(", project being edited") : QString())
-                             .arg(rest.itemLoop()->isBlocked(item) ? QStringLiteral(", held back") : QString())
-                             .arg(rest.itemLoop()->resubmitPool().shouldResubmit(item) ? QString() : QStringLiteral(", waits to resubmit"));
+        ItemUpdaterLoop& loop = *rest.itemLoop();
+        const QDateTime now = rest.clock().now();
+        QMap<QString, int> holds;
+        QStringList lines;
+        int waiting = 0;
+        for (TODOItem* item : storeItems()) {
+            if (item->state() == 3 || (item->serverID() > 0 && item->edited_since() == 0))
+                continue;
+            ++waiting;
+            // Each reason by its kind, counted for the first line, and told in full on the item's line.
+            QStringList held;
+            const auto hold = [&](const QString& kind, const QString& detail = {}) {
+                ++holds[kind];
+                held << (detail.isEmpty() ? kind : kind + QLatin1Char(' ') + detail);
+            };
+            if (rest.isObjectBeingEditing(item))
+                hold(QStringLiteral("being edited"));
+            if (item->list() && rest.isObjectBeingEditing(item->list()))
+                hold(QStringLiteral("project being edited"));
+            if (item->list() && (item->list()->id_() <= 0 || item->list()->state() != 0))
+                hold(QStringLiteral("project not sendable"),
+                     QStringLiteral("(id %1, state %2)").arg(item->list()->id_()).arg(item->list()->state()));
+            if (loop.isBlocked(item))
+                hold(QStringLiteral("held back"));
+            if (loop.objectsBeingSent().contains(item))
+                hold(QStringLiteral("being sent"));
+            if (const auto record = loop.resubmitPool().recordFor(item); record && !loop.resubmitPool().shouldResubmit(item))
+                hold(QStringLiteral("waiting to resubmit"),
+                     QStringLiteral("(%1 s more, after %2 failures)")
+                         .arg(now.secsTo(record->lastSubmission.addSecs(record->delaySeconds)))
+                         .arg(record->numRetries));
+            if (item->edited_since() == 0)
+                hold(QStringLiteral("not marked edited"));
+            if (held.isEmpty())
+                hold(QStringLiteral("nothing holding it back"));
+            lines << QStringLiteral("  '%1' %2 (server id %3, local id %4, edited %5, state %6, project %7): %8")
+                         .arg(item->name(), item->objectID().toString())
+                         .arg(item->serverID())
+                         .arg(item->id_())
+                         .arg(item->edited_since())
+                         .arg(item->state())
+                         .arg(item->list() ? item->list()->id_() : 0)
+                         .arg(held.join(QStringLiteral(", ")));
+        }
+        QStringList holdCounts;
+        for (auto it = holds.cbegin(); it != holds.cend(); ++it)
+            holdCounts << QStringLiteral("%1 %2").arg(it.value()).arg(it.key());
+        // What keeps sync from sending anything at all.
+        QStringList syncState{rest.isOn() ? QStringLiteral("sync on") : QStringLiteral("sync OFF")};
+        if (!rest.isValidSessionID())
+            syncState << QStringLiteral("no valid session");
+        if (rest.isSessionRefused())
+            syncState << QStringLiteral("session refused");
+        if (!rest.isOnline())
+            syncState << QStringLiteral("offline");
+        if (rest.workingOfflineOnly())
+            syncState << QStringLiteral("set to work offline");
+        if (!rest.getServerSecondsSince1970())
+            syncState << QStringLiteral("no server clock");
+        if (rest.isReconnecting())
+            syncState << QStringLiteral("reconnecting after %1 failed attempts").arg(rest.failedReconnectionAttempts());
+        if (SyncController::sharedInstance().isSyncing())
+            syncState << QStringLiteral("full sync running");
+        if (rest.hasObjectsBeingEditing())
+            syncState << QStringLiteral("edit held by '%1'").arg(rest.editingComponentName());
+        if (const QString open = leftOpen(); !open.isEmpty())
+            syncState << open;
+        const QString summary = QStringLiteral("%1 items not sent (%2), %3 sends on their way; %4")
+                                    .arg(waiting)
+                                    .arg(holdCounts.isEmpty() ? QStringLiteral("none held") : holdCounts.join(QStringLiteral(", ")))
+                                    .arg(rest.syncingObjectsCount())
+                                    .arg(syncState.join(QStringLiteral(", ")));
+        lines.prepend(summary);
         return lines.join(QLatin1Char('\n')).toStdString();
     }
 
@@ -1088,9 +1149,13 @@ TEST_F(WindowSoakTest, ARandomWalkOfAPersonsActionsKeepsEveryListTrueToTheStoreA
         const bool syncWasOn = QXRestManager::sharedInstance().isOn();
         QString what = step->run();
         settle();
-        // Sync stopping or starting is part of the step's story.
-        if (const bool syncIsOn = QXRestManager::sharedInstance().isOn(); syncIsOn != syncWasOn)
+        // Sync stopping or starting is part of the step's story, and so is an edit that still holds
+        // objects back from sync once the step is done.
+        const QXRestManager& rest = QXRestManager::sharedInstance();
+        if (const bool syncIsOn = rest.isOn(); syncIsOn != syncWasOn)
             what += syncIsOn ? QStringLiteral(" [sync on]") : QStringLiteral(" [sync off]");
+        if (rest.hasObjectsBeingEditing())
+            what += QStringLiteral(" [edit held by '%1']").arg(rest.editingComponentName());
         std::cout << ": " << what.toStdString() << std::endl;
         ++done;
         trail.push_back(QStringLiteral("%1. %2: %3").arg(done).arg(QString::fromLatin1(step->name), what));
@@ -1109,8 +1174,10 @@ TEST_F(WindowSoakTest, ARandomWalkOfAPersonsActionsKeepsEveryListTrueToTheStoreA
 
     // The end: the store has sent everything, a full sync brings the server's data set, and both
     // hold the same items.
-    ASSERT_TRUE(testsupport::waitUntil([&] { return nothingOnItsWay(); }, 60s))
-        << "Seed " << settings.seed << ", not sent:\n" << unsent() << "\nThe last steps:\n" << trailText();
+    constexpr auto sendingTime = 60s;
+    if (!testsupport::waitUntil([&] { return nothingOnItsWay(); }, sendingTime))
+        FAIL() << "Seed " << settings.seed << ", " << sendingTime.count() << " s after the last of " << done
+               << " steps: " << unsent() << "\nThe last steps:\n" << trailText();
     const qsizetype before = server.fullSync().uploads().size();
     window->setFocus();
     alerts.answers = {AlertPresenter::kThirdButton};
