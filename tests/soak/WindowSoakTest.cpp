@@ -20,6 +20,7 @@
 #include "shell/SignInCommands.h"
 #include "sync/AccountManager.h"
 #include "sync/ItemUpdaterLoop.h"
+#include "sync/ProjectUpdaterLoop.h"
 #include "sync/QXRestManager.h"
 #include "sync/SyncController.h"
 #include "tests/fakeserver/FullSyncEndpoint.h"
@@ -793,12 +794,14 @@ protected:
     // are on their way).
     bool nothingOnItsWay() { return allSent() && QXRestManager::sharedInstance().syncingObjectsCount() == 0; }
 
-    bool allSent()
+    bool allSent() { return unsentCount() == 0; }
+    int unsentCount()
     {
+        int count = 0;
         for (TODOItem* item : storeItems())
             if (item->state() != 3 && (item->serverID() <= 0 || item->edited_since() != 0))
-                return false;
-        return true;
+                ++count;
+        return count;
     }
 
     // Why the store has not sent everything, for failure messages. The first line says it all for a
@@ -874,10 +877,15 @@ protected:
             syncState << QStringLiteral("edit held by '%1'").arg(rest.editingComponentName());
         if (const QString open = leftOpen(); !open.isEmpty())
             syncState << open;
-        const QString summary = QStringLiteral("%1 items not sent (%2), %3 sends on their way; %4")
+        // The count of sends on their way against the objects the loops hold as being sent: a count
+        // that stays above them is a send whose end was never counted.
+        ProjectUpdaterLoop* projects = rest.projectUpdaterLoop();
+        const QString summary = QStringLiteral("%1 items not sent (%2), %3 sends on their way (%4 items and %5 projects being sent); %6")
                                     .arg(waiting)
                                     .arg(holdCounts.isEmpty() ? QStringLiteral("none held") : holdCounts.join(QStringLiteral(", ")))
                                     .arg(rest.syncingObjectsCount())
+                                    .arg(loop.objectsBeingSent().size())
+                                    .arg(projects ? projects->objectsBeingSent().size() : 0)
                                     .arg(syncState.join(QStringLiteral(", ")));
         lines.prepend(summary);
         return lines.join(QLatin1Char('\n')).toStdString();
@@ -1175,9 +1183,15 @@ TEST_F(WindowSoakTest, ARandomWalkOfAPersonsActionsKeepsEveryListTrueToTheStoreA
     // The end: the store has sent everything, a full sync brings the server's data set, and both
     // hold the same items.
     constexpr auto sendingTime = 60s;
+    const int waitingAtEnd = unsentCount();
+    const Clock::time_point walkEnded = Clock::now();
     if (!testsupport::waitUntil([&] { return nothingOnItsWay(); }, sendingTime))
         FAIL() << "Seed " << settings.seed << ", " << sendingTime.count() << " s after the last of " << done
                << " steps: " << unsent() << "\nThe last steps:\n" << trailText();
+    // How close the sending came to the limit, for a reader of a passing run's output.
+    std::cout << "Soak seed " << settings.seed << ": " << waitingAtEnd << " items unsent at the end, all sent "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - walkEnded).count() << " ms later"
+              << std::endl;
     const qsizetype before = server.fullSync().uploads().size();
     window->setFocus();
     alerts.answers = {AlertPresenter::kThirdButton};
