@@ -19,6 +19,7 @@
 #include "model/ItemReminder.h"
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
+#include "model/TagManager.h"
 #include "model/Utils.h"
 #include "platform/ObjectContext.h"
 #include "platform/widgets/ArrayController.h"
@@ -26,6 +27,7 @@
 #include "platform/widgets/TokenField.h"
 #include "shell/MainWindowWiring.h"
 #include "sync/AccountManager.h"
+#include "sync/ItemUpdaterLoop.h"
 #include "sync/QXRestManager.h"
 #include "sync/SessionKeeper.h"
 #include "tests/fakeserver/FakeSyncServer.h"
@@ -101,6 +103,33 @@ protected:
             // An item made on this computer and not sent yet.
             store.newItemForProject(launch, QStringLiteral("Trip"), 0, 100)->setEdited_since(1);
         });
+        // The tag manager replays its queues every 30 seconds from its first use in the process: after
+        // other tests, a tick could land anywhere in a journey. Here the ticks come where a test lets
+        // time pass.
+        TagManager::sharedInstance().setReplayTimersRunning(false);
+    }
+
+    void TearDown() override
+    {
+        WindowProgram::TearDown();
+        TagManager::sharedInstance().setReplayTimersRunning(true);
+    }
+
+    // The replay ticks that send the item's queued tag changes, one change a tick, each once the
+    // item is neither being sent nor waiting for its upload; false when some are still queued after
+    // `ticks` ticks.
+    static bool replayQueuedTags(TODOItem* item, int ticks)
+    {
+        const auto idle = [item] {
+            ItemUpdaterLoop* loop = QXRestManager::sharedInstance().itemLoop();
+            return loop && item->edited_since() == 0 && !loop->objectsBeingSent().contains(item);
+        };
+        for (int tick = 0; tick < ticks && !item->queuedTagChanges().isEmpty(); ++tick) {
+            if (!testsupport::waitUntil(idle, 20s))
+                return false;
+            TagManager::sharedInstance().sendItemTags();
+        }
+        return testsupport::waitUntil(idle, 20s) && item->queuedTagChanges().isEmpty();
     }
 
     // `online`: waits for instant sync. A second start in the same process finds the sync engine
@@ -309,6 +338,10 @@ TEST_F(ItemDetailsJourneyTest, EveryEditInThePanelIsStoredSentAndShownAgainAfter
                    && item->edited_since() == 0;
         },
         40s));
+    // The tag field sends each change as it is made; one made while the one before is still on its
+    // way waits in the item's queue for the replay ticks. With them, the changes that waited reach
+    // the server in the order they were made.
+    ASSERT_TRUE(replayQueuedTags(item, 4)) << item->queuedTagChanges().toStdString();
     const QJsonObject sent = *onServer(serverID);
     EXPECT_EQ(sent.value("reminder").toObject().value("repeat_after").toInt(), weekly);
     EXPECT_EQ(sent.value("name").toString(), QStringLiteral("Pack for Rome"));
