@@ -26,20 +26,12 @@ public:
     }
 };
 
-} // namespace
-
-SyncEngineWiring::SyncEngineWiring(AppDelegate& delegate)
-    : QObject(&delegate), m_converter(std::make_unique<FullSyncConverter>(ProtoManager::sharedInstance()))
+// The store-opening step that binds the converter, the REST client and the account to the opened
+// document; a type of its own, so that the wiring that added it can take it out again.
+struct BindSyncEngine
 {
-    MyDocument::Services& services = MyDocument::services();
-    services.isFullSyncRunning = [] { return SyncController::sharedInstance().isSyncing(); };
-    services.hasObjectsBeingEdited = [] { return QXRestManager::sharedInstance().hasObjectsBeingEditing(); };
-    services.signedInEmail = [] {
-        const std::optional<User> user = AccountManager::sharedInstance().signedInUser();
-        return user ? user->email : QString();
-    };
-    // The document's first steps when it opens: converter, REST client, account.
-    services.windowControllerSteps.insert(services.windowControllerSteps.begin(), [](MyDocument& document) {
+    void operator()(MyDocument& document) const
+    {
         ProtoManager& converter = ProtoManager::sharedInstance();
         converter.setDatamodel(&document);
         QXRestManager& rest = QXRestManager::sharedInstance();
@@ -65,7 +57,23 @@ SyncEngineWiring::SyncEngineWiring(AppDelegate& delegate)
         // The status line says when the store's saves fail, and when they work again.
         QObject::connect(&document, &MyDocument::saveFaultChanged, &rest,
                          [&rest] { rest.setStatusMessage(rest.updateStatusMessage()); });
-    });
+    }
+};
+
+} // namespace
+
+SyncEngineWiring::SyncEngineWiring(AppDelegate& delegate)
+    : QObject(&delegate), m_converter(std::make_unique<FullSyncConverter>(ProtoManager::sharedInstance()))
+{
+    MyDocument::Services& services = MyDocument::services();
+    services.isFullSyncRunning = [] { return SyncController::sharedInstance().isSyncing(); };
+    services.hasObjectsBeingEdited = [] { return QXRestManager::sharedInstance().hasObjectsBeingEditing(); };
+    services.signedInEmail = [] {
+        const std::optional<User> user = AccountManager::sharedInstance().signedInUser();
+        return user ? user->email : QString();
+    };
+    // The document's first steps when it opens: converter, REST client, account.
+    services.windowControllerSteps.insert(services.windowControllerSteps.begin(), BindSyncEngine());
 
     SyncController& fullSync = SyncController::sharedInstance();
     fullSync.setTransfer(m_converter.get());
@@ -90,6 +98,9 @@ SyncEngineWiring::SyncEngineWiring(AppDelegate& delegate)
 
 SyncEngineWiring::~SyncEngineWiring()
 {
+    // The step goes with the program's sync engine: a start in the same process adds its own.
+    std::erase_if(MyDocument::services().windowControllerSteps,
+                  [](const std::function<void(MyDocument&)>& step) { return step.target<BindSyncEngine>() != nullptr; });
     SyncController::sharedInstance().setTransfer(nullptr);
     SyncController::sharedInstance().setStoreBackup({});
 }

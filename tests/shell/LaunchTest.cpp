@@ -103,6 +103,7 @@ TEST_F(LaunchTest, TheFirstLaunchCreatesTheStoreAndLaterLaunchesOpenIt)
 {
     defaults.setValue(ShellDefaults::kFontSize, 20);
     auto first = launch();
+    const size_t stepsOfOneProgram = MyDocument::services().windowControllerSteps.size();
     EXPECT_EQ(opened, QList<bool>{true});
     EXPECT_TRUE(first->initialized());
     EXPECT_TRUE(first->isQXTeam());
@@ -132,6 +133,8 @@ TEST_F(LaunchTest, TheFirstLaunchCreatesTheStoreAndLaterLaunchesOpenIt)
     EXPECT_EQ(defaults.integerValue(ShellDefaults::kNumberOfRuns), 2);
     EXPECT_EQ(second->launchAmounts(), 2);
     EXPECT_TRUE(alerts.shown.isEmpty());
+    // The first program's steps for an opened store went with it: the store was bound once.
+    EXPECT_EQ(MyDocument::services().windowControllerSteps.size(), stepsOfOneProgram);
 }
 
 TEST_F(LaunchTest, TypingInTheProgramHoldsTheAutosaveBackUntilTheNextClick)
