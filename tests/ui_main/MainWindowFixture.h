@@ -15,6 +15,7 @@
 #include "ui/main/InterfaceValueTransformers.h"
 #include "ui/main/MainWindowController.h"
 
+#include <QPixmap>
 #include <QPointer>
 
 #include <chrono>
@@ -98,7 +99,8 @@ protected:
         return withStandIns(std::move(parts));
     }
 
-    // The window's start, shown; what it queued has not run yet.
+    // The window's start, shown and painted once as the program's window is; what it queued (also
+    // what waits for the first paint) has not run yet.
     MainWindowController& start(const MainWindowParts& parts = {})
     {
         transformerSources().window = nullptr; // never a window of an earlier start
@@ -106,10 +108,12 @@ protected:
         transformerSources().window = window;
         window->resize(1200, 700);
         window->show();
+        paintFirstPicture();
         return *window;
     }
-    // Runs what the start queued: the first project and the first responder, and a second later
-    // the observers of the sync engine and the loops.
+    // Runs what the start queued: the first project and the first responder, what follows the
+    // first paint (the inbox's and the projects' counts), and a second later the observers of the
+    // sync engine and the loops.
     void finishStart() { scheduler.advance(std::chrono::seconds(1)); }
     MainWindowController& startAndFinish(const MainWindowParts& parts = {})
     {
@@ -122,6 +126,11 @@ protected:
         transformerSources().window = nullptr;
         delete window.data();
     }
+
+    // The window's first paint, as the program's event loop gives it once the window is shown. It
+    // is drawn here without running the event loop, which would also activate the window (and
+    // focus the first list in it) before the start's queued first responder.
+    void paintFirstPicture() { EXPECT_FALSE(window->grab().isNull()); }
 
     QList<TODOList*> liveProjects() const
     {

@@ -1,11 +1,14 @@
 // The window's start: its steps in order, the first project of a new installation, the last view
 // and project restored, and the teardown.
 #include "tests/ui_main/MainWindowFixture.h"
+#include "tests/ui_main/WindowPartsFixture.h"
 
+#include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "platform/widgets/ArrayController.h"
 #include "tests/support/WindowPartStandIns.h"
 #include "ui/lists/NSTableProjects.h"
+#include "ui/main/ChoicesTableViewController.h"
 
 #include <array>
 
@@ -219,6 +222,45 @@ TEST_F(StartupTest, TheLastViewAndProjectComeBackUnlessALinkOrAnotherViewTakesTh
         EXPECT_EQ(window->getSelectedProject(), c.expected);
         EXPECT_EQ(window->viewType(), c.shownView);
         EXPECT_EQ(openedLinks, c.pendingLink ? 1 : 0);
+        closeWindow();
+    }
+}
+
+// The inbox's count walks every item, so the window's first picture comes without it; the count
+// follows at once, also where the inbox itself is shown at the start and has fetched its items.
+TEST_F(StartupTest, TheInboxCountFollowsTheFirstPaint)
+{
+    defaults.setValue(MainWindowController::kAddedMyProject, true);
+    TODOList* project = document->newProject();
+    project->setState(0);
+    project->setName(QStringLiteral("Home"));
+    document->newItemForProject(project, QStringLiteral("in a project"), 0);
+    document->newItemForProject(nullptr, QStringLiteral("call"), 0);
+    document->newItemForProject(nullptr, QStringLiteral("write"), 0);
+    document->newItemForProject(nullptr, QStringLiteral("trashed"), 0)->setState(2);
+    ASSERT_TRUE(document->saveContext());
+    const auto inboxRow = [this] {
+        return window->choicesTableViewController().tableView()->model()->index(0, 0).data().toString();
+    };
+    // An inbox view whose list fetches the inbox as the program's does.
+    MainWindowParts parts;
+    parts.centreView = [](MainWindowController& owner, CentreSlot slot) -> CentreView* {
+        if (slot != CentreSlot::Inbox)
+            return nullptr;
+        auto* view = new RecordingView(QStringLiteral("inbox"));
+        view->items = new ArrayController(view);
+        view->items->setFetchRequest(owner.managedObjectContext(), MainWindowController::inboxFetchRequest());
+        return view;
+    };
+
+    for (const auto shown : {MainWindowController::ProjectView, MainWindowController::InboxView}) {
+        SCOPED_TRACE(int(shown));
+        defaults.setValue(MainWindowController::kViewSelected, int(shown));
+        start(parts);
+        ASSERT_EQ(window->viewType(), shown);
+        EXPECT_EQ(inboxRow(), QStringLiteral("Inbox"));
+        scheduler.advance(0ms);
+        EXPECT_EQ(inboxRow(), QStringLiteral("Inbox (2)"));
         closeWindow();
     }
 }

@@ -117,8 +117,8 @@ InboxViewController::InboxViewController(Services services, QObject* parent)
     buildMenu();
     updateFilters();
     if (ObjectContext* context = window.managedObjectContext()) {
-        // The window fetched the same items for its inbox count as it started: each pass over every
-        // item waits on memory for each of them.
+        // The window fetches the same items for its inbox count just after its first paint; where it
+        // has, this list starts from them: each pass over every item waits on memory for each of them.
         m_items->setFetchRequest(context, MainWindowController::inboxFetchRequest(),
                                  window.inboxArrayController().freshFetch(*context));
         m_model->followChanges(*context);

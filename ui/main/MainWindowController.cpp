@@ -684,10 +684,13 @@ void MainWindowController::showEvent(QShowEvent* event)
 void MainWindowController::paintEvent(QPaintEvent* event)
 {
     QMainWindow::paintEvent(event);
-    // The counts under the project list walk every item, and nothing else of the first paint
-    // needs them: they follow it.
+    // The inbox's count and the counts under the project list each walk every item, and nothing
+    // else of the first paint needs them: they follow it.
     if (!m_countedAfterFirstPaint) {
         m_countedAfterFirstPaint = true;
-        m_services.scheduler->callAfter(std::chrono::milliseconds(0), this, [this] { updateProjectCounts(); });
+        m_services.scheduler->callAfter(std::chrono::milliseconds(0), this, [this] {
+            fetchInboxCount();
+            updateProjectCounts();
+        });
     }
 }

@@ -299,6 +299,8 @@ public:
     // The line under the project list with the three counts above, drawn anew a moment after the
     // store changed.
     void updateProjectCounts();
+    // The inbox's items fetched for the count beside "Inbox" in the choices and on the panel switcher.
+    void fetchInboxCount();
     // Whether a link can be made: the object is on the server. Otherwise an alert says why and ends
     // with `retry`, what to try again ("Then try again." when empty).
     bool checkProjectIsLinkable(TODOList* project, const QString& retry = {});
@@ -434,7 +436,7 @@ public:
     void updateProjectsSortDescriptor();
     // The inbox's items: those of no project, neither trashed nor deleted.
     static FetchRequest inboxFetchRequest();
-    // Fetches the inbox from the window's start on, for its count.
+    // Fetches the inbox from just after the window's first paint on, for its count.
     ArrayController& inboxArrayController() const { return *m_inboxArrayController; }
 
     // The window's parts, as handed in or their stand-ins.

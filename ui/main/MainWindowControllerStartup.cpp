@@ -67,11 +67,9 @@ void MainWindowController::windowDidLoad()
     m_started = true;
     UserDefaults& defaults = *m_services.defaults;
     Scheduler& scheduler = *m_services.scheduler;
-    ObjectContext* context = managedObjectContext();
 
     m_isQXTeam = true;
-    if (context)
-        m_inboxArrayController->setFetchRequest(context, inboxFetchRequest());
+    // The inbox's count is fetched after the window's first paint (fetchInboxCount).
     m_viewType = defaults.contains(kViewSelected) ? defaults.integerValue(kViewSelected) : qint64(ProjectView);
     m_totalViewType = defaults.integerValue(kTotalViewSelected);
 
@@ -166,6 +164,18 @@ void MainWindowController::windowDidLoad()
     // entries and the panels their content: the window is laid out afresh when it is first shown,
     // or the pop-ups keep the width of an empty list.
     remeasureLayouts(*this);
+}
+
+void MainWindowController::fetchInboxCount()
+{
+    ObjectContext* context = managedObjectContext();
+    if (!context)
+        return;
+    // An inbox shown at the start has just fetched the same items for its own list.
+    std::optional<ArrayController::Objects> fetched;
+    if (CentreView* inbox = madeCentreView(CentreSlot::Inbox); inbox && inbox->itemsController())
+        fetched = inbox->itemsController()->freshFetch(*context);
+    m_inboxArrayController->setFetchRequest(context, inboxFetchRequest(), fetched);
 }
 
 void MainWindowController::addMyProjectIfFirstStart()
