@@ -215,6 +215,7 @@ void SignInCommands::syncWindowAsking()
             m_sheet->sync();
             break;
         default:
+            m_window.giveBackKeysTakenBySync();
             break;
         }
     } else {
@@ -226,8 +227,7 @@ void SignInCommands::syncWindowAsking()
 void SignInCommands::endEditing()
 {
     // The field being edited ends, so that its last keystrokes are in the store and marked.
-    if (QWidget* focus = QApplication::focusWidget(); focus && m_window.isAncestorOf(focus))
-        focus->clearFocus();
+    m_window.takeKeysForSync();
     if (ObjectContext* context = m_window.managedObjectContext())
         context->processPendingChanges();
     // A new item whose title was being typed is sent, or taken away when it has none, before the
@@ -278,8 +278,7 @@ void SignInCommands::beginModalSync()
     if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != m_sheet)
         return;
     // A title being typed in the window is ended first, so that it is in the store for the sync.
-    if (QWidget* focus = QApplication::focusWidget(); focus && m_window.isAncestorOf(focus))
-        focus->clearFocus();
+    m_window.takeKeysForSync();
     m_sheet->setWindowModality(Qt::WindowModal);
     m_sheet->show();
     m_sheet->raise();

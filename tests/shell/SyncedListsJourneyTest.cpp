@@ -3,7 +3,8 @@
 // the test's own where it matters: an item the server sends without a quadrant is listed in one and can be worked
 // on there; one it sends without its local id takes one here, so that an edit made here is sent; a project shared over the change channel is listed and told at once; a project
 // dragged with the mouse puts the window and the server in the same order; the shown project deleted
-// on another device leaves the first row selected and the keys in the project list.
+// on another device, or removed by a full sync, leaves the first row selected and the keys in the
+// project list.
 #include "tests/shell/ServerDataSet.h"
 #include "tests/shell/NotificationBus.h"
 #include "tests/shell/WindowProgram.h"
@@ -15,6 +16,7 @@
 #include "model/TODOList.h"
 #include "platform/ObjectContext.h"
 #include "platform/widgets/ArrayController.h"
+#include "shell/OnboardingWindowController.h"
 #include "shell/ProjectsWiring.h"
 #include "sync/AccountManager.h"
 #include "tests/fakeserver/FakeSyncServer.h"
@@ -26,6 +28,7 @@
 #include "ui/lists/QuadrantView.h"
 #include "ui/main/ItemFilter.h"
 #include "ui/main/MainWindowController.h"
+#include "ui/signin/SyncViewController.h"
 
 #include <QApplication>
 #include <QDir>
@@ -114,6 +117,24 @@ protected:
         ASSERT_TRUE(service->isReady());
     }
 
+    // One item in the first quadrant of each project: "Task of " and the project's name.
+    static QList<QJsonObject> aTaskInEach(const QList<SeededProject>& projects)
+    {
+        QList<QJsonObject> items;
+        for (const SeededProject& project : projects)
+            items.append({{"name", QStringLiteral("Task of ") + QLatin1String(project.name)}, {"state", 0}, {"idd", 1},
+                          {"quadrant", 0}, {"index", 100}, {"creator_username", kAnn},
+                          {"projects", QJsonArray{fakeserver::FakeSyncServer::projectUri(project.idd)}}});
+        return items;
+    }
+    static qint64 idOfNamed(const QList<SeededProject>& projects, const QString& name)
+    {
+        for (const SeededProject& project : projects)
+            if (name == QLatin1String(project.name))
+                return project.idd;
+        return 0;
+    }
+
     MainWindowController& startOnline()
     {
         MainWindowController& window = startActiveWindow({1400, 900}, ItemPanel::AsSaved);
@@ -185,6 +206,38 @@ protected:
         QuadrantView& view = table(window, quadrant);
         QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
                           rowCentre(view, int(shownNames(window, quadrant).indexOf(name)), QuadrantView::kNameAndDescriptionColumn));
+    }
+    QString selectedProjectName(const MainWindowController& window) const
+    {
+        const TODOList* project = window.getSelectedProject();
+        return project ? project->name() : QString();
+    }
+    // The shown project has gone: the list selects `first`, its first row (none when the list is
+    // empty), and holds the keys, so that the next arrow press works there without a click.
+    void expectFirstRowSelectedWithTheKeys(MainWindowController& window, const QString& first)
+    {
+        EXPECT_TRUE(testsupport::waitUntil([&] { return selectedProjectName(window) == first; }))
+            << selectedProjectName(window).toStdString();
+        testsupport::spinEventLoop(300ms); // the inspector follows the selection once it has settled
+        EXPECT_EQ(selectedProjectName(window), first);
+        ProjectsTableView& projects = *list().tableView();
+        const QWidget* focused = QApplication::focusWidget();
+        ASSERT_EQ(focused, &projects) << "the keys went to "
+            << (focused ? focused->metaObject()->className() + (" " + focused->objectName().toStdString()) : std::string("nowhere"));
+
+        if (first.isEmpty()) {
+            // Down on an empty list goes on to the views above it: the inbox.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            EXPECT_TRUE(testsupport::waitUntil([&] { return window.viewType() == MainWindowController::InboxView; }));
+        } else {
+            // Down moves the selection to the row below, and the quadrants show that project.
+            ASSERT_EQ(projectRow(first), 0);
+            const QString below = list().displayedProjects().at(1)->name();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            EXPECT_EQ(selectedProjectName(window), below);
+            EXPECT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0) == QStringList{QStringLiteral("Task of ") + below}; }))
+                << shownNames(window, 0).join(", ").toStdString();
+        }
     }
     QStringList shownSummaries() const
     {
@@ -377,12 +430,7 @@ class AShownProjectDeletedElsewhere : public SyncedListsJourneyTest, public ::te
 TEST_P(AShownProjectDeletedElsewhere, LeavesTheFirstRowSelectedAndTheKeysInTheProjectList)
 {
     const DeletedElsewhereCase& c = GetParam();
-    QList<QJsonObject> items;
-    for (const SeededProject& project : c.projects)
-        items.append({{"name", QStringLiteral("Task of ") + QLatin1String(project.name)}, {"state", 0}, {"idd", 1},
-                      {"quadrant", 0}, {"index", 100}, {"creator_username", kAnn},
-                      {"projects", QJsonArray{fakeserver::FakeSyncServer::projectUri(project.idd)}}});
-    makeStore(c.projects, items);
+    makeStore(c.projects, aTaskInEach(c.projects));
     MainWindowController& window = startOnline();
     const QString deleted = QString::fromLatin1(c.deleted);
     clickProject(deleted);
@@ -391,39 +439,12 @@ TEST_P(AShownProjectDeletedElsewhere, LeavesTheFirstRowSelectedAndTheKeysInThePr
     ASSERT_TRUE(testsupport::waitUntil([&] { return settledHere(); }, 20s));
     const int putsBefore = server.requestLog().count("PUT", QStringLiteral("project/*/"));
 
-    qint64 idd = 0;
-    for (const SeededProject& project : c.projects)
-        if (deleted == QLatin1String(project.name))
-            idd = project.idd;
+    const qint64 idd = idOfNamed(c.projects, deleted);
     ASSERT_TRUE(server.projects().edit(idd, {{"state", c.state}}));
     ASSERT_GT(server.realtime().pushProject(idd), 0);
     ASSERT_TRUE(testsupport::waitUntil([&] { return projectRow(deleted) < 0; }, 20s)) << "the deleted project is still listed";
 
-    const auto selectedName = [&] {
-        const TODOList* project = window.getSelectedProject();
-        return project ? project->name() : QString();
-    };
-    const QString first = QString::fromLatin1(c.selected);
-    EXPECT_TRUE(testsupport::waitUntil([&] { return selectedName() == first; })) << selectedName().toStdString();
-    testsupport::spinEventLoop(300ms); // the inspector follows the selection once it has settled
-    EXPECT_EQ(selectedName(), first);
-    ProjectsTableView& projects = *list().tableView();
-    ASSERT_EQ(QApplication::focusWidget(), &projects) << "the keys went to "
-        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("nowhere"));
-
-    if (first.isEmpty()) {
-        // Down on an empty list goes on to the views above it: the inbox.
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-        EXPECT_TRUE(testsupport::waitUntil([&] { return window.viewType() == MainWindowController::InboxView; }));
-    } else {
-        // Down moves the selection to the row below, and the quadrants show that project.
-        ASSERT_EQ(projectRow(first), 0);
-        const QString below = list().displayedProjects().at(1)->name();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-        EXPECT_EQ(selectedName(), below);
-        EXPECT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0) == QStringList{QStringLiteral("Task of ") + below}; }))
-            << shownNames(window, 0).join(", ").toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(expectFirstRowSelectedWithTheKeys(window, QString::fromLatin1(c.selected)));
     // The deletion came from the server: nothing of it goes back.
     testsupport::spinEventLoop(500ms);
     EXPECT_TRUE(testsupport::waitUntil([&] { return settledHere(); }, 20s));
@@ -437,6 +458,84 @@ INSTANTIATE_TEST_SUITE_P(
         DeletedElsewhereCase{"last", {{4011, "Alpha", 3000}, {4012, "Beta", 2000}, {4013, "Gamma", 1000}}, "Gamma", 2, "Alpha"},
         DeletedElsewhereCase{"only", {{4012, "Beta", 2000}}, "Beta", 1, ""}),
     [](const ::testing::TestParamInfo<DeletedElsewhereCase>& info) { return std::string(info.param.name); });
+
+// ---- The shown project removed by a full sync -------------------------------------------------
+
+enum class KeysIn { QuadrantRow, ProjectList };
+
+struct RemovedByFullSyncCase
+{
+    const char* name;
+    QList<SeededProject> projects;
+    const char* removed;  // the shown project, gone from the server's data set
+    KeysIn keys;          // where the keys are as the user starts the sync with F5
+    const char* selected; // the project selected afterwards; none when the list is empty
+};
+
+void PrintTo(const RemovedByFullSyncCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class AShownProjectRemovedByAFullSync : public SyncedListsJourneyTest,
+                                        public ::testing::WithParamInterface<RemovedByFullSyncCase>
+{
+};
+
+// The server's data set no longer holds the shown project (deleted on another device and erased
+// since), so the full sync drops it from the store instead of marking it. The window ends as after
+// a deletion marked elsewhere: the first row selected and the keys in the project list.
+TEST_P(AShownProjectRemovedByAFullSync, LeavesTheFirstRowSelectedAndTheKeysInTheProjectList)
+{
+    const RemovedByFullSyncCase& c = GetParam();
+    // A returning user: the tutorial and the server's welcome sheet that end a first full sync
+    // were seen long ago.
+    OnboardingWindowController::setShowOnStart(defaults, false);
+    defaults.setValue(SyncViewController::kShowedLoggedInScreenKey, true);
+    makeStore(c.projects, aTaskInEach(c.projects));
+    MainWindowController& window = startOnline();
+    const QString removed = QString::fromLatin1(c.removed);
+    clickProject(removed);
+    if (c.keys == KeysIn::QuadrantRow) {
+        clickItem(window, 0, QStringLiteral("Task of ") + removed);
+        ASSERT_EQ(QApplication::focusWidget(), &table(window, 0));
+    } else {
+        ASSERT_EQ(QApplication::focusWidget(), list().tableView());
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return settledHere(); }, 20s));
+
+    const qint64 idd = idOfNamed(c.projects, removed);
+    for (const QJsonObject& item : server.items().objects()) {
+        if (shelltest::projectOf(item) == idd) {
+            ASSERT_TRUE(server.items().remove(item.value(QStringLiteral("id")).toInteger()));
+        }
+    }
+    ASSERT_TRUE(server.projects().remove(idd));
+    // An empty data set is the server's word for maintenance: the account keeps an inbox item.
+    server.items().seed({{"name", "Read the post"}, {"state", 0}, {"creator_username", kAnn}});
+    ASSERT_TRUE(shelltest::forceFullSyncWithF5(server, alerts));
+    ASSERT_EQ(TODOList::findWithID(idd, context()), nullptr) << "the full sync kept the removed project";
+    ASSERT_LT(projectRow(removed), 0) << "the removed project is still listed";
+
+    ASSERT_NO_FATAL_FAILURE(expectFirstRowSelectedWithTheKeys(window, QString::fromLatin1(c.selected)));
+    // The removal came from the server: the project does not go back as new.
+    testsupport::spinEventLoop(500ms);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return settledHere(); }, 20s));
+    EXPECT_FALSE(server.projects().find(idd).has_value());
+}
+
+const QList<SeededProject> kThreeProjects{{4011, "Alpha", 3000}, {4012, "Beta", 2000}, {4013, "Gamma", 1000}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, AShownProjectRemovedByAFullSync,
+    ::testing::Values(
+        RemovedByFullSyncCase{"middle_keysInARow", kThreeProjects, "Beta", KeysIn::QuadrantRow, "Alpha"},
+        RemovedByFullSyncCase{"last_keysInARow", kThreeProjects, "Gamma", KeysIn::QuadrantRow, "Alpha"},
+        RemovedByFullSyncCase{"only_keysInARow", {{4012, "Beta", 2000}}, "Beta", KeysIn::QuadrantRow, ""},
+        RemovedByFullSyncCase{"middle_keysInTheList", kThreeProjects, "Beta", KeysIn::ProjectList, "Alpha"},
+        RemovedByFullSyncCase{"first_keysInTheList", kThreeProjects, "Alpha", KeysIn::ProjectList, "Beta"},
+        RemovedByFullSyncCase{"only_keysInTheList", {{4012, "Beta", 2000}}, "Beta", KeysIn::ProjectList, ""}),
+    [](const ::testing::TestParamInfo<RemovedByFullSyncCase>& info) { return std::string(info.param.name); });
 
 struct DragCase
 {

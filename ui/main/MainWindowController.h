@@ -214,6 +214,13 @@ public:
     void setOnDidSync(std::function<void(bool)> completion) { m_onDidSync = std::move(completion); }
     bool hasOnDidSync() const { return bool(m_onDidSync); }
     std::function<void(bool)> takeOnDidSync() { return std::exchange(m_onDidSync, {}); }
+    // A full sync ends the editing in the window: the keys leave the widget that has them, so that
+    // a field's last keystrokes are in the store before the sync reads it. The sync's end gives them
+    // back to that widget or, when the sync removed the project its view showed, to the project
+    // list, as after a deletion from elsewhere. The sheet of the sync keeps the window from taking
+    // keys meanwhile.
+    void takeKeysForSync();
+    void giveBackKeysTakenBySync();
     void redisplayLoginStatusButton();
     void updateIconBadge();
     // The reconnection banner (QXRestManagerDelegate).
@@ -664,6 +671,8 @@ private:
     std::function<void(bool)> m_onDidSync;
     int m_syncFailureCount = 0;
     ObjectHandle<TODOList> m_lastSeenProject; // the project whose view the selection last showed
+    QPointer<QWidget> m_keysTakenBySync;
+    ObjectHandle<TODOList> m_projectOfKeysTakenBySync; // shown in the view that had them, if any
     bool m_collaboratorsMenuPending = false;
     std::unique_ptr<ScheduledTimer> m_clearStatusTimer;
     std::unique_ptr<ScheduledTimer> m_projectCountsTimer;

@@ -22,6 +22,7 @@
 #include "ui/main/SharingRequestsPanel.h"
 #include "ui/main/PanelSegmentedControl.h"
 
+#include <QApplication>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
@@ -29,6 +30,8 @@
 #include <QProgressBar>
 #include <QToolButton>
 #include <QVariantAnimation>
+
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -110,6 +113,31 @@ bool MainWindowController::isShowingGrayOverlay() const
 
 // ---- Outcomes of a full sync ------------------------------------------------------------------------
 
+void MainWindowController::takeKeysForSync()
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused))
+        return;
+    m_keysTakenBySync = focused;
+    m_projectOfKeysTakenBySync = m_totalView->isAncestorOf(focused) ? m_lastSeenProject : ObjectHandle<TODOList>();
+    focused->clearFocus();
+}
+
+void MainWindowController::giveBackKeysTakenBySync()
+{
+    const QPointer<QWidget> taken = std::exchange(m_keysTakenBySync, nullptr);
+    const ObjectHandle<TODOList> shown = std::exchange(m_projectOfKeysTakenBySync, {});
+    if (!taken)
+        return;
+    // A merge that removes a project outright leaves no object to mark; its handle then reads as
+    // deleted, or as nothing once the store is gone.
+    const bool shownGone = shown.key() && (!shown.get() || shown->isDeleted() || shown->state() != 0);
+    if (shownGone)
+        m_projectList->widget()->setFocus(Qt::OtherFocusReason);
+    else if (taken->isVisible() && taken->isEnabled())
+        taken->setFocus(Qt::OtherFocusReason);
+}
+
 void MainWindowController::syncSucceededWithMessage(const QString& message)
 {
     hideGrayOverlay();
@@ -121,6 +149,7 @@ void MainWindowController::syncSucceededWithMessage(const QString& message)
     // brought back (or moved) into a shown list appear, as after a poll.
     itemUpdaterLooped();
     projectUpdaterLooped();
+    giveBackKeysTakenBySync();
     setStatusBarMessage(QStringLiteral("Done syncing your data!"));
     if (m_services.askFirstDownloadHelpList) {
         // The offer timer ends itself once the offer was made.
@@ -149,6 +178,7 @@ std::function<void(bool)> MainWindowController::endUnfinishedSync(const QString&
     CrashReporter::leaveBreadcrumb(QStringLiteral("ERROR syncing: %1").arg(reason));
     m_services.account->setUserWithEmail(QString());
     hideGrayOverlay();
+    giveBackKeysTakenBySync();
     return std::exchange(m_onDidSync, {});
 }
 
