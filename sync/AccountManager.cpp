@@ -111,13 +111,32 @@ bool AccountManager::isLoggedIn() const
     return user && !user->email.isEmpty();
 }
 
+QString AccountManager::signedInEmail() const
+{
+    const std::optional<User> user = signedInUser();
+    return user ? user->email : QString();
+}
+
+bool AccountManager::stillSignedInAs(const QString& email, const SyncFailure& failure) const
+{
+    // A reply that comes once the user has signed out, or another has signed in, is about an
+    // account that is no longer this store's: taken, it would sign that account back in.
+    if (signedInEmail() == email)
+        return true;
+    if (failure)
+        failure(std::nullopt);
+    return false;
+}
+
 void AccountManager::reloadMe(std::function<void(const User&)> success, SyncFailure failure)
 {
     if (!m_moc)
         return;
     restManager().manager().GET(
         QStringLiteral("me"), {},
-        [this, success, failure](const QJsonDocument& reply) {
+        [this, success, failure, sentFor = signedInEmail()](const QJsonDocument& reply) {
+            if (!stillSignedInAs(sentFor, failure))
+                return;
             const std::optional<User> user = userFromReply(reply, failure);
             if (!user)
                 return;
@@ -143,7 +162,9 @@ void AccountManager::updateMe(const User& user, std::function<void(const User&)>
     };
     restManager().manager().PUT(
         QStringLiteral("user_profile/%1/").arg(profileID(user)), QJsonDocument(profile),
-        [this, user, success, failure, failed](const QJsonDocument& storedProfile) {
+        [this, user, success, failure, failed, sentFor = signedInEmail()](const QJsonDocument& storedProfile) {
+            if (!stillSignedInAs(sentFor, failure))
+                return;
             if (std::optional<User> me = signedInUser()) {
                 me->user_profile = storedProfile.object().toVariantMap();
                 setMe(*me);
@@ -151,7 +172,9 @@ void AccountManager::updateMe(const User& user, std::function<void(const User&)>
             restManager().manager().PUT(
                 QStringLiteral("me/%1/").arg(*user.identifier),
                 QJsonDocument(user.toJSON(User::defaultInverseMapping())),
-                [this, success, failure](const QJsonDocument& reply) {
+                [this, success, failure, sentFor](const QJsonDocument& reply) {
+                    if (!stillSignedInAs(sentFor, failure))
+                        return;
                     const std::optional<User> stored = userFromReply(reply, failure);
                     if (!stored)
                         return;

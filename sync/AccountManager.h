@@ -38,6 +38,8 @@ public:
     void setUserWithEmail(const QString& email);
     bool isLoggedIn() const;
 
+    // The replies of these two requests are dropped once the account they were sent for is no longer
+    // the signed-in one (a sign-out, another sign-in): the failure callback then gets no error.
     // GET "me": the user's record replaces `me`.
     void reloadMe(std::function<void(const User&)> success, SyncFailure failure);
     void reloadMe() { reloadMe({}, {}); }
@@ -51,6 +53,9 @@ public:
 
 private:
     void setMe(const User& user);
+    QString signedInEmail() const;
+    // Whether `email` is still the signed-in account's; when not, `failure` hears it.
+    bool stillSignedInAs(const QString& email, const SyncFailure& failure) const;
 
     QXRestManager* m_restManager = nullptr;
     QPointer<ObjectContext> m_moc;

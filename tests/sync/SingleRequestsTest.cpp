@@ -130,3 +130,46 @@ TEST_F(SingleRequestsTest, AUserReplyWithoutARecordFailsAndLeavesTheUserSignedIn
         EXPECT_EQ(account->signedInUser()->email, kEmail) << test.name;
     }
 }
+
+// A reply about the user's record that comes once that user has signed out, or another has signed
+// in, is dropped: taken, it would sign the old account back in over the new state.
+TEST_F(SingleRequestsTest, AUserReplyThatComesAfterTheAccountChangedIsDropped)
+{
+    bool loaded = false;
+    account->reloadMe([&](const User&) { loaded = true; }, {});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return loaded; }));
+    const User me = *account->signedInUser();
+    ASSERT_TRUE(me.identifier);
+    struct Request
+    {
+        const char* name;
+        QByteArray method;
+        QString path; // the request whose reply is held back
+        std::function<void(std::function<void(const User&)>, SyncFailure)> send;
+    };
+    const Request requests[] = {
+        {"reload", "GET", QStringLiteral("me"),
+         [&](auto success, auto failure) { account->reloadMe(std::move(success), std::move(failure)); }},
+        {"update's profile", "PUT", QStringLiteral("user_profile/*"),
+         [&](auto success, auto failure) { account->updateMe(me, std::move(success), std::move(failure)); }},
+        {"update's user", "PUT", QStringLiteral("me/*"),
+         [&](auto success, auto failure) { account->updateMe(me, std::move(success), std::move(failure)); }},
+    };
+    const QString changes[] = {QString(), QStringLiteral("bob@example.com")};
+    for (const Request& request : requests)
+        for (const QString& next : changes) {
+            const std::string name = std::string(request.name) + (next.isEmpty() ? " then signed out" : " then another signed in");
+            account->setUserWithEmail(kEmail);
+            server.failures().delayReplyNext(request.method, request.path, std::chrono::milliseconds(300));
+            bool succeeded = false;
+            bool failed = false;
+            request.send([&](const User&) { succeeded = true; }, [&](const std::optional<SyncError>&) { failed = true; });
+            ASSERT_TRUE(testsupport::waitUntil([&] { return server.requestLog().count(request.method, request.path) > 0; }))
+                << name;
+            account->setUserWithEmail(next);
+            ASSERT_TRUE(testsupport::waitUntil([&] { return succeeded || failed; })) << name;
+            EXPECT_FALSE(succeeded) << name;
+            EXPECT_EQ(account->signedInUser()->email, next) << name;
+            server.requestLog().clear();
+        }
+}
