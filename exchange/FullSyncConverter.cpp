@@ -2,6 +2,7 @@
 
 #include "exchange/ProtoManager.h"
 #include "exchange/proto/TransferMessageError.h"
+#include "model/DataModelProtocol.h"
 
 QByteArray FullSyncConverter::makeUpdatedDataForTransfer()
 {
@@ -20,4 +21,10 @@ FullSyncTransfer::MergeResult FullSyncConverter::mergeData(const QByteArray& byt
             *reason = QString::fromLocal8Bit(error.what());
     }
     return MergeResult::Unreadable;
+}
+
+bool FullSyncConverter::saveMerged()
+{
+    DataModelProtocol* model = m_converter.datamodel();
+    return model && model->saveContext();
 }

@@ -13,6 +13,7 @@ public:
 
     QByteArray makeUpdatedDataForTransfer() override;
     MergeResult mergeData(const QByteArray& bytes, QString* reason) override;
+    bool saveMerged() override;
 
 private:
     ProtoManager& m_converter;

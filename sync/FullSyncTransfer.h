@@ -16,4 +16,6 @@ public:
     // Merges a received transfer message into the store; Unreadable (with the reason) when the
     // bytes are no message the converter can read.
     virtual MergeResult mergeData(const QByteArray& bytes, QString* reason) = 0;
+    // Saves what a merge left unsaved; whether the store now holds it.
+    virtual bool saveMerged() = 0;
 };

@@ -20,6 +20,7 @@
 #include <QNetworkRequest>
 
 #include <algorithm>
+#include <utility>
 
 const QString SyncController::kLastSyncTimeKey = QStringLiteral("kLastSyncTime");
 const QString SyncController::kIsFirstSyncKey = QStringLiteral("kIsFirstSync");
@@ -174,6 +175,8 @@ void SyncController::abandon()
     if (!m_syncing)
         return;
     qInfo().noquote() << QStringLiteral("SyncController: the running full sync is abandoned");
+    disconnect(m_editingEndWatch);
+    m_heldMergeStart = QDateTime();
     if (m_reply) {
         m_reply->disconnect(this);
         m_reply->abort();
@@ -271,11 +274,43 @@ void SyncController::processSyncReply()
         succeed(QString());
         break;
     case FullSyncTransfer::MergeResult::NotMerged:
-        if (m_delegate)
+        if (m_restManager.hasObjectsBeingEditing())
+            saveMergeAfterEditing();
+        else if (m_delegate)
             m_delegate->syncNotSavedWithMessage(localized(QStringLiteral("Sync failed")));
         break;
     }
     logTime(mergeStart, m_clock.now(), QStringLiteral("-- Merge"));
+}
+
+void SyncController::saveMergeAfterEditing()
+{
+    // The store keeps its saves back while something is being edited. Ended now, the sync would
+    // leave instant sync off and the user signed out over an edit; taken as done, it would record
+    // a server data set that is not stored. So it goes on until the edit ends and the merge is saved.
+    qInfo().noquote() << QStringLiteral("SyncController: the merge is saved once the edit under way has ended");
+    m_syncing = true;
+    m_heldMergeStart = m_syncStartDate;
+    disconnect(m_editingEndWatch);
+    m_editingEndWatch = connect(&m_restManager, &QXRestManager::editingHoldReleased, this, [this] {
+        // Another field may take the hold as focus passes on: look once that turn has ended.
+        QMetaObject::invokeMethod(this, &SyncController::saveHeldMerge, Qt::QueuedConnection);
+    });
+}
+
+void SyncController::saveHeldMerge()
+{
+    if (!m_heldMergeStart.isValid() || m_restManager.hasObjectsBeingEditing())
+        return;
+    disconnect(m_editingEndWatch);
+    // The store saves nothing while a full sync runs.
+    m_syncing = false;
+    m_syncStartDate = std::exchange(m_heldMergeStart, QDateTime());
+    if (m_transfer && m_transfer->saveMerged())
+        succeed(QString());
+    else if (m_delegate)
+        m_delegate->syncNotSavedWithMessage(localized(QStringLiteral("Sync failed")));
+    finishRun();
 }
 
 void SyncController::succeed(const QString& message)

@@ -78,6 +78,10 @@ private:
     void succeed(const QString& message);
     void fail(const QString& message);
     void finishRun();
+    // A merged data set the store would not save while an edit was under way waits in memory, and
+    // the sync with it, until the edit has ended.
+    void saveMergeAfterEditing();
+    void saveHeldMerge();
     static QString localized(const QString& text);
 
     QXRestManager& m_restManager;
@@ -90,5 +94,7 @@ private:
     std::chrono::milliseconds m_timeout{std::chrono::seconds(kTimeoutSeconds)};
     bool m_syncing = false;
     QDateTime m_syncStartDate;
+    QDateTime m_heldMergeStart; // the start of the sync whose merge waits for an edit to end
+    QMetaObject::Connection m_editingEndWatch;
     QByteArray m_responseData;
 };

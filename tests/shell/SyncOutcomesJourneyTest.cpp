@@ -4,7 +4,8 @@
 // it is done, as a sync link handed to the program does without asking; a full sync the server
 // refuses signs the user out, says so and offers the sign-in again, and from the second refusal of
 // a run on the alert also offers to clear the local data, which asks once more before anything
-// goes; a connection lost while an item was being sent shows the banner until the program has
+// goes; a full sync whose reply comes while an item is being edited waits for the edit to end and
+// then saves and ends as done; a connection lost while an item was being sent shows the banner until the program has
 // reconnected, and the item then reaches the server once.
 #include "tests/shell/WindowProgram.h"
 #include "tests/shell/ServerDataSet.h"
@@ -15,6 +16,8 @@
 #include "model/TODOList.h"
 #include "model/User.h"
 #include "platform/web/WebEngine.h"
+#include "platform/widgets/ArrayController.h"
+#include "platform/widgets/Popover.h"
 #include "shell/MainWindowWiring.h"
 #include "shell/SignInCommands.h"
 #include "sync/AccountManager.h"
@@ -23,18 +26,24 @@
 #include "sync/SyncController.h"
 #include "tests/fakeserver/FakeSyncServer.h"
 #include "tests/fakeserver/FullSyncEndpoint.h"
+#include "tests/fakeserver/RealtimeChannel.h"
+#include "ui/item/ItemAttributeButtons.h"
+#include "ui/item/ItemViewController.h"
 #include "ui/lists/QuadrantTables.h"
 #include "ui/lists/QuadrantView.h"
 #include "ui/main/MainWindowController.h"
+#include "ui/main/ProgressCircleLineButton.h"
 #include "ui/signin/SyncViewController.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+
 
 namespace {
 
@@ -285,6 +294,83 @@ TEST_F(SyncOutcomesJourneyTest, TheBannerTellsOfALostConnectionUntilTheProgramHa
     EXPECT_TRUE(testsupport::waitUntil([&] { return copiesOnServer(QStringLiteral("Buy milk")) == 1; }, 50s)) << trail();
     testsupport::spinEventLoop(500ms);
     EXPECT_EQ(copiesOnServer(QStringLiteral("Buy milk")), 1);
+}
+
+
+// An item's dates popover is open when a sync link from outside starts a full sync, and the server's
+// reply comes while the popover still holds the item: the store keeps its saves back. The sync waits
+// for the edit, the status bar saying so and the user still signed in; once the popover is closed
+// with Escape, the merge is saved, the status bar says the sync is done, and instant sync runs again:
+// the item another device added is in the saved store and an item typed afterwards reaches the server.
+TEST_F(SyncOutcomesJourneyTest, AFullSyncAnsweredDuringAnEditEndsOnceTheEditEnds)
+{
+    MainWindowController& window = startOnHome();
+    shelltest::typeANewItem(window, QStringLiteral("Buy milk"));
+    QXRestManager& rest = QXRestManager::sharedInstance();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return rest.syncingObjectsCount() == 0 && copiesOnServer(QStringLiteral("Buy milk")) == 1; }, 15s));
+    TODOItem* milk = window.getAllTODOItemsForTODOList(window.getSelectedProject()).value(0);
+    ASSERT_NE(milk, nullptr);
+    auto* table = window.findChild<QuadrantView*>(QStringLiteral("quadrantTable%1").arg(milk->quadrant()));
+    ASSERT_NE(table, nullptr);
+    const int row = int(table->itemsArrayController().arrangedObjects().indexOf(milk));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(table->model()->index(row, QuadrantView::kNameAndDescriptionColumn)).center());
+    auto& panel = dynamic_cast<ItemViewController&>(window.itemPanel());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return panel.getItem() == milk; }));
+    ItemAttributeButtons& buttons = *panel.attributesView();
+    QTest::mouseClick(buttons.datesButton(), Qt::LeftButton);
+    ASSERT_TRUE(buttons.buttonsPopover()->isShown());
+    ASSERT_TRUE(rest.hasObjectsBeingEditing());
+
+    // Another device added an item, which only the full sync's reply brings.
+    const qint64 plumberID = server.items()
+                                 .seed({{"name", QStringLiteral("Call the plumber")},
+                         {"state", 0},
+                         {"idd", 7},
+                         {"quadrant", 0},
+                         {"completionPercentage", 0},
+                         {"owner_username", kEmail},
+                         {"creator_username", kEmail},
+                         {"editedByDevice", QStringLiteral("other-device")},
+                         {"projects", QJsonArray{fakeserver::FakeSyncServer::projectUri(kHome)}}})
+                                 .value(QStringLiteral("id"))
+                                 .toInteger();
+    server.fullSync().replyNext(shelltest::fullSyncAnswer(server));
+    server.failures().delayReplyNext("POST", QStringLiteral("/sync/fullSyncV4*"), 2s);
+    const StatusTexts status(window);
+    alerts.shown.clear();
+    delegate->handleURLEvent(QStringLiteral("quexel://%1/sync/").arg(server.baseUrl().authority()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.fullSync().uploads().size() == 1; }, 10s)) << trail();
+    const auto plumber = [&] { return TODOItem::findWithID(plumberID, document().managedObjectContext()); };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return plumber() != nullptr; }, 10s)) << "the reply was merged";
+    testsupport::spinEventLoop(500ms);
+    EXPECT_TRUE(SyncController::sharedInstance().isSyncing());
+    // The sheet's word on the sync or the engine's, whichever came last: both say it goes on.
+    const QStringList waiting{QStringLiteral("Please wait. Syncing may take some time..."),
+                              QStringLiteral("Full sync in progress -- Please wait")};
+    EXPECT_TRUE(waiting.contains(window.statusBarMessage())) << window.statusBarMessage().toStdString();
+    EXPECT_EQ(AccountManager::sharedInstance().signedInUser().value_or(User()).email, kEmail);
+    ASSERT_TRUE(buttons.buttonsPopover()->isShown());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !buttons.buttonsPopover()->isShown(); }));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return !SyncController::sharedInstance().isSyncing() && rest.isOn(); }, 10s));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return status.texts().contains(QStringLiteral("Done syncing your data!")); }))
+        << status.texts().join(" | ").toStdString();
+    EXPECT_TRUE(alerts.shown.isEmpty()) << alerts.messages().join(" | ").toStdString();
+    EXPECT_EQ(AccountManager::sharedInstance().signedInUser().value_or(User()).email, kEmail);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !window.isShowingGrayOverlay(); }));
+    EXPECT_TRUE(SyncController::sharedInstance().timeLastSync().has_value());
+    ASSERT_NE(plumber(), nullptr);
+
+    // Instant sync runs again: another device's rename comes through the change channel.
+    ASSERT_TRUE(server.items().edit(plumberID, {{"name", QStringLiteral("Call the plumber today")}}));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.realtime().pushItem(plumberID) > 0; }, 15s))
+        << "the change channel is open again";
+    EXPECT_TRUE(testsupport::waitUntil([&] { return plumber() && plumber()->name() == QLatin1String("Call the plumber today"); }, 15s))
+        << trail();
 }
 
 } // namespace

@@ -18,6 +18,8 @@ struct FakeTransfer : FullSyncTransfer
     QByteArray upload;
     MergeResult result = MergeResult::Merged;
     QList<QByteArray> merged;
+    bool saveSucceeds = true;
+    int saves = 0;
 
     QByteArray makeUpdatedDataForTransfer() override { return upload; }
     MergeResult mergeData(const QByteArray& bytes, QString* reason) override
@@ -26,6 +28,11 @@ struct FakeTransfer : FullSyncTransfer
         if (result == MergeResult::Unreadable && reason)
             *reason = QStringLiteral("truncated message");
         return result;
+    }
+    bool saveMerged() override
+    {
+        ++saves;
+        return saveSucceeds;
     }
 };
 
@@ -219,6 +226,53 @@ TEST_F(FullSyncTest, EveryReplyEndsInItsOwnOutcome)
                 EXPECT_TRUE(delegate.failed.first().endsWith(QStringLiteral(" Check your internet connectivity.")));
             }
         }
+    }
+}
+
+// A merge the store would not save because an item was being edited: the sync goes on, refusing a
+// second start and with instant sync off, until the edit ends; the merge is then saved and the
+// sync ends as done, or, when that save fails, as not saved. Nothing is recorded before.
+TEST_F(FullSyncTest, AMergeHeldBackByAnEditEndsOnceTheEditEnds)
+{
+    struct Case
+    {
+        const char* name;
+        bool saveSucceeds;
+    };
+    const Case cases[] = {{"saved after the edit", true}, {"the later save fails", false}};
+    TODOItem* edited = newLocalItem(nullptr, QStringLiteral("Being typed"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserDefaults::standardUserDefaults().removeValue(SyncController::kLastSyncTimeKey);
+        delegate = RecordingSyncDelegate();
+        transfer.merged.clear();
+        transfer.saves = 0;
+        transfer.result = FullSyncTransfer::MergeResult::NotMerged;
+        transfer.saveSucceeds = c.saveSucceeds;
+        while (scheduler.hasPending())
+            scheduler.runNext();
+        rest->stopAllLoops();
+        rest->setEditingObjects({edited}, QStringLiteral("titleField"));
+        server.fullSync().replyNext(QByteArray("transfer").toBase64());
+
+        ASSERT_TRUE(controller->uploadToServer());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !transfer.merged.isEmpty(); }));
+        testsupport::spinEventLoop(100ms);
+        EXPECT_EQ(delegate.outcomes(), 0);
+        EXPECT_TRUE(controller->isSyncing());
+        EXPECT_FALSE(controller->uploadToServer());
+        EXPECT_FALSE(rest->canInstantSync());
+        EXPECT_FALSE(controller->timeLastSync().has_value());
+        EXPECT_EQ(transfer.saves, 0);
+
+        rest->setEditingObjects({}, QStringLiteral("titleField"));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return delegate.outcomes() == 1; }));
+        EXPECT_FALSE(controller->isSyncing());
+        EXPECT_EQ(transfer.saves, 1);
+        EXPECT_EQ(delegate.succeeded.size(), c.saveSucceeds ? 1 : 0);
+        EXPECT_EQ(delegate.notSaved, c.saveSucceeds ? QStringList() : QStringList{QStringLiteral("Sync failed")});
+        EXPECT_EQ(controller->timeLastSync().has_value(), c.saveSucceeds);
+        EXPECT_EQ(scheduler.hasPending(), c.saveSucceeds) << "instant sync restarts with a success only";
     }
 }
 
