@@ -20,6 +20,7 @@
 #include "shell/SignInCommands.h"
 #include "sync/AccountManager.h"
 #include "sync/ItemUpdaterLoop.h"
+#include "sync/ResubmitPool.h"
 #include "sync/ProjectUpdaterLoop.h"
 #include "sync/QXRestManager.h"
 #include "sync/SyncController.h"
@@ -63,6 +64,7 @@
 #include <deque>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <random>
 
 namespace {
@@ -804,6 +806,24 @@ protected:
         return count;
     }
 
+    // The latest time at which an unsent item whose sends failed before is tried again (none when no
+    // unsent item waits for its retry), as the item loop's back-off has it now.
+    std::optional<QDateTime> lastResubmitTime()
+    {
+        const ResubmitPool& pool = QXRestManager::sharedInstance().itemLoop()->resubmitPool();
+        std::optional<QDateTime> latest;
+        for (TODOItem* item : storeItems()) {
+            if (item->state() == 3 || (item->serverID() > 0 && item->edited_since() == 0))
+                continue;
+            if (const auto record = pool.recordFor(item)) {
+                const QDateTime due = record->lastSubmission.addSecs(record->delaySeconds);
+                if (!latest || due > *latest)
+                    latest = due;
+            }
+        }
+        return latest;
+    }
+
     // Why the store has not sent everything, for failure messages. The first line says it all for a
     // summary that shows only the start: how many items wait and what holds them, the sends on their
     // way, and whether sync can run at all; one line per waiting item follows.
@@ -1181,13 +1201,24 @@ TEST_F(WindowSoakTest, ARandomWalkOfAPersonsActionsKeepsEveryListTrueToTheStoreA
     RecordProperty("steps", std::to_string(done));
 
     // The end: the store has sent everything, a full sync brings the server's data set, and both
-    // hold the same items.
-    constexpr auto sendingTime = 60s;
+    // hold the same items. Sending gets 60 s from the end of the walk, or from the latest retry the
+    // back-off has set for an item whose sends failed, whichever comes later: an item the fake
+    // server's batch reply left out waits 30 s, then 90 s, before it is tried again. The retry
+    // times are read again while waiting, since a retry may fail too.
+    constexpr qint64 sendingSeconds = 60;
+    const ::Clock& restClock = QXRestManager::sharedInstance().clock();
     const int waitingAtEnd = unsentCount();
     const Clock::time_point walkEnded = Clock::now();
-    if (!testsupport::waitUntil([&] { return nothingOnItsWay(); }, sendingTime))
-        FAIL() << "Seed " << settings.seed << ", " << sendingTime.count() << " s after the last of " << done
-               << " steps: " << unsent() << "\nThe last steps:\n" << trailText();
+    const QDateTime walkEndedAt = restClock.now();
+    const auto sendingDeadline = [&] {
+        return std::max(walkEndedAt, lastResubmitTime().value_or(walkEndedAt)).addSecs(sendingSeconds);
+    };
+    while (!nothingOnItsWay() && restClock.now() <= sendingDeadline())
+        testsupport::spinEventLoop(50ms);
+    if (!nothingOnItsWay())
+        FAIL() << "Seed " << settings.seed << ", " << walkEndedAt.secsTo(restClock.now()) << " s after the last of "
+               << done << " steps (" << sendingSeconds << " s past the walk's end or the latest retry): " << unsent()
+               << "\nThe last steps:\n" << trailText();
     // How close the sending came to the limit, for a reader of a passing run's output.
     std::cout << "Soak seed " << settings.seed << ": " << waitingAtEnd << " items unsent at the end, all sent "
               << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - walkEnded).count() << " ms later"
