@@ -1210,14 +1210,18 @@ TEST_F(WindowSoakTest, ARandomWalkOfAPersonsActionsKeepsEveryListTrueToTheStoreA
     const int waitingAtEnd = unsentCount();
     const Clock::time_point walkEnded = Clock::now();
     const QDateTime walkEndedAt = restClock.now();
+    // An item whose sends keep failing backs off without end (30, 90, 270 s, ...): the wait follows
+    // it for 7 min after the walk at most, past its third retry when the first came at the end.
+    constexpr qint64 longestWaitSeconds = 7 * 60;
     const auto sendingDeadline = [&] {
-        return std::max(walkEndedAt, lastResubmitTime().value_or(walkEndedAt)).addSecs(sendingSeconds);
+        return std::min(std::max(walkEndedAt, lastResubmitTime().value_or(walkEndedAt)).addSecs(sendingSeconds),
+                        walkEndedAt.addSecs(longestWaitSeconds));
     };
     while (!nothingOnItsWay() && restClock.now() <= sendingDeadline())
         testsupport::spinEventLoop(50ms);
     if (!nothingOnItsWay())
         FAIL() << "Seed " << settings.seed << ", " << walkEndedAt.secsTo(restClock.now()) << " s after the last of "
-               << done << " steps (" << sendingSeconds << " s past the walk's end or the latest retry): " << unsent()
+               << done << " steps (" << sendingSeconds << " s past the walk's end or the latest retry, 7 min at most): " << unsent()
                << "\nThe last steps:\n" << trailText();
     // How close the sending came to the limit, for a reader of a passing run's output.
     std::cout << "Soak seed " << settings.seed << ": " << waitingAtEnd << " items unsent at the end, all sent "
