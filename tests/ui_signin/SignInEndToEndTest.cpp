@@ -23,6 +23,7 @@ struct EmptyTransfer : FullSyncTransfer
 {
     QByteArray makeUpdatedDataForTransfer() override { return {}; }
     MergeResult mergeData(const QByteArray&, QString*) override { return MergeResult::Merged; }
+    bool saveMerged() override { return true; }
 };
 
 } // namespace
