@@ -3,6 +3,9 @@
 //   - building the envelope from the store (every project with all its items, to bytes) beside a
 //     bare serialise of the same envelope; target at most 1.5 times. Beside it, for scale, the
 //     generated classes filled by hand from the same values held in plain structs, then serialised;
+//   - building the upload of local changes from a store that never synced (every project and item
+//     is one, so the upload holds the whole store) beside a bare serialise of the same upload;
+//     target at most 1.5 times;
 //   - parsing those bytes and merging them into an empty store (the full sync's switches: every
 //     project and item created, the store saved) beside a bare parse plus a raw SQLite insert of
 //     the same rows into the same tables; target at most 2 times.
@@ -44,46 +47,92 @@ QString sourcePath()
     return bench::filePath(QStringLiteral("source.sqlite"));
 }
 
+void fillSourceProject(TODOList& project, int)
+{
+    project.setColorFirstQuadrant(QStringLiteral("{0.9, 0.3, 0.3, 1}"));
+    project.setEdited_by(QStringLiteral("/api/v1/user/2/"));
+}
+
+void fillSourceItem(TODOItem& item, int n)
+{
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(1514808000, Qt::UTC);
+    item.setCompletionPercentage(n % 7 == 0 ? 100 : n % 100);
+    if (n % 7 == 0)
+        item.setCompletionDate(start.addSecs(n * 60 + 3600));
+    item.setOwner(QStringLiteral("/api/v1/user/2/"));
+    item.setEffort(n % 10);
+}
+
 // The store the envelope is built from, with the fields the envelope carries.
 void buildSourceStore()
 {
+    bench::writeStore(sourcePath(), fillSourceProject, fillSourceItem);
+}
+
+QString neverSyncedPath()
+{
+    return bench::filePath(QStringLiteral("never-synced.sqlite"));
+}
+
+// The source store's projects and items as they are before their first sync: the projects have the
+// negative ids the program gives new ones, the items no server id, and all of them are marked
+// edited. The upload of local changes then holds every project and item, as it does on a large
+// store's first sync; building it changes nothing in the store.
+void buildNeverSyncedStore()
+{
     bench::writeStore(
-        sourcePath(),
-        [](TODOList& project, int) {
-            project.setColorFirstQuadrant(QStringLiteral("{0.9, 0.3, 0.3, 1}"));
-            project.setEdited_by(QStringLiteral("/api/v1/user/2/"));
+        neverSyncedPath(),
+        [](TODOList& project, int p) {
+            fillSourceProject(project, p);
+            project.setId_(-(1000 + p));
+            project.setVersionID(0);
+            project.setEdited_since(1);
         },
         [](TODOItem& item, int n) {
-            const QDateTime start = QDateTime::fromSecsSinceEpoch(1514808000, Qt::UTC);
-            item.setCompletionPercentage(n % 7 == 0 ? 100 : n % 100);
-            if (n % 7 == 0)
-                item.setCompletionDate(start.addSecs(n * 60 + 3600));
-            item.setOwner(QStringLiteral("/api/v1/user/2/"));
-            item.setEffort(n % 10);
+            fillSourceItem(item, n);
+            item.setIntegerAt(TODOItem::serverIDAttribute, std::nullopt);
+            item.setVersionID(0);
+            item.setEdited_since(1);
         });
 }
 
-// The source store's document, open while the building benchmarks run. Every document of the
-// process shares one context, so it is closed before the merges open empty stores.
-std::unique_ptr<MyDocument>& sourceDocument()
+// The store document open while the building benchmarks run, and its file. Every document of the
+// process shares one context, so one store is open at a time, and none while the merges open
+// empty stores.
+struct OpenDocument
 {
-    static std::unique_ptr<MyDocument> document;
-    return document;
+    std::unique_ptr<MyDocument> document;
+    QString path;
+};
+
+OpenDocument& openDocument()
+{
+    static OpenDocument open;
+    return open;
+}
+
+void closeDocument()
+{
+    ProtoManager::sharedInstance().setDatamodel(nullptr);
+    openDocument().document.reset();
+}
+
+MyDocument& openStore(const QString& path)
+{
+    OpenDocument& open = openDocument();
+    if (open.document && open.path != path)
+        closeDocument();
+    if (!open.document) {
+        open.document = std::make_unique<MyDocument>(path);
+        open.path = path;
+        ProtoManager::sharedInstance().setDatamodel(open.document.get());
+    }
+    return *open.document;
 }
 
 MyDocument& openSource()
 {
-    if (!sourceDocument()) {
-        sourceDocument() = std::make_unique<MyDocument>(sourcePath());
-        ProtoManager::sharedInstance().setDatamodel(sourceDocument().get());
-    }
-    return *sourceDocument();
-}
-
-void closeSource()
-{
-    ProtoManager::sharedInstance().setDatamodel(nullptr);
-    sourceDocument().reset();
+    return openStore(sourcePath());
 }
 
 // The envelope's bytes, built once from the source store.
@@ -92,6 +141,16 @@ const QByteArray& envelopeBytes()
     static const QByteArray bytes = [] {
         openSource();
         return ProtoManager::sharedInstance().makeAllDataForTransfer();
+    }();
+    return bytes;
+}
+
+// The upload of local changes, built once from the never-synced store.
+const QByteArray& uploadBytes()
+{
+    static const QByteArray bytes = [] {
+        openStore(neverSyncedPath());
+        return ProtoManager::sharedInstance().makeUpdatedDataForTransfer();
     }();
     return bytes;
 }
@@ -219,11 +278,22 @@ double& serialisePagesPerPass()
     return pages;
 }
 
-// Whether the build and the bare serialise, as last measured, took fresh pages alike (within a tenth).
-bool evenlyWarmed()
+// New pages per pass of the upload and of its bare serialise, as their benchmarks last measured.
+double& uploadPagesPerPass()
 {
-    const double pages = buildPagesPerPass();
-    const double baseline = serialisePagesPerPass();
+    static double pages = 0;
+    return pages;
+}
+
+double& uploadSerialisePagesPerPass()
+{
+    static double pages = 0;
+    return pages;
+}
+
+// Whether a figure and its bare serialise took fresh pages alike (within a tenth).
+bool evenlyWarmed(double pages, double baseline)
+{
     return baseline > 0 && pages >= baseline * 0.9 && pages <= baseline * 1.1;
 }
 
@@ -241,18 +311,53 @@ void BM_BuildEnvelope(benchmark::State& state)
     state.counters["bytes"] = double(passes.size().value_or(0));
 }
 
-void BM_BareSerialise(benchmark::State& state)
+// Serialises the message those bytes parse into, giving new bytes each time, as every caller of
+// the converter gets; the new pages per pass go to `pagesPerPass`.
+void bareSerialise(benchmark::State& state, const QByteArray& bytes, double& pagesPerPass)
 {
     quexel::transfer::Alllists envelope;
-    envelope.ParseFromArray(envelopeBytes().constData(), int(envelopeBytes().size()));
+    envelope.ParseFromArray(bytes.constData(), int(bytes.size()));
     SettledPasses<std::string> passes;
-    // New bytes each time, as every caller of the converter gets.
     for (auto _ : state)
         passes.run(state, [&envelope] { return envelope.SerializeAsString(); });
-    serialisePagesPerPass() = passes.pagesPerPass(state);
-    state.counters["new pages"] = serialisePagesPerPass();
-    if (passes.size() != envelopeBytes().size())
+    pagesPerPass = passes.pagesPerPass(state);
+    state.counters["new pages"] = pagesPerPass;
+    if (passes.size() != bytes.size())
         state.SkipWithError("the bare serialise gave other bytes");
+}
+
+void BM_BareSerialise(benchmark::State& state)
+{
+    bareSerialise(state, envelopeBytes(), serialisePagesPerPass());
+}
+
+void BM_UploadLocalChanges(benchmark::State& state)
+{
+    const QByteArray& expected = uploadBytes();
+    openStore(neverSyncedPath());
+    ProtoManager& converter = ProtoManager::sharedInstance();
+    SettledPasses<QByteArray> passes;
+    for (auto _ : state)
+        passes.run(state, [&converter] { return converter.makeUpdatedDataForTransfer(); });
+    uploadPagesPerPass() = passes.pagesPerPass(state);
+    state.counters["new pages"] = uploadPagesPerPass();
+    if (passes.size() != expected.size())
+        state.SkipWithError("the upload changed between builds");
+    state.counters["bytes"] = double(passes.size().value_or(0));
+}
+
+void BM_BareSerialiseUpload(benchmark::State& state)
+{
+    quexel::transfer::Alllists upload;
+    upload.ParseFromArray(uploadBytes().constData(), int(uploadBytes().size()));
+    int items = upload.inbox_size();
+    for (const auto& project : upload.todolist())
+        items += project.todoitems_size();
+    if (items != kItems || upload.todolist_size() != kProjects) {
+        state.SkipWithError("the upload does not hold every project and item of the never-synced store");
+        return;
+    }
+    bareSerialise(state, uploadBytes(), uploadSerialisePagesPerPass());
 }
 
 void BM_BareFillAndSerialise(benchmark::State& state)
@@ -407,7 +512,7 @@ QString emptyStore(int run)
 void BM_ParseAndMerge(benchmark::State& state)
 {
     const QByteArray bytes = envelopeBytes();
-    closeSource();
+    closeDocument();
     ProtoManager& converter = ProtoManager::sharedInstance();
     int run = 0;
     qint64 items = 0;
@@ -591,6 +696,8 @@ void BM_BareParseAndInsert(benchmark::State& state)
 BENCHMARK(BM_BuildEnvelope)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.4);
 BENCHMARK(BM_BareSerialise)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.4);
 BENCHMARK(BM_BareFillAndSerialise)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.4);
+BENCHMARK(BM_UploadLocalChanges)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.4);
+BENCHMARK(BM_BareSerialiseUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.4);
 BENCHMARK(BM_ParseAndMerge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_BareParseAndInsert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -601,15 +708,22 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     buildSourceStore();
+    buildNeverSyncedStore();
     bench::FigureReporter reporter;
     bench::Turns turns(reporter, bench::kRounds);
     std::string pages;
     const size_t build = turns.add("BM_BuildEnvelope", {"BM_BareSerialise"}, [&pages] {
         pages += (pages.empty() ? "" : ", ") + std::to_string(std::lround(buildPagesPerPass())) + " / " +
                  std::to_string(std::lround(serialisePagesPerPass()));
-        return evenlyWarmed();
+        return evenlyWarmed(buildPagesPerPass(), serialisePagesPerPass());
     });
     const size_t buildBesideFill = turns.add("BM_BuildEnvelope", {"BM_BareFillAndSerialise"});
+    std::string uploadPages;
+    const size_t upload = turns.add("BM_UploadLocalChanges", {"BM_BareSerialiseUpload"}, [&uploadPages] {
+        uploadPages += (uploadPages.empty() ? "" : ", ") + std::to_string(std::lround(uploadPagesPerPass())) + " / "
+                       + std::to_string(std::lround(uploadSerialisePagesPerPass()));
+        return evenlyWarmed(uploadPagesPerPass(), uploadSerialisePagesPerPass());
+    });
     std::string mergePagesNote;
     const size_t merge = turns.add("BM_ParseAndMerge", {"BM_BareParseAndInsert"}, [&mergePagesNote] {
         mergePagesNote += (mergePagesNote.empty() ? "" : ", ") + std::to_string(std::lround(mergePages())) + " / "
@@ -617,13 +731,15 @@ int main(int argc, char** argv)
         return true;
     });
     turns.run();
-    closeSource();
-    std::printf("\n%d items in %d projects, envelope of %lld bytes\n", kItems, kProjects,
-                static_cast<long long>(envelopeBytes().size()));
+    closeDocument();
+    std::printf("\n%d items in %d projects, envelope of %lld bytes, upload of local changes of %lld bytes\n", kItems,
+                kProjects, static_cast<long long>(envelopeBytes().size()), static_cast<long long>(uploadBytes().size()));
     bench::Verdicts verdicts("transfer_bench");
     verdicts.figure("build the envelope", turns.pairs(build), "bare serialise", bench::Target::times(1.5),
                     bench::Unit::Seconds, "new pages per pass: " + pages);
     verdicts.figure("build the envelope", turns.pairs(buildBesideFill), "bare fill + serialise", bench::Target::none());
+    verdicts.figure("build the upload of local changes", turns.pairs(upload), "bare serialise", bench::Target::times(1.5),
+                    bench::Unit::Seconds, "new pages per pass: " + uploadPages);
     verdicts.figure("parse + merge + save", turns.pairs(merge), "bare parse + SQLite insert", bench::Target::times(2),
                     bench::Unit::Seconds, "new pages per pass: " + mergePagesNote);
     benchmark::Shutdown();
