@@ -15,6 +15,8 @@
 #include "platform/NumbersBySlot.h"
 #include "platform/ObjectContext.h"
 
+#include <vector>
+
 using namespace TransferValues;
 
 using EnvelopeFields = quexel::transfer::Alllists;
@@ -33,14 +35,20 @@ constexpr int kProjectLengthBytes = 3;
 constexpr qsizetype kExpectedProjectBytes = 4 * 1024;
 constexpr qsizetype kExpectedItemBytes = 1024;
 
-// About how many bytes an envelope of these projects with all their items, and of `inboxItems`
-// items of the inbox, takes. A project's items are counted, not listed.
+// About how many bytes an envelope of so many projects and items (theirs and the inbox's) takes.
+qsizetype expectedEnvelopeBytes(qsizetype projects, qsizetype items)
+{
+    return projects * kExpectedProjectBytes + items * kExpectedItemBytes;
+}
+
+// The same for these projects with all their items, and `inboxItems` items of the inbox. A
+// project's items are counted, not listed.
 qsizetype expectedEnvelopeBytes(const QList<TODOList*>& projects, qsizetype inboxItems)
 {
     qsizetype items = inboxItems;
     for (const TODOList* project : projects)
         items += project->objectsAt(TODOList::containsRelationship).size();
-    return qsizetype(projects.size()) * kExpectedProjectBytes + items * kExpectedItemBytes;
+    return expectedEnvelopeBytes(qsizetype(projects.size()), items);
 }
 
 const QString kDefaultProjectNames[] = {QStringLiteral("My List"), QStringLiteral("My Project")};
@@ -116,10 +124,19 @@ QByteArray ProtoManager::makeUpdatedDataForTransfer()
 
 QByteArray ProtoManager::makeUpdatedDataForTransferWithListArray(const QList<TODOList*>& projects)
 {
-    WireWriter envelope;
     DataModelProtocol* model = datamodel();
     if (!model)
-        return envelope.take();
+        return WireWriter().take();
+    // What goes up is picked before anything is written, so that the envelope is written into room
+    // for all of it: on a store that never synced every item goes up, and the envelope is as large
+    // as the whole store's.
+    struct ChangedProject
+    {
+        TODOList* project;
+        QList<TODOItem*> items;
+    };
+    std::vector<ChangedProject> changed;
+    qsizetype changedItems = 0;
     const Predicate pending = pendingUploadFilter();
     for (TODOList* project : projects) {
         if (project->state() == 3)
@@ -133,10 +150,16 @@ QByteArray ProtoManager::makeUpdatedDataForTransferWithListArray(const QList<TOD
         } else {
             project->setEdited_since(1);
         }
-        if (project->edited_since() != 0)
-            writeEnvelopeProject(envelope, project, itemsOf(project, false), false, true);
+        if (project->edited_since() != 0) {
+            changed.push_back({project, itemsOf(project, false)});
+            changedItems += changed.back().items.size();
+        }
     }
-    for (TODOItem* item : inboxItems(pending))
+    const QList<TODOItem*> inbox = inboxItems(pending);
+    WireWriter envelope(expectedEnvelopeBytes(qsizetype(changed.size()), changedItems + inbox.size()));
+    for (const ChangedProject& change : changed)
+        writeEnvelopeProject(envelope, change.project, change.items, false, true);
+    for (TODOItem* item : inbox)
         writeEnvelopeInboxItem(envelope, item);
     return envelope.take();
 }
