@@ -101,7 +101,11 @@ QList<TODOItem*> ProtoManager::itemsOf(TODOList* project, bool allItems) const
                 items.append(item);
         return items;
     }
-    const Predicate pending = pendingUploadFilter();
+    if (contained.isEmpty())
+        return items;
+    // Prepared for the items' entity, the filter compares their numbers in place instead of looking
+    // each attribute up by name: on a store that never synced it tests every item.
+    const Predicate pending = pendingUploadFilter().preparedFor(contained.first()->entity());
     for (TODOItem* item : contained)
         if (pending.evaluate(*item))
             items.append(item);

@@ -50,6 +50,8 @@ TEST_F(ConverterBuildTest, FullSyncUploadSelectsChangedAndNewProjectsWithTheirUn
     item(synced, QStringLiteral("sent"), 900, 1);
     item(synced, QStringLiteral("edited"), 901, 2)->setEdited_since(1);
     item(synced, QStringLiteral("never sent"), 0, 3);
+    item(synced, QStringLiteral("without server id"), 0, 8)->setIntegerAt(TODOItem::serverIDAttribute, std::nullopt);
+    item(synced, QStringLiteral("negative server id"), -5, 9);
     item(synced, QStringLiteral("deleted and edited"), 902, 4, 3)->setEdited_since(1);
     // Synced, unedited, nothing unsent: stays out and is stored as unedited.
     TODOList* quiet = project(QStringLiteral("Quiet"), 41);
@@ -76,7 +78,8 @@ TEST_F(ConverterBuildTest, FullSyncUploadSelectsChangedAndNewProjectsWithTheirUn
               (QStringList{QStringLiteral("Local"), QStringLiteral("My List"), QStringLiteral("Synced"),
                            QStringLiteral("Zero")}));
     EXPECT_EQ(itemNames(*findProject(sent, "Synced")),
-              (QStringList{QStringLiteral("edited"), QStringLiteral("never sent")}));
+              (QStringList{QStringLiteral("edited"), QStringLiteral("negative server id"), QStringLiteral("never sent"),
+                           QStringLiteral("without server id")}));
     EXPECT_TRUE(itemNames(*findProject(sent, "Zero")).isEmpty());
     EXPECT_TRUE(itemNames(*findProject(sent, "My List")).isEmpty());
     ASSERT_EQ(sent->inbox_size(), 1);
