@@ -1,5 +1,6 @@
 #include "PageHarness.h"
 
+#include "support/PageMouseMoves.h"
 #include "support/ScriptValue.h"
 #include "support/TestSupport.h"
 
@@ -20,6 +21,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+
+#include <gtest/gtest.h>
 
 namespace webpagestest {
 
@@ -212,11 +215,12 @@ void PageHarness::release(QPoint at)
 
 void PageHarness::drag(QPoint from, QPoint to, int steps)
 {
+    run(testsupport::startRecordingMouseMovesScript());
     mouse(QEvent::MouseMove, from, Qt::NoButton);
     press(from);
     for (int step = 1; step <= steps; ++step)
         move(from + (to - from) * step / steps);
-    testsupport::spinEventLoop(std::chrono::milliseconds(100));
+    EXPECT_TRUE(waitForScript(testsupport::tookMouseMoveToScript(to))) << "the page never took the drag's last move";
     release(to);
 }
 

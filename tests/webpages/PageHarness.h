@@ -105,6 +105,7 @@ public:
     void press(QPoint at);
     void move(QPoint to);
     void release(QPoint at);
+    // A press, `steps` moves and the release once the page has taken the last move.
     void drag(QPoint from, QPoint to, int steps = 12);
     void click(QPoint at);
     void doubleClick(QPoint at);

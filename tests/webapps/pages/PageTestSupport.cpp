@@ -1,4 +1,5 @@
 #include "PageTestSupport.h"
+#include "tests/support/PageMouseMoves.h"
 #include "tests/support/ScriptValue.h"
 #include "tests/support/TestSupport.h"
 
@@ -163,11 +164,12 @@ QString ganttBarOf(EmbeddedPageView* view, const QString& title)
 
 void drag(EmbeddedPageView* view, QPoint from, QPoint to, int steps)
 {
+    evaluate(view, testsupport::startRecordingMouseMovesScript());
     mouse(view, QEvent::MouseMove, from, Qt::NoButton);
     mouse(view, QEvent::MouseButtonPress, from, Qt::LeftButton);
     for (int step = 1; step <= steps; ++step)
         mouse(view, QEvent::MouseMove, from + (to - from) * step / steps, Qt::LeftButton);
-    testsupport::spinEventLoop(std::chrono::milliseconds(100));
+    EXPECT_TRUE(waitForScript(view, testsupport::tookMouseMoveToScript(to))) << "the page never took the drag's last move";
     mouse(view, QEvent::MouseButtonRelease, to, Qt::NoButton);
 }
 

@@ -143,7 +143,8 @@ QRect elementRect(EmbeddedPageView* view, const QString& selector);
 QString ganttBarOf(EmbeddedPageView* view, const QString& title);
 // Waits until the element has stopped moving (animations and scrolling are over).
 bool waitForSettled(EmbeddedPageView* view, const QString& selector);
-// A drag with the mouse as a person makes it, on the widget that takes the view's input.
+// A drag with the mouse as a person makes it, on the widget that takes the view's input; the
+// button is let go once the page has taken the last move.
 void drag(EmbeddedPageView* view, QPoint from, QPoint to, int steps = 12);
 // The text of a PDF file (pdftotext); empty when it cannot be read.
 QString pdfText(const QString& path);
