@@ -28,6 +28,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -292,8 +293,28 @@ void SignInCommands::beginModalSync()
 
 bool SignInCommands::eventFilter(QObject* watched, QEvent* event)
 {
-    // Signed in, cancelled, failed or closed: the window comes back with the sheet's end.
-    if (watched == m_sheet && event->type() == QEvent::Hide && std::exchange(m_sheetOverlay, false))
-        m_window.hideGrayOverlay();
+    if (watched == m_sheet && event->type() == QEvent::Hide) {
+        // Signed in, cancelled, failed or closed: the window comes back with the sheet's end.
+        if (std::exchange(m_sheetOverlay, false))
+            m_window.hideGrayOverlay();
+        // The desktop has not yet been told that the sheet is going: it still has the keys if it had.
+        const bool inFront = m_sheet->windowHandle() && QGuiApplication::focusWindow() == m_sheet->windowHandle();
+        // After the rest of the sheet's end, which starts the full sync of a sign-in.
+        QTimer::singleShot(0, this, [this, inFront] { sheetEnded(inFront); });
+    }
     return QObject::eventFilter(watched, event);
+}
+
+void SignInCommands::sheetEnded(bool sheetWasInFront)
+{
+    const auto& terminating = m_window.services().terminating;
+    if (m_sheet->isVisible() || (terminating && terminating()))
+        return;
+    // Keys the sheet had go back to the window, not to no window at all.
+    if (sheetWasInFront)
+        m_window.activateWindow();
+    // A full sync under way gives the keys back as it ends. Otherwise nothing else will: the
+    // server's welcome page put away, Escape on the sign-in page, a sign-in without a sync.
+    if (!SyncController::sharedInstance().isSyncing())
+        m_window.giveBackKeysTakenBySync();
 }

@@ -47,7 +47,8 @@ public:
     // offered again at once. Nothing while the program is quitting.
     void logout(bool login);
     // Shows the sign-in sheet on the window, unless the program quits or another sheet is up there;
-    // a moment later the window greys out behind it, until the sheet ends, however it ends.
+    // a moment later the window greys out behind it, until the sheet ends, however it ends. The keys
+    // the sheet took come back with its end, or with the end of the full sync it started.
     void beginModalSync();
 
 protected:
@@ -59,6 +60,8 @@ private:
     void resumeSession();
     void keepTutorialFromStart();
     void sessionNotResumed(const QString& problem);
+    // The window takes the keys back from a sheet that has gone.
+    void sheetEnded(bool sheetWasInFront);
 
     MainWindowController& m_window;
     AlertPresenter& m_alerts;

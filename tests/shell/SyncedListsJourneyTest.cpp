@@ -4,7 +4,8 @@
 // on there; one it sends without its local id takes one here, so that an edit made here is sent; a project shared over the change channel is listed and told at once; a project
 // dragged with the mouse puts the window and the server in the same order; the shown project deleted
 // on another device, or removed by a full sync, leaves the first row selected and the keys in the
-// project list.
+// project list; the server's welcome page after the first full sync, put away, leaves the keys
+// where they were.
 #include "tests/shell/ServerDataSet.h"
 #include "tests/shell/NotificationBus.h"
 #include "tests/shell/WindowProgram.h"
@@ -18,6 +19,7 @@
 #include "platform/widgets/ArrayController.h"
 #include "shell/OnboardingWindowController.h"
 #include "shell/ProjectsWiring.h"
+#include "shell/SignInCommands.h"
 #include "sync/AccountManager.h"
 #include "tests/fakeserver/FakeSyncServer.h"
 #include "tests/fakeserver/RealtimeChannel.h"
@@ -31,12 +33,14 @@
 #include "ui/signin/SyncViewController.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDrag>
 #include <QDropEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTest>
 
 #include <algorithm>
@@ -536,6 +540,83 @@ INSTANTIATE_TEST_SUITE_P(
         RemovedByFullSyncCase{"first_keysInTheList", kThreeProjects, "Alpha", KeysIn::ProjectList, "Beta"},
         RemovedByFullSyncCase{"only_keysInTheList", {{4012, "Beta", 2000}}, "Beta", KeysIn::ProjectList, ""}),
     [](const ::testing::TestParamInfo<RemovedByFullSyncCase>& info) { return std::string(info.param.name); });
+
+// ---- The server's welcome page after the first full sync --------------------------------------
+
+enum class PutAway { Escape, CancelButton };
+
+struct WelcomePageCase
+{
+    const char* name;
+    PutAway by;
+};
+
+void PrintTo(const WelcomePageCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class TheWelcomePageAfterTheFirstFullSync : public SyncedListsJourneyTest,
+                                            public ::testing::WithParamInterface<WelcomePageCase>
+{
+};
+
+// A machine that has never shown the server's welcome page shows it over the window once its
+// first full sync has succeeded. Put away, however that is done, it leaves the keys where they
+// were as F5 started the sync: in the quadrant row, so that the next Down moves the selection
+// there without a click.
+TEST_P(TheWelcomePageAfterTheFirstFullSync, GivesTheKeysBackToTheRowThatHadThemWhenPutAway)
+{
+    // The tutorial that may follow a first full sync is not wanted at the start.
+    OnboardingWindowController::setShowOnStart(defaults, false);
+    defaults.removeValue(SyncViewController::kShowedLoggedInScreenKey);
+    const QList<SeededProject> projects{{4011, "Alpha", 3000}};
+    QList<QJsonObject> tasks;
+    for (const auto& [idd, name] : {std::pair{1, "Call the bank"}, std::pair{2, "Pay the rent"}})
+        tasks.append({{"name", name}, {"state", 0}, {"idd", idd}, {"quadrant", 0}, {"index", 100 * idd},
+                      {"creator_username", kAnn}, {"projects", QJsonArray{fakeserver::FakeSyncServer::projectUri(4011)}}});
+    makeStore(projects, tasks);
+    MainWindowController& window = startOnline();
+    clickProject(QStringLiteral("Alpha"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0).size() == 2; }))
+        << shownNames(window, 0).join(", ").toStdString();
+    const QStringList rows = shownNames(window, 0);
+    QuadrantView& quadrant = table(window, 0);
+    clickItem(window, 0, rows.first());
+    ASSERT_EQ(QApplication::focusWidget(), &quadrant);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return settledHere(); }, 20s));
+
+    ASSERT_TRUE(shelltest::forceFullSyncWithF5(server, alerts));
+    SyncViewController& sheet = wiring->signInCommands()->sheet();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return sheet.isVisible() && sheet.webView() && sheet.webView()->url().path() == "/isloggedindesktopnodismiss"; },
+        20s))
+        << "the welcome page did not show";
+    switch (GetParam().by) {
+    case PutAway::Escape:
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        break;
+    case PutAway::CancelButton:
+        QTest::mouseClick(sheet.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        break;
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !sheet.isVisible(); })) << "the welcome page stayed";
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::focusWidget() == &quadrant; }))
+        << "the keys went to "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nowhere");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    const ArrayController::Objects selected = quadrant.itemsArrayController().selectedObjects();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(static_cast<TODOItem*>(selected.first())->name(), rows.at(1));
+    EXPECT_FALSE(window.isShowingGrayOverlay());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sheet, TheWelcomePageAfterTheFirstFullSync,
+    ::testing::Values(WelcomePageCase{"escape", PutAway::Escape},
+                      WelcomePageCase{"cancelButton", PutAway::CancelButton}),
+    [](const ::testing::TestParamInfo<WelcomePageCase>& info) { return std::string(info.param.name); });
 
 struct DragCase
 {
