@@ -33,7 +33,8 @@ inline qint64 projectOf(const QJsonObject& item)
 
 // The fake server's data set as the full sync answers it: its live projects with their items, and
 // the items of no project as the inbox. What the server no longer holds is not in it, so the merge
-// drops it from the store.
+// drops it from the store. A server with nothing for the account answers "<>", nothing to merge: the
+// empty reply is its word for maintenance.
 inline QByteArray fullSyncAnswer(fakeserver::FakeSyncServer& server)
 {
     const auto itemMessage = [](const QJsonObject& item) {
@@ -70,7 +71,8 @@ inline QByteArray fullSyncAnswer(fakeserver::FakeSyncServer& server)
     }
     for (const TodolistTodoitems& item : inbox)
         envelope.addInbox(item);
-    return envelope.build().data().toBase64();
+    const QByteArray message = envelope.build().data();
+    return message.isEmpty() ? QByteArrayLiteral("<>\n") : message.toBase64();
 }
 
 // A full sync forced with F5 on the focused widget, answered with the server's data set: whether it

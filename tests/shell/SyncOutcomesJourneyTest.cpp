@@ -6,7 +6,8 @@
 // a run on the alert also offers to clear the local data, which asks once more before anything
 // goes; a full sync whose reply comes while an item is being edited waits for the edit to end and
 // then saves and ends as done; a connection lost while an item was being sent shows the banner until the program has
-// reconnected, and the item then reaches the server once.
+// reconnected, and the item then reaches the server once. A new account with nothing in it signs in
+// and its first full sync ends as done.
 #include "tests/shell/WindowProgram.h"
 #include "tests/shell/ServerDataSet.h"
 #include "tests/support/TestSupport.h"
@@ -19,6 +20,7 @@
 #include "platform/widgets/ArrayController.h"
 #include "platform/widgets/Popover.h"
 #include "shell/MainWindowWiring.h"
+#include "shell/OnboardingWindowController.h"
 #include "shell/SignInCommands.h"
 #include "sync/AccountManager.h"
 #include "sync/QXRestManager.h"
@@ -109,14 +111,15 @@ protected:
         while (target->focusProxy())
             target = target->focusProxy();
         const QPoint at(int(box[0].toDouble()), int(box[1].toDouble()));
-        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)), Qt::LeftButton,
-                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(target, &event);
+        const auto fieldHasTheKeys = [&] {
+            return testsupport::evaluate(page, QStringLiteral("document.activeElement.id")).toString() == id;
+        };
+        // A page just loaded can let a click pass before it takes input; the user clicks again.
+        for (int click = 0; click < 5 && !fieldHasTheKeys(); ++click) {
+            QTest::mouseClick(target, Qt::LeftButton, {}, at);
+            testsupport::waitUntil(fieldHasTheKeys, 2s);
         }
-        ASSERT_TRUE(testsupport::waitUntil(
-            [&] { return testsupport::evaluate(page, QStringLiteral("document.activeElement.id")).toString() == id; }))
-            << id.toStdString() << " did not take the keys";
+        ASSERT_TRUE(fieldHasTheKeys()) << id.toStdString() << " did not take the keys";
         QTest::keyClicks(target, text);
     }
 
@@ -371,6 +374,45 @@ TEST_F(SyncOutcomesJourneyTest, AFullSyncAnsweredDuringAnEditEndsOnceTheEditEnds
         << "the change channel is open again";
     EXPECT_TRUE(testsupport::waitUntil([&] { return plumber() && plumber()->name() == QLatin1String("Call the plumber today"); }, 15s))
         << trail();
+}
+
+// ---- A new account ---------------------------------------------------------------------------------
+
+// Nothing on the server, no store here: the program starts on a new store and offers the sign-in.
+class ANewAccountJourneyTest : public SyncOutcomesJourneyTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        server.state().passwords.insert(kEmail, kPassword);
+        UserDefaults::standardUserDefaults().setValue(QStringLiteral("sync_server_url"), server.baseUrl().toString());
+        // The server answers every full sync with what it holds for the account.
+        server.fullSync().answerWith([this] { return shelltest::fullSyncAnswer(server); });
+        // The tutorial that follows a first full sync is not what this test watches.
+        OnboardingWindowController::setShowOnStart(defaults, false);
+    }
+};
+
+// The user signs in on the sheet's page. The server holds nothing for the account and says there is
+// nothing to merge: the first full sync ends as done, the next one is no longer the first, instant
+// sync runs and the user stays signed in.
+TEST_F(ANewAccountJourneyTest, SignsInAndItsFirstFullSyncEndsAsDone)
+{
+    MainWindowController& window = startActiveWindow();
+    const StatusTexts status(window);
+    signInOnThePage();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.fullSync().uploads().size() == 1; }, 20s)) << trail();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !SyncController::sharedInstance().isSyncing(); }, 20s));
+
+    EXPECT_TRUE(testsupport::waitUntil([&] { return status.texts().contains(QStringLiteral("Done syncing your data!")); }))
+        << status.texts().join(" | ").toStdString();
+    EXPECT_FALSE(alerts.messages().contains(QStringLiteral("Syncing failed"))) << alerts.messages().join(" | ").toStdString();
+    EXPECT_FALSE(UserDefaults::standardUserDefaults().boolValue(SyncController::kIsFirstSyncKey));
+    EXPECT_TRUE(testsupport::waitUntil([] { return QXRestManager::sharedInstance().isOn(); }, 20s));
+    EXPECT_EQ(AccountManager::sharedInstance().signedInUser().value_or(User()).email, kEmail);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !window.isShowingGrayOverlay() && !sheet().isVisible(); }));
 }
 
 } // namespace

@@ -515,7 +515,8 @@ TEST_P(AShownProjectRemovedByAFullSync, LeavesTheFirstRowSelectedAndTheKeysInThe
         }
     }
     ASSERT_TRUE(server.projects().remove(idd));
-    // An empty data set is the server's word for maintenance: the account keeps an inbox item.
+    // An account left with nothing is answered "<>", nothing to merge, which keeps the project: the
+    // account keeps an inbox item, so that the data set leaves the project out.
     server.items().seed({{"name", "Read the post"}, {"state", 0}, {"creator_username", kAnn}});
     ASSERT_TRUE(shelltest::forceFullSyncWithF5(server, alerts));
     ASSERT_EQ(TODOList::findWithID(idd, context()), nullptr) << "the full sync kept the removed project";
