@@ -1,14 +1,19 @@
 // The item panel and the rows picked in the window's lists, in the test's process with the whole
 // program's wiring, signed in to the fake sync server: several rows picked with Ctrl or Shift in a
 // project's quadrant, the grouped master list and the inbox are what the panel shows and edits, also
-// after another device deletes one of them.
+// after another device deletes one of them; an item opened from the recent items window or through
+// its link is selected in its quadrant and shown in the panel also while the search hides its project.
 #include "tests/fakeserver/RealtimeChannel.h"
+#include "tests/shell/WindowMenus.h"
 #include "tests/shell/WindowProgram.h"
 
 #include "model/TODOItem.h"
 #include "model/TODOList.h"
 #include "platform/widgets/ArrayController.h"
 #include "shell/ProjectsWiring.h"
+#include "shell/RecentItemsManager.h"
+#include "shell/RecentItemsViewController.h"
+#include "shell/RecentItemsWindowController.h"
 #include "sync/ItemUpdaterLoop.h"
 #include "sync/QXRestManager.h"
 #include "ui/item/ItemTitleEditor.h"
@@ -27,7 +32,9 @@
 #include "ui/main/ItemAdder.h"
 #include "ui/main/ItemFilter.h"
 #include "ui/main/MainWindowController.h"
+#include "ui/main/QXSearchField.h"
 
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -149,6 +156,14 @@ protected:
         return names;
     }
 
+    QStringList shownProjects() const
+    {
+        QStringList names;
+        for (const TODOList* shown : wiring->projects().projectList()->displayedProjects())
+            names << shown->name();
+        return names;
+    }
+
     fakeserver::FakeSyncServer server;
 };
 
@@ -235,6 +250,64 @@ TEST_F(SelectedItemsJourneyTest, ThePanelEditsExactlyTheItemsPickedInEachList)
     unstarred.removeAll(QStringLiteral("Charlie"));
     EXPECT_EQ(starred(everything), unstarred);
     EXPECT_TRUE(bravo->starred());
+}
+
+// With empty projects hidden, a search leaves in the project list only the projects with items it
+// finds. An item of another project, opened from the recent items window or through its link, is
+// shown all the same: the search that hides its project is cleared, as for an item the search hides
+// in its quadrant.
+TEST_F(SelectedItemsJourneyTest, AnItemOpenedFromElsewhereIsShownWhenTheSearchHidesItsProject)
+{
+    defaults.setValue(NSTableProjects::kHideEmptyProjects, true);
+    MainWindowController& window = startOnline();
+    TODOItem* alpha = syncedItem(project(kLaunch), QStringLiteral("Alpha"), 0, 1);
+    TODOItem* golf = syncedItem(project(kGarden), QStringLiteral("Golf"), 1, 1);
+    const auto lookedAtLast = [](TODOItem* item) {
+        return testsupport::waitUntil(
+            [&] { return RecentItemsManager::shared().recentItemsArrayController().arrangedObjects().value(0) == item; });
+    };
+    // Alpha is looked at, so that the recent items list it.
+    clickProject(QStringLiteral("Launch"));
+    clickItem(window, alpha);
+    ASSERT_TRUE(lookedAtLast(alpha));
+
+    const struct
+    {
+        const char* way;
+        std::function<void()> open;
+    } ways[] = {
+        {"recent items", [&] {
+             shelltest::chooseFromMenuBar(window, QStringLiteral("windowMenu"), QStringLiteral("showRecentItemsAction"));
+             QTableView* rows = RecentItemsWindowController::sharedInstance().ctrl()->table();
+             ASSERT_TRUE(testsupport::waitUntil([&] { return rows->isVisible(); }));
+             // Golf, looked at last, is the first row; Alpha is the next.
+             ASSERT_EQ(rows->model()->index(1, 0).data().toString(), QStringLiteral("Alpha"));
+             QTest::keyClick(rows, Qt::Key_Down);
+             QTest::keyClick(rows, Qt::Key_Return);
+         }},
+        {"link", [&] { delegate->handleURLEvent(QStringLiteral("quexel://127.0.0.1:9/api/v1/item/%1/").arg(alpha->serverID())); }},
+    };
+    for (const auto& [way, open] : ways) {
+        SCOPED_TRACE(way);
+        // Golf is found in Garden, which the list shows alone.
+        clickProject(QStringLiteral("Garden"));
+        clickItem(window, golf);
+        ASSERT_TRUE(lookedAtLast(golf));
+        QXSearchField* field = window.searchField();
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("Golf"));
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return shownProjects() == QStringList{"Garden"}; }))
+            << shownProjects().join(", ").toStdString();
+
+        open();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return window.getSelectedItem() == alpha; }));
+        EXPECT_EQ(window.getSelectedProject(), project(kLaunch));
+        EXPECT_TRUE(window.isShowingQuadrants());
+        EXPECT_EQ(panelItems(window), QStringList{"Alpha"});
+        EXPECT_TRUE(field->text().isEmpty());
+        EXPECT_TRUE(shownProjects().contains(QStringLiteral("Launch")));
+    }
 }
 
 } // namespace

@@ -249,12 +249,20 @@ bool MainWindowController::selectItem(TODOItem* item, bool allowingChangingFilte
         return inbox && inbox->selectItem(item, allowingChangingFilters);
     }
     const bool fromItemList = m_viewType == InboxView || m_viewType == MasterListView;
-    if (selectProject(project, fromItemList) == ProjectListView::kNotFound)
-        return false;
+    // An item no list shows (trashed or deleted) is not worth the user's filters.
+    const bool filtersMayGo = allowingChangingFilters && item->state() != 2 && item->state() != 3;
+    if (selectProject(project, fromItemList) == ProjectListView::kNotFound) {
+        // With empty projects hidden, the item filter hides the projects it finds nothing in: the
+        // filter goes as it would for an item it hides in its quadrant.
+        if (!filtersMayGo || !m_itemFilter->isFiltering())
+            return false;
+        m_itemFilter->reset();
+        if (selectProject(project, fromItemList) == ProjectListView::kNotFound)
+            return false;
+    }
     if (selectItemInQuadrant(item))
         return true;
-    // An item no list shows (trashed or deleted) is not worth the user's filters.
-    if (!allowingChangingFilters || item->state() == 2 || item->state() == 3)
+    if (!filtersMayGo)
         return false;
     const Predicate userFilter = m_itemFilter->userFilterPredicate();
     if (!userFilter.isNull() && !userFilter.evaluate(*item)) {
