@@ -308,6 +308,18 @@ TEST_F(SelectedItemsJourneyTest, AnItemOpenedFromElsewhereIsShownWhenTheSearchHi
         EXPECT_TRUE(field->text().isEmpty());
         EXPECT_TRUE(shownProjects().contains(QStringLiteral("Launch")));
     }
+
+    // A link to Launch itself shows it the same way.
+    clickProject(QStringLiteral("Garden"));
+    QXSearchField* field = window.searchField();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("Golf"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return shownProjects() == QStringList{"Garden"}; }));
+    delegate->handleURLEvent(QStringLiteral("quexel://127.0.0.1:9/api/v1/project/%1/").arg(kLaunch));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return window.getSelectedProject() == project(kLaunch); }));
+    EXPECT_TRUE(window.isShowingQuadrants());
+    EXPECT_TRUE(field->text().isEmpty());
 }
 
 } // namespace

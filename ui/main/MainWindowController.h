@@ -548,6 +548,7 @@ private:
     void showProjectSubView(CentreSlot slot);
     void representController(ArrayController* controller);
     // MainWindowControllerSelection.cpp
+    qint64 selectProjectLettingItemFilterGo(TODOList* project, bool showingTotalView);
     bool selectItemInQuadrant(TODOItem* item);
     void runItemFetchedSelection(const ObjectHandle<TODOItem>& item, const Alert& notFound);
     // MainWindowControllerStatus.cpp

@@ -128,7 +128,7 @@ bool MainWindowController::selectProjectWithID(qint64 projectID, bool showingTot
 {
     if (TODOList* project = TODOList::findWithID(projectID, managedObjectContext())) {
         if (project->state() != 3)
-            return selectProject(project, showingTotalView) != ProjectListView::kNotFound;
+            return selectProjectLettingItemFilterGo(project, showingTotalView) != ProjectListView::kNotFound;
         m_services.alerts->runModal(okAlert(QStringLiteral("The project was deleted"), QString()));
         return false;
     }
@@ -141,7 +141,7 @@ bool MainWindowController::selectProjectWithID(qint64 projectID, bool showingTot
         [self, notFound](TODOList* project) {
             if (!self)
                 return;
-            if (!project || self->selectProject(project) == ProjectListView::kNotFound)
+            if (!project || self->selectProjectLettingItemFilterGo(project, true) == ProjectListView::kNotFound)
                 self->m_services.alerts->runModal(notFound);
             self->setStatusBarMessage(QString());
         },
@@ -152,6 +152,18 @@ bool MainWindowController::selectProjectWithID(qint64 projectID, bool showingTot
             self->setStatusBarMessage(QString());
         });
     return false;
+}
+
+// With empty projects hidden, the item filter hides the projects it finds nothing in. A project the
+// user asked for by name (a link, an item opened from elsewhere) is shown once the filter has gone,
+// as an item the filter hides in its quadrant is.
+qint64 MainWindowController::selectProjectLettingItemFilterGo(TODOList* project, bool showingTotalView)
+{
+    const qint64 row = selectProject(project, showingTotalView);
+    if (row != ProjectListView::kNotFound || !m_itemFilter->isFiltering())
+        return row;
+    m_itemFilter->reset();
+    return selectProject(project, showingTotalView);
 }
 
 void MainWindowController::markProject(TODOList* project, int state)
@@ -251,15 +263,10 @@ bool MainWindowController::selectItem(TODOItem* item, bool allowingChangingFilte
     const bool fromItemList = m_viewType == InboxView || m_viewType == MasterListView;
     // An item no list shows (trashed or deleted) is not worth the user's filters.
     const bool filtersMayGo = allowingChangingFilters && item->state() != 2 && item->state() != 3;
-    if (selectProject(project, fromItemList) == ProjectListView::kNotFound) {
-        // With empty projects hidden, the item filter hides the projects it finds nothing in: the
-        // filter goes as it would for an item it hides in its quadrant.
-        if (!filtersMayGo || !m_itemFilter->isFiltering())
-            return false;
-        m_itemFilter->reset();
-        if (selectProject(project, fromItemList) == ProjectListView::kNotFound)
-            return false;
-    }
+    const qint64 row = filtersMayGo ? selectProjectLettingItemFilterGo(project, fromItemList)
+                                    : selectProject(project, fromItemList);
+    if (row == ProjectListView::kNotFound)
+        return false;
     if (selectItemInQuadrant(item))
         return true;
     if (!filtersMayGo)
