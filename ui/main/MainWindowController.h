@@ -306,8 +306,6 @@ public:
     // The line under the project list with the three counts above, drawn anew a moment after the
     // store changed.
     void updateProjectCounts();
-    // The inbox's items fetched for the count beside "Inbox" in the choices and on the panel switcher.
-    void fetchInboxCount();
     // Whether a link can be made: the object is on the server. Otherwise an alert says why and ends
     // with `retry`, what to try again ("Then try again." when empty).
     bool checkProjectIsLinkable(TODOList* project, const QString& retry = {});
@@ -536,6 +534,8 @@ private:
     void takeKeyboardForTyping();
     void saveWindowGeometry();
     // MainWindowControllerStartup.cpp
+    // The inbox's items fetched for the count beside "Inbox" in the choices and on the panel switcher.
+    void fetchInboxCount();
     void addMyProjectIfFirstStart();
     void observeRestClient();
     void observeUpdaterLoops();
@@ -549,6 +549,9 @@ private:
     void representController(ArrayController* controller);
     // MainWindowControllerSelection.cpp
     qint64 selectProjectLettingItemFilterGo(TODOList* project, bool showingTotalView);
+    // A project the window showed that is gone: deleted, marked in a state other than 0, or removed
+    // from the store outright (a merge leaves no object to mark).
+    static bool hasGone(const ObjectHandle<TODOList>& project);
     bool selectItemInQuadrant(TODOItem* item);
     void runItemFetchedSelection(const ObjectHandle<TODOItem>& item, const Alert& notFound);
     // MainWindowControllerStatus.cpp

@@ -236,12 +236,17 @@ void MainWindowController::projectSelectionChanged()
 // tabs as the next project is shown, and no key would work before a click.
 void MainWindowController::giveProjectListTheKeysOfDeletedProject()
 {
-    const TODOList* shown = m_lastSeenProject.get();
-    if (!shown || (!shown->isDeleted() && shown->state() == 0))
+    if (!hasGone(m_lastSeenProject))
         return;
     const QWidget* focused = QApplication::focusWidget();
     if (focused && m_totalView->isAncestorOf(focused))
         m_projectList->widget()->setFocus(Qt::OtherFocusReason);
+}
+
+// A removed object's handle reads as deleted, or as nothing once the store is gone.
+bool MainWindowController::hasGone(const ObjectHandle<TODOList>& project)
+{
+    return project.key() && (!project.get() || project->isDeleted() || project->state() != 0);
 }
 
 // ---- Selecting an item ------------------------------------------------------------------------------

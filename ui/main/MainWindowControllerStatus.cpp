@@ -129,10 +129,7 @@ void MainWindowController::giveBackKeysTakenBySync()
     const ObjectHandle<TODOList> shown = std::exchange(m_projectOfKeysTakenBySync, {});
     if (!taken)
         return;
-    // A merge that removes a project outright leaves no object to mark; its handle then reads as
-    // deleted, or as nothing once the store is gone.
-    const bool shownGone = shown.key() && (!shown.get() || shown->isDeleted() || shown->state() != 0);
-    if (shownGone)
+    if (hasGone(shown))
         m_projectList->widget()->setFocus(Qt::OtherFocusReason);
     else if (taken->isVisible() && taken->isEnabled())
         taken->setFocus(Qt::OtherFocusReason);
