@@ -47,6 +47,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QSet>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QToolTip>
 
 #include <cstdlib>
@@ -570,6 +572,68 @@ TEST_F(QuadrantsJourneyTest, ANewItemsTitleTypedWhileTheWindowIsMaximisedKeepsEv
         EXPECT_EQ(titles, QStringList{title}) << "what was typed is lost";
         EXPECT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0) == QStringList{title}; }));
     }
+}
+
+// The sign-in offered to a new store, whose page has not come when the person starts typing a new
+// item's title and then fails (a server that takes the connection and never answers, until it
+// closes it): the failure leaves the keys in the row, and every key typed before and after it
+// reaches the item.
+TEST_F(QuadrantsJourneyTest, ASignInPageFailingWhileANewItemsTitleIsTypedLeavesTheKeysInTheRow)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QList<QPointer<QTcpSocket>> held;
+    bool closing = false;
+    QObject::connect(&silent, &QTcpServer::newConnection, &silent, [&] {
+        while (QTcpSocket* connection = silent.nextPendingConnection()) {
+            if (closing)
+                connection->close();
+            else
+                held.append(connection);
+        }
+    });
+    defaults.setValue(QStringLiteral("sync_server_url"), QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()));
+    const QString connecting = QStringLiteral("Connecting to server...");
+    MainWindowController& window = startProgram();
+    // The web engine's first page can take a while to be asked for on a loaded machine.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !held.isEmpty(); }, std::chrono::seconds(30)))
+        << "the sign-in page was never asked for";
+    ASSERT_EQ(window.statusBarMessage(), connecting);
+
+    const ObjectHandle<TODOList> project(window.projectList().addNewProject(QStringLiteral("Party")));
+    showProject(window, QStringLiteral("Party"));
+    QuadrantView& first = table(window, 0);
+    QTest::mouseClick(first.area()->findChild<QToolButton*>(QStringLiteral("quadrantAddButton0")), Qt::LeftButton);
+    const auto typingInRow = [&] {
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return editor && first.isAncestorOf(editor) ? editor : nullptr;
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return typingInRow() != nullptr; }));
+    const QPointer<QLineEdit> row = typingInRow();
+    QTest::keyClicks(row, QStringLiteral("Order"));
+
+    closing = true;
+    for (QTcpSocket* connection : std::as_const(held))
+        if (connection)
+            connection->close();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.statusBarMessage() != connecting; }, std::chrono::seconds(20)))
+        << "the sign-in page did not fail";
+    testsupport::spinEventLoop(std::chrono::milliseconds(200));
+    const QWidget* focused = QApplication::focusWidget();
+    ASSERT_EQ(focused, row.data()) << "the keys went to "
+        << (focused ? focused->metaObject()->className() + (" " + focused->objectName().toStdString()) : std::string("nowhere"));
+
+    QTest::keyClicks(row, QStringLiteral(" drinks"));
+    QTest::keyClick(row, Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return typingInRow() && typingInRow() != row; })) << "no next row";
+    QTest::keyClick(typingInRow(), Qt::Key_Escape);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shownNames(window, 0) == QStringList{QStringLiteral("Order drinks")}; }))
+        << shownNames(window, 0).join(QLatin1Char('|')).toStdString();
+    QStringList titles;
+    for (const TODOItem* item : project->contains())
+        if (item->state() != 3)
+            titles << item->name();
+    EXPECT_EQ(titles, QStringList{QStringLiteral("Order drinks")});
 }
 
 // Projects not shown since the start have their items' records made while the window idles: items

@@ -23,6 +23,7 @@
 #include "ui/main/PanelSegmentedControl.h"
 #include "ui/main/ItemFilter.h"
 #include "ui/main/ItemPanel.h"
+#include "ui/main/KeysTakenBySync.h"
 #include "ui/main/WrappingLabel.h"
 #include "ui/main/MainSplitView.h"
 #include "ui/main/MainWindowItemCommands.h"
@@ -144,6 +145,7 @@ MainWindowController::MainWindowController(const Services& services, const MainW
     m_projectCountsTimer = std::make_unique<ScheduledTimer>(*services.scheduler, this, [this] { updateProjectCounts(); });
     m_sharingRequestsTimer =
         std::make_unique<ScheduledTimer>(*services.scheduler, this, [this] { checkForSharingRequestsForTimer(); });
+    m_keysTakenBySync = new KeysTakenBySync(*this);
     // Made before the parts, which connect to its clicks as they are made.
     m_sharedAlertView = new ClickableTextField(this);
     m_sharedAlertView->setText(QStringLiteral("You have pending invitations to projects."));

@@ -53,6 +53,7 @@ class QXRestManager;
 class ScheduledTimer;
 class Scheduler;
 class TODOItem;
+class KeysTakenBySync;
 class TODOList;
 class UserDefaults;
 struct ObjectChanges;
@@ -218,7 +219,8 @@ public:
     // a field's last keystrokes are in the store before the sync reads it. The sync's end gives them
     // back to that widget or, when the sync removed the project its view showed, to the project
     // list, as after a deletion from elsewhere. The sheet of the sync keeps the window from taking
-    // keys meanwhile.
+    // keys meanwhile; before it comes, a click or key of the person's in the window keeps the keys
+    // where the person put them (KeysTakenBySync).
     void takeKeysForSync();
     void giveBackKeysTakenBySync();
     void redisplayLoginStatusButton();
@@ -675,8 +677,7 @@ private:
     std::function<void(bool)> m_onDidSync;
     int m_syncFailureCount = 0;
     ObjectHandle<TODOList> m_lastSeenProject; // the project whose view the selection last showed
-    QPointer<QWidget> m_keysTakenBySync;
-    ObjectHandle<TODOList> m_projectOfKeysTakenBySync; // shown in the view that had them, if any
+    KeysTakenBySync* m_keysTakenBySync = nullptr;
     bool m_collaboratorsMenuPending = false;
     std::unique_ptr<ScheduledTimer> m_clearStatusTimer;
     std::unique_ptr<ScheduledTimer> m_projectCountsTimer;

@@ -16,6 +16,7 @@
 #include "ui/main/ClickableTextField.h"
 #include "ui/main/EncouragementTextField.h"
 #include "ui/main/FeedPanel.h"
+#include "ui/main/KeysTakenBySync.h"
 #include "ui/main/MainSplitView.h"
 #include "ui/main/ProjectInspector.h"
 #include "ui/main/ProjectListView.h"
@@ -118,15 +119,12 @@ void MainWindowController::takeKeysForSync()
     QWidget* focused = QApplication::focusWidget();
     if (!focused || !isAncestorOf(focused))
         return;
-    m_keysTakenBySync = focused;
-    m_projectOfKeysTakenBySync = m_totalView->isAncestorOf(focused) ? m_lastSeenProject : ObjectHandle<TODOList>();
-    focused->clearFocus();
+    m_keysTakenBySync->take(*focused, m_totalView->isAncestorOf(focused) ? m_lastSeenProject : ObjectHandle<TODOList>());
 }
 
 void MainWindowController::giveBackKeysTakenBySync()
 {
-    const QPointer<QWidget> taken = std::exchange(m_keysTakenBySync, nullptr);
-    const ObjectHandle<TODOList> shown = std::exchange(m_projectOfKeysTakenBySync, {});
+    const auto [taken, shown] = m_keysTakenBySync->giveBack();
     if (!taken)
         return;
     if (hasGone(shown))
