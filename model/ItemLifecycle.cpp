@@ -13,9 +13,15 @@ TODOItem* ItemLifecycle::makeItem(ObjectContext* context, const std::function<TO
     TODOItem* item = make();
     if (undo) {
         undo->enableUndoRegistration();
-        // By its URI: the step may outlive the object.
+        // By its URI: the step may outlive the object. An item deleted since, outside the history
+        // (a sync found the server no longer holds it), stays deleted: trashed again it would be
+        // an edit to send for an item the server does not have.
         if (item) {
-            undo->registerUndo([context, uri = item->objectID()] { markAsTrashed(TODOItem::findWithObjectID(uri, context)); });
+            undo->registerUndo([context, uri = item->objectID()] {
+                TODOItem* made = TODOItem::findWithObjectID(uri, context);
+                if (made && made->state() != 3)
+                    markAsTrashed(made);
+            });
             item->setMadeInRecordingUndoStep();
         }
     }

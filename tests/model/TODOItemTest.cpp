@@ -339,4 +339,30 @@ TEST_F(TODOItemTest, UndoingTheStepThatMadeAnItemTrashesItWithWhatItWasGiven)
     }
 }
 
+// A full sync deletes an item the server no longer holds, outside the user's history: undoing the
+// step that made the item leaves it deleted instead of putting it in the trash, where it would be
+// an edit to send for an item the server does not have, and redo leaves it deleted too.
+TEST_F(TODOItemTest, UndoingTheStepThatMadeAnItemDeletedSinceLeavesItDeleted)
+{
+    UndoManager* undo = context->undoManager();
+    ASSERT_NE(undo, nullptr);
+    TODOItem* item = nullptr;
+    {
+        UndoGrouping making(undo);
+        item = ItemLifecycle::makeItem(context, [&] { return document->newItemForProject(nullptr, QString()); });
+        item->setName(QStringLiteral("Typed"));
+    }
+    context->processPendingChanges();
+    undo->disableUndoRegistration();
+    item->setState(3);
+    undo->enableUndoRegistration();
+    context->processPendingChanges();
+
+    for (void (UndoManager::*run)() : {&UndoManager::undo, &UndoManager::redo}) {
+        (undo->*run)();
+        context->processPendingChanges();
+        EXPECT_EQ(item->state(), 3);
+    }
+}
+
 } // namespace
