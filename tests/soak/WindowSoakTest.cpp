@@ -865,6 +865,19 @@ protected:
                 hold(QStringLiteral("not marked edited"));
             if (held.isEmpty())
                 hold(QStringLiteral("nothing holding it back"));
+            // How the server answered the item's own uploads: a refusal it repeats keeps the item
+            // backing off for good.
+            if (item->serverID() > 0) {
+                QMap<int, int> answers;
+                for (const fakeserver::RecordedRequest& put :
+                     server.requestLog().matching("PUT", QStringLiteral("item/%1/").arg(item->serverID())))
+                    ++answers[put.status];
+                QStringList told;
+                for (auto answer = answers.cbegin(); answer != answers.cend(); ++answer)
+                    told << QStringLiteral("%1 x%2").arg(answer.key()).arg(answer.value());
+                if (!told.isEmpty())
+                    held << QStringLiteral("its own PUTs answered %1").arg(told.join(QStringLiteral(", ")));
+            }
             lines << QStringLiteral("  '%1' %2 (server id %3, local id %4, edited %5, state %6, project %7): %8")
                          .arg(item->name(), item->objectID().toString())
                          .arg(item->serverID())
