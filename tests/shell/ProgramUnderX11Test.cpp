@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLockFile>
 #include <QProcess>
 #include <QSaveFile>
 #include <QSettings>
@@ -657,7 +658,36 @@ TEST_F(ProgramUnderX11Test, ASecondStartStopsAHungCopyWhenTheUserSaysSoTwice)
 {
     ProgramRun first(home.path());
     ASSERT_TRUE(startUnderX11(first, display)) << first.process().readAll().toStdString();
-    ASSERT_EQ(::kill(pid_t(first.process().processId()), SIGSTOP), 0); // hung
+    // Hung, but not in the middle of a write of the settings both copies share: a copy stopped
+    // there keeps their lock for good, and every later write (the test's own, the second copy's)
+    // waits for it forever. Such a copy is let go and stopped again a moment later.
+    const pid_t firstPid = pid_t(first.process().processId());
+    const QString settingsLock = home.path() + QStringLiteral("/config/Vornhalt/Quexel/defaults.ini.lock");
+    const auto holdsTheSettings = [&] {
+        qint64 holder = 0;
+        QString host, application;
+        return QLockFile(settingsLock).getLockInfo(&holder, &host, &application) && holder == firstPid;
+    };
+    // The signal stops the copy a moment after it is sent: the lock is looked at once it has.
+    const auto isStopped = [&] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(firstPid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const qsizetype nameEnd = line.lastIndexOf(')');
+        return nameEnd >= 0 && line.mid(nameEnd + 2, 1) == "T";
+    };
+    bool stopped = false;
+    for (int attempt = 0; attempt < 50 && !stopped; ++attempt) {
+        ASSERT_EQ(::kill(firstPid, SIGSTOP), 0);
+        ASSERT_TRUE(testsupport::waitUntil(isStopped)) << "the first copy did not stop";
+        stopped = !holdsTheSettings();
+        if (!stopped) {
+            ::kill(firstPid, SIGCONT);
+            testsupport::spinEventLoop(std::chrono::milliseconds(20));
+        }
+    }
+    ASSERT_TRUE(stopped) << "the first copy never let go of the settings";
 
     ProgramRun second(home.path());
     putOnDisplay(second, display);
