@@ -265,37 +265,25 @@ private:
     long m_pages = 0;
 };
 
-// New pages per pass of the build and of the bare serialise, as their benchmarks last measured.
-double& buildPagesPerPass()
+// New pages per pass of a figure and of its baseline, as their benchmarks last measured.
+struct PagesPerPass
 {
-    static double pages = 0;
-    return pages;
-}
+    double figure = 0;
+    double baseline = 0;
 
-double& serialisePagesPerPass()
-{
-    static double pages = 0;
-    return pages;
-}
+    // Whether the two took fresh pages alike (within a tenth).
+    bool evenlyWarmed() const { return baseline > 0 && figure >= baseline * 0.9 && figure <= baseline * 1.1; }
+    // Adds this turn's "figure / baseline" to the note of every turn's.
+    void addTo(std::string& note) const
+    {
+        note += (note.empty() ? "" : ", ") + std::to_string(std::lround(figure)) + " / "
+                + std::to_string(std::lround(baseline));
+    }
+};
 
-// New pages per pass of the upload and of its bare serialise, as their benchmarks last measured.
-double& uploadPagesPerPass()
-{
-    static double pages = 0;
-    return pages;
-}
-
-double& uploadSerialisePagesPerPass()
-{
-    static double pages = 0;
-    return pages;
-}
-
-// Whether a figure and its bare serialise took fresh pages alike (within a tenth).
-bool evenlyWarmed(double pages, double baseline)
-{
-    return baseline > 0 && pages >= baseline * 0.9 && pages <= baseline * 1.1;
-}
+PagesPerPass g_buildPages;  // the build beside the bare serialise
+PagesPerPass g_uploadPages; // the upload beside its bare serialise
+PagesPerPass g_mergePages;  // the merge beside the raw insert (whole turns, not passes)
 
 void BM_BuildEnvelope(benchmark::State& state)
 {
@@ -304,8 +292,8 @@ void BM_BuildEnvelope(benchmark::State& state)
     SettledPasses<QByteArray> passes;
     for (auto _ : state)
         passes.run(state, [&converter] { return converter.makeAllDataForTransfer(); });
-    buildPagesPerPass() = passes.pagesPerPass(state);
-    state.counters["new pages"] = buildPagesPerPass();
+    g_buildPages.figure = passes.pagesPerPass(state);
+    state.counters["new pages"] = g_buildPages.figure;
     if (passes.size() != envelopeBytes().size())
         state.SkipWithError("the envelope changed between builds");
     state.counters["bytes"] = double(passes.size().value_or(0));
@@ -328,7 +316,7 @@ void bareSerialise(benchmark::State& state, const QByteArray& bytes, double& pag
 
 void BM_BareSerialise(benchmark::State& state)
 {
-    bareSerialise(state, envelopeBytes(), serialisePagesPerPass());
+    bareSerialise(state, envelopeBytes(), g_buildPages.baseline);
 }
 
 void BM_UploadLocalChanges(benchmark::State& state)
@@ -339,8 +327,8 @@ void BM_UploadLocalChanges(benchmark::State& state)
     SettledPasses<QByteArray> passes;
     for (auto _ : state)
         passes.run(state, [&converter] { return converter.makeUpdatedDataForTransfer(); });
-    uploadPagesPerPass() = passes.pagesPerPass(state);
-    state.counters["new pages"] = uploadPagesPerPass();
+    g_uploadPages.figure = passes.pagesPerPass(state);
+    state.counters["new pages"] = g_uploadPages.figure;
     if (passes.size() != expected.size())
         state.SkipWithError("the upload changed between builds");
     state.counters["bytes"] = double(passes.size().value_or(0));
@@ -357,7 +345,7 @@ void BM_BareSerialiseUpload(benchmark::State& state)
         state.SkipWithError("the upload does not hold every project and item of the never-synced store");
         return;
     }
-    bareSerialise(state, uploadBytes(), uploadSerialisePagesPerPass());
+    bareSerialise(state, uploadBytes(), g_uploadPages.baseline);
 }
 
 void BM_BareFillAndSerialise(benchmark::State& state)
@@ -482,19 +470,6 @@ private:
     long m_pages = 0;
 };
 
-// New pages of the merge and of the raw insert, as their benchmarks last measured.
-double& mergePages()
-{
-    static double pages = 0;
-    return pages;
-}
-
-double& insertPages()
-{
-    static double pages = 0;
-    return pages;
-}
-
 // A fresh, empty store file with the store's schema, in place of what an earlier turn left there.
 QString emptyStore(int run)
 {
@@ -538,8 +513,8 @@ void BM_ParseAndMerge(benchmark::State& state)
             break;
         }
     }
-    mergePages() = settled.pages();
-    state.counters["new pages"] = mergePages();
+    g_mergePages.figure = settled.pages();
+    state.counters["new pages"] = g_mergePages.figure;
     if (items != kItems)
         state.SkipWithError("the merge did not make every item");
 }
@@ -686,8 +661,8 @@ void BM_BareParseAndInsert(benchmark::State& state)
             break;
         }
     }
-    insertPages() = settled.pages();
-    state.counters["new pages"] = insertPages();
+    g_mergePages.baseline = settled.pages();
+    state.counters["new pages"] = g_mergePages.baseline;
     if (rows != kItems)
         state.SkipWithError("the raw insert did not write every item");
 }
@@ -713,21 +688,18 @@ int main(int argc, char** argv)
     bench::Turns turns(reporter, bench::kRounds);
     std::string pages;
     const size_t build = turns.add("BM_BuildEnvelope", {"BM_BareSerialise"}, [&pages] {
-        pages += (pages.empty() ? "" : ", ") + std::to_string(std::lround(buildPagesPerPass())) + " / " +
-                 std::to_string(std::lround(serialisePagesPerPass()));
-        return evenlyWarmed(buildPagesPerPass(), serialisePagesPerPass());
+        g_buildPages.addTo(pages);
+        return g_buildPages.evenlyWarmed();
     });
     const size_t buildBesideFill = turns.add("BM_BuildEnvelope", {"BM_BareFillAndSerialise"});
     std::string uploadPages;
     const size_t upload = turns.add("BM_UploadLocalChanges", {"BM_BareSerialiseUpload"}, [&uploadPages] {
-        uploadPages += (uploadPages.empty() ? "" : ", ") + std::to_string(std::lround(uploadPagesPerPass())) + " / "
-                       + std::to_string(std::lround(uploadSerialisePagesPerPass()));
-        return evenlyWarmed(uploadPagesPerPass(), uploadSerialisePagesPerPass());
+        g_uploadPages.addTo(uploadPages);
+        return g_uploadPages.evenlyWarmed();
     });
     std::string mergePagesNote;
     const size_t merge = turns.add("BM_ParseAndMerge", {"BM_BareParseAndInsert"}, [&mergePagesNote] {
-        mergePagesNote += (mergePagesNote.empty() ? "" : ", ") + std::to_string(std::lround(mergePages())) + " / "
-                          + std::to_string(std::lround(insertPages()));
+        g_mergePages.addTo(mergePagesNote);
         return true;
     });
     turns.run();
